@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
+#include "app/shortcutfile.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
-#include "app/shortcutfile.h"
 #include "platform/bundle.h"
 #include "platform/files.h"
 #include "platform/log.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "view/commands/shortcutmanager.h"
 #include "foundation/notificationcenter.h"
+#include "view/commands/shortcutmanager.h"
 
 namespace platform
 {

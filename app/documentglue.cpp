@@ -2,21 +2,22 @@
 
 #include <cstdio>
 
-#include "view/document/datfile.h"
-#include "view/document/preferences.h"
+#include "app/appshortcutmanager.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
-#include "app/appshortcutmanager.h"
+#include "foundation/CString.h"
 #include "foundation/guid.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/optionspersistence.h"
-#include "foundation/CString.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/options/optionsmanager.h"
 #include "platform/defaults.h"
+#include "view/document/datfile.h"
+#include "view/document/preferences.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kDefaultLayerNameId = 20465;
 constexpr UINT kMaterialPrefixId = 20491;
@@ -27,12 +28,14 @@ template <typename Action> void ForEachPreferenceOption(Action action)
     COptionsManager* pManager = COptionsManager::GetInstance();
     if (pManager == nullptr)
         return;
-    for (int i = 0; i < pManager->GetProviderCount(); ++i) {
+    for (int i = 0; i < pManager->GetProviderCount(); ++i)
+    {
         COptionsProvider* pProvider = pManager->GetProvider(i);
         if (pProvider == nullptr)
             continue;
         const CString section = pProvider->GetName();
-        for (int k = 0; k < pProvider->GetCount(); ++k) {
+        for (int k = 0; k < pProvider->GetCount(); ++k)
+        {
             const CString key = pProvider->GetKeyAt(k);
             if (pProvider->IsStoredInPreferences(key))
                 action(*pProvider, section, key);
@@ -50,18 +53,17 @@ void LoadOptionsFromPreferences()
     if (text.LoadString(kMaterialPrefixId))
         CMaterial::s_displayPrefix = text;
 
-    ForEachPreferenceOption([](COptionsProvider& provider, const CString& section, const CString& key) {
-        provider.SetValue(key, ReadOptionPreference(section, key, provider.GetValue(key)));
-    });
+    ForEachPreferenceOption(
+        [](COptionsProvider& provider, const CString& section, const CString& key)
+        { provider.SetValue(key, ReadOptionPreference(section, key, provider.GetValue(key))); });
 }
 
 void SaveOptionsToPreferences()
 {
     if (COptionsManager* pManager = COptionsManager::GetInstance())
         pManager->ApplyAll();
-    ForEachPreferenceOption([](COptionsProvider& provider, const CString& section, const CString& key) {
-        WriteOptionPreference(section, key, provider.GetValue(key));
-    });
+    ForEachPreferenceOption([](COptionsProvider& provider, const CString& section, const CString& key)
+                            { WriteOptionPreference(section, key, provider.GetValue(key)); });
     COptionsManager::DeleteInstance();
     DestroyLanguageInfo();
     DestroyI18nDatFile();
@@ -73,22 +75,26 @@ void TestGuidRoundTrip()
     guid.Generate();
     std::printf("guid = %s\n", guid.Format().ToUTF8().c_str());
     CGuid guid2;
-    if (!guid2.Parse(guid.Format())) {
+    if (!guid2.Parse(guid.Format()))
+    {
         std::printf("CGuid::FromString failed");
         return;
     }
-    if (guid2 == guid) {
+    if (guid2 == guid)
+    {
         std::printf("guid2= %s\n", guid2.Format().ToUTF8().c_str());
         std::printf("Read back in OK");
     }
-    else {
+    else
+    {
         std::printf("They are not equal:%s\n", guid2.Format().ToUTF8().c_str());
     }
 }
 
 void InvalidateModelViews(CKorvantaModel* pModel)
 {
-    for (platform::Document* pDocument : platform::DocumentController::shared().documents()) {
+    for (platform::Document* pDocument : platform::DocumentController::shared().documents())
+    {
         KorvantaDocument* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
         if (pKorvanta == nullptr || pKorvanta->GetModel() != pModel)
             continue;

@@ -304,8 +304,8 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         m_toolbarViews[identifier] = std::move(combo);
         pView = m_toolbarViews[identifier].get();
     }
-    else if (auto* pShadows = identifier == "Shadows" ? dynamic_cast<ShadowController*>(shadowController())
-                                                       : nullptr)
+    else if (auto* pShadows =
+                 identifier == "Shadows" ? dynamic_cast<ShadowController*>(shadowController()) : nullptr)
     {
         SetLabels(*item, Localized(u"Shadows"));
         m_toolbarViews[identifier] = pShadows->makeToolbarView();

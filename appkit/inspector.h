@@ -100,7 +100,6 @@ protected:
     void setMainViewSize(platform::Size size) { m_mainViewSize = size; }
 
 private:
-
     std::string m_className;
     std::unique_ptr<platform::View> m_mainView;
     std::unique_ptr<platform::View> m_detailView;

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "bench/pipeline_bench.h"
-#include "geometry/plane.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "render/builders/edgebuilder.h"
-#include "render/edgeeffects.h"
-#include "render/shaders/edgegroupshaderfancy.h"
+#include "geometry/plane.h"
 #include "model/components/component.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "render/builders/edgebuilder.h"
+#include "render/edgeeffects.h"
+#include "render/shaders/edgegroupshaderfancy.h"
 
 namespace
 {

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "view/document/preferences.h"
-#include "view/renderbitmapview.h"
-#include "view/sketchview.h"
-#include "view/tilerenderer.h"
 #include "bench/gridscene.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "view/document/preferences.h"
+#include "view/renderbitmapview.h"
+#include "view/sketchview.h"
+#include "view/tilerenderer.h"
 
 using namespace tavrel::geometry;
 

@@ -14,13 +14,13 @@
 
 #include "geometry/plane.h"
 #include "geometry/polygonmesh.h"
+#include "model/algorithms/facetomesh.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/facetomesh.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "view/sketchview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "model/components/component.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/draw/offscreenglcontext.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "view/sketchview.h"
 
 namespace kvbench
 {

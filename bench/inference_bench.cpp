@@ -7,13 +7,13 @@
 #include <memory>
 #include <utility>
 
-#include "view/pickhelper.h"
 #include "bench/gridscene.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
 #include "tools/inference/inputpointfinder.h"
+#include "view/pickhelper.h"
 
 using namespace tavrel::geometry;
 

@@ -398,7 +398,10 @@ public:
     }
 
 private:
-    static double Min(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+    static double Min(const std::vector<double>& times)
+    {
+        return *std::min_element(times.begin(), times.end());
+    }
     static double Median(std::vector<double> times)
     {
         std::sort(times.begin(), times.end());

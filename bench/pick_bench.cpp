@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "view/pickhelper.h"
-#include "view/sketchview.h"
 #include "bench/gridscene.h"
 #include "geometry/boundingbox.h"
 #include "model/components/component.h"
-#include "model/topology/face.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
 #include "model/undo/undomanager.h"
+#include "view/pickhelper.h"
+#include "view/sketchview.h"
 
 using namespace tavrel::geometry;
 

@@ -21,13 +21,13 @@
 #include "engine/math/qxMatrix44.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "render/attributefactory.h"
-#include "render/shaders/edgegraphshader.h"
-#include "render/renderengine.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/heap.h"
+#include "render/attributefactory.h"
+#include "render/renderengine.h"
+#include "render/shaders/edgegraphshader.h"
 
 namespace pipeline_bench
 {

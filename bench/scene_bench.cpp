@@ -14,13 +14,13 @@
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/vector3d.h"
-#include "render/scene.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "render/scene.h"
 
 namespace
 {

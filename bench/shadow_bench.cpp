@@ -10,8 +10,8 @@
 
 #include "bench/gridscene.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;

@@ -1,17 +1,18 @@
 #include "foundation/CString.h"
 
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string_view>
 
+#include "foundation/cexception.h"
 #include "foundation/strres.h"
 #include "foundation/tchar.h"
-#include "foundation/cexception.h"
 
-namespace {
+namespace
+{
 
 // The one empty block shared by every empty string; counted like any other, never released.
 TCHAR s_emptyTerminator = 0;
@@ -26,7 +27,10 @@ bool IsTrimSpace(TCHAR ch)
     return std::iswspace(static_cast<wint_t>(ch)) != 0;
 }
 
-bool InSet(LPCTSTR set, TCHAR ch) { return ch != 0 && _tcschr(set, ch) != nullptr; }
+bool InSet(LPCTSTR set, TCHAR ch)
+{
+    return ch != 0 && _tcschr(set, ch) != nullptr;
+}
 
 // A failed check prints the diagnostic assertion line, then raises the error instead of going on
 // with a bad index or length.
@@ -39,7 +43,8 @@ bool InSet(LPCTSTR set, TCHAR ch) { return ch != 0 && _tcschr(set, ch) != nullpt
 // A length beyond what a block can hold is an allocation failure.
 int CheckLength(long long n)
 {
-    if (n < 0 || n > kMaxLength) {
+    if (n < 0 || n > kMaxLength)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "nLength >= 0 && nLength <= INT_MAX - 1");
         AfxThrowMemoryException();
     }
@@ -48,7 +53,8 @@ int CheckLength(long long n)
 
 void Unref(CStringData* data)
 {
-    if (--data->nRefs <= 0 && data != &s_emptyData) {
+    if (--data->nRefs <= 0 && data != &s_emptyData)
+    {
         delete[] data->data;
         delete data;
     }
@@ -75,7 +81,8 @@ void CString::Init()
 void CString::AllocBuffer(int nLen)
 {
     nLen = CheckLength(nLen);
-    if (nLen == 0) {
+    if (nLen == 0)
+    {
         Init();
         return;
     }
@@ -85,7 +92,10 @@ void CString::AllocBuffer(int nLen)
     m_pchData = chars;
 }
 
-void CString::ReleaseData() { Unref(m_pData); }
+void CString::ReleaseData()
+{
+    Unref(m_pData);
+}
 
 void CString::Release()
 {
@@ -95,7 +105,8 @@ void CString::Release()
 
 void CString::CopyBeforeWrite()
 {
-    if (m_pData->nRefs > 1) {
+    if (m_pData->nRefs > 1)
+    {
         CStringData* old = m_pData; // still held by the other sharers
         ReleaseData();
         AllocBuffer(old->nDataLength);
@@ -105,7 +116,8 @@ void CString::CopyBeforeWrite()
 
 void CString::AllocBeforeWrite(int nLen)
 {
-    if (m_pData->nRefs > 1 || nLen > m_pData->nAllocLength) {
+    if (m_pData->nRefs > 1 || nLen > m_pData->nAllocLength)
+    {
         ReleaseData();
         AllocBuffer(nLen);
     }
@@ -113,17 +125,21 @@ void CString::AllocBeforeWrite(int nLen)
 
 void CString::AssignCopy(int nSrcLen, LPCTSTR pszSrc)
 {
-    if (nSrcLen == 0) {
+    if (nSrcLen == 0)
+    {
         Empty();
         return;
     }
-    if (m_pData->nRefs > 1 || nSrcLen > m_pData->nAllocLength) {
+    if (m_pData->nRefs > 1 || nSrcLen > m_pData->nAllocLength)
+    {
         // The source may live in the old block: keep it alive until the copy is made.
         CStringData* old = m_pData;
         AllocBuffer(nSrcLen);
         std::memcpy(m_pchData, pszSrc, size_t(nSrcLen) * sizeof(TCHAR));
         Unref(old);
-    } else {
+    }
+    else
+    {
         std::memmove(m_pchData, pszSrc, size_t(nSrcLen) * sizeof(TCHAR));
     }
     m_pData->nDataLength = nSrcLen;
@@ -156,10 +172,13 @@ void CString::ConcatInPlace(int nSrcLen, LPCTSTR pszSrc)
         return;
     int nOldLen = m_pData->nDataLength;
     int nNewLen = CheckLength((long long)nOldLen + nSrcLen);
-    if (m_pData->nRefs > 1 || nNewLen > m_pData->nAllocLength) {
+    if (m_pData->nRefs > 1 || nNewLen > m_pData->nAllocLength)
+    {
         CString old(*this); // keeps the old text (and a source inside it) alive
         ConcatCopy(nOldLen, old.m_pchData, nSrcLen, pszSrc);
-    } else {
+    }
+    else
+    {
         std::memmove(m_pchData + nOldLen, pszSrc, size_t(nSrcLen) * sizeof(TCHAR));
         m_pData->nDataLength = nNewLen;
         m_pchData[nNewLen] = 0;
@@ -168,7 +187,8 @@ void CString::ConcatInPlace(int nSrcLen, LPCTSTR pszSrc)
 
 void CString::AssignFromMultiByte(LPCSTR pch, int nLength)
 {
-    if (!pch || nLength <= 0) {
+    if (!pch || nLength <= 0)
+    {
         Empty();
         return;
     }
@@ -180,7 +200,10 @@ void CString::AssignFromMultiByte(LPCSTR pch, int nLength)
 
 // ---- construction and assignment
 
-CString::CString() { Init(); }
+CString::CString()
+{
+    Init();
+}
 
 CString::CString(const CString& other)
 {
@@ -201,7 +224,8 @@ CString::CString(LPCTSTR psz)
     Init();
     if (!psz)
         return;
-    if (IS_INTRESOURCE(psz)) {
+    if (IS_INTRESOURCE(psz))
+    {
         LoadString(LOWORD(psz));
         return;
     }
@@ -220,7 +244,8 @@ CString::CString(LPCTSTR pch, int nLength)
 CString::CString(TCHAR ch, int nRepeat)
 {
     Init();
-    if (nRepeat > 0) {
+    if (nRepeat > 0)
+    {
         AllocBeforeWrite(nRepeat);
         for (int i = 0; i < nRepeat; ++i)
             m_pchData[i] = ch;
@@ -250,11 +275,15 @@ CString::CString(const NSString& str)
     SetString(str);
 }
 
-CString::~CString() { ReleaseData(); }
+CString::~CString()
+{
+    ReleaseData();
+}
 
 CString& CString::operator=(const CString& other)
 {
-    if (m_pData != other.m_pData) {
+    if (m_pData != other.m_pData)
+    {
         ReleaseData();
         m_pData = other.m_pData;
         m_pchData = other.m_pchData;
@@ -265,7 +294,8 @@ CString& CString::operator=(const CString& other)
 
 CString& CString::operator=(CString&& other) noexcept
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         std::swap(m_pData, other.m_pData);
         std::swap(m_pchData, other.m_pchData);
     }
@@ -329,24 +359,72 @@ void CString::SetAt(int nIndex, TCHAR ch)
 
 // ---- comparison
 
-int CString::Compare(LPCTSTR psz) const { return _tcscmp(m_pchData, psz); }
+int CString::Compare(LPCTSTR psz) const
+{
+    return _tcscmp(m_pchData, psz);
+}
 
-int CString::CompareNoCase(LPCTSTR psz) const { return _tcsicmp(m_pchData, psz); }
+int CString::CompareNoCase(LPCTSTR psz) const
+{
+    return _tcsicmp(m_pchData, psz);
+}
 
-bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
-bool operator==(const CString& a, LPCTSTR b) { return a.Compare(b) == 0; }
-bool operator==(LPCTSTR a, const CString& b) { return b.Compare(a) == 0; }
-bool operator!=(const CString& a, const CString& b) { return a.Compare(b) != 0; }
-bool operator!=(const CString& a, LPCTSTR b) { return a.Compare(b) != 0; }
-bool operator!=(LPCTSTR a, const CString& b) { return b.Compare(a) != 0; }
-bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
-bool operator<(const CString& a, LPCTSTR b) { return a.Compare(b) < 0; }
-bool operator>(const CString& a, const CString& b) { return a.Compare(b) > 0; }
-bool operator>(const CString& a, LPCTSTR b) { return a.Compare(b) > 0; }
-bool operator<=(const CString& a, const CString& b) { return a.Compare(b) <= 0; }
-bool operator<=(const CString& a, LPCTSTR b) { return a.Compare(b) <= 0; }
-bool operator>=(const CString& a, const CString& b) { return a.Compare(b) >= 0; }
-bool operator>=(const CString& a, LPCTSTR b) { return a.Compare(b) >= 0; }
+bool operator==(const CString& a, const CString& b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const CString& a, LPCTSTR b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(LPCTSTR a, const CString& b)
+{
+    return b.Compare(a) == 0;
+}
+bool operator!=(const CString& a, const CString& b)
+{
+    return a.Compare(b) != 0;
+}
+bool operator!=(const CString& a, LPCTSTR b)
+{
+    return a.Compare(b) != 0;
+}
+bool operator!=(LPCTSTR a, const CString& b)
+{
+    return b.Compare(a) != 0;
+}
+bool operator<(const CString& a, const CString& b)
+{
+    return a.Compare(b) < 0;
+}
+bool operator<(const CString& a, LPCTSTR b)
+{
+    return a.Compare(b) < 0;
+}
+bool operator>(const CString& a, const CString& b)
+{
+    return a.Compare(b) > 0;
+}
+bool operator>(const CString& a, LPCTSTR b)
+{
+    return a.Compare(b) > 0;
+}
+bool operator<=(const CString& a, const CString& b)
+{
+    return a.Compare(b) <= 0;
+}
+bool operator<=(const CString& a, LPCTSTR b)
+{
+    return a.Compare(b) <= 0;
+}
+bool operator>=(const CString& a, const CString& b)
+{
+    return a.Compare(b) >= 0;
+}
+bool operator>=(const CString& a, LPCTSTR b)
+{
+    return a.Compare(b) >= 0;
+}
 
 // ---- concatenation
 
@@ -363,7 +441,10 @@ CString& CString::operator+=(LPCTSTR psz)
     return *this;
 }
 
-CString& CString::operator+=(LPCSTR psz) { return *this += CString(psz); }
+CString& CString::operator+=(LPCSTR psz)
+{
+    return *this += CString(psz);
+}
 
 CString& CString::operator+=(TCHAR ch)
 {
@@ -408,7 +489,10 @@ CString operator+(TCHAR ch, const CString& b)
 
 // ---- search
 
-int CString::Find(TCHAR ch) const { return Find(ch, 0); }
+int CString::Find(TCHAR ch) const
+{
+    return Find(ch, 0);
+}
 
 int CString::Find(TCHAR ch, int nStart) const
 {
@@ -420,7 +504,10 @@ int CString::Find(TCHAR ch, int nStart) const
     return p ? int(p - m_pchData) : -1;
 }
 
-int CString::Find(LPCTSTR pszSub) const { return Find(pszSub, 0); }
+int CString::Find(LPCTSTR pszSub) const
+{
+    return Find(pszSub, 0);
+}
 
 int CString::Find(LPCTSTR pszSub, int nStart) const
 {
@@ -446,7 +533,10 @@ int CString::FindOneOf(LPCTSTR pszCharSet) const
 
 // ---- extraction
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, m_pData->nDataLength - (nFirst < 0 ? 0 : nFirst)); }
+CString CString::Mid(int nFirst) const
+{
+    return Mid(nFirst, m_pData->nDataLength - (nFirst < 0 ? 0 : nFirst));
+}
 
 CString CString::Mid(int nFirst, int nCount) const
 {
@@ -488,9 +578,15 @@ CString CString::Right(int nCount) const
     return dest;
 }
 
-CString CString::SpanIncluding(LPCTSTR pszCharSet) const { return Left(int(_tcsspn(m_pchData, pszCharSet))); }
+CString CString::SpanIncluding(LPCTSTR pszCharSet) const
+{
+    return Left(int(_tcsspn(m_pchData, pszCharSet)));
+}
 
-CString CString::SpanExcluding(LPCTSTR pszCharSet) const { return Left(int(_tcscspn(m_pchData, pszCharSet))); }
+CString CString::SpanExcluding(LPCTSTR pszCharSet) const
+{
+    return Left(int(_tcscspn(m_pchData, pszCharSet)));
+}
 
 // ---- changes
 
@@ -513,13 +609,18 @@ void CString::MakeReverse()
     int n = m_pData->nDataLength;
     std::u16string out;
     out.reserve(size_t(n));
-    for (int i = n; i > 0;) {
+    for (int i = n; i > 0;)
+    {
         TCHAR lo = m_pchData[i - 1];
-        if (i >= 2 && lo >= 0xDC00 && lo <= 0xDFFF && m_pchData[i - 2] >= 0xD800 && m_pchData[i - 2] <= 0xDBFF) {
+        if (i >= 2 && lo >= 0xDC00 && lo <= 0xDFFF && m_pchData[i - 2] >= 0xD800 &&
+            m_pchData[i - 2] <= 0xDBFF)
+        {
             out.push_back(m_pchData[i - 2]);
             out.push_back(lo);
             i -= 2;
-        } else {
+        }
+        else
+        {
             out.push_back(lo);
             --i;
         }
@@ -532,7 +633,8 @@ void CString::TrimRight()
     int n = m_pData->nDataLength;
     while (n > 0 && IsTrimSpace(m_pchData[n - 1]))
         --n;
-    if (n != m_pData->nDataLength) {
+    if (n != m_pData->nDataLength)
+    {
         CopyBeforeWrite();
         m_pchData[n] = 0;
         m_pData->nDataLength = n;
@@ -567,7 +669,8 @@ void CString::TrimRight(LPCTSTR pszTargets)
     int n = m_pData->nDataLength;
     while (n > 0 && InSet(pszTargets, m_pchData[n - 1]))
         --n;
-    if (n != m_pData->nDataLength) {
+    if (n != m_pData->nDataLength)
+    {
         CopyBeforeWrite();
         m_pchData[n] = 0;
         m_pData->nDataLength = n;
@@ -639,7 +742,8 @@ int CString::Replace(LPCTSTR pszOld, LPCTSTR pszNew)
     std::u16string out;
     out.reserve(size_t(CheckLength((long long)text.size() + ((long long)nNew - (long long)nOld) * nCount)));
     size_t last = 0;
-    for (size_t pos = text.find(from); pos != std::u16string_view::npos; pos = text.find(from, pos + nOld)) {
+    for (size_t pos = text.find(from); pos != std::u16string_view::npos; pos = text.find(from, pos + nOld))
+    {
         out.append(text.substr(last, pos - last));
         if (nNew)
             out.append(pszNew, nNew);
@@ -655,7 +759,8 @@ int CString::Delete(int nIndex, int nCount)
     if (nIndex < 0)
         nIndex = 0;
     int nOldLen = m_pData->nDataLength;
-    if (nCount > 0 && nIndex < nOldLen) {
+    if (nCount > 0 && nIndex < nOldLen)
+    {
         if ((long long)nIndex + nCount > nOldLen)
             nCount = nOldLen - nIndex;
         CopyBeforeWrite();
@@ -725,12 +830,16 @@ void CString::FillInserts(va_list args)
 {
     static const TCHAR* const kIntInserts[2] = {u"%1!d!", u"%2!d!"};
     static const TCHAR* const kTextInserts[2] = {u"%1", u"%2"};
-    for (int i = 0; i < 2; ++i) {
-        if (Find(kIntInserts[i]) >= 0) {
+    for (int i = 0; i < 2; ++i)
+    {
+        if (Find(kIntInserts[i]) >= 0)
+        {
             CString number;
             number.Format(u"%d", va_arg(args, int));
             Replace(kIntInserts[i], number);
-        } else if (Find(kTextInserts[i]) >= 0) {
+        }
+        else if (Find(kTextInserts[i]) >= 0)
+        {
             LPCTSTR text = va_arg(args, LPCTSTR);
             CString copy(text ? text : u""); // the argument may point into this string
             Replace(kTextInserts[i], copy);
@@ -776,7 +885,8 @@ LPTSTR CString::GetBuffer(int nMinBufLength)
 {
     if (nMinBufLength < 0)
         FailedCheck(__FILE__, __LINE__, "nMinBufLength >= 0");
-    if (m_pData->nRefs > 1 || nMinBufLength > m_pData->nAllocLength) {
+    if (m_pData->nRefs > 1 || nMinBufLength > m_pData->nAllocLength)
+    {
         CString old(*this);
         int nOldLen = old.GetLength();
         if (nMinBufLength < nOldLen)
@@ -794,7 +904,8 @@ LPTSTR CString::GetBuffer(int nMinBufLength)
 LPTSTR CString::GetBufferSetLength(int nNewLength)
 {
     GetBuffer(nNewLength);
-    if (m_pData != &s_emptyData) {
+    if (m_pData != &s_emptyData)
+    {
         m_pData->nDataLength = nNewLength;
         m_pchData[nNewLength] = 0;
     }
@@ -816,7 +927,8 @@ void CString::ReleaseBuffer(int nNewLength)
 
 void CString::FreeExtra()
 {
-    if (m_pData->nDataLength != m_pData->nAllocLength) {
+    if (m_pData->nDataLength != m_pData->nAllocLength)
+    {
         CString old(*this);
         ReleaseData();
         AllocBuffer(old.GetLength());
@@ -826,11 +938,20 @@ void CString::FreeExtra()
 
 // ---- bridges
 
-NSString CString::GetNSString() const { return NSString(m_pchData, size_t(m_pData->nDataLength)); }
+NSString CString::GetNSString() const
+{
+    return NSString(m_pchData, size_t(m_pData->nDataLength));
+}
 
-NSString CString::CopyNSString() const { return GetNSString(); }
+NSString CString::CopyNSString() const
+{
+    return GetNSString();
+}
 
-std::string CString::ToUTF8() const { return GetNSString().utf8(); }
+std::string CString::ToUTF8() const
+{
+    return GetNSString().utf8();
+}
 
 void DebugPrint(LPCTSTR psz)
 {

@@ -8,14 +8,16 @@
 #include "foundation/datatypes.h"
 #include "platform/string.h"
 
-struct CStringData {
+struct CStringData
+{
     int32_t nRefs;        // CStrings sharing the block
     int32_t nDataLength;  // length in units, without terminator
     int32_t nAllocLength; // capacity in units, without terminator
     TCHAR* data;          // nAllocLength + 1 units; data[nDataLength] is always 0
 };
 
-class CString {
+class CString
+{
 public:
     // Construction and assignment.
     CString();
@@ -42,8 +44,7 @@ public:
     bool IsEmpty() const { return m_pData->nDataLength == 0; }
     void Empty();
     TCHAR GetAt(int nIndex) const;
-    template <std::integral I>
-    TCHAR operator[](I nIndex) const
+    template <std::integral I> TCHAR operator[](I nIndex) const
     {
         return GetAt(CheckedIndex(static_cast<long long>(nIndex)));
     }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "foundation/lengthformatter.h"
-#include "foundation/unitsoptions.h"
 #include "foundation/localnumbers.h"
+#include "foundation/unitsoptions.h"
 #include "foundation/utils.h"
 
 CAngleFormatter::CAngleFormatter(int precision)

@@ -234,7 +234,7 @@ public:
     ULONGLONG GetBytesLeft();
 
 private:
-    std::vector<BYTE> m_loadKinds;          // kind of each load-table slot, in step with m_pLoadArray
+    std::vector<BYTE> m_loadKinds; // kind of each load-table slot, in step with m_pLoadArray
     // Objects created by the running top-level ReadObject, each with its creation number on this thread.
     std::vector<std::pair<CObject*, size_t>> m_createdObjects;
     std::vector<std::function<void()>> m_rollbacks; // undo steps of the running top-level ReadObject

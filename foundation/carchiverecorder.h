@@ -67,8 +67,8 @@ private:
     UINT ClassNumber(const CRuntimeClass* pClassRef);
 
     std::vector<BYTE> m_ops;
-    std::vector<BYTE> m_data;  // values of stored scalars and bytes, in call order
-    std::vector<UINT> m_args;  // counts, placeholder and class numbers, flags
+    std::vector<BYTE> m_data; // values of stored scalars and bytes, in call order
+    std::vector<UINT> m_args; // counts, placeholder and class numbers, flags
     std::vector<const CRuntimeClass*> m_classes;
     std::unordered_map<const CRuntimeClass*, UINT> m_classNumbers;
     std::unordered_map<const CObject*, UINT> m_placeholders;

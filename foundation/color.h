@@ -13,7 +13,7 @@ namespace platform
 {
 class Color;
 using ColorRef = std::shared_ptr<Color>;
-}
+} // namespace platform
 
 namespace tavrel
 {

@@ -114,7 +114,10 @@ class CMapPtrToPtrIterator : public CPositionIterator
 {
 public:
     // The entries in key order, taken when the iteration starts.
-    explicit CMapPtrToPtrIterator(std::vector<std::pair<void*, void*>> entries) : m_entries(std::move(entries)) {}
+    explicit CMapPtrToPtrIterator(std::vector<std::pair<void*, void*>> entries)
+        : m_entries(std::move(entries))
+    {
+    }
 
     std::vector<std::pair<void*, void*>> m_entries;
     size_t m_nNext = 0;

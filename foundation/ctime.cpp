@@ -3,11 +3,12 @@
 #include <climits>
 #include <cstdio>
 
-#include "foundation/tchar.h"
 #include "foundation/cexception.h"
+#include "foundation/tchar.h"
 #include "platform/clock.h"
 
-namespace {
+namespace
+{
 
 constexpr int kMaxTimeBufferSize = 128;
 
@@ -43,8 +44,10 @@ CString CTimeSpan::Format(LPCTSTR pFormat) const
         return result;
     // At most 127 characters, as the text has always been held in a 128-character buffer.
     const int kLimit = kMaxTimeBufferSize - 1;
-    for (LPCTSTR p = pFormat; *p && result.GetLength() < kLimit; ++p) {
-        if (*p != u'%') {
+    for (LPCTSTR p = pFormat; *p && result.GetLength() < kLimit; ++p)
+    {
+        if (*p != u'%')
+        {
             result += *p;
             continue;
         }
@@ -52,7 +55,8 @@ CString CTimeSpan::Format(LPCTSTR pFormat) const
         if (ch == 0)
             break;
         CString piece;
-        switch (ch) {
+        switch (ch)
+        {
         case u'%':
             piece = u"%";
             break;
@@ -75,14 +79,18 @@ CString CTimeSpan::Format(LPCTSTR pFormat) const
         }
         result += piece;
     }
-    if (result.GetLength() > kLimit) {
+    if (result.GetLength() > kLimit)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pch < &szBuffer[maxTimeBufferSize]");
         result = result.Left(kLimit);
     }
     return result;
 }
 
-CString CTimeSpan::Format(LPCSTR pFormat) const { return Format(CString(pFormat)); }
+CString CTimeSpan::Format(LPCSTR pFormat) const
+{
+    return Format(CString(pFormat));
+}
 
 CTime::CTime(time_t time) : m_time(ToTime32(time)) {}
 
@@ -114,7 +122,10 @@ CTime::CTime(WORD wDosDate, WORD wDosTime, int nDST)
 {
 }
 
-CTime CTime::GetCurrentTime() { return CTime(static_cast<time_t>(platform::currentTime())); }
+CTime CTime::GetCurrentTime()
+{
+    return CTime(static_cast<time_t>(platform::currentTime()));
+}
 
 struct tm* CTime::GetGmtTm(struct tm* ptm) const
 {
@@ -132,7 +143,8 @@ struct tm* CTime::GetLocalTm(struct tm* ptm) const
     return std::localtime(&t);
 }
 
-namespace {
+namespace
+{
 struct tm LocalParts(time_t t)
 {
     struct tm parts = {};
@@ -141,13 +153,34 @@ struct tm LocalParts(time_t t)
 }
 } // namespace
 
-int CTime::GetYear() const { return LocalParts(m_time).tm_year + 1900; }
-int CTime::GetMonth() const { return LocalParts(m_time).tm_mon + 1; }
-int CTime::GetDay() const { return LocalParts(m_time).tm_mday; }
-int CTime::GetHour() const { return LocalParts(m_time).tm_hour; }
-int CTime::GetMinute() const { return LocalParts(m_time).tm_min; }
-int CTime::GetSecond() const { return LocalParts(m_time).tm_sec; }
-int CTime::GetDayOfWeek() const { return LocalParts(m_time).tm_wday + 1; }
+int CTime::GetYear() const
+{
+    return LocalParts(m_time).tm_year + 1900;
+}
+int CTime::GetMonth() const
+{
+    return LocalParts(m_time).tm_mon + 1;
+}
+int CTime::GetDay() const
+{
+    return LocalParts(m_time).tm_mday;
+}
+int CTime::GetHour() const
+{
+    return LocalParts(m_time).tm_hour;
+}
+int CTime::GetMinute() const
+{
+    return LocalParts(m_time).tm_min;
+}
+int CTime::GetSecond() const
+{
+    return LocalParts(m_time).tm_sec;
+}
+int CTime::GetDayOfWeek() const
+{
+    return LocalParts(m_time).tm_wday + 1;
+}
 
 CString CTime::Format(LPCTSTR pFormat) const
 {
@@ -155,7 +188,10 @@ CString CTime::Format(LPCTSTR pFormat) const
     return FormatTm(GetLocalTm(&parts), pFormat);
 }
 
-CString CTime::Format(LPCSTR pFormat) const { return Format(static_cast<LPCTSTR>(CString(pFormat))); }
+CString CTime::Format(LPCSTR pFormat) const
+{
+    return Format(static_cast<LPCTSTR>(CString(pFormat)));
+}
 
 CString CTime::FormatGmt(LPCTSTR pFormat) const
 {
@@ -163,4 +199,7 @@ CString CTime::FormatGmt(LPCTSTR pFormat) const
     return FormatTm(GetGmtTm(&parts), pFormat);
 }
 
-CString CTime::FormatGmt(LPCSTR pFormat) const { return FormatGmt(static_cast<LPCTSTR>(CString(pFormat))); }
+CString CTime::FormatGmt(LPCSTR pFormat) const
+{
+    return FormatGmt(static_cast<LPCTSTR>(CString(pFormat)));
+}

@@ -12,7 +12,8 @@
 // normalised by mktime; -1 when the time cannot be represented.
 time_t LocalTimeFromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST);
 
-class CTimeSpan {
+class CTimeSpan
+{
 public:
     CTimeSpan() : m_timeSpan(0) {}
     CTimeSpan(int32_t seconds) : m_timeSpan(seconds) {}
@@ -37,7 +38,8 @@ private:
     int32_t m_timeSpan;
 };
 
-class CTime {
+class CTime
+{
 public:
     CTime() : m_time(0) {}
     CTime(time_t time);

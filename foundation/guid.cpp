@@ -6,19 +6,18 @@
 
 #include <uuid/uuid.h>
 
-#include "foundation/tchar.h"
 #include "foundation/carchive.h"
+#include "foundation/tchar.h"
 
-namespace {
+namespace
+{
 
 const char kGuidFormat[] = "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
 const char kBracedGuidFormat[] = "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}";
 
 } // namespace
 
-CGuid::CGuid() : Data1(0), Data2(0), Data3(0), Data4{}
-{
-}
+CGuid::CGuid() : Data1(0), Data2(0), Data3(0), Data4{} {}
 
 bool CGuid::IsNull() const
 {
@@ -47,11 +46,14 @@ void CGuid::Generate()
 
 void CGuid::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << Data1 << Data2 << Data3;
         for (BYTE b : Data4)
             ar << b;
-    } else {
+    }
+    else
+    {
         ar >> Data1 >> Data2 >> Data3;
         for (BYTE& b : Data4)
             ar >> b;
@@ -62,8 +64,9 @@ CString CGuid::Format() const
 {
     char buffer[40];
     std::snprintf(buffer, sizeof(buffer), kGuidFormat, static_cast<unsigned long>(Data1), unsigned(Data2),
-                  unsigned(Data3), unsigned(Data4[0]), unsigned(Data4[1]), unsigned(Data4[2]), unsigned(Data4[3]),
-                  unsigned(Data4[4]), unsigned(Data4[5]), unsigned(Data4[6]), unsigned(Data4[7]));
+                  unsigned(Data3), unsigned(Data4[0]), unsigned(Data4[1]), unsigned(Data4[2]),
+                  unsigned(Data4[3]), unsigned(Data4[4]), unsigned(Data4[5]), unsigned(Data4[6]),
+                  unsigned(Data4[7]));
     return CString(static_cast<LPCSTR>(buffer));
 }
 
@@ -73,9 +76,10 @@ bool CGuid::Parse(const CString& text)
     T2AHelper(text, narrow.data(), text.GetLength());
     unsigned long d1 = 0;
     unsigned int d2 = 0, d3 = 0, d4[8] = {};
-    auto scan = [&](const char* format) {
-        return std::sscanf(narrow.data(), format, &d1, &d2, &d3, &d4[0], &d4[1], &d4[2], &d4[3], &d4[4], &d4[5],
-                           &d4[6], &d4[7]);
+    auto scan = [&](const char* format)
+    {
+        return std::sscanf(narrow.data(), format, &d1, &d2, &d3, &d4[0], &d4[1], &d4[2], &d4[3], &d4[4],
+                           &d4[5], &d4[6], &d4[7]);
     };
     if (scan(kGuidFormat) != 11 && scan(kBracedGuidFormat) != 11)
         return false;

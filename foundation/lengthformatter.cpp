@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "geometry/tolerance.h"
-#include "foundation/unitsoptions.h"
 #include "foundation/localnumbers.h"
+#include "foundation/unitsoptions.h"
+#include "geometry/tolerance.h"
 
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CUnitsInfo;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "foundation/lengthformatter.h"
-#include "foundation/unitsoptions.h"
 #include "foundation/localnumbers.h"
+#include "foundation/unitsoptions.h"
 
 using tavrel::utils::CUnitsInfo;
 

@@ -9,9 +9,13 @@
 #include "foundation/tchar.h"
 #include "platform/autorelease.h"
 
-namespace {
+namespace
+{
 
-bool IsInterface(VARTYPE vt) { return vt == VT_UNKNOWN || vt == VT_DISPATCH; }
+bool IsInterface(VARTYPE vt)
+{
+    return vt == VT_UNKNOWN || vt == VT_DISPATCH;
+}
 
 void ClearValue(VARIANT* v)
 {
@@ -45,7 +49,10 @@ UINT TruncToUInt(double d)
     return UINT(LONG(d));
 }
 
-BSTR NewString(const NSString& text) { return platform::autorelease(std::make_unique<NSString>(text)); }
+BSTR NewString(const NSString& text)
+{
+    return platform::autorelease(std::make_unique<NSString>(text));
+}
 
 BSTR FormatString(const char16_t* fmt, ...)
 {
@@ -56,20 +63,34 @@ BSTR FormatString(const char16_t* fmt, ...)
     return NewString(text);
 }
 
-bool IsSignedInt(VARTYPE vt) { return vt == VT_I2 || vt == VT_I4 || vt == VT_INT; }
-bool IsFloat(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8; }
+bool IsSignedInt(VARTYPE vt)
+{
+    return vt == VT_I2 || vt == VT_I4 || vt == VT_INT;
+}
+bool IsFloat(VARTYPE vt)
+{
+    return vt == VT_R4 || vt == VT_R8;
+}
 
-LONG SignedValue(const VARIANT* v) { return v->vt == VT_I2 ? LONG(v->iVal) : v->lVal; }
-double FloatValue(const VARIANT* v) { return v->vt == VT_R4 ? double(v->fltVal) : v->dblVal; }
+LONG SignedValue(const VARIANT* v)
+{
+    return v->vt == VT_I2 ? LONG(v->iVal) : v->lVal;
+}
+double FloatValue(const VARIANT* v)
+{
+    return v->vt == VT_R4 ? double(v->fltVal) : v->dblVal;
+}
 
 void Convert(VARIANT* dst, const VARIANT* src, VARTYPE vt)
 {
     VARTYPE from = src->vt;
     const NSString empty;
     const NSString& text = (from == VT_BSTR && src->bstrVal) ? *src->bstrVal : empty;
-    switch (vt) {
+    switch (vt)
+    {
     case VT_BOOL:
-        switch (from) {
+        switch (from)
+        {
         case VT_I2:
         case VT_I4:
         case VT_UI4:
@@ -77,8 +98,11 @@ void Convert(VARIANT* dst, const VARIANT* src, VARTYPE vt)
         case VT_UINT:
         case VT_I1:
         case VT_UI1:
-        case VT_UI2: {
-            ULONG bits = from == VT_I2 || from == VT_UI2 ? src->uiVal : (from == VT_I1 || from == VT_UI1) ? src->bVal : src->ulVal;
+        case VT_UI2:
+        {
+            ULONG bits = from == VT_I2 || from == VT_UI2     ? src->uiVal
+                         : (from == VT_I1 || from == VT_UI1) ? src->bVal
+                                                             : src->ulVal;
             dst->boolVal = bits ? VARIANT_TRUE : VARIANT_FALSE;
             break;
         }
@@ -168,12 +192,15 @@ HRESULT VariantCopy(VARIANT* dst, const VARIANT* src)
     if (dst == src)
         return S_OK;
     VariantClear(dst);
-    if (IsInterface(src->vt)) {
+    if (IsInterface(src->vt))
+    {
         dst->vt = src->vt;
         dst->punkVal = src->punkVal;
         if (dst->punkVal)
             dst->punkVal->AddRef();
-    } else {
+    }
+    else
+    {
         std::memcpy(dst, src, sizeof *dst);
     }
     return S_OK;
@@ -184,9 +211,12 @@ HRESULT VariantChangeType(VARIANT* dst, const VARIANT* src, USHORT flags, VARTYP
     (void)flags;
     VARIANT source = *src; // dst may be src
     VariantClear(dst);
-    try {
+    try
+    {
         Convert(dst, &source, vt);
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         dst->vt = vt;
         return E_INVALIDARG;
     }

@@ -14,7 +14,8 @@ typedef NSString* BSTR;
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
 #define E_INVALIDARG ((HRESULT)0x80000003L)
 
-enum VARENUM {
+enum VARENUM
+{
     VT_EMPTY = 0,
     VT_NULL = 1,
     VT_I2 = 2,
@@ -41,7 +42,8 @@ enum VARENUM {
 };
 
 // A reference-counted interface object: slot 1 adds a reference, slot 2 releases one.
-struct IUnknown {
+struct IUnknown
+{
     virtual HRESULT QueryInterface(const void* riid, void** ppvObject) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
@@ -51,12 +53,14 @@ protected:
 };
 typedef IUnknown IDispatch;
 
-struct VARIANT {
+struct VARIANT
+{
     VARTYPE vt;
     WORD wReserved1;
     WORD wReserved2;
     WORD wReserved3;
-    union {
+    union
+    {
         LONGLONG llVal;
         LONG lVal;
         BYTE bVal;

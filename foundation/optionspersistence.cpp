@@ -1,7 +1,7 @@
 #include "foundation/optionspersistence.h"
 
-#include "foundation/profile.h"
 #include "foundation/cexception.h"
+#include "foundation/profile.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;
@@ -29,10 +29,12 @@ CTypedValue ReadOptionPreference(LPCTSTR section, LPCTSTR name, const CTypedValu
     case tavrel::utils::kVtBool:
         value = GetProfileBool(section, name, current.AsBool()) != FALSE;
         break;
-    case tavrel::utils::kVtColor: {
+    case tavrel::utils::kVtColor:
+    {
         CColor colour;
         current.GetColor(colour);
-        colour.SetRGBA(static_cast<uint32_t>(GetProfileInt(section, name, static_cast<int>(colour.GetRGBA()))));
+        colour.SetRGBA(
+            static_cast<uint32_t>(GetProfileInt(section, name, static_cast<int>(colour.GetRGBA()))));
         value = colour;
         break;
     }
@@ -63,7 +65,8 @@ void WriteOptionPreference(LPCTSTR section, LPCTSTR name, const CTypedValue& val
     case tavrel::utils::kVtBool:
         WriteProfileBool(section, name, value.AsBool() ? TRUE : FALSE);
         break;
-    case tavrel::utils::kVtColor: {
+    case tavrel::utils::kVtColor:
+    {
         CColor colour;
         value.GetColor(colour);
         WriteProfileInt(section, name, static_cast<int>(colour.GetRGBA()));

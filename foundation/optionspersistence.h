@@ -2,8 +2,8 @@
 // its own name, written and read with the profile function of its kind.
 #pragma once
 
-#include "foundation/typedvalue.h"
 #include "foundation/datatypes.h"
+#include "foundation/typedvalue.h"
 
 // Reads the preference of an option with its current value as the default and answers the value to
 // store back into the option. Kinds without a preference form (times among them) are reported as a

@@ -2,8 +2,8 @@
 // option sets share it, and the model's options manager keeps them by name.
 #pragma once
 
-#include "foundation/typedvalue.h"
 #include "foundation/CString.h"
+#include "foundation/typedvalue.h"
 
 class COptionsProvider
 {

@@ -5,7 +5,8 @@
 
 #include "platform/bundle.h"
 
-namespace {
+namespace
+{
 
 NSString KeyOf(UINT nID)
 {
@@ -16,11 +17,20 @@ NSString KeyOf(UINT nID)
 
 } // namespace
 
-NSString LoadNSString(UINT nID) { return platform::Bundle::main().localizedString(KeyOf(nID)); }
+NSString LoadNSString(UINT nID)
+{
+    return platform::Bundle::main().localizedString(KeyOf(nID));
+}
 
-std::optional<NSString> FindStringResource(UINT nID) { return platform::Bundle::main().findLocalizedString(KeyOf(nID)); }
+std::optional<NSString> FindStringResource(UINT nID)
+{
+    return platform::Bundle::main().findLocalizedString(KeyOf(nID));
+}
 
-size_t LoadStringLengthA(UINT nID) { return LoadNSString(nID).lossyLatin1().size(); }
+size_t LoadStringLengthA(UINT nID)
+{
+    return LoadNSString(nID).lossyLatin1().size();
+}
 
 char* LoadStringA(UINT nID, char* buffer, size_t nBufferSize)
 {

@@ -7,10 +7,13 @@
 #include "foundation/ctime.h"
 #include "platform/clock.h"
 
-namespace tavrel {
-namespace utils {
+namespace tavrel
+{
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 // The local offset from UTC at the instant t, in whole seconds; false when it cannot be formed.
 bool LocalOffset(time_t t, long& offset)
@@ -42,7 +45,8 @@ time_t TavrelTime::SetFromISO8601(const char* text)
     struct tm fields = {};
     fields.tm_mday = 1;
     fields.tm_isdst = -1;
-    if (!text || !*text) {
+    if (!text || !*text)
+    {
         m_time = static_cast<time_t>(platform::currentTime());
         return m_time;
     }
@@ -51,14 +55,17 @@ time_t TavrelTime::SetFromISO8601(const char* text)
     int read = std::sscanf(text, utc ? "%d-%d-%dT%d:%d:%dZ" : "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour,
                            &minute, &second);
     bool successful_parse = read == 6;
-    if (successful_parse) {
+    if (successful_parse)
+    {
         fields.tm_year = year - 1900;
         fields.tm_mon = month - 1;
         fields.tm_mday = day;
         fields.tm_hour = hour;
         fields.tm_min = minute;
         fields.tm_sec = second;
-    } else {
+    }
+    else
+    {
         KV_ASSERT(successful_parse);
     }
     m_time = std::mktime(&fields);
@@ -84,11 +91,20 @@ time_t TavrelTime::SetField(int tm::*field, int value)
     return m_time;
 }
 
-time_t TavrelTime::SetHour(int hour) { return SetField(&tm::tm_hour, hour); }
+time_t TavrelTime::SetHour(int hour)
+{
+    return SetField(&tm::tm_hour, hour);
+}
 
-time_t TavrelTime::SetMinute(int minute) { return SetField(&tm::tm_min, minute); }
+time_t TavrelTime::SetMinute(int minute)
+{
+    return SetField(&tm::tm_min, minute);
+}
 
-time_t TavrelTime::SetSecond(int second) { return SetField(&tm::tm_sec, second); }
+time_t TavrelTime::SetSecond(int second)
+{
+    return SetField(&tm::tm_sec, second);
+}
 
 void TavrelTime::SetDayOfYear(int day)
 {
@@ -129,7 +145,10 @@ time_t LocalToUTC(const time_t* t)
     return LocalOffset(*t, offset) ? *t - offset : *t;
 }
 
-time_t ArchiveTime(time_t t) { return t; }
+time_t ArchiveTime(time_t t)
+{
+    return t;
+}
 
 } // namespace utils
 } // namespace tavrel

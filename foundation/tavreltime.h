@@ -5,10 +5,13 @@
 #include <ctime>
 #include <string>
 
-namespace tavrel {
-namespace utils {
+namespace tavrel
+{
+namespace utils
+{
 
-class TavrelTime {
+class TavrelTime
+{
 public:
     TavrelTime() : m_time(0) {}
     explicit TavrelTime(time_t t) : m_time(t) {}

@@ -11,11 +11,15 @@
 #include "foundation/ustring.h"
 #include "platform/log.h"
 
-namespace {
+namespace
+{
 
 const TCHAR kEmpty[1] = {0};
 
-LPCTSTR OrEmpty(LPCTSTR s) { return s ? s : kEmpty; }
+LPCTSTR OrEmpty(LPCTSTR s)
+{
+    return s ? s : kEmpty;
+}
 
 // Latin-1 is the 8-bit system encoding: one byte per character, U+0000 to U+00FF.
 // Answers the bytes written before the terminator, or -1 when a character has no 8-bit form;
@@ -23,7 +27,8 @@ LPCTSTR OrEmpty(LPCTSTR s) { return s ? s : kEmpty; }
 int EncodeLatin1(LPSTR dst, const std::vector<char32_t>& cps, size_t n, size_t& written)
 {
     written = 0;
-    for (char32_t cp : cps) {
+    for (char32_t cp : cps)
+    {
         if (written >= n)
             break;
         if (cp > 0xFF)
@@ -39,15 +44,19 @@ int EncodeLatin1(LPSTR dst, const std::vector<char32_t>& cps, size_t n, size_t& 
 // 16-bit units to code points as UTF16ToMultiByte reads them; false on a bad surrogate.
 bool DecodeUnits(LPCTSTR src, size_t n, std::vector<char32_t>& cps)
 {
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         TCHAR u = src[i];
-        if (u >= 0xDC00 && u <= 0xDFFF) {
+        if (u >= 0xDC00 && u <= 0xDFFF)
+        {
             std::printf("Bad value for first surrogate:%u\n", unsigned(u));
             return false;
         }
-        if (u >= 0xD800 && u <= 0xDBFF) {
+        if (u >= 0xD800 && u <= 0xDBFF)
+        {
             TCHAR lo = (i + 1 < n) ? src[i + 1] : 0;
-            if (lo < 0xDC00 || lo > 0xDFFF) {
+            if (lo < 0xDC00 || lo > 0xDFFF)
+            {
                 std::printf("Bad second surrogate:%u\n", unsigned(lo));
                 return false;
             }
@@ -69,7 +78,8 @@ LPTSTR MapCaseInPlace(LPTSTR s, bool upper, const char* name)
         return s;
     NSString text(s);
     NSString mapped = upper ? text.uppercase() : text.lowercase();
-    if (mapped.length() > text.length()) {
+    if (mapped.length() > text.length())
+    {
         std::printf("%s:cannot convert because length increased\n", name);
         return s;
     }
@@ -119,7 +129,8 @@ int _tcscmp(LPCTSTR a, LPCTSTR b)
 {
     a = OrEmpty(a);
     b = OrEmpty(b);
-    for (;; ++a, ++b) {
+    for (;; ++a, ++b)
+    {
         if (*a != *b)
             return *a < *b ? -1 : 1;
         if (*a == 0)
@@ -127,7 +138,10 @@ int _tcscmp(LPCTSTR a, LPCTSTR b)
     }
 }
 
-int _tcsicmp(LPCTSTR a, LPCTSTR b) { return NSString(OrEmpty(a)).caseInsensitiveCompare(NSString(OrEmpty(b))); }
+int _tcsicmp(LPCTSTR a, LPCTSTR b)
+{
+    return NSString(OrEmpty(a)).caseInsensitiveCompare(NSString(OrEmpty(b)));
+}
 
 LPCTSTR _tcschr(LPCTSTR s, TCHAR c)
 {
@@ -139,14 +153,18 @@ LPCTSTR _tcschr(LPCTSTR s, TCHAR c)
     return nullptr;
 }
 
-LPTSTR _tcschr(LPTSTR s, TCHAR c) { return const_cast<LPTSTR>(_tcschr(static_cast<LPCTSTR>(s), c)); }
+LPTSTR _tcschr(LPTSTR s, TCHAR c)
+{
+    return const_cast<LPTSTR>(_tcschr(static_cast<LPCTSTR>(s), c));
+}
 
 LPCTSTR _tcsrchr(LPCTSTR s, TCHAR c)
 {
     if (!s)
         return nullptr;
     LPCTSTR found = nullptr;
-    for (;; ++s) {
+    for (;; ++s)
+    {
         if (*s == c)
             found = s;
         if (*s == 0)
@@ -154,7 +172,10 @@ LPCTSTR _tcsrchr(LPCTSTR s, TCHAR c)
     }
 }
 
-LPTSTR _tcsrchr(LPTSTR s, TCHAR c) { return const_cast<LPTSTR>(_tcsrchr(static_cast<LPCTSTR>(s), c)); }
+LPTSTR _tcsrchr(LPTSTR s, TCHAR c)
+{
+    return const_cast<LPTSTR>(_tcsrchr(static_cast<LPCTSTR>(s), c));
+}
 
 LPCTSTR _tcsstr(LPCTSTR s, LPCTSTR sub)
 {
@@ -162,7 +183,8 @@ LPCTSTR _tcsstr(LPCTSTR s, LPCTSTR sub)
         return nullptr;
     if (!sub || !*sub)
         return s;
-    for (; *s; ++s) {
+    for (; *s; ++s)
+    {
         size_t i = 0;
         while (sub[i] && s[i] == sub[i])
             ++i;
@@ -172,7 +194,10 @@ LPCTSTR _tcsstr(LPCTSTR s, LPCTSTR sub)
     return nullptr;
 }
 
-LPTSTR _tcsstr(LPTSTR s, LPCTSTR sub) { return const_cast<LPTSTR>(_tcsstr(static_cast<LPCTSTR>(s), sub)); }
+LPTSTR _tcsstr(LPTSTR s, LPCTSTR sub)
+{
+    return const_cast<LPTSTR>(_tcsstr(static_cast<LPCTSTR>(s), sub));
+}
 
 LPCTSTR _tcspbrk(LPCTSTR s, LPCTSTR set)
 {
@@ -184,7 +209,10 @@ LPCTSTR _tcspbrk(LPCTSTR s, LPCTSTR set)
     return nullptr;
 }
 
-LPTSTR _tcspbrk(LPTSTR s, LPCTSTR set) { return const_cast<LPTSTR>(_tcspbrk(static_cast<LPCTSTR>(s), set)); }
+LPTSTR _tcspbrk(LPTSTR s, LPCTSTR set)
+{
+    return const_cast<LPTSTR>(_tcspbrk(static_cast<LPCTSTR>(s), set));
+}
 
 size_t _tcscspn(LPCTSTR s, LPCTSTR set)
 {
@@ -218,13 +246,25 @@ int _tcscoll(LPCTSTR, LPCTSTR)
     return 0;
 }
 
-LPTSTR wcslwr(LPTSTR s) { return MapCaseInPlace(s, false, "wcslwr"); }
+LPTSTR wcslwr(LPTSTR s)
+{
+    return MapCaseInPlace(s, false, "wcslwr");
+}
 
-LPTSTR wcsupr(LPTSTR s) { return MapCaseInPlace(s, true, "wcsupr"); }
+LPTSTR wcsupr(LPTSTR s)
+{
+    return MapCaseInPlace(s, true, "wcsupr");
+}
 
-int _ttoi(LPCTSTR s) { return std::atoi(CT2A(s)); }
+int _ttoi(LPCTSTR s)
+{
+    return std::atoi(CT2A(s));
+}
 
-long _ttol(LPCTSTR s) { return std::atol(CT2A(s)); }
+long _ttol(LPCTSTR s)
+{
+    return std::atol(CT2A(s));
+}
 
 // ---- conversions
 
@@ -266,7 +306,8 @@ LPSTR T2AHelper(LPCTSTR src, LPSTR dst, int n)
         return dst;
     src = OrEmpty(src);
     std::vector<char32_t> cps;
-    if (!DecodeUnits(src, size_t(n), cps)) {
+    if (!DecodeUnits(src, size_t(n), cps))
+    {
         dst[0] = 0;
         return dst;
     }
@@ -288,7 +329,8 @@ wchar_t* UTF16ToWideChar(LPCTSTR src, wchar_t* dst, size_t n)
     char32_t* t = out.data();
     ConvertUTF16toUTF32(s, src + len, t, out.data() + len, lenientConversion);
     size_t count = size_t(t - out.data());
-    if (count + 1 > n) {
+    if (count + 1 > n)
+    {
         dst[0] = 0;
         return dst;
     }
@@ -298,9 +340,15 @@ wchar_t* UTF16ToWideChar(LPCTSTR src, wchar_t* dst, size_t n)
     return dst;
 }
 
-NSString T2NSString(LPCTSTR s) { return NSString(OrEmpty(s)); }
+NSString T2NSString(LPCTSTR s)
+{
+    return NSString(OrEmpty(s));
+}
 
-std::string T2FileSystemRepresentation(LPCTSTR s) { return T2NSString(s).utf8(); }
+std::string T2FileSystemRepresentation(LPCTSTR s)
+{
+    return T2NSString(s).utf8();
+}
 
 CA2T::CA2T(LPCSTR src) : m_text(platform::String::fromLatin1(src ? src : "").units()) {}
 
@@ -322,7 +370,10 @@ FILE* _tfopen(LPCTSTR path, LPCTSTR mode)
     return std::fopen(T2FileSystemRepresentation(path).c_str(), m);
 }
 
-int _taccess(LPCTSTR path, int mode) { return access(T2FileSystemRepresentation(path).c_str(), mode); }
+int _taccess(LPCTSTR path, int mode)
+{
+    return access(T2FileSystemRepresentation(path).c_str(), mode);
+}
 
 TCHAR _fgettc(FILE* f)
 {
@@ -342,7 +393,8 @@ size_t _tcsftime(LPTSTR dst, size_t maxsize, LPCTSTR fmt, const struct tm* tm)
     CT2A format(fmt);
     std::vector<char> buf(maxsize);
     size_t n = std::strftime(buf.data(), maxsize, format, tm);
-    if (n == 0) {
+    if (n == 0)
+    {
         dst[0] = 0;
         return 0;
     }
@@ -363,9 +415,11 @@ void _tsplitpath(LPCTSTR path, LPTSTR drive, LPTSTR dir, LPTSTR fname, LPTSTR ex
     while (end > 1 && p[end - 1] == u'/')
         --end;
     size_t slash = p.rfind(u'/', end == 0 ? 0 : end - 1);
-    std::u16string last = slash == std::u16string::npos ? p.substr(0, end) : p.substr(slash + 1, end - slash - 1);
+    std::u16string last =
+        slash == std::u16string::npos ? p.substr(0, end) : p.substr(slash + 1, end - slash - 1);
     std::u16string folder;
-    if (slash != std::u16string::npos) {
+    if (slash != std::u16string::npos)
+    {
         folder = p.substr(0, slash);
         while (folder.size() > 1 && folder.back() == u'/')
             folder.pop_back();
@@ -376,11 +430,13 @@ void _tsplitpath(LPCTSTR path, LPTSTR drive, LPTSTR dir, LPTSTR fname, LPTSTR ex
         last.clear();
     size_t dot = last.rfind(u'.');
     std::u16string name = last, extension;
-    if (dot != std::u16string::npos && dot != 0) {
+    if (dot != std::u16string::npos && dot != 0)
+    {
         name = last.substr(0, dot);
         extension = last.substr(dot + 1);
     }
-    auto put = [](LPTSTR out, const std::u16string& text, size_t capacity) {
+    auto put = [](LPTSTR out, const std::u16string& text, size_t capacity)
+    {
         if (!out)
             return;
         size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
@@ -429,7 +485,10 @@ int _ftprintf(FILE* f, LPCTSTR fmt, ...)
     return n;
 }
 
-int _vtprintf(LPCTSTR fmt, va_list args) { return _vftprintf(stdout, fmt, args); }
+int _vtprintf(LPCTSTR fmt, va_list args)
+{
+    return _vftprintf(stdout, fmt, args);
+}
 
 int _tprintf(LPCTSTR fmt, ...)
 {
@@ -446,7 +505,8 @@ int _stricmp(const char* a, const char* b)
 {
     if (a == b)
         return 0;
-    for (;; ++a, ++b) {
+    for (;; ++a, ++b)
+    {
         int ca = std::tolower(static_cast<signed char>(*a));
         int cb = std::tolower(static_cast<signed char>(*b));
         if (ca != cb)

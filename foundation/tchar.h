@@ -68,7 +68,8 @@ char* _strupr(char* s);
 char* _strlwr(char* s);
 
 // Scoped conversions for call sites: A2T("text") lives until the end of the full expression.
-class CA2T {
+class CA2T
+{
 public:
     explicit CA2T(LPCSTR src);
     operator LPCTSTR() const { return m_text.c_str(); }
@@ -78,7 +79,8 @@ private:
     std::u16string m_text;
 };
 
-class CT2A {
+class CT2A
+{
 public:
     explicit CT2A(LPCTSTR src);
     operator LPCSTR() const { return m_text.c_str(); }

@@ -7,26 +7,29 @@
 #include <memory>
 #include <string>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/olevariant.h"
+#include "foundation/tavreltime.h"
+#include "foundation/utils.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/tavreltime.h"
-#include "foundation/olevariant.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
 #include "platform/autorelease.h"
-#include "foundation/utils.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace tavrel {
-namespace utils {
+namespace tavrel
+{
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 // Toward zero into 32 bits, saturating at the ends; NaN gives the lowest value.
 LONG Truncate(double d)
@@ -101,11 +104,20 @@ CTypedValueArrayRef& CTypedValueArrayRef::operator=(const CTypedValueArrayRef& o
     return *this;
 }
 
-CTypedValueArrayRef::~CTypedValueArrayRef() { m_pArray->Release(); }
+CTypedValueArrayRef::~CTypedValueArrayRef()
+{
+    m_pArray->Release();
+}
 
-size_t CTypedValueArrayRef::size() const { return m_pArray->m_array.size(); }
+size_t CTypedValueArrayRef::size() const
+{
+    return m_pArray->m_array.size();
+}
 
-const CTypedValue& CTypedValueArrayRef::operator[](size_t i) const { return m_pArray->m_array.at(i); }
+const CTypedValue& CTypedValueArrayRef::operator[](size_t i) const
+{
+    return m_pArray->m_array.at(i);
+}
 
 // ---- construction and assignment
 
@@ -114,7 +126,10 @@ bool CTypedValue::IsShared(int32_t type)
     return type == kVtString || type == kVtArray || (type >= kVtPoint3d && type <= kVtTransform);
 }
 
-bool CTypedValue::IsDouble(int32_t type) { return type == kVtDouble || (type >= kVtDouble12 && type <= kVtDouble16); }
+bool CTypedValue::IsDouble(int32_t type)
+{
+    return type == kVtDouble || (type >= kVtDouble12 && type <= kVtDouble16);
+}
 
 CRefCountedString* CTypedValue::StringData() const
 {
@@ -147,19 +162,58 @@ CTypedValue::CTypedValue(CTypedValue&& other) noexcept : m_type(other.m_type), m
     other.m_value.u = 0;
 }
 
-CTypedValue::CTypedValue(bool b) : CTypedValue() { *this = b; }
-CTypedValue::CTypedValue(int i) : CTypedValue() { *this = i; }
-CTypedValue::CTypedValue(float f) : CTypedValue() { *this = f; }
-CTypedValue::CTypedValue(double d) : CTypedValue() { *this = d; }
-CTypedValue::CTypedValue(const CColor& c) : CTypedValue() { *this = c; }
-CTypedValue::CTypedValue(const CString& text) : CTypedValue() { *this = text; }
-CTypedValue::CTypedValue(const TCHAR* text) : CTypedValue() { *this = text; }
-CTypedValue::CTypedValue(const char* text) : CTypedValue() { *this = text; }
-CTypedValue::CTypedValue(const std::vector<CTypedValue>& values) : CTypedValue() { *this = values; }
-CTypedValue::CTypedValue(const CPoint3d& p) : CTypedValue() { *this = p; }
-CTypedValue::CTypedValue(const CVector3d& v) : CTypedValue() { *this = v; }
-CTypedValue::CTypedValue(const CUnitVector3d& u) : CTypedValue() { *this = u; }
-CTypedValue::CTypedValue(const CTransformation& t) : CTypedValue() { *this = t; }
+CTypedValue::CTypedValue(bool b) : CTypedValue()
+{
+    *this = b;
+}
+CTypedValue::CTypedValue(int i) : CTypedValue()
+{
+    *this = i;
+}
+CTypedValue::CTypedValue(float f) : CTypedValue()
+{
+    *this = f;
+}
+CTypedValue::CTypedValue(double d) : CTypedValue()
+{
+    *this = d;
+}
+CTypedValue::CTypedValue(const CColor& c) : CTypedValue()
+{
+    *this = c;
+}
+CTypedValue::CTypedValue(const CString& text) : CTypedValue()
+{
+    *this = text;
+}
+CTypedValue::CTypedValue(const TCHAR* text) : CTypedValue()
+{
+    *this = text;
+}
+CTypedValue::CTypedValue(const char* text) : CTypedValue()
+{
+    *this = text;
+}
+CTypedValue::CTypedValue(const std::vector<CTypedValue>& values) : CTypedValue()
+{
+    *this = values;
+}
+CTypedValue::CTypedValue(const CPoint3d& p) : CTypedValue()
+{
+    *this = p;
+}
+CTypedValue::CTypedValue(const CVector3d& v) : CTypedValue()
+{
+    *this = v;
+}
+CTypedValue::CTypedValue(const CUnitVector3d& u) : CTypedValue()
+{
+    *this = u;
+}
+CTypedValue::CTypedValue(const CTransformation& t) : CTypedValue()
+{
+    *this = t;
+}
 
 CTypedValue& CTypedValue::operator=(const CTypedValue& other)
 {
@@ -238,9 +292,15 @@ CTypedValue& CTypedValue::operator=(const CString& text)
     return *this;
 }
 
-CTypedValue& CTypedValue::operator=(const TCHAR* text) { return *this = TextOf(text); }
+CTypedValue& CTypedValue::operator=(const TCHAR* text)
+{
+    return *this = TextOf(text);
+}
 
-CTypedValue& CTypedValue::operator=(const char* text) { return *this = text ? CString(text) : CString(); }
+CTypedValue& CTypedValue::operator=(const char* text)
+{
+    return *this = text ? CString(text) : CString();
+}
 
 CTypedValue& CTypedValue::operator=(const std::vector<CTypedValue>& values)
 {
@@ -329,11 +389,21 @@ bool CTypedValue::IntegerView(LONG& out) const
 {
     switch (m_type)
     {
-    case kVtByte: out = m_value.b; return true;
-    case kVtShort: out = m_value.s; return true;
-    case kVtInt: out = m_value.i; return true;
-    case kVtFloat: out = Truncate(m_value.f); return true;
-    case kVtBool: out = m_value.bo ? 1 : 0; return true;
+    case kVtByte:
+        out = m_value.b;
+        return true;
+    case kVtShort:
+        out = m_value.s;
+        return true;
+    case kVtInt:
+        out = m_value.i;
+        return true;
+    case kVtFloat:
+        out = Truncate(m_value.f);
+        return true;
+    case kVtBool:
+        out = m_value.bo ? 1 : 0;
+        return true;
     default:
         if (IsDouble(m_type))
         {
@@ -349,11 +419,21 @@ bool CTypedValue::GetBool(bool& out) const
     out = false;
     switch (m_type)
     {
-    case kVtByte: out = m_value.b != 0; return true;
-    case kVtShort: out = m_value.s != 0; return true;
-    case kVtInt: out = m_value.i != 0; return true;
-    case kVtFloat: out = m_value.f != 0.0f; return true; // NaN is true
-    case kVtBool: out = m_value.bo; return true;
+    case kVtByte:
+        out = m_value.b != 0;
+        return true;
+    case kVtShort:
+        out = m_value.s != 0;
+        return true;
+    case kVtInt:
+        out = m_value.i != 0;
+        return true;
+    case kVtFloat:
+        out = m_value.f != 0.0f;
+        return true; // NaN is true
+    case kVtBool:
+        out = m_value.bo;
+        return true;
     case kVtString:
         // Any text is true; a string that lost its payload has no truth.
         if (!StringData())
@@ -404,13 +484,24 @@ bool CTypedValue::GetFloat(float& out) const
     out = 0.0f;
     switch (m_type)
     {
-    case kVtByte: out = m_value.b; return true;
-    case kVtShort: out = m_value.s; return true;
-    case kVtInt: out = static_cast<float>(m_value.i); return true;
-    case kVtFloat: out = m_value.f; return true;
-    case kVtBool: out = m_value.bo ? 1.0f : 0.0f; return true;
+    case kVtByte:
+        out = m_value.b;
+        return true;
+    case kVtShort:
+        out = m_value.s;
+        return true;
+    case kVtInt:
+        out = static_cast<float>(m_value.i);
+        return true;
+    case kVtFloat:
+        out = m_value.f;
+        return true;
+    case kVtBool:
+        out = m_value.bo ? 1.0f : 0.0f;
+        return true;
     default:
-        if (IsDouble(m_type) && m_value.d > -static_cast<double>(FLT_MAX) && m_value.d < static_cast<double>(FLT_MAX))
+        if (IsDouble(m_type) && m_value.d > -static_cast<double>(FLT_MAX) &&
+            m_value.d < static_cast<double>(FLT_MAX))
         {
             out = static_cast<float>(m_value.d);
             return true;
@@ -424,11 +515,21 @@ bool CTypedValue::GetDouble(double& out) const
     out = 0.0;
     switch (m_type)
     {
-    case kVtByte: out = m_value.b; return true;
-    case kVtShort: out = m_value.s; return true;
-    case kVtInt: out = m_value.i; return true;
-    case kVtFloat: out = m_value.f; return true;
-    case kVtBool: out = m_value.bo ? 1.0 : 0.0; return true;
+    case kVtByte:
+        out = m_value.b;
+        return true;
+    case kVtShort:
+        out = m_value.s;
+        return true;
+    case kVtInt:
+        out = m_value.i;
+        return true;
+    case kVtFloat:
+        out = m_value.f;
+        return true;
+    case kVtBool:
+        out = m_value.bo ? 1.0 : 0.0;
+        return true;
     default:
         if (IsDouble(m_type))
         {
@@ -459,13 +560,19 @@ bool CTypedValue::GetColorValue(CColor& out) const
 {
     switch (m_type)
     {
-    case kVtColor: out.SetRGBA(m_value.color); return true;
-    case kVtInt: out.SetRGBA(static_cast<uint32_t>(m_value.i)); return true;
-    case kVtString: {
+    case kVtColor:
+        out.SetRGBA(m_value.color);
+        return true;
+    case kVtInt:
+        out.SetRGBA(static_cast<uint32_t>(m_value.i));
+        return true;
+    case kVtString:
+    {
         CRefCountedString* data = StringData();
         return data && out.SetFromString(data->m_string.GetString());
     }
-    case kVtArray: {
+    case kVtArray:
+    {
         CTypedValueArray* data = ArrayData();
         if (!data || (data->m_array.size() != 3 && data->m_array.size() != 4))
             return false;
@@ -475,18 +582,30 @@ bool CTypedValue::GetColorValue(CColor& out) const
             const CTypedValue& element = data->m_array[i];
             switch (element.m_type)
             {
-            case kVtByte: channels[i] = element.m_value.b; break;
-            case kVtShort: channels[i] = static_cast<BYTE>(std::clamp<int>(element.m_value.s, 0, 255)); break;
-            case kVtInt: channels[i] = static_cast<BYTE>(std::clamp<LONG>(element.m_value.i, 0, 255)); break;
-            case kVtFloat: channels[i] = FractionToByte(element.m_value.f); break;
-            case kVtDouble: channels[i] = FractionToByte(element.m_value.d); break;
-            default: return false;
+            case kVtByte:
+                channels[i] = element.m_value.b;
+                break;
+            case kVtShort:
+                channels[i] = static_cast<BYTE>(std::clamp<int>(element.m_value.s, 0, 255));
+                break;
+            case kVtInt:
+                channels[i] = static_cast<BYTE>(std::clamp<LONG>(element.m_value.i, 0, 255));
+                break;
+            case kVtFloat:
+                channels[i] = FractionToByte(element.m_value.f);
+                break;
+            case kVtDouble:
+                channels[i] = FractionToByte(element.m_value.d);
+                break;
+            default:
+                return false;
             }
         }
         out.SetRGBA(channels[0], channels[1], channels[2], channels[3]);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -494,12 +613,23 @@ bool CTypedValue::GetString(CString& out) const
 {
     switch (m_type)
     {
-    case kVtByte: out.Format(_T("%d"), int(m_value.b)); return true;
-    case kVtShort: out.Format(_T("%d"), int(m_value.s)); return true;
-    case kVtInt: out.Format(_T("%d"), int(m_value.i)); return true;
-    case kVtFloat: out.Format(_T("%g"), double(m_value.f)); return true;
-    case kVtBool: out = m_value.bo ? _T("true") : _T("false"); return true;
-    case kVtTime: {
+    case kVtByte:
+        out.Format(_T("%d"), int(m_value.b));
+        return true;
+    case kVtShort:
+        out.Format(_T("%d"), int(m_value.s));
+        return true;
+    case kVtInt:
+        out.Format(_T("%d"), int(m_value.i));
+        return true;
+    case kVtFloat:
+        out.Format(_T("%g"), double(m_value.f));
+        return true;
+    case kVtBool:
+        out = m_value.bo ? _T("true") : _T("false");
+        return true;
+    case kVtTime:
+    {
         char buffer[64];
         time_t t = m_value.t;
         if (ctime_r(&t, buffer) == nullptr)
@@ -507,7 +637,8 @@ bool CTypedValue::GetString(CString& out) const
         out = CString(buffer);
         return true;
     }
-    case kVtString: {
+    case kVtString:
+    {
         CRefCountedString* data = StringData();
         out = data ? data->m_string : CString(_T("NULL"));
         return true;
@@ -563,20 +694,40 @@ bool CTypedValue::GetVariant(VARIANT& out) const
     VariantClear(&out);
     switch (m_type)
     {
-    case kVtByte: out.vt = VT_I1; out.cVal = static_cast<CHAR>(m_value.b); return true;
-    case kVtShort: out.vt = VT_I2; out.iVal = m_value.s; return true;
-    case kVtInt: out.vt = VT_I4; out.lVal = m_value.i; return true;
-    case kVtColor: out.vt = VT_I4; out.lVal = static_cast<LONG>(m_value.color); return true;
-    case kVtFloat: out.vt = VT_R4; out.fltVal = m_value.f; return true;
-    case kVtBool: out.vt = VT_BOOL; out.boolVal = m_value.bo ? 1 : 0; return true;
-    case kVtTime: {
+    case kVtByte:
+        out.vt = VT_I1;
+        out.cVal = static_cast<CHAR>(m_value.b);
+        return true;
+    case kVtShort:
+        out.vt = VT_I2;
+        out.iVal = m_value.s;
+        return true;
+    case kVtInt:
+        out.vt = VT_I4;
+        out.lVal = m_value.i;
+        return true;
+    case kVtColor:
+        out.vt = VT_I4;
+        out.lVal = static_cast<LONG>(m_value.color);
+        return true;
+    case kVtFloat:
+        out.vt = VT_R4;
+        out.fltVal = m_value.f;
+        return true;
+    case kVtBool:
+        out.vt = VT_BOOL;
+        out.boolVal = m_value.bo ? 1 : 0;
+        return true;
+    case kVtTime:
+    {
         double date = 0.0;
         TimeToVariantDate(m_value.t, &date);
         out.vt = VT_DATE;
         out.date = date;
         return true;
     }
-    case kVtString: {
+    case kVtString:
+    {
         CString text;
         GetString(text);
         out.bstrVal = platform::autorelease(std::make_unique<NSString>(text.GetNSString()));
@@ -599,20 +750,36 @@ bool CTypedValue::SetVariant(const VARIANT& v)
     Clear();
     switch (v.vt)
     {
-    case VT_I1: SetByte(static_cast<BYTE>(v.cVal)); return true;
-    case VT_I2: SetShort(v.iVal); return true;
-    case VT_I4: *this = static_cast<int>(v.lVal); return true;
-    case VT_R4: *this = v.fltVal; return true;
-    case VT_R8: *this = v.dblVal; return true;
-    case VT_BOOL: *this = v.boolVal != 0; return true;
-    case VT_DATE: {
+    case VT_I1:
+        SetByte(static_cast<BYTE>(v.cVal));
+        return true;
+    case VT_I2:
+        SetShort(v.iVal);
+        return true;
+    case VT_I4:
+        *this = static_cast<int>(v.lVal);
+        return true;
+    case VT_R4:
+        *this = v.fltVal;
+        return true;
+    case VT_R8:
+        *this = v.dblVal;
+        return true;
+    case VT_BOOL:
+        *this = v.boolVal != 0;
+        return true;
+    case VT_DATE:
+    {
         time_t t = 0;
         VariantDateToTime(v.date, &t);
         SetTime(t);
         return true;
     }
-    case VT_BSTR: *this = v.bstrVal ? CString(*v.bstrVal) : CString(); return true;
-    default: return false;
+    case VT_BSTR:
+        *this = v.bstrVal ? CString(*v.bstrVal) : CString();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -723,26 +890,30 @@ bool CTypedValue::Transform(const CTransformation& xform)
     const std::vector<double>& n = data->m_array;
     switch (m_type)
     {
-    case kVtPoint3d: {
+    case kVtPoint3d:
+    {
         CPoint3d p(n[0], n[1], n[2]);
         xform.Transform(p);
         *this = p;
         return true;
     }
-    case kVtVector3d: {
+    case kVtVector3d:
+    {
         CVector3d v(n[0], n[1], n[2]);
         xform.Transform(v);
         *this = v;
         return true;
     }
-    case kVtUnitVector3d: {
+    case kVtUnitVector3d:
+    {
         CUnitVector3d u;
         u.Set(n[0], n[1], n[2]);
         xform.Transform(u);
         *this = u;
         return true;
     }
-    default: {
+    default:
+    {
         CTransformation composed = xform * TransformFrom(n.data());
         *this = composed;
         return true;
@@ -757,24 +928,39 @@ void CTypedValue::Write(CArchive& ar) const
     ar << static_cast<BYTE>(m_type & 0xFF);
     switch (m_type)
     {
-    case kVtByte: ar << m_value.b; break;
-    case kVtShort: ar << static_cast<WORD>(m_value.s); break;
-    case kVtInt: ar << static_cast<LONG>(m_value.i); break;
-    case kVtFloat: ar << m_value.f; break;
-    case kVtBool: ar << m_value.bo; break;
-    case kVtColor: {
+    case kVtByte:
+        ar << m_value.b;
+        break;
+    case kVtShort:
+        ar << static_cast<WORD>(m_value.s);
+        break;
+    case kVtInt:
+        ar << static_cast<LONG>(m_value.i);
+        break;
+    case kVtFloat:
+        ar << m_value.f;
+        break;
+    case kVtBool:
+        ar << m_value.bo;
+        break;
+    case kVtColor:
+    {
         CColor c;
         c.SetRGBA(m_value.color);
         ar << c.GetRed() << c.GetGreen() << c.GetBlue() << static_cast<BYTE>(255);
         break;
     }
-    case kVtTime: ar << static_cast<LONG>(ArchiveTime(m_value.t)); break;
-    case kVtString: {
+    case kVtTime:
+        ar << static_cast<LONG>(ArchiveTime(m_value.t));
+        break;
+    case kVtString:
+    {
         CRefCountedString* data = StringData();
         ar << (data ? data->m_string : CString());
         break;
     }
-    case kVtArray: {
+    case kVtArray:
+    {
         CTypedValueArray* data = ArrayData();
         size_t count = data ? data->m_array.size() : 0;
         ar << static_cast<LONG>(count);
@@ -784,14 +970,16 @@ void CTypedValue::Write(CArchive& ar) const
     }
     case kVtPoint3d:
     case kVtVector3d:
-    case kVtUnitVector3d: {
+    case kVtUnitVector3d:
+    {
         CRefCountedArrayData<double>* data = NumbersData();
         // A value that lost its payload writes the zero point or vector, or the z axis.
         const double fallback[3] = {0.0, 0.0, m_type == kVtUnitVector3d ? 1.0 : 0.0};
         WriteDoubles(ar, data ? data->m_array.data() : fallback, 3);
         break;
     }
-    case kVtTransform: {
+    case kVtTransform:
+    {
         CRefCountedArrayData<double>* data = NumbersData();
         CTransformation t = data ? TransformFrom(data->m_array.data()) : CTransformation();
         WriteDoubles(ar, t.m_matrix, 9);
@@ -806,7 +994,10 @@ void CTypedValue::Write(CArchive& ar) const
     }
 }
 
-void CTypedValue::Read(CArchive& ar) { ReadAt(ar, 0); }
+void CTypedValue::Read(CArchive& ar)
+{
+    ReadAt(ar, 0);
+}
 
 void CTypedValue::ReadAt(CArchive& ar, int depth)
 {
@@ -817,35 +1008,48 @@ void CTypedValue::ReadAt(CArchive& ar, int depth)
     m_type = code;
     switch (m_type)
     {
-    case kVtByte: ar >> m_value.b; break;
-    case kVtShort: {
+    case kVtByte:
+        ar >> m_value.b;
+        break;
+    case kVtShort:
+    {
         WORD w;
         ar >> w;
         m_value.s = static_cast<SHORT>(w);
         break;
     }
-    case kVtInt: ar >> m_value.i; break;
-    case kVtFloat: ar >> m_value.f; break;
-    case kVtBool: ar >> m_value.bo; break;
-    case kVtColor: {
+    case kVtInt:
+        ar >> m_value.i;
+        break;
+    case kVtFloat:
+        ar >> m_value.f;
+        break;
+    case kVtBool:
+        ar >> m_value.bo;
+        break;
+    case kVtColor:
+    {
         BYTE r, g, b, a;
         ar >> r >> g >> b >> a;
         m_value.color = CColor(r, g, b, a).GetRGBA();
         break;
     }
-    case kVtTime: {
+    case kVtTime:
+    {
         DWORD t;
         ar >> t;
         m_value.t = static_cast<time_t>(t);
         break;
     }
-    case kVtString: {
+    case kVtString:
+    {
         CString text;
         ar >> text;
         m_value.p = new CRefCountedString(text);
         break;
     }
-    case kVtArray: {
+    case kVtArray:
+    {
         LONG count;
         ar >> count;
         if (count <= 0)
@@ -871,13 +1075,15 @@ void CTypedValue::ReadAt(CArchive& ar, int depth)
         break;
     }
     case kVtPoint3d:
-    case kVtVector3d: {
+    case kVtVector3d:
+    {
         double n[3];
         ReadDoubles(ar, n, 3);
         SetNumbers(code, n, 3);
         break;
     }
-    case kVtUnitVector3d: {
+    case kVtUnitVector3d:
+    {
         double n[3];
         ReadDoubles(ar, n, 3);
         CUnitVector3d u;
@@ -885,7 +1091,8 @@ void CTypedValue::ReadAt(CArchive& ar, int depth)
         *this = u;
         break;
     }
-    case kVtTransform: {
+    case kVtTransform:
+    {
         double m9[9], t3[3], scale;
         ReadDoubles(ar, m9, 9);
         ReadDoubles(ar, t3, 3);

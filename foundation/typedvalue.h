@@ -9,22 +9,25 @@
 #include <ctime>
 #include <vector>
 
-#include "foundation/color.h"
 #include "foundation/CString.h"
+#include "foundation/color.h"
 #include "foundation/datatypes.h"
 
 class CArchive;
 struct VARIANT;
 
-namespace tavrel {
-namespace geometry {
+namespace tavrel
+{
+namespace geometry
+{
 class CPoint3d;
 class CVector3d;
 class CUnitVector3d;
 class CTransformation;
 } // namespace geometry
 
-namespace utils {
+namespace utils
+{
 
 enum
 {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
 
 namespace tavrel::utils
 {
@@ -210,8 +210,8 @@ namespace
 
 // The provider's keys in index order.
 const char16_t* const kKeys[] = {
-    u"LengthPrecision", u"LengthFormat",   u"LengthUnit", u"LengthSnapEnabled",    u"LengthSnapLength",
-    u"AnglePrecision",  u"AngleSnapEnabled", u"SnapAngle", u"SuppressUnitsDisplay", u"ForceInchDisplay",
+    u"LengthPrecision", u"LengthFormat",     u"LengthUnit", u"LengthSnapEnabled",    u"LengthSnapLength",
+    u"AnglePrecision",  u"AngleSnapEnabled", u"SnapAngle",  u"SuppressUnitsDisplay", u"ForceInchDisplay",
 };
 constexpr int kKeyCount = static_cast<int>(std::size(kKeys));
 
@@ -248,17 +248,38 @@ bool CUnitsOptions::SetValue(const CString& key, const tavrel::utils::CTypedValu
     const int index = FindKey(key);
     switch (index)
     {
-    case 0: v.lengthPrecision = value.AsInt(); break;
-    case 1: v.lengthFormat = value.AsInt(); break;
-    case 2: v.lengthUnit = value.AsInt(); break;
-    case 3: v.lengthSnapEnabled = value.AsBool(); break;
-    case 4: v.lengthSnapLength = value.AsDouble(); break;
-    case 5: v.anglePrecision = value.AsInt(); break;
-    case 6: v.angleSnapEnabled = value.AsBool(); break;
-    case 7: v.snapAngle = value.AsDouble(); break;
-    case 8: v.suppressUnitsDisplay = value.AsBool(); break;
-    case 9: v.forceInchDisplay = value.AsBool(); break;
-    default: return false;
+    case 0:
+        v.lengthPrecision = value.AsInt();
+        break;
+    case 1:
+        v.lengthFormat = value.AsInt();
+        break;
+    case 2:
+        v.lengthUnit = value.AsInt();
+        break;
+    case 3:
+        v.lengthSnapEnabled = value.AsBool();
+        break;
+    case 4:
+        v.lengthSnapLength = value.AsDouble();
+        break;
+    case 5:
+        v.anglePrecision = value.AsInt();
+        break;
+    case 6:
+        v.angleSnapEnabled = value.AsBool();
+        break;
+    case 7:
+        v.snapAngle = value.AsDouble();
+        break;
+    case 8:
+        v.suppressUnitsDisplay = value.AsBool();
+        break;
+    case 9:
+        v.forceInchDisplay = value.AsBool();
+        break;
+    default:
+        return false;
     }
     // The unit and the format change the lengths that material panels show.
     PostChanged(this, CString(kKeys[index]).ToUTF8().c_str(), index == 1 || index == 2);
@@ -270,17 +291,28 @@ tavrel::utils::CTypedValue CUnitsOptions::GetValue(const CString& key) const
     const Values& v = m_values;
     switch (FindKey(key))
     {
-    case 0: return v.lengthPrecision;
-    case 1: return v.lengthFormat;
-    case 2: return v.lengthUnit;
-    case 3: return v.lengthSnapEnabled;
-    case 4: return v.lengthSnapLength;
-    case 5: return v.anglePrecision;
-    case 6: return v.angleSnapEnabled;
-    case 7: return v.snapAngle;
-    case 8: return v.suppressUnitsDisplay;
-    case 9: return v.forceInchDisplay;
-    default: return tavrel::utils::CTypedValue();
+    case 0:
+        return v.lengthPrecision;
+    case 1:
+        return v.lengthFormat;
+    case 2:
+        return v.lengthUnit;
+    case 3:
+        return v.lengthSnapEnabled;
+    case 4:
+        return v.lengthSnapLength;
+    case 5:
+        return v.anglePrecision;
+    case 6:
+        return v.angleSnapEnabled;
+    case 7:
+        return v.snapAngle;
+    case 8:
+        return v.suppressUnitsDisplay;
+    case 9:
+        return v.forceInchDisplay;
+    default:
+        return tavrel::utils::CTypedValue();
     }
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "foundation/materialnotification.h"
-#include "foundation/optionsprovider.h"
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
+#include "foundation/materialnotification.h"
+#include "foundation/optionsprovider.h"
 
 namespace tavrel::utils
 {

@@ -6,12 +6,14 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr UTF32 kReplacementChar = 0xFFFD;
 constexpr UTF32 kMaxLegalUTF32 = 0x10FFFF;
 
-// Trail bytes that follow a lead byte: 0 for 00-BF, 1 for C0-DF, 2 for E0-EF, 3 for F0-F7, 4 for F8-FB, 5 for FC-FF.
+// Trail bytes that follow a lead byte: 0 for 00-BF, 1 for C0-DF, 2 for E0-EF, 3 for F0-F7, 4 for F8-FB, 5 for
+// FC-FF.
 int TrailBytes(UTF8 b)
 {
     if (b < 0xC0)
@@ -27,7 +29,8 @@ int TrailBytes(UTF8 b)
     return 5;
 }
 
-const UTF32 kOffsetsFromUTF8[6] = {0x00000000UL, 0x00003080UL, 0x000E2080UL, 0x03C82080UL, 0xFA082080UL, 0x82082080UL};
+const UTF32 kOffsetsFromUTF8[6] = {0x00000000UL, 0x00003080UL, 0x000E2080UL,
+                                   0x03C82080UL, 0xFA082080UL, 0x82082080UL};
 const UTF8 kFirstByteMark[7] = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
 
 bool IsLegalUTF8(const UTF8* source, int length)
@@ -36,7 +39,8 @@ bool IsLegalUTF8(const UTF8* source, int length)
         return false;
     const UTF8* srcptr = source + length;
     UTF8 a;
-    switch (length) {
+    switch (length)
+    {
     case 4:
         if ((a = (*--srcptr)) < 0x80 || a > 0xBF)
             return false;
@@ -48,7 +52,8 @@ bool IsLegalUTF8(const UTF8* source, int length)
     case 2:
         if ((a = (*--srcptr)) > 0xBF)
             return false;
-        switch (*source) {
+        switch (*source)
+        {
         case 0xE0:
             if (a < 0xA0)
                 return false;
@@ -86,7 +91,10 @@ bool IsBasicPlaneUTF8(const UTF8* source, int length)
     return true;
 }
 
-bool IsSurrogate(UTF32 u) { return u >= 0xD800 && u <= 0xDFFF; }
+bool IsSurrogate(UTF32 u)
+{
+    return u >= 0xD800 && u <= 0xDFFF;
+}
 
 // Decodes one sequence at `s`; answers its result and the code point.
 ConversionResult DecodeOne(const UTF8*& s, const UTF8* end, UTF32& ch, ConversionFlags flags)
@@ -97,20 +105,25 @@ ConversionResult DecodeOne(const UTF8*& s, const UTF8* end, UTF32& ch, Conversio
     if (flags == basicPlaneConversion ? !IsBasicPlaneUTF8(s, extra + 1) : !IsLegalUTF8(s, extra + 1))
         return sourceIllegal;
     ch = 0;
-    for (int i = 0; i <= extra; ++i) {
+    for (int i = 0; i <= extra; ++i)
+    {
         ch += *s++;
         if (i < extra)
             ch <<= 6;
     }
     ch -= kOffsetsFromUTF8[extra];
-    if (flags == strictConversion && IsSurrogate(ch)) {
+    if (flags == strictConversion && IsSurrogate(ch))
+    {
         s -= extra + 1;
         return sourceIllegal;
     }
     return conversionOK;
 }
 
-bool IsSpace(char16_t c) { return c < 0x100 && std::isspace(static_cast<unsigned char>(c)); }
+bool IsSpace(char16_t c)
+{
+    return c < 0x100 && std::isspace(static_cast<unsigned char>(c));
+}
 
 } // namespace
 
@@ -120,23 +133,31 @@ ConversionResult ConvertUTF8toUTF16(const UTF8*& sourceStart, const UTF8* source
     ConversionResult result = conversionOK;
     const UTF8* source = sourceStart;
     UTF16* target = targetStart;
-    while (source < sourceEnd) {
+    while (source < sourceEnd)
+    {
         const UTF8* start = source;
         UTF32 ch = 0;
         result = DecodeOne(source, sourceEnd, ch, flags);
         if (result != conversionOK)
             break;
-        if (target >= targetEnd) {
+        if (target >= targetEnd)
+        {
             source = start;
             result = targetExhausted;
             break;
         }
-        if (ch <= 0xFFFF) {
+        if (ch <= 0xFFFF)
+        {
             *target++ = UTF16(ch);
-        } else if (ch > kMaxLegalUTF32) {
+        }
+        else if (ch > kMaxLegalUTF32)
+        {
             *target++ = UTF16(kReplacementChar);
-        } else {
-            if (target + 1 >= targetEnd) {
+        }
+        else
+        {
+            if (target + 1 >= targetEnd)
+            {
                 source = start;
                 result = targetExhausted;
                 break;
@@ -154,7 +175,8 @@ ConversionResult ConvertUTF8toUTF16(const UTF8*& sourceStart, const UTF8* source
 long CountUTF8toUTF16(const UTF8* begin, const UTF8* end, ConversionFlags flags)
 {
     long count = 0;
-    while (begin < end) {
+    while (begin < end)
+    {
         UTF32 ch = 0;
         ConversionResult r = DecodeOne(begin, end, ch, flags);
         if (r == sourceExhausted)
@@ -166,38 +188,50 @@ long CountUTF8toUTF16(const UTF8* begin, const UTF8* end, ConversionFlags flags)
     return count;
 }
 
-namespace {
+namespace
+{
 
 // Reads one code point from UTF-16; unpaired surrogates pass through as their own values
 // (strict mode refuses them), and basic-plane mode never pairs them.
 ConversionResult NextUTF16(const UTF16*& s, const UTF16* end, UTF32& ch, ConversionFlags flags)
 {
     ch = *s;
-    if (flags == basicPlaneConversion) {
+    if (flags == basicPlaneConversion)
+    {
         ++s;
         return conversionOK;
     }
-    if (ch >= 0xD800 && ch <= 0xDBFF) {
-        if (s + 1 < end) {
+    if (ch >= 0xD800 && ch <= 0xDBFF)
+    {
+        if (s + 1 < end)
+        {
             UTF32 lo = s[1];
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+            if (lo >= 0xDC00 && lo <= 0xDFFF)
+            {
                 ch = ((ch - 0xD800) << 10) + (lo - 0xDC00) + 0x10000;
                 s += 2;
                 return conversionOK;
             }
             if (flags == strictConversion)
                 return sourceIllegal;
-        } else if (flags == strictConversion) {
+        }
+        else if (flags == strictConversion)
+        {
             return sourceExhausted;
         }
-    } else if (flags == strictConversion && ch >= 0xDC00 && ch <= 0xDFFF) {
+    }
+    else if (flags == strictConversion && ch >= 0xDC00 && ch <= 0xDFFF)
+    {
         return sourceIllegal;
     }
     ++s;
     return conversionOK;
 }
 
-int UTF8Bytes(UTF32 ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+int UTF8Bytes(UTF32 ch)
+{
+    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+}
 
 } // namespace
 
@@ -207,20 +241,23 @@ ConversionResult ConvertUTF16toUTF8(const UTF16*& sourceStart, const UTF16* sour
     ConversionResult result = conversionOK;
     const UTF16* source = sourceStart;
     UTF8* target = targetStart;
-    while (source < sourceEnd) {
+    while (source < sourceEnd)
+    {
         const UTF16* start = source;
         UTF32 ch = 0;
         result = NextUTF16(source, sourceEnd, ch, flags);
         if (result != conversionOK)
             break;
         int bytes = UTF8Bytes(ch);
-        if (targetEnd - target < bytes) {
+        if (targetEnd - target < bytes)
+        {
             source = start;
             result = targetExhausted;
             break;
         }
         target += bytes;
-        switch (bytes) {
+        switch (bytes)
+        {
         case 4:
             *--target = UTF8((ch | 0x80) & 0xBF);
             ch >>= 6;
@@ -246,7 +283,8 @@ ConversionResult ConvertUTF16toUTF8(const UTF16*& sourceStart, const UTF16* sour
 long CountUTF16toUTF8(const UTF16* begin, const UTF16* end, ConversionFlags flags)
 {
     long count = 0;
-    while (begin < end) {
+    while (begin < end)
+    {
         UTF32 ch = 0;
         if (NextUTF16(begin, end, ch, flags) != conversionOK)
             return -3;
@@ -261,13 +299,15 @@ ConversionResult ConvertUTF16toUTF32(const UTF16*& sourceStart, const UTF16* sou
     ConversionResult result = conversionOK;
     const UTF16* source = sourceStart;
     UTF32* target = targetStart;
-    while (source < sourceEnd) {
+    while (source < sourceEnd)
+    {
         const UTF16* start = source;
         UTF32 ch = 0;
         result = NextUTF16(source, sourceEnd, ch, flags);
         if (result != conversionOK)
             break;
-        if (target >= targetEnd) {
+        if (target >= targetEnd)
+        {
             source = start;
             result = targetExhausted;
             break;
@@ -285,20 +325,27 @@ ConversionResult ConvertUTF32toUTF16(const UTF32*& sourceStart, const UTF32* sou
     ConversionResult result = conversionOK;
     const UTF32* source = sourceStart;
     UTF16* target = targetStart;
-    while (source < sourceEnd) {
+    while (source < sourceEnd)
+    {
         UTF32 ch = *source;
-        if (flags == strictConversion && (IsSurrogate(ch) || ch > kMaxLegalUTF32)) {
+        if (flags == strictConversion && (IsSurrogate(ch) || ch > kMaxLegalUTF32))
+        {
             result = sourceIllegal;
             break;
         }
-        if (ch <= 0xFFFF || ch > kMaxLegalUTF32) {
-            if (target >= targetEnd) {
+        if (ch <= 0xFFFF || ch > kMaxLegalUTF32)
+        {
+            if (target >= targetEnd)
+            {
                 result = targetExhausted;
                 break;
             }
             *target++ = UTF16(ch <= 0xFFFF ? ch : kReplacementChar);
-        } else {
-            if (target + 1 >= targetEnd) {
+        }
+        else
+        {
+            if (target + 1 >= targetEnd)
+            {
                 result = targetExhausted;
                 break;
             }
@@ -316,7 +363,8 @@ ConversionResult ConvertUTF32toUTF16(const UTF32*& sourceStart, const UTF32* sou
 long CountUTF32toUTF16(const UTF32* begin, const UTF32* end, ConversionFlags flags)
 {
     long count = 0;
-    for (; begin < end; ++begin) {
+    for (; begin < end; ++begin)
+    {
         if (flags == strictConversion && (IsSurrogate(*begin) || *begin > kMaxLegalUTF32))
             return -3;
         count += (*begin > 0xFFFF && *begin <= kMaxLegalUTF32) ? 2 : 1;
@@ -338,11 +386,15 @@ ustring::ustring(const char* utf8, size_t n)
         assign_utf8(utf8, n);
 }
 
-ustring::ustring(const std::string& utf8) { assign_utf8(utf8.c_str(), std::strlen(utf8.c_str())); }
+ustring::ustring(const std::string& utf8)
+{
+    assign_utf8(utf8.c_str(), std::strlen(utf8.c_str()));
+}
 
 void ustring::assign_utf8(const char* utf8, size_t n)
 {
-    if (!utf8 || n == 0) {
+    if (!utf8 || n == 0)
+    {
         clear();
         return;
     }
@@ -363,9 +415,15 @@ ustring& ustring::operator=(const char* utf8)
     return *this;
 }
 
-ustring& ustring::operator=(const std::string& utf8) { return *this = utf8.c_str(); }
+ustring& ustring::operator=(const std::string& utf8)
+{
+    return *this = utf8.c_str();
+}
 
-ustring& ustring::assign(const char* utf8) { return *this = utf8; }
+ustring& ustring::assign(const char* utf8)
+{
+    return *this = utf8;
+}
 
 void ustring::assign_wstring(const std::wstring& text)
 {
@@ -405,9 +463,15 @@ std::wstring ustring::to_wstring() const
     return std::wstring(cps.begin(), cps.end());
 }
 
-bool ustring::operator==(const char* utf8) const { return this->utf8() == std::string(utf8 ? utf8 : ""); }
+bool ustring::operator==(const char* utf8) const
+{
+    return this->utf8() == std::string(utf8 ? utf8 : "");
+}
 
-bool ustring::operator!=(const char* utf8) const { return !(*this == utf8); }
+bool ustring::operator!=(const char* utf8) const
+{
+    return !(*this == utf8);
+}
 
 void ustring::trim_left()
 {
@@ -449,8 +513,10 @@ int ustring::compare_nocase(const ustring& other) const
 {
     const char16_t* a = c_str();
     const char16_t* b = other.c_str();
-    for (;; ++a, ++b) {
-        if (*a == *b) {
+    for (;; ++a, ++b)
+    {
+        if (*a == *b)
+        {
             if (*a == 0)
                 return 0;
             continue;
@@ -469,7 +535,8 @@ int ustring::replace_all(const ustring& from, const ustring& to)
     if (from.empty() || to.find(from) != npos)
         return 0;
     int count = 0;
-    while (from.size() <= size()) {
+    while (from.size() <= size())
+    {
         size_t pos = find(from);
         if (pos == npos)
             break;
@@ -525,13 +592,23 @@ ustring Trim(const ustring& s)
 
 // ---- platform string bridges
 
-namespace stl_extensions {
+namespace stl_extensions
+{
 
-NSString stringWithUString(const ustring* s) { return s ? NSString(s->data(), s->size()) : NSString(); }
+NSString stringWithUString(const ustring* s)
+{
+    return s ? NSString(s->data(), s->size()) : NSString();
+}
 
-NSString initWithUString(const ustring* s) { return stringWithUString(s); }
+NSString initWithUString(const ustring* s)
+{
+    return stringWithUString(s);
+}
 
-NSString stringWithWString(const char16_t* s) { return NSString(s, ustring_traits::length(s)); }
+NSString stringWithWString(const char16_t* s)
+{
+    return NSString(s, ustring_traits::length(s));
+}
 
 NSString stringWithStdWString(const std::wstring* s)
 {
@@ -544,15 +621,20 @@ NSString stringWithStdWString(const std::wstring* s)
         return NSString();
     std::u16string units(size_t(count), u'\0');
     UTF16* target = units.data();
-    ConversionResult r = ConvertUTF32toUTF16(source, source + cps.size(), target, target + count, lenientConversion);
-    if (r != conversionOK) {
+    ConversionResult r =
+        ConvertUTF32toUTF16(source, source + cps.size(), target, target + count, lenientConversion);
+    if (r != conversionOK)
+    {
         std::fprintf(stderr, "UTF conversion error: %d\n", int(r));
         units.resize(size_t(target - units.data()));
     }
     return NSString(std::move(units));
 }
 
-NSString stringWithStdString(const std::string* s) { return s ? NSString::fromLatin1(s->c_str()) : NSString(); }
+NSString stringWithStdString(const std::string* s)
+{
+    return s ? NSString::fromLatin1(s->c_str()) : NSString();
+}
 
 ustring make_ustring(const NSString& s)
 {
@@ -567,31 +649,44 @@ std::wstring wstring(const NSString& s)
     std::wstring out;
     const std::u16string& u = s.units();
     out.reserve(u.size());
-    for (size_t i = 0; i < u.size(); ++i) {
+    for (size_t i = 0; i < u.size(); ++i)
+    {
         char16_t c = u[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= u.size()) {
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 1 >= u.size())
+            {
                 std::fprintf(stderr, "unmatched surrogate pair in UTF-16 string\n");
                 break;
             }
             char16_t lo = u[i + 1];
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+            if (lo >= 0xDC00 && lo <= 0xDFFF)
+            {
                 out.push_back(wchar_t(((c - 0xD800) << 10) + (lo - 0xDC00) + 0x10000));
                 ++i;
-            } else {
+            }
+            else
+            {
                 std::fprintf(stderr, "unpaired high surrogate in conversion from utf-16\n");
                 out.push_back(wchar_t(c));
             }
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        }
+        else if (c >= 0xDC00 && c <= 0xDFFF)
+        {
             std::fprintf(stderr, "unpaired low surrogate in conversion from utf-16\n");
             out.push_back(wchar_t(c));
-        } else {
+        }
+        else
+        {
             out.push_back(wchar_t(c));
         }
     }
     return out;
 }
 
-std::string stdstring(const NSString& s) { return make_ustring(s).utf8(); }
+std::string stdstring(const NSString& s)
+{
+    return make_ustring(s).utf8();
+}
 
 } // namespace stl_extensions

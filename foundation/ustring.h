@@ -18,11 +18,22 @@ typedef unsigned char UTF8;
 typedef char16_t UTF16;
 typedef char32_t UTF32;
 
-enum ConversionResult { conversionOK = 0, sourceExhausted = 1, targetExhausted = 2, sourceIllegal = 3 };
+enum ConversionResult
+{
+    conversionOK = 0,
+    sourceExhausted = 1,
+    targetExhausted = 2,
+    sourceIllegal = 3
+};
 // strict refuses encoded surrogates; lenient lets them through. basicPlane is the text files' rule:
 // UTF-8 sequences of one to three bytes read by their bit pattern alone (overlong forms and encoded
 // surrogates pass, four-byte sequences are illegal), and every 16-bit unit encoded by itself.
-enum ConversionFlags { strictConversion = 0, lenientConversion = 1, basicPlaneConversion = 2 };
+enum ConversionFlags
+{
+    strictConversion = 0,
+    lenientConversion = 1,
+    basicPlaneConversion = 2
+};
 
 ConversionResult ConvertUTF8toUTF16(const UTF8*& sourceStart, const UTF8* sourceEnd, UTF16*& targetStart,
                                     UTF16* targetEnd, ConversionFlags flags);
@@ -39,7 +50,8 @@ long CountUTF32toUTF16(const UTF32* begin, const UTF32* end, ConversionFlags fla
 
 // ---- character traits of 16-bit units
 
-struct ustring_traits {
+struct ustring_traits
+{
     typedef char16_t char_type;
     typedef std::uint_least16_t int_type;
     typedef std::streamoff off_type;
@@ -52,7 +64,8 @@ struct ustring_traits {
     // Stops with 0 where both units are 0; otherwise 1 or -1 at the first difference.
     static constexpr int compare(const char_type* a, const char_type* b, size_t n)
     {
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i)
+        {
             if (a[i] != b[i])
                 return a[i] > b[i] ? 1 : -1;
             if (a[i] == 0)
@@ -108,7 +121,8 @@ struct ustring_traits {
     static constexpr int_type not_eof(int_type c) noexcept { return eq_int_type(c, eof()) ? 0 : c; }
 };
 
-class ustring : public std::basic_string<char16_t, ustring_traits> {
+class ustring : public std::basic_string<char16_t, ustring_traits>
+{
 public:
     typedef std::basic_string<char16_t, ustring_traits> base;
     using base::base;
@@ -162,8 +176,8 @@ private:
     const base& base_() const { return *this; }
 };
 
-template <>
-struct std::hash<ustring> {
+template <> struct std::hash<ustring>
+{
     size_t operator()(const ustring& s) const noexcept
     {
         return std::hash<std::u16string_view>()(std::u16string_view(s.data(), s.size()));
@@ -175,7 +189,8 @@ ustring TrimRight(const ustring& s);
 ustring Trim(const ustring& s);
 
 // The platform string's additions for ustring, std::wstring and std::string.
-namespace stl_extensions {
+namespace stl_extensions
+{
 NSString stringWithUString(const ustring* s);
 NSString initWithUString(const ustring* s);
 NSString stringWithWString(const char16_t* s);

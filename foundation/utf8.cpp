@@ -15,7 +15,8 @@ LPTSTR UTF8ToUnicode(const char* utf8, LPTSTR buffer, int bufferSize, bool* succ
         *success = true;
     if (!buffer)
         return buffer;
-    if (bufferSize <= 0) {
+    if (bufferSize <= 0)
+    {
         KV_ASSERT(bufferSize >= 0);
         return buffer;
     }
@@ -39,8 +40,9 @@ char* UnicodeToUTF8(LPCTSTR text, char* buffer, int maxBytes)
     const UTF16* source = text ? text : u"";
     UTF8* const start = reinterpret_cast<UTF8*>(buffer);
     UTF8* target = start;
-    const ConversionResult result = ConvertUTF16toUTF8(source, source + ustring_traits::length(source), target,
-                                                       start + std::max(maxBytes, 0), basicPlaneConversion);
+    const ConversionResult result =
+        ConvertUTF16toUTF8(source, source + ustring_traits::length(source), target,
+                           start + std::max(maxBytes, 0), basicPlaneConversion);
     if (result == targetExhausted)
         AfxAssertFailedLine(__FILE__, __LINE__, "n + length <= maxBytes");
     *target = 0;

@@ -10,11 +10,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "view/document/datfile.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/profile.h"
 #include "platform/defaults.h"
 #include "platform/string.h"
+#include "view/document/datfile.h"
 
 namespace
 {
@@ -36,7 +36,8 @@ void WriteScratch(const uint8_t* data, size_t size)
     std::fclose(file);
 }
 
-const char16_t* const kKeys[] = {u"AutoSave", u"SnapLength", u"SnapAngle", u"BrowserHome", u"MaxDrawTime", u"x"};
+const char16_t* const kKeys[] = {u"AutoSave",    u"SnapLength",  u"SnapAngle",
+                                 u"BrowserHome", u"MaxDrawTime", u"x"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CDatFile file;
         if (file.Load(CString(platform::String::fromUTF8(ScratchFile().string()))))
         {
-            for (const char16_t* key : {u"LENGTH_UNITS", u"LENGTH_SNAP", u"DEFAULT_COUNTRY", u"web", u"", u"\"A\""})
+            for (const char16_t* key :
+                 {u"LENGTH_UNITS", u"LENGTH_SNAP", u"DEFAULT_COUNTRY", u"web", u"", u"\"A\""})
             {
                 file.GetString(key, u"default");
                 file.GetInt(key, 7);

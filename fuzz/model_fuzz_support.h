@@ -40,8 +40,8 @@ namespace kvfuzz
 
 inline void UsePrivatePreferences(const std::string& target)
 {
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("kv_" + target + "_" + std::to_string(::getpid()) + ".conf");
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                          ("kv_" + target + "_" + std::to_string(::getpid()) + ".conf");
     platform::UserDefaults::standard().setFile(scratch);
     WriteProfileBool(u"Undo", u"Logging", FALSE);
 }

@@ -9,44 +9,44 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "geometry/line3d.h"
-#include "foundation/messagelog.h"
-#include "foundation/profile.h"
 #include "foundation/carchive.h"
 #include "foundation/cfile.h"
+#include "foundation/messagelog.h"
+#include "foundation/profile.h"
+#include "fuzz/model_fuzz_support.h"
+#include "geometry/line3d.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
-#include "model/materials/dib.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/materials/image.h"
-#include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
-#include "model/materials/material.h"
-#include "model/materials/materialmanager.h"
-#include "model/entity/relationship.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
 #include "model/draw/shadowdrawcontext.h"
-#include "model/options/shadowinfo.h"
+#include "model/entity/instancepath.h"
+#include "model/entity/relationship.h"
+#include "model/materials/dib.h"
+#include "model/materials/image.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
 #include "platform/defaults.h"
-#include "fuzz/model_fuzz_support.h"
 #include "platform/gl/glcontext.h"
 #include "tests/support/recordingview_helpers.h"
 
@@ -142,14 +142,16 @@ void Walk(CKorvantaModel& model)
     pRoot->AddTransformedBounds(tavrel::geometry::CTransformation(), box);
     CComponent::GetVisibleBounds(pRoot, tavrel::geometry::CTransformation(), options);
     pRoot->HasOwnActiveSectionPlane();
-    for (int pass : {0, 1, 2}) {
+    for (int pass : {0, 1, 2})
+    {
         options.SetTransparencyPass(pass);
         pRoot->Draw(&view);
         pRoot->DrawWithNprEdges(&view);
     }
     // The translucent pass under both sorts.
     options.SetTransparencyPass(2);
-    for (int sort : {1, 2}) {
+    for (int sort : {1, 2})
+    {
         options.SetTransparencySort(sort);
         pRoot->Draw(&view);
     }
@@ -161,12 +163,14 @@ void Walk(CKorvantaModel& model)
     CShadowDrawContext shadows;
     shadows.m_lightDirection = tavrel::geometry::CUnitVector3d(0.3, 0.2, -1);
     shadows.m_bDrawGroundShadows = true;
-    for (bool bVolumes : {false, true}) {
+    for (bool bVolumes : {false, true})
+    {
         shadows.m_bDrawFaceShadows = bVolumes;
         pRoot->DrawShadows(&view, shadows);
     }
     // The frame's own contexts from the file's shadow settings, and the smooth-surface terminators.
-    if (CShadowInfo* pShadowInfo = model.GetShadowInfo()) {
+    if (CShadowInfo* pShadowInfo = model.GetShadowInfo())
+    {
         CShadowDrawContext ground;
         ground.SetupGroundShadows(&view, pShadowInfo, false);
         if (ground.GetDrawGroundShadows())
@@ -176,7 +180,8 @@ void Walk(CKorvantaModel& model)
         if (volumes.m_bDrawFaceShadows)
             pRoot->DrawShadows(&view, volumes);
         volumes.RestoreSectionClipping();
-        for (CDrawingElement* pElement : pRoot->GetElements()) {
+        for (CDrawingElement* pElement : pRoot->GetElements())
+        {
             if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
                 continue;
             auto* pFace = static_cast<CFace*>(pElement);
@@ -189,7 +194,8 @@ void Walk(CKorvantaModel& model)
     }
     kvtest::RecordingPickHelper pick(&view);
     pick.answers.isElementVisible = [](CDrawingElement*) { return true; };
-    for (int method : {kPickPoint, kPickWindow, kPickSelectAll}) {
+    for (int method : {kPickPoint, kPickWindow, kPickSelectAll})
+    {
         pick.answers.pickMethod = method;
         pRoot->Pick(pick);
     }
@@ -209,7 +215,8 @@ void ReadInput(const uint8_t* data, size_t size)
     auto* pModel = new CKorvantaModel;
     {
         CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
-        if (pModel->Load(file)) {
+        if (pModel->Load(file))
+        {
             CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
             Walk(*pModel);
             CKorvantaModel::SetActiveModel(pPrevious);
@@ -237,7 +244,8 @@ bool MakeGLCurrent()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kvfuzz::UsePrivatePreferences("model_view_fuzz");
-    if (!MakeGLCurrent()) {
+    if (!MakeGLCurrent())
+    {
         std::fprintf(stderr, "model_view_fuzz: no OpenGL context\n");
         std::exit(1);
     }
@@ -249,11 +257,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         seeds.push_back(kvfuzz::WriteSeed(*pSource, version));
     CKorvantaModel::SetActiveModel(pPrevious);
     pSource->Release();
-    if (const char* folder = std::getenv("KV_MODEL_VIEW_SEEDS")) {
-        for (size_t i = 0; i < seeds.size(); ++i) {
-            std::ofstream out(std::filesystem::path(folder) / ("seed_" + std::to_string(3000 + 1000 * i) + ".kvr"),
+    if (const char* folder = std::getenv("KV_MODEL_VIEW_SEEDS"))
+    {
+        for (size_t i = 0; i < seeds.size(); ++i)
+        {
+            std::ofstream out(std::filesystem::path(folder) /
+                                  ("seed_" + std::to_string(3000 + 1000 * i) + ".kvr"),
                               std::ios::binary);
-            out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+            out.write(reinterpret_cast<const char*>(seeds[i].data()),
+                      static_cast<std::streamsize>(seeds[i].size()));
         }
         std::exit(0);
     }

@@ -12,15 +12,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "xml/documentpersister.h"
-#include "xml/xercesxmlio.h"
-#include "xml/xmlnamespaces.h"
 #include "foundation/profile.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/npredge.h"
 #include "model/undo/undomanager.h"
 #include "platform/defaults.h"
+#include "xml/documentpersister.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlnamespaces.h"
 
 namespace
 {
@@ -58,8 +58,8 @@ private:
     static std::string WriteBack(tavrel::NPREdge& edge)
     {
         std::ostringstream stream;
-        tavrel::IXMLOutput* out = tavrel::CreateXMLOutput(&stream, ustring("nprEdge"),
-                                                          ustring(korvanta::kNPRNamespace), ustring());
+        tavrel::IXMLOutput* out =
+            tavrel::CreateXMLOutput(&stream, ustring("nprEdge"), ustring(korvanta::kNPRNamespace), ustring());
         // No current persister of its own: image elements are skipped, the rest is written.
         edge.WriteXML(*out);
         tavrel::DestroyXMLOutput(out);

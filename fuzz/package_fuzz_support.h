@@ -19,12 +19,12 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "xml/documentpersister.h"
-#include "xml/ziparchive.h"
 #include "foundation/profile.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/defaults.h"
+#include "xml/documentpersister.h"
+#include "xml/ziparchive.h"
 
 namespace kvfuzz
 {

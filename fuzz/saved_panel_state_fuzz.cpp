@@ -40,13 +40,17 @@ bool setUp()
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv_saved_panel_state_fuzz";
     std::filesystem::create_directories(dir);
     platform::UserDefaults::standard().setFile(dir / "defaults");
-    appkit::RKInspectorManager::registerInspectorClass("Sizable", [] { return std::make_unique<FuzzInspector>(true); });
-    appkit::RKInspectorManager::registerInspectorClass("Fixed", [] { return std::make_unique<FuzzInspector>(false); });
-    appkit::registerNib("FuzzInspector", [](platform::Object& owner) {
-        dynamic_cast<appkit::RKInspector&>(owner).setMainViewOutlet(
-            std::make_unique<platform::View>(platform::Rect{0, 0, 200, 120}));
-        return true;
-    });
+    appkit::RKInspectorManager::registerInspectorClass("Sizable",
+                                                       [] { return std::make_unique<FuzzInspector>(true); });
+    appkit::RKInspectorManager::registerInspectorClass("Fixed",
+                                                       [] { return std::make_unique<FuzzInspector>(false); });
+    appkit::registerNib("FuzzInspector",
+                        [](platform::Object& owner)
+                        {
+                            dynamic_cast<appkit::RKInspector&>(owner).setMainViewOutlet(
+                                std::make_unique<platform::View>(platform::Rect{0, 0, 200, 120}));
+                            return true;
+                        });
     return true;
 }
 

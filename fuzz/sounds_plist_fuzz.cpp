@@ -14,11 +14,11 @@ namespace
 {
 
 const char* const kFuzzToolKeys[] = {
-    "ArcTool",        "AxisTool",       "CircleTool",         "EraseTool",      "FreehandTool",
-    "LineTool",       "MeasuerTool",    "MoveTool",           "OffsetTool",     "OrbitTool",
-    "PaintTool",      "PolygonTool",    "PositionCameraTool", "ProtractorTool", "PushPullTool",
-    "RectangleTool",  "RotateTool",     "ScaleTool",          "SectionTool",    "SelectionTool",
-    "TurnTool",       "WalkTool",       "ZoomTool",           "ZoomWindowTool",
+    "ArcTool",       "AxisTool",    "CircleTool",         "EraseTool",      "FreehandTool",
+    "LineTool",      "MeasuerTool", "MoveTool",           "OffsetTool",     "OrbitTool",
+    "PaintTool",     "PolygonTool", "PositionCameraTool", "ProtractorTool", "PushPullTool",
+    "RectangleTool", "RotateTool",  "ScaleTool",          "SectionTool",    "SelectionTool",
+    "TurnTool",      "WalkTool",    "ZoomTool",           "ZoomWindowTool",
 };
 
 std::string Escaped(const std::string& text)

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/lengthformatter.h"
 #include "foundation/CString.h"
+#include "foundation/lengthformatter.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/typedvalue.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
+#include "foundation/typedvalue.h"
 
 namespace
 {

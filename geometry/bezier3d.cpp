@@ -2,9 +2,11 @@
 
 #include "geometry/lineutils.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 
 CPoint3d Lerp(const CPoint3d& a, const CPoint3d& b, double t)
 {
@@ -16,7 +18,7 @@ CPoint3d Mid(const CPoint3d& a, const CPoint3d& b)
     return CPoint3d(0.5, a, 0.5, b);
 }
 
-}  // namespace
+} // namespace
 
 CBezier3d::CBezier3d(const CPoint3d& p0, const CPoint3d& p1, const CPoint3d& p2, const CPoint3d& p3)
     : m_p0(p0), m_p1(p1), m_p2(p2), m_p3(p3)
@@ -71,7 +73,8 @@ void CBezier3d::Draw(IBezier3dDraw* out, double tol) const
 
 void CBezier3d::Draw(IBezier3dDraw* out, double tol, int depth) const
 {
-    if (depth >= kMaxDrawDepth || IsFlat(tol)) {
+    if (depth >= kMaxDrawDepth || IsFlat(tol))
+    {
         out->LineTo(m_p3);
         return;
     }
@@ -81,4 +84,4 @@ void CBezier3d::Draw(IBezier3dDraw* out, double tol, int depth) const
     right.Draw(out, tol, depth + 1);
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

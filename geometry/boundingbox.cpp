@@ -6,70 +6,67 @@
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-template <int N>
-void TBoundingBox<N>::SetEmpty()
+template <int N> void TBoundingBox<N>::SetEmpty()
 {
     for (CRange& r : m_range)
         r.SetEmpty();
 }
 
-template <int N>
-double TBoundingBox<N>::GetDiagonalSquared() const
+template <int N> double TBoundingBox<N>::GetDiagonalSquared() const
 {
     double sum = 0.0;
-    for (const CRange& r : m_range) {
+    for (const CRange& r : m_range)
+    {
         if (r.m_max > r.m_min)
             sum += (r.m_max - r.m_min) * (r.m_max - r.m_min);
     }
     return sum;
 }
 
-template <int N>
-double TBoundingBox<N>::GetDiagonal() const
+template <int N> double TBoundingBox<N>::GetDiagonal() const
 {
     return LengthFromSquared(GetDiagonalSquared());
 }
 
-template <int N>
-void TBoundingBox<N>::Expand(double d)
+template <int N> void TBoundingBox<N>::Expand(double d)
 {
     for (CRange& r : m_range)
         r.Expand(d);
 }
 
-template <int N>
-bool TBoundingBox<N>::Intersects(const TBoundingBox& box) const
+template <int N> bool TBoundingBox<N>::Intersects(const TBoundingBox& box) const
 {
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
+    {
         if (!m_range[i].Intersects(box.m_range[i]))
             return false;
     }
     return true;
 }
 
-template <int N>
-bool TBoundingBox<N>::IsValid() const
+template <int N> bool TBoundingBox<N>::IsValid() const
 {
-    for (const CRange& r : m_range) {
+    for (const CRange& r : m_range)
+    {
         if (!r.IsValid())
             return false;
     }
     return true;
 }
 
-template <int N>
-void TBoundingBox<N>::AddCoords(const double* c)
+template <int N> void TBoundingBox<N>::AddCoords(const double* c)
 {
     for (int i = 0; i < N; ++i)
         m_range[i].Add(c[i]);
 }
 
-template <int N>
-void TBoundingBox<N>::Unite(const TBoundingBox& box)
+template <int N> void TBoundingBox<N>::Unite(const TBoundingBox& box)
 {
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
+    {
         const CRange& o = box.m_range[i];
         if (o.IsEmpty())
             continue;
@@ -78,64 +75,61 @@ void TBoundingBox<N>::Unite(const TBoundingBox& box)
     }
 }
 
-template <int N>
-bool TBoundingBox<N>::ContainsCoords(const double* c) const
+template <int N> bool TBoundingBox<N>::ContainsCoords(const double* c) const
 {
     const double t = g_lengthTolerance;
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
+    {
         if (!(m_range[i].m_min - t < c[i] && c[i] < m_range[i].m_max + t))
             return false;
     }
     return true;
 }
 
-template <int N>
-bool TBoundingBox<N>::StrictlyContainsCoords(const double* c) const
+template <int N> bool TBoundingBox<N>::StrictlyContainsCoords(const double* c) const
 {
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
+    {
         if (!m_range[i].StrictlyContains(c[i]))
             return false;
     }
     return true;
 }
 
-template <int N>
-bool TBoundingBox<N>::StrictlyContainsRanges(const TBoundingBox& box) const
+template <int N> bool TBoundingBox<N>::StrictlyContainsRanges(const TBoundingBox& box) const
 {
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
+    {
         if (!m_range[i].StrictlyContains(box.m_range[i]))
             return false;
     }
     return true;
 }
 
-template <int N>
-bool TBoundingBox<N>::IntersectRanges(const TBoundingBox& box, TBoundingBox& out) const
+template <int N> bool TBoundingBox<N>::IntersectRanges(const TBoundingBox& box, TBoundingBox& out) const
 {
     out.SetEmpty();
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
+    {
         if (!m_range[i].Intersect(box.m_range[i], out.m_range[i]))
             return false;
     }
     return true;
 }
 
-template <int N>
-void TBoundingBox<N>::IntersectionRanges(const TBoundingBox& box, TBoundingBox& out) const
+template <int N> void TBoundingBox<N>::IntersectionRanges(const TBoundingBox& box, TBoundingBox& out) const
 {
     for (int i = 0; i < N; ++i)
         out.m_range[i] = m_range[i].GetIntersection(box.m_range[i]);
 }
 
-template <int N>
-void TBoundingBox<N>::CenterCoords(double* c) const
+template <int N> void TBoundingBox<N>::CenterCoords(double* c) const
 {
     for (int i = 0; i < N; ++i)
         c[i] = (m_range[i].m_min + m_range[i].m_max) * 0.5;
 }
 
-template <int N>
-void TBoundingBox<N>::CornerCoords(int index, double* c) const
+template <int N> void TBoundingBox<N>::CornerCoords(int index, double* c) const
 {
     for (int i = 0; i < N; ++i)
         c[i] = (index & (1 << i)) ? m_range[i].m_max : m_range[i].m_min;
@@ -217,7 +211,8 @@ CBoundingBox2d operator+(const CBoundingBox2d& a, const CBoundingBox2d& b)
 
 // ---- 3D
 
-namespace {
+namespace
+{
 
 double Coord(const CPoint3d& p, int axis)
 {
@@ -234,7 +229,7 @@ int AxisIndex(int axis)
     return axis == 0 ? 0 : axis == 1 ? 1 : 2;
 }
 
-}  // namespace
+} // namespace
 
 CPoint3d CBoundingBox3d::GetMin() const
 {
@@ -320,9 +315,11 @@ CBoundingBox3d CBoundingBox3d::GetIntersection(const CBoundingBox3d& box) const
 
 bool CBoundingBox3d::IntersectsSegment(const CPoint3d& p0, const CPoint3d& p1) const
 {
-    auto outcode = [this](const CPoint3d& p) {
+    auto outcode = [this](const CPoint3d& p)
+    {
         int code = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
+        {
             const double v = Coord(p, i);
             if (v < m_range[i].m_min)
                 code |= 1 << (2 * i);
@@ -340,16 +337,19 @@ bool CBoundingBox3d::IntersectsSegment(const CPoint3d& p0, const CPoint3d& p1) c
 
     // Only p0 moves, one boundary at a time, lowest bit first.
     CPoint3d q = p0;
-    for (int step = 0; step < 6; ++step) {
+    for (int step = 0; step < 6; ++step)
+    {
         int bitIndex = 0;
         while (!(c0 & (1 << bitIndex)))
             ++bitIndex;
         const int axis = bitIndex / 2;
         const double c = (bitIndex % 2 == 0) ? m_range[axis].m_min : m_range[axis].m_max;
         const double d = Coord(p1, axis) - Coord(q, axis);
-        if (std::fabs(d) >= g_lengthTolerance) {
+        if (std::fabs(d) >= g_lengthTolerance)
+        {
             const double t = (c - Coord(q, axis)) / d;
-            for (int o = 0; o < 3; ++o) {
+            for (int o = 0; o < 3; ++o)
+            {
                 if (o != axis)
                     Coord(q, o) += t * (Coord(p1, o) - Coord(q, o));
             }
@@ -391,4 +391,4 @@ CBoundingBox3d operator+(const CBoundingBox3d& a, const CBoundingBox3d& b)
     return result;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

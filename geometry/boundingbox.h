@@ -4,13 +4,14 @@
 #include "geometry/point3d.h"
 #include "geometry/range.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CUnitVector3d;
 
 // What the 2D and 3D boxes share: N ranges, each tested for emptiness on its own.
-template <int N>
-class TBoundingBox {
+template <int N> class TBoundingBox
+{
 public:
     void SetEmpty();
     // The box as a whole counts as empty when its x range is.
@@ -36,7 +37,8 @@ protected:
     void CornerCoords(int i, double* c) const;
 };
 
-class CBoundingBox2d : public TBoundingBox<2> {
+class CBoundingBox2d : public TBoundingBox<2>
+{
 public:
     CBoundingBox2d() = default;
 
@@ -48,7 +50,11 @@ public:
     CPoint2d GetCorner(int i) const;
 
     void Add(const CPoint2d& p);
-    CBoundingBox2d& operator+=(const CPoint2d& p) { Add(p); return *this; }
+    CBoundingBox2d& operator+=(const CPoint2d& p)
+    {
+        Add(p);
+        return *this;
+    }
     CBoundingBox2d& operator+=(const CBoundingBox2d& box);
 
     bool Contains(const CPoint2d& p) const;
@@ -59,7 +65,8 @@ public:
     CBoundingBox2d GetIntersection(const CBoundingBox2d& box) const;
 };
 
-class CBoundingBox3d : public TBoundingBox<3> {
+class CBoundingBox3d : public TBoundingBox<3>
+{
 public:
     CBoundingBox3d() = default;
 
@@ -77,7 +84,11 @@ public:
     CPoint3d GetCorner(int i) const;
 
     void Add(const CPoint3d& p);
-    CBoundingBox3d& operator+=(const CPoint3d& p) { Add(p); return *this; }
+    CBoundingBox3d& operator+=(const CPoint3d& p)
+    {
+        Add(p);
+        return *this;
+    }
     CBoundingBox3d& operator+=(const CBoundingBox3d& box);
     using TBoundingBox<3>::Expand;
     void Expand(const CVector3d& v);
@@ -99,4 +110,4 @@ CBoundingBox2d operator+(const CBoundingBox2d& a, const CBoundingBox2d& b);
 CBoundingBox3d operator+(const CBoundingBox3d& box, const CPoint3d& p);
 CBoundingBox3d operator+(const CBoundingBox3d& a, const CBoundingBox3d& b);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

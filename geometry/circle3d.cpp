@@ -7,9 +7,11 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Angles are wrapped into [−kAngleSlack, 2π + kAngleSlack]; the squared length tolerance's value.
@@ -23,7 +25,8 @@ double WrapAngle(double a)
 {
     if (!std::isfinite(a))
         return a;
-    if (a < -kAngleSlack || a > kTwoPi + kAngleSlack) {
+    if (a < -kAngleSlack || a > kTwoPi + kAngleSlack)
+    {
         a = std::fmod(a, kTwoPi);
         if (a < -kAngleSlack)
             a += kTwoPi;
@@ -31,11 +34,12 @@ double WrapAngle(double a)
     return a;
 }
 
-}  // namespace
+} // namespace
 
 CCircle3d::CCircle3d() : m_radius(0.0) {}
 
-CCircle3d::CCircle3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal) : m_radius(0.0)
+CCircle3d::CCircle3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal)
+    : m_radius(0.0)
 {
     Set(centre, xAxis, normal);
 }
@@ -52,10 +56,13 @@ CCircle3d::CCircle3d(const CPoint3d& p1, const CPoint3d& p2, const CPoint3d& p3)
     *this = CCircle3d();
     const double d12 = p1.DistanceSquared(p2), d13 = p1.DistanceSquared(p3), d23 = p2.DistanceSquared(p3);
     CPoint3d a = p2, b = p3;
-    if (d12 > d13 && d12 > d23) {
+    if (d12 > d13 && d12 > d23)
+    {
         a = p1;
         b = p2;
-    } else if (d13 > d23) {
+    }
+    else if (d13 > d23)
+    {
         a = p1;
         b = p3;
     }
@@ -141,7 +148,7 @@ bool CCircle3d::MapToUnitCircle(CTransformation& M) const
     const CUnitVector3d n = m_plane.GetNormal();
     if (!(std::fabs(n.Dot(m_xAxis.Cross(m_yAxis))) >= kFlatAxes))
         return false;
-    const double m9[9] = {m_xAxis.m_x, m_yAxis.m_x, n.m_x, m_xAxis.m_y, m_yAxis.m_y,
+    const double m9[9] = {m_xAxis.m_x, m_yAxis.m_x, n.m_x,       m_xAxis.m_y, m_yAxis.m_y,
                           n.m_y,       m_xAxis.m_z, m_yAxis.m_z, n.m_z};
     const double t3[3] = {m_centre.m_x, m_centre.m_y, m_centre.m_z};
     M.SetComponents(m9, t3, 1.0);
@@ -153,7 +160,8 @@ double CCircle3d::GetAngleOfPoint(const CPoint3d& p) const
     CCircle3d c = *this;
     CPoint3d q = p;
     CTransformation M;
-    if (MapToUnitCircle(M)) {
+    if (MapToUnitCircle(M))
+    {
         const CTransformation inverse = M.GetInverse();
         c.Transform(inverse);
         inverse.Transform(q);
@@ -221,7 +229,8 @@ void CCircle3d::Transform(const CTransformation& T)
 
 // ---- CArc3d
 
-CArc3d::CArc3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal, double start, double end)
+CArc3d::CArc3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal, double start,
+               double end)
     : CCircle3d(centre, xAxis, normal), m_startAngle(start), m_endAngle(end)
 {
 }
@@ -232,7 +241,8 @@ CArc3d::CArc3d(const CPoint3d& p1, const CPoint3d& p2, const CPoint3d& p3)
     const double a2 = GetAngleOfPoint(p2);
     const double a3 = GetAngleOfPoint(p3);
     m_endAngle = a3;
-    if (a2 > a3) {
+    if (a2 > a3)
+    {
         // Run the other way round through p2; the y axis follows the reversed normal so that the
         // end angle still lands on p3.
         m_plane.Reverse();
@@ -262,4 +272,4 @@ bool CArc3d::IsValid() const
     return std::isfinite(m_startAngle) && std::isfinite(m_endAngle) && CCircle3d::IsValid();
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -5,13 +5,15 @@
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CTransformation;
 
 // A circle in space, or an ellipse when its axes differ: the point at angle a (radians, about the
 // plane normal from the x axis) is centre + cos(a)·x + sin(a)·y.
-class CCircle3d {
+class CCircle3d
+{
 public:
     CCircle3d();
     CCircle3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal);
@@ -50,13 +52,16 @@ private:
 
 // A circle with an angle range, run in the positive sense about the normal. Start and end both 0
 // also mean the full circle.
-class CArc3d : public CCircle3d {
+class CArc3d : public CCircle3d
+{
 public:
     CArc3d() = default;
-    CArc3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal, double start, double end);
+    CArc3d(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal, double start,
+           double end);
     // From p1 through p2 to p3.
     CArc3d(const CPoint3d& p1, const CPoint3d& p2, const CPoint3d& p3);
-    CArc3d(const CPoint3d& centre, const CPoint3d& startPoint, const CPoint3d& endPoint, const CUnitVector3d& normal);
+    CArc3d(const CPoint3d& centre, const CPoint3d& startPoint, const CPoint3d& endPoint,
+           const CUnitVector3d& normal);
 
     CPoint3d GetStartPoint() const { return GetPointAtAngle(m_startAngle); }
     CPoint3d GetEndPoint() const { return GetPointAtAngle(m_endAngle); }
@@ -67,4 +72,4 @@ public:
     double m_endAngle = 6.283185307179586;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

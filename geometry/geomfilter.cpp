@@ -6,7 +6,8 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 bool IGeomFilter::Expand(const CPoint3d& a, const CPoint3d& b, double)
 {
@@ -143,7 +144,8 @@ int CGeomFilterVolume::CountPresentPlanes() const
 bool CGeomFilterVolume::TestPoint(const CPoint3d& p) const
 {
     const int n = CountPresentPlanes();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         if (!(m_planes[i].SignedDistanceTo(p) <= 0.0))
             return false;
     }
@@ -161,7 +163,8 @@ bool CGeomFilterVolume::TestBoundingBox(const CBoundingBox3d& box, bool& wholeIn
     wholeInside = false;
     bool allBelow = true;
     const int n = CountPresentPlanes();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const int side = m_planes[i].Classify(box);
         if (side == kPlaneAbove)
             return false;
@@ -202,7 +205,8 @@ bool CGeomFilterCrossingVolume::TestSegment(const CPoint3d& a, const CPoint3d& b
     // Clipping the copies in turn rejects a segment that passes outside a corner of the volume.
     CPoint3d p = a, q = b;
     const int n = CountPresentPlanes();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         if (m_planes[i].ClipSegment(p, q) == 1)
             return false;
     }
@@ -238,7 +242,9 @@ bool CGeomFilterCrossingExpandedVolume::Expand(const CPoint3d& a, const CPoint3d
 
 // ---- CGeomFilterCombined
 
-CGeomFilterCombined::CGeomFilterCombined(IGeomFilter* first, IGeomFilter* second) : m_filters{first, second} {}
+CGeomFilterCombined::CGeomFilterCombined(IGeomFilter* first, IGeomFilter* second) : m_filters{first, second}
+{
+}
 
 CGeomFilterCombined::~CGeomFilterCombined()
 {
@@ -253,7 +259,8 @@ void CGeomFilterCombined::Add(IGeomFilter* filter)
 
 bool CGeomFilterCombined::TestPoint(const CPoint3d& p) const
 {
-    return std::all_of(m_filters.begin(), m_filters.end(), [&](const IGeomFilter* f) { return !f || f->TestPoint(p); });
+    return std::all_of(m_filters.begin(), m_filters.end(),
+                       [&](const IGeomFilter* f) { return !f || f->TestPoint(p); });
 }
 
 bool CGeomFilterCombined::TestSegment(const CPoint3d& a, const CPoint3d& b) const
@@ -272,7 +279,8 @@ bool CGeomFilterCombined::TestBoundingBox(const CBoundingBox3d& box, bool& whole
 {
     wholeInside = false;
     bool all = true;
-    for (const IGeomFilter* f : m_filters) {
+    for (const IGeomFilter* f : m_filters)
+    {
         if (!f)
             continue;
         bool whole = false;
@@ -295,7 +303,8 @@ IGeomFilter* CGeomFilterCombined::Clone() const
 
 void CGeomFilterCombined::Transform(const CTransformation& T)
 {
-    for (IGeomFilter* f : m_filters) {
+    for (IGeomFilter* f : m_filters)
+    {
         if (f)
             f->Transform(T);
     }
@@ -303,11 +312,12 @@ void CGeomFilterCombined::Transform(const CTransformation& T)
 
 const CPlane* CGeomFilterCombined::GetFrustumPlane(int i) const
 {
-    for (const IGeomFilter* f : m_filters) {
+    for (const IGeomFilter* f : m_filters)
+    {
         if (const CPlane* plane = f ? f->GetFrustumPlane(i) : nullptr)
             return plane;
     }
     return nullptr;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -6,12 +6,14 @@
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CTransformation;
 
 // A region of space that picking and selection pass down the drawing of the model.
-class IGeomFilter {
+class IGeomFilter
+{
 public:
     virtual ~IGeomFilter() = default;
     virtual bool TestPoint(const CPoint3d& p) const = 0;
@@ -28,7 +30,8 @@ public:
     virtual bool Expand(const CPoint3d& a, const CPoint3d& b, double r);
 };
 
-class CGeomFilterSelectAll : public IGeomFilter {
+class CGeomFilterSelectAll : public IGeomFilter
+{
 public:
     bool TestPoint(const CPoint3d& p) const override;
     bool TestSegment(const CPoint3d& a, const CPoint3d& b) const override;
@@ -40,7 +43,8 @@ public:
 };
 
 // What lies on one plane (section cuts).
-class CGeomFilterPlane : public IGeomFilter {
+class CGeomFilterPlane : public IGeomFilter
+{
 public:
     CGeomFilterPlane() = default;
     explicit CGeomFilterPlane(const CPlane& plane) : m_plane(plane) {}
@@ -57,7 +61,8 @@ public:
 };
 
 // What lies on or above one plane (clipping).
-class CGeomFilterAbovePlane : public CGeomFilterPlane {
+class CGeomFilterAbovePlane : public CGeomFilterPlane
+{
 public:
     explicit CGeomFilterAbovePlane(const CPlane& plane) : CGeomFilterPlane(plane) {}
 
@@ -70,13 +75,14 @@ public:
 
 // Six planes whose normals point out of the volume; the sixth (a frustum's far plane) is absent when
 // its d is the largest finite float.
-class CGeomFilterVolume : public IGeomFilter {
+class CGeomFilterVolume : public IGeomFilter
+{
 public:
     static constexpr double kAbsentPlaneD = 3.4028234663852886e38;
 
     CGeomFilterVolume() = default;
-    CGeomFilterVolume(const CPlane& p0, const CPlane& p1, const CPlane& p2, const CPlane& p3, const CPlane& p4,
-                      const CPlane& p5);
+    CGeomFilterVolume(const CPlane& p0, const CPlane& p1, const CPlane& p2, const CPlane& p3,
+                      const CPlane& p4, const CPlane& p5);
     CGeomFilterVolume(const CGeomFilterVolume&) = default;
 
     bool TestPoint(const CPoint3d& p) const override;
@@ -91,7 +97,8 @@ public:
 };
 
 // Window selection: only what lies wholly inside.
-class CGeomFilterInsideVolume : public CGeomFilterVolume {
+class CGeomFilterInsideVolume : public CGeomFilterVolume
+{
 public:
     using CGeomFilterVolume::CGeomFilterVolume;
     CGeomFilterInsideVolume(const CGeomFilterInsideVolume&) = default;
@@ -101,7 +108,8 @@ public:
 };
 
 // Crossing selection: whatever touches the volume.
-class CGeomFilterCrossingVolume : public CGeomFilterVolume {
+class CGeomFilterCrossingVolume : public CGeomFilterVolume
+{
 public:
     using CGeomFilterVolume::CGeomFilterVolume;
     CGeomFilterCrossingVolume(const CGeomFilterCrossingVolume&) = default;
@@ -111,7 +119,8 @@ public:
 };
 
 // A crossing volume that can test a thick segment by moving its planes outward for the test.
-class CGeomFilterCrossingExpandedVolume : public CGeomFilterCrossingVolume {
+class CGeomFilterCrossingExpandedVolume : public CGeomFilterCrossingVolume
+{
 public:
     CGeomFilterCrossingExpandedVolume(const CGeomFilterCrossingExpandedVolume&) = default;
     explicit CGeomFilterCrossingExpandedVolume(const CGeomFilterCrossingVolume& volume)
@@ -124,7 +133,8 @@ public:
 };
 
 // The conjunction of its members, which it owns; tested in order, stopping at the first rejection.
-class CGeomFilterCombined : public IGeomFilter {
+class CGeomFilterCombined : public IGeomFilter
+{
 public:
     CGeomFilterCombined() = default;
     CGeomFilterCombined(IGeomFilter* first, IGeomFilter* second);
@@ -148,4 +158,4 @@ public:
 // How far a plane must move outward to still enclose a cylinder of radius r along dir that touched it.
 double GetExpansionDistance(double r, const CPlane& plane, const CUnitVector3d& dir);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

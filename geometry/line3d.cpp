@@ -7,9 +7,11 @@
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 
 double Coord(const CPoint3d& p, int axis)
 {
@@ -23,7 +25,7 @@ double Coord(const CUnitVector3d& u, int axis)
 
 constexpr double kParallelDot = 1e-6;
 
-}  // namespace
+} // namespace
 
 CLine3d::CLine3d(const CRay3d& ray, bool unboundedStart, bool unboundedEnd)
     : CRay3d(ray), m_tmin(unboundedStart ? -kUnbounded : 0.0), m_tmax(unboundedEnd ? kUnbounded : 1.0)
@@ -54,11 +56,13 @@ bool CLine3d::GetEndPoint(CPoint3d& p) const
 
 bool CLine3d::GetRay(CRay3d& out) const
 {
-    if (!HasStart() && HasEnd()) {
+    if (!HasStart() && HasEnd())
+    {
         out = CRay3d(GetPoint(m_tmax), -m_direction);
         return true;
     }
-    if (HasStart() && !HasEnd()) {
+    if (HasStart() && !HasEnd())
+    {
         out = CRay3d(GetPoint(m_tmin), m_direction);
         return true;
     }
@@ -81,7 +85,8 @@ void CLine3d::Reverse()
 void CLine3d::SetEndPoint(const CPoint3d& p)
 {
     m_tmax = GetParameter(p);
-    if (HasStart() && m_tmax < m_tmin) {
+    if (HasStart() && m_tmax < m_tmin)
+    {
         CPoint3d S;
         GetStartPoint(S);
         Reverse();
@@ -93,7 +98,8 @@ void CLine3d::SetEndPoint(const CPoint3d& p)
 void CLine3d::SetStartPoint(const CPoint3d& p)
 {
     m_tmin = GetParameter(p);
-    if (HasEnd() && m_tmin > m_tmax) {
+    if (HasEnd() && m_tmin > m_tmax)
+    {
         CPoint3d E;
         GetEndPoint(E);
         Reverse();
@@ -105,13 +111,16 @@ void CLine3d::SetStartPoint(const CPoint3d& p)
 bool CLine3d::SetDirection(const CUnitVector3d& u)
 {
     bool found = false;
-    if (HasStart()) {
+    if (HasStart())
+    {
         m_origin = GetPoint(m_tmin);
         if (HasEnd())
             m_tmax -= m_tmin;
         m_tmin = 0.0;
         found = true;
-    } else if (HasEnd()) {
+    }
+    else if (HasEnd())
+    {
         m_origin = GetPoint(m_tmax);
         m_tmax = 0.0;
         found = true;
@@ -123,7 +132,8 @@ bool CLine3d::SetDirection(const CUnitVector3d& u)
 int CLine3d::ComputeOutcode(const CBoundingBox3d& box, const CPoint3d& p, unsigned int mask)
 {
     int code = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         if (!(mask & (1u << i)))
             continue;
         const double v = Coord(p, i);
@@ -140,42 +150,53 @@ bool CLine3d::IntersectsBox(const CBoundingBox3d& box) const
     CPoint3d S, E;
     const bool hasStart = GetStartPoint(S);
     const bool hasEnd = GetEndPoint(E);
-    const double ax = std::fabs(m_direction.m_x), ay = std::fabs(m_direction.m_y), az = std::fabs(m_direction.m_z);
+    const double ax = std::fabs(m_direction.m_x), ay = std::fabs(m_direction.m_y),
+                 az = std::fabs(m_direction.m_z);
     const int k = (ax > ay && ax > az) ? 0 : (ay > az ? 1 : 2);
     const double mink = box.GetMin(k), maxk = box.GetMax(k);
     const double dk = Coord(m_direction, k);
     const int below = kXBelow << k, above = kXAbove << k;
-    auto pointAt = [this](int axis, double v) {
-        return GetPoint((v - Coord(m_origin, axis)) / Coord(m_direction, axis));
-    };
+    auto pointAt = [this](int axis, double v)
+    { return GetPoint((v - Coord(m_origin, axis)) / Coord(m_direction, axis)); };
 
     // Unbounded ends are cut at the faces of the slab on the dominant axis and carry that face's bit.
     int faceS = 0, faceE = 0;
-    if (!hasStart && hasEnd) {
-        if (dk < 0.0) {
+    if (!hasStart && hasEnd)
+    {
+        if (dk < 0.0)
+        {
             if (maxk < Coord(E, k))
                 return false;
             S = pointAt(k, maxk);
             faceS = above;
-        } else {
+        }
+        else
+        {
             if (mink > Coord(E, k))
                 return false;
             S = pointAt(k, mink);
             faceS = below;
         }
-    } else if (hasStart && !hasEnd) {
-        if (dk < 0.0) {
+    }
+    else if (hasStart && !hasEnd)
+    {
+        if (dk < 0.0)
+        {
             if (mink > Coord(S, k))
                 return false;
             E = pointAt(k, mink);
             faceE = below;
-        } else {
+        }
+        else
+        {
             if (maxk < Coord(S, k))
                 return false;
             E = pointAt(k, maxk);
             faceE = above;
         }
-    } else if (!hasStart && !hasEnd) {
+    }
+    else if (!hasStart && !hasEnd)
+    {
         S = pointAt(k, mink);
         faceS = below;
         E = pointAt(k, maxk);
@@ -193,7 +214,8 @@ bool CLine3d::IntersectsBox(const CBoundingBox3d& box) const
                      ((c & (kZBelow | kZAbove)) ? 1 : 0);
     if (axes == 1)
         return true;
-    for (int bit = 0; bit < 6; ++bit) {
+    for (int bit = 0; bit < 6; ++bit)
+    {
         if (!(c & (1 << bit)))
             continue;
         const int axis = bit % 3;
@@ -210,9 +232,11 @@ bool CLine3d::ClipToPlane(const CPlane& plane)
 {
     const double tol = g_lengthTolerance;
     double t = 0.0;
-    if (plane.Intersect(*this, t)) {
+    if (plane.Intersect(*this, t))
+    {
         const double s = m_direction.Dot(plane.GetNormal());
-        if (s > 0.0) {
+        if (s > 0.0)
+        {
             if (m_tmin > t)
                 return true;
             if (t > m_tmax)
@@ -235,4 +259,4 @@ bool CLine3d::IsValid() const
     return std::isfinite(m_tmin) && std::isfinite(m_tmax) && CRay3d::IsValid();
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -2,17 +2,33 @@
 
 #include "geometry/ray3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // A ray with a parameter range: an infinite line, a half-line or a segment. An end is bounded when
 // its parameter lies strictly inside (−1e30, 1e30).
-class CLine3d : public CRay3d {
+class CLine3d : public CRay3d
+{
 public:
     static constexpr double kUnbounded = 1e30;
 
     // Clip outcode bits of a point against a box, and the axis masks of ComputeOutcode.
-    enum EOutcode { kXBelow = 1, kYBelow = 2, kZBelow = 4, kXAbove = 8, kYAbove = 16, kZAbove = 32 };
-    enum EAxisMask { kMaskX = 1, kMaskY = 2, kMaskZ = 4, kMaskAll = 7 };
+    enum EOutcode
+    {
+        kXBelow = 1,
+        kYBelow = 2,
+        kZBelow = 4,
+        kXAbove = 8,
+        kYAbove = 16,
+        kZAbove = 32
+    };
+    enum EAxisMask
+    {
+        kMaskX = 1,
+        kMaskY = 2,
+        kMaskZ = 4,
+        kMaskAll = 7
+    };
 
     CLine3d() = default;
     // A bounded start lies at parameter 0, a bounded end at parameter 1.
@@ -49,4 +65,4 @@ public:
     double m_tmax = kUnbounded;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -6,9 +6,11 @@
 #include "geometry/segmentintersection.h"
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 constexpr double kRandMax = 2147483647.0;
 }
 
@@ -66,7 +68,8 @@ bool GetClosestPointParameters(const CPoint3d& p1, const CUnitVector3d& d1, cons
     const double c = d1.Dot(d2);
     const double D = 1.0 - c * c;
     const CVector3d w = p1 - p2;
-    if (D < DivideByZeroTol) {
+    if (D < DivideByZeroTol)
+    {
         t1 = 0.0;
         t2 = w.Dot(d2);
         return false;
@@ -77,8 +80,8 @@ bool GetClosestPointParameters(const CPoint3d& p1, const CUnitVector3d& d1, cons
     return true;
 }
 
-bool GetClosestPoints(const CPoint3d& p1, const CUnitVector3d& d1, const CPoint3d& p2, const CUnitVector3d& d2,
-                      CPoint3d& q1, CPoint3d& q2)
+bool GetClosestPoints(const CPoint3d& p1, const CUnitVector3d& d1, const CPoint3d& p2,
+                      const CUnitVector3d& d2, CPoint3d& q1, CPoint3d& q2)
 {
     double t1 = 0.0, t2 = 0.0;
     const bool ok = GetClosestPointParameters(p1, d1, p2, d2, t1, t2);
@@ -101,16 +104,19 @@ int GetClosestPointOnSegment(const CPoint3d& a, const CPoint3d& b, const CPoint3
     const CVector3d u = b - a, w = p - a;
     const double k = u.Dot(d);
     const double D = u.LengthSquared() - k * k;
-    if (D < DivideByZeroTol) {
+    if (D < DivideByZeroTol)
+    {
         out = w.LengthSquared() >= (p - b).LengthSquared() ? b : a;
         return kClosestParallel;
     }
     const double s = (u.Dot(w) - k * w.Dot(d)) / D;
-    if (s < 0.0) {
+    if (s < 0.0)
+    {
         out = a;
         return kClosestAtStart;
     }
-    if (s > 1.0) {
+    if (s > 1.0)
+    {
         out = b;
         return kClosestAtEnd;
     }
@@ -118,16 +124,18 @@ int GetClosestPointOnSegment(const CPoint3d& a, const CPoint3d& b, const CPoint3
     return kClosestInterior;
 }
 
-bool IntersectSegments(const CPoint3d& a1, const CPoint3d& a2, const CPoint3d& b1, const CPoint3d& b2, CPoint3d* out)
+bool IntersectSegments(const CPoint3d& a1, const CPoint3d& a2, const CPoint3d& b1, const CPoint3d& b2,
+                       CPoint3d* out)
 {
     CPoint3d scratch;
     return IntersectSegments(out ? *out : scratch, a1, a2, b1, b2);
 }
 
-void GetPointsOnArc(const CPoint3d& centre, const CVector3d& x, const CVector3d& y, double radius, double sweep,
-                    int count, CPoint3d* out)
+void GetPointsOnArc(const CPoint3d& centre, const CVector3d& x, const CVector3d& y, double radius,
+                    double sweep, int count, CPoint3d* out)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const double a = count > 1 ? i * sweep / (count - 1) : 0.0;
         out[i] = centre + CVector3d(radius * std::cos(a), x, radius * std::sin(a), y);
     }
@@ -144,28 +152,36 @@ int ClassifyPointInPolygon(const CPoint2d& p, const CPoint2d* points, int count)
     if (prev == p)
         return kPointOnVertex;
     int crossings = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const CPoint2d& cur = points[i];
         if (cur == p)
             return kPointOnVertex;
         const int sp = sign(prev), sc = sign(cur);
-        if (sp != sc) {
+        if (sp != sc)
+        {
             const double s = GetProjectionParameter(prev, cur, p);
-            if (s > 0.0 && s < 1.0 && p == CPoint2d((1.0 - s) * prev.x + s * cur.x, (1.0 - s) * prev.y + s * cur.y))
+            if (s > 0.0 && s < 1.0 &&
+                p == CPoint2d((1.0 - s) * prev.x + s * cur.x, (1.0 - s) * prev.y + s * cur.y))
                 return kPointOnEdge;
             const int sum = sp + sc;
-            if (sum == 0) {
+            if (sum == 0)
+            {
                 const double x = prev.x + (cur.x - prev.x) * (p.y - prev.y) / (cur.y - prev.y) - p.x;
                 if (std::fabs(x) < t)
                     return kPointOnEdge;
                 if (x > 0.0)
                     ++crossings;
-            } else if (sum == -1) {
+            }
+            else if (sum == -1)
+            {
                 const CPoint2d& onLine = sp != 0 ? cur : prev;
                 if (onLine.x > p.x)
                     ++crossings;
             }
-        } else if (sp == 0) {
+        }
+        else if (sp == 0)
+        {
             if ((p.x - prev.x) * (p.x - cur.x) < 0.0)
                 return kPointOnEdge;
         }
@@ -184,4 +200,4 @@ int RandomInRange(int a, int b)
     return a + static_cast<int>((b - a) * (std::rand() / kRandMax));
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

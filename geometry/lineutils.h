@@ -4,10 +4,12 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // Point-in-polygon answers (bit values).
-enum EPointInPolygon {
+enum EPointInPolygon
+{
     kPointInside = 1,
     kPointOnEdge = 2,
     kPointOnVertex = 4,
@@ -15,7 +17,8 @@ enum EPointInPolygon {
 };
 
 // Answers of GetClosestPointOnSegment.
-enum EClosestOnSegment {
+enum EClosestOnSegment
+{
     kClosestParallel = 0,
     kClosestAtStart = 1,
     kClosestAtEnd = 2,
@@ -38,8 +41,8 @@ bool IsPointOnLine(const CPoint2d& a, const CPoint2d& b, const CPoint2d& p, doub
 // Parameters of the mutually closest points of two lines; false (t1 = 0, t2 the foot of p1) when parallel.
 bool GetClosestPointParameters(const CPoint3d& p1, const CUnitVector3d& d1, const CPoint3d& p2,
                                const CUnitVector3d& d2, double& t1, double& t2);
-bool GetClosestPoints(const CPoint3d& p1, const CUnitVector3d& d1, const CPoint3d& p2, const CUnitVector3d& d2,
-                      CPoint3d& q1, CPoint3d& q2);
+bool GetClosestPoints(const CPoint3d& p1, const CUnitVector3d& d1, const CPoint3d& p2,
+                      const CUnitVector3d& d2, CPoint3d& q1, CPoint3d& q2);
 double GetDistanceBetweenLines(const CPoint3d& p1, const CUnitVector3d& d1, const CPoint3d& p2,
                                const CUnitVector3d& d2);
 // The point of a-b closest to the line through p along d; an EClosestOnSegment answer.
@@ -47,11 +50,12 @@ int GetClosestPointOnSegment(const CPoint3d& a, const CPoint3d& b, const CPoint3
                              CPoint3d& out);
 
 // The segment intersection with the output point last; out may be null.
-bool IntersectSegments(const CPoint3d& a1, const CPoint3d& a2, const CPoint3d& b1, const CPoint3d& b2, CPoint3d* out);
+bool IntersectSegments(const CPoint3d& a1, const CPoint3d& a2, const CPoint3d& b1, const CPoint3d& b2,
+                       CPoint3d* out);
 
 // count points from angle 0 to sweep on the ellipse centre + r cos(a) x + r sin(a) y.
-void GetPointsOnArc(const CPoint3d& centre, const CVector3d& x, const CVector3d& y, double radius, double sweep,
-                    int count, CPoint3d* out);
+void GetPointsOnArc(const CPoint3d& centre, const CVector3d& x, const CVector3d& y, double radius,
+                    double sweep, int count, CPoint3d* out);
 
 // Even-odd test of p against the closed polygon; an EPointInPolygon answer.
 int ClassifyPointInPolygon(const CPoint2d& p, const CPoint2d* points, int count);
@@ -60,4 +64,4 @@ int ClassifyPointInPolygon(const CPoint2d& p, const CPoint2d* points, int count)
 double RandomInRange(double a, double b);
 int RandomInRange(int a, int b);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -6,9 +6,11 @@
 #include "geometry/point3d.h"
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 constexpr double kParallelogram = 1e-13;
 }
 
@@ -65,9 +67,11 @@ void CMatrix3x3::Multiply(const double v[3], const CMatrix3x3& M, double out[3])
 void CMatrix3x3::Multiply(const CMatrix3x3& A, const CMatrix3x3& B, CMatrix3x3& R)
 {
     double r[9];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         for (int j = 0; j < 3; ++j)
-            r[3 * i + j] = A.m_e[3 * i] * B.m_e[j] + A.m_e[3 * i + 1] * B.m_e[3 + j] + A.m_e[3 * i + 2] * B.m_e[6 + j];
+            r[3 * i + j] =
+                A.m_e[3 * i] * B.m_e[j] + A.m_e[3 * i + 1] * B.m_e[3 + j] + A.m_e[3 * i + 2] * B.m_e[6 + j];
     }
     R = CMatrix3x3(r);
 }
@@ -83,7 +87,8 @@ CMatrix3x3 operator*(const CMatrix3x3& A, const CMatrix3x3& B)
 
 bool CMatrix3x3::IsEqual(const CMatrix3x3& m, double tol) const
 {
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 9; ++i)
+    {
         if (!(std::fabs(m_e[i] - m.m_e[i]) <= tol))
             return false;
     }
@@ -99,7 +104,8 @@ bool CMatrix3x3::IsAffine() const
 bool CMatrix3x3::IsIdentity() const
 {
     const double eps = g_lengthToleranceSquared;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 9; ++i)
+    {
         const bool ok = (i % 4 == 0) ? std::fabs(m_e[i] - 1.0) <= eps : std::fabs(m_e[i]) < eps;
         if (!ok)
             return false;
@@ -122,7 +128,8 @@ bool CMatrix3x3::Normalize()
 
 bool CMatrix3x3::SetFromMatrix4x4(const CMatrix4x4& m)
 {
-    const double e[9] = {m.m_m[0], m.m_m[1], m.m_m[3], m.m_m[4], m.m_m[5], m.m_m[7], m.m_m[12], m.m_m[13], m.m_m[15]};
+    const double e[9] = {m.m_m[0], m.m_m[1],  m.m_m[3],  m.m_m[4], m.m_m[5],
+                         m.m_m[7], m.m_m[12], m.m_m[13], m.m_m[15]};
     *this = CMatrix3x3(e);
     if (!IsAffine())
         return false;
@@ -152,7 +159,8 @@ CMatrix3x3 CMatrix3x3::GetInverse() const
 {
     CMatrix3x3 result;
     const double det = GetAdjoint(result);
-    if (std::fabs(det) >= g_lengthToleranceSquared) {
+    if (std::fabs(det) >= g_lengthToleranceSquared)
+    {
         for (double& v : result.m_e)
             v /= det;
     }
@@ -163,7 +171,8 @@ CMatrix3x3 CMatrix3x3::GetInverse() const
 
 bool CMatrix3x3::IsValid() const
 {
-    for (double v : m_e) {
+    for (double v : m_e)
+    {
         if (!std::isfinite(v))
             return false;
     }
@@ -175,7 +184,8 @@ int GetSquareToQuadMatrix(const double quad[8], CMatrix3x3& M)
     const double x0 = quad[0], y0 = quad[1], x1 = quad[2], y1 = quad[3];
     const double x2 = quad[4], y2 = quad[5], x3 = quad[6], y3 = quad[7];
     const double px = x0 - x1 + x2 - x3, py = y0 - y1 + y2 - y3;
-    if (std::fabs(px) < kParallelogram && std::fabs(py) < kParallelogram) {
+    if (std::fabs(px) < kParallelogram && std::fabs(py) < kParallelogram)
+    {
         const double e[9] = {x1 - x0, y1 - y0, 0.0, x2 - x1, y2 - y1, 0.0, x0, y0, 1.0};
         M = CMatrix3x3(e);
         return 0;
@@ -185,12 +195,14 @@ int GetSquareToQuadMatrix(const double quad[8], CMatrix3x3& M)
     if (D == 0.0)
         return -1;
     const double g = (px * dy2 - py * dx2) / D, h = (py * dx1 - px * dy1) / D;
-    const double e[9] = {x1 - x0 + g * x1, y1 - y0 + g * y1, g, x3 - x0 + h * x3, y3 - y0 + h * y3, h, x0, y0, 1.0};
+    const double e[9] = {
+        x1 - x0 + g * x1, y1 - y0 + g * y1, g, x3 - x0 + h * x3, y3 - y0 + h * y3, h, x0, y0, 1.0};
     M = CMatrix3x3(e);
     return 1;
 }
 
-int GetQuadToRectMatrix(double uMin, double vMin, double uMax, double vMax, const double quad[8], CMatrix3x3& M)
+int GetQuadToRectMatrix(double uMin, double vMin, double uMax, double vMax, const double quad[8],
+                        CMatrix3x3& M)
 {
     const double du = uMax - uMin, dv = vMax - vMin;
     if (du == 0.0 || dv == 0.0)
@@ -200,7 +212,8 @@ int GetQuadToRectMatrix(double uMin, double vMin, double uMax, double vMax, cons
     if (kind < 0)
         return kind;
     // Fold in the rectangle-to-square step, then invert up to a factor.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         S.m_e[i] /= du;
         S.m_e[3 + i] /= dv;
     }
@@ -221,7 +234,8 @@ CMatrix4x4::CMatrix4x4(const double m[16])
 CMatrix4x4::CMatrix4x4(const CMatrix3x3& m)
 {
     const double* e = m.m_e;
-    const double a[16] = {e[0], e[1], 0.0, e[2], e[3], e[4], 0.0, e[5], 0.0, 0.0, 1.0, 0.0, e[6], e[7], 0.0, e[8]};
+    const double a[16] = {e[0], e[1], 0.0, e[2], e[3], e[4], 0.0, e[5],
+                          0.0,  0.0,  1.0, 0.0,  e[6], e[7], 0.0, e[8]};
     for (int i = 0; i < 16; ++i)
         m_m[i] = a[i];
 }
@@ -244,8 +258,10 @@ void CMatrix4x4::Transform(double v[4]) const
 CMatrix4x4 operator*(const CMatrix4x4& A, const CMatrix4x4& B)
 {
     CMatrix4x4 R;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
             double s = 0.0;
             for (int k = 0; k < 4; ++k)
                 s += B.m_m[4 * i + k] * A.m_m[4 * k + j];
@@ -259,43 +275,52 @@ bool CMatrix4x4::GetInverse(CMatrix4x4& out) const
 {
     // Row i of the work array: row i of M, then row i of the identity.
     double a[4][8];
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
             a[r][c] = m_m[4 * c + r];
             a[r][4 + c] = (r == c) ? 1.0 : 0.0;
         }
     }
-    for (int col = 0; col < 4; ++col) {
+    for (int col = 0; col < 4; ++col)
+    {
         // Bubble the largest entry up to the pivot row; ties keep the upper row.
-        for (int r = 3; r > col; --r) {
+        for (int r = 3; r > col; --r)
+        {
             if (std::fabs(a[r][col]) > std::fabs(a[r - 1][col]))
                 std::swap(a[r], a[r - 1]);
         }
-        if (a[col][col] == 0.0) {
+        if (a[col][col] == 0.0)
+        {
             out.SetIdentity();
             return false;
         }
-        for (int r = col + 1; r < 4; ++r) {
+        for (int r = col + 1; r < 4; ++r)
+        {
             const double f = a[r][col] / a[col][col];
             for (int c = col; c < 8; ++c)
                 a[r][c] -= f * a[col][c];
         }
     }
-    for (int r = 3; r >= 0; --r) {
+    for (int r = 3; r >= 0; --r)
+    {
         const double pivot = a[r][r];
         for (int c = r; c < 8; ++c)
             a[r][c] /= pivot;
-        for (int above = r - 1; above >= 0; --above) {
+        for (int above = r - 1; above >= 0; --above)
+        {
             const double f = a[above][r];
             for (int c = r; c < 8; ++c)
                 a[above][c] -= f * a[r][c];
         }
     }
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < 4; ++r)
+    {
         for (int c = 0; c < 4; ++c)
             out.m_m[4 * c + r] = a[r][4 + c];
     }
     return true;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -1,13 +1,15 @@
 #pragma once
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CPoint3d;
 class CMatrix4x4;
 
 // The 2D homogeneous matrix of texture placement: maps (x, y, 1) to (u, v, q). Column-major: e[3c + r]
 // is row r, column c; the last row (e[2], e[5], e[8]) is the projective row.
-class CMatrix3x3 {
+class CMatrix3x3
+{
 public:
     CMatrix3x3() { SetIdentity(); }
     explicit CMatrix3x3(const double e[9]);
@@ -49,10 +51,12 @@ CMatrix3x3 operator*(const CMatrix3x3& A, const CMatrix3x3& B);
 // 1 projective, −1 degenerate.
 int GetSquareToQuadMatrix(const double quad[8], CMatrix3x3& M);
 // The matrix mapping the quadrilateral onto [uMin, uMax] × [vMin, vMax], up to a homogeneous factor.
-int GetQuadToRectMatrix(double uMin, double vMin, double uMax, double vMax, const double quad[8], CMatrix3x3& M);
+int GetQuadToRectMatrix(double uMin, double vMin, double uMax, double vMax, const double quad[8],
+                        CMatrix3x3& M);
 
 // The 4×4 matrix of projection and model-view state; column-major: m[4c + r] is row r, column c.
-class CMatrix4x4 {
+class CMatrix4x4
+{
 public:
     CMatrix4x4() { SetIdentity(); }
     explicit CMatrix4x4(const double m[16]);
@@ -74,4 +78,4 @@ public:
 // R = A·B: applying R applies B first, then A.
 CMatrix4x4 operator*(const CMatrix4x4& A, const CMatrix4x4& B);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

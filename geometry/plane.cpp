@@ -8,13 +8,15 @@
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 // The parallel test of line-plane intersections; a fixed number, not the length tolerance.
 constexpr double kParallelDot = 1e-6;
 constexpr double kFitDeterminant = 1e-10;
-}  // namespace
+} // namespace
 
 CPlane::CPlane(const CPoint3d& p, const CUnitVector3d& n)
 {
@@ -50,13 +52,16 @@ void CPlane::Set(const CPoint3d& p, const CUnitVector3d& n)
 void CPlane::Set(double a, double b, double c, double d)
 {
     const double s = a * a + b * b + c * c;
-    if (s > g_zeroLengthSquared) {
+    if (s > g_zeroLengthSquared)
+    {
         const double f = 1.0 / std::sqrt(s);
         m_a = a * f;
         m_b = b * f;
         m_c = c * f;
         m_d = d * f;
-    } else {
+    }
+    else
+    {
         m_a = m_b = m_c = 0.0;
         m_d = d;
     }
@@ -73,7 +78,8 @@ bool CPlane::FitToPoints(int count, const CPoint3d* points)
 
     const double N = count;
     double Sx = 0, Sy = 0, Sz = 0, Sxx = 0, Syy = 0, Szz = 0, Sxy = 0, Sxz = 0, Syz = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const CVector3d o = points[i] - centroid;
         Sx += o.m_x;
         Sy += o.m_y;
@@ -90,15 +96,20 @@ bool CPlane::FitToPoints(int count, const CPoint3d* points)
     const double Dz = Cxx * Cyy - Cxy * Cxy, Dy = Cxx * Czz - Cxz * Cxz, Dx = Cyy * Czz - Cyz * Cyz;
 
     CVector3d n;
-    if (std::fabs(Dz) >= std::fabs(Dy) && std::fabs(Dz) >= std::fabs(Dx)) {
+    if (std::fabs(Dz) >= std::fabs(Dy) && std::fabs(Dz) >= std::fabs(Dx))
+    {
         if (!(std::fabs(Dz) >= kFitDeterminant))
             return false;
         n = CVector3d((Cxy * Cyz - Cyy * Cxz) / Dz, (Cxy * Cxz - Cxx * Cyz) / Dz, 1.0);
-    } else if (std::fabs(Dy) >= std::fabs(Dx)) {
+    }
+    else if (std::fabs(Dy) >= std::fabs(Dx))
+    {
         if (!(std::fabs(Dy) >= kFitDeterminant))
             return false;
         n = CVector3d((Cxz * Cyz - Czz * Cxy) / Dy, 1.0, (Cxy * Cxz - Cxx * Cyz) / Dy);
-    } else {
+    }
+    else
+    {
         if (!(std::fabs(Dx) >= kFitDeterminant))
             return false;
         n = CVector3d(1.0, (Cxz * Cyz - Czz * Cxy) / Dx, (Cxy * Cyz - Cyy * Cxz) / Dx);
@@ -117,7 +128,8 @@ bool CPlane::FitToPoints(int count, const CPoint3d* points)
     if (n.Dot(area) < 0.0)
         Reverse();
 
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         if (DistanceTo(points[i]) > g_lengthTolerance)
             return false;
     }
@@ -130,8 +142,10 @@ bool CPlane::SetFromPolygon(const CPoint3d* points, int count)
         return false;
     auto coord = [](const CPoint3d& p, int axis) { return axis == 0 ? p.m_x : axis == 1 ? p.m_y : p.m_z; };
     int minIndex[3] = {0, 0, 0}, maxIndex[3] = {0, 0, 0};
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int i = 1; i < count; ++i) {
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (int i = 1; i < count; ++i)
+        {
             if (coord(points[i], axis) < coord(points[minIndex[axis]], axis))
                 minIndex[axis] = i;
             if (coord(points[i], axis) > coord(points[maxIndex[axis]], axis))
@@ -140,9 +154,11 @@ bool CPlane::SetFromPolygon(const CPoint3d* points, int count)
     }
     int axis = 0;
     double extent = coord(points[maxIndex[0]], 0) - coord(points[minIndex[0]], 0);
-    for (int a = 1; a < 3; ++a) {
+    for (int a = 1; a < 3; ++a)
+    {
         const double e = coord(points[maxIndex[a]], a) - coord(points[minIndex[a]], a);
-        if (e > extent) {
+        if (e > extent)
+        {
             extent = e;
             axis = a;
         }
@@ -158,12 +174,14 @@ bool CPlane::SetFromPolygon(const CPoint3d* points, int count)
     int far = -1;
     double longest = 0.0;
     CVector3d farCross;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         if (i == lo || i == hi)
             continue;
         const CVector3d w = dir.Cross(points[i] - points[hi]);
         const double l = w.Length();
-        if (far < 0 || l > longest) {
+        if (far < 0 || l > longest)
+        {
             far = i;
             longest = l;
             farCross = w;
@@ -227,7 +245,8 @@ bool CPlane::IsValid() const
 bool CPlane::IsEqual(const CPlane& other, bool exact, double tol) const
 {
     double sign = 1.0;
-    if (!exact) {
+    if (!exact)
+    {
         bool opposite;
         if (std::fabs(m_d) < g_lengthTolerance)
             opposite = m_a * other.m_a + m_b * other.m_b + m_c * other.m_c < 0.0;
@@ -271,10 +290,12 @@ CPoint2d CPlane::ToPlaneCoordinates(const CPoint3d& p) const
 int CPlane::Classify(const CBoundingBox3d& box) const
 {
     const CPoint3d lo = box.GetMin(), hi = box.GetMax();
-    const CPoint3d nearest(m_a >= 0.0 ? lo.m_x : hi.m_x, m_b >= 0.0 ? lo.m_y : hi.m_y, m_c >= 0.0 ? lo.m_z : hi.m_z);
+    const CPoint3d nearest(m_a >= 0.0 ? lo.m_x : hi.m_x, m_b >= 0.0 ? lo.m_y : hi.m_y,
+                           m_c >= 0.0 ? lo.m_z : hi.m_z);
     if (SignedDistanceTo(nearest) > 0.0)
         return kPlaneAbove;
-    const CPoint3d farthest(m_a >= 0.0 ? hi.m_x : lo.m_x, m_b >= 0.0 ? hi.m_y : lo.m_y, m_c >= 0.0 ? hi.m_z : lo.m_z);
+    const CPoint3d farthest(m_a >= 0.0 ? hi.m_x : lo.m_x, m_b >= 0.0 ? hi.m_y : lo.m_y,
+                            m_c >= 0.0 ? hi.m_z : lo.m_z);
     if (SignedDistanceTo(farthest) < 0.0)
         return kPlaneBelow;
     return kPlaneStraddles;
@@ -302,7 +323,8 @@ bool CPlane::IsBelow(const CBoundingBox3d& box) const
         return false;
     if (box.GetDiagonalSquared() < s * s)
         return true;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         if (SignedDistanceTo(box.GetCorner(i)) > 0.0)
             return false;
     }
@@ -317,7 +339,8 @@ int CPlane::ClipSegment(CPoint3d& p1, CPoint3d& p2) const
     if (s1 <= 0.0 && s2 <= 0.0)
         return -1;
     const double S = std::fabs(s1) + std::fabs(s2);
-    if (S >= DivideByZeroTol) {
+    if (S >= DivideByZeroTol)
+    {
         const CPoint3d crossing(std::fabs(s2) / S, p1, std::fabs(s1) / S, p2);
         if (s1 > 0.0)
             p1 = crossing;
@@ -431,7 +454,8 @@ int CPlane::IntersectWithAngles(const CCircle3d& circle, double& angle1, double&
 
 bool CPlaneBuilder::AddPoint(const CPoint3d& p)
 {
-    switch (m_count) {
+    switch (m_count)
+    {
     case 0:
         m_first = p;
         m_count = 1;
@@ -443,10 +467,12 @@ bool CPlaneBuilder::AddPoint(const CPoint3d& p)
         m_firstDirection = CUnitVector3d(m_first, p);
         m_count = 2;
         break;
-    case 2: {
+    case 2:
+    {
         const CVector3d v = p - m_second;
         const double along = v.Dot(m_firstDirection);
-        if (v.LengthSquared() - along * along > DivideByZeroTol) {
+        if (v.LengthSquared() - along * along > DivideByZeroTol)
+        {
             m_secondDirection = CUnitVector3d(v);
             m_count = 3;
         }
@@ -469,4 +495,4 @@ bool CPlaneBuilder::GetPlane(CPlane& out) const
     return true;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

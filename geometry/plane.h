@@ -4,14 +4,16 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CRay3d;
 class CBoundingBox3d;
 class CCircle3d;
 
 // Answers of CPlane::Classify for a box.
-enum EPlaneSide {
+enum EPlaneSide
+{
     kPlaneAbove = 1,
     kPlaneBelow = 2,
     kPlaneStraddles = 3,
@@ -19,7 +21,8 @@ enum EPlaneSide {
 
 // The infinite plane a x + b y + c z + d = 0; a plain value. The positive side is the one the
 // normal points to.
-class CPlane {
+class CPlane
+{
 public:
     CPlane() = default;
     CPlane(const CPoint3d& p, const CUnitVector3d& n);
@@ -84,7 +87,8 @@ private:
 };
 
 // Fixes a plane from points that arrive one at a time.
-class CPlaneBuilder {
+class CPlaneBuilder
+{
 public:
     CPlaneBuilder() = default;
 
@@ -100,4 +104,4 @@ private:
     int m_count = 0;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -4,7 +4,8 @@
 
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 bool CPoint2d::operator==(const CPoint2d& p) const
 {
@@ -22,4 +23,4 @@ bool CPoint2d::IsValid() const
     return std::isfinite(x) && std::isfinite(y);
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

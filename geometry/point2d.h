@@ -1,9 +1,11 @@
 #pragma once
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // A point of the plane: 2D polygons and texture coordinates.
-class CPoint2d {
+class CPoint2d
+{
 public:
     CPoint2d() = default;
     CPoint2d(double x_, double y_) : x(x_), y(y_) {}
@@ -22,4 +24,4 @@ public:
     double y = 0.0;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -8,7 +8,8 @@
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 CPoint3d::CPoint3d(double a, const CPoint3d& p, double b, const CPoint3d& q)
     : m_x(a * p.m_x + b * q.m_x), m_y(a * p.m_y + b * q.m_y), m_z(a * p.m_z + b * q.m_z)
@@ -20,7 +21,8 @@ CPoint3d::CPoint3d(const CPoint3d& p, double s, const CUnitVector3d& u)
 {
 }
 
-CPoint3d::CPoint3d(const CPoint3d& p, const CVector3d& v) : m_x(p.m_x + v.m_x), m_y(p.m_y + v.m_y), m_z(p.m_z + v.m_z)
+CPoint3d::CPoint3d(const CPoint3d& p, const CVector3d& v)
+    : m_x(p.m_x + v.m_x), m_y(p.m_y + v.m_y), m_z(p.m_z + v.m_z)
 {
 }
 
@@ -161,12 +163,15 @@ bool CPoint3d::PerspectiveDivide(double d, bool toPlane)
 {
     if (std::fabs(m_z) < DivideByZeroTol)
         return false;
-    if (toPlane) {
+    if (toPlane)
+    {
         const double s = -d / m_z;
         m_x *= s;
         m_y *= s;
         m_z = -d;
-    } else {
+    }
+    else
+    {
         const double s = d / (d - m_z);
         m_x *= s;
         m_y *= s;
@@ -195,4 +200,4 @@ std::ostream& operator<<(std::ostream& os, const CPoint3d& p)
     return os << "(" << p.m_x << ", " << p.m_y << ", " << p.m_z << ")";
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

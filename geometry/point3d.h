@@ -4,14 +4,16 @@
 
 #include "geometry/vector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CUnitVector3d;
 class CPlane;
 class CRay3d;
 
 // A point in space: a plain value, copied member-wise.
-class CPoint3d {
+class CPoint3d
+{
 public:
     CPoint3d() = default;
     CPoint3d(double x, double y, double z) : m_x(x), m_y(y), m_z(z) {}
@@ -23,14 +25,19 @@ public:
     double X() const { return m_x; }
     double Y() const { return m_y; }
     double Z() const { return m_z; }
-    void Set(double x, double y, double z) { m_x = x; m_y = y; m_z = z; }
+    void Set(double x, double y, double z)
+    {
+        m_x = x;
+        m_y = y;
+        m_z = z;
+    }
 
     CPoint3d& operator+=(const CVector3d& v);
     CPoint3d& operator-=(const CVector3d& v);
     CPoint3d operator+(const CVector3d& v) const;
     CPoint3d operator-(const CVector3d& v) const;
     CPoint3d operator+(const CUnitVector3d& u) const;
-    CPoint3d operator+(const CPoint3d& q) const;  // accumulates centroids
+    CPoint3d operator+(const CPoint3d& q) const; // accumulates centroids
     CPoint3d operator/(double s) const;
     CVector3d operator-(const CPoint3d& q) const;
 
@@ -70,4 +77,4 @@ bool IsPointOnLine(const CPoint3d& p, const CPoint3d& o, const CUnitVector3d& d)
 
 std::ostream& operator<<(std::ostream& os, const CPoint3d& p);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

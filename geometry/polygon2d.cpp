@@ -5,11 +5,13 @@
 
 #include "geometry/lineutils.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 CPolygon2d& CPolygon2d::operator=(const CPolygon2d& other)
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         m_points = other.m_points;
         m_bounds = other.m_bounds;
         m_userData = other.m_userData;
@@ -47,7 +49,8 @@ bool CPolygon2d::IsIndexValid(int i) const
 {
     if (0 <= i && i < static_cast<int>(m_points.size()))
         return true;
-    std::fprintf(stderr, "%s:%d: failed assertion `%s'\n", __FILE__, __LINE__, "0 <= i && i < (int) m_points.size()");
+    std::fprintf(stderr, "%s:%d: failed assertion `%s'\n", __FILE__, __LINE__,
+                 "0 <= i && i < (int) m_points.size()");
     return false;
 }
 
@@ -80,14 +83,16 @@ bool CPolygon2d::Contains(const CPolygon2d& other, bool allowBoundary) const
 {
     if (!m_bounds.Intersects(other.m_bounds))
         return false;
-    for (const CPoint2d& p : other.m_points) {
+    for (const CPoint2d& p : other.m_points)
+    {
         const int c = Classify(p);
         const bool accepted = allowBoundary ? (c == kPointInside || c == kPointOnEdge || c == kPointOnVertex)
                                             : c == kPointInside;
         if (!accepted)
             return false;
     }
-    for (const CPoint2d& p : m_points) {
+    for (const CPoint2d& p : m_points)
+    {
         if (other.Classify(p) == kPointInside)
             return false;
     }
@@ -104,11 +109,12 @@ bool CPolygon2d::operator==(const CPolygon2d& other) const
         ++k;
     if (k == n)
         return false;
-    for (size_t i = 1; i < n; ++i) {
+    for (size_t i = 1; i < n; ++i)
+    {
         if (other.m_points[(k + i) % n] != m_points[i])
             return false;
     }
     return true;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

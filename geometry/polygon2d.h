@@ -5,10 +5,12 @@
 #include "geometry/boundingbox.h"
 #include "geometry/point2d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // A closed 2D polygon with its bounds; it closes from the last point back to the first.
-class CPolygon2d {
+class CPolygon2d
+{
 public:
     CPolygon2d() = default;
     CPolygon2d(const CPolygon2d& other) = default;
@@ -46,4 +48,4 @@ private:
     bool IsIndexValid(int i) const;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

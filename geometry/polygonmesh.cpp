@@ -6,12 +6,13 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 
-template <typename T>
-void SetOrAppend(std::vector<T>& values, int i, const T& v)
+template <typename T> void SetOrAppend(std::vector<T>& values, int i, const T& v)
 {
     const size_t k = static_cast<size_t>(std::abs(i));
     if (k >= 1 && k <= values.size())
@@ -20,8 +21,7 @@ void SetOrAppend(std::vector<T>& values, int i, const T& v)
         values.push_back(v);
 }
 
-template <typename T>
-T GetOr(const std::vector<T>& values, int i, const T& fallback)
+template <typename T> T GetOr(const std::vector<T>& values, int i, const T& fallback)
 {
     const size_t k = static_cast<size_t>(std::abs(i));
     return (k >= 1 && k <= values.size()) ? values[k - 1] : fallback;
@@ -34,11 +34,12 @@ CUnitVector3d ZeroDirection()
     return u;
 }
 
-}  // namespace
+} // namespace
 
 void CPolygonMesh::Reserve(int pointCount, int polygonCount)
 {
-    if (pointCount > 0) {
+    if (pointCount > 0)
+    {
         const size_t n = static_cast<size_t>(pointCount);
         m_points.reserve(m_points.size() + n);
         // Present per-point arrays get zero entries, so that values can be set by index.
@@ -49,7 +50,8 @@ void CPolygonMesh::Reserve(int pointCount, int polygonCount)
         if (m_flags & kNormals)
             m_normals.resize(m_normals.size() + n, ZeroDirection());
     }
-    if (polygonCount > 0) {
+    if (polygonCount > 0)
+    {
         m_polygonStarts.reserve(m_polygonStarts.size() + static_cast<size_t>(polygonCount));
         m_vertexIndices.reserve(m_vertexIndices.size() + 3 * static_cast<size_t>(polygonCount));
     }
@@ -57,7 +59,8 @@ void CPolygonMesh::Reserve(int pointCount, int polygonCount)
 
 int CPolygonMesh::FindPoint(const CPoint3d& p) const
 {
-    for (size_t i = 0; i < m_points.size(); ++i) {
+    for (size_t i = 0; i < m_points.size(); ++i)
+    {
         if (m_points[i].IsEqual(p, g_lengthTolerance))
             return static_cast<int>(i) + 1;
     }
@@ -77,7 +80,8 @@ int CPolygonMesh::AddPolygon(int count, const int* indices)
     if (count < 3 || !indices)
         return 0;
     const int N = CountPoints();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         if (indices[i] == 0 || indices[i] < -N || indices[i] > N)
             return 0;
     }
@@ -160,11 +164,12 @@ void CPolygonMesh::Transform(const CTransformation& T)
     for (CPoint3d& p : m_points)
         T.Transform(p);
     // Normals go through the plane transform, so they follow non-uniform scaling correctly.
-    for (CUnitVector3d& n : m_normals) {
+    for (CUnitVector3d& n : m_normals)
+    {
         CPlane plane(CPoint3d(), n);
         T.Transform(plane);
         n = plane.GetNormal();
     }
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -6,16 +6,23 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CTransformation;
 
 // An indexed mesh: distinct points referred to by 1-based index, with optional per-point values and
 // normals. Polygons are numbered from 1; the sign of a vertex index marks the vertex for producers and
 // is ignored by look-ups.
-class CPolygonMesh {
+class CPolygonMesh
+{
 public:
-    enum EContent { kValues1 = 1, kValues2 = 2, kNormals = 4 };
+    enum EContent
+    {
+        kValues1 = 1,
+        kValues2 = 2,
+        kNormals = 4
+    };
 
     explicit CPolygonMesh(int flags = 0) : m_flags(flags) {}
     virtual ~CPolygonMesh() = default;
@@ -55,4 +62,4 @@ public:
     std::vector<std::int32_t> m_vertexIndices;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -5,12 +5,14 @@
 #include "geometry/matrix.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 constexpr double kTraceThreshold = 1e-9;
 constexpr double kSlerpLinear = 1e-6;
-}  // namespace
+} // namespace
 
 Quaternion::Quaternion(double angle, const CUnitVector3d& axis)
 {
@@ -26,25 +28,32 @@ Quaternion::Quaternion(const CMatrix3x3& m) : x(0.0), y(0.0), z(0.0), w(0.0)
 {
     const double* e = m.m_e;
     const double T = 1.0 + e[0] + e[4] + e[8];
-    if (T > kTraceThreshold) {
+    if (T > kTraceThreshold)
+    {
         const double S = 2.0 * std::sqrt(T);
         x = (e[7] - e[5]) / S;
         y = (e[2] - e[6]) / S;
         z = (e[3] - e[1]) / S;
         w = S / 4.0;
-    } else if (e[0] > e[4] && e[0] > e[8]) {
+    }
+    else if (e[0] > e[4] && e[0] > e[8])
+    {
         const double S = 2.0 * std::sqrt(1.0 + e[0] - e[4] - e[8]);
         x = S / 4.0;
         y = (e[3] + e[1]) / S;
         z = (e[2] + e[6]) / S;
         w = (e[7] - e[5]) / S;
-    } else if (e[4] > e[8]) {
+    }
+    else if (e[4] > e[8])
+    {
         const double S = 2.0 * std::sqrt(1.0 + e[4] - e[0] - e[8]);
         x = (e[3] + e[1]) / S;
         y = S / 4.0;
         z = (e[7] + e[5]) / S;
         w = (e[2] - e[6]) / S;
-    } else {
+    }
+    else
+    {
         const double S = 2.0 * std::sqrt(1.0 + e[8] - e[0] - e[4]);
         x = (e[2] + e[6]) / S;
         y = (e[7] + e[5]) / S;
@@ -72,13 +81,15 @@ Quaternion Quaternion::Slerp(const Quaternion& q1, const Quaternion& q2, double 
 {
     Quaternion a = q1;
     double c = a.x * q2.x + a.y * q2.y + a.z * q2.z + a.w * q2.w;
-    if (c < 0.0) {
+    if (c < 0.0)
+    {
         // The shorter arc.
         a = Quaternion(-a.x, -a.y, -a.z, -a.w);
         c = -c;
     }
     double wa = 1.0 - t, wb = t;
-    if (1.0 - c > kSlerpLinear) {
+    if (1.0 - c > kSlerpLinear)
+    {
         const double theta = std::acos(c);
         const double s = std::sin(theta);
         wa = std::sin((1.0 - t) * theta) / s;
@@ -113,4 +124,4 @@ Quaternion& Quaternion::Normalize()
     return *this /= Magnitude();
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CMatrix3x3;
 class CUnitVector3d;
@@ -8,7 +9,8 @@ class CVector3d;
 
 // A rotation for smooth interpolation: (sin(a/2)·u, cos(a/2)). The matrix conversions read e[3r + c]
 // as row r, column c, the row-by-row layout of a transformation's matrix.
-class Quaternion {
+class Quaternion
+{
 public:
     Quaternion() = default;
     Quaternion(double x_, double y_, double z_, double w_) : x(x_), y(y_), z(z_), w(w_) {}
@@ -28,4 +30,4 @@ public:
     double w = 1.0;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -5,7 +5,8 @@
 
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 void CRange::Add(double v)
 {
@@ -63,4 +64,4 @@ bool CRange::IsValid() const
     return std::isfinite(m_min) && std::isfinite(m_max);
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -1,9 +1,11 @@
 #pragma once
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // A closed interval. Empty when its maximum is below its minimum; a one-value range is not empty.
-class CRange {
+class CRange
+{
 public:
     static constexpr double kEmptyMin = 1e30;
     static constexpr double kEmptyMax = -1e30;
@@ -13,7 +15,11 @@ public:
 
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
-    void SetEmpty() { m_min = kEmptyMin; m_max = kEmptyMax; }
+    void SetEmpty()
+    {
+        m_min = kEmptyMin;
+        m_max = kEmptyMax;
+    }
     bool IsEmpty() const { return m_max < m_min; }
     void Add(double v);
 
@@ -32,4 +38,4 @@ public:
     double m_max = kEmptyMax;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

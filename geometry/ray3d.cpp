@@ -10,9 +10,11 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 
 double Coord(const CPoint3d& p, int axis)
 {
@@ -32,7 +34,7 @@ double AngleOnCircle(const CCircle3d& circle, const CPoint3d& p)
     return std::atan2(circle.m_plane.GetNormal().Dot(x.Cross(u)), x.Dot(u));
 }
 
-}  // namespace
+} // namespace
 
 bool CRay3d::Set(const CPoint3d& p1, const CPoint3d& p2)
 {
@@ -105,14 +107,16 @@ bool CRay3d::IntersectSegment(const CPoint3d& a, const CPoint3d& b, double& t) c
 {
     const double tol = g_lengthTolerance;
     const CVector3d ab = b - a;
-    if (ab.LengthSquared() < g_lengthToleranceSquared) {
+    if (ab.LengthSquared() < g_lengthToleranceSquared)
+    {
         const CPoint3d m(0.5, a, 0.5, b);
         t = GetParameter(m);
         return GetPoint(t).IsEqual(m, tol);
     }
     const CVector3d c = ab.Cross(m_direction);
     const double cc = c.LengthSquared();
-    if (cc >= DivideByZeroTol) {
+    if (cc >= DivideByZeroTol)
+    {
         const CVector3d w = m_origin - a;
         const double s = w.Cross(m_direction).Dot(c) / cc;
         const CPoint3d q = a + s * ab;
@@ -133,24 +137,30 @@ bool CRay3d::Intersect(const CBoundingBox3d& box, CPoint3d& p, int& face) const
     double candidate[3] = {0.0, 0.0, 0.0};
     int code[3] = {0, 0, 0};
     bool inside = true;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         const double o = Coord(m_origin, i);
-        if (o < box.GetMin(i)) {
+        if (o < box.GetMin(i))
+        {
             candidate[i] = box.GetMin(i);
             code[i] = 2 * i + 1;
             inside = false;
-        } else if (o > box.GetMax(i)) {
+        }
+        else if (o > box.GetMax(i))
+        {
             candidate[i] = box.GetMax(i);
             code[i] = 2 * i + 2;
             inside = false;
         }
     }
-    if (inside) {
+    if (inside)
+    {
         p = m_origin;
         return true;
     }
     double tmax[3];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         const double d = Coord(m_direction, i);
         tmax[i] = (code[i] != 0 && d != 0.0) ? (candidate[i] - Coord(m_origin, i)) / d : -1.0;
     }
@@ -162,8 +172,10 @@ bool CRay3d::Intersect(const CBoundingBox3d& box, CPoint3d& p, int& face) const
     if (tmax[j] < 0.0)
         return false;
     double hit[3];
-    for (int i = 0; i < 3; ++i) {
-        if (i == j) {
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == j)
+        {
             hit[i] = candidate[i];
             continue;
         }
@@ -180,7 +192,8 @@ int CRay3d::Intersect(const CCircle3d& circle, CPoint3d& p1, CPoint3d& p2) const
 {
     const double R = circle.m_radius * circle.m_radius;
     const double E = g_lengthToleranceSquared;
-    if (LiesInPlane(circle.m_plane)) {
+    if (LiesInPlane(circle.m_plane))
+    {
         const CPoint3d f = ProjectPoint(circle.m_centre);
         p1 = f;
         const double D = circle.m_centre.DistanceSquared(f);
@@ -190,7 +203,8 @@ int CRay3d::Intersect(const CCircle3d& circle, CPoint3d& p1, CPoint3d& p2) const
             return 0;
         const double h = std::sqrt(R - D);
         CUnitVector3d u = m_direction;
-        if (!(D < E)) {
+        if (!(D < E))
+        {
             CRay3d chord;
             if (circle.m_plane.Intersect(CPlane(f, CUnitVector3d(circle.m_centre - f)), chord))
                 u = chord.m_direction;
@@ -213,9 +227,11 @@ int CRay3d::IntersectWithAngles(const CCircle3d& circle, double& angle1, double&
     const int count = Intersect(circle, q1, q2);
     if (count >= 1)
         angle1 = AngleOnCircle(circle, q1);
-    if (count == 2) {
+    if (count == 2)
+    {
         angle2 = AngleOnCircle(circle, q2);
-        if (angle2 < angle1) {
+        if (angle2 < angle1)
+        {
             std::swap(angle1, angle2);
             if (p1)
                 std::swap(q1, q2);
@@ -239,4 +255,4 @@ void CRay3d::Transform(const CTransformation& t)
     t.Transform(m_direction);
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

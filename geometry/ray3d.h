@@ -3,7 +3,8 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CPlane;
 class CBoundingBox3d;
@@ -12,10 +13,13 @@ class CTransformation;
 
 // A point with a unit direction: the kernel's infinite line. Parameter t is the distance from the
 // origin along the direction.
-class CRay3d {
+class CRay3d
+{
 public:
     CRay3d() = default;
-    CRay3d(const CPoint3d& origin, const CUnitVector3d& direction) : m_origin(origin), m_direction(direction) {}
+    CRay3d(const CPoint3d& origin, const CUnitVector3d& direction) : m_origin(origin), m_direction(direction)
+    {
+    }
     virtual ~CRay3d() = default;
     CRay3d(const CRay3d&) = default;
     CRay3d& operator=(const CRay3d&) = default;
@@ -59,4 +63,4 @@ public:
     CUnitVector3d m_direction;
 };
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

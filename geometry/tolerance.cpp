@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 constexpr double kInitialLengthTolerance = 0.001;
 }
 
@@ -18,4 +20,4 @@ bool IsZero(double v)
     return std::fabs(v) < g_lengthTolerance;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -2,7 +2,8 @@
 
 // The one process-wide length tolerance of the geometry kernel and the thresholds derived from it.
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // The length tolerance in model units. Every point and vector comparison reads it at call time; the
 // hidden-line face boolean tightens it while it runs and restores it afterwards.
@@ -26,4 +27,4 @@ inline constexpr double DivideByZeroTol = 1e-10;
 // True when |v| is below the current length tolerance.
 bool IsZero(double v);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -4,7 +4,8 @@
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CRay3d;
 class CPlane;
@@ -12,13 +13,15 @@ class CBoundingBox3d;
 
 // The affine transformation of the model: p′ = s·(M·p + t) for a point, v′ = s·(M·v) for a vector.
 // A * B applies B first. The flags are hints kept by the setters; equality ignores them.
-class CTransformation {
+class CTransformation
+{
 public:
     CTransformation() { SetIdentity(); }
     // From a column-major 4×4 array: M(r, c) = a[4c + r], t = a[12..14], s = 1 / a[15].
     explicit CTransformation(const double a[16]);
     // The axes become the columns of M; the caller supplies orthonormal axes (rigid without a test).
-    CTransformation(const CVector3d& xAxis, const CVector3d& yAxis, const CVector3d& zAxis, const CPoint3d& origin);
+    CTransformation(const CVector3d& xAxis, const CVector3d& yAxis, const CVector3d& zAxis,
+                    const CPoint3d& origin);
     // The canonical frame of a z axis at an origin.
     CTransformation(const CPoint3d& origin, const CUnitVector3d& zAxis);
 
@@ -90,10 +93,8 @@ private:
     CVector3d Column(int c) const { return CVector3d(m_matrix[c], m_matrix[3 + c], m_matrix[6 + c]); }
     void SetColumn(int c, const CVector3d& v);
     CVector3d MultiplyMatrix(const CVector3d& v) const;
-    template <typename T>
-    void SetFromArray(const T a[16]);
-    template <typename T>
-    T* WriteArray(T a[16]) const;
+    template <typename T> void SetFromArray(const T a[16]);
+    template <typename T> T* WriteArray(T a[16]) const;
 };
 
 CPoint3d operator*(const CTransformation& T, const CPoint3d& p);
@@ -103,4 +104,4 @@ CPlane operator*(const CTransformation& T, const CPlane& plane);
 CBoundingBox3d operator*(const CTransformation& T, const CBoundingBox3d& box);
 CTransformation operator*(const CTransformation& A, const CTransformation& B);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

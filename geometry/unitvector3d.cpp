@@ -5,9 +5,11 @@
 
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 
 // acos clamped to its domain, so rounding just beyond ±1 gives 0 or π instead of NaN.
 double SafeAcos(double c)
@@ -19,7 +21,7 @@ double SafeAcos(double c)
     return std::acos(c);
 }
 
-}  // namespace
+} // namespace
 
 CUnitVector3d::CUnitVector3d(double x, double y, double z) : m_x(x), m_y(y), m_z(z)
 {
@@ -60,7 +62,8 @@ double CUnitVector3d::Set(const CPoint3d& p, const CPoint3d& q)
 bool CUnitVector3d::Normalize()
 {
     const double s = m_x * m_x + m_y * m_y + m_z * m_z;
-    if (s < g_zeroLengthSquared) {
+    if (s < g_zeroLengthSquared)
+    {
         m_x = m_y = m_z = 0.0;
         return false;
     }
@@ -196,4 +199,4 @@ double AngleAboutAxis(const CVector3d& axis, const CVector3d& a, const CVector3d
     return angle;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -3,11 +3,13 @@
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 // A direction. Every constructor and setter normalises; the zero vector is the only non-unit value
 // it can hold and stands for the absence of a direction.
-class CUnitVector3d {
+class CUnitVector3d
+{
 public:
     CUnitVector3d() = default;
     CUnitVector3d(double x, double y, double z);
@@ -63,4 +65,4 @@ bool GetPerpendicularAxes(const CVector3d& n, CUnitVector3d& x, CUnitVector3d& y
 // The angle in [0, 2π) that turns a into b about axis; 0 when either has no part across the axis.
 double AngleAboutAxis(const CVector3d& axis, const CVector3d& a, const CVector3d& b);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

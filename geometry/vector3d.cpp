@@ -6,7 +6,8 @@
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 double LengthFromSquared(double squared)
 {
@@ -111,7 +112,8 @@ bool CVector3d::operator==(const CVector3d& v) const
 bool CVector3d::Normalize()
 {
     const double s = LengthSquared();
-    if (s < g_zeroLengthSquared) {
+    if (s < g_zeroLengthSquared)
+    {
         Set(0.0, 0.0, 0.0);
         return false;
     }
@@ -122,7 +124,8 @@ bool CVector3d::Normalize()
 bool CVector3d::Normalize(double& length)
 {
     length = Length();
-    if (length < DivideByZeroTol) {
+    if (length < DivideByZeroTol)
+    {
         Set(0.0, 0.0, 0.0);
         return false;
     }
@@ -159,4 +162,4 @@ std::ostream& operator<<(std::ostream& os, const CVector3d& v)
     return os << "(" << v.m_x << ", " << v.m_y << ", " << v.m_z << ")";
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

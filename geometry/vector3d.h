@@ -2,16 +2,18 @@
 
 #include <iosfwd>
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
 class CUnitVector3d;
 
 // A free vector of any length.
-class CVector3d {
+class CVector3d
+{
 public:
     CVector3d() = default;
     CVector3d(double x, double y, double z) : m_x(x), m_y(y), m_z(z) {}
-    CVector3d(const CUnitVector3d& u);  // a direction used as a vector of length one
+    CVector3d(const CUnitVector3d& u); // a direction used as a vector of length one
     CVector3d(double s, const CVector3d& v);
     CVector3d(double a, const CVector3d& u, double b, const CVector3d& v);
     CVector3d(double a, const CVector3d& u, double b, const CVector3d& v, double c, const CVector3d& w);
@@ -19,7 +21,12 @@ public:
     double X() const { return m_x; }
     double Y() const { return m_y; }
     double Z() const { return m_z; }
-    void Set(double x, double y, double z) { m_x = x; m_y = y; m_z = z; }
+    void Set(double x, double y, double z)
+    {
+        m_x = x;
+        m_y = y;
+        m_z = z;
+    }
 
     CVector3d& operator+=(const CVector3d& v);
     CVector3d& operator-=(const CVector3d& v);
@@ -59,4 +66,4 @@ std::ostream& operator<<(std::ostream& os, const CVector3d& v);
 // Shared by the vector types: the length from a squared length, with the zero threshold.
 double LengthFromSquared(double squared);
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/cexception.h"
 #include "geometry/tolerance.h"
 #include "hlr/hlr.h"
-#include "foundation/cexception.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

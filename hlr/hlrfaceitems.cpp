@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "viewapi/isketchview.h"
 #include "geometry/plane.h"
 #include "geometry/polygonmesh.h"
 #include "geometry/ray3d.h"
@@ -14,17 +13,18 @@
 #include "geometry/transformation.h"
 #include "hlr/hlr.h"
 #include "hlr/hlrscopes.h"
+#include "model/algorithms/facetomesh.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/opening.h"
+#include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/facetomesh.h"
 #include "model/topology/loop.h"
-#include "model/components/opening.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/topology/vertex.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "viewapi/isketchview.h"
 #include "model/options/shadowinfo.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;

@@ -1,8 +1,8 @@
 #include "image/fileimage.h"
 
+#include "foundation/pathutils.h"
 #include "image/imagememoryrepjpgdecoder.h"
 #include "image/imagerep.h"
-#include "foundation/pathutils.h"
 #include "paintlib/planybmp.h"
 #include "paintlib/planydec.h"
 #include "paintlib/plbmpenc.h"

@@ -2,9 +2,9 @@
 // compositing, hue shifts and the blur.
 #include "image/imagerep.h"
 
-#include "geometry/tolerance.h"
-#include "foundation/color.h"
 #include "foundation/cexception.h"
+#include "foundation/color.h"
+#include "geometry/tolerance.h"
 #include "paintlib/planybmp.h"
 
 #include <algorithm>

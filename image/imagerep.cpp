@@ -1,9 +1,9 @@
 #include "image/imagerep.h"
 
+#include "foundation/cexception.h"
+#include "foundation/pathutils.h"
 #include "geometry/tolerance.h"
 #include "image/fileimage.h"
-#include "foundation/pathutils.h"
-#include "foundation/cexception.h"
 #include "paintlib/planybmp.h"
 #include "paintlib/planydec.h"
 #include "paintlib/plfiltercrop.h"

@@ -22,7 +22,7 @@ namespace
 const char kNoStyleTemplate[] = "NoStyleTemplate";
 
 std::vector<uint8_t> representation(BitmapImageRep* rep, BitmapImageRep::FileType type,
-                                     const BitmapImageRep::Properties& properties, const char* what)
+                                    const BitmapImageRep::Properties& properties, const char* what)
 {
     if (!rep)
         return {};
@@ -49,7 +49,8 @@ BitmapImageRep* NormalizeBitmapImageRep(BitmapImageRep* rep)
 {
     if (!rep || rep->bitsPerPixel() == 1)
         return nullptr;
-    if (rep->bitsPerSample() > 7 && rep->samplesPerPixel() > 2 && rep->bitsPerPixel() > 23 && !rep->isPlanar())
+    if (rep->bitsPerSample() > 7 && rep->samplesPerPixel() > 2 && rep->bitsPerPixel() > 23 &&
+        !rep->isPlanar())
         return rep;
     // Redrawn through its uncompressed TIFF form, as the user interface would draw it.
     const std::vector<uint8_t> tiff = rep->redrawnAsRGBA()->TIFFRepresentation();
@@ -117,7 +118,8 @@ uint32_t ImageFormatFromExtensionString(const NSString& extension)
     return FileImage::kFormatNone;
 }
 
-std::vector<uint8_t> GetRepresentationDataForExtension(BitmapImageRep* rep, const NSString& extension, float factor)
+std::vector<uint8_t> GetRepresentationDataForExtension(BitmapImageRep* rep, const NSString& extension,
+                                                       float factor)
 {
     uint32_t format = ImageFormatFromExtensionString(extension);
     return GetRepresentationData(rep, format, factor);
@@ -152,7 +154,8 @@ bool AverageColorOfImage(const platform::Image* image, float& red, float& green,
 {
     if (!image)
         return false;
-    std::unique_ptr<BitmapImageRep> rep = BitmapImageRep::fromData(BitmapImageRep::TIFFRepresentationOfImage(*image));
+    std::unique_ptr<BitmapImageRep> rep =
+        BitmapImageRep::fromData(BitmapImageRep::TIFFRepresentationOfImage(*image));
     if (!rep)
         return false;
     return AverageColorOfBitmapImageRep(rep.get(), red, green, blue);
@@ -169,9 +172,9 @@ BitmapImageRep* PadImageToSize(BitmapImageRep* image, float width, float height)
     // No canvas can be that large; the picture stays as it is.
     if (width > static_cast<float>(INT32_MAX) || height > static_cast<float>(INT32_MAX))
         return image;
-    std::unique_ptr<BitmapImageRep> canvas =
-        BitmapImageRep::create(static_cast<int>(width), static_cast<int>(height), 8, 4, true, false,
-                               BitmapImageRep::ColorSpace::CalibratedRGB, BitmapImageRep::kAlphaNonpremultiplied, 0, 0);
+    std::unique_ptr<BitmapImageRep> canvas = BitmapImageRep::create(
+        static_cast<int>(width), static_cast<int>(height), 8, 4, true, false,
+        BitmapImageRep::ColorSpace::CalibratedRGB, BitmapImageRep::kAlphaNonpremultiplied, 0, 0);
     if (!canvas)
         return image;
     // Placed from the bottom left as the platform draws; rows here run from the top.
@@ -192,10 +195,11 @@ std::unique_ptr<platform::BitmapImageRep> ImageRep::CreateBitmapImageRep() const
     const int format = GetFormat();
     const bool rgba = format == kFormatRGBA;
     const int samples = rgba ? 4 : (format == kFormatGrey ? 1 : 3);
-    std::unique_ptr<BitmapImageRep> rep = BitmapImageRep::create(
-        GetWidth(), GetHeight(), 8, samples, rgba, false,
-        format == kFormatGrey ? BitmapImageRep::ColorSpace::CalibratedWhite : BitmapImageRep::ColorSpace::CalibratedRGB,
-        BitmapImageRep::kAlphaNonpremultiplied, GetRowBytes(), GetBytesPerPixel() * 8);
+    std::unique_ptr<BitmapImageRep> rep =
+        BitmapImageRep::create(GetWidth(), GetHeight(), 8, samples, rgba, false,
+                               format == kFormatGrey ? BitmapImageRep::ColorSpace::CalibratedWhite
+                                                     : BitmapImageRep::ColorSpace::CalibratedRGB,
+                               BitmapImageRep::kAlphaNonpremultiplied, GetRowBytes(), GetBytesPerPixel() * 8);
     if (rep)
         CopyBits(rep->bitmapData(), static_cast<int>(rep->bitmapDataSize()));
     return rep;
@@ -231,8 +235,8 @@ bool ImageRep::LoadNamedImage(const ustring& name)
         return false;
     const int bytesPerPixel = rep->bitsPerPixel() / 8;
     const int format = bytesPerPixel == 3 ? kFormatRGB : (bytesPerPixel == 1 ? kFormatGrey : kFormatRGBA);
-    Create(rep->pixelsWide(), rep->pixelsHigh(), format, rep->bytesPerRow() - bytesPerPixel * rep->pixelsWide(),
-           rep->bitmapData());
+    Create(rep->pixelsWide(), rep->pixelsHigh(), format,
+           rep->bytesPerRow() - bytesPerPixel * rep->pixelsWide(), rep->bitmapData());
     if (IsValid())
         ConvertTo32Bit();
     return IsValid();

@@ -11,7 +11,8 @@
 
 #include "platform/string.h"
 
-namespace platform {
+namespace platform
+{
 class BitmapImageRep;
 class Image;
 } // namespace platform
@@ -27,8 +28,8 @@ std::vector<uint8_t> GetPNGRepresentation(platform::BitmapImageRep* rep);
 // or a failed encoding, gives TIFF data and sets the code to 3.
 std::vector<uint8_t> GetRepresentationData(platform::BitmapImageRep* rep, uint32_t& format, float factor);
 uint32_t ImageFormatFromExtensionString(const NSString& extension);
-std::vector<uint8_t> GetRepresentationDataForExtension(platform::BitmapImageRep* rep, const NSString& extension,
-                                                       float factor);
+std::vector<uint8_t> GetRepresentationDataForExtension(platform::BitmapImageRep* rep,
+                                                       const NSString& extension, float factor);
 // The mean of the first three bytes of every pixel, as fractions of 255; false without pixels.
 bool AverageColorOfBitmapImageRep(platform::BitmapImageRep* rep, float& red, float& green, float& blue);
 bool AverageColorOfImage(const platform::Image* image, float& red, float& green, float& blue);

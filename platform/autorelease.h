@@ -4,14 +4,14 @@
 
 #include <memory>
 
-namespace platform {
+namespace platform
+{
 
 void autoreleaseObject(std::shared_ptr<void> object);
 void drainAutoreleasePool();
 size_t autoreleasePoolSize();
 
-template <typename T>
-T* autorelease(std::unique_ptr<T> object)
+template <typename T> T* autorelease(std::unique_ptr<T> object)
 {
     T* raw = object.get();
     autoreleaseObject(std::shared_ptr<T>(std::move(object)));

@@ -17,9 +17,11 @@
 #include "paintlib/pltiffenc.h"
 #include "platform/cursor.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 bool meshed8(const BitmapImageRep& rep)
 {
@@ -30,15 +32,25 @@ bool meshed8(const BitmapImageRep& rep)
 // they are, anything else is redrawn as RGBA first.
 void fillCodecBitmap(const BitmapImageRep& rep, PLAnyBmp& bmp)
 {
-    if (meshed8(rep) && rep.samplesPerPixel() == 1) {
-        bmp.Create(rep.pixelsWide(), rep.pixelsHigh(), PLPixelFormat::I8, rep.bitmapData(), rep.bytesPerRow());
+    if (meshed8(rep) && rep.samplesPerPixel() == 1)
+    {
+        bmp.Create(rep.pixelsWide(), rep.pixelsHigh(), PLPixelFormat::I8, rep.bitmapData(),
+                   rep.bytesPerRow());
         bmp.SetGreyPalette();
-    } else if (meshed8(rep) && rep.samplesPerPixel() == 3 && !rep.hasAlpha()) {
-        bmp.Create(rep.pixelsWide(), rep.pixelsHigh(), PLPixelFormat::R8G8B8, rep.bitmapData(), rep.bytesPerRow());
-    } else if (meshed8(rep) && rep.samplesPerPixel() == 4 && rep.hasAlpha()
-               && rep.colorSpaceName() != BitmapImageRep::ColorSpace::CalibratedWhite) {
-        bmp.Create(rep.pixelsWide(), rep.pixelsHigh(), PLPixelFormat::A8R8G8B8, rep.bitmapData(), rep.bytesPerRow());
-    } else {
+    }
+    else if (meshed8(rep) && rep.samplesPerPixel() == 3 && !rep.hasAlpha())
+    {
+        bmp.Create(rep.pixelsWide(), rep.pixelsHigh(), PLPixelFormat::R8G8B8, rep.bitmapData(),
+                   rep.bytesPerRow());
+    }
+    else if (meshed8(rep) && rep.samplesPerPixel() == 4 && rep.hasAlpha() &&
+             rep.colorSpaceName() != BitmapImageRep::ColorSpace::CalibratedWhite)
+    {
+        bmp.Create(rep.pixelsWide(), rep.pixelsHigh(), PLPixelFormat::A8R8G8B8, rep.bitmapData(),
+                   rep.bytesPerRow());
+    }
+    else
+    {
         const std::unique_ptr<BitmapImageRep> rgba = rep.redrawnAsRGBA();
         bmp.Create(rgba->pixelsWide(), rgba->pixelsHigh(), PLPixelFormat::A8R8G8B8, rgba->bitmapData(),
                    rgba->bytesPerRow());
@@ -59,21 +71,23 @@ std::vector<uint8_t> encode(const BitmapImageRep& rep, PLPicEncoder& encoder)
 
 std::unique_ptr<BitmapImageRep> BitmapImageRep::create(int pixelsWide, int pixelsHigh, int bitsPerSample,
                                                        int samplesPerPixel, bool hasAlpha, bool isPlanar,
-                                                       ColorSpace colorSpace, int bitmapFormat, int bytesPerRow,
-                                                       int bitsPerPixel)
+                                                       ColorSpace colorSpace, int bitmapFormat,
+                                                       int bytesPerRow, int bitsPerPixel)
 {
-    if (pixelsWide < 1 || pixelsHigh < 1 || pixelsWide > PLBmpBase::MaxSide || pixelsHigh > PLBmpBase::MaxSide
-        || static_cast<long long>(pixelsWide) * pixelsHigh > PLBmpBase::MaxPixels)
+    if (pixelsWide < 1 || pixelsHigh < 1 || pixelsWide > PLBmpBase::MaxSide ||
+        pixelsHigh > PLBmpBase::MaxSide ||
+        static_cast<long long>(pixelsWide) * pixelsHigh > PLBmpBase::MaxPixels)
         return nullptr;
-    if (bitsPerSample != 1 && bitsPerSample != 2 && bitsPerSample != 4 && bitsPerSample != 8 && bitsPerSample != 16)
+    if (bitsPerSample != 1 && bitsPerSample != 2 && bitsPerSample != 4 && bitsPerSample != 8 &&
+        bitsPerSample != 16)
         return nullptr;
     if (samplesPerPixel < 1 || samplesPerPixel > 5 || (hasAlpha && samplesPerPixel < 2))
         return nullptr;
     const int pixelBits = isPlanar ? bitsPerSample : bitsPerSample * samplesPerPixel;
     if (bitsPerPixel == 0)
         bitsPerPixel = pixelBits;
-    if (bitsPerPixel < pixelBits || bitsPerPixel > 128 || bitsPerPixel % bitsPerSample != 0
-        || (isPlanar && bitsPerPixel != pixelBits))
+    if (bitsPerPixel < pixelBits || bitsPerPixel > 128 || bitsPerPixel % bitsPerSample != 0 ||
+        (isPlanar && bitsPerPixel != pixelBits))
         return nullptr;
     const long long rowBits = static_cast<long long>(pixelsWide) * bitsPerPixel;
     const long long minRow = (rowBits + 7) / 8;
@@ -105,32 +119,38 @@ std::unique_ptr<BitmapImageRep> BitmapImageRep::fromData(const uint8_t* bytes, s
 {
     if (!bytes || length == 0 || length > static_cast<size_t>(INT32_MAX))
         return nullptr;
-    try {
+    try
+    {
         PLAnyPicDecoder decoder;
         PLAnyBmp bmp;
         decoder.MakeBmpFromMemory(bytes, static_cast<int>(length), &bmp);
         decoder.Close();
         const int w = bmp.GetWidth(), h = bmp.GetHeight();
-        if (bmp.GetBitsPerPixel() == 8 && bmp.IsGreyscale()) {
+        if (bmp.GetBitsPerPixel() == 8 && bmp.IsGreyscale())
+        {
             auto rep = create(w, h, 8, 1, false, false, ColorSpace::CalibratedWhite, 0, 0, 0);
             if (!rep)
                 return nullptr;
             for (int y = 0; y < h; ++y)
-                std::memcpy(rep->bitmapData() + static_cast<size_t>(y) * rep->m_bytesPerRow, bmp.GetLine(y), w);
+                std::memcpy(rep->bitmapData() + static_cast<size_t>(y) * rep->m_bytesPerRow, bmp.GetLine(y),
+                            w);
             return rep;
         }
         bool alpha = bmp.HasAlpha();
         if (bmp.GetBitsPerPixel() == 8)
-            alpha = std::any_of(bmp.GetPalette(), bmp.GetPalette() + 256, [](const PLPixel32& p) { return p.a != 255; });
+            alpha = std::any_of(bmp.GetPalette(), bmp.GetPalette() + 256,
+                                [](const PLPixel32& p) { return p.a != 255; });
         const int samples = alpha ? 4 : 3;
         auto rep = create(w, h, 8, samples, alpha, false, ColorSpace::CalibratedRGB, 0, 0, 0);
         if (!rep)
             return nullptr;
         std::vector<PLPixel32> row(static_cast<size_t>(w));
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < h; ++y)
+        {
             bmp.ReadRow(y, row.data());
             unsigned char* out = rep->bitmapData() + static_cast<size_t>(y) * rep->m_bytesPerRow;
-            for (int x = 0; x < w; ++x, out += samples) {
+            for (int x = 0; x < w; ++x, out += samples)
+            {
                 out[0] = row[x].r;
                 out[1] = row[x].g;
                 out[2] = row[x].b;
@@ -139,9 +159,13 @@ std::unique_ptr<BitmapImageRep> BitmapImageRep::fromData(const uint8_t* bytes, s
             }
         }
         return rep;
-    } catch (const PLTextException&) {
+    }
+    catch (const PLTextException&)
+    {
         return nullptr;
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         return nullptr;
     }
 }
@@ -160,14 +184,18 @@ unsigned BitmapImageRep::sampleAt(int x, int y, int sample) const
 {
     const unsigned char* row = m_data.data() + static_cast<size_t>(y) * m_bytesPerRow;
     long long bit;
-    if (m_planar) {
+    if (m_planar)
+    {
         row += static_cast<size_t>(sample) * m_bytesPerRow * m_height;
         bit = static_cast<long long>(x) * m_bitsPerSample;
-    } else {
+    }
+    else
+    {
         bit = static_cast<long long>(x) * m_bitsPerPixel + static_cast<long long>(sample) * m_bitsPerSample;
     }
     const unsigned char* p = row + bit / 8;
-    switch (m_bitsPerSample) {
+    switch (m_bitsPerSample)
+    {
     case 16:
         return (static_cast<unsigned>(p[0]) << 8) | p[1];
     case 8:
@@ -180,11 +208,15 @@ unsigned BitmapImageRep::sampleAt(int x, int y, int sample) const
 void BitmapImageRep::colorAt(int x, int y, uint8_t rgba[4]) const
 {
     const unsigned maxValue = (1u << m_bitsPerSample) - 1;
-    auto value8 = [&](int sample) { return static_cast<uint8_t>((sampleAt(x, y, sample) * 255 + maxValue / 2) / maxValue); };
+    auto value8 = [&](int sample)
+    { return static_cast<uint8_t>((sampleAt(x, y, sample) * 255 + maxValue / 2) / maxValue); };
     const int colours = m_samplesPerPixel - (m_hasAlpha ? 1 : 0);
-    if (m_colorSpace == ColorSpace::CalibratedWhite || colours < 3) {
+    if (m_colorSpace == ColorSpace::CalibratedWhite || colours < 3)
+    {
         rgba[0] = rgba[1] = rgba[2] = value8(0);
-    } else {
+    }
+    else
+    {
         rgba[0] = value8(0);
         rgba[1] = value8(1);
         rgba[2] = value8(2);
@@ -198,7 +230,8 @@ void BitmapImageRep::drawInRect(cairo_t* cairo, double x, double y, double width
         return;
     const cairo_format_t format = m_hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
     cairo_surface_t* image = cairo_image_surface_create(format, m_width, m_height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS)
+    {
         cairo_surface_destroy(image);
         return;
     }
@@ -206,9 +239,11 @@ void BitmapImageRep::drawInRect(cairo_t* cairo, double x, double y, double width
     const int stride = cairo_image_surface_get_stride(image);
     // cairo's alpha is premultiplied; ours may not be.
     const bool premultiply = m_hasAlpha && (m_bitmapFormat & kAlphaNonpremultiplied) != 0;
-    for (int row = 0; row < m_height; ++row) {
+    for (int row = 0; row < m_height; ++row)
+    {
         auto* out = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
-        for (int column = 0; column < m_width; ++column) {
+        for (int column = 0; column < m_width; ++column)
+        {
             uint8_t c[4];
             colorAt(column, row, c);
             if (premultiply)
@@ -230,8 +265,10 @@ void BitmapImageRep::drawInRect(cairo_t* cairo, double x, double y, double width
 
 std::unique_ptr<BitmapImageRep> BitmapImageRep::redrawnAsRGBA() const
 {
-    auto canvas = create(m_width, m_height, 8, 4, true, false, ColorSpace::CalibratedRGB, kAlphaNonpremultiplied, 0, 0);
-    for (int y = 0; y < m_height; ++y) {
+    auto canvas =
+        create(m_width, m_height, 8, 4, true, false, ColorSpace::CalibratedRGB, kAlphaNonpremultiplied, 0, 0);
+    for (int y = 0; y < m_height; ++y)
+    {
         unsigned char* out = canvas->bitmapData() + static_cast<size_t>(y) * canvas->m_bytesPerRow;
         for (int x = 0; x < m_width; ++x, out += 4)
             colorAt(x, y, out);
@@ -243,16 +280,19 @@ void BitmapImageRep::copyFrom(const BitmapImageRep& other, int x, int y)
 {
     if (!meshed8(*this) || !meshed8(other) || m_samplesPerPixel != 4 || other.m_samplesPerPixel != 4)
         return;
-    for (int row = 0; row < other.m_height; ++row) {
+    for (int row = 0; row < other.m_height; ++row)
+    {
         const int ty = y + row;
         if (ty < 0 || ty >= m_height)
             continue;
-        for (int col = 0; col < other.m_width; ++col) {
+        for (int col = 0; col < other.m_width; ++col)
+        {
             const int tx = x + col;
             if (tx < 0 || tx >= m_width)
                 continue;
             std::memcpy(m_data.data() + static_cast<size_t>(ty) * m_bytesPerRow + static_cast<size_t>(tx) * 4,
-                        other.m_data.data() + static_cast<size_t>(row) * other.m_bytesPerRow + static_cast<size_t>(col) * 4,
+                        other.m_data.data() + static_cast<size_t>(row) * other.m_bytesPerRow +
+                            static_cast<size_t>(col) * 4,
                         4);
         }
     }
@@ -262,26 +302,31 @@ void BitmapImageRep::compositeFrom(const BitmapImageRep& other, int x, int y)
 {
     if (!meshed8(*this) || !meshed8(other) || m_samplesPerPixel != 4 || other.m_samplesPerPixel != 4)
         return;
-    for (int row = 0; row < other.m_height; ++row) {
+    for (int row = 0; row < other.m_height; ++row)
+    {
         const int ty = y + row;
         if (ty < 0 || ty >= m_height)
             continue;
-        for (int col = 0; col < other.m_width; ++col) {
+        for (int col = 0; col < other.m_width; ++col)
+        {
             const int tx = x + col;
             if (tx < 0 || tx >= m_width)
                 continue;
-            const unsigned char* s =
-                other.m_data.data() + static_cast<size_t>(row) * other.m_bytesPerRow + static_cast<size_t>(col) * 4;
-            unsigned char* d = m_data.data() + static_cast<size_t>(ty) * m_bytesPerRow + static_cast<size_t>(tx) * 4;
+            const unsigned char* s = other.m_data.data() + static_cast<size_t>(row) * other.m_bytesPerRow +
+                                     static_cast<size_t>(col) * 4;
+            unsigned char* d =
+                m_data.data() + static_cast<size_t>(ty) * m_bytesPerRow + static_cast<size_t>(tx) * 4;
             const int sa = s[3], da = d[3];
             // The result's alpha, times 255.
             const int alpha = sa * 255 + da * (255 - sa);
-            if (alpha == 0) {
+            if (alpha == 0)
+            {
                 std::memset(d, 0, 4);
                 continue;
             }
             for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<unsigned char>((s[c] * sa * 255 + d[c] * da * (255 - sa) + alpha / 2) / alpha);
+                d[c] = static_cast<unsigned char>((s[c] * sa * 255 + d[c] * da * (255 - sa) + alpha / 2) /
+                                                  alpha);
             d[3] = static_cast<unsigned char>((alpha + 127) / 255);
         }
     }
@@ -291,9 +336,11 @@ void BitmapImageRep::premultiplyAlpha()
 {
     if (!meshed8(*this) || m_samplesPerPixel != 4 || !m_hasAlpha)
         return;
-    for (int row = 0; row < m_height; ++row) {
+    for (int row = 0; row < m_height; ++row)
+    {
         unsigned char* p = m_data.data() + static_cast<size_t>(row) * m_bytesPerRow;
-        for (int col = 0; col < m_width; ++col, p += 4) {
+        for (int col = 0; col < m_width; ++col, p += 4)
+        {
             const unsigned a = p[3];
             if (a == 255)
                 continue;
@@ -305,40 +352,57 @@ void BitmapImageRep::premultiplyAlpha()
 
 std::vector<uint8_t> BitmapImageRep::TIFFRepresentation() const
 {
-    try {
+    try
+    {
         PLTIFFEncoder encoder;
         return encode(*this, encoder);
-    } catch (const PLTextException&) {
+    }
+    catch (const PLTextException&)
+    {
         return {};
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         return {};
     }
 }
 
-std::vector<uint8_t> BitmapImageRep::representationUsingType(FileType type, const Properties& properties) const
+std::vector<uint8_t> BitmapImageRep::representationUsingType(FileType type,
+                                                             const Properties& properties) const
 {
-    try {
-        switch (type) {
-        case FileType::JPEG: {
+    try
+    {
+        switch (type)
+        {
+        case FileType::JPEG:
+        {
             PLJPEGEncoder encoder;
-            const float factor = std::isfinite(properties.compressionFactor) ? properties.compressionFactor : 1.0f;
+            const float factor =
+                std::isfinite(properties.compressionFactor) ? properties.compressionFactor : 1.0f;
             encoder.SetQuality(static_cast<int>(std::lround(std::clamp(factor, 0.0f, 1.0f) * 100.0f)));
             return encode(*this, encoder);
         }
-        case FileType::PNG: {
+        case FileType::PNG:
+        {
             PLPNGEncoder encoder;
             return encode(*this, encoder);
         }
-        case FileType::TIFF: {
+        case FileType::TIFF:
+        {
             PLTIFFEncoder encoder;
             return encode(*this, encoder);
         }
         default:
-            throw ImageException("NSImageRepRegistrationException", "this representation type is not written here");
+            throw ImageException("NSImageRepRegistrationException",
+                                 "this representation type is not written here");
         }
-    } catch (const PLTextException& e) {
+    }
+    catch (const PLTextException& e)
+    {
         throw ImageException("NSImageCacheException", e.what());
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         throw ImageException("NSMallocException", "out of memory");
     }
 }

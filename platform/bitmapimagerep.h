@@ -15,14 +15,19 @@
 
 typedef struct _cairo cairo_t;
 
-namespace platform {
+namespace platform
+{
 
 class Image;
 
 // An encoding refused by the platform: the name and reason a caller may log.
-class ImageException : public std::runtime_error {
+class ImageException : public std::runtime_error
+{
 public:
-    ImageException(std::string name, const std::string& reason) : std::runtime_error(reason), m_name(std::move(name)) {}
+    ImageException(std::string name, const std::string& reason)
+        : std::runtime_error(reason), m_name(std::move(name))
+    {
+    }
     const std::string& name() const { return m_name; }
     std::string reason() const { return what(); }
 
@@ -30,17 +35,31 @@ private:
     std::string m_name;
 };
 
-class BitmapImageRep {
+class BitmapImageRep
+{
 public:
-    enum class ColorSpace { CalibratedWhite, CalibratedRGB, DeviceRGB };
-    enum class FileType { TIFF, BMP, GIF, JPEG, PNG };
+    enum class ColorSpace
+    {
+        CalibratedWhite,
+        CalibratedRGB,
+        DeviceRGB
+    };
+    enum class FileType
+    {
+        TIFF,
+        BMP,
+        GIF,
+        JPEG,
+        PNG
+    };
     // The bitmap-format flag of non-premultiplied alpha, the only one honoured here.
     static constexpr int kAlphaNonpremultiplied = 2;
 
     // Properties of an encoding request.
-    struct Properties {
+    struct Properties
+    {
         float compressionFactor = 1.0f; // JPEG: 0 smallest .. 1 best
-        bool interlaced = false; // PNG
+        bool interlaced = false;        // PNG
     };
 
     // A bitmap that allocates its own (zeroed) buffer. bytesPerRow and bitsPerPixel 0 are computed from

@@ -10,9 +10,11 @@
 
 namespace fs = std::filesystem;
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 std::string trim(const std::string& s)
 {
@@ -27,11 +29,15 @@ std::string unescape(const std::string& s)
 {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == '\\' && i + 1 < s.size())
+        {
             char c = s[++i];
             out.push_back(c == 'n' ? '\n' : c == 't' ? '\t' : c);
-        } else {
+        }
+        else
+        {
             out.push_back(s[i]);
         }
     }
@@ -50,7 +56,8 @@ std::string languageOf(const std::string& locale)
 // The locale of the messages: LC_ALL, else LC_MESSAGES, else LANG.
 const char* messagesLocale()
 {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    {
         if (const char* v = std::getenv(var); v && *v)
             return v;
     }
@@ -60,11 +67,13 @@ const char* messagesLocale()
 std::vector<std::string> preferredLanguages()
 {
     std::vector<std::string> langs;
-    auto add = [&langs](const std::string& l) {
+    auto add = [&langs](const std::string& l)
+    {
         if (!l.empty() && std::find(langs.begin(), langs.end(), l) == langs.end())
             langs.push_back(l);
     };
-    if (const char* language = std::getenv("LANGUAGE"); language && *language) {
+    if (const char* language = std::getenv("LANGUAGE"); language && *language)
+    {
         std::stringstream list(language);
         std::string item;
         while (std::getline(list, item, ':'))
@@ -80,7 +89,8 @@ std::vector<std::string> preferredLanguages()
 
 std::string firstPreferredLanguage()
 {
-    if (const char* language = std::getenv("LANGUAGE"); language && *language) {
+    if (const char* language = std::getenv("LANGUAGE"); language && *language)
+    {
         std::string first(language);
         first = languageOf(first.substr(0, first.find(':')));
         if (!first.empty())
@@ -102,7 +112,8 @@ std::string currentCountryCode()
     return text.substr(underscore + 1, text.find_first_of(".@", underscore) - underscore - 1);
 }
 
-namespace {
+namespace
+{
 
 fs::path findResources()
 {
@@ -113,7 +124,8 @@ fs::path findResources()
     if (ec)
         return fs::path("Resources");
     fs::path dir = exe.parent_path();
-    for (const fs::path& candidate : {dir / "Resources", dir.parent_path() / "share" / "korvanta"}) {
+    for (const fs::path& candidate : {dir / "Resources", dir.parent_path() / "share" / "korvanta"})
+    {
         if (fs::is_directory(candidate, ec))
             return candidate;
     }
@@ -128,7 +140,8 @@ std::vector<std::pair<String, String>> parseStringTable(const std::string& utf8)
     std::stringstream in(utf8);
     std::string line;
     bool first = true;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line))
+    {
         if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);
         first = false;
@@ -176,10 +189,12 @@ void Bundle::setResourcePath(const fs::path& folder)
 std::vector<Bundle::Table> Bundle::loadTable(const std::string& prefix) const
 {
     std::vector<Table> tables;
-    for (const std::string& lang : m_languages) {
+    for (const std::string& lang : m_languages)
+    {
         Table table;
         std::ifstream file(m_resources / (prefix + lang + ".strings"), std::ios::binary);
-        if (file) {
+        if (file)
+        {
             std::stringstream bytes;
             bytes << file.rdbuf();
             for (auto& [key, text] : parseStringTable(bytes.str()))
@@ -199,7 +214,8 @@ void Bundle::load()
 
 std::optional<String> Bundle::findLocalizedString(const String& key) const
 {
-    for (const auto& table : m_tables) {
+    for (const auto& table : m_tables)
+    {
         auto it = table.find(key.units());
         if (it != table.end())
             return String(it->second);
@@ -217,7 +233,8 @@ std::optional<String> Bundle::findLocalizedString(const String& key, const std::
     auto found = m_namedTables.find(table);
     if (found == m_namedTables.end())
         found = m_namedTables.emplace(table, loadTable(table + ".")).first;
-    for (const auto& texts : found->second) {
+    for (const auto& texts : found->second)
+    {
         auto it = texts.find(key.units());
         if (it != texts.end())
             return String(it->second);

@@ -16,9 +16,11 @@
 
 #include "platform/string.h"
 
-namespace platform {
+namespace platform
+{
 
-class Bundle {
+class Bundle
+{
 public:
     static Bundle& main();
     // A bundle of its own resources folder (a library's beside the program's), known by its identifier.

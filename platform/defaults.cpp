@@ -8,14 +8,17 @@
 #include "platform/files.h"
 #include "platform/log.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 std::string escape(const std::string& s, bool key)
 {
     std::string out;
-    for (char c : s) {
+    for (char c : s)
+    {
         if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
@@ -35,15 +38,21 @@ bool parseLine(const std::string& line, std::string& key, std::string& value)
 {
     std::string* out = &key;
     bool sawEquals = false;
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = 0; i < line.size(); ++i)
+    {
         char c = line[i];
-        if (c == '\\' && i + 1 < line.size()) {
+        if (c == '\\' && i + 1 < line.size())
+        {
             char e = line[++i];
             out->push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
-        } else if (c == '=' && !sawEquals) {
+        }
+        else if (c == '=' && !sawEquals)
+        {
             sawEquals = true;
             out = &value;
-        } else {
+        }
+        else
+        {
             out->push_back(c);
         }
     }
@@ -52,7 +61,10 @@ bool parseLine(const std::string& line, std::string& key, std::string& value)
 
 } // namespace
 
-UserDefaults::UserDefaults() : m_file(configDirectory() / "Korvanta" / "defaults.conf") { load(); }
+UserDefaults::UserDefaults() : m_file(configDirectory() / "Korvanta" / "defaults.conf")
+{
+    load();
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -69,7 +81,8 @@ void UserDefaults::setFile(const std::filesystem::path& file)
     load();
 }
 
-namespace {
+namespace
+{
 
 bool storeReachable(const fs::path& file)
 {
@@ -78,7 +91,8 @@ bool storeReachable(const fs::path& file)
     if (fs::exists(status))
         return fs::is_regular_file(status) && FileManager::isWritable(file.parent_path());
     // The folders are made on the first write: the nearest existing one must take them.
-    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path())
+    {
         const fs::file_status folderStatus = fs::status(folder, error);
         if (fs::exists(folderStatus))
             return fs::is_directory(folderStatus) && FileManager::isWritable(folder);
@@ -96,14 +110,18 @@ void UserDefaults::load()
     m_bReachable = storeReachable(m_file);
     std::ifstream in(m_file, std::ios::binary);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line))
+    {
         std::string key, value;
         if (parseLine(line, key, value))
             m_values[key] = value;
     }
 }
 
-UserDefaults::DeferredSave::DeferredSave() { ++standard().m_deferrals; }
+UserDefaults::DeferredSave::DeferredSave()
+{
+    ++standard().m_deferrals;
+}
 
 UserDefaults::DeferredSave::~DeferredSave()
 {
@@ -125,7 +143,8 @@ bool UserDefaults::save()
     for (const auto& [key, value] : m_values)
         text += escape(key, true) + "=" + escape(value, false) + "\n";
     FileManager::createDirectory(m_file.parent_path(), true);
-    if (!FileManager::writeAtomically(m_file, text)) {
+    if (!FileManager::writeAtomically(m_file, text))
+    {
         logLine("Cannot write the user defaults to " + m_file.string());
         return false;
     }
@@ -175,7 +194,10 @@ bool UserDefaults::setString(const std::string& key, const std::string& value)
     return changed();
 }
 
-bool UserDefaults::setInteger(const std::string& key, long value) { return setString(key, std::to_string(value)); }
+bool UserDefaults::setInteger(const std::string& key, long value)
+{
+    return setString(key, std::to_string(value));
+}
 
 bool UserDefaults::setDouble(const std::string& key, double value)
 {
@@ -184,7 +206,10 @@ bool UserDefaults::setDouble(const std::string& key, double value)
     return setString(key, buf);
 }
 
-bool UserDefaults::setBool(const std::string& key, bool value) { return setString(key, value ? "YES" : "NO"); }
+bool UserDefaults::setBool(const std::string& key, bool value)
+{
+    return setString(key, value ? "YES" : "NO");
+}
 
 bool UserDefaults::removeKey(const std::string& key)
 {

@@ -8,15 +8,17 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace platform
+{
 
-class UserDefaults {
+class UserDefaults
+{
 public:
     static UserDefaults& standard();
 
     std::optional<std::string> stringForKey(const std::string& key) const; // UTF-8
-    long integerForKey(const std::string& key) const; // 0 when absent or not a number
-    double doubleForKey(const std::string& key) const; // 0 when absent or not a number
+    long integerForKey(const std::string& key) const;                      // 0 when absent or not a number
+    double doubleForKey(const std::string& key) const;                     // 0 when absent or not a number
     bool boolForKey(const std::string& key) const; // "YES", "true" or a non-zero number
     bool hasKey(const std::string& key) const { return m_values.count(key) != 0; }
 
@@ -28,7 +30,8 @@ public:
 
     // While one lives, changes are kept and the file is rewritten once, when the outermost one ends,
     // and only if something changed.
-    class DeferredSave {
+    class DeferredSave
+    {
     public:
         DeferredSave();
         ~DeferredSave();

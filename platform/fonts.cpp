@@ -14,9 +14,11 @@
 
 #include "platform/log.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 // One matched face, shared by every size it is asked for.
 struct FaceEntry
@@ -59,12 +61,15 @@ std::shared_ptr<FaceEntry> matchFace(const std::string& family, bool bold, bool 
     FcResult result = FcResultNoMatch;
     entry->pattern = FcFontMatch(nullptr, request, &result);
     FcPatternDestroy(request);
-    if (entry->pattern != nullptr) {
+    if (entry->pattern != nullptr)
+    {
         FcChar8* value = nullptr;
-        for (int i = 0; FcPatternGetString(entry->pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        for (int i = 0; FcPatternGetString(entry->pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+        {
             if (i == 0)
                 entry->family = reinterpret_cast<const char*>(value);
-            if (strcasecmp(reinterpret_cast<const char*>(value), family.c_str()) == 0) {
+            if (strcasecmp(reinterpret_cast<const char*>(value), family.c_str()) == 0)
+            {
                 entry->known = true;
                 entry->family = reinterpret_cast<const char*>(value);
             }
@@ -73,7 +78,8 @@ std::shared_ptr<FaceEntry> matchFace(const std::string& family, bool bold, bool 
             entry->file = reinterpret_cast<const char*>(value);
         FcPatternGetInteger(entry->pattern, FC_INDEX, 0, &entry->index);
         entry->face = cairo_ft_font_face_create_for_pattern(entry->pattern);
-        if (cairo_font_face_status(entry->face) != CAIRO_STATUS_SUCCESS) {
+        if (cairo_font_face_status(entry->face) != CAIRO_STATUS_SUCCESS)
+        {
             cairo_font_face_destroy(entry->face);
             entry->face = nullptr;
         }
@@ -123,9 +129,11 @@ std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
-    for (;;) {
+    for (;;)
+    {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string::npos)
+        {
             lines.push_back(text.substr(start));
             return lines;
         }
@@ -143,7 +151,8 @@ void measureLines(cairo_t* cr, const std::vector<std::string>& lines, double& wi
     ascent = fontExtents.ascent;
     lineHeight = fontExtents.height;
     width = 0.0;
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
+    {
         cairo_text_extents_t extents;
         cairo_text_extents(cr, line.c_str(), &extents);
         width = std::max(width, extents.x_advance);
@@ -194,10 +203,12 @@ void copyPixels(cairo_surface_t* surface, TextBitmap& bitmap)
     bitmap.bitsPerPixel = 32;
     bitmap.rowBytes = width * 4;
     bitmap.pixels.assign(static_cast<size_t>(bitmap.rowBytes) * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y)
+    {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         uint8_t* out = bitmap.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.rowBytes);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+        {
             const uint32_t word = row[x];
             const unsigned alpha = word >> 24;
             unsigned channel[3] = {(word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF};
@@ -249,7 +260,8 @@ bool useFontConfigFile(const std::string& path)
     if (config == nullptr)
         return false;
     if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(absolute.c_str()), FcTrue) ||
-        !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+        !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config))
+    {
         FcConfigDestroy(config);
         return false;
     }
@@ -297,7 +309,8 @@ void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, 
     cairo_translate(cairo, left, top);
     if (yUp)
         cairo_scale(cairo, 1.0, -1.0);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         cairo_move_to(cairo, 0.0, ascent + lineHeight * static_cast<double>(i));
         cairo_show_text(cairo, lines[i].c_str());
     }
@@ -333,7 +346,8 @@ void drawStringAtPoint(cairo_t* cairo, const std::string& text, const Font& font
     cairo_translate(cairo, x, yUp ? y + textHeight : y);
     if (yUp)
         cairo_scale(cairo, 1.0, -1.0);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         cairo_move_to(cairo, 0.0, ascent + lineHeight * static_cast<double>(i));
         cairo_show_text(cairo, lines[i].c_str());
     }
@@ -346,7 +360,8 @@ bool renderTextBitmap(const std::string& text, const std::string& face, bool bol
     if (text.empty() || size <= 0)
         return false;
     double scale = 1.0;
-    if (size <= 10) {
+    if (size <= 10)
+    {
         size *= 2;
         scale = 0.5;
     }
@@ -360,21 +375,24 @@ bool renderTextBitmap(const std::string& text, const std::string& face, bool bol
     int height = measured.height;
     // An image past the limit gets the whole text drawn smaller; the display scale enlarges it again.
     double fit = 1.0;
-    if (width > kMaxTextImageSide || height > kMaxTextImageSide) {
+    if (width > kMaxTextImageSide || height > kMaxTextImageSide)
+    {
         fit = static_cast<double>(kMaxTextImageSide) / std::max(width, height);
-        if (width >= height) {
+        if (width >= height)
+        {
             height = std::max(1, static_cast<int>(height * fit));
             width = kMaxTextImageSide;
         }
-        else {
+        else
+        {
             width = std::max(1, static_cast<int>(width * fit));
             height = kMaxTextImageSide;
         }
     }
-    cairo_surface_t* surface = width > 0 && height > 0
-                                   ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)
-                                   : nullptr;
-    if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* surface =
+        width > 0 && height > 0 ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height) : nullptr;
+    if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    {
         if (surface != nullptr)
             cairo_surface_destroy(surface);
         logLine("Could not create image to render text into\n");
@@ -388,17 +406,20 @@ bool renderTextBitmap(const std::string& text, const std::string& face, bool bol
     setFont(cr, *font, size);
     cairo_font_extents_t extents;
     cairo_font_extents(cr, &extents);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         cairo_move_to(cr, 0.0, extents.ascent + extents.height * static_cast<double>(i));
         cairo_show_text(cr, lines[i].c_str());
     }
     cairo_destroy(cr);
 
-    if (scale < 1.0) {
+    if (scale < 1.0)
+    {
         const int halfWidth = static_cast<int>(std::ceil(width * scale));
         const int halfHeight = static_cast<int>(std::ceil(height * scale));
         cairo_surface_t* half = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, halfWidth, halfHeight);
-        if (cairo_surface_status(half) != CAIRO_STATUS_SUCCESS) {
+        if (cairo_surface_status(half) != CAIRO_STATUS_SUCCESS)
+        {
             cairo_surface_destroy(half);
             cairo_surface_destroy(surface);
             logLine("Could not create scaled image to render text into\n");

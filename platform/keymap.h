@@ -22,13 +22,13 @@ namespace platform
 
 struct KeyMapping
 {
-    const char* name;          // the keysym's name: "Return", "KP_Enter", "F1", "a"
-    std::uint32_t keysym;      // X11 keysym
-    int qtKey;                 // Qt key number (Qt::Key's value)
-    bool keypad;               // a key of the numeric keypad
-    unsigned short keyCode;    // the Mac virtual key code events carry
-    char16_t character;        // characters and charactersIgnoringModifiers (0: the typed text)
-    unsigned extraFlags;       // kFunctionKeyMask, kNumericPadKeyMask the key adds
+    const char* name;       // the keysym's name: "Return", "KP_Enter", "F1", "a"
+    std::uint32_t keysym;   // X11 keysym
+    int qtKey;              // Qt key number (Qt::Key's value)
+    bool keypad;            // a key of the numeric keypad
+    unsigned short keyCode; // the Mac virtual key code events carry
+    char16_t character;     // characters and charactersIgnoringModifiers (0: the typed text)
+    unsigned extraFlags;    // kFunctionKeyMask, kNumericPadKeyMask the key adds
 };
 
 // Every special key, the keypad and the letters, digits and punctuation of a US layout.

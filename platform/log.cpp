@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 std::function<void(const std::string&)>& sink()
 {
     static std::function<void(const std::string&)> s;
@@ -17,7 +19,8 @@ void logLine(std::string_view text)
     std::string line(text);
     if (line.empty() || line.back() != '\n')
         line.push_back('\n');
-    if (sink()) {
+    if (sink())
+    {
         sink()(line);
         return;
     }
@@ -29,10 +32,13 @@ void assertionFailed(const char* function, const char* file, int line, const cha
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d", line);
-    logLine(std::string("Assertion failed: (") + (text ? text : "") + "), function " + (function ? function : "") +
-            ", file " + (file ? file : "") + ", line " + buf + ".");
+    logLine(std::string("Assertion failed: (") + (text ? text : "") + "), function " +
+            (function ? function : "") + ", file " + (file ? file : "") + ", line " + buf + ".");
 }
 
-void setLogSink(std::function<void(const std::string&)> s) { sink() = std::move(s); }
+void setLogSink(std::function<void(const std::string&)> s)
+{
+    sink() = std::move(s);
+}
 
 } // namespace platform

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace platform
+{
 
 // Writes one line of text to the system log (standard error here); a missing line end is added.
 void logLine(std::string_view text);

@@ -5,29 +5,37 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 static_assert(sizeof(UChar) == sizeof(char16_t), "ICU units are UTF-16 units");
 
-const UChar* icu(const char16_t* p) { return reinterpret_cast<const UChar*>(p); }
-UChar* icu(char16_t* p) { return reinterpret_cast<UChar*>(p); }
+const UChar* icu(const char16_t* p)
+{
+    return reinterpret_cast<const UChar*>(p);
+}
+UChar* icu(char16_t* p)
+{
+    return reinterpret_cast<UChar*>(p);
+}
 
-template <typename Mapper>
-String mapCase(const std::u16string& src, Mapper map)
+template <typename Mapper> String mapCase(const std::u16string& src, Mapper map)
 {
     if (src.empty())
         return String();
     std::u16string out(src.size(), u'\0');
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = map(icu(out.data()), int32_t(out.size()), icu(src.data()), int32_t(src.size()), "", &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
+    if (err == U_BUFFER_OVERFLOW_ERROR)
+    {
         out.assign(size_t(n), u'\0');
         err = U_ZERO_ERROR;
         n = map(icu(out.data()), int32_t(out.size()), icu(src.data()), int32_t(src.size()), "", &err);
@@ -61,12 +69,24 @@ void appendField(std::u16string& out, const char16_t* text, size_t len, int widt
         pad(out, fill);
 }
 
-struct Spec {
+struct Spec
+{
     std::string flags;
     int width = 0;
     int precision = -1;
     bool left = false;
-    enum Length { none, hh, h, l, ll, L, z, j, t } length = none;
+    enum Length
+    {
+        none,
+        hh,
+        h,
+        l,
+        ll,
+        L,
+        z,
+        j,
+        t
+    } length = none;
 };
 
 // Formats one numeric conversion through the C library.
@@ -79,11 +99,13 @@ void appendNumber(std::u16string& out, const Spec& spec, char conv, const char* 
     f += cLength;
     f += conv;
     char small[128];
-    int n = spec.precision >= 0 ? std::snprintf(small, sizeof small, f.c_str(), spec.width, spec.precision, value)
-                                : std::snprintf(small, sizeof small, f.c_str(), spec.width, value);
+    int n = spec.precision >= 0
+                ? std::snprintf(small, sizeof small, f.c_str(), spec.width, spec.precision, value)
+                : std::snprintf(small, sizeof small, f.c_str(), spec.width, value);
     if (n < 0)
         return;
-    if (size_t(n) < sizeof small) {
+    if (size_t(n) < sizeof small)
+    {
         appendAscii(out, small, size_t(n));
         return;
     }
@@ -116,8 +138,8 @@ String String::fromUTF8(std::string_view bytes)
     std::u16string out(bytes.size(), u'\0'); // never more units than bytes
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = 0;
-    u_strFromUTF8WithSub(icu(out.data()), int32_t(out.size()), &n, bytes.data(), int32_t(bytes.size()), 0xFFFD,
-                         nullptr, &err);
+    u_strFromUTF8WithSub(icu(out.data()), int32_t(out.size()), &n, bytes.data(), int32_t(bytes.size()),
+                         0xFFFD, nullptr, &err);
     if (U_FAILURE(err))
         return String();
     out.resize(size_t(n));
@@ -140,8 +162,8 @@ std::string String::utf8() const
     std::string out(m_units.size() * 3, '\0');
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = 0;
-    u_strToUTF8WithSub(out.data(), int32_t(out.size()), &n, icu(m_units.data()), int32_t(m_units.size()), 0xFFFD,
-                       nullptr, &err);
+    u_strToUTF8WithSub(out.data(), int32_t(out.size()), &n, icu(m_units.data()), int32_t(m_units.size()),
+                       0xFFFD, nullptr, &err);
     if (U_FAILURE(err))
         return std::string();
     out.resize(size_t(n));
@@ -157,7 +179,8 @@ std::string String::lossyLatin1() const
     return out;
 }
 
-namespace {
+namespace
+{
 // The leading run of characters a number can be made of, as 8-bit text.
 std::string numberPrefix(const std::u16string& units)
 {
@@ -165,9 +188,11 @@ std::string numberPrefix(const std::u16string& units)
     while (i < units.size() && units[i] < 0x80 && std::isspace(int(units[i])))
         ++i;
     std::string out;
-    for (; i < units.size() && units[i] < 0x80; ++i) {
+    for (; i < units.size() && units[i] < 0x80; ++i)
+    {
         char c = char(units[i]);
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' ||
+              c == 'E'))
             break;
         out.push_back(c);
     }
@@ -185,9 +210,15 @@ int String::intValue() const
     return int(v);
 }
 
-double String::doubleValue() const { return std::strtod(numberPrefix(m_units).c_str(), nullptr); }
+double String::doubleValue() const
+{
+    return std::strtod(numberPrefix(m_units).c_str(), nullptr);
+}
 
-String String::lowercase() const { return mapCase(m_units, u_strToLower); }
+String String::lowercase() const
+{
+    return mapCase(m_units, u_strToLower);
+}
 
 String String::stringByTrimmingWhitspace() const
 {
@@ -199,7 +230,10 @@ String String::stringByTrimmingWhitspace() const
     return String(m_units.substr(first, last - first + 1));
 }
 
-String String::uppercase() const { return mapCase(m_units, u_strToUpper); }
+String String::uppercase() const
+{
+    return mapCase(m_units, u_strToUpper);
+}
 
 int String::caseInsensitiveCompare(const String& other) const
 {
@@ -218,9 +252,15 @@ String String::format(const char16_t* fmt, ...)
     return s;
 }
 
-String String::formatV(const char16_t* fmt, va_list args) { return formatWith(fmt, args, false); }
+String String::formatV(const char16_t* fmt, va_list args)
+{
+    return formatWith(fmt, args, false);
+}
 
-String String::formatWideV(const char16_t* fmt, va_list args) { return formatWith(fmt, args, true); }
+String String::formatWideV(const char16_t* fmt, va_list args)
+{
+    return formatWith(fmt, args, true);
+}
 
 String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
 {
@@ -230,54 +270,68 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
     va_list args;
     va_copy(args, ap);
     const char16_t* p = fmt;
-    while (*p) {
-        if (*p != u'%') {
+    while (*p)
+    {
+        if (*p != u'%')
+        {
             out.push_back(*p++);
             continue;
         }
         const char16_t* start = p++;
-        if (*p == u'%') {
+        if (*p == u'%')
+        {
             out.push_back(u'%');
             ++p;
             continue;
         }
         Spec spec;
-        while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0' || *p == u'\'') {
+        while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0' || *p == u'\'')
+        {
             if (*p == u'-')
                 spec.left = true;
             spec.flags.push_back(char(*p++));
         }
-        if (*p == u'*') {
+        if (*p == u'*')
+        {
             spec.width = va_arg(args, int);
-            if (spec.width < 0) {
+            if (spec.width < 0)
+            {
                 spec.left = true;
                 spec.flags.push_back('-');
                 spec.width = spec.width == INT_MIN ? INT_MAX : -spec.width;
             }
             ++p;
-        } else {
+        }
+        else
+        {
             while (*p >= u'0' && *p <= u'9' && spec.width < 100000)
                 spec.width = spec.width * 10 + (*p++ - u'0');
         }
-        if (*p == u'.') {
+        if (*p == u'.')
+        {
             ++p;
             spec.precision = 0;
-            if (*p == u'*') {
+            if (*p == u'*')
+            {
                 spec.precision = va_arg(args, int);
                 if (spec.precision < 0)
                     spec.precision = -1;
                 ++p;
-            } else {
+            }
+            else
+            {
                 while (*p >= u'0' && *p <= u'9' && spec.precision < 100000)
                     spec.precision = spec.precision * 10 + (*p++ - u'0');
             }
         }
         // Length modifiers. "l" on integers is 32-bit, as LONG and DWORD are; "ll", "q" and "I64" are 64-bit.
-        switch (*p) {
+        switch (*p)
+        {
         case u'h':
             ++p;
             spec.length = Spec::h;
-            if (*p == u'h') {
+            if (*p == u'h')
+            {
                 ++p;
                 spec.length = Spec::hh;
             }
@@ -285,7 +339,8 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
         case u'l':
             ++p;
             spec.length = Spec::l;
-            if (*p == u'l') {
+            if (*p == u'l')
+            {
                 ++p;
                 spec.length = Spec::ll;
             }
@@ -311,10 +366,13 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
             spec.length = Spec::t;
             break;
         case u'I':
-            if (p[1] == u'6' && p[2] == u'4') {
+            if (p[1] == u'6' && p[2] == u'4')
+            {
                 p += 3;
                 spec.length = Spec::ll;
-            } else if (p[1] == u'3' && p[2] == u'2') {
+            }
+            else if (p[1] == u'3' && p[2] == u'2')
+            {
                 p += 3;
                 spec.length = Spec::none;
             }
@@ -325,19 +383,22 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
         char16_t conv = *p;
         if (wideStrings && (conv == u's' || conv == u'S'))
             conv = conv == u's' ? u'S' : u's';
-        if (conv == 0) {
+        if (conv == 0)
+        {
             out.append(start, size_t(p - start));
             break;
         }
         ++p;
-        switch (conv) {
+        switch (conv)
+        {
         case u'd':
         case u'i':
             if (spec.length == Spec::ll || spec.length == Spec::j)
                 appendNumber(out, spec, 'd', "ll", va_arg(args, long long));
             else if (spec.length == Spec::z || spec.length == Spec::t)
                 appendNumber(out, spec, 'd', "ll", static_cast<long long>(va_arg(args, ptrdiff_t)));
-            else {
+            else
+            {
                 int v = va_arg(args, int);
                 if (spec.length == Spec::h)
                     v = short(v);
@@ -353,8 +414,10 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
             if (spec.length == Spec::ll || spec.length == Spec::j)
                 appendNumber(out, spec, char(conv), "ll", va_arg(args, unsigned long long));
             else if (spec.length == Spec::z || spec.length == Spec::t)
-                appendNumber(out, spec, char(conv), "ll", static_cast<unsigned long long>(va_arg(args, size_t)));
-            else {
+                appendNumber(out, spec, char(conv), "ll",
+                             static_cast<unsigned long long>(va_arg(args, size_t)));
+            else
+            {
                 unsigned v = va_arg(args, unsigned);
                 if (spec.length == Spec::h)
                     v = static_cast<unsigned short>(v);
@@ -380,13 +443,15 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
             appendNumber(out, spec, 'p', "", va_arg(args, void*));
             break;
         case u'c':
-        case u'C': {
+        case u'C':
+        {
             int v = va_arg(args, int);
             char16_t c = v < 0 ? char16_t(static_cast<unsigned char>(v)) : char16_t(v);
             appendField(out, &c, 1, spec.width, spec.left);
             break;
         }
-        case u's': {
+        case u's':
+        {
             const char* s = va_arg(args, const char*);
             if (!s)
                 s = "(null)";
@@ -397,7 +462,8 @@ String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
             appendField(out, text.data(), text.size(), spec.width, spec.left);
             break;
         }
-        case u'S': {
+        case u'S':
+        {
             const char16_t* s = va_arg(args, const char16_t*);
             if (!s)
                 s = u"(null)";

@@ -6,16 +6,18 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace platform
+{
 
-class String {
+class String
+{
 public:
     String() = default;
     String(std::u16string units) : m_units(std::move(units)) {}
     String(const char16_t* units);
     String(const char16_t* units, size_t length);
 
-    static String fromUTF8(std::string_view bytes); // malformed input gives U+FFFD per bad sequence
+    static String fromUTF8(std::string_view bytes);   // malformed input gives U+FFFD per bad sequence
     static String fromLatin1(std::string_view bytes); // the platform's default C-string encoding
 
     const std::u16string& units() const { return m_units; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/tolerance.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxClipPlaneAttr.h"
@@ -17,11 +16,12 @@
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
-#include "render/edgeeffects.h"
 #include "foundation/cexception.h"
+#include "geometry/tolerance.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "render/edgeeffects.h"
 
 using Qon::qxSmartPointer;
 using Qon::qxTypeWrapper;

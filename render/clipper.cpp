@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "geometry/tolerance.h"
 #include "engine/korvanta/Polytope.h"
 #include "foundation/cexception.h"
+#include "geometry/tolerance.h"
 
 using Qon::korvanta::Polytope;
 using tavrel::geometry::g_lengthTolerance;

@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "geometry/lineutils.h"
-#include "geometry/plane.h"
-#include "geometry/tolerance.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
 #include "engine/core/qxResult.h"
@@ -14,13 +11,16 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "foundation/cexception.h"
+#include "geometry/lineutils.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "model/components/sketchcs.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sketchcs.h"
 #include "model/topology/vertex.h"
 
 namespace korvanta::graphics

@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "geometry/point3d.h"
-#include "geometry/unitvector3d.h"
-#include "geometry/vector3d.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 
 class CEdge;
 class CKorvantaModel;

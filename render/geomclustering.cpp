@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/boundingbox.h"
 #include "foundation/cexception.h"
+#include "geometry/boundingbox.h"
 
 namespace korvanta::graphics
 {

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/boundingbox.h"
-#include "geometry/transformation.h"
-#include "foundation/color.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
 #include "foundation/cexception.h"
+#include "foundation/color.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
 
 namespace korvanta::graphics
 {

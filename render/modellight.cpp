@@ -3,8 +3,8 @@
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/math/qxMatrix44.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 
 namespace korvanta::graphics
 {

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "geometry/transformation.h"
-#include "image/imagerep.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxColorAttr.h"
@@ -23,11 +21,13 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxBitMask.h"
 #include "foundation/cexception.h"
-#include "model/root/korvantamodel.h"
+#include "geometry/transformation.h"
+#include "image/imagerep.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
-#include "model/options/renderingoptions.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 
 using Qon::qxSmartPointer;
 using Qon::qxTypeWrapper;

@@ -9,10 +9,10 @@
 #include <set>
 #include <utility>
 
-#include "foundation/color.h"
 #include "engine/attrs/qxAttr.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVec.h"
+#include "foundation/color.h"
 
 struct CLayerChangeData;
 class CMaterial;

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "foundation/materialnotification.h"
 #include "engine/attrs/qxDisplayListAttr.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/korvanta/FrameInfo.h"
@@ -11,7 +10,19 @@
 #include "engine/math/qxMatrix44.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxSorter.h"
+#include "foundation/cexception.h"
+#include "foundation/materialnotification.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "render/attributefactory.h"
+#include "render/renderengine.h"
+#include "render/scenegraph.h"
 #include "render/shaders/clipplaneshader.h"
 #include "render/shaders/componentdefinitionshader.h"
 #include "render/shaders/componentinstancegroupshader.h"
@@ -21,18 +32,7 @@
 #include "render/shaders/facegraphshader.h"
 #include "render/shaders/facegroupshader.h"
 #include "render/shaders/imagefaceshader.h"
-#include "render/renderengine.h"
 #include "render/shaders/rootcomponentshader.h"
-#include "render/scenegraph.h"
-#include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/components/componentdefinition.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
-#include "model/materials/material.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 
 namespace korvanta::graphics
 {

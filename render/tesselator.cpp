@@ -2,16 +2,16 @@
 
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
-#include "model/algorithms/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 

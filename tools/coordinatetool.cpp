@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "viewapi/isketchview.h"
-#include "view/pickhelper.h"
 #include "foundation/lengthformatter.h"
+#include "model/draw/pickrecord.h"
+#include "model/entity/selectionset.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/enumtopology.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/draw/pickrecord.h"
-#include "model/entity/selectionset.h"
 #include "tools/inference/inputpointfinder.h"
+#include "view/pickhelper.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -4,8 +4,8 @@
 // the face's id and how many loops and edges it has.
 #pragma once
 
-#include "view/tool.h"
 #include "tools/inference/inputpoint.h"
+#include "view/tool.h"
 
 class CCoordinateTool : public CTool
 {

@@ -4,24 +4,24 @@
 #include <cmath>
 #include <utility>
 
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/circle3d.h"
 #include "geometry/line3d.h"
 #include "geometry/lineutils.h"
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/cexception.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/graphicutils.h"
+#include "model/entity/entityset.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
-#include "model/draw/graphicutils.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
-#include "model/options/renderingoptions.h"
 #include "model/topology/vertex.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 
@@ -90,7 +90,8 @@ void CEdgeChain::Clear()
 
 bool CEdgeChain::ReserveFor(int n)
 {
-    if (m_edges == nullptr) {
+    if (m_edges == nullptr)
+    {
         m_edges = new CEdge*[n]();
         m_maxEdge = n;
     }
@@ -102,13 +103,15 @@ bool CEdgeChain::ReserveFor(int n)
 bool CEdgeChain::AddEdge(CEdge* pEdge)
 {
     bool rv = m_numEdge < m_maxEdge;
-    if (!rv) {
+    if (!rv)
+    {
         CHAIN_ASSERT(rv);
         return false;
     }
     if (pEdge == nullptr)
         return false;
-    if (m_numEdge == 0) {
+    if (m_numEdge == 0)
+    {
         m_edges[0] = pEdge;
         m_numEdge = 1;
         m_insertAfter = 0;
@@ -117,19 +120,24 @@ bool CEdgeChain::AddEdge(CEdge* pEdge)
     }
     CHAIN_ASSERT(m_insertAfter >= 0);
     const int after = std::clamp(m_insertAfter, 0, m_numEdge - 1);
-    if (m_edges[after]->GetCommonVertex(pEdge) != nullptr) {
+    if (m_edges[after]->GetCommonVertex(pEdge) != nullptr)
+    {
         std::copy_backward(m_edges + after + 1, m_edges + m_numEdge, m_edges + m_numEdge + 1);
         m_edges[after + 1] = pEdge;
         m_insertAfter = after + 1;
-    } else {
+    }
+    else
+    {
         std::copy_backward(m_edges, m_edges + m_numEdge, m_edges + m_numEdge + 1);
         m_edges[0] = pEdge;
         m_insertAfter = 0;
     }
     ++m_numEdge;
     m_valid = true;
-    for (int i = 0; i + 1 < m_numEdge; ++i) {
-        if (m_edges[i]->GetCommonVertex(m_edges[i + 1]) == nullptr) {
+    for (int i = 0; i + 1 < m_numEdge; ++i)
+    {
+        if (m_edges[i]->GetCommonVertex(m_edges[i + 1]) == nullptr)
+        {
             m_valid = false;
             break;
         }
@@ -145,7 +153,8 @@ bool CEdgeChain::InitFromLoop(CLoop* pLoop)
     const int n = pLoop->CountEdges();
     if (n <= 0)
         return false;
-    if (!ReserveFor(n)) {
+    if (!ReserveFor(n))
+    {
         Clear();
         return false;
     }
@@ -172,20 +181,24 @@ bool CEdgeChain::InitFromEdgeSet(CEntitySet* pSet)
     const int n = static_cast<int>(entities.size());
     if (n == 0)
         return false;
-    if (!ReserveFor(n)) {
+    if (!ReserveFor(n))
+    {
         Clear();
         return false;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         auto* pEdge = DYNAMIC_DOWNCAST(CEdge, entities[i]);
-        if (pEdge == nullptr) {
+        if (pEdge == nullptr)
+        {
             Clear();
             return false;
         }
         m_edges[i] = pEdge;
     }
     m_numEdge = n;
-    if (!OrderEdges(pSet)) {
+    if (!OrderEdges(pSet))
+    {
         Clear();
         return false;
     }
@@ -210,9 +223,12 @@ bool CEdgeChain::OrderEdges(const CEntitySet* pSet)
 {
     const int n = m_numEdge;
     CVertex* pStart = nullptr;
-    for (int i = 0; i < n && pStart == nullptr; ++i) {
-        for (CVertex* pVertex : {m_edges[i]->GetStart(), m_edges[i]->GetEnd()}) {
-            if (GetEndVertexInSet(pVertex, pSet) != nullptr) {
+    for (int i = 0; i < n && pStart == nullptr; ++i)
+    {
+        for (CVertex* pVertex : {m_edges[i]->GetStart(), m_edges[i]->GetEnd()})
+        {
+            if (GetEndVertexInSet(pVertex, pSet) != nullptr)
+            {
                 pStart = pVertex;
                 std::swap(m_edges[0], m_edges[i]);
                 break;
@@ -220,15 +236,19 @@ bool CEdgeChain::OrderEdges(const CEntitySet* pSet)
         }
     }
     CVertex* pCurrent = pStart != nullptr ? m_edges[0]->GetOtherVertex(pStart) : m_edges[0]->GetStart();
-    for (int k = 1; k < n; ++k) {
+    for (int k = 1; k < n; ++k)
+    {
         int found = -1;
-        for (int i = k; i < n; ++i) {
-            if (m_edges[i]->UsesVertex(pCurrent)) {
+        for (int i = k; i < n; ++i)
+        {
+            if (m_edges[i]->UsesVertex(pCurrent))
+            {
                 found = i;
                 break;
             }
         }
-        if (found < 0) {
+        if (found < 0)
+        {
             delete[] m_edges;
             m_edges = nullptr;
             m_maxEdge = 0;
@@ -280,7 +300,8 @@ int CEdgeChain::GetNumVertices() const
 CEdge* CEdgeChain::GetEdge(int index, bool& bReversed) const
 {
     bReversed = false;
-    if (!(index >= 0 && index < m_numEdge)) {
+    if (!(index >= 0 && index < m_numEdge))
+    {
         CHAIN_ASSERT(index >= 0 && index < m_numEdge);
         return nullptr;
     }
@@ -328,7 +349,8 @@ bool CEdgeChain::IsClosed() const
 CVertex* CEdgeChain::GetVertex(int index) const
 {
     const int n = GetNumVertices();
-    if (!(index >= 0 && index < n)) {
+    if (!(index >= 0 && index < n))
+    {
         CHAIN_ASSERT(index >= 0 && index < n);
         return nullptr;
     }
@@ -368,7 +390,8 @@ bool CEdgeChain::AreEdgesCollinear(int first, int last, CRay3d& line) const
     bool bReversed = false;
     CEdge* pEdge = GetEdge(first, bReversed);
     line = GetEdgeRay(pEdge, bReversed);
-    for (int i = first + 1; i <= last; ++i) {
+    for (int i = first + 1; i <= last; ++i)
+    {
         pEdge = GetEdge(i, bReversed);
         if (!GetEdgeRay(pEdge, bReversed).IsSameLine(line))
             return false;
@@ -404,15 +427,18 @@ int CEdgeChain::FindClosestEdge(const CPoint3d& point, CPoint3d& closest, ISketc
     CKorvantaModel* pModel = pView != nullptr ? pView->GetModel() : nullptr;
     int best = -1;
     double bestScore = 0.0;
-    for (int i = 0; i < m_numEdge; ++i) {
+    for (int i = 0; i < m_numEdge; ++i)
+    {
         CPoint3d p0 = m_edges[i]->GetStart()->GetPosition();
         CPoint3d p1 = m_edges[i]->GetEnd()->GetPosition();
-        if (pModel != nullptr) {
+        if (pModel != nullptr)
+        {
             pModel->PushActiveSectionPlanes(pView, 0, true);
             CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
             CLine3d segment(p0, p1);
             const bool bKept = pStack == nullptr || pStack->ClipLine(segment);
-            if (bKept) {
+            if (bKept)
+            {
                 segment.GetStartPoint(p0);
                 segment.GetEndPoint(p1);
             }
@@ -423,7 +449,8 @@ int CEdgeChain::FindClosestEdge(const CPoint3d& point, CPoint3d& closest, ISketc
         const double t = std::clamp(GetProjectionParameter(p0, p1, q), 0.0, 1.0);
         const CPoint3d candidate = p0 + (p1 - p0) * t;
         const double score = (candidate - q).LengthSquared();
-        if (best < 0 || score < bestScore) {
+        if (best < 0 || score < bestScore)
+        {
             best = i;
             bestScore = score;
             closest = candidate;
@@ -483,11 +510,13 @@ int CEdgeChain::GetOffsetPoints(double distance, std::vector<CPoint3d>& points) 
         return 0;
     const bool bClosed = IsClosed();
     bool bReversed = false;
-    if (!bClosed) {
+    if (!bClosed)
+    {
         CEdge* pFirst = GetEdge(0, bReversed);
         points.push_back(GetOffsetPoint(GetEdgeRay(pFirst, bReversed), distance));
     }
-    for (int j = bClosed ? 0 : 1; j < m_numEdge; ++j) {
+    for (int j = bClosed ? 0 : 1; j < m_numEdge; ++j)
+    {
         const int prev = j == 0 ? m_numEdge - 1 : j - 1;
         if (!(prev >= 0 && prev < m_numEdge))
             ChainAssert(__LINE__, "j >= 0 && j < m_numEdge");
@@ -504,7 +533,8 @@ int CEdgeChain::GetOffsetPoints(double distance, std::vector<CPoint3d>& points) 
         else
             points.push_back(GetOffsetPoint(ray, distance));
     }
-    if (!bClosed) {
+    if (!bClosed)
+    {
         CEdge* pLast = GetEdge(m_numEdge - 1, bReversed);
         points.push_back(GetOffsetPoint(GetEdgeRay(pLast, !bReversed), -distance));
     }
@@ -547,7 +577,8 @@ CCurve* MakeReplacement(CCurve* pCurve, const CPlane& chainPlane, int numEdge,
             if (!(std::fabs(p.Distance(arc.m_centre) - arc.m_radius) < g_lengthTolerance))
                 bOnCircle = false;
         const double radius = offset[0].Distance(arc.m_centre);
-        if (bOnCircle && radius >= g_lengthTolerance && arc.m_radius > 0.0) {
+        if (bOnCircle && radius >= g_lengthTolerance && arc.m_radius > 0.0)
+        {
             CArc3d circle = arc;
             circle.m_xAxis *= radius / arc.m_radius;
             if ((arc.m_centre - onChain[0]).Dot(arc.m_centre - offset[0]) < 0.0)
@@ -581,20 +612,23 @@ int CEdgeChain::CreateOffsetEdges(double distance, std::vector<CEdge*>& newEdges
     std::vector<CPoint3d> onChain;
     GetOffsetPoints(0.0, onChain);
     std::vector<CurveReplacement> replacements;
-    auto findReplacement = [&](CCurve* pCurve) -> CCurve* {
+    auto findReplacement = [&](CCurve* pCurve) -> CCurve*
+    {
         for (const CurveReplacement& r : replacements)
             if (r.pOld == pCurve)
                 return r.pNew;
         return nullptr;
     };
-    for (int i = 0; i < m_numEdge; ++i) {
+    for (int i = 0; i < m_numEdge; ++i)
+    {
         CCurve* pCurve = m_edges[i]->GetCurve();
         if (pCurve != nullptr && findReplacement(pCurve) == nullptr)
             replacements.push_back({pCurve, MakeReplacement(pCurve, m_plane, m_numEdge, onChain, points)});
     }
 
     const int last = bClosed ? n : n - 1;
-    for (int i = 0; i < last && i < m_numEdge; ++i) {
+    for (int i = 0; i < last && i < m_numEdge; ++i)
+    {
         CVertex* a = vertices[i];
         CVertex* b = vertices[(i + 1) % n];
         if (a == b)
@@ -602,11 +636,13 @@ int CEdgeChain::CreateOffsetEdges(double distance, std::vector<CEdge*>& newEdges
         CEdge* pSource = m_edges[i];
         auto* pEdge = new CEdge(a, b, false);
         pEdge->SetMaterial(pSource->GetMaterial());
-        if (CCurve* pOld = pSource->GetCurve()) {
+        if (CCurve* pOld = pSource->GetCurve())
+        {
             CCurve* pNew = findReplacement(pOld);
             if (pNew == nullptr)
                 ChainAssert(__LINE__, "k != nCurves");
-            if (pNew != nullptr) {
+            if (pNew != nullptr)
+            {
                 pEdge->SetCurve(pNew);
                 if (pOld->GetFirstEdge() == pSource)
                     pNew->SetFirstEdge(pEdge);
@@ -618,7 +654,8 @@ int CEdgeChain::CreateOffsetEdges(double distance, std::vector<CEdge*>& newEdges
     }
 
     // A curve whose run the offset did not complete cannot stand: its edges become plain ones.
-    for (CEdge* pEdge : newEdges) {
+    for (CEdge* pEdge : newEdges)
+    {
         CHAIN_ASSERT(pEdge);
         CCurve* pCurve = pEdge->GetCurve();
         if (pCurve == nullptr || (pCurve->GetFirstEdge() != nullptr && pCurve->GetLastEdge() != nullptr))
@@ -646,7 +683,8 @@ void CEdgeChain::UpdateOffsetEdges(const std::vector<CEntity*>& offsetEdges, dou
         ChainAssert(__LINE__, "(int) edges.size() == m_numEdge");
     std::vector<CPoint3d> points;
     const int n = GetOffsetPoints(distance, points);
-    auto emptyFaceBoxes = [](CEdge* pEdge) {
+    auto emptyFaceBoxes = [](CEdge* pEdge)
+    {
         CEnumFace* pFaces = pEdge->EnumFaces();
         CFace* pFace = nullptr;
         while (pFaces->Next(pFace))
@@ -654,12 +692,14 @@ void CEdgeChain::UpdateOffsetEdges(const std::vector<CEntity*>& offsetEdges, dou
         delete pFaces;
     };
     CEdge* pLastEdge = nullptr;
-    for (int i = 0; i < count && i < n; ++i) {
+    for (int i = 0; i < count && i < n; ++i)
+    {
         auto* pEdge = DYNAMIC_DOWNCAST(CEdge, offsetEdges[i]);
         if (pEdge == nullptr)
             continue;
         pLastEdge = pEdge;
-        if (CArcCurve* pArc = pEdge->GetArcCurve()) {
+        if (CArcCurve* pArc = pEdge->GetArcCurve())
+        {
             pArc->RecordChange(true);
             CArc3d arc = pArc->GetArc();
             arc.SetRadius(points[i].Distance(arc.m_centre));
@@ -668,10 +708,12 @@ void CEdgeChain::UpdateOffsetEdges(const std::vector<CEntity*>& offsetEdges, dou
         pEdge->GetStart()->SetPosition(points[i]);
         emptyFaceBoxes(pEdge);
     }
-    if (n > 0 && !IsClosed()) {
+    if (n > 0 && !IsClosed())
+    {
         if (static_cast<int>(points.size()) != m_numEdge + 1)
             ChainAssert(__LINE__, "(int) points.size() == m_numEdge + 1");
-        if (pLastEdge != nullptr && count == m_numEdge && n == m_numEdge + 1) {
+        if (pLastEdge != nullptr && count == m_numEdge && n == m_numEdge + 1)
+        {
             pLastEdge->GetEnd()->SetPosition(points[n - 1]);
             emptyFaceBoxes(pLastEdge);
         }

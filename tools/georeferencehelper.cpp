@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "geometry/tolerance.h"
-#include "geometry/transformation.h"
-#include "foundation/geocoordinates.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
+#include "foundation/geocoordinates.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 #include "model/entity/attributenamed.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tools/geotransform.h"
 

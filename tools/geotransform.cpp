@@ -6,10 +6,10 @@
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
-#include "model/entity/attributenamed.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
+#include "model/entity/attributenamed.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "platform/clock.h"
 
 using tavrel::utils::CTypedValue;

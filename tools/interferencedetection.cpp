@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "view/document/preferences.h"
 #include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -11,6 +10,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/log.h"
 #include "platform/sound.h"
+#include "view/document/preferences.h"
 
 using namespace tavrel::geometry;
 
@@ -66,7 +66,8 @@ void CInterferenceDetectionObject::Transform(const CTransformation& t)
     m_transform = t * m_transform;
 }
 
-bool CInterferenceDetectionObject::Interferes(const CInterferenceDetectionObject& other, const CTransformation& t) const
+bool CInterferenceDetectionObject::Interferes(const CInterferenceDetectionObject& other,
+                                              const CTransformation& t) const
 {
     if (!GetWorldBox().Intersects(t * other.GetWorldBox()))
         return false;
@@ -154,7 +155,8 @@ void CInterferenceDetectionSet::Dump(const char* name) const
     std::ostringstream text;
     text << name << ": " << m_objects.size() << " instances";
     platform::logLine(text.str());
-    for (const CInterferenceDetectionObject& object : m_objects) {
+    for (const CInterferenceDetectionObject& object : m_objects)
+    {
         const CBoundingBox3d box = object.GetWorldBox();
         std::ostringstream line;
         line << "  " << (object.GetInstance() != nullptr ? object.GetInstance()->GetId() : 0) << " "
@@ -183,17 +185,20 @@ void CInterferenceDetectionHelper::BeginMove(const CEntitySet* pSelection)
     if (!gInterferenceDetectionEnabled)
         return;
     Clear();
-    if (pSelection != nullptr) {
+    if (pSelection != nullptr)
+    {
         std::vector<CEntity*> selected;
         pSelection->GetEntities(selected);
         for (CEntity* pEntity : selected)
             if (auto* pInstance = DYNAMIC_DOWNCAST(CComponentInstance, pEntity))
                 MOVING.Add(pInstance);
     }
-    ForEachRootInstance([&](CComponentInstance* pInstance) {
-        if (pSelection == nullptr || !pSelection->Contains(pInstance))
-            FIXED.Add(pInstance);
-    });
+    ForEachRootInstance(
+        [&](CComponentInstance* pInstance)
+        {
+            if (pSelection == nullptr || !pSelection->Contains(pInstance))
+                FIXED.Add(pInstance);
+        });
     m_interfering = true;
     m_interfering = CheckMove(CTransformation());
     Dump();

@@ -27,7 +27,8 @@ public:
     tavrel::geometry::CBoundingBox3d GetWorldBox() const;
     void Transform(const tavrel::geometry::CTransformation& t);
     // Whether this object and the other, moved by t, could touch.
-    bool Interferes(const CInterferenceDetectionObject& other, const tavrel::geometry::CTransformation& t) const;
+    bool Interferes(const CInterferenceDetectionObject& other,
+                    const tavrel::geometry::CTransformation& t) const;
 
     CComponentInstance* GetInstance() const { return m_pInstance; }
     const tavrel::geometry::CBoundingBox3d& GetBox() const { return m_box; }
@@ -57,7 +58,8 @@ public:
     // their number.
     int FindIntersecting(const tavrel::geometry::CBoundingBox3d& box,
                          std::vector<CInterferenceDetectionObject>& results) const;
-    int FindIntersecting(const tavrel::geometry::CBoundingBox3d& box, const tavrel::geometry::CTransformation& t,
+    int FindIntersecting(const tavrel::geometry::CBoundingBox3d& box,
+                         const tavrel::geometry::CTransformation& t,
                          std::vector<CInterferenceDetectionObject>& results) const;
     // Whether an object of the moving set, moved by t, interferes with one of the fixed set.
     static bool Interferes(const CInterferenceDetectionSet& fixed, const CInterferenceDetectionSet& moving,

@@ -1,11 +1,11 @@
 #include "tools/moveutils.h"
 
-#include "geometry/transformation.h"
 #include "foundation/cexception.h"
+#include "geometry/transformation.h"
 #include "model/components/componentinstance.h"
+#include "model/draw/pickrecord.h"
 #include "model/entity/drawingelement.h"
 #include "model/topology/edge.h"
-#include "model/draw/pickrecord.h"
 #include "model/topology/vertex.h"
 #include "tools/inference/inputpoint.h"
 #include "tools/inference/motionconstraint.h"
@@ -48,7 +48,8 @@ bool ConstrainInputPoint(const CMotionConstraint& constraint, const CRay3d& ray,
                          const CInputPointPtr& start, CInputPointPtr& current)
 {
     // Reported as the handles report a null dereference, without making one.
-    if (start.IsNull() || current.IsNull()) {
+    if (start.IsNull() || current.IsNull())
+    {
         AfxAssertFailedLine("tools/inputpoint", __LINE__, "m_pInputPoint");
         return false;
     }
@@ -58,18 +59,21 @@ bool ConstrainInputPoint(const CMotionConstraint& constraint, const CRay3d& ray,
     CPoint3d p;
     if (!pAnchored->PickPoint(ray, p))
         AfxAssertFailedLine("tools/moveutils", __LINE__, "aok");
-    if (pAnchored->IsSatisfied(current->GetPosition())) {
+    if (pAnchored->IsSatisfied(current->GetPosition()))
+    {
         delete pAnchored;
         return false;
     }
     CMotionConstraint* pOwn = current->CreateMotionConstraint();
     CMotionConstraint* pBoth = pOwn != nullptr ? pAnchored->Combine(pOwn, false) : nullptr;
     bool bSlid = false;
-    if (pBoth != nullptr) {
+    if (pBoth != nullptr)
+    {
         CPoint3d q;
         if (!pBoth->PickPoint(ray, q))
             AfxAssertFailedLine("tools/moveutils", __LINE__, "aok");
-        if (p.Distance(q) < tolerance && pOwn->IsSatisfied(q)) {
+        if (p.Distance(q) < tolerance && pOwn->IsSatisfied(q))
+        {
             current->SetPosition(q);
             bSlid = true;
         }

@@ -4,9 +4,9 @@
 // own inference where both constraints allow it.
 #pragma once
 
-#include "view/pickhelper.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
+#include "view/pickhelper.h"
 
 class CComponentInstance;
 class CDrawingElement;

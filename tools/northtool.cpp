@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "viewapi/isketchview.h"
-#include "view/toolmanager.h"
-#include "geometry/tolerance.h"
 #include "foundation/angleformatter.h"
+#include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
-#include "foundation/cexception.h"
+#include "geometry/tolerance.h"
 #include "model/draw/graphicutils.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint3d;
@@ -54,9 +54,7 @@ CShadowInfo* ShadowInfoOf(CKorvantaModel* pModel)
 
 // ---- CProtractor
 
-CProtractor::CProtractor() : m_bSnap(true), m_snapAngle(15.0), m_precision(1), m_bFullCircle(true)
-{
-}
+CProtractor::CProtractor() : m_bSnap(true), m_snapAngle(15.0), m_precision(1), m_bFullCircle(true) {}
 
 CProtractor::~CProtractor() = default;
 
@@ -336,7 +334,8 @@ void CNorthTool::FixNorth(CShadowInfo* pShadow)
 
 CString CNorthTool::GetValueText()
 {
-    return CAngleFormatter(CUnitsOptions::GetAnglePrecision()).FormatRadians(GetCompassAngle(m_north) * kRadians);
+    return CAngleFormatter(CUnitsOptions::GetAnglePrecision())
+        .FormatRadians(GetCompassAngle(m_north) * kRadians);
 }
 
 CBoundingBox3d CNorthTool::GetExtents()

@@ -1,9 +1,9 @@
 #include "tools/scaleformatter.h"
 
 #include "foundation/angleformatter.h"
+#include "foundation/cexception.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/localnumbers.h"
-#include "foundation/cexception.h"
 
 namespace
 {
@@ -123,7 +123,8 @@ bool CScaleFormatter::ApplyFactors(const double factors[3], int count, bool unif
     }
 
     if (nDofs != kXFree && nDofs != kYFree && nDofs != kXYFree)
-        AfxAssertFailedLine(kScaleFormatterSource, __LINE__, "nDofs == kXFree || nDofs == kYFree || nDofs == kXYFree");
+        AfxAssertFailedLine(kScaleFormatterSource, __LINE__,
+                            "nDofs == kXFree || nDofs == kYFree || nDofs == kXYFree");
     switch (count)
     {
     case 2:

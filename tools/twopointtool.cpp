@@ -3,19 +3,19 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "viewapi/isketchview.h"
-#include "view/document/preferences.h"
-#include "view/toolmanager.h"
+#include "foundation/lengthformatter.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "geometry/vector3d.h"
-#include "foundation/lengthformatter.h"
+#include "model/components/sketchcs.h"
 #include "model/draw/graphicutils.h"
 #include "model/root/korvantamodel.h"
-#include "model/components/sketchcs.h"
 #include "platform/clock.h"
 #include "tools/inference/inputpointfinder.h"
 #include "tools/typedtext.h"
+#include "view/document/preferences.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint3d;
@@ -68,13 +68,13 @@ const double CTwoPointTool::kDragRadius = 6.0;
 double CTwoPointTool::s_typedDistance = 0.0;
 
 CTwoPointTool::CTwoPointTool()
-    : m_pressPoint{0, 0}, m_previousPoint{0, 0}, m_currentPoint{0, 0}, m_shiftPoint{0, 0}, m_bDragDetected(false),
-      m_cursorPoint{0, 0}, m_state(0), m_bCompleting(false), m_bWantFace(false), m_pickMode(kPickPoint),
-      m_bIncludeAxes(false), m_pFirstFilter(nullptr), m_pSecondFilter(nullptr), m_pFirstContainer(nullptr),
-      m_pSecondContainer(nullptr), m_bAlwaysRefresh(false), m_bForgetRemembered(false),
-      m_pSecondSnapper(nullptr), m_bVCBOnSecondPoint(true), m_bInferenceLocked(false),
-      m_pressTime(platform::wallTime()), m_eventTime(m_pressTime), m_bAxisLocked(false),
-      m_bArrowKeysEnabled(false), m_lockedAxis(0)
+    : m_pressPoint{0, 0}, m_previousPoint{0, 0}, m_currentPoint{0, 0}, m_shiftPoint{0, 0},
+      m_bDragDetected(false), m_cursorPoint{0, 0}, m_state(0), m_bCompleting(false), m_bWantFace(false),
+      m_pickMode(kPickPoint), m_bIncludeAxes(false), m_pFirstFilter(nullptr), m_pSecondFilter(nullptr),
+      m_pFirstContainer(nullptr), m_pSecondContainer(nullptr), m_bAlwaysRefresh(false),
+      m_bForgetRemembered(false), m_pSecondSnapper(nullptr), m_bVCBOnSecondPoint(true),
+      m_bInferenceLocked(false), m_pressTime(platform::wallTime()), m_eventTime(m_pressTime),
+      m_bAxisLocked(false), m_bArrowKeysEnabled(false), m_lockedAxis(0)
 {
 }
 

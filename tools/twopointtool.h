@@ -6,10 +6,10 @@
 // and a point typed as "[x, y, z]" or "<dx, dy, dz>" is read in the active drawing axes.
 #pragma once
 
-#include "view/tool.h"
-#include "geometry/point3d.h"
 #include "foundation/color.h"
+#include "geometry/point3d.h"
 #include "tools/inference/inputpoint.h"
+#include "view/tool.h"
 
 class CInputPointFinder;
 class IDistanceSnapper;
@@ -88,7 +88,8 @@ public:
     // the pair, stipple 0 draws it solid. A dotted extension runs on to GetExtensionPoint's point.
     bool DrawSegment(ISketchView* pView, tavrel::utils::CColor color, unsigned short stipple);
     virtual bool GetExtensionPoint(ISketchView* pView, const tavrel::geometry::CPoint3d& first,
-                                   const tavrel::geometry::CPoint3d& second, tavrel::geometry::CPoint3d& third)
+                                   const tavrel::geometry::CPoint3d& second,
+                                   tavrel::geometry::CPoint3d& third)
     {
         return false;
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/isketchview.h"
-#include "view/viewanalysers.h"
 #include "model/scenes/viewdefinition.h"
+#include "view/viewanalysers.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
@@ -76,7 +76,8 @@ bool CAutopanAnimation::NextFrame(IModelView* pView)
     {
         const double a = width * m_panDirection.m_x / divisor * m_pixelSize;
         const double b = height * m_panDirection.m_y / divisor * m_pixelSize;
-        const CVector3d offset = CVector3d(pDefinition->GetXAxis()) * a + CVector3d(pDefinition->GetYAxis()) * b;
+        const CVector3d offset =
+            CVector3d(pDefinition->GetXAxis()) * a + CVector3d(pDefinition->GetYAxis()) * b;
         const CPoint3d eye = camera.GetEye();
         const CPoint3d target = camera.GetTarget();
         const CVector3d up(camera.GetUp());

@@ -5,9 +5,9 @@
 // direction is fixed when the animation is made; the view's autopan check makes and stops it.
 #pragma once
 
-#include "viewapi/ianimation.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
+#include "viewapi/ianimation.h"
 
 class ISketchView;
 

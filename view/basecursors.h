@@ -7,21 +7,24 @@
 
 #include "foundation/datatypes.h"
 
-namespace platform {
+namespace platform
+{
 class Cursor;
 }
 typedef platform::Cursor* HCURSOR;
 
-struct CursorEntry {
+struct CursorEntry
+{
     UINT m_id;
-    int m_hotX; // pixels from the image's left edge
-    int m_hotY; // pixels from the image's top edge
+    int m_hotX;         // pixels from the image's left edge
+    int m_hotY;         // pixels from the image's top edge
     std::string m_name; // image name (built-in table) or image file path (user cursors)
     std::string m_type; // "PNG" or "VPNG" in the built-in table; not used on this platform
     HCURSOR m_cursor;   // made on first request and kept for the rest of the run
 };
 
-class CBaseCursors {
+class CBaseCursors
+{
 public:
     virtual ~CBaseCursors();
 
@@ -38,7 +41,8 @@ public:
     UINT AddUserCursor(const CursorEntry& entry);
 };
 
-class CMacCursors : public CBaseCursors {
+class CMacCursors : public CBaseCursors
+{
 public:
     UINT LoadUserCursor(LPCTSTR path, int hotX, int hotY) override;
     HCURSOR GetSystemCursor(UINT id) override;

@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 
+#include "foundation/cexception.h"
 #include "geometry/geomfilter.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
 
 using tavrel::geometry::CGeomFilterCombined;
 using tavrel::geometry::CPoint3d;

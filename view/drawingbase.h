@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "viewapi/idrawingbase.h"
 #include "model/draw/activesectionplanestack.h"
+#include "viewapi/idrawingbase.h"
 
 class CDrawingBase : public virtual IDrawingBase
 {

@@ -2,9 +2,9 @@
 // coordinates under the projection the view set up for its frame, as the display settings ask.
 #pragma once
 
+#include "foundation/color.h"
 #include "geometry/point3d.h"
 #include "geometry/ray3d.h"
-#include "foundation/color.h"
 
 class ISketchView;
 

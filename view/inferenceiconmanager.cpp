@@ -1,23 +1,22 @@
 #include "view/inferenceiconmanager.h"
 
-#include "image/imagerep.h"
 #include "foundation/cexception.h"
+#include "image/imagerep.h"
 
 using tavrel::imageutils::ImageRep;
 
-namespace {
+namespace
+{
 
 const char* const kIconNames[InferenceIconManager::kIconCount] = {
-    "inf_onpoint_16x16",        "inf_midpoint_16x16",    "inf_onedge_16x16",         "inf_centerpoint_16x16",
-    "inf_origin_16x16",         "inf_intersection_16x16", "inf_onface_16x16",        "inf_frompoint_16x16",
-    "inf_grponpoint_16x16",     "inf_grpmidpoint_16x16", "inf_grponedge_16x16",      "inf_grpcenterpoint_16x16",
+    "inf_onpoint_16x16",         "inf_midpoint_16x16",     "inf_onedge_16x16",    "inf_centerpoint_16x16",
+    "inf_origin_16x16",          "inf_intersection_16x16", "inf_onface_16x16",    "inf_frompoint_16x16",
+    "inf_grponpoint_16x16",      "inf_grpmidpoint_16x16",  "inf_grponedge_16x16", "inf_grpcenterpoint_16x16",
     "inf_grpintersection_16x16", "inf_grponface_16x16"};
 
 } // namespace
 
-InferenceIconManager::InferenceIconManager() : icon_textures_(), loaded_(false), icon_size_(16)
-{
-}
+InferenceIconManager::InferenceIconManager() : icon_textures_(), loaded_(false), icon_size_(16) {}
 
 const char* InferenceIconManager::GetIconName(int slot)
 {
@@ -26,7 +25,8 @@ const char* InferenceIconManager::GetIconName(int slot)
 
 GLuint InferenceIconManager::GetIcon(int slot)
 {
-    if (!loaded_) {
+    if (!loaded_)
+    {
         for (int i = 0; i < kIconCount; ++i)
             LoadIcon(ustring(kIconNames[i]), i);
         loaded_ = true;

@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 
-#include "viewapi/isketchview.h"
 #include "model/scenes/viewdefinition.h"
 #include "view/inferenceiconmanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::utils::CColor;

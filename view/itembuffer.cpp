@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "viewapi/imodelview.h"
+#include "model/scenes/viewdefinition.h"
 #include "view/document/preferences.h"
 #include "view/renderitembufferview.h"
-#include "model/scenes/viewdefinition.h"
+#include "viewapi/imodelview.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::utils::CColor;

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "geometry/point2d.h"
 #include "foundation/color.h"
+#include "geometry/point2d.h"
 
 class CRenderItemBufferView;
 class IModelView;

@@ -1,12 +1,12 @@
 #include "view/levelofdetailhelper.h"
 
-#include "viewapi/imodelview.h"
-#include "view/document/preferences.h"
 #include "foundation/cexception.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "platform/clock.h"
+#include "view/document/preferences.h"
+#include "viewapi/imodelview.h"
 
 namespace
 {

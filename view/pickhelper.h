@@ -9,11 +9,11 @@
 
 #include <vector>
 
-#include "viewapi/ipickhelper.h"
+#include "foundation/datatypes.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/ray3d.h"
-#include "foundation/datatypes.h"
+#include "viewapi/ipickhelper.h"
 
 namespace tavrel::geometry
 {

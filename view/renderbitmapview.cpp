@@ -4,18 +4,18 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/cexception.h"
+#include "geometry/tolerance.h"
+#include "model/draw/displayoverride.h"
+#include "model/draw/iglcontext.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "render/renderengine.h"
 #include "view/document/preferences.h"
 #include "view/tilerenderer.h"
-#include "geometry/tolerance.h"
-#include "render/renderengine.h"
-#include "foundation/cexception.h"
-#include "model/draw/displayoverride.h"
-#include "model/draw/offscreenglcontext.h"
-#include "model/draw/iglcontext.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::g_lengthTolerance;

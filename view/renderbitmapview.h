@@ -9,8 +9,8 @@
 
 #include <GL/gl.h>
 
-#include "view/sketchview.h"
 #include "foundation/ustring.h"
+#include "view/sketchview.h"
 
 class CTileRenderer;
 

@@ -2,10 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "model/root/activeview.h"
 #include "foundation/cexception.h"
-#include "model/draw/offscreenglcontext.h"
 #include "model/draw/iglcontext.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 

@@ -7,10 +7,10 @@
 
 #include "foundation/notificationcenter.h"
 #include "model/components/component.h"
-#include "model/materials/dib.h"
 #include "model/draw/iglcontext.h"
-#include "model/root/korvantamodel.h"
+#include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"

@@ -4,39 +4,39 @@
 
 #include <cmath>
 
-#include "viewapi/ianimation.h"
-#include "view/itembuffer.h"
-#include "view/levelofdetailhelper.h"
-#include "view/document/preferences.h"
-#include "view/toolmanager.h"
-#include "view/viewinfo.h"
+#include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
 #include "geometry/boundingbox.h"
 #include "geometry/line3d.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
-#include "render/renderengine.h"
-#include "render/scene.h"
-#include "foundation/profile.h"
-#include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/components/componentinstance.h"
-#include "model/entity/drawingelement.h"
-#include "model/text/font.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
 #include "model/draw/glimage.h"
 #include "model/draw/graphicutils.h"
 #include "model/draw/iglcontext.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/selectionset.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/npredge.h"
-#include "model/options/renderingoptions.h"
-#include "platform/heap.h"
-#include "model/components/sectionplane.h"
-#include "model/entity/selectionset.h"
-#include "model/options/shadowinfo.h"
-#include "model/components/sketchcs.h"
+#include "model/text/font.h"
 #include "model/undo/undomanager.h"
+#include "platform/heap.h"
+#include "render/renderengine.h"
+#include "render/scene.h"
+#include "view/document/preferences.h"
+#include "view/itembuffer.h"
+#include "view/levelofdetailhelper.h"
+#include "view/toolmanager.h"
+#include "view/viewinfo.h"
+#include "viewapi/ianimation.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -89,12 +89,11 @@ CSketchView::CSketchView()
       m_pModel(nullptr), m_selectionDisplayMode(0), m_lastFullDetailFrameTime(0.0), m_totalFrameTime(0.0),
       m_frameCount(0), m_currentDisplayList(0), m_pFont(nullptr), m_bLighting(false), m_openPrimitive(-1),
       m_lineWidth(0.0), m_lineStipple(0), m_color(), m_lineWidthScale(1.0), m_bUseDisplayLists(true),
-      m_pixelScale(1.0), m_instanceLayerValue(0), m_pDelegate(nullptr), m_bAutopanEnabled(true), m_pAutopan(nullptr),
-      m_userFlag(false),
-      m_pAnimation(nullptr), m_bAnimationSuspended(false), m_frameDelay(0.0), m_pContext(nullptr),
-      m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true), m_drawMode(kDrawNormal),
-      m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true), m_bItemBufferHeld(false),
-      m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr),
+      m_pixelScale(1.0), m_instanceLayerValue(0), m_pDelegate(nullptr), m_bAutopanEnabled(true),
+      m_pAutopan(nullptr), m_userFlag(false), m_pAnimation(nullptr), m_bAnimationSuspended(false),
+      m_frameDelay(0.0), m_pContext(nullptr), m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true),
+      m_drawMode(kDrawNormal), m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true),
+      m_bItemBufferHeld(false), m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr),
       m_pScene(nullptr)
 {
     // Frames free and reallocate the same large buffers; they must not be faulted in per frame.
@@ -1355,7 +1354,6 @@ void CSketchView::SetDrawSilhouettes(bool bDraw)
 // component-edit context, pick volumes, navigation commands and image rendering. Until they join,
 // these answer as a view without them would: nothing drawn, nothing faded, nothing held.
 
-
 void CSketchView::GetStoredViewportSize(int& width, int& height)
 {
     int viewport[4];
@@ -1363,4 +1361,3 @@ void CSketchView::GetStoredViewportSize(int& width, int& height)
     width = viewport[2];
     height = viewport[3];
 }
-

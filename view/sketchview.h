@@ -8,14 +8,14 @@
 
 #include <vector>
 
-#include "view/drawingbase.h"
-#include "viewapi/isketchview.h"
-#include "view/document/kvrtimercallback.h"
-#include "view/polygonoffset.h"
-#include "view/tool.h"
 #include "model/draw/gltextcache.h"
 #include "model/entity/instancepath.h"
 #include "model/scenes/viewdefinition.h"
+#include "view/document/kvrtimercallback.h"
+#include "view/drawingbase.h"
+#include "view/polygonoffset.h"
+#include "view/tool.h"
+#include "viewapi/isketchview.h"
 
 namespace tavrel::imageutils
 {
@@ -153,9 +153,9 @@ public:
     virtual CItemBuffer* CreateItemBuffer();
     // One visible run of a stroke chain as a textured strip: screen points (x, y, depth) and their
     // fades; the ends move for halos at occlusions and for line extensions.
-    void DrawStrokeSegments(double minLength, double fullLength, std::vector<tavrel::geometry::CPoint3d>& points,
-                            const std::vector<double>& fades, bool startsAtOcclusion, bool endsAtOcclusion,
-                            bool emphasis);
+    void DrawStrokeSegments(double minLength, double fullLength,
+                            std::vector<tavrel::geometry::CPoint3d>& points, const std::vector<double>& fades,
+                            bool startsAtOcclusion, bool endsAtOcclusion, bool emphasis);
     bool IsFastStrokeSampling() const { return m_bFastStrokeSampling; }
     void SetFastStrokeSampling(bool bFast) { m_bFastStrokeSampling = bFast; }
     int GetTransparencyPass() override { return m_transparencyPass; }

@@ -1,20 +1,20 @@
 // The view's one animation slot and its frame protocol, going to scenes with their transitions, the
 // slideshow, and the edits of the scene list that the scene panel and tabs ask the view for. Scene
 // changes never record a model undo step; they record one camera-history step.
-#include "view/autopananimation.h"
-#include "viewapi/ianimation.h"
-#include "view/sketchview.h"
-#include "view/viewinfo.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/msgbox.h"
 #include "foundation/cexception.h"
-#include "model/scenes/backgroundimage.h"
-#include "model/root/korvantamodel.h"
-#include "model/scenes/pagelist.h"
+#include "foundation/msgbox.h"
+#include "foundation/notificationcenter.h"
 #include "model/draw/pagetransition.h"
 #include "model/draw/slideshow.h"
-#include "model/undo/undomanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
+#include "view/autopananimation.h"
+#include "view/sketchview.h"
+#include "view/viewinfo.h"
+#include "viewapi/ianimation.h"
 
 namespace
 {
@@ -53,7 +53,8 @@ void CSketchView::SetAnimation(IAnimation* pAnimation)
     if (pAnimation == m_pAnimation)
     {
         if (pAnimation != nullptr)
-            AfxAssertFailedLine(kAnimationSource, 1403, "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
+            AfxAssertFailedLine(kAnimationSource, 1403,
+                                "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
         return;
     }
     if (m_pAnimation != nullptr)
@@ -170,7 +171,8 @@ IAnimation* CSketchView::StartSlideshow(bool bRun)
     CPageList* pPages = m_pModel->GetPages();
     int taking = 0;
     for (int i = 0; pPages != nullptr && i < pPages->GetCount(); ++i)
-        if (auto* pPage = dynamic_cast<CViewPage*>(pPages->GetPage(i)); pPage != nullptr && pPage->IsIncludedInAnimation())
+        if (auto* pPage = dynamic_cast<CViewPage*>(pPages->GetPage(i));
+            pPage != nullptr && pPage->IsIncludedInAnimation())
             ++taking;
     if (taking == 0)
     {

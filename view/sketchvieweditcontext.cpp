@@ -1,16 +1,16 @@
 // The component-edit context: while the user works inside a component, the instance being edited draws
 // normally, the other instances of its definition fade by one weight and everything outside it by
 // another (or hides). A stack of colour modes and the path of instances entered follow the walk.
-#include "view/sketchview.h"
 #include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/entity/entity.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "view/sketchview.h"
 
 using tavrel::utils::CColor;
 

@@ -1,8 +1,8 @@
 // The view's camera history (kept by its delegate) and the move to a camera that the history and the
 // scene transitions use.
+#include "model/draw/cameratransition.h"
 #include "view/sketchview.h"
 #include "view/viewinfo.h"
-#include "model/draw/cameratransition.h"
 
 namespace
 {

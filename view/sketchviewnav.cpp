@@ -8,6 +8,16 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "model/components/sketchcs.h"
+#include "model/entity/entity.h"
+#include "model/entity/selectionset.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "view/autopananimation.h"
 #include "view/commands/command.h"
 #include "view/document/preferences.h"
@@ -15,16 +25,6 @@
 #include "view/sketchview.h"
 #include "view/toolmanager.h"
 #include "view/viewanalysers.h"
-#include "geometry/boundingbox.h"
-#include "geometry/plane.h"
-#include "geometry/tolerance.h"
-#include "model/entity/entity.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/topology/loop.h"
-#include "model/options/renderingoptions.h"
-#include "model/entity/selectionset.h"
-#include "model/components/sketchcs.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPlane;
@@ -309,7 +309,8 @@ double ZoomDepthUnderPixel(CSketchView* pView, POINT point, double minimum)
     if (!pView->IsPerspective())
         return 1.0;
     const CCamera& camera = pView->GetViewDefinition()->GetCamera();
-    const double depth = (pView->PickPointUnderPixel(point) - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
+    const double depth =
+        (pView->PickPointUnderPixel(point) - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
     return std::max(depth, minimum);
 }
 

@@ -7,17 +7,17 @@
 #include <new>
 #include <vector>
 
+#include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/ustring.h"
+#include "image/imagerep.h"
+#include "model/draw/displayoverride.h"
+#include "model/materials/dib.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "view/document/preferences.h"
 #include "view/renderbitmapview.h"
 #include "view/sketchview.h"
-#include "image/imagerep.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/ustring.h"
-#include "foundation/cexception.h"
-#include "model/materials/dib.h"
-#include "model/draw/displayoverride.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 
 using tavrel::imageutils::ImageRep;
 

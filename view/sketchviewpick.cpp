@@ -2,15 +2,15 @@
 // the point under a pixel and leaving the 2D image state, which needs that point.
 #include <cmath>
 
-#include "view/pickhelper.h"
-#include "view/sketchview.h"
+#include "foundation/notificationcenter.h"
 #include "geometry/geomfilter.h"
 #include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/selectionset.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "view/pickhelper.h"
+#include "view/sketchview.h"
 
 using namespace tavrel::geometry;
 

@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <memory>
 
-#include "view/sketchview.h"
-#include "geometry/transformation.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/math/qxVec.h"
-#include "render/shaders/facegroupshader.h"
-#include "render/renderengine.h"
-#include "render/scene.h"
+#include "geometry/transformation.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
 #include "model/draw/iglcontext.h"
-#include "model/root/korvantamodel.h"
 #include "model/draw/npredgesettings.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "render/renderengine.h"
+#include "render/scene.h"
+#include "render/shaders/facegroupshader.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CTransformation;
 

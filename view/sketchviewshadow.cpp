@@ -8,20 +8,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "view/sketchview.h"
-#include "geometry/tolerance.h"
-#include "foundation/color.h"
 #include "foundation/cexception.h"
+#include "foundation/color.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/definitionlist.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 #include "model/draw/shadowdrawcontext.h"
+#include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;

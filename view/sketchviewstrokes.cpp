@@ -8,21 +8,21 @@
 #include <cmath>
 #include <vector>
 
-#include "view/itembuffer.h"
-#include "view/document/preferences.h"
-#include "view/sketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/point2d.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
 #include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/npredge.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
 #include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
+#include "view/document/preferences.h"
+#include "view/itembuffer.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

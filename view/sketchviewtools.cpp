@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "view/sketchview.h"
 #include "geometry/tolerance.h"
+#include "view/sketchview.h"
 
 bool CSketchView::ZoomFieldOfView(double factor)
 {

@@ -1,13 +1,13 @@
 // Screen images of the model drawn by the view: the background group under the model, the overlay
 // group over it, as the selected scene allows.
-#include "view/sketchview.h"
-#include "model/root/korvantamodel.h"
-#include "model/scenes/pagelist.h"
 #include "model/draw/pagetransition.h"
 #include "model/draw/slideshow.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "view/sketchview.h"
 
 void CSketchView::DrawWatermarks(bool bBackground)
 {

@@ -2,20 +2,20 @@
 // file, both of the view layer, so the view layer defines these members of the model's style manager.
 #include <memory>
 
-#include "view/document/datfile.h"
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "view/renderstylethumbview.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
 #include "foundation/supportfolders.h"
 #include "foundation/textfile.h"
 #include "model/materials/dib.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
-#include "model/undo/undomanager.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
+#include "view/document/datfile.h"
+#include "view/renderstylethumbview.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {

@@ -20,8 +20,8 @@
 
 #include <cstdio>
 
-#include "geometry/point2d.h"
 #include "foundation/ustring.h"
+#include "geometry/point2d.h"
 
 class ISketchView;
 

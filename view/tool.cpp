@@ -2,21 +2,21 @@
 
 #include <GL/gl.h>
 
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/entity/layermanager.h"
 #include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/dimension.h"
+#include "model/text/dimensionstyle.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
+#include "view/document/preferences.h"
 #include "view/document/shellservices.h"
 #include "view/sketchview.h"
 #include "view/textprovider.h"
-#include "view/document/preferences.h"
 #include "view/toolmanager.h"
-#include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/text/dimension.h"
-#include "model/text/dimensionstyle.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layermanager.h"
-#include "model/text/text.h"
-#include "model/undo/undomanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint2d;

@@ -9,12 +9,12 @@
 // they go to the active tool as one string. The view holds one.
 #pragma once
 
-#include "view/document/kvrtimercallback.h"
-#include "geometry/boundingbox.h"
-#include "geometry/point3d.h"
-#include "foundation/notificationcenter.h"
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
+#include "foundation/notificationcenter.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point3d.h"
+#include "view/document/kvrtimercallback.h"
 
 class CDimension;
 class CInputPointFinder;

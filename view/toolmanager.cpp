@@ -4,13 +4,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "viewapi/isketchview.h"
-#include "view/document/shellservices.h"
-#include "view/tool.h"
-#include "foundation/notificationcenter.h"
 #include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
 #include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {
@@ -153,10 +153,10 @@ bool CToolManager::PushTool(CTool* pTool, UINT id, bool bReplace)
     CTool* pActive = m_pActiveTool;
     if (pActive != nullptr)
     {
-        const bool bRefused = !pActive->CanSuspend(pTool, id, bReplace) ||
-                              (g_pActiveUndoManager != nullptr &&
-                               g_pActiveUndoManager->GetCurrentOperation() != nullptr && pTool != nullptr &&
-                               pTool->CanBeSuspended());
+        const bool bRefused =
+            !pActive->CanSuspend(pTool, id, bReplace) ||
+            (g_pActiveUndoManager != nullptr && g_pActiveUndoManager->GetCurrentOperation() != nullptr &&
+             pTool != nullptr && pTool->CanBeSuspended());
         if (bRefused)
         {
             if (pTool != nullptr)
@@ -324,8 +324,7 @@ void CToolManager::RunDeferredPop()
 
 // ---- forwarding of model, transaction and selection events
 
-template <typename Call>
-void CToolManager::Forward(Call call)
+template <typename Call> void CToolManager::Forward(Call call)
 {
     if (m_toolStack.empty())
         return;
@@ -381,8 +380,7 @@ void CToolManager::OnSelectionChanged(CSelectionSet* pSet, int code, CEntity* pE
 
 // ---- events of the views
 
-template <typename Call>
-void CToolManager::Dispatch(UINT flags, ISketchView* pView, Call call)
+template <typename Call> void CToolManager::Dispatch(UINT flags, ISketchView* pView, Call call)
 {
     DeleteTools();
     DispatchScope scope(m_dispatchDepth);

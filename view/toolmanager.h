@@ -118,11 +118,9 @@ private:
     CTool* Target(UINT flags, ISketchView* pView);
     // The active tool's context menu, else the application's.
     bool TryContextMenu(UINT flags, int x, int y, ISketchView* pView);
-    template <typename Call>
-    void Forward(Call call);
+    template <typename Call> void Forward(Call call);
     // Empties the deletion list, then calls the active tool as Target finds it.
-    template <typename Call>
-    void Dispatch(UINT flags, ISketchView* pView, Call call);
+    template <typename Call> void Dispatch(UINT flags, ISketchView* pView, Call call);
 
     // Depth of calls into tools; tools that left the stack are deleted only outside them, since the
     // tool that made them leave may still be running.

@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <limits>
 
-#include "viewapi/isketchview.h"
 #include "geometry/geomfilter.h"
 #include "geometry/lineutils.h"
 #include "geometry/tolerance.h"
-#include "model/scenes/camera.h"
 #include "model/components/component.h"
-#include "model/entity/entityset.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layermanager.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
 #include "model/components/sketchcs.h"
-#include "model/text/text.h"
+#include "model/entity/entityset.h"
+#include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/text/text.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 

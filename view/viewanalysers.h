@@ -8,10 +8,10 @@
 
 #include <GL/gl.h>
 
-#include "view/pickhelper.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
+#include "view/pickhelper.h"
 
 class IModelView;
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "view/sketchview.h"
 #include "foundation/cexception.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/clock.h"
+#include "view/sketchview.h"
 
 namespace
 {

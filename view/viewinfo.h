@@ -8,9 +8,9 @@
 #include <deque>
 
 #include "foundation/notificationcenter.h"
-#include "model/scenes/camera.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/selectionset.h"
+#include "model/scenes/camera.h"
 
 class CBackgroundImage;
 class CSketchView;

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "geometry/point3d.h"
 #include "foundation/color.h"
+#include "geometry/point3d.h"
 
 class CArcCurve;
 class CDimension;

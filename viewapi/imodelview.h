@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "viewapi/idrawingbase.h"
+#include "foundation/color.h"
+#include "foundation/datatypes.h"
 #include "geometry/point2d.h"
 #include "geometry/ray3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/color.h"
-#include "foundation/datatypes.h"
+#include "viewapi/idrawingbase.h"
 
 namespace tavrel::geometry
 {

@@ -8,8 +8,8 @@
 // callers test bit 0 for a hit and bit 1 for geometry cut away.
 #pragma once
 
-#include "viewapi/idrawingbase.h"
 #include "geometry/ray3d.h"
+#include "viewapi/idrawingbase.h"
 
 namespace tavrel::geometry
 {

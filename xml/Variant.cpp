@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/cexception.h"
+#include "foundation/color.h"
 #include "geometry/point3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
 #include "xml/xmlhelpers.h"
-#include "foundation/color.h"
 #include "xml/xmlnamespaces.h"
-#include "foundation/cexception.h"
 
 namespace tavrel
 {

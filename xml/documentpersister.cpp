@@ -3,13 +3,13 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "xml/xmlhelpers.h"
-#include "xml/ziparchive.h"
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
-#include "xml/xercesxmlio.h"
-#include "xml/xmlnamespaces.h"
 #include "platform/clock.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlhelpers.h"
+#include "xml/xmlnamespaces.h"
+#include "xml/ziparchive.h"
 
 namespace tavrel
 {

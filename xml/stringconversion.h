@@ -2,8 +2,8 @@
 // and CString (the model's). Both hold UTF-16 code units; the conversions copy them unchanged.
 #pragma once
 
-#include "foundation/ustring.h"
 #include "foundation/CString.h"
+#include "foundation/ustring.h"
 
 // The code units of `s` up to its first NUL unit.
 CString UStringToCString(const ustring& s);

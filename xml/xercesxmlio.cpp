@@ -28,8 +28,8 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "xml/xmlclassinfo.h"
 #include "foundation/cexception.h"
+#include "xml/xmlclassinfo.h"
 
 using namespace xercesc;
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "xml/guidtext.h"
-#include "foundation/tavreltime.h"
 #include "foundation/cexception.h"
+#include "foundation/tavreltime.h"
+#include "xml/guidtext.h"
 
 namespace tavrel
 {

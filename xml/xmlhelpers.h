@@ -6,14 +6,14 @@
 #include <ctime>
 #include <vector>
 
+#include "foundation/guid.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/ustring.h"
 #include "geometry/point2d.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/guid.h"
-#include "foundation/unitsoptions.h"
-#include "foundation/ustring.h"
 #include "xml/xmlio.h"
 
 namespace tavrel

@@ -22,7 +22,8 @@ void qxAlphaFunctionAttr::dazRegisterInitialize()
     static const qxFieldDeclaration fields[] = {QX_FIELD(qxAlphaFunctionAttr, _func, qxEnumMetaField),
                                                 QX_FIELD(qxAlphaFunctionAttr, _refValue, qxFloatMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_ALPHA_FUNCTIONMetaEnum, Gfx::QX_GFX_ALPHA_FUNCTION_ALWAYS);
+    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_ALPHA_FUNCTIONMetaEnum,
+                   Gfx::QX_GFX_ALPHA_FUNCTION_ALWAYS);
     declared.as<qxFloatMetaField>(1)->setDefault(0);
     declared.complete();
 }

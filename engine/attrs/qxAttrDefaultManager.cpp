@@ -12,8 +12,8 @@ using namespace Qon::Core;
 
 qxMetaField* qxVisualContextAttrDefaultManager::k_visualContext = nullptr;
 
-static const qxVoidFunction qxVisualContextAttrDefaultManager_dependents[] = {&Gfx::qxVisualContext::dazRegister,
-                                                                              nullptr};
+static const qxVoidFunction qxVisualContextAttrDefaultManager_dependents[] = {
+    &Gfx::qxVisualContext::dazRegister, nullptr};
 
 QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxAttrDefaultManager, ::Qon::Core::qxObject, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxVisualContextAttrDefaultManager, qxAttrDefaultManager,
@@ -69,7 +69,8 @@ void qxVisualContextAttrDefaultManager::setVisualContext(Gfx::qxVisualContext* c
     static_cast<qxObjectRefMetaField*>(k_visualContext)->set(this, context);
 }
 
-qxSmartPointer<qxAttr> qxVisualContextAttrDefaultManager::createDefaultAttr(qxMetaObject* meta, int unit) const
+qxSmartPointer<qxAttr> qxVisualContextAttrDefaultManager::createDefaultAttr(qxMetaObject* meta,
+                                                                            int unit) const
 {
     if (!meta || !_visualContext)
         return qxSmartPointer<qxAttr>();

@@ -9,8 +9,8 @@ namespace Qon::Attrs
 QX_IMPLEMENT_ATTR_LIST(qxAttrList, ::Qon::Core::qxObjectList, qxAttr)
 QX_IMPLEMENT_ATTR_LIST(qxNonRefCountedAttrList, ::Qon::Core::qxNonRefCountedObjectList, qxAttr)
 QX_IMPLEMENT_ATTR_LIST(qxAttrListList, ::Qon::Core::qxObjectList, qxAttrList)
-QX_IMPLEMENT_ATTRS_CLASS(qxVec3fAlignedList, ::Qon::Math::qxVec3fList, nullptr, &qxVec3fAlignedList::dazRegisterUser,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxVec3fAlignedList, ::Qon::Math::qxVec3fList, nullptr,
+                         &qxVec3fAlignedList::dazRegisterUser, nullptr)
 
 // The core's scene-file resources keep the table of alignment types; a name it does not know
 // leaves the block's alignment as it is.

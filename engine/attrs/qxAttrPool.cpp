@@ -19,8 +19,8 @@ qxMetaField* qxAttrPool::k_nonSharableMetaList = nullptr;
 qxMetaField* qxAttrPool::k_attributeList = nullptr;
 qxAttrPool* qxAttrPool::staticAttrPool = nullptr;
 
-static const qxVoidFunction qxAttrPool_dependents[] = {&qxMetaObjectList::dazRegister, &qxAttrListList::dazRegister,
-                                                       nullptr};
+static const qxVoidFunction qxAttrPool_dependents[] = {&qxMetaObjectList::dazRegister,
+                                                       &qxAttrListList::dazRegister, nullptr};
 
 QX_IMPLEMENT_ATTRS_CLASS(qxAttrPool, ::Qon::Core::qxObject, &qxAttrPool::dazRegisterInitialize,
                          &qxAttrPool::dazRegisterUser, qxAttrPool_dependents)

@@ -24,7 +24,8 @@ qxMetaField* qxBlendFunctionAttr::k_blendStage = nullptr;
 qxMetaField* qxBlendFunctionAttr::k_blendConstantFloat = nullptr;
 Gfx::qxBlendEquationExt* qxBlendFunctionAttr::_extension = nullptr;
 
-static const qxVoidFunction qxBlendFunctionAttr_dependents[] = {&Gfx::qxBlendEquationExt::dazRegister, nullptr};
+static const qxVoidFunction qxBlendFunctionAttr_dependents[] = {&Gfx::qxBlendEquationExt::dazRegister,
+                                                                nullptr};
 
 QX_IMPLEMENT_ATTRS_CLASS(qxBlendFunctionAttr, qxVisualAttribute, &qxBlendFunctionAttr::dazRegisterInitialize,
                          nullptr, qxBlendFunctionAttr_dependents)
@@ -108,7 +109,8 @@ void qxBlendFunctionAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
     {
         qxObject* found = ctx->getExtension("qxBlendEquationExt");
         qxMetaObject* meta = Gfx::qxBlendEquationExt::getClassTypeSafe();
-        _extension = found && meta && found->isOfType(meta) ? static_cast<Gfx::qxBlendEquationExt*>(found) : nullptr;
+        _extension =
+            found && meta && found->isOfType(meta) ? static_cast<Gfx::qxBlendEquationExt*>(found) : nullptr;
     }
 }
 

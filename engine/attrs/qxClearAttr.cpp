@@ -19,13 +19,16 @@ qxMetaField* qxClearAttr::k_depth = nullptr;
 qxMetaField* qxClearAttr::k_stencil = nullptr;
 qxMetaField* qxClearAttr::k_colorPacked = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxClearAttr, qxVisualAttribute, &qxClearAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxClearAttr, qxVisualAttribute, &qxClearAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
 
 void qxClearAttr::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxClearAttr, _clearMode, qxUnsignedIntMetaField), QX_FIELD(qxClearAttr, _color, qxVec4fMetaField),
-        QX_FIELD(qxClearAttr, _accum, qxVec4fMetaField),           QX_FIELD(qxClearAttr, _depth, qxDoubleMetaField),
+        QX_FIELD(qxClearAttr, _clearMode, qxUnsignedIntMetaField),
+        QX_FIELD(qxClearAttr, _color, qxVec4fMetaField),
+        QX_FIELD(qxClearAttr, _accum, qxVec4fMetaField),
+        QX_FIELD(qxClearAttr, _depth, qxDoubleMetaField),
         QX_FIELD(qxClearAttr, _stencil, qxUnsignedIntMetaField),
         QX_FIELD(qxClearAttr, _colorPacked, qxUnsignedIntMetaField),
     };

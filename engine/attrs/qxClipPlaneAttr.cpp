@@ -12,7 +12,8 @@ using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 using Math::qxMatrix44f;
 
-QX_IMPLEMENT_SWITCH_ATTR(qxClippingStateAttr, _enabled, true, setViewportClippingState, getViewportClippingState)
+QX_IMPLEMENT_SWITCH_ATTR(qxClippingStateAttr, _enabled, true, setViewportClippingState,
+                         getViewportClippingState)
 
 qxMetaField* qxClipPlaneAttr::k_unitID = nullptr;
 qxMetaField* qxClipPlaneAttr::k_plane = nullptr;
@@ -22,8 +23,8 @@ qxMetaField* qxClipPlaneStateAttr::k_unitID = nullptr;
 
 QX_IMPLEMENT_ATTRS_CLASS(qxClipPlaneAttr, qxVisualAttribute, &qxClipPlaneAttr::dazRegisterInitialize, nullptr,
                          nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxClipPlaneStateAttr, qxVisualAttribute, &qxClipPlaneStateAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxClipPlaneStateAttr, qxVisualAttribute,
+                         &qxClipPlaneStateAttr::dazRegisterInitialize, nullptr, nullptr)
 
 namespace
 {

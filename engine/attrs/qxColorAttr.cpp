@@ -16,9 +16,10 @@ qxMetaField* qxColorAttr::k_color = nullptr;
 qxMetaField* qxColorAttr::k_colorPacked = nullptr;
 qxMetaField* qxSceneAmbientColorAttr::k_color = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxColorAttr, qxVisualAttribute, &qxColorAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxSceneAmbientColorAttr, qxVisualAttribute, &qxSceneAmbientColorAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxColorAttr, qxVisualAttribute, &qxColorAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxSceneAmbientColorAttr, qxVisualAttribute,
+                         &qxSceneAmbientColorAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void qxColorAttr::dazRegisterInitialize()
 {

@@ -21,8 +21,10 @@ QX_IMPLEMENT_ATTRS_CLASS(qxColorMaskAttr, qxVisualAttribute, &qxColorMaskAttr::d
 void qxColorMaskAttr::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxColorMaskAttr, _red, qxBoolMetaField),   QX_FIELD(qxColorMaskAttr, _green, qxBoolMetaField),
-        QX_FIELD(qxColorMaskAttr, _blue, qxBoolMetaField),  QX_FIELD(qxColorMaskAttr, _alpha, qxBoolMetaField),
+        QX_FIELD(qxColorMaskAttr, _red, qxBoolMetaField),
+        QX_FIELD(qxColorMaskAttr, _green, qxBoolMetaField),
+        QX_FIELD(qxColorMaskAttr, _blue, qxBoolMetaField),
+        QX_FIELD(qxColorMaskAttr, _alpha, qxBoolMetaField),
         QX_FIELD(qxColorMaskAttr, _unused, qxUnsignedIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);

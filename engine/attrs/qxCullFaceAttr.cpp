@@ -13,7 +13,8 @@ qxMetaField* qxCullFaceAttr::k_enabled = nullptr;
 qxMetaField* qxCullFaceAttr::k_mode = nullptr;
 qxMetaField* qxFrontFaceWindingOrderAttr::k_frontFaceWindingOrder = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxCullFaceAttr, qxVisualAttribute, &qxCullFaceAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxCullFaceAttr, qxVisualAttribute, &qxCullFaceAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxFrontFaceWindingOrderAttr, qxVisualAttribute,
                          &qxFrontFaceWindingOrderAttr::dazRegisterInitialize, nullptr, nullptr)
 
@@ -23,7 +24,8 @@ void qxCullFaceAttr::dazRegisterInitialize()
                                                 QX_FIELD(qxCullFaceAttr, _mode, qxEnumMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxBoolMetaField>(0)->setDefault(false);
-    qxSetEnumField(declared.field(1), &Gfx::getQX_GFX_CULL_FACE_MODEMetaEnum, Gfx::QX_GFX_CULL_FACE_MODE_BACK);
+    qxSetEnumField(declared.field(1), &Gfx::getQX_GFX_CULL_FACE_MODEMetaEnum,
+                   Gfx::QX_GFX_CULL_FACE_MODE_BACK);
     declared.complete();
 }
 

@@ -12,7 +12,8 @@ using namespace Qon::Core;
 qxMetaField* qxDecalAttr::k_decalOffset = nullptr;
 Gfx::qxDecalExt* qxDecalAttr::_extension = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxDecalAttr, qxVisualAttribute, &qxDecalAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxDecalAttr, qxVisualAttribute, &qxDecalAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
 
 void qxDecalAttr::dazRegisterInitialize()
 {

@@ -13,15 +13,16 @@ qxMetaField* qxDestinationAlphaAttr::k_enabled = nullptr;
 qxMetaField* qxDestinationAlphaAttr::k_alpha = nullptr;
 qxMetaField* qxDestinationAlphaFunctionAttr::k_refValue = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxDestinationAlphaAttr, qxVisualAttribute, &qxDestinationAlphaAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxDestinationAlphaAttr, qxVisualAttribute,
+                         &qxDestinationAlphaAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxDestinationAlphaFunctionAttr, qxVisualAttribute,
                          &qxDestinationAlphaFunctionAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void qxDestinationAlphaAttr::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxDestinationAlphaAttr, _enabled, qxBoolMetaField),
-                                                QX_FIELD(qxDestinationAlphaAttr, _alpha, qxUnsignedCharMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxDestinationAlphaAttr, _enabled, qxBoolMetaField),
+        QX_FIELD(qxDestinationAlphaAttr, _alpha, qxUnsignedCharMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxBoolMetaField>(0)->setDefault(false);
     declared.as<qxUnsignedCharMetaField>(1)->setDefault(255);

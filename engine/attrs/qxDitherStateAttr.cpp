@@ -12,13 +12,14 @@ using Gfx::qxOglVisualContext;
 qxMetaField* qxDitherStateAttr::k_enabled = nullptr;
 qxMetaField* qxDitherStateAttr::k_matrix = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxDitherStateAttr, qxVisualAttribute, &qxDitherStateAttr::dazRegisterInitialize, nullptr,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxDitherStateAttr, qxVisualAttribute, &qxDitherStateAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 
 void qxDitherStateAttr::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxDitherStateAttr, _enabled, qxBoolMetaField),
-                                                QX_FIELD(qxDitherStateAttr, _matrix, qxUnsignedLongMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxDitherStateAttr, _enabled, qxBoolMetaField),
+        QX_FIELD(qxDitherStateAttr, _matrix, qxUnsignedLongMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxBoolMetaField>(0)->setDefault(false);
     // Each of the values 0 to 7 twice.

@@ -20,13 +20,14 @@ qxMetaField* qxFogAttr::k_color = nullptr;
 qxMetaField* qxFogStateAttr::k_enabled = nullptr;
 
 QX_IMPLEMENT_ATTRS_CLASS(qxFogAttr, qxVisualAttribute, &qxFogAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxFogStateAttr, qxVisualAttribute, &qxFogStateAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxFogStateAttr, qxVisualAttribute, &qxFogStateAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
 
 void qxFogAttr::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxFogAttr, _mode, qxEnumMetaField),      QX_FIELD(qxFogAttr, _nearVal, qxFloatMetaField),
-        QX_FIELD(qxFogAttr, _farVal, qxFloatMetaField),   QX_FIELD(qxFogAttr, _density, qxFloatMetaField),
+        QX_FIELD(qxFogAttr, _mode, qxEnumMetaField),    QX_FIELD(qxFogAttr, _nearVal, qxFloatMetaField),
+        QX_FIELD(qxFogAttr, _farVal, qxFloatMetaField), QX_FIELD(qxFogAttr, _density, qxFloatMetaField),
         QX_FIELD(qxFogAttr, _color, qxVec4fMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);

@@ -16,15 +16,15 @@ qxMetaField* qxPixelPipelineModeAttr::k_pipelineMode = nullptr;
 qxMetaField* qxMultiPassStateAttr::k_numPasses = nullptr;
 
 QX_IMPLEMENT_ATTRS_CLASS(qxTimeAttr, qxVisualAttribute, &qxTimeAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxGeometryMaskAttr, qxVisualAttribute, &qxGeometryMaskAttr::dazRegisterInitialize, nullptr,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxGeometryMaskAttr, qxVisualAttribute, &qxGeometryMaskAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxVertexPipelineModeAttr, qxVisualAttribute,
                          &qxVertexPipelineModeAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxPixelPipelineModeAttr, qxVisualAttribute, &qxPixelPipelineModeAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxPixelPipelineModeAttr, qxVisualAttribute,
+                         &qxPixelPipelineModeAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_MARKER_SWITCH(qxMatrixOptStateAttr, _enabled, true)
-QX_IMPLEMENT_ATTRS_CLASS(qxMultiPassStateAttr, qxVisualAttribute, &qxMultiPassStateAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxMultiPassStateAttr, qxVisualAttribute,
+                         &qxMultiPassStateAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void qxTimeAttr::dazRegisterInitialize()
 {

@@ -42,8 +42,8 @@ QX_IMPLEMENT_ATTRS_CLASS(qxLightingStateAttr, qxVisualAttribute, &qxLightingStat
                          nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxLightAttr, qxVisualAttribute, &qxLightAttr::dazRegisterInitialize, nullptr,
                          qxLightAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxLightStateAttr, qxVisualAttribute, &qxLightStateAttr::dazRegisterInitialize, nullptr,
-                         qxLightStateAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxLightStateAttr, qxVisualAttribute, &qxLightStateAttr::dazRegisterInitialize,
+                         nullptr, qxLightStateAttr_dependents)
 QX_IMPLEMENT_ATTR_LIST(qxLightList, ::Qon::Core::qxObjectList, qxLightAttr)
 QX_IMPLEMENT_ATTR_LIST(qxLightStateAttrList, ::Qon::Core::qxObjectList, qxLightStateAttr)
 

@@ -66,8 +66,8 @@ public:
     static Core::qxMetaField* k_changed;
     static Core::qxMetaField* k_cacheable;
 
-    int _lightType;   // QX_GFX_LIGHT_TYPE: 0 directional, 1 point, 2 spot
-    int _lightId;     // the context's light handle, -1 when not created
+    int _lightType; // QX_GFX_LIGHT_TYPE: 0 directional, 1 point, 2 spot
+    int _lightId;   // the context's light handle, -1 when not created
     Math::qxVec3f _position;
     Math::qxVec4f _ambient;
     Math::qxVec4f _diffuse;
@@ -76,7 +76,7 @@ public:
     float _falloff;
     float _cutoff;
     Math::qxVec3f _attenuation;
-    float _shininess; // carried, not sent
+    float _shininess;               // carried, not sent
     Math::qxVec3f _cachedPosition;  // eye space, written by the scene graph
     Math::qxVec3f _cachedDirection; // eye space, written by the scene graph
     Gfx::qxVisualContext* _vc;      // the context holding the light (counted)
@@ -99,7 +99,7 @@ public:
     static Core::qxMetaField* k_enabled;
     static Core::qxMetaField* k_internal;
 
-    qxLightAttr* _light;       // counted
+    qxLightAttr* _light; // counted
     bool _enabled;
     Core::qxObject* _internal; // the scene graph's slot (counted)
 };

@@ -15,14 +15,16 @@ qxMetaField* qxLineStippleAttr::k_factor = nullptr;
 qxMetaField* qxLineStippleAttr::k_pattern = nullptr;
 qxMetaField* qxLineWidthAttr::k_width = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxLineStippleAttr, qxVisualAttribute, &qxLineStippleAttr::dazRegisterInitialize, nullptr,
+QX_IMPLEMENT_ATTRS_CLASS(qxLineStippleAttr, qxVisualAttribute, &qxLineStippleAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxLineWidthAttr, qxVisualAttribute, &qxLineWidthAttr::dazRegisterInitialize, nullptr,
                          nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxLineWidthAttr, qxVisualAttribute, &qxLineWidthAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void qxLineStippleAttr::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxLineStippleAttr, _factor, qxIntMetaField),
-                                                QX_FIELD(qxLineStippleAttr, _pattern, qxUnsignedShortMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxLineStippleAttr, _factor, qxIntMetaField),
+        QX_FIELD(qxLineStippleAttr, _pattern, qxUnsignedShortMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxIntMetaField>(0)->setDefault(1);
     declared.as<qxUnsignedShortMetaField>(1)->setDefault(0xFFFF);

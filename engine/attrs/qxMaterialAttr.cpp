@@ -20,9 +20,10 @@ qxMetaField* qxMaterialAttr::k_specular = nullptr;
 qxMetaField* qxMaterialAttr::k_flags = nullptr;
 qxMetaField* qxMaterialModeAttr::k_mode = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxMaterialAttr, qxVisualAttribute, &qxMaterialAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxMaterialModeAttr, qxVisualAttribute, &qxMaterialModeAttr::dazRegisterInitialize, nullptr,
+QX_IMPLEMENT_ATTRS_CLASS(qxMaterialAttr, qxVisualAttribute, &qxMaterialAttr::dazRegisterInitialize, nullptr,
                          nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxMaterialModeAttr, qxVisualAttribute, &qxMaterialModeAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 
 namespace
 {

@@ -17,10 +17,11 @@ qxSmartPointer<qxModelViewMatrixAttr> g_identityMvm;
 qxMetaField* qxModelViewMatrixAttr::k_m = nullptr;
 qxMetaField* qxProjectionMatrixAttr::k_m = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxModelViewMatrixAttr, qxVisualAttribute, &qxModelViewMatrixAttr::dazRegisterInitialize,
+QX_IMPLEMENT_ATTRS_CLASS(qxModelViewMatrixAttr, qxVisualAttribute,
+                         &qxModelViewMatrixAttr::dazRegisterInitialize,
                          &qxModelViewMatrixAttr::dazRegisterUser, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxProjectionMatrixAttr, qxVisualAttribute, &qxProjectionMatrixAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxProjectionMatrixAttr, qxVisualAttribute,
+                         &qxProjectionMatrixAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTR_LIST(qxModelViewMatrixAttrList, ::Qon::Core::qxObjectList, qxModelViewMatrixAttr)
 
 namespace

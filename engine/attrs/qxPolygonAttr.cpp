@@ -11,7 +11,8 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-QX_IMPLEMENT_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, false, setPolygonOffsetState, getPolygonOffsetState)
+QX_IMPLEMENT_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, false, setPolygonOffsetState,
+                         getPolygonOffsetState)
 QX_IMPLEMENT_SWITCH_ATTR(qxPolygonStippleStateAttr, _enabled, false, setPolygonStippleState,
                          getPolygonStippleState)
 
@@ -20,12 +21,12 @@ qxMetaField* qxPolygonOffsetAttr::k_slopeFactor = nullptr;
 qxMetaField* qxPolygonOffsetAttr::k_constantFactor = nullptr;
 qxMetaField* qxPolygonStippleAttr::k_stipplePattern = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxPolygonModeAttr, qxVisualAttribute, &qxPolygonModeAttr::dazRegisterInitialize, nullptr,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxPolygonModeAttr, qxVisualAttribute, &qxPolygonModeAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxPolygonOffsetAttr, qxVisualAttribute, &qxPolygonOffsetAttr::dazRegisterInitialize,
                          nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxPolygonStippleAttr, qxVisualAttribute, &qxPolygonStippleAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxPolygonStippleAttr, qxVisualAttribute,
+                         &qxPolygonStippleAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void qxPolygonModeAttr::dazRegisterInitialize()
 {
@@ -54,8 +55,9 @@ void qxPolygonModeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
 
 void qxPolygonOffsetAttr::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxPolygonOffsetAttr, _slopeFactor, qxFloatMetaField),
-                                                QX_FIELD(qxPolygonOffsetAttr, _constantFactor, qxFloatMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxPolygonOffsetAttr, _slopeFactor, qxFloatMetaField),
+        QX_FIELD(qxPolygonOffsetAttr, _constantFactor, qxFloatMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxFloatMetaField>(0)->setDefault(0);
     declared.as<qxFloatMetaField>(1)->setDefault(0);

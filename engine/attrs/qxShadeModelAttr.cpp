@@ -14,8 +14,8 @@ QX_IMPLEMENT_SWITCH_ATTR(qxNormalizeNormalsStateAttr, _enabled, false, setNormal
 
 qxMetaField* qxShadeModelAttr::k_mode = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxShadeModelAttr, qxVisualAttribute, &qxShadeModelAttr::dazRegisterInitialize, nullptr,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxShadeModelAttr, qxVisualAttribute, &qxShadeModelAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 
 void qxShadeModelAttr::dazRegisterInitialize()
 {

@@ -20,8 +20,8 @@ qxMetaField* qxStencilFunctionAttr::k_stenFailOp = nullptr;
 qxMetaField* qxStencilFunctionAttr::k_stenPassZPassOp = nullptr;
 qxMetaField* qxStencilFunctionAttr::k_stenPassZFailOp = nullptr;
 
-QX_IMPLEMENT_ATTRS_CLASS(qxStencilFunctionAttr, qxVisualAttribute, &qxStencilFunctionAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxStencilFunctionAttr, qxVisualAttribute,
+                         &qxStencilFunctionAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void qxStencilFunctionAttr::dazRegisterInitialize()
 {
@@ -36,7 +36,8 @@ void qxStencilFunctionAttr::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxUnsignedIntMetaField>(0)->setDefault(0);
-    qxSetEnumField(declared.field(1), &Gfx::getQX_GFX_STENCIL_FUNCTIONMetaEnum, Gfx::QX_GFX_STENCIL_FUNCTION_ALWAYS);
+    qxSetEnumField(declared.field(1), &Gfx::getQX_GFX_STENCIL_FUNCTIONMetaEnum,
+                   Gfx::QX_GFX_STENCIL_FUNCTION_ALWAYS);
     declared.as<qxUnsignedIntMetaField>(2)->setDefault(0xFFFFFFFFu);
     declared.as<qxUnsignedIntMetaField>(3)->setDefault(0xFFFFFFFFu);
     for (int k = 4; k < 7; ++k)

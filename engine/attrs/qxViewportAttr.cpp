@@ -28,9 +28,10 @@ static const qxVoidFunction qxViewportAttr_dependents[] = {&Gfx::qxScissorExt::d
 
 QX_IMPLEMENT_ATTRS_CLASS(qxViewportAttr, qxVisualAttribute, &qxViewportAttr::dazRegisterInitialize, nullptr,
                          qxViewportAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxScissorAttr, qxVisualAttribute, &qxScissorAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxScissorTypeAttr, qxVisualAttribute, &qxScissorTypeAttr::dazRegisterInitialize, nullptr,
+QX_IMPLEMENT_ATTRS_CLASS(qxScissorAttr, qxVisualAttribute, &qxScissorAttr::dazRegisterInitialize, nullptr,
                          nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxScissorTypeAttr, qxVisualAttribute, &qxScissorTypeAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 
 void qxViewportAttr::dazRegisterInitialize()
 {

@@ -9,13 +9,16 @@
 
 // Reports a notice of the arena when the condition holds, until the handler answers kNotAgain:
 // each site keeps its own flag for the rest of the process.
-#define QX_ARENA_NOTICE(condition, ...)                                                       \
-    do {                                                                                      \
-        static bool silenced_ = false;                                                        \
-        if ((condition) && !silenced_ && ::qxReportNotice(__VA_ARGS__) == 2) silenced_ = true; \
+#define QX_ARENA_NOTICE(condition, ...)                                                                      \
+    do                                                                                                       \
+    {                                                                                                        \
+        static bool silenced_ = false;                                                                       \
+        if ((condition) && !silenced_ && ::qxReportNotice(__VA_ARGS__) == 2)                                 \
+            silenced_ = true;                                                                                \
     } while (0)
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // The binned allocator behind the arena memory pool: boundary-tagged chunks with ten fast bins, an
 // unsorted bin, 30 small and 64 sorted large bins with a bin map, a top chunk and a last remainder,
@@ -29,19 +32,23 @@ namespace Qon::Core {
 // chunk keeps its forward and back links at chunk + 16 and chunk + 24. A free piece of 16 bytes
 // (too small for links) stays out of the bins until a neighbour merges it; fence posts are
 // 16-byte header-only chunks. So an in-use chunk is always exactly the size its request needs.
-struct qxArenaBin {
+struct qxArenaBin
+{
     uint32_t slot[4];
     char* fd;
     char* bk;
 };
 
-struct qxArenaMallinfo {
+struct qxArenaMallinfo
+{
     int arena, ordblks, smblks, hblks, hblkhd, usmblks, fsmblks, uordblks, fordblks, keepcost;
 };
 
-class qxArenaAllocator {
+class qxArenaAllocator
+{
 public:
-    enum : uint32_t {
+    enum : uint32_t
+    {
         kNumFastBins = 10,
         kNumBins = 96,
         kBinMapWords = 4,
@@ -51,7 +58,7 @@ public:
         kMinLargeSize = 512,
         kAnyChunksBit = 1,
         kFastChunksBit = 2,
-        kDefaultFastLimit = 80,  // the chunk size of a 64-byte request
+        kDefaultFastLimit = 80, // the chunk size of a 64-byte request
         kMaxFastRequest = 80,
         kDefaultThreshold = 262144,
         kConsolidationThreshold = 131072,
@@ -59,7 +66,13 @@ public:
         kMaxRequest = 0xFFFFFFE0u,
         kPageFallback = 4096
     };
-    enum CheckLevel { kNoChecking = 0, kLightChecking = 1, kModerateChecking = 2, kHeavyChecking = 3 };
+    enum CheckLevel
+    {
+        kNoChecking = 0,
+        kLightChecking = 1,
+        kModerateChecking = 2,
+        kHeavyChecking = 3
+    };
 
     qxArenaAllocator();
     virtual ~qxArenaAllocator();
@@ -118,13 +131,15 @@ public:
     // ---- Chunk geometry.
     static char* chunkOf(const void* memory) { return (char*)memory - kSlot; }
     static char* memoryOf(char* chunk) { return chunk + kSlot; }
-    static uint32_t load32(const char* p) {
+    static uint32_t load32(const char* p)
+    {
         uint32_t value;
         std::memcpy(&value, p, sizeof value);
         return value;
     }
     static void store32(char* p, uint32_t value) { std::memcpy(p, &value, sizeof value); }
-    static char* loadLink(const char* p) {
+    static char* loadLink(const char* p)
+    {
         char* value;
         std::memcpy(&value, p, sizeof value);
         return value;
@@ -133,30 +148,37 @@ public:
     static bool isLong(const char* chunk) { return load32(chunk + 12) & 0x80000000u; }
     static char* firstWordOf(char* chunk) { return isLong(chunk) ? chunk + 4 : chunk + 12; }
     static uint32_t firstWord(const char* chunk) { return load32(isLong(chunk) ? chunk + 4 : chunk + 12); }
-    static uint64_t headerSize(const char* chunk) {
+    static uint64_t headerSize(const char* chunk)
+    {
         uint32_t last = load32(chunk + 12);
-        if (!(last & 0x80000000u)) return (last >> 4) & 0xFFFFFu;
+        if (!(last & 0x80000000u))
+            return (last >> 4) & 0xFFFFFu;
         return ((load32(chunk + 4) >> 4) & 0xFFFFFu) | (uint64_t(last & 0xFFFu) << 20);
     }
     // (request rounded up to 4) + 4 x padding + the slot before the memory.
-    static size_t chunkSize(const char* chunk) {
+    static size_t chunkSize(const char* chunk)
+    {
         uint32_t last = load32(chunk + 12);
-        if (!(last & 0x80000000u)) return ((((last >> 4) & 0xFFFFFu) + 3) & ~size_t(3)) + 4 * ((last >> 1) & 7) + 16;
+        if (!(last & 0x80000000u))
+            return ((((last >> 4) & 0xFFFFFu) + 3) & ~size_t(3)) + 4 * ((last >> 1) & 7) + 16;
         uint32_t first = load32(chunk + 4);
         uint64_t size = ((first >> 4) & 0xFFFFFu) | (uint64_t(last & 0xFFFu) << 20);
         return size_t((size + 3) & ~uint64_t(3)) + 4 * ((first >> 1) & 7) + 8;
     }
     static bool prevInUse(const char* chunk) { return firstWord(chunk) & 1u; }
-    static void setPrevInUse(char* chunk) {
+    static void setPrevInUse(char* chunk)
+    {
         char* word = firstWordOf(chunk);
         store32(word, load32(word) | 1u);
     }
-    static void clearPrevInUse(char* chunk) {
+    static void clearPrevInUse(char* chunk)
+    {
         char* word = firstWordOf(chunk);
         store32(word, load32(word) & ~1u);
     }
     static bool isMapped(const char* chunk) { return isLong(chunk) && (load32(chunk + 12) & 0x01000000u); }
-    static size_t requestToSize(uint64_t bytes) {
+    static size_t requestToSize(uint64_t bytes)
+    {
         size_t size = size_t((bytes + kSlot + kAlignment - 1) & ~uint64_t(kAlignment - 1));
         return size < kMinChunk ? size_t(kMinChunk) : size;
     }
@@ -215,7 +237,8 @@ private:
     QX_INTERNAL void* takeChunk(char* chunk, size_t nb, uint32_t bytes, bool smallRequest);
     QX_INTERNAL void linkUnsortedHead(char* chunk);
     QX_INTERNAL void unlinkChunk(char* chunk);
-    bool isBinHeader(const char* chunk) const {
+    bool isBinHeader(const char* chunk) const
+    {
         return chunk >= bin(0) && chunk < bin(kNumBins) && (chunk - bin(0)) % sizeof(qxArenaBin) == 0;
     }
     // Merges a chunk that is in no bin with its free neighbours (or the top) and places it.
@@ -225,8 +248,11 @@ private:
     // in use was met.
     QX_INTERNAL qxResult walkArenaBlock(int index, char* start, char* end, bool trimming, bool* live);
     QX_INTERNAL void* independentAlloc(uint32_t count, const uint32_t* sizes, int options, void** chunks);
-    void markBin(unsigned int index) { _binMap[index >> 5] |= 1u << (index & 31); }
+    void markBin(unsigned int index)
+    {
+        _binMap[index >> 5] |= 1u << (index & 31);
+    }
 #undef QX_INTERNAL
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

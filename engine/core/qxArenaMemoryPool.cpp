@@ -955,8 +955,8 @@ bool qxArenaMemoryPool::contains(const void* pointer)
 void qxArenaMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath)
 {
     if (!writeDumpNotice("qxArenaMemoryPool", filePath))
-        QX_ARENA_NOTICE(_messageLevel > 1, "qxArenaMemoryPool::dump() (E87) Could not open file (%s) for output\n",
-                        filePath);
+        QX_ARENA_NOTICE(_messageLevel > 1,
+                        "qxArenaMemoryPool::dump() (E87) Could not open file (%s) for output\n", filePath);
 }
 
 } // namespace Qon::Core

@@ -15,7 +15,8 @@ qxMetaField* qxContext::k_pExtInstances = nullptr;
 
 static const qxVoidFunction qxContext_regDependents[] = {&qxContextExtInfoList::dazRegister,
                                                          &qxContextExtList::dazRegister, nullptr};
-QX_IMPLEMENT_ABSTRACT_CLASS(qxContext, qxObject, &qxContext::dazRegisterInitialize, nullptr, qxContext_regDependents)
+QX_IMPLEMENT_ABSTRACT_CLASS(qxContext, qxObject, &qxContext::dazRegisterInitialize, nullptr,
+                            qxContext_regDependents)
 QX_IMPLEMENT_ABSTRACT_CLASS(qxContextExt, qxContext, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_ELEMENT_LIST(qxContextExtList, qxObjectList)
 QX_IMPLEMENT_ELEMENT_LIST(qxContextExtInfoList, qxObjectList)

@@ -7,11 +7,11 @@
 
 #include "engine/core/qxDataList.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxResource.h"
 #include "engine/core/qxScalarMetaField.h"
-#include "engine/core/qxObjectList.h"
 
 namespace Qon::Core
 {
@@ -106,7 +106,8 @@ qxNamedObject* qxNamedObjectInfo::find(const char* name) const
     if (!name || !_objects)
         return nullptr;
     for (int i = 0; i < _objects->getCount(); ++i)
-        if (qxNamedObject* object = _objects->get(i); object && object->getName() && std::strcmp(object->getName(), name) == 0)
+        if (qxNamedObject* object = _objects->get(i);
+            object && object->getName() && std::strcmp(object->getName(), name) == 0)
             return object;
     return nullptr;
 }
@@ -173,7 +174,8 @@ static const qxVoidFunction qxDirectory_dependents[] = {&qxDirEntry::dazRegister
                                                         [] { qxNamedObjectInfo::getClassTypeSafe(); },
                                                         nullptr};
 
-QX_IMPLEMENT_CLASS(qxDirectory, qxObjectList, &qxDirectory::dazRegisterInitialize, nullptr, qxDirectory_dependents)
+QX_IMPLEMENT_CLASS(qxDirectory, qxObjectList, &qxDirectory::dazRegisterInitialize, nullptr,
+                   qxDirectory_dependents)
 
 void qxDirectory::dazRegisterInitialize()
 {
@@ -337,11 +339,11 @@ int addToDirectoryVisit(qxObject* object, qxMetaField* field, void* data)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // A new entry of class E from the directory's pool with its name and resolve method, or null.
-template <class E, class Pool>
-qxSmartPointer<E> newEntry(Pool* pool, const char* name, int resolveMethod)
+template <class E, class Pool> qxSmartPointer<E> newEntry(Pool* pool, const char* name, int resolveMethod)
 {
     qxSmartPointer<E> entry;
     entry.adopt(E::_instantiateFromPool(pool));
@@ -596,8 +598,9 @@ void* qxDirectory::findRefByEntryName(const char* name) const
 qxObject* qxDirectory::findObjectRefByEntryName(const char* name) const
 {
     qxDirEntry* entry = findEntryByEntryName(name);
-    return entry && entry->isOfType(qxObjectDirEntry::getClassTypeSafe()) ? static_cast<qxObject*>(entry->_ref)
-                                                                           : nullptr;
+    return entry && entry->isOfType(qxObjectDirEntry::getClassTypeSafe())
+               ? static_cast<qxObject*>(entry->_ref)
+               : nullptr;
 }
 
 void* qxDirectory::findMemoryRefByEntryName(const char* name) const
@@ -628,7 +631,8 @@ qxObject* qxDirectory::findObjectRefByObjectName(const char* name) const
 
 qxInfo* qxDirectory::getInfo(int position) const
 {
-    return (_infoList && position >= 0 && position < _infoList->getCount()) ? _infoList->get(position) : nullptr;
+    return (_infoList && position >= 0 && position < _infoList->getCount()) ? _infoList->get(position)
+                                                                            : nullptr;
 }
 
 qxInfo* qxDirectory::getInfo(const char* name) const
@@ -636,7 +640,8 @@ qxInfo* qxDirectory::getInfo(const char* name) const
     if (!name || !_infoList)
         return nullptr;
     for (int i = 0; i < _infoList->getCount(); ++i)
-        if (qxInfo* info = _infoList->get(i); info && info->getName() && std::strcmp(info->getName(), name) == 0)
+        if (qxInfo* info = _infoList->get(i);
+            info && info->getName() && std::strcmp(info->getName(), name) == 0)
             return info;
     return nullptr;
 }
@@ -755,7 +760,8 @@ void qxDirectory::makeAllConcrete()
 bool qxDirectory::attemptResolve(qxDirectory* directory, void* pointer)
 {
     for (int i = 0; i < getInfoCount(); ++i)
-        if (qxInfo* info = getInfo(i); info && info->_resolveState && info->attemptResolve(directory, pointer))
+        if (qxInfo* info = getInfo(i);
+            info && info->_resolveState && info->attemptResolve(directory, pointer))
             return true;
     return false;
 }
@@ -770,7 +776,8 @@ bool qxDirectory::resolveExternal(qxExternalDirEntry* entry)
     {
         position = -1;
         for (int i = 0; i < getCount() && position < 0; ++i)
-            if (qxDirEntry* at = qxTObjectList<qxDirEntry>::get(i); at && at->getName() && std::strcmp(at->getName(), name) == 0)
+            if (qxDirEntry* at = qxTObjectList<qxDirEntry>::get(i);
+                at && at->getName() && std::strcmp(at->getName(), name) == 0)
                 position = i;
     }
     void* object = resolveIndex(position, qxDirEntry::kObjectRef, nullptr);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/qxMetaObject.h"
 #include "engine/core/qxDirectory.h"
+#include "engine/core/qxMetaObject.h"
 #include "engine/core/qxObjectList.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
@@ -148,10 +148,12 @@ template <class Entry, class Match> qxDirEntry* shareAmong(Entry* entry, qxQXBFi
 
 qxDirEntry* qxObjectDirEntry::share(qxQXBFile* file)
 {
-    return shareAmong(this, file, [this](qxObjectDirEntry* other) {
-        return other->_typeMeta == _typeMeta && other->getName() == getName() &&
-               other->_refType == _refType && other->_resolveMethod == _resolveMethod;
-    });
+    return shareAmong(this, file,
+                      [this](qxObjectDirEntry* other)
+                      {
+                          return other->_typeMeta == _typeMeta && other->getName() == getName() &&
+                                 other->_refType == _refType && other->_resolveMethod == _resolveMethod;
+                      });
 }
 
 void qxObjectDirEntry::refEntry(void* ref)
@@ -182,7 +184,8 @@ qxResult qxObjectDirEntry::readSetup(qxQXBFile* file)
     _refType = kObjectRef;
     qxMetaObjectList* classes = file->_metaObjectListInFile;
     if (_typeMetaIndex >= 0)
-        holdTypeMeta((classes && _typeMetaIndex < classes->getCount()) ? classes->get(_typeMetaIndex) : nullptr);
+        holdTypeMeta((classes && _typeMetaIndex < classes->getCount()) ? classes->get(_typeMetaIndex)
+                                                                       : nullptr);
     else
         holdTypeMeta(qxMetaObject::findType(_typeMetaName.c_str()));
     if (!_typeMeta)
@@ -204,8 +207,8 @@ qxResult qxObjectDirEntry::readSetup(qxQXBFile* file)
 qxResult qxObjectDirEntry::readRecord(qxQXBFile* file, bool version3)
 {
     qxQXBReadState* state = file->readState();
-    if (!state || _index < 0 || _index >= (int)state->objectRecords.size() || state->objectRecords[_index] < 0 ||
-        !_ref)
+    if (!state || _index < 0 || _index >= (int)state->objectRecords.size() ||
+        state->objectRecords[_index] < 0 || !_ref)
         return kSuccess;
     const unsigned char* record = state->objects.data + state->objectRecords[_index];
     qxObject* object = getObject();
@@ -254,7 +257,7 @@ void qxObjectDirEntry::writeComputeBufferSize(qxQXBFile* file)
         return;
     }
     _typeMetaIndex = qxMetaObject::appendUniqueMetaObjectToListWithParents(file->_metaObjectListInFile,
-                                                                          object->getWriteClass());
+                                                                           object->getWriteClass());
     file->_objectBufferSize += object->getIoSize();
     file->_objectCount += 1;
 }
@@ -331,7 +334,8 @@ unsigned int qxMemoryDirEntry::memoryBytes() const
 {
     if (_memSize <= 0)
         return 0;
-    return holdsReferences() ? (unsigned int)(_memSize / 4) * (unsigned int)sizeof(void*) : (unsigned int)_memSize;
+    return holdsReferences() ? (unsigned int)(_memSize / 4) * (unsigned int)sizeof(void*)
+                             : (unsigned int)_memSize;
 }
 
 void qxMemoryDirEntry::setBlock(qxMemory* block)
@@ -345,12 +349,15 @@ void qxMemoryDirEntry::setBlock(qxMemory* block)
 // stores each block as it was read.
 qxDirEntry* qxMemoryDirEntry::share(qxQXBFile* file)
 {
-    return shareAmong(this, file, [this](qxMemoryDirEntry* other) {
-        return other->_memTypeIndex == _memTypeIndex && other->_memSize == _memSize &&
-               other->_refCounted == _refCounted && other->_alignmentTypeIndex == _alignmentTypeIndex &&
-               other->_memType == _memType && other->getName() == getName() && other->_refType == _refType &&
-               other->_resolveMethod == _resolveMethod;
-    });
+    return shareAmong(this, file,
+                      [this](qxMemoryDirEntry* other)
+                      {
+                          return other->_memTypeIndex == _memTypeIndex && other->_memSize == _memSize &&
+                                 other->_refCounted == _refCounted &&
+                                 other->_alignmentTypeIndex == _alignmentTypeIndex &&
+                                 other->_memType == _memType && other->getName() == getName() &&
+                                 other->_refType == _refType && other->_resolveMethod == _resolveMethod;
+                      });
 }
 
 qxResult qxMemoryDirEntry::readSetup(qxQXBFile* file)
@@ -470,7 +477,8 @@ qxMetaField* qxExternalDirEntry::k_entryName = nullptr;
 qxMetaField* qxExternalDirEntry::k_entryIndex = nullptr;
 qxMetaField* qxExternalDirEntry::k_externalFilePath = nullptr;
 
-QX_IMPLEMENT_CLASS(qxExternalDirEntry, qxDirEntry, &qxExternalDirEntry::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxExternalDirEntry, qxDirEntry, &qxExternalDirEntry::dazRegisterInitialize, nullptr,
+                   nullptr)
 
 void qxExternalDirEntry::dazRegisterInitialize()
 {
@@ -638,11 +646,12 @@ qxResult qxExternalDirEntry::readSetup(qxQXBFile* file)
     if (!_ref)
     {
         static bool silent = false;
-        if (!silent && qxReportWarning("qxQXBFile::readFile() - External Entry \"%s\" failed to load with base path "
-                                       "(\"%s\")\n",
-                                       _entryName.c_str() ? _entryName.c_str() : "",
-                                       _externalFilePath.c_str() ? _externalFilePath.c_str() : "") ==
-                           qxReportHandler::kNotAgain)
+        if (!silent &&
+            qxReportWarning("qxQXBFile::readFile() - External Entry \"%s\" failed to load with base path "
+                            "(\"%s\")\n",
+                            _entryName.c_str() ? _entryName.c_str() : "",
+                            _externalFilePath.c_str() ? _externalFilePath.c_str() : "") ==
+                qxReportHandler::kNotAgain)
             silent = true;
     }
     return kSuccess;
@@ -654,7 +663,8 @@ qxMetaField* qxExternalInfoEntry::k_key = nullptr;
 qxMetaField* qxExternalInfoEntry::k_directoryIndex = nullptr;
 qxMetaField* qxExternalInfoEntry::k_infoName = nullptr;
 
-QX_IMPLEMENT_CLASS(qxExternalInfoEntry, qxDirEntry, &qxExternalInfoEntry::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxExternalInfoEntry, qxDirEntry, &qxExternalInfoEntry::dazRegisterInitialize, nullptr,
+                   nullptr)
 
 void qxExternalInfoEntry::dazRegisterInitialize()
 {
@@ -701,8 +711,8 @@ qxMetaField* qxExternalIndexedEntry::k_entryTypeIndex = nullptr;
 qxMetaField* qxExternalIndexedEntry::k_objectType = nullptr;
 qxMetaField* qxExternalIndexedEntry::k_objectTypeIndex = nullptr;
 
-QX_IMPLEMENT_CLASS(qxExternalIndexedEntry, qxDirEntry, &qxExternalIndexedEntry::dazRegisterInitialize, nullptr,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxExternalIndexedEntry, qxDirEntry, &qxExternalIndexedEntry::dazRegisterInitialize,
+                   nullptr, nullptr)
 
 void qxExternalIndexedEntry::dazRegisterInitialize()
 {

@@ -538,25 +538,29 @@ bool qxDriverDatabase::readSettingsBlock(SettingsToken* token)
 {
     if (!readSubType(token->_section))
         return false;
-    return readBlock([this, token] {
-        Assignment* assignment = new Assignment();
-        token->_assignments.push_back(assignment);
-        OPERATOR op;
-        return readIdentifier(assignment->_key) && readOperator(&op) && readValue(assignment->_value);
-    });
+    return readBlock(
+        [this, token]
+        {
+            Assignment* assignment = new Assignment();
+            token->_assignments.push_back(assignment);
+            OPERATOR op;
+            return readIdentifier(assignment->_key) && readOperator(&op) && readValue(assignment->_value);
+        });
 }
 
 bool qxDriverDatabase::readPropertyBlock(PropertyToken* token)
 {
     if (!readSubType(token->_subType) || !readOperator(&token->_operator) || !readValue(token->_value))
         return false;
-    return readBlock([this, token] {
-        Token* child = parseToken();
-        if (!child)
-            return false;
-        token->_childTokens.push_back(child);
-        return true;
-    });
+    return readBlock(
+        [this, token]
+        {
+            Token* child = parseToken();
+            if (!child)
+                return false;
+            token->_childTokens.push_back(child);
+            return true;
+        });
 }
 
 qxDriverDatabase::Token* qxDriverDatabase::parseToken()

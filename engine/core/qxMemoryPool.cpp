@@ -131,7 +131,7 @@ void qxMemoryPool::qxRecordEvent(const qxMemoryEventRecord& record, unsigned int
     if (!tracker)
         return;
     int type = record.type == qxMemoryEventRecord::kMemoryAllocation ? qxEventTracker::kMemoryAllocation
-                                                                      : qxEventTracker::kMemoryDeallocation;
+                                                                     : qxEventTracker::kMemoryDeallocation;
     qxEventData event(type, record.block, record.size, record.alignment, record.group, nullptr, nullptr,
                       record.annotation, record.file, record.line);
     tracker->recordEvent(event, depth == -1 ? -1 : depth + 1);
@@ -392,8 +392,9 @@ bool qxRegionMemoryPool::contains(const void* block)
     return _rawMemory && at >= start && at - start < _totalSize;
 }
 
-void qxRegionMemoryPool::dumpRegion(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
-                                    unsigned long long length, const char* filePath)
+void qxRegionMemoryPool::dumpRegion(unsigned int unitSize, unsigned int unitsPerLine,
+                                    unsigned int addressDigits, unsigned long long length,
+                                    const char* filePath)
 {
     if (_rawMemory && length)
         qxMemory::dump(unitSize, unitsPerLine, addressDigits, _rawMemory, length, filePath);

@@ -129,7 +129,8 @@ public:
     int getIoSize() const;
     int writeToMemory(void* buffer, qxDirectory* directory, qxMetaObjectList* classes, bool swap);
     int readFromMemory(const void* record, qxDirectory* directory, qxMetaObjectList* classes, bool swap);
-    int readFromMemoryVersion3(const void* record, qxDirectory* directory, qxMetaObjectList* classes, bool swap);
+    int readFromMemoryVersion3(const void* record, qxDirectory* directory, qxMetaObjectList* classes,
+                               bool swap);
     void constructDerivedFromFile(qxMetaObject* meta);
     void finishConstructDerivedFromFile(qxMetaObject* storedClass);
     // The class whose fields and name a record is written with (the write proxy's, when any).

@@ -57,7 +57,8 @@ bool isStored(const qxMetaField* field)
 void defaultField(qxObject* object, qxMetaField* field)
 {
     field->construct(object);
-    bool constructs = qxRefMetaField::_Meta && field->_meta && field->_meta->isOfType(qxRefMetaField::_Meta) &&
+    bool constructs = qxRefMetaField::_Meta && field->_meta &&
+                      field->_meta->isOfType(qxRefMetaField::_Meta) &&
                       static_cast<qxRefMetaField*>(field)->_construct;
     if (!constructs)
         field->reset(object);
@@ -66,8 +67,9 @@ void defaultField(qxObject* object, qxMetaField* field)
 // A file may hold any byte where a bool belongs: only 0 and 1 are bools.
 void normaliseBools(qxObject* object, qxMetaField* field)
 {
-    if (!field->_meta || !((qxBoolMetaField::_Meta && field->_meta->isOfType(qxBoolMetaField::_Meta)) ||
-                           (qxBoolArrayMetaField::_Meta && field->_meta->isOfType(qxBoolArrayMetaField::_Meta))))
+    if (!field->_meta ||
+        !((qxBoolMetaField::_Meta && field->_meta->isOfType(qxBoolMetaField::_Meta)) ||
+          (qxBoolArrayMetaField::_Meta && field->_meta->isOfType(qxBoolArrayMetaField::_Meta))))
         return;
     unsigned char* bytes = static_cast<unsigned char*>(field->fieldAddress(object));
     for (int i = 0; i < field->_size; ++i)

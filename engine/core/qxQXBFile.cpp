@@ -11,15 +11,15 @@
 #include "engine/core/qxCompoundMetaField.h"
 #include "engine/core/qxDataList.h"
 #include "engine/core/qxDazCore.h"
-#include "engine/core/qxRegistry.h"
+#include "engine/core/qxFile.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxObjectList.h"
 #include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxRegistry.h"
 #include "engine/core/qxReportHandler.h"
+#include "engine/core/qxResource.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxStringRefList.h"
-#include "engine/core/qxFile.h"
-#include "engine/core/qxResource.h"
 
 namespace Qon::Core
 {
@@ -119,7 +119,7 @@ long storedSize(qxMetaField* field, const unsigned char* p, size_t left, bool sw
         return (size_t)total <= left ? total : -1;
     }
     long size = isKind(field, qxRefMetaField::_Meta) ? 4L * (field->computeSize() / (int)sizeof(void*))
-                                                      : (long)std::max<int>(field->_size, 0);
+                                                     : (long)std::max<int>(field->_size, 0);
     return (size_t)size <= left ? size : -1;
 }
 
@@ -521,10 +521,11 @@ qxResult qxQXBFile::readHeader(qxQXBReadState& state)
     {
         static bool silent = false;
         const char* name = _file->getFileName() ? _file->getFileName() : "";
-        if (!silent && qxReportError("qxQXBFile::readFile(%s) - unable to read this oldversion of qxb file format "
-                                     "with external references.Run qxbUpdate %s on this file (or re-export) to "
-                                     "fix.",
-                                     name, name) == qxReportHandler::kNotAgain)
+        if (!silent &&
+            qxReportError("qxQXBFile::readFile(%s) - unable to read this oldversion of qxb file format "
+                          "with external references.Run qxbUpdate %s on this file (or re-export) to "
+                          "fix.",
+                          name, name) == qxReportHandler::kNotAgain)
             silent = true;
         return kFailure;
     }
@@ -548,14 +549,16 @@ qxResult qxQXBFile::readHeader(qxQXBReadState& state)
 qxResult qxQXBFile::sliceSections(qxQXBReadState& state)
 {
     qxQXBSection rest{state.bytes.data(), state.bytes.size(), (size_t)kHeaderBytes, _endianSwap};
-    auto take = [&](qxQXBSection& section, long size) {
+    auto take = [&](qxQXBSection& section, long size)
+    {
         if (size < 0 || (size_t)size > rest.left())
             return false;
         section = qxQXBSection{rest.at(), (size_t)size, 0, _endianSwap};
         rest.place += (size_t)size;
         return true;
     };
-    auto takeTable = [&](qxQXBSection& section) {
+    auto takeTable = [&](qxQXBSection& section)
+    {
         int32_t size;
         return rest.peekWord(0, size) && size >= 12 && take(section, size);
     };
@@ -608,7 +611,8 @@ qxResult qxQXBFile::readMetaFieldList(qxQXBReadState& state)
         for (int t = 0; types && t < types->getCount() && !found; ++t)
         {
             qxMetaField* type = static_cast<qxMetaField*>(types->get(t));
-            if (type && type->_meta && type->_meta->getName() && std::strcmp(type->_meta->getName(), name) == 0)
+            if (type && type->_meta && type->_meta->getName() &&
+                std::strcmp(type->_meta->getName(), name) == 0)
                 found = type;
         }
         _metaFieldListInFile->append(found);
@@ -1104,7 +1108,8 @@ qxResult qxQXBFile::checkMemoryBlocks(qxQXBReadState& state)
         entry->_memType = getFieldType(entry->_memTypeIndex);
         if (!entry->_memType)
             return fail("a memory block has no known element type");
-        if (entry->_alignmentTypeIndex < -1 || entry->_alignmentTypeIndex >= (int)state.alignmentValues.size())
+        if (entry->_alignmentTypeIndex < -1 ||
+            entry->_alignmentTypeIndex >= (int)state.alignmentValues.size())
             return fail("a memory block names no alignment of the file");
         if (entry->_memSize < 0 || (entry->holdsReferences() && entry->_memSize % 4 != 0))
             return fail("a memory block has a bad size");
@@ -1127,8 +1132,8 @@ qxResult qxQXBFile::readInfoIndex(qxQXBReadState& state)
     if (!section.word(place))
         return fail("the info-list index is missing");
     qxObjectDirEntry* entry = qxObjectDirEntry::dynamicCast(get(place));
-    qxMetaObject* stored = (entry && entry->_typeMetaIndex >= 0) ? _metaObjectListInFile->get(entry->_typeMetaIndex)
-                                                                  : nullptr;
+    qxMetaObject* stored =
+        (entry && entry->_typeMetaIndex >= 0) ? _metaObjectListInFile->get(entry->_typeMetaIndex) : nullptr;
     if (!stored || !instanceClass(stored) || !instanceClass(stored)->isOfType(qxInfoList::getClassTypeSafe()))
         return fail("the info-list index names no info list");
     _infoListPlace = place;
@@ -1193,7 +1198,8 @@ void qxQXBFile::claimMemoryBlocks()
             blocks[entry->_ref] = entry;
     // A block of object references must count them as the field that releases them does, and a
     // block goes only to a field that frees it.
-    auto claim = [&](void*& slot, qxMetaField* type, bool counted, bool owns) {
+    auto claim = [&](void*& slot, qxMetaField* type, bool counted, bool owns)
+    {
         if (!slot)
             return;
         auto found = blocks.find(slot);
@@ -1263,7 +1269,8 @@ bool qxQXBFile::listsFitTheirBlocks()
         auto* list = static_cast<qxDataList*>(object);
         int size = std::max(list->getElementSize(), 1);
         int slots = list->_data ? (int)(list->_data->getSize() / (unsigned int)size) : 0;
-        if (list->_count < 0 || list->_capacity < 0 || list->_count > list->_capacity || list->_capacity > slots)
+        if (list->_count < 0 || list->_capacity < 0 || list->_count > list->_capacity ||
+            list->_capacity > slots)
         {
             fit = false;
             list->_capacity = slots;
@@ -1468,7 +1475,8 @@ int qxQXBFile::writeFile(const char* name)
     qxMetaObject* entryClass = qxDirEntry::getClassTypeSafe();
     qxMetaObject::appendUniqueMetaObjectToListWithParents(_metaObjectListInFile, entryClass);
     for (int n = 0; n < entryClass->getDerivedTypeCount(); ++n)
-        qxMetaObject::appendUniqueMetaObjectToListWithParents(_metaObjectListInFile, entryClass->getDerivedType(n));
+        qxMetaObject::appendUniqueMetaObjectToListWithParents(_metaObjectListInFile,
+                                                              entryClass->getDerivedType(n));
 
     for (int i = 0; i < getCount(); ++i)
         get(i)->writeMakeProxy(this);
@@ -1506,9 +1514,9 @@ int qxQXBFile::writeFile(const char* name)
     _memoryArea = nullptr;
 
     std::vector<unsigned char> header(kHeaderBytes, 0);
-    int32_t words[12] = {_entryBufferSize,      _entryCount,         _metaObjectBufferSize, _metaObjectCount,
-                         _objectBufferSize,     _objectCount,        _memoryRefBufferSize,  _memoryRefCount,
-                         _metaFieldBufferSize,  _metaFieldCount,     _magicCookie,          kCurrentVersion};
+    int32_t words[12] = {_entryBufferSize,     _entryCount,     _metaObjectBufferSize, _metaObjectCount,
+                         _objectBufferSize,    _objectCount,    _memoryRefBufferSize,  _memoryRefCount,
+                         _metaFieldBufferSize, _metaFieldCount, _magicCookie,          kCurrentVersion};
     if (_hasInfo)
         words[11] |= (int32_t)0x80000000u;
     if (_hasExternal)
@@ -1525,7 +1533,8 @@ int qxQXBFile::writeFile(const char* name)
     bool written = writeBytes(header) == kSuccess && writeBytes(metaFields) == kSuccess &&
                    writeBytes(alignments) == kSuccess && writeBytes(metaObjects) == kSuccess &&
                    writeBytes(externals) == kSuccess && writeBytes(entries) == kSuccess &&
-                   writeBytes(info) == kSuccess && writeBytes(objects) == kSuccess && writeBytes(memory) == kSuccess;
+                   writeBytes(info) == kSuccess && writeBytes(objects) == kSuccess &&
+                   writeBytes(memory) == kSuccess;
     writeClose();
     if (!written)
         return 0;

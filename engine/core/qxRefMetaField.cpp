@@ -214,7 +214,8 @@ qxStringRef qxRefMetaField::convertMemoryToString(const void* mem, int count, co
         text += padded.data();
         text += i == 0 && count > 1 ? "{{ " : "{ ";
         char reference[32];
-        std::snprintf(reference, sizeof reference, "Reference[ %d ]", qxDirectory::entryIndexOf(dir, pointer));
+        std::snprintf(reference, sizeof reference, "Reference[ %d ]",
+                      qxDirectory::entryIndexOf(dir, pointer));
         text += reference;
     }
     return qxStringRef(text.c_str());

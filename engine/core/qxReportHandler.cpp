@@ -88,7 +88,11 @@ void qxReportHandler::checkIniFile()
     {
         const char* name;
         int level;
-    } levels[] = {{"kDetail", kDetail}, {"kInfo", kInfo}, {"kNotice", kNotice}, {"kWarning", kWarning}, {"kError", kError}};
+    } levels[] = {{"kDetail", kDetail},
+                  {"kInfo", kInfo},
+                  {"kNotice", kNotice},
+                  {"kWarning", kWarning},
+                  {"kError", kError}};
     for (const auto& l : levels)
         if (std::strcmp(level.c_str(), l.name) == 0)
         {

@@ -288,7 +288,8 @@ void qxStackMemoryPool::dump(unsigned int unitSize, unsigned int unitsPerLine, u
                              const char* filePath)
 {
     if (_stackPtr)
-        dumpRegion(unitSize, unitsPerLine, addressDigits, _stackPtr - static_cast<char*>(_rawMemory), filePath);
+        dumpRegion(unitSize, unitsPerLine, addressDigits, _stackPtr - static_cast<char*>(_rawMemory),
+                   filePath);
 }
 
 } // namespace Qon::Core

@@ -5,18 +5,27 @@
 
 #include "engine/core/qxResult.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // The answer of the page-granular operations when they fail.
 inline char* const kNoSystemAddress = reinterpret_cast<char*>(~uintptr_t(0));
 
 // The state of the pages of one 64 MiB region: two bits for each 4096-byte page.
 // 0 = not held by the engine, 1 = held but released (free for reuse), 3 = in use.
-class qxSystemMemoryArenaState {
+class qxSystemMemoryArenaState
+{
 public:
-    enum { kPages = 16384, kWords = 1024 };
+    enum
+    {
+        kPages = 16384,
+        kWords = 1024
+    };
 
-    unsigned int getBlockState(unsigned int page) const { return (_words[page / 16] >> (2 * (page % 16))) & 3u; }
+    unsigned int getBlockState(unsigned int page) const
+    {
+        return (_words[page / 16] >> (2 * (page % 16))) & 3u;
+    }
     void setBlockState(unsigned int page, unsigned int state);
     void setBlockRangeState(unsigned int page, unsigned int count, unsigned int state);
     // How many consecutive pages from the given one (below kPages, fewer than maximum) have
@@ -28,7 +37,8 @@ public:
     uint32_t _words[kWords];
 };
 
-struct qxSystemMemoryStatistics {
+struct qxSystemMemoryStatistics
+{
     int totalSystemMemorySize;
     int allocationSpan;
     int maximumSpan;
@@ -40,9 +50,15 @@ struct qxSystemMemoryStatistics {
 // The engine's only way to the C heap and to page-granular memory. Page-granular memory comes
 // from a program break; the page maps cover a 4 GiB window of 64 regions of 64 MiB, which on this
 // 64-bit system is the window that the break grows in (addresses in dumps are offsets in it).
-class qxSystemMemory {
+class qxSystemMemory
+{
 public:
-    enum { kRegions = 64, kRegionShift = 26, kPageSize = 4096 };
+    enum
+    {
+        kRegions = 64,
+        kRegionShift = 26,
+        kPageSize = 4096
+    };
 
     virtual ~qxSystemMemory();
     virtual void systemMemoryClean();
@@ -93,7 +109,8 @@ protected:
 };
 
 // The built-in manager: the C heap, and a program break.
-class qxMacosSystemMemory : public qxSystemMemory {
+class qxMacosSystemMemory : public qxSystemMemory
+{
 public:
     ~qxMacosSystemMemory() override;
     unsigned int getSystemMallocOverhead(void* pointer) override;
@@ -101,7 +118,11 @@ public:
     void getSystemMemoryStatistics(qxSystemMemoryStatistics* statistics) override;
 };
 
-enum qxSystemMemoryManagerAction { kSystemMemoryStartup = 0, kSystemMemoryShutdown = 1 };
+enum qxSystemMemoryManagerAction
+{
+    kSystemMemoryStartup = 0,
+    kSystemMemoryShutdown = 1
+};
 typedef void* (*qxSystemMemoryCallback)(int action, void* pointer);
 
 extern qxSystemMemory* qxSystemMemoryManager;
@@ -118,12 +139,13 @@ char* qxSBrk(long delta);
 char* qxGetSystemLowestAddress();
 char* qxGetSystemHighestAddress();
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-namespace Qon {
+namespace Qon
+{
 void* qxSystemMalloc(size_t size);
 void* qxSystemCalloc(size_t count, size_t size);
 void* qxSystemRealloc(void* pointer, size_t size);
 void qxSystemFree(void* pointer);
 char* qxSystemStrdup(const char* text);
-}  // namespace Qon
+} // namespace Qon

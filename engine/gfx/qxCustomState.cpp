@@ -18,10 +18,14 @@ QX_IMPLEMENT_GFX_CLASS(qxCustomVectorState, Core::qxObject, &qxCustomVectorState
 QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixState, Core::qxObject, &qxCustomMatrixState::dazRegisterInitialize,
                        nullptr, nullptr)
 
-static const Core::qxVoidFunction qxCustomVectorStateList_dependents[] = {&qxCustomVectorState::dazRegister, nullptr};
-static const Core::qxVoidFunction qxCustomMatrixStateList_dependents[] = {&qxCustomMatrixState::dazRegister, nullptr};
-QX_IMPLEMENT_GFX_CLASS(qxCustomVectorStateList, Core::qxObjectList, nullptr, nullptr, qxCustomVectorStateList_dependents)
-QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixStateList, Core::qxObjectList, nullptr, nullptr, qxCustomMatrixStateList_dependents)
+static const Core::qxVoidFunction qxCustomVectorStateList_dependents[] = {&qxCustomVectorState::dazRegister,
+                                                                          nullptr};
+static const Core::qxVoidFunction qxCustomMatrixStateList_dependents[] = {&qxCustomMatrixState::dazRegister,
+                                                                          nullptr};
+QX_IMPLEMENT_GFX_CLASS(qxCustomVectorStateList, Core::qxObjectList, nullptr, nullptr,
+                       qxCustomVectorStateList_dependents)
+QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixStateList, Core::qxObjectList, nullptr, nullptr,
+                       qxCustomMatrixStateList_dependents)
 
 void qxCustomVectorState::dazRegisterInitialize()
 {

@@ -14,7 +14,8 @@ qxMetaField* qxDecalExt::k_offset = nullptr;
 
 QX_IMPLEMENT_GFX_CLASS(qxBlendEquationExt, ::Qon::Core::qxObject, &qxBlendEquationExt::dazRegisterInitialize,
                        nullptr, nullptr)
-QX_IMPLEMENT_GFX_CLASS(qxDecalExt, ::Qon::Core::qxObject, &qxDecalExt::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxDecalExt, ::Qon::Core::qxObject, &qxDecalExt::dazRegisterInitialize, nullptr,
+                       nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxScissorExt, ::Qon::Core::qxObject, nullptr, nullptr, nullptr)
 
 void qxBlendEquationExt::dazRegisterInitialize()

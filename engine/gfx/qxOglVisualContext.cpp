@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxReportHandler.h"
@@ -2126,14 +2126,16 @@ bool qxOglVisualContext::blendVertices(unsigned int lastVertex)
     const unsigned int indices = layout.blendIndices >= 0 ? layout.format.getBlendIndexCount() : 0;
     const std::vector<Math::qxMatrix44f>& palette = _state->blendingMatrices;
     // Without a palette, weight j takes blend matrix j.
-    auto matrixFor = [&](unsigned int j, const unsigned char* vertex) -> const Math::qxMatrix44f& {
+    auto matrixFor = [&](unsigned int j, const unsigned char* vertex) -> const Math::qxMatrix44f&
+    {
         if (!palette.empty())
         {
             const unsigned int k = j < indices ? vertex[layout.blendIndices + (int)j] : j;
             return k < palette.size() ? palette[k] : Math::qxMatrix44f::identityMatrix;
         }
-        return j < (unsigned int)kGfxBlendMatrices ? _state->matrices[QX_GFX_MATRIX_STACK_BLEND0 + (int)j].back()
-                                                   : Math::qxMatrix44f::identityMatrix;
+        return j < (unsigned int)kGfxBlendMatrices
+                   ? _state->matrices[QX_GFX_MATRIX_STACK_BLEND0 + (int)j].back()
+                   : Math::qxMatrix44f::identityMatrix;
     };
     const unsigned int n = lastVertex + 1;
     const bool normals = layout.format.hasNormals() && layout.normal >= 0;

@@ -71,8 +71,9 @@ int qxVertexLayout::offsetOf(int component, unsigned int set) const
     case QX_GFX_VERTEX_COMPONENT_COLOR:
         return color;
     case QX_GFX_VERTEX_COMPONENT_TEXCOORD:
-        return set < format.getTextureCoordSetCount() ? texCoords + 4 * (int)(format.getTextureCoordSize() * set)
-                                                      : -1;
+        return set < format.getTextureCoordSetCount()
+                   ? texCoords + 4 * (int)(format.getTextureCoordSize() * set)
+                   : -1;
     case QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT:
         return set < format.getBlendWeightCount() ? blendWeights + 4 * (int)set : -1;
     case QX_GFX_VERTEX_COMPONENT_BLEND_INDEX:

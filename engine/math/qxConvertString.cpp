@@ -45,13 +45,15 @@ int qxScanStringToArray(const char* text, void* out, int count, int bytesPerComp
 {
     if (!text || !out || count <= 0)
         return 0;
-    bool supported = floatingPoint ? (bytesPerComponent == 4 || bytesPerComponent == 8) : bytesPerComponent == 1;
+    bool supported =
+        floatingPoint ? (bytesPerComponent == 4 || bytesPerComponent == 8) : bytesPerComponent == 1;
     if (!supported)
         return 0;
 
     std::string_view s(text);
     size_t pos = 0;
-    auto skipSpace = [&] {
+    auto skipSpace = [&]
+    {
         while (pos < s.size() && isSpace(s[pos]))
             ++pos;
     };

@@ -7,13 +7,13 @@ namespace Qon::Math
 {
 
 // The element kind registers first: the list's own description of _data names its generic field.
-#define QX_IMPLEMENT_MATH_DATA_LIST(Name, ElementField)                                                              \
-    Core::qxMetaField* Name::k_data = nullptr;                                                                         \
-    QX_IMPLEMENT_CLASS(Name, ::Qon::Core::qxDataList, &Name::dazRegisterInitialize, nullptr, nullptr)                  \
-    void Name::dazRegisterInitialize()                                                                                 \
-    {                                                                                                                  \
-        ElementField::dazRegister();                                                                                   \
-        redeclareData(_Meta, &Name::k_data, ElementField::_MetaField, true);                                           \
+#define QX_IMPLEMENT_MATH_DATA_LIST(Name, ElementField)                                                      \
+    Core::qxMetaField* Name::k_data = nullptr;                                                               \
+    QX_IMPLEMENT_CLASS(Name, ::Qon::Core::qxDataList, &Name::dazRegisterInitialize, nullptr, nullptr)        \
+    void Name::dazRegisterInitialize()                                                                       \
+    {                                                                                                        \
+        ElementField::dazRegister();                                                                         \
+        redeclareData(_Meta, &Name::k_data, ElementField::_MetaField, true);                                 \
     }
 
 QX_IMPLEMENT_MATH_DATA_LIST(qxVec3fList, qxVec3fMetaField)

@@ -11,19 +11,19 @@
 namespace Qon::Math
 {
 
-#define QX_DECLARE_MATH_DATA_LIST(Name, T)                                                                            \
-    class Name : public Core::qxTDataList<T>                                                                          \
-    {                                                                                                                  \
-        QX_DECLARE_CLASS(Name)                                                                                         \
-    public:                                                                                                            \
-        Name() {}                                                                                                      \
-        /* The object as this list class, or null when it is none (or null). */                                        \
-        static Name* dynamicCast(Core::qxObject* object)                                                               \
-        {                                                                                                              \
-            return object && object->isOfType(_Meta) ? static_cast<Name*>(object) : nullptr;                          \
-        }                                                                                                              \
-        static void dazRegisterInitialize();                                                                           \
-        static Core::qxMetaField* k_data;                                                                              \
+#define QX_DECLARE_MATH_DATA_LIST(Name, T)                                                                   \
+    class Name : public Core::qxTDataList<T>                                                                 \
+    {                                                                                                        \
+        QX_DECLARE_CLASS(Name)                                                                               \
+    public:                                                                                                  \
+        Name() {}                                                                                            \
+        /* The object as this list class, or null when it is none (or null). */                              \
+        static Name* dynamicCast(Core::qxObject* object)                                                     \
+        {                                                                                                    \
+            return object && object->isOfType(_Meta) ? static_cast<Name*>(object) : nullptr;                 \
+        }                                                                                                    \
+        static void dazRegisterInitialize();                                                                 \
+        static Core::qxMetaField* k_data;                                                                    \
     };
 
 QX_DECLARE_MATH_DATA_LIST(qxVec3fList, qxVec3f)

@@ -33,15 +33,18 @@ public:
         std::memcpy(&value, fieldAddress(obj), sizeof value);
         return value;
     }
-    void set(Core::qxObject* obj, const V& value) const { std::memcpy(fieldAddress(obj), &value, sizeof value); }
+    void set(Core::qxObject* obj, const V& value) const
+    {
+        std::memcpy(fieldAddress(obj), &value, sizeof value);
+    }
 };
 
-#define QX_MATH_META_FIELD(Name, V)                                                                                   \
-    class Name : public qxFloatsMetaFieldOf<V>                                                                         \
-    {                                                                                                                  \
-        QX_DECLARE_META_FIELD(Name)                                                                                    \
-    public:                                                                                                            \
-        Name() {}                                                                                                      \
+#define QX_MATH_META_FIELD(Name, V)                                                                          \
+    class Name : public qxFloatsMetaFieldOf<V>                                                               \
+    {                                                                                                        \
+        QX_DECLARE_META_FIELD(Name)                                                                          \
+    public:                                                                                                  \
+        Name() {}                                                                                            \
     };
 
 QX_MATH_META_FIELD(qxVec3fMetaField, qxVec3f)

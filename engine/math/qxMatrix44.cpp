@@ -114,7 +114,8 @@ template <class T> qxTMatrix44<T>& qxTMatrix44<T>::rawCopyMatrix(const T* elemen
     return *this;
 }
 
-template <class T> qxTMatrix44<T>& qxTMatrix44<T>::set(const Vec4& r0, const Vec4& r1, const Vec4& r2, const Vec4& r3)
+template <class T>
+qxTMatrix44<T>& qxTMatrix44<T>::set(const Vec4& r0, const Vec4& r1, const Vec4& r2, const Vec4& r3)
 {
     const Vec4* rows[4] = {&r0, &r1, &r2, &r3};
     T e[16];
@@ -347,7 +348,8 @@ template <class T> qxTMatrix44<T>& qxTMatrix44<T>::makeRotationRadians(T angle, 
     return *this;
 }
 
-template <class T> qxTMatrix44<T>& qxTMatrix44<T>::makeLookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
+template <class T>
+qxTMatrix44<T>& qxTMatrix44<T>::makeLookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
     return makeLookAtDirection(eye, center - eye, up);
 }
@@ -369,8 +371,8 @@ qxTMatrix44<T>& qxTMatrix44<T>::makeLookAtDirection(const Vec3& eye, const Vec3&
     }
     Vec3 u;
     u.cross(s, f);
-    *this = qxTMatrix44(s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, -s.dot(eye), -u.dot(eye), f.dot(eye),
-                        1);
+    *this = qxTMatrix44(s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, -s.dot(eye), -u.dot(eye),
+                        f.dot(eye), 1);
     return *this;
 }
 
@@ -405,8 +407,8 @@ qxTMatrix44<T>& qxTMatrix44<T>::makePerspectiveProjection(T left, T right, T bot
 template <class T>
 qxTMatrix44<T>& qxTMatrix44<T>::makePerspectiveProjection(T fovX, T fovY, T aspect, T nearZ, T farZ)
 {
-    return makePerspectiveProjectionRadians(T(fovX * kDegreesToRadians), T(fovY * kDegreesToRadians), aspect, nearZ,
-                                            farZ);
+    return makePerspectiveProjectionRadians(T(fovX * kDegreesToRadians), T(fovY * kDegreesToRadians), aspect,
+                                            nearZ, farZ);
 }
 
 template <class T>

@@ -38,8 +38,9 @@ float qxQuaternionf::normalize()
 qxQuaternionf& qxQuaternionf::multiply(const qxQuaternionf& a, const qxQuaternionf& b)
 {
     // Hamilton product b a: rotating by it rotates by a first, then by b.
-    qxQuaternionf r(b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
-                    b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z);
+    qxQuaternionf r(
+        b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
+        b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z);
     return *this = r;
 }
 

@@ -118,7 +118,8 @@ template <class T> qxTVec3<T>& qxTVec3<T>::makeNormal(const qxTVec3& p0, const q
 template <class T> qxTVec3<T>& qxTVec3<T>::transformPoint(const qxTVec3& v, const qxTMatrix44<T>& m)
 {
     const T* e = m.m;
-    return *this = qxTVec3(v.x * e[0] + v.y * e[4] + v.z * e[8] + e[12], v.x * e[1] + v.y * e[5] + v.z * e[9] + e[13],
+    return *this = qxTVec3(v.x * e[0] + v.y * e[4] + v.z * e[8] + e[12],
+                           v.x * e[1] + v.y * e[5] + v.z * e[9] + e[13],
                            v.x * e[2] + v.y * e[6] + v.z * e[10] + e[14]);
 }
 
@@ -186,8 +187,8 @@ template <class T> qxTVec4<T>& qxTVec4<T>::unpackColor(unsigned int packed, int 
 // the fourth column of modelView x projection, so the whole factor folds into one 4-vector. The
 // horizontal and vertical sizes are averaged; for square pixels they agree.
 template <class T>
-qxTVec4<T>& qxTVec4<T>::makePixelToModelScale(const qxTMatrix44<T>& modelView, const qxTMatrix44<T>& projection,
-                                               T width, T height)
+qxTVec4<T>& qxTVec4<T>::makePixelToModelScale(const qxTMatrix44<T>& modelView,
+                                              const qxTMatrix44<T>& projection, T width, T height)
 {
     qxTMatrix44<T> composite;
     composite.multiply(modelView, projection);

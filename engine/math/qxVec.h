@@ -70,7 +70,8 @@ public:
     T angle(const qxTVec3& v) const;
     qxTVec3& lerp(T t, const qxTVec3& a, const qxTVec3& b);
     // Cubic Bezier through p0 and p3 with the inner control points p1 and p2, at t in [0, 1].
-    qxTVec3& bezierInterpolate(T t, const qxTVec3& p0, const qxTVec3& p1, const qxTVec3& p2, const qxTVec3& p3);
+    qxTVec3& bezierInterpolate(T t, const qxTVec3& p0, const qxTVec3& p1, const qxTVec3& p2,
+                               const qxTVec3& p3);
     // this = a x b, and this = this x b; either operand may be this vector.
     qxTVec3& cross(const qxTVec3& a, const qxTVec3& b);
     qxTVec3& cross(const qxTVec3& b);
@@ -112,7 +113,8 @@ public:
     T length() const;
     T normalize();
     qxTVec4& lerp(T t, const qxTVec4& a, const qxTVec4& b);
-    qxTVec4& bezierInterpolate(T t, const qxTVec4& p0, const qxTVec4& p1, const qxTVec4& p2, const qxTVec4& p3);
+    qxTVec4& bezierInterpolate(T t, const qxTVec4& p0, const qxTVec4& p1, const qxTVec4& p2,
+                               const qxTVec4& p3);
     // All four components through the matrix (homogeneous row vector, no division by w).
     qxTVec4& transformPoint(const qxTVec4& v, const qxTMatrix44<T>& m);
 

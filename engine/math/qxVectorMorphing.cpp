@@ -5,7 +5,8 @@
 namespace Qon::Math
 {
 
-qxVectorMorphing::MorphingFunction qxVectorMorphing::_vectorMorphingFunction = &qxVectorMorphing::morphVectors;
+qxVectorMorphing::MorphingFunction qxVectorMorphing::_vectorMorphingFunction =
+    &qxVectorMorphing::morphVectors;
 
 void qxVectorMorphing::morphVectors(const qxVec3f* base, const void* const* targets, const float* weights,
                                     int vertexCount, int targetCount, void* out, int stride)
@@ -18,7 +19,8 @@ void qxVectorMorphing::morphVectors(const qxVec3f* base, const void* const* targ
         {
             qxVec3f d;
             // Target blocks come from engine lists as untyped addresses; copy rather than cast.
-            std::memcpy(&d, static_cast<const unsigned char*>(targets[k]) + sizeof(qxVec3f) * size_t(i), sizeof d);
+            std::memcpy(&d, static_cast<const unsigned char*>(targets[k]) + sizeof(qxVec3f) * size_t(i),
+                        sizeof d);
             v += d * weights[k];
         }
         std::memcpy(dst + size_t(i) * size_t(stride), &v, sizeof v);

@@ -15,8 +15,8 @@ public:
     using MorphingFunction = void (*)(const qxVec3f* base, const void* const* targets, const float* weights,
                                       int vertexCount, int targetCount, void* out, int stride);
 
-    static void morphVectors(const qxVec3f* base, const void* const* targets, const float* weights, int vertexCount,
-                             int targetCount, void* out, int stride);
+    static void morphVectors(const qxVec3f* base, const void* const* targets, const float* weights,
+                             int vertexCount, int targetCount, void* out, int stride);
 
     // The function the morph data call; a client may put a faster one in its place.
     static MorphingFunction _vectorMorphingFunction;

@@ -139,8 +139,8 @@ void qxAABox::extendBy(const qxVolume* other)
 
 bool qxAABox::contains(const qxVec3f& point) const
 {
-    return point.x >= _min.x && point.x <= _max.x && point.y >= _min.y && point.y <= _max.y && point.z >= _min.z &&
-           point.z <= _max.z;
+    return point.x >= _min.x && point.x <= _max.x && point.y >= _min.y && point.y <= _max.y &&
+           point.z >= _min.z && point.z <= _max.z;
 }
 
 qxVolume::CONTAINMENT qxAABox::contains(const qxVolume* other) const

@@ -72,8 +72,9 @@ qxMetaField* qxAppearance::k_attachedGraphs = nullptr;
 qxMetaField* qxAppearance::k_segmentOverrideNameList = nullptr;
 qxMetaField* qxAppearance::k_segmentOverrideGraphList = nullptr;
 
-static const qxVoidFunction appearanceThen[] = {&qxSkinList::dazRegister, &qxModelViewMatrixBoneSelectList::dazRegister,
-                                                &qxStringObjList::dazRegister, &qxNodeList::dazRegister, nullptr};
+static const qxVoidFunction appearanceThen[] = {
+    &qxSkinList::dazRegister, &qxModelViewMatrixBoneSelectList::dazRegister, &qxStringObjList::dazRegister,
+    &qxNodeList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxAppearance, ::Qon::Core::qxNamedObject, &qxAppearance::dazRegisterInitialize, nullptr,
                       appearanceThen)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAppearanceList, ::Qon::Core::qxObjectList, qxAppearance)
@@ -204,7 +205,8 @@ qxMetaField* qxActor::k_inverseViewWhenTraversed = nullptr;
 qxMetaField* qxActor::k_update = nullptr;
 qxMetaField* qxActor::k_render = nullptr;
 
-static const qxVoidFunction actorThen[] = {&qxAppearance::dazRegister, &qxAnimationModifierList::dazRegister, nullptr};
+static const qxVoidFunction actorThen[] = {&qxAppearance::dazRegister, &qxAnimationModifierList::dazRegister,
+                                           nullptr};
 QX_IMPLEMENT_SG_CLASS(qxActor, qxGroup, &qxActor::dazRegisterInitialize, nullptr, actorThen)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxActorList, ::Qon::Core::qxObjectList, qxActor)
 
@@ -247,8 +249,9 @@ int qxActor::getBoneCount() const
 
 int qxActor::getJointCount() const
 {
-    return _animationSystem && _animationSystem->_animHierarchy ? _animationSystem->_animHierarchy->getJointCount()
-                                                                : 0;
+    return _animationSystem && _animationSystem->_animHierarchy
+               ? _animationSystem->_animHierarchy->getJointCount()
+               : 0;
 }
 
 bool qxActor::sizeOwnPalettes()
@@ -281,7 +284,8 @@ qxMatrix44f* qxActor::getBlendMatrixCacheArray() const
 void qxActor::pushMatrixPalettes(qxCommonTraversal* traversal)
 {
     traversal->pushBoneMatrixPalette(getBoneMatrixCacheArray(), getBoneCount());
-    traversal->pushBlendMatrixPalette(getBlendMatrixCacheArray(), getBlendMatrixCacheArray() ? getJointCount() : 0);
+    traversal->pushBlendMatrixPalette(getBlendMatrixCacheArray(),
+                                      getBlendMatrixCacheArray() ? getJointCount() : 0);
 }
 
 void qxActor::popMatrixPalettes(qxCommonTraversal* traversal)

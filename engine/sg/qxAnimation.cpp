@@ -260,7 +260,8 @@ void qxAnimationBinding::setBoneReflectionType(int bone, ReflectionType type)
         mask->setBitCount(2u * (unsigned int)n);
         mask->clearAll();
     }
-    if ((unsigned int)(2 * bone + 1) >= _reflectTrack->_bitCount || (2 * bone + 1) >> 5 >= _reflectTrack->getCount())
+    if ((unsigned int)(2 * bone + 1) >= _reflectTrack->_bitCount ||
+        (2 * bone + 1) >> 5 >= _reflectTrack->getCount())
         return;
     const unsigned int value = (unsigned int)type + 1;
     _reflectTrack->setBit(2u * (unsigned int)bone, (value & 1u) != 0);
@@ -271,7 +272,8 @@ int qxAnimationBinding::getBoneReflectionType(int bone) const
 {
     if (!_reflectTrack)
         return -1;
-    const int value = (qxMaskBit(_reflectTrack, 2 * bone) ? 1 : 0) + (qxMaskBit(_reflectTrack, 2 * bone + 1) ? 2 : 0);
+    const int value =
+        (qxMaskBit(_reflectTrack, 2 * bone) ? 1 : 0) + (qxMaskBit(_reflectTrack, 2 * bone + 1) ? 2 : 0);
     return value - 1;
 }
 
@@ -376,7 +378,8 @@ int qxAnimationBinding::reflect(ReflectionType type)
     return 0;
 }
 
-int qxAnimationBinding::reflect(const char* first, const char* second, bool byPrefix, ReflectionType type, bool apply)
+int qxAnimationBinding::reflect(const char* first, const char* second, bool byPrefix, ReflectionType type,
+                                bool apply)
 {
     if (!_hierarchy || !first || !second)
         return 0;
@@ -446,7 +449,8 @@ QX_IMPLEMENT_SG_CLASS(qxAnimationTransitionParams, ::Qon::Core::qxObject,
                       &qxAnimationTransitionParams::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_CLASS(qxAnimationTransitionPoint, ::Qon::Core::qxObject,
                       &qxAnimationTransitionPoint::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationTransitionPointList, ::Qon::Core::qxObjectList, qxAnimationTransitionPoint)
+QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationTransitionPointList, ::Qon::Core::qxObjectList,
+                            qxAnimationTransitionPoint)
 QX_IMPLEMENT_SG_CLASS(qxAnimationTransitionDefinition, ::Qon::Core::qxObject,
                       &qxAnimationTransitionDefinition::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationTransitionDefinitionList, ::Qon::Core::qxObjectList,
@@ -526,7 +530,8 @@ void qxAnimation::dazRegisterInitialize()
     qxFieldDeclarations declared(_Meta, fields);
     Utils::qxRestrictReference(declared.field(1), qxAnimationBindingList::getClassTypeLazy(), true);
     Utils::qxRestrictReference(declared.field(2), qxAnimationTrackList::getClassTypeLazy(), true);
-    Utils::qxRestrictReference(declared.field(3), qxAnimationTransitionDefinitionList::getClassTypeLazy(), true);
+    Utils::qxRestrictReference(declared.field(3), qxAnimationTransitionDefinitionList::getClassTypeLazy(),
+                               true);
     Utils::qxRestrictReference(declared.field(7), qxBitMask::getClassTypeLazy(), false);
     declared.complete();
 }
@@ -554,7 +559,8 @@ qxAnimationBinding* qxAnimation::getBinding(int i) const
 int qxAnimation::getTrackIndex(const char* name) const
 {
     for (int i = 0; name && i < getTrackCount(); ++i)
-        if (qxAnimationTrack* track = _trackList->get(i); track && std::strcmp(qxNameOrEmpty(track), name) == 0)
+        if (qxAnimationTrack* track = _trackList->get(i);
+            track && std::strcmp(qxNameOrEmpty(track), name) == 0)
             return i;
     return -1;
 }
@@ -562,7 +568,8 @@ int qxAnimation::getTrackIndex(const char* name) const
 qxAnimationTrack* qxAnimation::getAnimationTrack(const char* name) const
 {
     for (int i = 0; name && i < getTrackCount(); ++i)
-        if (qxAnimationTrack* track = _trackList->get(i); track && strcasecmp(qxNameOrEmpty(track), name) == 0)
+        if (qxAnimationTrack* track = _trackList->get(i);
+            track && strcasecmp(qxNameOrEmpty(track), name) == 0)
             return track;
     return nullptr;
 }
@@ -618,7 +625,8 @@ void qxAnimation::removeTrack(int i)
 int qxAnimation::getBinding(qxAnimationHierarchy* hierarchy, qxAnimationBinding*& binding) const
 {
     for (int i = 0; i < getBindCount(); ++i)
-        if (qxAnimationBinding* b = _bindingList->get(i); b && b->_hierarchy == hierarchy && !b->_reflectTrack)
+        if (qxAnimationBinding* b = _bindingList->get(i);
+            b && b->_hierarchy == hierarchy && !b->_reflectTrack)
         {
             binding = b;
             return i;
@@ -657,7 +665,8 @@ int qxAnimation::bindReflected(qxAnimationHierarchy* hierarchy, qxAnimationBindi
     return count;
 }
 
-qxSmartPointer<qxAnimationBinding> qxAnimation::freshBinding(qxAnimationHierarchy* hierarchy, int& found) const
+qxSmartPointer<qxAnimationBinding> qxAnimation::freshBinding(qxAnimationHierarchy* hierarchy,
+                                                             int& found) const
 {
     found = 0;
     qxSmartPointer<qxAnimationBinding> binding;

@@ -242,7 +242,8 @@ bool qxMaskBit(const qxBitMask* mask, int i);
 
 // Gives the block field of an object a fresh zeroed block of n elements of `size` bytes, 16-byte
 // aligned, freeing the old one; false (and no block) when no memory was had. n 0 leaves no block.
-bool qxAllocateAnimationBlock(Core::qxObject* object, Core::qxMetaField* field, unsigned int n, unsigned int size);
+bool qxAllocateAnimationBlock(Core::qxObject* object, Core::qxMetaField* field, unsigned int n,
+                              unsigned int size);
 // The number of whole elements of `size` bytes a block holds; 0 without a block.
 int qxAnimationBlockCount(const Core::qxMemory* block, unsigned int size);
 // Declares a block field as owned by its object, of elements of the given field type.

@@ -53,7 +53,9 @@ long long scaledTime(long long time, float scale)
     const float units = (float)(time >> 18) * scale;
     // Truncation of a float beyond the 64-bit range is undefined: such times saturate.
     const float limit = 9.2e18f / 262144.0f;
-    const long long whole = units >= limit ? (long long)limit : units <= -limit ? -(long long)limit : (long long)units;
+    const long long whole = units >= limit    ? (long long)limit
+                            : units <= -limit ? -(long long)limit
+                                              : (long long)units;
     qxAnimationStateCurrentAbsoluteTime = time;
     qxAnimationStateCurrentTimeScale = scale;
     qxAnimationStateCurrentTimeLong = (long long)((unsigned long long)whole << 18);
@@ -105,8 +107,8 @@ qxMatrix44f matrixOf(const qxVec4f& rotation, const qxVec3f& translation)
 
 qxMetaField* qxAnimationSystem::k_animHierarchy = nullptr;
 
-QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxAnimationSystem, ::Qon::Core::qxNamedObject, &qxAnimationSystem::dazRegisterInitialize,
-                               nullptr, nullptr)
+QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxAnimationSystem, ::Qon::Core::qxNamedObject,
+                               &qxAnimationSystem::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationSystemList, ::Qon::Core::qxObjectList, qxAnimationSystem)
 
 void qxAnimationSystem::dazRegisterInitialize()
@@ -149,8 +151,8 @@ QX_STATE_FIELD(_cycleMatchDurationRange)
 QX_STATE_FIELD(_cycleMatchTargetDuration)
 #undef QX_STATE_FIELD
 
-QX_IMPLEMENT_SG_CLASS(qxAnimationState, ::Qon::Core::qxObject, &qxAnimationState::dazRegisterInitialize, nullptr,
-                      nullptr)
+QX_IMPLEMENT_SG_CLASS(qxAnimationState, ::Qon::Core::qxObject, &qxAnimationState::dazRegisterInitialize,
+                      nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationStateList, ::Qon::Core::qxObjectList, qxAnimationState)
 
 qxMetaEnum* qxAnimationState::getCombineModeMetaEnum()
@@ -164,7 +166,8 @@ qxMetaEnum* qxAnimationState::getCombineModeMetaEnum()
 qxMetaEnum* qxAnimationState::getTransitionModeMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"kEaseIn", "kEaseInReplace", "kEaseOut", "kManual", "kNone", "kEaseInReplaceAll"};
+    static const char* const names[] = {"kEaseIn", "kEaseInReplace", "kEaseOut",
+                                        "kManual", "kNone",          "kEaseInReplaceAll"};
     static const int values[] = {0, 1, 2, 3, 4, 5};
     return qxMetaEnum::getOrCreate(&meta, "TransitionMode", names, values, 6);
 }
@@ -256,7 +259,8 @@ qxMetaField* qxAnimationCombinerBoneInfo::k_reflect = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxAnimationCombinerBoneInfo, ::Qon::Core::qxObject,
                       &qxAnimationCombinerBoneInfo::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoList, ::Qon::Core::qxObjectList, qxAnimationCombinerBoneInfo)
+QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoList, ::Qon::Core::qxObjectList,
+                            qxAnimationCombinerBoneInfo)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoListList, ::Qon::Core::qxObjectList,
                             qxAnimationCombinerBoneInfoList)
 QX_IMPLEMENT_SG_CLASS(qxAnimationCombinerBoneInfoPool, qxObjectPool, nullptr, nullptr, nullptr)
@@ -319,11 +323,9 @@ qxMetaField* qxAnimationCombiner::k_hierarchyUpdated = nullptr;
 qxMetaField* qxAnimationCombiner::k_boneMatrixArray = nullptr;
 qxMetaField* qxAnimationCombiner::k_blendMatrixArray = nullptr;
 
-static const qxVoidFunction combinerThen[] = {&qxAnimationCombinerBoneInfoListList::dazRegister,
-                                              &qxAnimationStateList::dazRegister,
-                                              &qxAnimationCombinerBoneInfoPool::dazRegister,
-                                              &qxAnimationStatePool::dazRegister,
-                                              nullptr};
+static const qxVoidFunction combinerThen[] = {
+    &qxAnimationCombinerBoneInfoListList::dazRegister, &qxAnimationStateList::dazRegister,
+    &qxAnimationCombinerBoneInfoPool::dazRegister, &qxAnimationStatePool::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxAnimationCombiner, qxAnimationSystem, &qxAnimationCombiner::dazRegisterInitialize,
                       &qxAnimationCombiner::dazRegisterUser, combinerThen)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationCombinerList, ::Qon::Core::qxObjectList, qxAnimationCombiner)
@@ -344,7 +346,8 @@ void qxAnimationCombiner::dazRegisterInitialize()
         QX_FIELD(C, _blendMatrixArray, qxMemoryRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    Utils::qxRestrictReference(declared.field(0), qxAnimationCombinerBoneInfoListList::getClassTypeLazy(), true);
+    Utils::qxRestrictReference(declared.field(0), qxAnimationCombinerBoneInfoListList::getClassTypeLazy(),
+                               true);
     Utils::qxRestrictReference(declared.field(1), qxIntList::getClassTypeLazy(), true);
     Utils::qxRestrictReference(declared.field(2), qxAnimationStateList::getClassTypeLazy(), true);
     qxDeclareAnimationBlock(declared.field(3), Math::qxVec4fMetaField::_MetaField);
@@ -426,7 +429,8 @@ bool qxAnimationCombiner::configure(qxAnimationHierarchy* hierarchy)
     const int n = hierarchy->getBoneCount();
     for (int i = 0; i < n; ++i)
     {
-        qxAnimationCombinerBoneInfoList* list = qxAnimationCombinerBoneInfoList::_instantiateFromPool(getMemoryPool());
+        qxAnimationCombinerBoneInfoList* list =
+            qxAnimationCombinerBoneInfoList::_instantiateFromPool(getMemoryPool());
         if (!list)
             return false;
         _boneInfoListList->append(list);
@@ -446,7 +450,8 @@ bool qxAnimationCombiner::configure(qxAnimationHierarchy* hierarchy)
         reinterpret_cast<qxMatrix44f*>(_boneMatrixArray)[i].makeIdentity();
     }
     const int joints = hierarchy->getJointCount();
-    if (joints > 0 && qxAllocateAnimationBlock(this, k_blendMatrixArray, (unsigned int)joints, sizeof(qxMatrix44f)))
+    if (joints > 0 &&
+        qxAllocateAnimationBlock(this, k_blendMatrixArray, (unsigned int)joints, sizeof(qxMatrix44f)))
         for (int i = 0; i < joints; ++i)
             reinterpret_cast<qxMatrix44f*>(_blendMatrixArray)[i].makeIdentity();
     _cacheValid = false;
@@ -460,7 +465,8 @@ qxMatrix44f* qxAnimationCombiner::getBoneMatrixArray() const
 
 qxMatrix44f* qxAnimationCombiner::getBoneMatrix(unsigned int i) const
 {
-    return (int)i < qxAnimationBlockCount(_boneMatrixArray, sizeof(qxMatrix44f)) ? getBoneMatrixArray() + i : nullptr;
+    return (int)i < qxAnimationBlockCount(_boneMatrixArray, sizeof(qxMatrix44f)) ? getBoneMatrixArray() + i
+                                                                                 : nullptr;
 }
 
 qxMatrix44f* qxAnimationCombiner::getBlendMatrixArray() const
@@ -481,13 +487,16 @@ qxAnimationState* qxAnimationCombiner::getAnimationState(int i) const
 
 qxAnimationCombinerBoneInfoList* qxAnimationCombiner::getBoneInfoList(int bone) const
 {
-    return _boneInfoListList && bone >= 0 && bone < _boneInfoListList->getCount() ? _boneInfoListList->get(bone)
-                                                                                : nullptr;
+    return _boneInfoListList && bone >= 0 && bone < _boneInfoListList->getCount()
+               ? _boneInfoListList->get(bone)
+               : nullptr;
 }
 
 int qxAnimationCombiner::getBoneListBase(int bone) const
 {
-    return _boneInfoListBase && bone >= 0 && bone < _boneInfoListBase->getCount() ? _boneInfoListBase->get(bone) : 0;
+    return _boneInfoListBase && bone >= 0 && bone < _boneInfoListBase->getCount()
+               ? _boneInfoListBase->get(bone)
+               : 0;
 }
 
 void qxAnimationCombiner::setBoneListBase(int bone, int index)
@@ -521,7 +530,8 @@ void qxAnimationCombiner::addBoneInfo(qxAnimationCombinerBoneInfo* info, int bon
     // The base keeps pointing at the same entry when one goes in below it.
     if (before > 0 && position <= base)
         ++base;
-    if (info->_animationState && info->_animationState->_combineMode == qxAnimationState::kOverride && position > base)
+    if (info->_animationState && info->_animationState->_combineMode == qxAnimationState::kOverride &&
+        position > base)
         base = position;
     if (_boneInfoListBase && bone < _boneInfoListBase->getCount())
         _boneInfoListBase->get(bone) = base;
@@ -535,7 +545,8 @@ void qxAnimationCombiner::recomputeBase(int bone)
     int base = 0;
     for (int i = list->getCount() - 1; i >= 1; --i)
         if (qxAnimationCombinerBoneInfo* info = list->get(i);
-            info && info->_animationState && info->_animationState->_combineMode == qxAnimationState::kOverride)
+            info && info->_animationState &&
+            info->_animationState->_combineMode == qxAnimationState::kOverride)
         {
             base = i;
             break;
@@ -593,8 +604,9 @@ bool qxAnimationCombiner::add(qxAnimation* animation, int combineMode, int trans
         else
         {
             const qxVec3f translation = useTranslation ? track->_constantTranslation : rest;
-            const qxVec4f rotation =
-                reflection >= 0 ? qxReflectQuaternion(track->_constantQuaternion, reflection) : track->_constantQuaternion;
+            const qxVec4f rotation = reflection >= 0
+                                         ? qxReflectQuaternion(track->_constantQuaternion, reflection)
+                                         : track->_constantQuaternion;
             info->configure(state, rotation, translation, priority);
         }
         addBoneInfo(info, bone);
@@ -609,7 +621,8 @@ bool qxAnimationCombiner::add(qxAnimation* animation, int combineMode, int trans
     if (!animation || !_animHierarchy)
         return false;
     animation->bind(_animHierarchy, binding);
-    return binding && add(animation, combineMode, transitionMode, status, priorities, perBonePriorities, binding);
+    return binding &&
+           add(animation, combineMode, transitionMode, status, priorities, perBonePriorities, binding);
 }
 
 bool qxAnimationCombiner::add(qxAnimation* animation, int combineMode, int transitionMode, int status)
@@ -617,8 +630,8 @@ bool qxAnimationCombiner::add(qxAnimation* animation, int combineMode, int trans
     return add(animation, combineMode, transitionMode, status, nullptr, false);
 }
 
-bool qxAnimationCombiner::addReflected(qxAnimation* animation, int combineMode, int transitionMode, int status,
-                                       const int* priorities, bool perBonePriorities)
+bool qxAnimationCombiner::addReflected(qxAnimation* animation, int combineMode, int transitionMode,
+                                       int status, const int* priorities, bool perBonePriorities)
 {
     qxAnimationBinding* binding = nullptr;
     if (!animation || !_animHierarchy || animation->getReflectedBinding(_animHierarchy, binding) < 0)
@@ -626,7 +639,8 @@ bool qxAnimationCombiner::addReflected(qxAnimation* animation, int combineMode, 
     return add(animation, combineMode, transitionMode, status, priorities, perBonePriorities, binding);
 }
 
-bool qxAnimationCombiner::addReflected(qxAnimation* animation, int combineMode, int transitionMode, int status)
+bool qxAnimationCombiner::addReflected(qxAnimation* animation, int combineMode, int transitionMode,
+                                       int status)
 {
     return addReflected(animation, combineMode, transitionMode, status, nullptr, false);
 }
@@ -661,9 +675,9 @@ bool qxAnimationCombiner::addDynamic(qxAnimation* animation, int combineMode, in
                                 params->_endRatio, params->_duration, params->_targetStartTime);
 }
 
-bool qxAnimationCombiner::addDynamicReflected(qxAnimation* animation, int combineMode, int transitionMode, int status,
-                                              float startRatio, float endRatio, long long blendDuration,
-                                              long long animationStartTime)
+bool qxAnimationCombiner::addDynamicReflected(qxAnimation* animation, int combineMode, int transitionMode,
+                                              int status, float startRatio, float endRatio,
+                                              long long blendDuration, long long animationStartTime)
 {
     return addReflected(animation, combineMode, transitionMode, status) &&
            setupDynamic(startRatio, endRatio, blendDuration, animationStartTime);
@@ -841,7 +855,8 @@ void qxAnimationCombiner::finishAllBaseStates(qxAnimationState* state)
         qxAnimationCombinerBoneInfoList* list = _boneInfoListList->get(b);
         const int own = entryIndexOf(list, state);
         for (int i = 0; i < own; ++i)
-            if (qxAnimationState* other = list->get(i) ? list->get(i)->_animationState : nullptr; other && other != state)
+            if (qxAnimationState* other = list->get(i) ? list->get(i)->_animationState : nullptr;
+                other && other != state)
                 other->_status = qxAnimationState::kFinished;
     }
     state->_combineMode = qxAnimationState::kOverride;
@@ -862,9 +877,10 @@ void qxAnimationCombiner::startFromParameters(qxAnimationState* state, qxAnimati
 void qxAnimationCombiner::blendState(qxAnimationState* state, long long time)
 {
     // A blend of no duration is at its end at once.
-    const float progress = state->_blendDuration > 0
-                               ? std::min(1.0f, (float)(time - state->_blendStartTime) / (float)state->_blendDuration)
-                               : 1.0f;
+    const float progress =
+        state->_blendDuration > 0
+            ? std::min(1.0f, (float)(time - state->_blendStartTime) / (float)state->_blendDuration)
+            : 1.0f;
     float ratio = state->_blendStartRatio + state->_blendRatioRange * progress;
     if (state->_transitionMode == qxAnimationState::kEaseOut)
     {
@@ -911,7 +927,8 @@ int qxAnimationCombiner::updateAnimStates(long long time)
     if (n == 0)
         return 0;
     for (int i = 0; i < n; ++i)
-        if (qxAnimationState* s = _animationStateList->get(i); s && (s->_status == qxAnimationState::kPlaying || s->_new))
+        if (qxAnimationState* s = _animationStateList->get(i);
+            s && (s->_status == qxAnimationState::kPlaying || s->_new))
             s->updateLocalTime(time);
 
     for (int i = 0; i < n; ++i)
@@ -919,10 +936,10 @@ int qxAnimationCombiner::updateAnimStates(long long time)
         qxAnimationState* s = _animationStateList->get(i);
         if (!s)
             continue;
-        const bool blending = (s->_combineMode == qxAnimationState::kBlend || s->_combineMode == qxAnimationState::kTween) &&
-                              s->_status != qxAnimationState::kFinished &&
-                              s->_transitionMode != qxAnimationState::kManual &&
-                              s->_transitionMode != qxAnimationState::kNone;
+        const bool blending =
+            (s->_combineMode == qxAnimationState::kBlend || s->_combineMode == qxAnimationState::kTween) &&
+            s->_status != qxAnimationState::kFinished && s->_transitionMode != qxAnimationState::kManual &&
+            s->_transitionMode != qxAnimationState::kNone;
         if (!blending)
         {
             if (s->_status == qxAnimationState::kAwaitingTransitionPoint)
@@ -975,8 +992,8 @@ int qxAnimationCombiner::updateAnimStates(long long time)
                 const long long duration = baseAnimation ? baseAnimation->_duration : 0;
                 unsigned long long remainder = 0;
                 const unsigned long long cycle =
-                    getCycleTime((unsigned long long)(base->_localTime - offset - start), (unsigned long long)duration,
-                                 &remainder);
+                    getCycleTime((unsigned long long)(base->_localTime - offset - start),
+                                 (unsigned long long)duration, &remainder);
                 const long long phase = (long long)remainder + start;
                 int chosen = 0;
                 qxAnimationTransitionPoint* first = points->get(0);
@@ -1002,7 +1019,8 @@ int qxAnimationCombiner::updateAnimStates(long long time)
                 qxAnimationTransitionPoint* point = points->get(chosen);
                 const long long pointTime = point ? point->_transitionTime : 0;
                 const unsigned long long cycles = cycle + (pointTime < phase ? 1 : 0);
-                s->_baseTransitionTime = (long long)(cycles * (unsigned long long)duration) + pointTime + offset;
+                s->_baseTransitionTime =
+                    (long long)(cycles * (unsigned long long)duration) + pointTime + offset;
                 startFromParameters(s, point ? point->_transitionParams : nullptr);
             }
         }
@@ -1019,9 +1037,11 @@ int qxAnimationCombiner::updateAnimStates(long long time)
     }
 
     for (int i = 0; i < n; ++i)
-        if (qxAnimationState* s = _animationStateList->get(i); s && s->_isCycleMatchTarget && !s->_manualCycleMatch)
+        if (qxAnimationState* s = _animationStateList->get(i);
+            s && s->_isCycleMatchTarget && !s->_manualCycleMatch)
             s->_cycleMatchTargetDuration =
-                s->_cycleMatchBaseDuration + (long long)((float)s->_cycleMatchDurationRange * s->_currentBlendRatio);
+                s->_cycleMatchBaseDuration +
+                (long long)((float)s->_cycleMatchDurationRange * s->_currentBlendRatio);
 
     for (int i = 0; i < getCurrentAnimationCount();)
     {
@@ -1079,7 +1099,8 @@ const qxMatrix44f* qxAnimationCombiner::update(qxTraversal* traversal, qxActor*)
     {
         qxAnimationState* state = nullptr;
         for (int b = 0; b < bones && !state; ++b)
-            if (qxAnimationCombinerBoneInfoList* list = getBoneInfoList(b); list && list->getCount() > 0 && list->get(0))
+            if (qxAnimationCombinerBoneInfoList* list = getBoneInfoList(b);
+                list && list->getCount() > 0 && list->get(0))
                 state = list->get(0)->_animationState;
         if (state && (state->_new || state->_status == qxAnimationState::kPlaying))
         {
@@ -1118,7 +1139,8 @@ const qxMatrix44f* qxAnimationCombiner::update(qxTraversal* traversal, qxActor*)
                 qxAnimationState* s = entry ? entry->_animationState : nullptr;
                 if (!s)
                     continue;
-                if (s->_status == qxAnimationState::kPlaying || (s->_new && s->_status == qxAnimationState::kPaused))
+                if (s->_status == qxAnimationState::kPlaying ||
+                    (s->_new && s->_status == qxAnimationState::kPaused))
                     evaluate(entry, false);
                 s->_new = false;
                 if (s->_status == qxAnimationState::kAwaitingTransitionPoint)

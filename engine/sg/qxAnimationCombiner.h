@@ -165,7 +165,8 @@ public:
     int _reflect;
 };
 QX_DECLARE_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoList, Core::qxTObjectList, qxAnimationCombinerBoneInfo)
-QX_DECLARE_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoListList, Core::qxTObjectList, qxAnimationCombinerBoneInfoList)
+QX_DECLARE_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoListList, Core::qxTObjectList,
+                          qxAnimationCombinerBoneInfoList)
 
 class qxAnimationCombinerBoneInfoPool : public qxTObjectPool<qxAnimationCombinerBoneInfo>
 {
@@ -206,15 +207,16 @@ public:
     bool add(qxAnimation* animation, int combineMode, int transitionMode, int status, const int* priorities,
              bool perBonePriorities);
     bool add(qxAnimation* animation, int combineMode, int transitionMode, int status);
-    bool addReflected(qxAnimation* animation, int combineMode, int transitionMode, int status, const int* priorities,
-                      bool perBonePriorities);
+    bool addReflected(qxAnimation* animation, int combineMode, int transitionMode, int status,
+                      const int* priorities, bool perBonePriorities);
     bool addReflected(qxAnimation* animation, int combineMode, int transitionMode, int status);
     bool addDynamic(qxAnimation* animation, int combineMode, int transitionMode, int status, float startRatio,
                     float endRatio, long long blendDuration, long long animationStartTime);
     bool addDynamic(qxAnimation* animation, int combineMode, int transitionMode, int status,
                     qxAnimationTransitionParams* params);
     bool addDynamicReflected(qxAnimation* animation, int combineMode, int transitionMode, int status,
-                             float startRatio, float endRatio, long long blendDuration, long long animationStartTime);
+                             float startRatio, float endRatio, long long blendDuration,
+                             long long animationStartTime);
     bool addDynamicReflected(qxAnimation* animation, int combineMode, int transitionMode, int status,
                              qxAnimationTransitionParams* params);
     bool remove(qxAnimationState* state);
@@ -256,7 +258,7 @@ public:
     qxAnimationCombinerBoneInfoListList* _boneInfoListList;
     Core::qxIntList* _boneInfoListBase;
     qxAnimationStateList* _animationStateList;
-    Core::qxMemory* _resultQuaternionArray;      // qxVec4f per bone
+    Core::qxMemory* _resultQuaternionArray;     // qxVec4f per bone
     Core::qxMemory* _animationCacheMatrixArray; // qxMatrix44f per bone
     long long _cacheTime;
     bool _cacheValid;
@@ -272,7 +274,8 @@ private:
     void evaluate(qxAnimationCombinerBoneInfo* info, bool hinted);
     void blendState(qxAnimationState* state, long long time);
     void startFromParameters(qxAnimationState* state, qxAnimationTransitionParams* params);
-    bool setupDynamic(float startRatio, float endRatio, long long blendDuration, long long animationStartTime);
+    bool setupDynamic(float startRatio, float endRatio, long long blendDuration,
+                      long long animationStartTime);
 };
 QX_DECLARE_SG_OBJECT_LIST(qxAnimationCombinerList, Core::qxTObjectList, qxAnimationCombiner)
 

@@ -97,11 +97,11 @@ qxMetaField* qxAnimationDatabase::k_skinList = nullptr;
 qxMetaField* qxAnimationDatabase::k_appearanceList = nullptr;
 qxMetaField* qxAnimationDatabase::k_combinerList = nullptr;
 
-static const qxVoidFunction databaseThen[] = {&qxSkeletonList::dazRegister, &qxAnimationList::dazRegister,
-                                              &qxSkinList::dazRegister,     &qxAppearanceList::dazRegister,
-                                              &qxAnimationCombinerList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxAnimationDatabase, ::Qon::Core::qxInfo, &qxAnimationDatabase::dazRegisterInitialize, nullptr,
-                      databaseThen)
+static const qxVoidFunction databaseThen[] = {
+    &qxSkeletonList::dazRegister,   &qxAnimationList::dazRegister,         &qxSkinList::dazRegister,
+    &qxAppearanceList::dazRegister, &qxAnimationCombinerList::dazRegister, nullptr};
+QX_IMPLEMENT_SG_CLASS(qxAnimationDatabase, ::Qon::Core::qxInfo, &qxAnimationDatabase::dazRegisterInitialize,
+                      nullptr, databaseThen)
 
 void qxAnimationDatabase::dazRegisterInitialize()
 {
@@ -121,7 +121,8 @@ void qxAnimationDatabase::dazRegisterInitialize()
     declared.complete();
 }
 
-bool listAttemptResolve(qxAnimationDatabase* database, qxObjectList* list, qxDirectory* directory, void* object)
+bool listAttemptResolve(qxAnimationDatabase* database, qxObjectList* list, qxDirectory* directory,
+                        void* object)
 {
     if (!database || !list || !directory || !object || list->find(static_cast<qxObject*>(object)) < 0)
         return false;
@@ -142,7 +143,8 @@ bool qxAnimationDatabase::attemptResolve(qxDirectory* directory, void* object)
         if (listAttemptResolve(this, list, directory, object))
             return true;
     auto* candidate = static_cast<qxObject*>(object);
-    if (!_directory || !_directory->contains(object) || !candidate->isOfType(qxTransformSource::getClassTypeSafe()))
+    if (!_directory || !_directory->contains(object) ||
+        !candidate->isOfType(qxTransformSource::getClassTypeSafe()))
         return false;
     for (int a = 0; _animationList && a < _animationList->getCount(); ++a)
     {
@@ -276,10 +278,11 @@ qxMetaField* qxAnimationToken::k_transformName = nullptr;
 qxMetaField* qxAnimationToken::k_source = nullptr;
 qxMetaField* qxAnimationInfo::k_data = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxAnimationToken, ::Qon::Core::qxObject, &qxAnimationToken::dazRegisterInitialize, nullptr,
-                      nullptr)
+QX_IMPLEMENT_SG_CLASS(qxAnimationToken, ::Qon::Core::qxObject, &qxAnimationToken::dazRegisterInitialize,
+                      nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationTokenList, ::Qon::Core::qxObjectList, qxAnimationToken)
-QX_IMPLEMENT_SG_CLASS(qxAnimationInfo, ::Qon::Core::qxInfo, &qxAnimationInfo::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxAnimationInfo, ::Qon::Core::qxInfo, &qxAnimationInfo::dazRegisterInitialize, nullptr,
+                      nullptr)
 
 void qxAnimationToken::dazRegisterInitialize()
 {

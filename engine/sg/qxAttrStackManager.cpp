@@ -43,8 +43,8 @@ qxMetaField* qxAttrStack::k_hasChangedFromRoot = nullptr;
 qxMetaField* qxAttrStack::k_lastFlushedAttr = nullptr;
 qxMetaField* qxAttrStack::k_cachedRenderPackage = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxAttrStack, ::Qon::Utils::qxNonRefCountedObjectStack, &qxAttrStack::dazRegisterInitialize,
-                      nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxAttrStack, ::Qon::Utils::qxNonRefCountedObjectStack,
+                      &qxAttrStack::dazRegisterInitialize, nullptr, nullptr)
 
 void qxAttrStack::dazRegisterInitialize()
 {
@@ -524,7 +524,8 @@ void qxAttrStackManager::popLightState(qxLightStateAttr* state, bool override)
         return;
     if (_simpleLightMgr)
     {
-        auto* off = static_cast<qxLightStateAttr*>(_lightDisableAttrPool ? _lightDisableAttrPool->allocate() : nullptr);
+        auto* off = static_cast<qxLightStateAttr*>(_lightDisableAttrPool ? _lightDisableAttrPool->allocate()
+                                                                         : nullptr);
         if (!off)
             return;
         off->setLight(state->_light);

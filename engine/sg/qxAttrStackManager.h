@@ -69,7 +69,8 @@ public:
 QX_DECLARE_SG_OBJECT_LIST(qxAttrStackList, Core::qxTObjectList, qxAttrStack)
 
 class qxAttrStackManager;
-QX_DECLARE_SG_OBJECT_LIST(qxNonRefCountedAttrStackManagerList, Core::qxTNonRefCountedObjectList, qxAttrStackManager)
+QX_DECLARE_SG_OBJECT_LIST(qxNonRefCountedAttrStackManagerList, Core::qxTNonRefCountedObjectList,
+                          qxAttrStackManager)
 
 // Callbacks of attribute classes, one function pointer per element.
 class qxAttrStackManagerPopFunctionList : public Core::qxTDataList<qxAttrPopFunction>
@@ -135,11 +136,17 @@ public:
     int getLightAttrHandle(Attrs::qxLightStateAttr* state) const;
 
     qxAttrStack* getStack(int index) const;
-    qxAttrStack* getStack(const Core::qxMetaObject* type, int unit) const { return getStack(classIndex(type) + unit); }
+    qxAttrStack* getStack(const Core::qxMetaObject* type, int unit) const
+    {
+        return getStack(classIndex(type) + unit);
+    }
     qxAttrStack** getStacksArray() const;
     Attrs::qxAttr* getTop(int index) const;
     Attrs::qxAttr* getTop(const Core::qxMetaObject* type) const { return getTop(classIndex(type)); }
-    Attrs::qxAttr* getTop(const Core::qxMetaObject* type, int unit) const { return getTop(classIndex(type) + unit); }
+    Attrs::qxAttr* getTop(const Core::qxMetaObject* type, int unit) const
+    {
+        return getTop(classIndex(type) + unit);
+    }
     Attrs::qxAttr* getTopOrDefault(int index) const;
     Attrs::qxAttr* getTopOrDefault(const Core::qxMetaObject* type) const
     {

@@ -26,7 +26,8 @@ QX_IMPLEMENT_SG_CLASS(qxBillboard, qxGroup, &qxBillboard::dazRegisterInitialize,
 qxMetaEnum* qxBillboard::getModeMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"ABOUT_UP", "ABOUT_AXIS", "ABOUT_POINT_WORLD_UP", "ABOUT_POINT_EYE_UP"};
+    static const char* const names[] = {"ABOUT_UP", "ABOUT_AXIS", "ABOUT_POINT_WORLD_UP",
+                                        "ABOUT_POINT_EYE_UP"};
     static const int values[] = {0, 1, 2, 3};
     return qxMetaEnum::getOrCreate(&meta, "Mode", names, values, 4);
 }

@@ -31,7 +31,8 @@ public:
 
     // The rotation and position that turn the billboard towards the eye. model maps the billboard's
     // frame to world space; eye is the eye's frame in world space (the inverse view matrix).
-    void computeTransform(Math::qxMatrix44f& out, const Math::qxMatrix44f& model, const Math::qxMatrix44f& eye) const;
+    void computeTransform(Math::qxMatrix44f& out, const Math::qxMatrix44f& model,
+                          const Math::qxMatrix44f& eye) const;
 
     static Core::qxMetaEnum* getModeMetaEnum();
 

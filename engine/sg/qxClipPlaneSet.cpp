@@ -13,7 +13,8 @@ using namespace Qon::Core;
 
 qxMetaField* qxClipPlane::k_unitID = nullptr;
 qxMetaField* qxClipPlane::k_plane = nullptr;
-QX_IMPLEMENT_SG_CLASS(qxClipPlane, ::Qon::Core::qxObject, &qxClipPlane::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxClipPlane, ::Qon::Core::qxObject, &qxClipPlane::dazRegisterInitialize, nullptr,
+                      nullptr)
 
 void qxClipPlane::dazRegisterInitialize()
 {
@@ -30,7 +31,8 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxClipPlaneList, ::Qon::Core::qxObjectList, qxClipPl
 qxMetaField* qxClipPlaneSet::k_clipPlaneList = nullptr;
 qxMetaField* qxClipPlaneSet::k_clipPlaneAttrList = nullptr;
 static const qxVoidFunction clipPlaneSetThen[] = {&qxClipPlaneList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxClipPlaneSet, qxGroup, &qxClipPlaneSet::dazRegisterInitialize, nullptr, clipPlaneSetThen)
+QX_IMPLEMENT_SG_CLASS(qxClipPlaneSet, qxGroup, &qxClipPlaneSet::dazRegisterInitialize, nullptr,
+                      clipPlaneSetThen)
 
 void qxClipPlaneSet::dazRegisterInitialize()
 {

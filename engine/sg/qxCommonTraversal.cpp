@@ -21,6 +21,7 @@
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/math/qxMathMetaField.h"
+#include "engine/sg/qxActor.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
@@ -32,6 +33,7 @@
 #include "engine/sg/qxDOFShader.h"
 #include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxInverseKinematics.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxMorphInstance.h"
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
@@ -40,8 +42,6 @@
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxShader.h"
-#include "engine/sg/qxActor.h"
-#include "engine/sg/qxInverseKinematics.h"
 #include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSwitch.h"
@@ -331,7 +331,8 @@ void qxCommonTraversal::begin(qxNode*)
 {
     if (_vc)
     {
-        qxMetaObject* synced[] = {Attrs::qxClearAttr::getClassTypeSafe(), Attrs::qxViewportAttr::getClassTypeSafe(),
+        qxMetaObject* synced[] = {Attrs::qxClearAttr::getClassTypeSafe(),
+                                  Attrs::qxViewportAttr::getClassTypeSafe(),
                                   qxProjectionMatrixAttr::getClassTypeSafe()};
         for (qxMetaObject* type : synced)
             if (qxAttr* d = _attrStack->getDefaultAttr(type, 0))
@@ -418,8 +419,10 @@ const Math::qxMatrix44f& qxCommonTraversal::getTopMatrix() const
 
 const Math::qxMatrix44f& qxCommonTraversal::getCompositeMatrix()
 {
-    auto* mv = static_cast<qxModelViewMatrixAttr*>(_attrStack->getTopOrDefault(qxModelViewMatrixAttr::getClassTypeSafe()));
-    auto* p = static_cast<qxProjectionMatrixAttr*>(_attrStack->getTopOrDefault(qxProjectionMatrixAttr::getClassTypeSafe()));
+    auto* mv = static_cast<qxModelViewMatrixAttr*>(
+        _attrStack->getTopOrDefault(qxModelViewMatrixAttr::getClassTypeSafe()));
+    auto* p = static_cast<qxProjectionMatrixAttr*>(
+        _attrStack->getTopOrDefault(qxProjectionMatrixAttr::getClassTypeSafe()));
     if (!mv || !p)
         return Math::qxMatrix44f::identityMatrix;
     return _compositeMat.compute(mv, p)._matrix;
@@ -427,9 +430,12 @@ const Math::qxMatrix44f& qxCommonTraversal::getCompositeMatrix()
 
 const Math::qxVec4f& qxCommonTraversal::getPixelToModelScale()
 {
-    auto* mv = static_cast<qxModelViewMatrixAttr*>(_attrStack->getTopOrDefault(qxModelViewMatrixAttr::getClassTypeSafe()));
-    auto* p = static_cast<qxProjectionMatrixAttr*>(_attrStack->getTopOrDefault(qxProjectionMatrixAttr::getClassTypeSafe()));
-    auto* vp = static_cast<Attrs::qxViewportAttr*>(_attrStack->getTopOrDefault(Attrs::qxViewportAttr::getClassTypeSafe()));
+    auto* mv = static_cast<qxModelViewMatrixAttr*>(
+        _attrStack->getTopOrDefault(qxModelViewMatrixAttr::getClassTypeSafe()));
+    auto* p = static_cast<qxProjectionMatrixAttr*>(
+        _attrStack->getTopOrDefault(qxProjectionMatrixAttr::getClassTypeSafe()));
+    auto* vp = static_cast<Attrs::qxViewportAttr*>(
+        _attrStack->getTopOrDefault(Attrs::qxViewportAttr::getClassTypeSafe()));
     if (mv && p && vp)
         _pixelToModelScale.compute(mv, p, vp);
     return _pixelToModelScale._scale;

@@ -95,17 +95,18 @@ QX_TRAVERSAL_RETURN traverseAttrs(qxTraversal* traversal, qxObject* node)
 
 QX_TRAVERSAL_RETURN qxCommonTraverseAttributeSet(qxTraversal* traversal, qxObject* node)
 {
-    return traverseAttrs<static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPushAttr),
-                         static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPopAttr)>(
-        traversal, node);
+    return traverseAttrs<
+        static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPushAttr),
+        static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPopAttr)>(traversal,
+                                                                                                    node);
 }
 
 QX_TRAVERSAL_RETURN qxCommonTraverseOverrideAttributeSet(qxTraversal* traversal, qxObject* node)
 {
     return traverseAttrs<
         static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPushOverride),
-        static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPopOverride)>(traversal,
-                                                                                                        node);
+        static_cast<void (qxAttrStackManager::*)(const qxAttr*)>(&qxAttrStackManager::fastPopOverride)>(
+        traversal, node);
 }
 
 Math::qxMatrix44f* combineTransformMatrix(qxTransform* x, qxCommonTraversal* t)
@@ -163,7 +164,8 @@ QX_TRAVERSAL_RETURN qxCommonTraverseBillboard(qxTraversal* traversal, qxObject* 
     qxCommonTraversal* t = common(traversal);
     auto* b = static_cast<qxBillboard*>(node);
     Math::qxMatrix44f w;
-    if (auto* top = static_cast<qxModelViewMatrixAttr*>(t->_attrStack->getTop(qxModelViewMatrixAttr::getClassTypeSafe())))
+    if (auto* top = static_cast<qxModelViewMatrixAttr*>(
+            t->_attrStack->getTop(qxModelViewMatrixAttr::getClassTypeSafe())))
         w.multiply(top->_m, t->_viewMatInv);
     Math::qxMatrix44f r;
     b->computeTransform(r, w, t->_viewMatInv);
@@ -255,7 +257,8 @@ QX_TRAVERSAL_RETURN qxCommonTraverseClipPlaneSet(qxTraversal* traversal, qxObjec
     qxCommonTraversal* t = common(traversal);
     auto* s = static_cast<qxClipPlaneSet*>(node);
     qxAttrStackManager* m = t->_attrStack;
-    auto* top = static_cast<qxModelViewMatrixAttr*>(m->getTopOrDefault(qxModelViewMatrixAttr::getClassTypeSafe()));
+    auto* top =
+        static_cast<qxModelViewMatrixAttr*>(m->getTopOrDefault(qxModelViewMatrixAttr::getClassTypeSafe()));
     const Math::qxMatrix44f& mv = top ? top->_m : Math::qxMatrix44f::identityMatrix;
     Attrs::qxAttrList* attrs = s->_clipPlaneAttrList;
     int n = s->getClipPlaneCount();

@@ -28,9 +28,11 @@ struct qxCompositeMatrix
     const Attrs::qxProjectionMatrixAttr* _projection = nullptr;
 
     // Model-view times projection; both keys stored.
-    void computeCompositeMatrix(const Attrs::qxModelViewMatrixAttr* mv, const Attrs::qxProjectionMatrixAttr* p);
+    void computeCompositeMatrix(const Attrs::qxModelViewMatrixAttr* mv,
+                                const Attrs::qxProjectionMatrixAttr* p);
     // Recomputes only when either attribute is another object than last time.
-    qxCompositeMatrix& compute(const Attrs::qxModelViewMatrixAttr* mv, const Attrs::qxProjectionMatrixAttr* p);
+    qxCompositeMatrix& compute(const Attrs::qxModelViewMatrixAttr* mv,
+                               const Attrs::qxProjectionMatrixAttr* p);
 };
 
 struct qxPixelToModelScale
@@ -40,10 +42,10 @@ struct qxPixelToModelScale
     const Attrs::qxProjectionMatrixAttr* _projection = nullptr;
     const Attrs::qxViewportAttr* _viewport = nullptr;
 
-    void computePixelToModelScale(const Attrs::qxModelViewMatrixAttr* mv, const Attrs::qxProjectionMatrixAttr* p,
-                                  const Attrs::qxViewportAttr* vp);
-    qxPixelToModelScale& compute(const Attrs::qxModelViewMatrixAttr* mv, const Attrs::qxProjectionMatrixAttr* p,
-                                 const Attrs::qxViewportAttr* vp);
+    void computePixelToModelScale(const Attrs::qxModelViewMatrixAttr* mv,
+                                  const Attrs::qxProjectionMatrixAttr* p, const Attrs::qxViewportAttr* vp);
+    qxPixelToModelScale& compute(const Attrs::qxModelViewMatrixAttr* mv,
+                                 const Attrs::qxProjectionMatrixAttr* p, const Attrs::qxViewportAttr* vp);
 };
 
 // dest = a x b; dest may be a or b.

@@ -163,7 +163,8 @@ void qxGeometry::transform(const Math::qxMatrix44f& m)
     for (int i = 0; i < getAttrCount(); ++i)
     {
         qxAttr* attr = getAttr(i);
-        if (attr && qxGeometryAttr::_Meta && attr->isOfType(qxGeometryAttr::_Meta) && !qxIsSkinnedGeometryAttr(attr))
+        if (attr && qxGeometryAttr::_Meta && attr->isOfType(qxGeometryAttr::_Meta) &&
+            !qxIsSkinnedGeometryAttr(attr))
             static_cast<qxGeometryAttr*>(attr)->transform(m);
     }
 }

@@ -137,7 +137,8 @@ qxVec3f qxRotateByQuaternion(const qxVec3f& v, const qxQuaternionf& q)
 qxMetaField* qxTransformRecorder::k_m = nullptr;
 qxMetaField* qxTransformRecorder::k_mvm = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxTransformRecorder, qxGroup, &qxTransformRecorder::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxTransformRecorder, qxGroup, &qxTransformRecorder::dazRegisterInitialize, nullptr,
+                      nullptr)
 
 void qxTransformRecorder::dazRegisterInitialize()
 {
@@ -169,8 +170,8 @@ qxMetaField* qxInverseKinematicsJoint::k_initialMatrix = nullptr;
 qxMetaField* qxInverseKinematicsJoint::k_ikSolution = nullptr;
 qxMetaField* qxInverseKinematicsJoint::k_exclusiveTransform = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsJoint, qxJoint, &qxInverseKinematicsJoint::dazRegisterInitialize, nullptr,
-                      nullptr)
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsJoint, qxJoint, &qxInverseKinematicsJoint::dazRegisterInitialize,
+                      nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxInverseKinematicsJointList, ::Qon::Core::qxObjectList, qxInverseKinematicsJoint)
 
 void qxInverseKinematicsJoint::dazRegisterInitialize()
@@ -222,9 +223,10 @@ qxMetaField* qxInverseKinematicsHandle::k_ikChain = nullptr;
 qxMetaField* qxInverseKinematicsHandle::k_globalTransform = nullptr;
 
 static const qxVoidFunction handleThen[] = {&qxInverseKinematicsJointList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsHandle, qxTransform, &qxInverseKinematicsHandle::dazRegisterInitialize,
-                      nullptr, handleThen)
-QX_IMPLEMENT_SG_OBJECT_LIST(qxInverseKinematicsHandleList, ::Qon::Core::qxObjectList, qxInverseKinematicsHandle)
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsHandle, qxTransform,
+                      &qxInverseKinematicsHandle::dazRegisterInitialize, nullptr, handleThen)
+QX_IMPLEMENT_SG_OBJECT_LIST(qxInverseKinematicsHandleList, ::Qon::Core::qxObjectList,
+                            qxInverseKinematicsHandle)
 
 void qxInverseKinematicsHandle::dazRegisterInitialize()
 {
@@ -283,8 +285,8 @@ qxInverseKinematicsJoint* qxInverseKinematicsHandle::getJoint(int i)
 qxMetaField* qxInverseKinematicsSolver::k_ikHandles = nullptr;
 
 static const qxVoidFunction solverThen[] = {&qxInverseKinematicsHandleList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsSolver, qxNode, &qxInverseKinematicsSolver::dazRegisterInitialize, nullptr,
-                      solverThen)
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsSolver, qxNode, &qxInverseKinematicsSolver::dazRegisterInitialize,
+                      nullptr, solverThen)
 
 void qxInverseKinematicsSolver::dazRegisterInitialize()
 {
@@ -313,9 +315,11 @@ qxInverseKinematicsJoint* qxInverseKinematicsSolver::getTopJoint(int i) const
     return handle ? handle->getJoint(0) : nullptr;
 }
 
-void qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(const qxVec3f& a, const qxVec3f& b, const qxVec3f& c,
-                                                              const qxVec3f& g, const qxVec3f& pole, float twist,
-                                                              qxQuaternionf& rootRotation, qxQuaternionf& middleRotation)
+void qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(const qxVec3f& a, const qxVec3f& b,
+                                                              const qxVec3f& c, const qxVec3f& g,
+                                                              const qxVec3f& pole, float twist,
+                                                              qxQuaternionf& rootRotation,
+                                                              qxQuaternionf& middleRotation)
 {
     const qxVec3f ab = minusIK(b, a), bc = minusIK(c, b), ag = minusIK(g, a), ac = minusIK(c, a);
     const float acSquared = dotIK(ac, ac);
@@ -344,7 +348,7 @@ void qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(const qxVec3f& a, 
         const float lu = lengthIK(u), lv = lengthIK(v);
         if (lu > 0 && lv > 0)
             polar = std::fabs(dotIK(u, v) / (lu * lv) + 1) <= 1e-5f ? makeQuaternion(ag, 3.1415927f)
-                                                                   : makeQuaternion(u, v);
+                                                                    : makeQuaternion(u, v);
     }
     const qxQuaternionf twisted = makeQuaternion(ag, twist);
     // Aim first, then the turn towards the pole, then the twist, all about the goal direction.
@@ -403,10 +407,10 @@ qxMetaField* qxInverseKinematicsSource::k_evaluated = nullptr;
 
 static const qxVoidFunction ikAnimationThen[] = {&qxInverseKinematicsSource::dazRegister,
                                                  &qxTransformRecorder::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsAnimation, qxAnimation, &qxInverseKinematicsAnimation::dazRegisterInitialize,
-                      nullptr, ikAnimationThen)
-QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsSource, qxAnimationSequence, &qxInverseKinematicsSource::dazRegisterInitialize,
-                      nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsAnimation, qxAnimation,
+                      &qxInverseKinematicsAnimation::dazRegisterInitialize, nullptr, ikAnimationThen)
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsSource, qxAnimationSequence,
+                      &qxInverseKinematicsSource::dazRegisterInitialize, nullptr, nullptr)
 
 void qxInverseKinematicsAnimation::dazRegisterInitialize()
 {
@@ -492,7 +496,8 @@ bool qxInverseKinematicsAnimation::configure(qxActor* actor, int bone)
     initializeNonPersistentFields();
     if (!qxAllocateAnimationBlock(this, k_initialMatrixArray, (unsigned int)n, sizeof(qxMatrix44f)) ||
         !qxAllocateAnimationBlock(this, k_skeletonBoneIndexArray, (unsigned int)n, sizeof(int)) ||
-        !qxAllocateAnimationBlock(this, k_skeletonParentBoneIndexArray, (unsigned int)n, sizeof(int)) || !_trackList)
+        !qxAllocateAnimationBlock(this, k_skeletonParentBoneIndexArray, (unsigned int)n, sizeof(int)) ||
+        !_trackList)
         return false;
     while (getTrackCount() > 0)
         removeTrack(getTrackCount() - 1);
@@ -545,8 +550,8 @@ void qxInverseKinematicsAnimation::twoBoneInverseKinematicSolver(const qxVec3f& 
                                                                  qxQuaternionf& rootRotation,
                                                                  qxQuaternionf& middleRotation)
 {
-    qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(root, middle, end, goal, pole, twist, rootRotation,
-                                                            middleRotation);
+    qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(root, middle, end, goal, pole, twist,
+                                                             rootRotation, middleRotation);
 }
 
 void qxInverseKinematicsAnimation::update()
@@ -619,7 +624,8 @@ void qxInverseKinematicsAnimation::assignGoalTransform(qxTransform* transform)
 
 qxTransform* qxInverseKinematicsAnimation::assignGoalTransform(qxNode* node, const char* name)
 {
-    qxTransform* found = qxTransform::dynamicCast(qxNode::findNamedNodeOfType(node, name, qxTransform::getClassTypeSafe()));
+    qxTransform* found =
+        qxTransform::dynamicCast(qxNode::findNamedNodeOfType(node, name, qxTransform::getClassTypeSafe()));
     if (found)
         assignGoalTransform(found);
     return found;

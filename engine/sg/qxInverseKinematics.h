@@ -102,7 +102,8 @@ public:
     // Root and middle rotations bending root-middle-end so that the end reaches the goal.
     static void twoBoneInverseKinematicSolver(const Math::qxVec3f& root, const Math::qxVec3f& middle,
                                               const Math::qxVec3f& end, const Math::qxVec3f& goal,
-                                              const Math::qxVec3f& pole, float twist, Math::qxQuaternionf& rootRotation,
+                                              const Math::qxVec3f& pole, float twist,
+                                              Math::qxQuaternionf& rootRotation,
                                               Math::qxQuaternionf& middleRotation);
 
     static void dazRegisterInitialize();
@@ -131,7 +132,8 @@ public:
     virtual void update();
     virtual void twoBoneInverseKinematicSolver(const Math::qxVec3f& root, const Math::qxVec3f& middle,
                                                const Math::qxVec3f& end, const Math::qxVec3f& goal,
-                                               const Math::qxVec3f& pole, float twist, Math::qxQuaternionf& rootRotation,
+                                               const Math::qxVec3f& pole, float twist,
+                                               Math::qxQuaternionf& rootRotation,
                                                Math::qxQuaternionf& middleRotation);
     void assignGoalTransform(qxTransform* transform);
     qxTransform* assignGoalTransform(qxNode* node, const char* name);

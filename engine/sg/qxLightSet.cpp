@@ -66,7 +66,8 @@ QX_IMPLEMENT_SG_CLASS(qxLightStateSet, qxGroup, &qxLightStateSet::dazRegisterIni
 
 void qxLightStateSet::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxLightStateSet, _lightEnables, qxObjectRefMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxLightStateSet, _lightEnables, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     Utils::qxRestrictReference(declared.field(0), Attrs::qxLightStateAttrList::getClassTypeSafe(), true);
     declared.complete();

@@ -54,9 +54,15 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxNonRefCountedNodeList, ::Qon::Core::qxNonRefCounte
 qxMetaEnum* qxNode::getNODE_FLAGSMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"START_BIT",     "HAS_LIGHT", "HAS_TRANSFORM",
-                                        "USE_RENDER_LIST", "USE_RENDER_LIST_DELETE_ORIGINAL",
-                                        "IS_COLLIDABLE", "IS_INVISIBLE", "IS_DYNAMIC", "ENDBIT"};
+    static const char* const names[] = {"START_BIT",
+                                        "HAS_LIGHT",
+                                        "HAS_TRANSFORM",
+                                        "USE_RENDER_LIST",
+                                        "USE_RENDER_LIST_DELETE_ORIGINAL",
+                                        "IS_COLLIDABLE",
+                                        "IS_INVISIBLE",
+                                        "IS_DYNAMIC",
+                                        "ENDBIT"};
     static const int values[] = {1, 1, 2, 4, 8, 16, 32, 64, 64};
     return qxMetaEnum::getOrCreate(&meta, "NODE_FLAGS", names, values, 9);
 }

@@ -14,7 +14,8 @@ using namespace Qon::Core;
 qxMetaField* qxObjectPool::k_objectMeta = nullptr;
 qxMetaField* qxObjectPool::k_freeIndex = nullptr;
 qxMetaField* qxObjectPool::k_capabilityIncrease = nullptr;
-QX_IMPLEMENT_SG_CLASS(qxObjectPool, ::Qon::Core::qxObjectList, &qxObjectPool::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxObjectPool, ::Qon::Core::qxObjectList, &qxObjectPool::dazRegisterInitialize, nullptr,
+                      nullptr)
 
 void qxObjectPool::dazRegisterInitialize()
 {
@@ -94,8 +95,8 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxAttrPoolList, ::Qon::Core::qxObjectList, qxObjectP
 qxMetaField* qxAttrPoolManager::k_attrPools = nullptr;
 qxMetaField* qxAttrPoolManager::k_sortKey = nullptr;
 static const qxVoidFunction poolManagerThen[] = {&qxAttrPoolList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxAttrPoolManager, ::Qon::Core::qxObject, &qxAttrPoolManager::dazRegisterInitialize, nullptr,
-                      poolManagerThen)
+QX_IMPLEMENT_SG_CLASS(qxAttrPoolManager, ::Qon::Core::qxObject, &qxAttrPoolManager::dazRegisterInitialize,
+                      nullptr, poolManagerThen)
 
 void qxAttrPoolManager::dazRegisterInitialize()
 {

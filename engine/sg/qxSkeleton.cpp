@@ -33,8 +33,8 @@ qxMetaField* qxSkeletonBoneInfo::k_parentIdx = nullptr;
 qxMetaField* qxSkeletonBoneInfo::k_bmIdx = nullptr;
 qxMetaField* qxSkeletonBoneInfo::k_flags = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxSkeletonBoneInfo, ::Qon::Core::qxNamedObject, &qxSkeletonBoneInfo::dazRegisterInitialize,
-                      nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxSkeletonBoneInfo, ::Qon::Core::qxNamedObject,
+                      &qxSkeletonBoneInfo::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxSkeletonBoneInfoList, ::Qon::Core::qxObjectList, qxSkeletonBoneInfo)
 
 void qxSkeletonBoneInfo::dazRegisterInitialize()
@@ -56,7 +56,8 @@ qxMetaField* qxSkeleton::k_invJointArray = nullptr;
 qxMetaField* qxSkeleton::k_jointCount = nullptr;
 
 static const qxVoidFunction skeletonThen[] = {&qxSkeletonBoneInfoList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxSkeleton, qxAnimationHierarchy, &qxSkeleton::dazRegisterInitialize, nullptr, skeletonThen)
+QX_IMPLEMENT_SG_CLASS(qxSkeleton, qxAnimationHierarchy, &qxSkeleton::dazRegisterInitialize, nullptr,
+                      skeletonThen)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxSkeletonList, ::Qon::Core::qxObjectList, qxSkeleton)
 
 void qxSkeleton::dazRegisterInitialize()
@@ -87,7 +88,8 @@ void qxSkeleton::postFileRead()
             // The palettes are filled in one pass in bone order: a parent must come first.
             if (i == 0 || bone->_parentIdx < 0 || bone->_parentIdx >= i)
                 bone->_parentIdx = i == 0 ? -1 : 0;
-            if (bone->_bmIdx != -1 && (bone->_bmIdx < 0 || bone->_bmIdx >= _jointCount || slots >= _jointCount))
+            if (bone->_bmIdx != -1 &&
+                (bone->_bmIdx < 0 || bone->_bmIdx >= _jointCount || slots >= _jointCount))
                 bone->_bmIdx = -1;
             if (bone->_bmIdx != -1)
                 ++slots;
@@ -101,7 +103,8 @@ int qxSkeleton::getBoneCount()
 
 qxSkeletonBoneInfo* qxSkeleton::getBoneInfo(int bone) const
 {
-    return _boneInfoList && bone >= 0 && bone < _boneInfoList->getCount() ? _boneInfoList->get(bone) : nullptr;
+    return _boneInfoList && bone >= 0 && bone < _boneInfoList->getCount() ? _boneInfoList->get(bone)
+                                                                          : nullptr;
 }
 
 const char* qxSkeleton::getBoneName(int bone)
@@ -236,8 +239,9 @@ bool qxSkeleton::removeBone(const char* name)
     return i >= 0 && removeBone(i);
 }
 
-void qxSkeleton::update(qxTraversal* traversal, qxActor*, const qxMatrix44f* boneResults, qxMatrix44f* boneMatrices,
-                        qxMatrix44f* blendMatrices, qxAnimationModifierList* modifiers)
+void qxSkeleton::update(qxTraversal* traversal, qxActor*, const qxMatrix44f* boneResults,
+                        qxMatrix44f* boneMatrices, qxMatrix44f* blendMatrices,
+                        qxAnimationModifierList* modifiers)
 {
     if (!boneResults || !boneMatrices)
         return;
@@ -332,10 +336,12 @@ bool qxSkeleton::extractFromCompileTraversal(qxCompileTraversal* traversal, cons
         auto* compressed = qxAnimationSequence::dynamicCast(source);
         if (sequence || compressed)
         {
-            const unsigned char channels = sequence ? sequence->getComponentChannels() : compressed->getComponentChannels();
-            const qxVec3f* first = (channels & qxTransformSequence::TRANSLATION)
-                                       ? (sequence ? sequence->getTranslation(0) : compressed->getTranslation(0))
-                                       : nullptr;
+            const unsigned char channels =
+                sequence ? sequence->getComponentChannels() : compressed->getComponentChannels();
+            const qxVec3f* first =
+                (channels & qxTransformSequence::TRANSLATION)
+                    ? (sequence ? sequence->getTranslation(0) : compressed->getTranslation(0))
+                    : nullptr;
             rest[b] = first ? *first : qxVec3f(0, 0, 0);
         }
         else if (source)
@@ -345,16 +351,18 @@ bool qxSkeleton::extractFromCompileTraversal(qxCompileTraversal* traversal, cons
             source->getMatrix(m, 0);
             rest[b] = m.getTranslation();
         }
-        else if (traversal->_mvmList && kept[b] < traversal->_mvmList->getCount() && traversal->_mvmList->get(kept[b]))
+        else if (traversal->_mvmList && kept[b] < traversal->_mvmList->getCount() &&
+                 traversal->_mvmList->get(kept[b]))
             rest[b] = traversal->_mvmList->get(kept[b])->_m.getTranslation();
         if (record->_invJoint && next < joints)
         {
             bone->_bmIdx = record->_moIdx;
             getInverseJointArray()[next++] = *record->_invJoint;
         }
-        qxTransform* transform = b > 0 && traversal->_transformList && (int)b - 1 < traversal->_transformList->getCount()
-                                     ? traversal->_transformList->get((int)b - 1)
-                                     : nullptr;
+        qxTransform* transform =
+            b > 0 && traversal->_transformList && (int)b - 1 < traversal->_transformList->getCount()
+                ? traversal->_transformList->get((int)b - 1)
+                : nullptr;
         bone->_flags = b == 0 ? 64 : transform ? transform->getFlags() : 0;
         _boneInfoList->append(bone.get());
     }

@@ -49,7 +49,10 @@ public:
     qxSkeletonBoneInfo* getBoneInfo(int bone) const;
     bool allocateInverseJointArray(int n);
     bool allocateBoneTranslationArray(int n);
-    Math::qxMatrix44f* getInverseJointArray() const { return reinterpret_cast<Math::qxMatrix44f*>(_invJointArray); }
+    Math::qxMatrix44f* getInverseJointArray() const
+    {
+        return reinterpret_cast<Math::qxMatrix44f*>(_invJointArray);
+    }
     bool insertBone(const char* name, int parent, const Math::qxVec3f& translation);
     bool removeBone(int bone);
     bool removeBone(const char* name);

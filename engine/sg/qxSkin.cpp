@@ -10,8 +10,8 @@
 #include "engine/math/qxMathMetaField.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrStackManager.h"
-#include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "engine/utils/qxValueObject.h"
@@ -59,9 +59,10 @@ template <class F> void eachNode(qxNode* node, F&& f, std::vector<qxNode*>& seen
 
 qxMetaField* qxModelViewMatrixBoneSelect::k_matrixIndex = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxModelViewMatrixBoneSelect, qxGroup, &qxModelViewMatrixBoneSelect::dazRegisterInitialize,
-                      nullptr, nullptr)
-QX_IMPLEMENT_SG_OBJECT_LIST(qxModelViewMatrixBoneSelectList, ::Qon::Core::qxObjectList, qxModelViewMatrixBoneSelect)
+QX_IMPLEMENT_SG_CLASS(qxModelViewMatrixBoneSelect, qxGroup,
+                      &qxModelViewMatrixBoneSelect::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_OBJECT_LIST(qxModelViewMatrixBoneSelectList, ::Qon::Core::qxObjectList,
+                            qxModelViewMatrixBoneSelect)
 
 void qxModelViewMatrixBoneSelect::dazRegisterInitialize()
 {
@@ -79,7 +80,8 @@ qxMetaField* qxBlendMatrixSelect::k_blendMatrixIndices = nullptr;
 qxMetaField* qxBlendMatrixSelect::k_skeletonTransform = nullptr;
 qxMetaField* qxBlendMatrixSelect::k_skeletonInverseTransform = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxBlendMatrixSelect, qxAttrSet, &qxBlendMatrixSelect::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxBlendMatrixSelect, qxAttrSet, &qxBlendMatrixSelect::dazRegisterInitialize, nullptr,
+                      nullptr)
 
 void qxBlendMatrixSelect::dazRegisterInitialize()
 {
@@ -221,7 +223,8 @@ bool qxSkin::extractFromCompileTraversal(qxCompileTraversal* traversal, qxNode* 
     return blend && bones;
 }
 
-bool qxSkin::findMatrixObjects(Utils::qxNonRefCountedMatrixObjectList* list, qxNonRefCountedTransformList* transforms)
+bool qxSkin::findMatrixObjects(Utils::qxNonRefCountedMatrixObjectList* list,
+                               qxNonRefCountedTransformList* transforms)
 {
     if (!transforms)
         return false;
@@ -231,8 +234,8 @@ bool qxSkin::findMatrixObjects(Utils::qxNonRefCountedMatrixObjectList* list, qxN
     return true;
 }
 
-qxSmartPointer<qxBlendMatrixSelect> qxSkin::computeMatrixIndices(qxAttrSet* set,
-                                                                 Utils::qxNonRefCountedMatrixObjectList* matrixObjects)
+qxSmartPointer<qxBlendMatrixSelect>
+qxSkin::computeMatrixIndices(qxAttrSet* set, Utils::qxNonRefCountedMatrixObjectList* matrixObjects)
 {
     if (!set)
         return qxSmartPointer<qxBlendMatrixSelect>();
@@ -379,8 +382,10 @@ bool qxSkin::incrementBoneIndices(int bone)
     std::vector<qxNode*> seen;
     eachNode(
         _skinnedGraph,
-        [bone](qxNode* node) {
-            if (auto* select = qxModelViewMatrixBoneSelect::dynamicCast(node); select && select->_matrixIndex >= bone)
+        [bone](qxNode* node)
+        {
+            if (auto* select = qxModelViewMatrixBoneSelect::dynamicCast(node);
+                select && select->_matrixIndex >= bone)
                 ++select->_matrixIndex;
         },
         seen);
@@ -394,7 +399,8 @@ bool qxSkin::removeBone(int bone)
     std::vector<qxNode*> seen, removed;
     eachNode(
         _skinnedGraph,
-        [bone, &removed](qxNode* node) {
+        [bone, &removed](qxNode* node)
+        {
             if (auto* select = qxModelViewMatrixBoneSelect::dynamicCast(node))
             {
                 if (select->_matrixIndex > bone)
@@ -479,7 +485,8 @@ QX_TRAVERSAL_RETURN qxCommonTraverseBlendMatrixSelect(qxTraversal* traversal, qx
 QX_TRAVERSAL_RETURN qxCommonTraverseJoint(qxTraversal* traversal, qxObject* node)
 {
     auto* t = static_cast<qxCommonTraversal*>(traversal);
-    auto* top = static_cast<qxModelViewMatrixAttr*>(t->_attrStack->getTop(qxModelViewMatrixAttr::getClassTypeSafe()));
+    auto* top =
+        static_cast<qxModelViewMatrixAttr*>(t->_attrStack->getTop(qxModelViewMatrixAttr::getClassTypeSafe()));
     const qxMatrix44f parent = top ? top->_m : qxMatrix44f::identityMatrix;
     static_cast<qxJoint*>(node)->traverseJoint(t, parent, t->getTimeAsLong());
     return QX_TRAVERSAL_CONTINUE;
@@ -543,7 +550,8 @@ QX_TRAVERSAL_RETURN qxCompileTraverseJoint(qxTraversal* traversal, qxObject* nod
     if (slot >= 0)
         t->_moList->append(joint->_blendingMatrix);
     QX_TRAVERSAL_RETURN r = qxCompileTraverseTransform(traversal, node);
-    if (joint->_target == qxTransform::MODEL_VIEW_MATRIX && t->_xformInfoList && at < t->_xformInfoList->getCount())
+    if (joint->_target == qxTransform::MODEL_VIEW_MATRIX && t->_xformInfoList &&
+        at < t->_xformInfoList->getCount())
         if (qxCompiledTransform* record = t->_xformInfoList->get(at))
         {
             record->_moIdx = slot;

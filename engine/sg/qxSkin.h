@@ -8,8 +8,8 @@
 #include "engine/math/qxMatrix44.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxNode.h"
-#include "engine/sg/qxTraversal.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTraversal.h"
 
 namespace Qon::Math
 {
@@ -91,9 +91,10 @@ public:
     bool incrementBoneIndices(int bone);
     bool removeBone(int bone);
     void replaceNode(qxNode* old, qxNode* replacement);
-    bool findMatrixObjects(Utils::qxNonRefCountedMatrixObjectList* list, qxNonRefCountedTransformList* transforms);
-    qxSmartPointer<qxBlendMatrixSelect> computeMatrixIndices(qxAttrSet* set,
-                                                             Utils::qxNonRefCountedMatrixObjectList* matrixObjects);
+    bool findMatrixObjects(Utils::qxNonRefCountedMatrixObjectList* list,
+                           qxNonRefCountedTransformList* transforms);
+    qxSmartPointer<qxBlendMatrixSelect>
+    computeMatrixIndices(qxAttrSet* set, Utils::qxNonRefCountedMatrixObjectList* matrixObjects);
 
     static void dazRegisterInitialize();
     static Core::qxMetaField* k_skinnedGraph;

@@ -73,8 +73,8 @@ qxMetaField* qxRenderPackage::k_sortingCache = nullptr;
 qxMetaField* qxRenderPackage::k_distance = nullptr;
 qxMetaField* qxRenderPackage::k_theMass = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxRenderPackage, ::Qon::Core::qxObject, &qxRenderPackage::dazRegisterInitialize, nullptr,
-                      nullptr)
+QX_IMPLEMENT_SG_CLASS(qxRenderPackage, ::Qon::Core::qxObject, &qxRenderPackage::dazRegisterInitialize,
+                      nullptr, nullptr)
 
 void qxRenderPackage::dazRegisterInitialize()
 {
@@ -351,8 +351,8 @@ void qxSorter::addGeometry(qxGeometry* g, qxAttrStackManager* m)
     bool transparent = false;
     if (_mode & REQUIRE_TRANSPARENT_RENDER_PACKAGE)
     {
-        auto* blend =
-            static_cast<Attrs::qxBlendStateAttr*>(m->getTopOrDefault(Attrs::qxBlendStateAttr::getClassTypeSafe()));
+        auto* blend = static_cast<Attrs::qxBlendStateAttr*>(
+            m->getTopOrDefault(Attrs::qxBlendStateAttr::getClassTypeSafe()));
         transparent = blend && blend->_enabled;
     }
     transparent = transparent || _forceNoSeparate;
@@ -365,7 +365,8 @@ void qxSorter::addGeometry(qxGeometry* g, qxAttrStackManager* m)
         return;
     }
 
-    bool needDistance = (_mode & REQUIRE_OPAQUE_DISTANCE) || ((_mode & SORT_TRANSPARENT_DISTANCE) && transparent);
+    bool needDistance =
+        (_mode & REQUIRE_OPAQUE_DISTANCE) || ((_mode & SORT_TRANSPARENT_DISTANCE) && transparent);
     bool custom = transparent && (_mode & SORT_TRANSPARENT_CUSTOM);
     bool ownKey = needDistance || custom;
 
@@ -408,8 +409,8 @@ void qxSorter::addGeometry(qxGeometry* g, qxAttrStackManager* m)
         configureCustomRenderPackage(p, g, m);
 
     qxRenderPackageList* to = _isCompoundPackageOpen && _compoundPackage ? _compoundPackage->_theMass
-                              : transparent                          ? _transpPackages
-                                                                     : _opaquePackages;
+                              : transparent                              ? _transpPackages
+                                                                         : _opaquePackages;
     to->qxTDataList<qxObject*>::append(p);
 }
 
@@ -549,7 +550,8 @@ void qxSorter::sequentialStateReduce(qxRenderPackageList* list, qxIntList* order
             for (int i = 0; i < _prevList->getCount(); ++i)
             {
                 qxAttrStack* stack = m->getStack(_prevList->get(i));
-                if (stack && stack->_cachedRenderPackage != p && stack->_default != stack->_lastIncrementalFlushedAttr)
+                if (stack && stack->_cachedRenderPackage != p &&
+                    stack->_default != stack->_lastIncrementalFlushedAttr)
                 {
                     stack->_lastIncrementalFlushedAttr = stack->_default;
                     out->append(stack->_default);
@@ -736,15 +738,17 @@ void qxSorter::sortOpaqueByState()
 void qxSorter::splitFrontAndBack(qxAttrStackManager* m)
 {
     _tmpAttrs->_count = 0;
-    auto* c = static_cast<Attrs::qxCullFaceAttr*>(m->getDefaultAttr(Attrs::qxCullFaceAttr::getClassTypeSafe(), 0));
+    auto* c =
+        static_cast<Attrs::qxCullFaceAttr*>(m->getDefaultAttr(Attrs::qxCullFaceAttr::getClassTypeSafe(), 0));
     qxNonRefCountedAttrList* in = _transpAttrs->getContents();
     for (int i = 0; i < in->getCount(); ++i)
     {
         qxAttr* a = in->get(i);
         if (a && a->isOfExactType(Attrs::qxCullFaceAttr::_Meta))
             c = static_cast<Attrs::qxCullFaceAttr*>(a);
-        else if (a && (Attrs::qxGeometryAttr::dynamicCast(a) || a->isOfType(Attrs::qxGeometrySetAttr::_Meta)) && c &&
-                 !c->_enabled)
+        else if (a &&
+                 (Attrs::qxGeometryAttr::dynamicCast(a) || a->isOfType(Attrs::qxGeometrySetAttr::_Meta)) &&
+                 c && !c->_enabled)
         {
             qxAttr* five[] = {_cullFaceFront, a, _cullFaceBack, a, c};
             for (qxAttr* e : five)
@@ -821,13 +825,15 @@ qxDisplayListAttr* qxSorter::getOutput(qxAttrStackManager* m)
         _dlist->append(_transpAttrs);
     }
 
-    sequentialStateReduce(_emptyRenderPackageList, _emptyRenderPackageIndices, _lastEmptyRenderPackageAttrs, m);
+    sequentialStateReduce(_emptyRenderPackageList, _emptyRenderPackageIndices, _lastEmptyRenderPackageAttrs,
+                          m);
     _dlist->append(_lastEmptyRenderPackageAttrs);
     _dlist->append(m->getDefaultAttr(Attrs::qxClearAttr::getClassTypeSafe(), 0));
 
     fillIndices(_firstPackageIndices, _firstPackages->getCount());
     sequentialStateReduce(_firstPackages, _firstPackageIndices, _firstAttrs, m);
-    sequentialStateReduce(_emptyRenderPackageList, _emptyRenderPackageIndices, _firstEmptyRenderPackageAttrs, m);
+    sequentialStateReduce(_emptyRenderPackageList, _emptyRenderPackageIndices, _firstEmptyRenderPackageAttrs,
+                          m);
     _firstAttrs->append(_firstEmptyRenderPackageAttrs);
     return _dlist;
 }
@@ -843,8 +849,9 @@ void qxSorter::reset()
         if (auto* p = static_cast<qxRenderPackage*>(_renderPackagePool->get(i)))
             p->_theMass->_count = 0;
     _renderPackagePool->rewind();
-    qxDisplayListAttr* lists[] = {_firstAttrs,  _transpAttrs, _opaqueAttrs, _lastEmptyRenderPackageAttrs,
-                                  _firstEmptyRenderPackageAttrs, _lightAttrs, _dlist};
+    qxDisplayListAttr* lists[] = {
+        _firstAttrs, _transpAttrs, _opaqueAttrs, _lastEmptyRenderPackageAttrs, _firstEmptyRenderPackageAttrs,
+        _lightAttrs, _dlist};
     for (qxDisplayListAttr* list : lists)
         list->reset();
     initDisplayList();

@@ -58,8 +58,8 @@ public:
     // The state list this package is reduced under: its own, or the one it shares.
     Attrs::qxNonRefCountedAttrList* _cachedStateAttrs;
     Attrs::qxNonRefCountedAttrList* _geomAttrs;
-    void* _sortingCache; // the texture-bind attribute on top when built; compared by address
-    float _distance;     // squared eye distance
+    void* _sortingCache;           // the texture-bind attribute on top when built; compared by address
+    float _distance;               // squared eye distance
     qxRenderPackageList* _theMass; // members of a compound package
 };
 
@@ -146,8 +146,8 @@ public:
     void appendOpaqueRenderPackage(qxRenderPackage* package);
     void appendTransparentPackages(qxRenderPackage* package);
 
-    void sequentialStateReduce(qxRenderPackageList* list, Core::qxIntList* order, Attrs::qxDisplayListAttr* out,
-                               qxAttrStackManager* manager);
+    void sequentialStateReduce(qxRenderPackageList* list, Core::qxIntList* order,
+                               Attrs::qxDisplayListAttr* out, qxAttrStackManager* manager);
     void quickSortCompareCachedValue();
     void internalQuickSortCompareCachedValue(int first, int last);
     void bubbleSortCompareCachedValue();

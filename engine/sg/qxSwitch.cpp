@@ -193,9 +193,12 @@ QX_IMPLEMENT_SG_CLASS(qxLod, qxGroup, &qxLod::dazRegisterInitialize, nullptr, nu
 void qxLod::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxLod, _rangeList, qxObjectRefMetaField), QX_FIELD(qxLod, _lastRange, qxObjectRefMetaField),
-        QX_FIELD(qxLod, _lastIndex, qxIntMetaField),       QX_FIELD(qxLod, _lastLower, qxFloatMetaField),
-        QX_FIELD(qxLod, _lastUpper, qxFloatMetaField),     QX_FIELD(qxLod, _center, Math::qxVec3fMetaField),
+        QX_FIELD(qxLod, _rangeList, qxObjectRefMetaField),
+        QX_FIELD(qxLod, _lastRange, qxObjectRefMetaField),
+        QX_FIELD(qxLod, _lastIndex, qxIntMetaField),
+        QX_FIELD(qxLod, _lastLower, qxFloatMetaField),
+        QX_FIELD(qxLod, _lastUpper, qxFloatMetaField),
+        QX_FIELD(qxLod, _center, Math::qxVec3fMetaField),
         QX_FIELD(qxLod, _hysteresisList, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);

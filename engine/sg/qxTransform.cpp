@@ -110,7 +110,8 @@ void qxTransform::setTransformInput(qxTransformSource* source)
 }
 
 static const qxVoidFunction transformFirst[] = {&qxTransform::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxTransformStack, ::Qon::Utils::qxNonRefCountedObjectStack, nullptr, nullptr, transformFirst)
+QX_IMPLEMENT_SG_CLASS(qxTransformStack, ::Qon::Utils::qxNonRefCountedObjectStack, nullptr, nullptr,
+                      transformFirst)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxTransformList, ::Qon::Core::qxObjectList, qxTransform)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxTransformListList, ::Qon::Core::qxObjectList, qxTransformList)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxNonRefCountedTransformList, ::Qon::Core::qxNonRefCountedObjectList, qxTransform)
@@ -120,7 +121,8 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxNonRefCountedTransformList, ::Qon::Core::qxNonRefC
 qxMetaField* qxTimeTransform::k_scale = nullptr;
 qxMetaField* qxTimeTransform::k_bias = nullptr;
 
-QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxTimeTransform, qxGroup, &qxTimeTransform::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxTimeTransform, qxGroup, &qxTimeTransform::dazRegisterInitialize, nullptr,
+                               nullptr)
 
 void qxTimeTransform::dazRegisterInitialize()
 {
@@ -137,8 +139,8 @@ void qxTimeTransform::dazRegisterInitialize()
 qxMetaField* qxTimeTransform1_5::k_scaleFloat = nullptr;
 qxMetaField* qxTimeTransform1_5::k_biasLong = nullptr;
 
-QX_IMPLEMENT_SG_CLASS(qxTimeTransform1_5, qxTimeTransform, &qxTimeTransform1_5::dazRegisterInitialize, nullptr,
-                      nullptr)
+QX_IMPLEMENT_SG_CLASS(qxTimeTransform1_5, qxTimeTransform, &qxTimeTransform1_5::dazRegisterInitialize,
+                      nullptr, nullptr)
 
 void qxTimeTransform1_5::dazRegisterInitialize()
 {
@@ -180,8 +182,8 @@ qxMetaField* qxCompiledTransform::k_isJointChainStart = nullptr;
 qxMetaField* qxCompiledTransform::k_boneIndex = nullptr;
 
 static const qxVoidFunction compiledThen[] = {&qxTransformSource::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxCompiledTransform, ::Qon::Core::qxObject, &qxCompiledTransform::dazRegisterInitialize, nullptr,
-                      compiledThen)
+QX_IMPLEMENT_SG_CLASS(qxCompiledTransform, ::Qon::Core::qxObject, &qxCompiledTransform::dazRegisterInitialize,
+                      nullptr, compiledThen)
 
 void qxCompiledTransform::dazRegisterInitialize()
 {

@@ -27,13 +27,14 @@ public:
 
     // The matrix at a time (ns); true on success.
     virtual bool getMatrix(Math::qxMatrix44f& m, long long time) = 0;
-    virtual bool getMatrix(Math::qxMatrix44f& m, long long time, int& keyHint, qxTransformSourceParameters* parameters);
+    virtual bool getMatrix(Math::qxMatrix44f& m, long long time, int& keyHint,
+                           qxTransformSourceParameters* parameters);
     virtual bool getQuaternion(Math::qxQuaternionf& q, long long time);
     virtual bool getQuaternion(Math::qxQuaternionf& q, long long time, int& keyHint,
                                qxTransformSourceParameters* parameters);
     virtual bool getQuaternionAndTranslation(Math::qxQuaternionf& q, Math::qxVec3f& t, long long time);
-    virtual bool getQuaternionAndTranslation(Math::qxQuaternionf& q, Math::qxVec3f& t, long long time, int& keyHint,
-                                             qxTransformSourceParameters* parameters);
+    virtual bool getQuaternionAndTranslation(Math::qxQuaternionf& q, Math::qxVec3f& t, long long time,
+                                             int& keyHint, qxTransformSourceParameters* parameters);
     virtual bool isTransformable() const;
     // Folds a matrix into the source.
     virtual void transform(const Math::qxMatrix44f& m);

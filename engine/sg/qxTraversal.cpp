@@ -44,8 +44,8 @@ qxMetaEnum* getFIELD_MODEMetaEnum()
 // ---- qxTraversalFunctionList
 
 qxMetaField* qxTraversalFunctionList::k_data = nullptr;
-QX_IMPLEMENT_SG_CLASS(qxTraversalFunctionList, ::Qon::Core::qxDataList, &qxTraversalFunctionList::dazRegisterInitialize,
-                      nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxTraversalFunctionList, ::Qon::Core::qxDataList,
+                      &qxTraversalFunctionList::dazRegisterInitialize, nullptr, nullptr)
 
 void qxTraversalFunctionList::dazRegisterInitialize()
 {
@@ -161,7 +161,8 @@ QX_TRAVERSAL_RETURN qxTraversal::dispatch(qxObject* node)
         if (selection == QX_SELECT_NODE_PASS_THROUGH)
         {
             if (qxGroup::dynamicCast(node))
-                return qxTraverseGroup(this, node) == QX_TRAVERSAL_STOP ? QX_TRAVERSAL_STOP : QX_TRAVERSAL_CONTINUE;
+                return qxTraverseGroup(this, node) == QX_TRAVERSAL_STOP ? QX_TRAVERSAL_STOP
+                                                                        : QX_TRAVERSAL_CONTINUE;
         }
         else if (selection != QX_SELECT_NODE_TRAVERSE)
             return QX_TRAVERSAL_CONTINUE;

@@ -95,8 +95,10 @@ public:
 
     // Stores fn for exactly the node class type in table (other classes are ignored); the class gets
     // its slot index the first time any table stores a function for it.
-    static void _setFunction(qxTraversalFunctionList* table, Core::qxMetaObject* type, qxTraversalFunction fn);
-    static qxTraversalFunction _getFunction(const qxTraversalFunctionList* table, const Core::qxMetaObject* type);
+    static void _setFunction(qxTraversalFunctionList* table, Core::qxMetaObject* type,
+                             qxTraversalFunction fn);
+    static qxTraversalFunction _getFunction(const qxTraversalFunctionList* table,
+                                            const Core::qxMetaObject* type);
     // Stores for type the function of the first rule that matches it (classes not yet registered
     // are skipped); answers whether one matched.
     static bool _setFunctionByRules(qxTraversalFunctionList* table, Core::qxMetaObject* type,

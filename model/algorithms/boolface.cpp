@@ -4,18 +4,18 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/segmentintersection.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/octree.h"
 #include "model/components/component.h"
+#include "model/entity/entityset.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/octree.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -9,15 +9,16 @@
 #include "foundation/cfile.h"
 #include "model/components/component.h"
 #include "model/components/definitionlist.h"
-#include "model/topology/edge.h"
 #include "model/entity/entity.h"
-#include "model/text/fontmanager.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layermanager.h"
-#include "model/materials/materialmanager.h"
 #include "model/entity/relationship.h"
+#include "model/materials/materialmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/fontmanager.h"
+#include "model/topology/edge.h"
 
-namespace {
+namespace
+{
 
 constexpr UINT kCopyGrowBytes = 1024;
 constexpr int kCopyBufferSize = 4096;
@@ -56,7 +57,8 @@ void CCopier::Reset(bool bDeleteIterators)
     m_storedCount = 0;
     m_indexMap.RemoveAll();
     m_copyMap.RemoveAll();
-    if (bDeleteIterators) {
+    if (bDeleteIterators)
+    {
         for (IEntityIterator* pIterator : m_iterators)
             delete pIterator;
         m_iterators.clear();
@@ -71,14 +73,17 @@ void CCopier::AddRelatedEntities(std::vector<CEntity*>& entities)
     for (CEntity* pEntity : entities)
         related.Add(pEntity);
     auto* pComponent = entities.empty() ? nullptr : dynamic_cast<CComponent*>(entities.front()->GetParent());
-    if (CRelationshipMap* pMap = pComponent != nullptr ? pComponent->GetRelationships() : nullptr) {
+    if (CRelationshipMap* pMap = pComponent != nullptr ? pComponent->GetRelationships() : nullptr)
+    {
         std::unique_ptr<IEntityIterator> pIterator(pMap->CreateIterator());
         CEntity* pEntity = nullptr;
-        while (pIterator->Next(pEntity)) {
+        while (pIterator->Next(pEntity))
+        {
             auto* pRel = dynamic_cast<CRelationship*>(pEntity);
             // An element of another class is reported and left behind.
             KV_ASSERT(pRel);
-            if (pRel != nullptr && related.Contains(pRel->GetDriving()) && related.Contains(pRel->GetDriven()))
+            if (pRel != nullptr && related.Contains(pRel->GetDriving()) &&
+                related.Contains(pRel->GetDriven()))
                 entities.push_back(pRel);
         }
     }
@@ -89,7 +94,8 @@ void CCopier::AddRelatedEntities(std::vector<CEntity*>& entities)
 
 void CCopier::RegisterShared(CArchive& ar)
 {
-    for (IEntityIterator* pIterator : m_iterators) {
+    for (IEntityIterator* pIterator : m_iterators)
+    {
         pIterator->Reset();
         CEntity* pEntity = nullptr;
         while (pIterator->Next(pEntity))
@@ -112,9 +118,11 @@ int CCopier::Store(std::vector<CEntity*>& entities)
     for (CEntity* pEntity : entities)
         ar.WriteObject(pEntity);
     m_storedCount = static_cast<int>(entities.size());
-    if (ar.m_pStoreMap != nullptr) {
+    if (ar.m_pStoreMap != nullptr)
+    {
         POSITION pos = ar.m_pStoreMap->GetStartPosition();
-        while (pos != nullptr) {
+        while (pos != nullptr)
+        {
             void* pKey = nullptr;
             void* pValue = nullptr;
             ar.m_pStoreMap->GetNextAssoc(pos, pKey, pValue);
@@ -137,7 +145,8 @@ int CCopier::Load(std::vector<CEntity*>& out)
     ar >> count;
     out.reserve(out.size() + static_cast<size_t>(std::max<LONG>(count, 0)));
     int loaded = 0;
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CEntity* pEntity = nullptr;
         ar >> pEntity;
         if (pEntity == nullptr)
@@ -146,7 +155,8 @@ int CCopier::Load(std::vector<CEntity*>& out)
         ++loaded;
     }
     POSITION pos = m_indexMap.GetStartPosition();
-    while (pos != nullptr) {
+    while (pos != nullptr)
+    {
         void* pSource = nullptr;
         void* pIndex = nullptr;
         m_indexMap.GetNextAssoc(pos, pSource, pIndex);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "geometry/lineutils.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
 #include "model/topology/face.h"
 #include "model/topology/faceenumerators.h"
 #include "model/topology/loop.h"
@@ -16,7 +16,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 bool IsOnBoundary(int status)
 {
@@ -29,7 +30,8 @@ std::vector<CPoint3d> LoopPositions(CLoop* pLoop, const CTransformation* pTransf
     std::vector<CPoint3d> points;
     CEnumVertexLoop vertices(pLoop);
     CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex)) {
+    while (vertices.Next(pVertex))
+    {
         CPoint3d p = pVertex->GetPosition();
         if (pTransform != nullptr)
             pTransform->Transform(p);
@@ -90,18 +92,21 @@ void CFaceClassifier::ProjectLoops()
 {
     int n = m_pFace->CountEdges();
     m_count = n;
-    if (m_points != nullptr && n > m_capacity) {
+    if (m_points != nullptr && n > m_capacity)
+    {
         delete[] m_points;
         m_points = nullptr;
     }
-    if (m_points == nullptr) {
+    if (m_points == nullptr)
+    {
         m_points = new CPoint2d[std::max(n, 1)]();
         m_capacity = n;
     }
     CEnumVertexFace vertices(m_pFace);
     CVertex* pVertex = nullptr;
     int i = 0;
-    while (i < n && vertices.Next(pVertex)) {
+    while (i < n && vertices.Next(pVertex))
+    {
         m_points[i] = Project(pVertex->GetPosition());
         m_bounds.Add(m_points[i]);
         ++i;
@@ -123,21 +128,25 @@ int CFaceClassifier::Classify(const CPoint2d& p, bool outerOnly) const
         return FC_PT_OUTSIDE;
     int status = FC_PT_OUTSIDE;
     int cursor = 0;
-    for (int l = 0; l < m_pFace->CountLoops(); ++l) {
+    for (int l = 0; l < m_pFace->CountLoops(); ++l)
+    {
         CLoop* pLoop = m_pFace->GetLoop(l);
         int n = pLoop != nullptr ? pLoop->CountEdges() : 0;
         // A face changed since the last Update is classified as far as its cached points go.
         if (pLoop == nullptr || cursor + n > m_count)
             break;
         status = ClassifyPointInPolygon(p, m_points + cursor, n);
-        if (pLoop->IsOuter()) {
+        if (pLoop->IsOuter())
+        {
             if (status != FC_PT_INSIDE)
                 break;
         }
-        else if (status == FC_PT_OUTSIDE) {
+        else if (status == FC_PT_OUTSIDE)
+        {
             status = FC_PT_INSIDE;
         }
-        else {
+        else
+        {
             if (status == FC_PT_INSIDE)
                 status = FC_PT_OUTSIDE;
             break;
@@ -169,7 +178,8 @@ const CPoint2d* CFaceClassifier::GetLoopPoints(CLoop* pLoop) const
     if (m_pFace == nullptr)
         return nullptr;
     int cursor = 0;
-    for (int l = 0; l < m_pFace->CountLoops(); ++l) {
+    for (int l = 0; l < m_pFace->CountLoops(); ++l)
+    {
         CLoop* pCandidate = m_pFace->GetLoop(l);
         if (pCandidate == pLoop)
             return cursor < m_count || m_count == 0 ? m_points + cursor : nullptr;
@@ -184,7 +194,8 @@ int CFaceClassifier::ClassifyLoop(CLoop* pLoop, const CTransformation* pTransfor
         return FC_NO_FACE;
     std::vector<CPoint3d> positions = LoopPositions(pLoop, pTransform);
     int status = 0;
-    for (const CPoint3d& p : positions) {
+    for (const CPoint3d& p : positions)
+    {
         int s = ClassifyPoint(p);
         if (IsOnBoundary(s))
             return FC_LOOP_CROSSING;
@@ -199,7 +210,8 @@ int CFaceClassifier::ClassifyLoop(CLoop* pLoop, const CTransformation* pTransfor
     for (const CPoint3d& p : positions)
         polygon.push_back(Project(p));
     int expected = status == FC_PT_INSIDE ? FC_PT_OUTSIDE : FC_PT_INSIDE;
-    for (int i = 0; i < m_count; ++i) {
+    for (int i = 0; i < m_count; ++i)
+    {
         if (ClassifyPointInPolygon(m_points[i], polygon.data(), static_cast<int>(polygon.size())) != expected)
             return FC_LOOP_CROSSING;
     }
@@ -219,7 +231,8 @@ int CFaceClassifier::ClassifyLoopOf(const CFaceClassifier& other, CLoop* pLoop, 
         return FC_NO_FACE;
     CBoundingBox2d bounds;
     int state = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         bounds.Add(points[i]);
         int s = Classify(points[i], outerOnly);
         if (IsOnBoundary(s))
@@ -233,7 +246,8 @@ int CFaceClassifier::ClassifyLoopOf(const CFaceClassifier& other, CLoop* pLoop, 
         return FC_NO_FACE;
     if (m_count == 0)
         return state;
-    for (int i = 0; i < m_count; ++i) {
+    for (int i = 0; i < m_count; ++i)
+    {
         int s = bounds.Contains(m_points[i]) ? ClassifyPointInPolygon(m_points[i], points, n) : FC_PT_OUTSIDE;
         if (state == FC_LOOP_INSIDE && s == FC_PT_INSIDE)
             return FC_LOOP_CROSSING;
@@ -254,7 +268,8 @@ int CFaceClassifier::ClassifyFace(const CFaceClassifier& fc, bool outerOnly) con
     int count1 = outerOnly ? fc.OuterLoopCount() : fc.m_count;
     int count2 = outerOnly ? OuterLoopCount() : m_count;
     int stat1 = 0;
-    for (int i = 0; i < count1; ++i) {
+    for (int i = 0; i < count1; ++i)
+    {
         int s = Classify(fc.m_points[i], outerOnly);
         if (IsOnBoundary(s))
             return FC_FACE_TOUCHING;
@@ -265,7 +280,8 @@ int CFaceClassifier::ClassifyFace(const CFaceClassifier& fc, bool outerOnly) con
     }
     KV_ASSERT(stat1 == FC_PT_INSIDE || stat1 == FC_PT_OUTSIDE);
     int stat2 = 0;
-    for (int i = 0; i < count2; ++i) {
+    for (int i = 0; i < count2; ++i)
+    {
         int s = fc.Classify(m_points[i], outerOnly);
         if (IsOnBoundary(s))
             return FC_FACE_TOUCHING;
@@ -300,7 +316,8 @@ bool IsFaceInsideFace(CFace* pInner, CFace* pOuter)
     CFaceClassifier classifier(pOuter);
     CEnumVertexFace vertices(pInner);
     CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex)) {
+    while (vertices.Next(pVertex))
+    {
         if (classifier.ClassifyProjected(pVertex->GetPosition()) != FC_PT_INSIDE)
             return false;
     }

@@ -13,7 +13,8 @@
 class CFace;
 class CLoop;
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CTransformation;
 }
 

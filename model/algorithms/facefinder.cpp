@@ -5,21 +5,21 @@
 #include <memory>
 #include <numbers>
 
+#include "foundation/cexception.h"
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
-#include "model/topology/face.h"
 #include "model/algorithms/faceclassifier.h"
 #include "model/algorithms/geomutil.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "geometry/tolerance.h"
-#include "model/components/component.h"
-#include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
-#include "model/topology/face.h"
 #include "model/algorithms/faceclassifier.h"
 #include "model/algorithms/facefinder.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
 #include "model/topology/loop.h"
 
 using namespace tavrel::geometry;

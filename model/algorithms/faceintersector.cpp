@@ -5,22 +5,22 @@
 #include <cstdlib>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/polygon2d.h"
 #include "geometry/segmentintersection.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/components/component.h"
-#include "model/topology/curve.h"
 #include "model/entity/dbtalker.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

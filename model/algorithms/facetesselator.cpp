@@ -4,14 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "model/components/opening.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/components/opening.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
-
 
 bool HasFiniteCoordinates(const double* pRecords, size_t count, size_t stride)
 {
@@ -60,7 +59,8 @@ void CFaceTesselator::error(unsigned code)
     Error(code);
 }
 
-void CFaceTesselator::combine(const double position[3], void* records[4], const float weights[4], void** ppOut)
+void CFaceTesselator::combine(const double position[3], void* records[4], const float weights[4],
+                              void** ppOut)
 {
     Combine(position, records, weights, ppOut);
 }
@@ -77,7 +77,8 @@ void CFaceTesselator::Error(unsigned int) {}
 
 void CFaceTesselator::Normal(const double*) {}
 
-void CFaceTesselator::Combine(const double position[3], void* records[4], const float weights[4], void** ppOut)
+void CFaceTesselator::Combine(const double position[3], void* records[4], const float weights[4],
+                              void** ppOut)
 {
     const int size = RecordSize();
     auto* pRecord = new double[static_cast<size_t>(size)];

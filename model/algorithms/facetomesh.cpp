@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/cexception.h"
 #include "geometry/polygonmesh.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
-#include "model/topology/edgeuse.h"
 #include "model/materials/exporttexturetable.h"
-#include "model/topology/face.h"
 #include "model/materials/facetexturecoords.h"
-#include "model/topology/loop.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
-#include "model/algorithms/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 
@@ -126,7 +126,8 @@ void CFaceUVMapping::SetupMappings(CFace* pFace, bool bFront, bool bBack, const 
         bool bAffine = true;
         CTexture* pTexture = nullptr;
         CMatrix3x3 placement;
-        if (pTable != nullptr && CExportTextureTable::GetFaceTexture(pFace, bSide, pTexture, placement, bAffine))
+        if (pTable != nullptr &&
+            CExportTextureTable::GetFaceTexture(pFace, bSide, pTexture, placement, bAffine))
         {
             index = pTable->Find(pTexture, placement, bAffine) + 1;
             if (index >= 1)
@@ -270,8 +271,8 @@ CFaceToMesh::CFaceToMesh(CFace* pFace, CPolygonMesh* pMesh, const CExportTexture
 {
     const int flags = pMesh != nullptr ? pMesh->GetFlags() : 0;
     if (pFace != nullptr)
-        m_mapping.SetupMappings(pFace, (flags & CPolygonMesh::kValues1) != 0, (flags & CPolygonMesh::kValues2) != 0,
-                                pTable, nDefault);
+        m_mapping.SetupMappings(pFace, (flags & CPolygonMesh::kValues1) != 0,
+                                (flags & CPolygonMesh::kValues2) != 0, pTable, nDefault);
     ReserveMesh();
 }
 

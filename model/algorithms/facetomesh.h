@@ -25,7 +25,8 @@ public:
     void ComputeMappings(CFace* pFace, bool bFront, bool bBack, CMaterial* pFallback);
     // The mapping of an export: a side whose texture is a distorted record of the table maps onto
     // the unit square of that record's picture; an untextured side takes record nDefault's scale.
-    void SetupMappings(CFace* pFace, bool bFront, bool bBack, const CExportTextureTable* pTable, int nDefault);
+    void SetupMappings(CFace* pFace, bool bFront, bool bBack, const CExportTextureTable* pTable,
+                       int nDefault);
 
     tavrel::geometry::CTransformation GetTransform(bool bFront) const;
     tavrel::geometry::CMatrix3x3 GetMatrix(bool bFront) const;
@@ -61,7 +62,8 @@ public:
     CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CFaceUVMapping& mapping);
     CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, CMaterial* pMaterial);
     // Texture coordinates that refer to the table's exported pictures.
-    CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CExportTextureTable* pTable, int nDefault);
+    CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CExportTextureTable* pTable,
+                int nDefault);
     ~CFaceToMesh() override;
 
     void Begin(unsigned int type) override;

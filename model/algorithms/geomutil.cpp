@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/lineutils.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/faceclassifier.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/entity/instancepath.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/faceclassifier.h"
-#include "model/entity/instancepath.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 
@@ -333,7 +333,8 @@ CPoint3d GetInstanceBasePoint(CComponentInstance* pInstance, bool bCenter)
     return pInstance->GetTransform() * p;
 }
 
-CEntity* FindGlueFace(CComponent* pComponent, CComponentInstance* pInstance, CEntitySet* pExclude, bool bCenter)
+CEntity* FindGlueFace(CComponent* pComponent, CComponentInstance* pInstance, CEntitySet* pExclude,
+                      bool bCenter)
 {
     if (pComponent == nullptr || pInstance == nullptr)
         return nullptr;

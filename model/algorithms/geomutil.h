@@ -52,6 +52,7 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent);
 tavrel::geometry::CPoint3d GetInstanceBasePoint(CComponentInstance* pInstance, bool bCenter);
 // The face under the instance's base point that lies in the instance's base plane (or the instance
 // holding such a face), skipping paths that start at an excluded entity; null for none.
-CEntity* FindGlueFace(CComponent* pComponent, CComponentInstance* pInstance, CEntitySet* pExclude, bool bCenter);
+CEntity* FindGlueFace(CComponent* pComponent, CComponentInstance* pInstance, CEntitySet* pExclude,
+                      bool bCenter);
 // The faces that every edge uses; answers their number (0 for no edges, faces left alone then).
 int FindCommonFaces(int nEdges, CEdge** edges, std::vector<CFace*>& faces);

@@ -3,25 +3,25 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/segmentintersection.h"
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/geomutil.h"
+#include "model/algorithms/octree.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/entity/relationship.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/geomutil.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/octree.h"
-#include "model/entity/relationship.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -4,19 +4,19 @@
 #include <map>
 #include <memory>
 
-#include "geometry/tolerance.h"
 #include "foundation/cexception.h"
+#include "geometry/tolerance.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/definitionlist.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 
@@ -112,7 +112,8 @@ void CMergeController::EraseCoplanarEdges(CComponent* pComponent, CEntitySet& ed
     }
 }
 
-namespace {
+namespace
+{
 
 // The component's elements of one entity type.
 CEntitySet ElementsOfType(const CComponent* pComponent, int type)

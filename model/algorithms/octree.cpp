@@ -6,8 +6,8 @@
 
 #include "geometry/tolerance.h"
 #include "model/topology/edge.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -4,21 +4,21 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/facefinder.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/algorithms/faceclassifier.h"
-#include "model/algorithms/facefinder.h"
 #include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/glu/tessellator.h"
-#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -5,22 +5,24 @@
 #include <utility>
 
 #include "model/components/componentdefinition.h"
-#include "model/topology/curve.h"
-#include "model/text/dimension.h"
 #include "model/entity/drawingelement.h"
-#include "model/topology/edge.h"
 #include "model/entity/entity.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/dimension.h"
 #include "model/text/text.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 bool IsAnnotation(const CEntity* pEntity)
 {
-    switch (pEntity->GetEntityType()) {
+    switch (pEntity->GetEntityType())
+    {
     case KVR_Dimension:
     case KVR_DimensionLinear:
     case KVR_DimensionRadial:
@@ -102,7 +104,8 @@ bool CTransformController::MoveCurvesAt(CEntity* pEntity, const CTransformation&
     std::vector<CEdge*> edges;
     for (int i = 0; i < pVertex->CountEdges(); ++i)
         edges.push_back(pVertex->GetEdge(i));
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         if (pEdge == nullptr || m_related.Contains(pEdge))
             continue;
         CCurve* pCurve = pEdge->GetCurve();
@@ -117,7 +120,8 @@ void CTransformController::Transform(const CTransformation& t, const CTransforma
 {
     if (m_related.empty())
         Prepare();
-    for (CEntity* pEntity : m_related) {
+    for (CEntity* pEntity : m_related)
+    {
         if (pEntity == nullptr || m_annotations.count(pEntity) != 0)
             continue;
         bool bMoved = false;
@@ -134,7 +138,8 @@ void CTransformController::Transform(const CTransformation& t, const CTransforma
         annotations.emplace_back(CEntityKey(pEntity), code);
     std::sort(annotations.begin(), annotations.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, code] : annotations) {
+    for (const auto& [key, code] : annotations)
+    {
         // A screen text moves its place on the screen by the second transformation.
         if (auto* pText = dynamic_cast<CText*>(key.m_pEntity))
             pText->Transform(pText->HasLeader() ? t : tScreenText, m_annotationFlag, code);
@@ -143,7 +148,8 @@ void CTransformController::Transform(const CTransformation& t, const CTransforma
     }
     // The definition open for editing re-checks what its instances are glued to.
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
-    if (auto* pDefinition = pModel != nullptr ? dynamic_cast<CComponentDefinition*>(pModel->GetActiveComponent()) : nullptr)
+    if (auto* pDefinition =
+            pModel != nullptr ? dynamic_cast<CComponentDefinition*>(pModel->GetActiveComponent()) : nullptr)
         pDefinition->NotifyDrivingElements();
 }
 

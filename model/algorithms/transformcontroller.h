@@ -34,7 +34,8 @@ public:
     const std::map<CEntity*, int>& GetAnnotations() const { return m_annotations; }
     void SetUpdateCurves(bool bUpdate) { m_bUpdateCurves = bUpdate; }
 
-    void Transform(const tavrel::geometry::CTransformation& t, const tavrel::geometry::CTransformation& tScreenText);
+    void Transform(const tavrel::geometry::CTransformation& t,
+                   const tavrel::geometry::CTransformation& tScreenText);
     void Transform(const tavrel::geometry::CTransformation& t);
 
 private:

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/cexception.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"

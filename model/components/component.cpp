@@ -3,37 +3,37 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "model/algorithms/transformcontroller.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/entity/layermanager.h"
+#include "model/entity/relationship.h"
+#include "model/entity/validitypass.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
+#include "model/text/fontmanager.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/enumtopology.h"
 #include "model/topology/face.h"
-#include "model/text/fontmanager.h"
-#include "model/root/geomarchive.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layermanager.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
-#include "model/materials/material.h"
-#include "model/materials/materialmanager.h"
-#include "model/root/modelreadcounts.h"
-#include "model/entity/relationship.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/algorithms/transformcontroller.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/entity/validitypass.h"
 #include "model/undo/versionmap.h"
-#include "model/algorithms/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CTypedValue;
@@ -41,7 +41,8 @@ using tavrel::utils::CTypedValue;
 IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
 KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
 
-namespace {
+namespace
+{
 
 const char16_t kPlexbin[] = u"Plexbin";
 const char16_t kModelID[] = u"ModelID";
@@ -62,9 +63,11 @@ std::vector<CComponentDefinition*> DefinitionsOf(const CDefinitionList* pList)
     std::vector<CComponentDefinition*> definitions;
     if (pList == nullptr)
         return definitions;
-    for (int i = 0; i < pList->GetCount(); ++i) {
+    for (int i = 0; i < pList->GetCount(); ++i)
+    {
         auto* pDefinition = dynamic_cast<CComponentDefinition*>(pList->GetEntityAt(i));
-        if (pDefinition == nullptr) {
+        if (pDefinition == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "IsCComponentDefinition(pEntity)");
             continue;
         }
@@ -77,8 +80,9 @@ std::vector<CComponentDefinition*> DefinitionsOf(const CDefinitionList* pList)
 
 CComponent::CComponent()
     : m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr), m_boundsValid(false),
-      m_computingBounds(false), m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(nullptr), m_pLayerManager(nullptr),
-      m_solidState(0), m_pActiveSectionPlane(nullptr), m_sortCount(0), m_container(this)
+      m_computingBounds(false), m_hasConstructionLines(false), m_hasSectionPlanes(false),
+      m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_solidState(0), m_pActiveSectionPlane(nullptr),
+      m_sortCount(0), m_container(this)
 {
     m_elements.reserve(1024);
     m_pRelationships = new CRelationshipMap;
@@ -94,26 +98,26 @@ CComponent::CComponent()
 
 CComponent::CComponent(const CComponent& other)
     : CDrawingElement(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr),
-      m_boundsValid(false), m_computingBounds(false), m_hasConstructionLines(false), m_hasSectionPlanes(false),
-      m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_solidState(0),
-      m_pActiveSectionPlane(other.m_pActiveSectionPlane), m_sortCount(0),
-      m_container(this)
+      m_boundsValid(false), m_computingBounds(false), m_hasConstructionLines(false),
+      m_hasSectionPlanes(false), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_solidState(0),
+      m_pActiveSectionPlane(other.m_pActiveSectionPlane), m_sortCount(0), m_container(this)
 {
 }
 
 CComponent::CComponent(const CComponent& src, bool bTakeOver)
     : m_pModel(nullptr), m_transform(src.m_transform), m_pRelationships(src.m_pRelationships),
       m_pDefinitions(src.m_pDefinitions), m_boundsValid(false), m_computingBounds(false),
-      m_hasConstructionLines(false),
-      m_hasSectionPlanes(false), m_pMaterialManager(src.m_pMaterialManager), m_pLayerManager(src.m_pLayerManager),
-      m_solidState(0), m_pActiveSectionPlane(src.m_pActiveSectionPlane), m_sortCount(0), m_container(this)
+      m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(src.m_pMaterialManager),
+      m_pLayerManager(src.m_pLayerManager), m_solidState(0), m_pActiveSectionPlane(src.m_pActiveSectionPlane),
+      m_sortCount(0), m_container(this)
 {
     m_pMaterial = src.m_pMaterial;
     auto& source = const_cast<CComponent&>(src);
     source.GetVertexNormals();
     m_pVertexNormals = source.m_pVertexNormals;
     m_elements.reserve(src.m_elements.size());
-    for (CDrawingElement* pElement : src.m_elements) {
+    for (CDrawingElement* pElement : src.m_elements)
+    {
         m_elements.push_back(pElement);
         if (pElement != nullptr && IsAnnotationType(pElement->GetEntityType()))
             m_annotations.push_back(pElement);
@@ -121,7 +125,8 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
             pElement->SetParent(this);
     }
     ResetSubObjectParents();
-    if (!bTakeOver) {
+    if (!bTakeOver)
+    {
         m_bSharesContents = true;
         return;
     }
@@ -145,7 +150,8 @@ CComponent::~CComponent()
     if (m_bSharesContents)
         return;
     CUndoSuspend suspend(true);
-    const auto release = [this](CEntity* pSubObject) {
+    const auto release = [this](CEntity* pSubObject)
+    {
         if (pSubObject != nullptr && pSubObject->GetParent() == this)
             pSubObject->Erase();
     };
@@ -312,12 +318,14 @@ bool CComponent::ContainsElement(CEntity* pEntity) const
 {
     if (pEntity == nullptr || !pEntity->IsDrawingElement())
         return false;
-    return std::find(m_elements.begin(), m_elements.end(), static_cast<CDrawingElement*>(pEntity)) != m_elements.end();
+    return std::find(m_elements.begin(), m_elements.end(), static_cast<CDrawingElement*>(pEntity)) !=
+           m_elements.end();
 }
 
 CDrawingElement* CComponent::GetElementAt(int index) const
 {
-    if (static_cast<unsigned>(index) >= m_elements.size()) {
+    if (static_cast<unsigned>(index) >= m_elements.size())
+    {
         KV_ASSERT(0);
         return nullptr;
     }
@@ -341,8 +349,10 @@ void CComponent::AddElement(CEntity* pEntity)
     auto* pElement = static_cast<CDrawingElement*>(pEntity);
     KV_ASSERT(!pElement->GetParent());
     bool bOnlySectionPlanes = !m_elements.empty();
-    for (CDrawingElement* pOld : m_elements) {
-        if (pOld == nullptr || pOld->GetEntityType() != KVR_SectionPlane) {
+    for (CDrawingElement* pOld : m_elements)
+    {
+        if (pOld == nullptr || pOld->GetEntityType() != KVR_SectionPlane)
+        {
             bOnlySectionPlanes = false;
             break;
         }
@@ -353,15 +363,18 @@ void CComponent::AddElement(CEntity* pEntity)
     pElement->SetParent(this);
     // A section plane's bounds depend on the rest, so with it or with nothing else there they are
     // computed anew.
-    if (bOnlySectionPlanes || pElement->GetEntityType() == KVR_SectionPlane) {
+    if (bOnlySectionPlanes || pElement->GetEntityType() == KVR_SectionPlane)
+    {
         InvalidateBounds();
     }
-    else {
+    else
+    {
         AddElementBounds(pElement);
         if (pElement->GetEntityType() == KVR_ConstructionLine)
             m_hasConstructionLines = true;
     }
-    if (pElement->GetEntityType() == KVR_SectionPlane) {
+    if (pElement->GetEntityType() == KVR_SectionPlane)
+    {
         auto* pPlane = static_cast<CSectionPlane*>(pElement);
         if (std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), pPlane) == m_sectionPlanes.end())
             m_sectionPlanes.push_back(pPlane);
@@ -381,12 +394,15 @@ bool CComponent::RemoveElement(CEntity* pEntity)
     if (it == m_elements.end())
         return false;
     if (IsAnnotationType(pElement->GetEntityType()))
-        m_annotations.erase(std::remove(m_annotations.begin(), m_annotations.end(), pElement), m_annotations.end());
+        m_annotations.erase(std::remove(m_annotations.begin(), m_annotations.end(), pElement),
+                            m_annotations.end());
     m_elements.erase(it);
     pElement->SetParent(nullptr);
     InvalidateBounds();
-    if (pElement->GetEntityType() == KVR_SectionPlane) {
-        auto plane = std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), static_cast<CSectionPlane*>(pElement));
+    if (pElement->GetEntityType() == KVR_SectionPlane)
+    {
+        auto plane =
+            std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), static_cast<CSectionPlane*>(pElement));
         if (plane != m_sectionPlanes.end())
             m_sectionPlanes.erase(plane);
         else
@@ -423,7 +439,8 @@ IEntityIterator* CComponent::CreateSafeIterator() const
 
 void CComponent::AddAnnotation(CDrawingElement* pElement)
 {
-    if (pElement == nullptr || !pElement->IsDrawingElement()) {
+    if (pElement == nullptr || !pElement->IsDrawingElement())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "IsCDrawingElement(pElement)");
         return;
     }
@@ -433,7 +450,8 @@ void CComponent::AddAnnotation(CDrawingElement* pElement)
 
 void CComponent::RemoveAnnotation(CDrawingElement* pElement)
 {
-    if (pElement == nullptr || !pElement->IsDrawingElement()) {
+    if (pElement == nullptr || !pElement->IsDrawingElement())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "IsCDrawingElement(pElement)");
         return;
     }
@@ -452,8 +470,9 @@ void CComponent::DetachContents(bool bKeep)
     if (bKeep)
         return;
     m_pRelationships = nullptr;
-    for (CEntity* pSubObject : {static_cast<CEntity*>(m_pDefinitions), static_cast<CEntity*>(m_pMaterialManager),
-                                static_cast<CEntity*>(m_pLayerManager)})
+    for (CEntity* pSubObject :
+         {static_cast<CEntity*>(m_pDefinitions), static_cast<CEntity*>(m_pMaterialManager),
+          static_cast<CEntity*>(m_pLayerManager)})
         if (pSubObject != nullptr)
             pSubObject->SetParent(nullptr);
     m_pDefinitions = nullptr;
@@ -486,7 +505,8 @@ bool CComponent::RemoveEntity(CEntity* pEntity)
 
 bool CComponent::EraseEntity(CDrawingElement* pElement)
 {
-    if (pElement == nullptr) {
+    if (pElement == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pElement");
         return false;
     }
@@ -499,16 +519,19 @@ bool CComponent::EraseEntity(CDrawingElement* pElement)
 void CComponent::AddEntities(std::vector<CEntity*>& entities)
 {
     CEntitySet done;
-    const auto addOne = [this, &done](CEntity* pEntity) {
+    const auto addOne = [this, &done](CEntity* pEntity)
+    {
         if (IsRecording())
             GetUndoOperation()->RecordAdd(pEntity, &m_container);
         AddElement(pEntity);
         done.Add(pEntity);
     };
-    for (CEntity* pEntity : entities) {
+    for (CEntity* pEntity : entities)
+    {
         if (pEntity == nullptr || done.Contains(pEntity))
             continue;
-        if (!pEntity->IsDrawingElement()) {
+        if (!pEntity->IsDrawingElement())
+        {
             if (pEntity->GetEntityType() != KVR_Relationship)
                 continue;
             if (m_pRelationships == nullptr)
@@ -532,9 +555,11 @@ void CComponent::EraseAll()
 {
     RecordChange(true);
     m_annotations.clear();
-    while (!m_elements.empty()) {
+    while (!m_elements.empty())
+    {
         CDrawingElement* pElement = m_elements.back();
-        if (pElement == nullptr) {
+        if (pElement == nullptr)
+        {
             m_elements.pop_back();
             continue;
         }
@@ -560,7 +585,8 @@ void CComponent::DeleteContents()
         m_pDefinitions->EraseContents(true);
     if (m_pRelationships != nullptr)
         m_pRelationships->EraseContents(true);
-    if (m_pLayerManager != nullptr) {
+    if (m_pLayerManager != nullptr)
+    {
         m_pLayerManager->DeleteAllLayers();
         m_pLayerManager->CreateDefaultLayer();
     }
@@ -585,22 +611,26 @@ void CComponent::Erase()
     for (CDrawingElement* pElement : elements)
         if (pElement != nullptr)
             pElement->Erase();
-    if (m_pDefinitions != nullptr) {
+    if (m_pDefinitions != nullptr)
+    {
         CDefinitionList* pList = m_pDefinitions;
         m_pDefinitions = nullptr;
         pList->Erase();
     }
-    if (m_pRelationships != nullptr) {
+    if (m_pRelationships != nullptr)
+    {
         CRelationshipMap* pMap = m_pRelationships;
         m_pRelationships = nullptr;
         pMap->Erase();
     }
-    if (m_pLayerManager != nullptr) {
+    if (m_pLayerManager != nullptr)
+    {
         CLayerManager* pManager = m_pLayerManager;
         m_pLayerManager = nullptr;
         pManager->Erase();
     }
-    if (m_pMaterialManager != nullptr) {
+    if (m_pMaterialManager != nullptr)
+    {
         CMaterialManager* pMaterials = m_pMaterialManager;
         m_pMaterialManager = nullptr;
         pMaterials->Erase();
@@ -641,11 +671,13 @@ void CComponent::ComputeBounds()
     m_hasSectionPlanes = false;
     m_hasConstructionLines = false;
     m_sectionPlanes.clear();
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
-        if (type == KVR_SectionPlane) {
+        if (type == KVR_SectionPlane)
+        {
             m_sectionPlanes.push_back(static_cast<CSectionPlane*>(pElement));
             m_hasSectionPlanes = true;
             continue;
@@ -663,7 +695,8 @@ void CComponent::ComputeBounds()
         if (!m_hasSectionPlanes && pDefinition != nullptr && pDefinition->m_hasSectionPlanes)
             m_hasSectionPlanes = true;
     }
-    if (!m_sectionPlanes.empty()) {
+    if (!m_sectionPlanes.empty())
+    {
         if (m_bounds.IsEmpty())
             AddPointToBounds(CPoint3d(0.0, 0.0, 0.0));
         for (CSectionPlane* pPlane : m_sectionPlanes)
@@ -777,7 +810,8 @@ bool CComponent::HasOwnActiveSectionPlane()
     CComponentWalkGuard guard(this);
     if (!guard.Entered())
         return false;
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr || !IsInstanceType(pElement->GetEntityType()))
             continue;
         CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
@@ -796,7 +830,8 @@ std::vector<CComponentDefinition*> CComponent::GetDefinitionsInOrder() const
 
 void CComponent::CollectDefinitions(CEntitySet& set, bool bRecursive)
 {
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr || !IsInstanceType(pElement->GetEntityType()))
             continue;
         CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
@@ -813,7 +848,8 @@ void CComponent::AddMaterialReferences()
 {
     if (m_pMaterial != nullptr)
         m_pMaterial->AddReference(true);
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
         if (CMaterial* pMaterial = pElement->GetMaterial())
@@ -828,11 +864,13 @@ void CComponent::AddMaterialReferences()
 
 void CComponent::ApplyStoredTransform()
 {
-    if (!m_transform.IsIdentity()) {
+    if (!m_transform.IsIdentity())
+    {
         Transform(m_transform);
         m_transform.SetIdentity();
     }
-    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions)) {
+    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
+    {
         pDefinition->ApplyStoredTransform();
         pDefinition->ResetReferencePoint();
     }
@@ -845,7 +883,8 @@ void CComponent::RemoveDuplicateDictionaries()
         return;
     bool bPlexbin = false;
     bool bShadowInfo = false;
-    for (int i = pContainer->GetCount() - 1; i >= 0; --i) {
+    for (int i = pContainer->GetCount() - 1; i >= 0; --i)
+    {
         auto* pNamed = dynamic_cast<CAttributeNamed*>(pContainer->GetAt(i));
         if (pNamed == nullptr)
             continue;
@@ -864,11 +903,13 @@ void CComponent::ForEachEdgeVertex(const std::function<void(CVertex*)>& visit) c
 {
     std::unique_ptr<IEntityIterator> pIterator(CreateIterator());
     CEntity* pEntity = nullptr;
-    while (pIterator->Next(pEntity)) {
+    while (pIterator->Next(pEntity))
+    {
         if (pEntity == nullptr || pEntity->GetEntityType() != KVR_Edge)
             continue;
         auto* pEdge = static_cast<CEdge*>(pEntity);
-        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()}) {
+        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+        {
             if (pVertex != nullptr)
                 visit(pVertex);
         }
@@ -883,8 +924,10 @@ void CComponent::ReleaseCurves()
 void CComponent::ReleaseCurvesAfterFailedLoad()
 {
     std::vector<CComponent*> components{this};
-    if (m_pDefinitions != nullptr) {
-        for (CComponentDefinition* pDefinition : m_pDefinitions->GetDefinitions()) {
+    if (m_pDefinitions != nullptr)
+    {
+        for (CComponentDefinition* pDefinition : m_pDefinitions->GetDefinitions())
+        {
             if (pDefinition != nullptr)
                 components.push_back(pDefinition);
         }
@@ -893,11 +936,14 @@ void CComponent::ReleaseCurvesAfterFailedLoad()
     // record said: each curve counts the edges that will let go of it, so that the last of them erases
     // it and none touches it afterwards.
     std::vector<CEdge*> holders;
-    for (CComponent* pComponent : components) {
-        pComponent->ForEachEdgeVertex([&holders](CVertex* pVertex) {
-            for (int i = 0; i < pVertex->GetEdges().GetSize(); ++i)
-                holders.push_back(pVertex->GetEdges()[i]);
-        });
+    for (CComponent* pComponent : components)
+    {
+        pComponent->ForEachEdgeVertex(
+            [&holders](CVertex* pVertex)
+            {
+                for (int i = 0; i < pVertex->GetEdges().GetSize(); ++i)
+                    holders.push_back(pVertex->GetEdges()[i]);
+            });
     }
     CEdge::CountCurveHolders(holders);
     for (CComponent* pComponent : components)
@@ -970,14 +1016,16 @@ void CComponent::ReadElements(CArchive& ar)
     m_elements.clear();
     m_annotations.clear();
     m_sectionPlanes.clear();
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CDrawingElement* pElement = nullptr;
         ar >> pElement;
         if (pElement == nullptr)
             continue;
         // An element claimed by another component stays with it, and a component whose record is still
         // being read (this one or one around it) is never its own element.
-        if (pElement->GetParent() != nullptr || CDefinitionList::CComponentReading::IsBeingRead(pElement)) {
+        if (pElement->GetParent() != nullptr || CDefinitionList::CComponentReading::IsBeingRead(pElement))
+        {
             KV_ASSERT(0);
             continue;
         }
@@ -1014,7 +1062,8 @@ void CComponent::RecountMaterialReferences()
 void CComponent::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         m_pMaterialManager->Serialize(ar);
         m_pLayerManager->Serialize(ar);
         m_pDefinitions->Serialize(ar);
@@ -1033,7 +1082,8 @@ void CComponent::Serialize(CArchive& ar)
         DeleteContents();
     const CDefinitionList::CComponentReading reading(this);
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponent));
-    if (nSchema >= 9) {
+    if (nSchema >= 9)
+    {
         m_pMaterialManager->Serialize(ar);
         m_pLayerManager->Serialize(ar);
         m_pDefinitions->Serialize(ar);
@@ -1043,7 +1093,8 @@ void CComponent::Serialize(CArchive& ar)
         if (nSchema == 10)
             ReadFontManagerRecord(ar);
     }
-    else {
+    else
+    {
         ReadElements(ar);
         if (nSchema < 7)
             ar >> m_transform;
@@ -1051,7 +1102,8 @@ void CComponent::Serialize(CArchive& ar)
             m_pRelationships->Serialize(ar);
         if (nSchema >= 2)
             m_pDefinitions->Serialize(ar);
-        if (nSchema >= 3 && nSchema <= 5) {
+        if (nSchema >= 3 && nSchema <= 5)
+        {
             LONG bHasMaterial = 0;
             ar >> bHasMaterial;
             if (bHasMaterial != 0)
@@ -1072,7 +1124,8 @@ void CComponent::Serialize(CArchive& ar)
 
 // ---- validity
 
-namespace {
+namespace
+{
 
 std::vector<CComponent*>& UnderCheck()
 {
@@ -1116,42 +1169,51 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return SetValidityStatus(this, status, pStatuses);
     CUnderCheck underCheck(this);
 
-    if (m_pActiveSectionPlane != nullptr && !ContainsElement(m_pActiveSectionPlane)) {
+    if (m_pActiveSectionPlane != nullptr && !ContainsElement(m_pActiveSectionPlane))
+    {
         AppendToMessageLog(21904u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        if (ReportValidityFix(this, mode)) {
+        if (ReportValidityFix(this, mode))
+        {
             CSectionPlane* pPlane = m_pActiveSectionPlane;
             m_pActiveSectionPlane = nullptr;
             // A plane held by another component is that component's to keep.
             if (pPlane->GetParent() == nullptr)
                 CValidityPass::Erase(pPlane);
         }
-        else {
+        else
+        {
             status = 1;
         }
     }
 
     // Edges first, then faces, then the rest, each pass from a fresh walk of the elements.
-    const auto inPass = [](int pass, int type) {
+    const auto inPass = [](int pass, int type)
+    {
         if (pass == 0)
             return type == KVR_Edge;
         if (pass == 1)
             return type == KVR_Face;
         return type != KVR_Edge && type != KVR_Face;
     };
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 3; ++pass)
+    {
         std::vector<CDrawingElement*> collected;
-        for (CDrawingElement* pElement : m_elements) {
+        for (CDrawingElement* pElement : m_elements)
+        {
             if (pElement == nullptr || inPass(pass, pElement->GetEntityType()))
                 collected.push_back(pElement);
         }
-        for (CDrawingElement* pElement : collected) {
+        for (CDrawingElement* pElement : collected)
+        {
             // An earlier repair in this run may have set the element aside for erasing.
             if (pElement != nullptr && CValidityPass::IsErasePending(pElement))
                 continue;
-            if (pElement == nullptr || !pElement->IsKindOf(RUNTIME_CLASS(CDrawingElement))) {
+            if (pElement == nullptr || !pElement->IsKindOf(RUNTIME_CLASS(CDrawingElement)))
+            {
                 if (pElement == nullptr)
                     AfxAssertFailedLine(__FILE__, __LINE__, "pEntity");
-                AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(pElement)), u"CDrawingElement");
+                AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(pElement)),
+                                   u"CDrawingElement");
                 StoreStatus(pElement, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
@@ -1160,22 +1222,27 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             const int elementStatus = pElement->CheckValidity(mode, pStatuses);
             if (elementStatus == 3)
                 return SetValidityStatus(this, 3, pStatuses);
-            if (elementStatus == 2) {
+            if (elementStatus == 2)
+            {
                 AppendToMessageLog(21869u, static_cast<LPCTSTR>(GetEntityDescription(pElement)));
-                if (mode == 1) {
+                if (mode == 1)
+                {
                     AppendToMessageLog(21888u);
                     EraseEntity(pElement);
                 }
-                else {
+                else
+                {
                     status = 1;
                 }
             }
-            else if (elementStatus == 1) {
+            else if (elementStatus == 1)
+            {
                 status = 1;
             }
         }
     }
-    if (m_pDefinitions != nullptr && !m_pDefinitions->IsKindOf(RUNTIME_CLASS(CDefinitionList))) {
+    if (m_pDefinitions != nullptr && !m_pDefinitions->IsKindOf(RUNTIME_CLASS(CDefinitionList)))
+    {
         AppendToMessageLog(21717u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         StoreStatus(m_pDefinitions, 3, pStatuses);
         return SetValidityStatus(this, 3, pStatuses);
@@ -1200,7 +1267,8 @@ void CComponentEntityIterator::Reset()
 bool CComponentEntityIterator::Next(CEntity*& out)
 {
     const std::vector<CDrawingElement*>& elements = m_pComponent->GetElements();
-    if (m_position >= elements.size()) {
+    if (m_position >= elements.size())
+    {
         out = nullptr;
         return false;
     }
@@ -1221,7 +1289,8 @@ void CComponentSafeEntityIterator::Reset()
 bool CComponentSafeEntityIterator::Next(CEntity*& out)
 {
     const std::vector<CDrawingElement*>& elements = m_pComponent->GetElements();
-    if (m_index < 0 || static_cast<size_t>(m_index) >= elements.size()) {
+    if (m_index < 0 || static_cast<size_t>(m_index) >= elements.size())
+    {
         out = nullptr;
         return false;
     }
@@ -1248,10 +1317,12 @@ CComponentWalkGuard::~CComponentWalkGuard()
 bool CComponent::PrepareSmoothing()
 {
     bool bSmooth = false;
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
-        if (pElement->GetEntityType() == KVR_Edge) {
+        if (pElement->GetEntityType() == KVR_Edge)
+        {
             if (static_cast<CEdge*>(pElement)->IsSmooth(nullptr))
                 bSmooth = true;
             continue;

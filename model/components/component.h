@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "model/entity/drawlayer.h"
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entityset.h"
 
 class CComponentDefinition;
@@ -30,7 +30,8 @@ class CShadowDrawContext;
 class CTransparencySorter;
 class CVertex;
 class CVertexNormalCalculator;
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CLine3d;
 }
 
@@ -73,13 +74,15 @@ public:
     // A component has no depth of its own.
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // The element whose answer lies nearest to the ray's line.
-    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray,
+                                tavrel::geometry::CPoint3d& point) override;
     using CDrawingElement::IntersectPickRay;
     // The nearest hit along the line, with the instances leading to the element hit.
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
-                          CInstancePath& path, bool bSkipHidden) override;
-    KV_DRAW_LAYER bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale, tavrel::geometry::CPoint3d& hit,
-                      CInstancePath& path, bool bSkipHidden);
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                                        tavrel::geometry::CPoint3d& hit, CInstancePath& path,
+                                        bool bSkipHidden) override;
+    KV_DRAW_LAYER bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale,
+                                    tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden);
 
     // ---- the component's own operations
     // Erases every element (undo-recorded), last first.
@@ -135,9 +138,9 @@ public:
     bool IsOutsideBounds(CDrawingElement* pElement);
     bool AreBoundsValid() const { return m_boundsValid; }
     // What a view with these options shows of the component, placed by the transformation.
-    KV_DRAW_LAYER static tavrel::geometry::CBoundingBox3d GetVisibleBounds(CComponent* pComponent,
-                                                             const tavrel::geometry::CTransformation& transform,
-                                                             const CRenderingOptions& options);
+    KV_DRAW_LAYER static tavrel::geometry::CBoundingBox3d
+    GetVisibleBounds(CComponent* pComponent, const tavrel::geometry::CTransformation& transform,
+                     const CRenderingOptions& options);
     // Culling against the view's filter: 0 outside, -1 wholly inside (a null filter was pushed, which
     // the caller pops when done), 1 otherwise.
     KV_DRAW_LAYER int TestBoundsInView(IModelView* pView);
@@ -282,7 +285,10 @@ private:
         explicit CContainerView(CComponent* pOwner) : m_pOwner(pOwner) {}
         int GetCount() const override { return m_pOwner->CComponent::GetElementCount(); }
         bool IsEmpty() const override { return m_pOwner->m_elements.empty(); }
-        bool Contains(CEntity* pEntity) const override { return m_pOwner->CComponent::ContainsElement(pEntity); }
+        bool Contains(CEntity* pEntity) const override
+        {
+            return m_pOwner->CComponent::ContainsElement(pEntity);
+        }
         void Add(CEntity* pEntity) override { m_pOwner->CComponent::AddElement(pEntity); }
         bool Remove(CEntity* pEntity) override { return m_pOwner->CComponent::RemoveElement(pEntity); }
         void EraseAll() override { m_pOwner->CComponent::RemoveAllElements(); }

@@ -2,16 +2,17 @@
 
 #include <utility>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CComponentBehavior, CEntity, VERSIONABLE_SCHEMA | 5)
 KV_REGISTER_SCHEMAS(CComponentBehavior, 3, 4, 4, 4, 5)
 
-namespace {
+namespace
+{
 
 // Bits of the face-camera byte of version 5 files on.
 constexpr BYTE kFacesCamera = 1;
@@ -71,11 +72,26 @@ template <typename T> void CComponentBehavior::Change(T& field, T value)
         field = value;
 }
 
-void CComponentBehavior::SetAlign(bool bAlign) { Change(m_bAlign, bAlign); }
-void CComponentBehavior::SetAlignmentType(int type) { Change(m_alignmentType, type); }
-void CComponentBehavior::SetCutOpening(bool bCut) { Change(m_bCutOpening, bCut); }
-void CComponentBehavior::SetAlwaysFaceCamera(bool bFace) { Change(m_bAlwaysFaceCamera, bFace); }
-void CComponentBehavior::SetShadowsFaceSun(bool bFace) { Change(m_bShadowsFaceSun, bFace); }
+void CComponentBehavior::SetAlign(bool bAlign)
+{
+    Change(m_bAlign, bAlign);
+}
+void CComponentBehavior::SetAlignmentType(int type)
+{
+    Change(m_alignmentType, type);
+}
+void CComponentBehavior::SetCutOpening(bool bCut)
+{
+    Change(m_bCutOpening, bCut);
+}
+void CComponentBehavior::SetAlwaysFaceCamera(bool bFace)
+{
+    Change(m_bAlwaysFaceCamera, bFace);
+}
+void CComponentBehavior::SetShadowsFaceSun(bool bFace)
+{
+    Change(m_bShadowsFaceSun, bFace);
+}
 
 void CComponentBehavior::Reset()
 {
@@ -106,18 +122,22 @@ void CComponentBehavior::CopyFrom(const CComponentBehavior& other)
 void CComponentBehavior::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int version = CVersionInfo::GetFileVersion();
-        if (version != KORVANTA3_0 && version != KORVANTA4_0 && version != KORVANTA5_0 && version != KORVANTA6_0 &&
-            version != KORVANTA7_0) {
+        if (version != KORVANTA3_0 && version != KORVANTA4_0 && version != KORVANTA5_0 &&
+            version != KORVANTA6_0 && version != KORVANTA7_0)
+        {
             KV_ASSERT(0);
             return;
         }
         ar << m_bAlign << m_bCutOpening << static_cast<LONG>(m_alignmentType);
-        if (version == KORVANTA4_0) {
+        if (version == KORVANTA4_0)
+        {
             ar << m_bAlwaysFaceCamera;
         }
-        else if (version >= KORVANTA5_0) {
+        else if (version >= KORVANTA5_0)
+        {
             BYTE flags = 0;
             if (m_bAlwaysFaceCamera)
                 flags = m_bShadowsFaceSun ? (kFacesCamera | kShadowsFaceSun) : kFacesCamera;
@@ -134,24 +154,29 @@ void CComponentBehavior::Serialize(CArchive& ar)
     else
         ar >> m_bAlign;
     ar >> m_bCutOpening;
-    if (nSchema > 1) {
+    if (nSchema > 1)
+    {
         LONG type = 0;
         ar >> type;
         m_alignmentType = static_cast<int>(type);
     }
-    if (nSchema < 4) {
+    if (nSchema < 4)
+    {
         m_bAlwaysFaceCamera = false;
         m_bShadowsFaceSun = false;
     }
-    else {
+    else
+    {
         BYTE flags = 0;
         ar >> flags;
         m_bAlwaysFaceCamera = (flags & kFacesCamera) != 0;
         const CVersionInfo& file = g_loadedFileVersion;
-        if (file.m_major <= 4) {
+        if (file.m_major <= 4)
+        {
             m_bShadowsFaceSun = false;
         }
-        else if (m_bAlwaysFaceCamera) {
+        else if (m_bAlwaysFaceCamera)
+        {
             // Version 5.0 files up to build 150 wrote the byte before shadows facing the sun had a bit
             // of their own: a face-camera instance of theirs always turned its shadow.
             if (file.m_major == 5 && file.m_minor == 0 && file.m_buildNumber <= 150)
@@ -160,7 +185,8 @@ void CComponentBehavior::Serialize(CArchive& ar)
                 m_bShadowsFaceSun = (flags & kShadowsFaceSun) != 0;
         }
     }
-    if (nSchema > 4) {
+    if (nSchema > 4)
+    {
         LONG word = 0;
         ar >> word;
         m_settingWord = static_cast<int>(word);
@@ -172,20 +198,24 @@ int CComponentBehavior::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentBehavior), u"CComponentBehavior", settled))
         return settled;
-    try {
+    try
+    {
         const int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         if (mode == 2 || static_cast<unsigned>(m_alignmentType) <= 3u)
             return 0;
         AppendToMessageLog(21733u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        if (ReportValidityFix(this, mode)) {
+        if (ReportValidityFix(this, mode))
+        {
             RecordChange(true);
             m_alignmentType = 0;
             return 0;
         }
         return SetValidityStatus(this, 1, pStatuses);
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

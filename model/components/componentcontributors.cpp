@@ -1,17 +1,18 @@
 #include "model/components/componentcontributors.h"
 
-#include "foundation/typedvalue.h"
 #include "foundation/cexception.h"
+#include "foundation/typedvalue.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/root/contributormanager.h"
 #include "model/components/definitionlist.h"
+#include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtString;
 
-namespace {
+namespace
+{
 
 constexpr int kNotStarted = -2;
 constexpr int kDone = -1;
@@ -21,7 +22,8 @@ constexpr int kDone = -1;
 CComponentContributors::CComponentContributors(CKorvantaModel* pModel)
     : definitions_(nullptr), model_(pModel), index_(kNotStarted)
 {
-    if (pModel == nullptr) {
+    if (pModel == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "model != NULL");
         return;
     }
@@ -33,7 +35,8 @@ int CComponentContributors::FindFrom(int position) const
 {
     if (definitions_ == nullptr || model_ == nullptr || model_->m_contributors == nullptr)
         return kDone;
-    for (int i = position; i < definitions_->GetCount(); ++i) {
+    for (int i = position; i < definitions_->GetCount(); ++i)
+    {
         CComponentDefinition* pDefinition = definitions_->GetDefinition(i);
         if (pDefinition != nullptr && pDefinition->GetType() == CComponentDefinition::kComponent &&
             model_->m_contributors->GetNicknameCount(pDefinition) > 0)
@@ -69,9 +72,11 @@ int CComponentContributors::GetNicknameCount()
 CString CComponentContributors::GetNickname(int i)
 {
     CComponentDefinition* pDefinition = GetCurrent();
-    if (cached_nicknames_.empty() && pDefinition != nullptr) {
+    if (cached_nicknames_.empty() && pDefinition != nullptr)
+    {
         const std::vector<CTypedValue> nicknames = model_->m_contributors->GetNicknames(pDefinition);
-        for (size_t n = nicknames.size(); n-- > 0;) {
+        for (size_t n = nicknames.size(); n-- > 0;)
+        {
             if (nicknames[n].GetType() != kVtString)
                 AfxAssertFailedLine(__FILE__, __LINE__, "name.GetType() == kVtString");
             CString text;
@@ -79,7 +84,8 @@ CString CComponentContributors::GetNickname(int i)
             cached_nicknames_.push_back(text);
         }
     }
-    if (i < 0 || i >= static_cast<int>(cached_nicknames_.size())) {
+    if (i < 0 || i >= static_cast<int>(cached_nicknames_.size()))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "i >= 0 && i < (int)cached_nicknames_.size()");
         return CString();
     }

@@ -4,10 +4,10 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
-#include "model/text/dimension.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/materialmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/dimension.h"
 #include "model/text/text.h"
 
 CComponentController::CComponentController(CKorvantaModel* pModel, CComponentInstance* pInstance)
@@ -57,14 +57,17 @@ bool CComponentController::MakeUnique()
     return true;
 }
 
-namespace {
+namespace
+{
 
 // A text or dimension moves from one referenced entity to another with its back references.
-template <typename TAttached> void RepointAttached(TAttached* pAttached, const CComponentController& controller)
+template <typename TAttached>
+void RepointAttached(TAttached* pAttached, const CComponentController& controller)
 {
     CEntitySet referenced;
     pAttached->CollectReferencedEntities(referenced);
-    for (CEntity* pReferenced : referenced) {
+    for (CEntity* pReferenced : referenced)
+    {
         CEntity* pCopy = controller.GetCopy(pReferenced);
         if (pCopy == nullptr)
             continue;
@@ -83,21 +86,26 @@ void CComponentController::RepointAttachments()
     std::vector<CComponent*> containers;
     containers.push_back(m_pModel->GetRootComponent());
     const CInstancePath& path = m_pModel->GetEditingPath();
-    for (int i = 0; i < path.GetDepth(); ++i) {
+    for (int i = 0; i < path.GetDepth(); ++i)
+    {
         if (CComponentInstance* pOpen = path.GetInstance(i))
             containers.push_back(pOpen->GetDefinition());
     }
-    for (CComponent* pContainer : containers) {
+    for (CComponent* pContainer : containers)
+    {
         if (pContainer == nullptr)
             continue;
         // Re-pointing changes no element list, but the walk keeps its own copy all the same.
         const std::vector<CDrawingElement*> elements = pContainer->GetElements();
-        for (CDrawingElement* pElement : elements) {
-            if (auto* pText = dynamic_cast<CText*>(pElement)) {
+        for (CDrawingElement* pElement : elements)
+        {
+            if (auto* pText = dynamic_cast<CText*>(pElement))
+            {
                 if (pText->ReferencesEntity(m_pInstance))
                     RepointAttached(pText, *this);
             }
-            else if (auto* pDimension = dynamic_cast<CDimension*>(pElement)) {
+            else if (auto* pDimension = dynamic_cast<CDimension*>(pElement))
+            {
                 if (pDimension->ReferencesEntity(m_pInstance))
                     RepointAttached(pDimension, *this);
             }

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <memory>
 
-#include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "geometry/tolerance.h"
+#include "model/algorithms/perimeterfinder.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentinstance.h"
-#include "model/materials/image.h"
 #include "model/components/definitionlist.h"
+#include "model/components/thumbnail.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/materials/image.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/algorithms/perimeterfinder.h"
-#include "model/components/thumbnail.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
 
@@ -28,7 +28,8 @@ KV_REGISTER_SCHEMAS(CComponentDefinition, 10, 10, 10, 10, 10)
 
 const char kComponentNotification[] = "Component Notification";
 
-namespace {
+namespace
+{
 
 bool ReadDictionaryBool(const CEntity* pEntity, const char16_t* pszDictionary, const char16_t* pszKey)
 {
@@ -62,7 +63,8 @@ CComponentDefinition::CComponentDefinition()
 
 CComponentDefinition::CComponentDefinition(const CComponent& component)
     : CComponent(component, true), m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0), m_pBehavior(nullptr),
-      m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_displayList(0), m_changeStamp(0)
+      m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_displayList(0),
+      m_changeStamp(0)
 {
     CopyAttributes(&component, false);
     m_pBehavior = new CComponentBehavior(nullptr);
@@ -73,8 +75,8 @@ CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
     : CComponent(other), m_guid(other.m_guid), m_name(other.m_name), m_description(other.m_description),
       m_path(other.m_path), m_timeStamp(other.m_timeStamp), m_bEdited(other.m_bEdited),
       m_referencePoint(other.m_referencePoint), m_instances(other.m_instances), m_pBehavior(nullptr),
-      m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_pPerimeterFinder(nullptr),
-      m_displayList(0), m_changeStamp(0)
+      m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_pPerimeterFinder(nullptr), m_displayList(0),
+      m_changeStamp(0)
 {
 }
 
@@ -272,7 +274,8 @@ CDefinitionList* CComponentDefinition::GetDefinitionList() const
 
 CComponentInstance* CComponentDefinition::GetInstance(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_instances.size())) {
+    if (index < 0 || index >= static_cast<int>(m_instances.size()))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "index >= 0 && index < (int) m_instances.size()");
         return nullptr;
     }
@@ -281,7 +284,8 @@ CComponentInstance* CComponentDefinition::GetInstance(int index) const
 
 bool CComponentDefinition::HasInstance(CComponentInstance* pInstance) const
 {
-    if (pInstance == nullptr) {
+    if (pInstance == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "instance");
         return false;
     }
@@ -290,11 +294,13 @@ bool CComponentDefinition::HasInstance(CComponentInstance* pInstance) const
 
 void CComponentDefinition::AddInstance(CComponentInstance* pInstance)
 {
-    if (pInstance == nullptr || pInstance->GetDefinition() != nullptr) {
+    if (pInstance == nullptr || pInstance->GetDefinition() != nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "instance && instance->GetDefinition() == NULL");
         return;
     }
-    if (HasInstance(pInstance)) {
+    if (HasInstance(pInstance))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "!HasInstance(instance)");
         return;
     }
@@ -306,13 +312,15 @@ void CComponentDefinition::AddInstance(CComponentInstance* pInstance)
 
 void CComponentDefinition::RemoveInstance(CComponentInstance* pInstance)
 {
-    if (pInstance == nullptr || pInstance->GetDefinition() != this) {
+    if (pInstance == nullptr || pInstance->GetDefinition() != this)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "instance && instance->GetDefinition() == this");
         return;
     }
     RecordChange(true);
     auto it = std::find(m_instances.begin(), m_instances.end(), pInstance);
-    if (it == m_instances.end()) {
+    if (it == m_instances.end())
+    {
         KV_ASSERT(0);
         return;
     }
@@ -324,11 +332,19 @@ void CComponentDefinition::RemoveInstance(CComponentInstance* pInstance)
 CComponentInstance* CComponentDefinition::CreateInstance()
 {
     CComponentInstance* pInstance = nullptr;
-    switch (m_type) {
-    case kComponent: pInstance = new CComponentInstance; break;
-    case kGroupComponent: pInstance = new CGroup; break;
-    case kImageComponent: pInstance = new CImage; break;
-    default: return nullptr;
+    switch (m_type)
+    {
+    case kComponent:
+        pInstance = new CComponentInstance;
+        break;
+    case kGroupComponent:
+        pInstance = new CGroup;
+        break;
+    case kImageComponent:
+        pInstance = new CImage;
+        break;
+    default:
+        return nullptr;
     }
     AddInstance(pInstance);
     return pInstance;
@@ -336,13 +352,15 @@ CComponentInstance* CComponentDefinition::CreateInstance()
 
 void CComponentDefinition::MoveInstancesTo(CComponentDefinition* pDefinition)
 {
-    if (pDefinition == nullptr || pDefinition == this) {
+    if (pDefinition == nullptr || pDefinition == this)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pDef != NULL && pDef != this");
         return;
     }
     RecordChange(true);
     const std::vector<CComponentInstance*> instances = m_instances;
-    for (CComponentInstance* pInstance : instances) {
+    for (CComponentInstance* pInstance : instances)
+    {
         pInstance->SetDefinition(nullptr);
         pDefinition->AddInstance(pInstance);
     }
@@ -379,7 +397,8 @@ int CComponentDefinition::CountAllInstances(CEntitySet& visited) const
     if (!visited.Add(const_cast<CComponentDefinition*>(this)))
         return 0;
     int count = 0;
-    for (CComponentInstance* pInstance : m_instances) {
+    for (CComponentInstance* pInstance : m_instances)
+    {
         auto* pParent = dynamic_cast<CComponent*>(pInstance->GetParent());
         if (pParent == nullptr)
             continue;
@@ -402,9 +421,11 @@ void CComponentDefinition::GetParentComponents(CEntitySet& set, bool bRecursive,
 {
     if (!visited.Add(const_cast<CComponentDefinition*>(this)))
         return;
-    for (CComponentInstance* pInstance : m_instances) {
+    for (CComponentInstance* pInstance : m_instances)
+    {
         auto* pParent = dynamic_cast<CComponent*>(pInstance->GetParent());
-        if (pParent == nullptr) {
+        if (pParent == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
             continue;
         }
@@ -426,7 +447,8 @@ bool CComponentDefinition::IsUsedIn(CComponent* pComponent, bool bRecursive, CEn
     if (!visited.Add(const_cast<CComponentDefinition*>(this)))
         return false;
     CEntitySet enclosing;
-    for (CComponentInstance* pInstance : m_instances) {
+    for (CComponentInstance* pInstance : m_instances)
+    {
         CEntity* pParent = pInstance->GetParent();
         if (pParent == pComponent)
             return true;
@@ -466,7 +488,8 @@ bool CComponentDefinition::IsOnlyInsidePathDefinitions() const
 {
     if (m_instances.empty())
         return false;
-    for (CComponentInstance* pInstance : m_instances) {
+    for (CComponentInstance* pInstance : m_instances)
+    {
         CEntity* pParent = pInstance->GetParent();
         if (pParent == nullptr)
             AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
@@ -544,15 +567,18 @@ void CComponentDefinition::Erase()
 {
     RecordChange(true);
     Notify(kComponentRemoved, this, nullptr);
-    if (m_pBehavior != nullptr) {
+    if (m_pBehavior != nullptr)
+    {
         CComponentBehavior* pBehavior = m_pBehavior;
         m_pBehavior = nullptr;
         pBehavior->Erase();
     }
-    if (m_displayList != 0) {
+    if (m_displayList != 0)
+    {
         ReleaseDisplayList();
     }
-    if (m_pThumbnail != nullptr) {
+    if (m_pThumbnail != nullptr)
+    {
         CThumbnail* pThumbnail = m_pThumbnail;
         m_pThumbnail = nullptr;
         pThumbnail->Erase();
@@ -566,7 +592,8 @@ void CComponentDefinition::Serialize(CArchive& ar)
 {
     CComponent::Serialize(ar);
     m_guid.Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_name << m_description << m_path;
         ar << static_cast<LONG>(m_timeStamp.GetTime());
         ar << m_bEdited;
@@ -580,7 +607,8 @@ void CComponentDefinition::Serialize(CArchive& ar)
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponentDefinition));
     if (nSchema > 2)
         ar >> m_name >> m_description;
-    if (nSchema < 4) {
+    if (nSchema < 4)
+    {
         LONG count = 0;
         ar >> count;
         // Every string takes at least its one-byte length.
@@ -589,7 +617,8 @@ void CComponentDefinition::Serialize(CArchive& ar)
         for (LONG i = 0; i < count; ++i)
             ar >> m_path;
     }
-    else {
+    else
+    {
         ar >> m_path;
     }
     DWORD time = 0;
@@ -599,14 +628,16 @@ void CComponentDefinition::Serialize(CArchive& ar)
         ar >> m_bEdited;
     if (nSchema > 4)
         ar >> m_referencePoint;
-    if (nSchema < 6) {
+    if (nSchema < 6)
+    {
         m_instances.clear();
         LONG count = 0;
         ar >> count;
         if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
             AfxThrowArchiveException(CArchiveException::badIndex);
         // The instances register themselves when they read their definition link.
-        for (LONG i = 0; i < count; ++i) {
+        for (LONG i = 0; i < count; ++i)
+        {
             CComponentInstance* pDropped = nullptr;
             ar >> pDropped;
         }
@@ -615,26 +646,32 @@ void CComponentDefinition::Serialize(CArchive& ar)
         m_pBehavior->Serialize(ar);
     if (nSchema < 7)
         m_pLayer = nullptr;
-    if (nSchema > 7) {
+    if (nSchema > 7)
+    {
         LONG type = 0;
         ar >> type;
         m_type = static_cast<int>(type);
     }
-    if (nSchema > 9) {
+    if (nSchema > 9)
+    {
         delete m_pThumbnail;
         m_pThumbnail = nullptr;
         ar >> m_pThumbnail;
         // A thumbnail another definition holds stays with it: two owners would erase it twice.
-        if (m_pThumbnail != nullptr && m_pThumbnail->GetParent() != nullptr && m_pThumbnail->GetParent() != this) {
+        if (m_pThumbnail != nullptr && m_pThumbnail->GetParent() != nullptr &&
+            m_pThumbnail->GetParent() != this)
+        {
             KV_ASSERT(0);
             m_pThumbnail = nullptr;
         }
-        if (m_pThumbnail != nullptr) {
+        if (m_pThumbnail != nullptr)
+        {
             m_pThumbnail->SetParent(this);
             return;
         }
     }
-    if (m_pThumbnail == nullptr) {
+    if (m_pThumbnail == nullptr)
+    {
         m_pThumbnail = new CThumbnail;
         m_pThumbnail->SetParent(this);
         m_pThumbnail->SetDefaultCamera();
@@ -646,40 +683,50 @@ void CComponentDefinition::Serialize(CArchive& ar)
 int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentDefinition), u"CComponentDefinition", settled))
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentDefinition), u"CComponentDefinition",
+                               settled))
         return settled;
-    try {
+    try
+    {
         int status = CComponent::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         const CLazyEntityDescription description(this);
-        if (mode != 2) {
-            if (m_name.IsEmpty()) {
+        if (mode != 2)
+        {
+            if (m_name.IsEmpty())
+            {
                 AppendToMessageLog(21867u, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode)) {
+                if (ReportValidityFix(this, mode))
+                {
                     CDefinitionList* pList = GetDefinitionList();
                     const CString base(static_cast<UINT>(20464));
                     m_name = pList != nullptr ? pList->GetUniqueNameFromIndex(base, true) : base;
                 }
-                else {
+                else
+                {
                     status = 1;
                 }
             }
-            if (!m_referencePoint.IsValid()) {
+            if (!m_referencePoint.IsValid())
+            {
                 AppendToMessageLog(21734u, static_cast<LPCTSTR>(description));
                 return SetValidityStatus(this, 2, pStatuses);
             }
         }
-        for (int i = static_cast<int>(m_instances.size()) - 1; i >= 0; --i) {
+        for (int i = static_cast<int>(m_instances.size()) - 1; i >= 0; --i)
+        {
             if (i >= static_cast<int>(m_instances.size()))
                 continue;
             CComponentInstance* pInstance = m_instances[static_cast<size_t>(i)];
-            if (pInstance == nullptr || !pInstance->IsKindOf(RUNTIME_CLASS(CComponentInstance))) {
+            if (pInstance == nullptr || !pInstance->IsKindOf(RUNTIME_CLASS(CComponentInstance)))
+            {
                 AppendToMessageLog(21735u, i, static_cast<LPCTSTR>(GetEntityDescription(pInstance)));
                 StoreStatus(pInstance, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (dynamic_cast<CComponent*>(pInstance->GetParent()) == nullptr) {
+            if (dynamic_cast<CComponent*>(pInstance->GetParent()) == nullptr)
+            {
                 AppendToMessageLog(21922u, static_cast<LPCTSTR>(GetEntityDescription(pInstance)));
                 if (ReportValidityFix(this, mode))
                     pInstance->Erase();
@@ -687,35 +734,43 @@ int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     status = 1;
             }
         }
-        if (m_pBehavior == nullptr || !m_pBehavior->IsKindOf(RUNTIME_CLASS(CComponentBehavior))) {
+        if (m_pBehavior == nullptr || !m_pBehavior->IsKindOf(RUNTIME_CLASS(CComponentBehavior)))
+        {
             AppendToMessageLog(21736u, static_cast<LPCTSTR>(description));
             StoreStatus(m_pBehavior, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (pStatuses != nullptr) {
+        if (pStatuses != nullptr)
+        {
             const int behavior = m_pBehavior->CheckValidity(mode, nullptr);
             if (behavior >= 2)
                 return SetValidityStatus(this, behavior, pStatuses);
             if (behavior == 1)
                 status = 1;
         }
-        if (mode != 2 && (m_type < 0 || m_type > kImageComponent)) {
+        if (mode != 2 && (m_type < 0 || m_type > kImageComponent))
+        {
             AppendToMessageLog(21737u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 m_type = kComponent;
             }
-            else {
+            else
+            {
                 status = 1;
             }
         }
-        if (m_pThumbnail != nullptr) {
-            if (!m_pThumbnail->IsKindOf(RUNTIME_CLASS(CThumbnail))) {
+        if (m_pThumbnail != nullptr)
+        {
+            if (!m_pThumbnail->IsKindOf(RUNTIME_CLASS(CThumbnail)))
+            {
                 AppendToMessageLog(21738u, static_cast<LPCTSTR>(description));
                 StoreStatus(m_pThumbnail, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 const int thumbnail = m_pThumbnail->CheckValidity(mode, nullptr);
                 if (thumbnail >= 2)
                     return SetValidityStatus(this, thumbnail, pStatuses);
@@ -723,33 +778,41 @@ int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     status = 1;
             }
         }
-        if (CMaterial* pMaterial = GetMaterial()) {
+        if (CMaterial* pMaterial = GetMaterial())
+        {
             AppendToMessageLog(20019u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 for (CComponentInstance* pInstance : m_instances)
                     pInstance->SetMaterial(pMaterial);
                 SetMaterial(nullptr);
             }
-            else {
+            else
+            {
                 status = 1;
             }
         }
-        if (!IsOnDefaultLayer()) {
+        if (!IsOnDefaultLayer())
+        {
             AppendToMessageLog(20020u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 CLayer* pLayer = GetLayer();
                 for (CComponentInstance* pInstance : m_instances)
                     pInstance->SetLayer(pLayer);
                 SetLayer(nullptr);
             }
-            else {
+            else
+            {
                 status = 1;
             }
         }
         if (status != 0)
             return SetValidityStatus(this, 1, pStatuses);
         return 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
@@ -758,7 +821,8 @@ int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 CPerimeterFinder* CComponentDefinition::GetPerimeterFinder()
 {
-    if (m_pPerimeterFinder == nullptr) {
+    if (m_pPerimeterFinder == nullptr)
+    {
         CUndoSuspend suspend(true);
         m_pPerimeterFinder = new CPerimeterFinder;
         m_pPerimeterFinder->Run(GetContainer(), GetEditTransform());

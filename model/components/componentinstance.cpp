@@ -5,33 +5,33 @@
 #include <memory>
 #include <utility>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
-#include "model/components/componentbehavior.h"
-#include "model/components/componentdefinition.h"
 #include "model/algorithms/copier.h"
 #include "model/algorithms/faceclassifier.h"
 #include "model/algorithms/geomutil.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/algorithms/perimeterfinder.h"
+#include "model/algorithms/transformcontroller.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
 #include "model/entity/backreferencemanager.h"
+#include "model/entity/relationship.h"
+#include "model/materials/material.h"
 #include "model/root/activeview.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
 #include "model/text/dimension.h"
 #include "model/text/text.h"
 #include "model/topology/edge.h"
-#include "model/topology/loop.h"
 #include "model/topology/face.h"
-#include "model/root/geomarchive.h"
-#include "model/root/korvantamodel.h"
-#include "model/materials/material.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/entity/relationship.h"
-#include "model/algorithms/transformcontroller.h"
+#include "model/topology/loop.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -43,7 +43,8 @@ KV_REGISTER_SCHEMAS(CComponentInstance, 3, 3, 4, 4, 4)
 IMPLEMENT_SERIAL(CGroup, CComponentInstance, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CGroup, 1, 1, 1, 1, 1)
 
-namespace {
+namespace
+{
 
 int s_movingContents = 0;
 
@@ -69,7 +70,8 @@ CComponentInstance::CComponentInstance() : m_definition(nullptr)
 }
 
 CComponentInstance::CComponentInstance(const CComponentInstance& other)
-    : CDrawingElement(other), m_definition(other.m_definition), m_transform(other.m_transform), m_name(other.m_name)
+    : CDrawingElement(other), m_definition(other.m_definition), m_transform(other.m_transform),
+      m_name(other.m_name)
 {
 }
 
@@ -161,11 +163,13 @@ void CComponentInstance::OrthogonalizeAxes()
     const CVector3d y = m_transform.GetYAxis();
     CVector3d z;
     CVector3d yNew;
-    if (!m_transform.IsMirrored()) {
+    if (!m_transform.IsMirrored())
+    {
         z = Unit(x.Cross(y));
         yNew = Unit(z.Cross(x));
     }
-    else {
+    else
+    {
         z = Unit(y.Cross(x));
         yNew = Unit(x.Cross(z));
     }
@@ -177,10 +181,12 @@ void CComponentInstance::RemoveScaling()
     CVector3d x = m_transform.GetXAxis();
     if (m_transform.IsMirrored())
         x.Reverse();
-    ApplyTransform(CTransformation(x, m_transform.GetYAxis(), m_transform.GetZAxis(), m_transform.GetOrigin()));
+    ApplyTransform(
+        CTransformation(x, m_transform.GetYAxis(), m_transform.GetZAxis(), m_transform.GetOrigin()));
 }
 
-void CComponentInstance::ProjectOntoPlane(const CUnitVector3d& dir, const CPlane& reference, const CPlane& target)
+void CComponentInstance::ProjectOntoPlane(const CUnitVector3d& dir, const CPlane& reference,
+                                          const CPlane& target)
 {
     const CPoint3d origin = m_transform.GetOrigin();
     CPoint3d p;
@@ -190,7 +196,8 @@ void CComponentInstance::ProjectOntoPlane(const CUnitVector3d& dir, const CPlane
     const CVector3d y = m_transform.GetYAxis();
     CPoint3d px;
     CPoint3d py;
-    if (!target.Intersect(origin + x, dir, px) || !target.Intersect(origin + y, dir, py)) {
+    if (!target.Intersect(origin + x, dir, px) || !target.Intersect(origin + y, dir, py))
+    {
         KV_ASSERT(0);
         return;
     }
@@ -201,11 +208,13 @@ void CComponentInstance::ProjectOntoPlane(const CUnitVector3d& dir, const CPlane
         z.Reverse();
     CVector3d xAxis;
     CVector3d yAxis;
-    if (x.Dot(xNew) < y.Dot(yNew)) {
+    if (x.Dot(xNew) < y.Dot(yNew))
+    {
         yAxis = yNew;
         xAxis = Unit(yNew.Cross(z));
     }
-    else {
+    else
+    {
         xAxis = xNew;
         yAxis = Unit(z.Cross(xNew));
     }
@@ -230,7 +239,8 @@ bool CComponentInstance::IsGlued() const
 bool CComponentInstance::GetGluePlane(CPlane& plane, CEntity*& pDriving) const
 {
     std::vector<CRelationship*> driven;
-    if (GetDrivenRelationships(driven) == 0) {
+    if (GetDrivenRelationships(driven) == 0)
+    {
         plane = CPlane(0.0, 0.0, 1.0, 0.0);
         pDriving = nullptr;
         return false;
@@ -263,7 +273,8 @@ void CComponentInstance::NotifyDrivingElements()
 {
     std::vector<CRelationship*> driven;
     GetDrivenRelationships(driven);
-    for (CRelationship* pRelationship : driven) {
+    for (CRelationship* pRelationship : driven)
+    {
         CEntity* pDriving = pRelationship->GetDriving();
         if (pDriving != nullptr && pDriving->IsDrawingElement())
             static_cast<CDrawingElement*>(pDriving)->OnDrivenElementChanged(this);
@@ -366,7 +377,8 @@ void CComponentInstance::Erase()
 void CComponentInstance::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_definition);
         ar << m_transform;
         const int version = CVersionInfo::GetFileVersion();
@@ -378,26 +390,32 @@ void CComponentInstance::Serialize(CArchive& ar)
     CComponentDefinition* pDefinition = nullptr;
     ar >> pDefinition;
     m_definition = nullptr;
-    if (pDefinition != nullptr) {
+    if (pDefinition != nullptr)
+    {
         pDefinition->AddInstance(this);
         // A read that fails after this point frees the instance: its definition must not keep it,
         // or the definition would never count as unused and would outlive the model.
-        ar.AddReadRollback([this, pDefinition] {
-            if (m_definition == pDefinition)
-                pDefinition->RemoveInstance(this);
-        });
+        ar.AddReadRollback(
+            [this, pDefinition]
+            {
+                if (m_definition == pDefinition)
+                    pDefinition->RemoveInstance(this);
+            });
     }
     else
         AfxAssertFailedLine(__FILE__, __LINE__, "pDef");
     ar >> m_transform;
-    if (nSchema < 2) {
+    if (nSchema < 2)
+    {
         LONG ignored = 0;
         ar >> ignored;
     }
-    if (nSchema == 1 || nSchema == 2) {
+    if (nSchema == 1 || nSchema == 2)
+    {
         LONG bHasMaterial = 0;
         ar >> bHasMaterial;
-        if (bHasMaterial != 0) {
+        if (bHasMaterial != 0)
+        {
             CMaterial* pMaterial = nullptr;
             ar >> pMaterial;
             m_pMaterial = pMaterial;
@@ -414,31 +432,37 @@ int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentInstance), u"CComponentInstance", settled))
         return settled;
-    try {
+    try
+    {
         int status = CDrawingElement::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         const CLazyEntityDescription description(this);
-        if (m_definition == nullptr || !m_definition->IsKindOf(RUNTIME_CLASS(CComponentDefinition))) {
+        if (m_definition == nullptr || !m_definition->IsKindOf(RUNTIME_CLASS(CComponentDefinition)))
+        {
             AppendToMessageLog(21739u, static_cast<LPCTSTR>(description));
             StoreStatus(m_definition, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
         if (mode == 2)
             return 0;
-        if (!m_definition->HasInstance(this)) {
+        if (!m_definition->HasInstance(this))
+        {
             AppendToMessageLog(20836u, static_cast<LPCTSTR>(description),
                                static_cast<LPCTSTR>(GetEntityDescription(m_definition)));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 CComponentDefinition* pDefinition = m_definition;
                 m_definition = nullptr;
                 pDefinition->AddInstance(this);
             }
-            else {
+            else
+            {
                 status = 1;
             }
         }
-        if (!m_transform.IsValid()) {
+        if (!m_transform.IsValid())
+        {
             AppendToMessageLog(21740u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
@@ -446,15 +470,19 @@ int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         const bool bEditing = pModel != nullptr && pModel->GetEditingPath().GetDepth() > 0;
         CPlane glue;
         CEntity* pDriving = nullptr;
-        if (!bEditing && GetGluePlane(glue, pDriving)) {
-            if (auto* pFace = dynamic_cast<CFace*>(pDriving)) {
+        if (!bEditing && GetGluePlane(glue, pDriving))
+        {
+            if (auto* pFace = dynamic_cast<CFace*>(pDriving))
+            {
                 const CPlane& facePlane = pFace->GetPlane();
                 const CUnitVector3d normal = facePlane.GetNormal();
                 const CUnitVector3d oldZ = m_transform.GetZAxis();
                 const CPoint3d origin = m_transform.GetOrigin();
-                if (!oldZ.IsParallelTo(normal) || !origin.IsOn(facePlane)) {
+                if (!oldZ.IsParallelTo(normal) || !origin.IsOn(facePlane))
+                {
                     AppendToMessageLog(21920u, static_cast<LPCTSTR>(description));
-                    if (ReportValidityFix(this, mode)) {
+                    if (ReportValidityFix(this, mode))
+                    {
                         const CVector3d scales = m_transform.GetScales();
                         CVector3d z = normal;
                         if (z.Dot(oldZ) <= 0.0)
@@ -462,10 +490,12 @@ int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                         const CVector3d oldX = m_transform.GetXAxis();
                         CVector3d y = z.Cross(oldX);
                         CVector3d x;
-                        if (y.Normalize()) {
+                        if (y.Normalize())
+                        {
                             x = Unit(y.Cross(z));
                         }
-                        else {
+                        else
+                        {
                             x = CVector3d(m_transform.GetYAxis()).Cross(z);
                             if (!x.Normalize())
                                 AfxAssertFailedLine(__FILE__, __LINE__, "X.IsValid()");
@@ -473,7 +503,8 @@ int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                         }
                         ApplyTransform(Rebuild(x, y, z, origin.ProjectTo(facePlane), scales));
                     }
-                    else {
+                    else
+                    {
                         status = 1;
                     }
                 }
@@ -481,21 +512,26 @@ int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         std::vector<CRelationship*> driven;
         GetDrivenRelationships(driven);
-        for (size_t i = 1; i < driven.size(); ++i) {
+        for (size_t i = 1; i < driven.size(); ++i)
+        {
             AppendToMessageLog(21921u, static_cast<LPCTSTR>(GetEntityDescription(driven[i])),
                                static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 auto* pParent = dynamic_cast<CComponent*>(GetParent());
                 CRelationshipMap* pMap = pParent != nullptr ? pParent->GetRelationships() : nullptr;
                 if (pMap != nullptr && pMap->RemoveRelationship(driven[i]))
                     driven[i]->Erase();
             }
-            else {
+            else
+            {
                 status = 1;
             }
         }
         return status != 0 ? SetValidityStatus(this, 1, pStatuses) : 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
@@ -517,7 +553,8 @@ bool CComponentInstance::IsMovingContents()
 void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
 {
     auto* pParent = dynamic_cast<CComponent*>(GetParent());
-    if (pParent == nullptr || m_definition == nullptr) {
+    if (pParent == nullptr || m_definition == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
         return;
     }
@@ -531,7 +568,8 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
     std::vector<CEntity*> entities(elements.begin(), elements.end());
     // Kept for the whole explode: its map leads from the definition's entities to their copies.
     std::unique_ptr<CCopier> pCopier;
-    if (!bMove) {
+    if (!bMove)
+    {
         pCopier = std::make_unique<CCopier>(GetModel());
         pCopier->Copy(entities);
     }
@@ -544,34 +582,42 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
     // The opening the instance cut in its face becomes real: the outline's edges bound a hole there.
     std::vector<CFace*> openingFaces;
     CFace* pHost = GetOpeningHost();
-    if (pHost != nullptr) {
+    if (pHost != nullptr)
+    {
         controller.Transform(m_transform);
         CutOpening(pHost, pCopier.get(), exploded, pParent, openingFaces);
     }
 
-    if (bMove) {
+    if (bMove)
+    {
         pDefinition->PrepareSmoothing();
         ++s_movingContents;
-        struct Done {
+        struct Done
+        {
             ~Done() { --s_movingContents; }
         } done;
-        for (CEntity* pEntity : entities) {
+        for (CEntity* pEntity : entities)
+        {
             if (pEntity->IsDrawingElement())
                 pDefinition->RemoveEntity(pEntity);
-            else if (pEntity->GetEntityType() == KVR_Relationship && pDefinition->GetRelationships() != nullptr)
+            else if (pEntity->GetEntityType() == KVR_Relationship &&
+                     pDefinition->GetRelationships() != nullptr)
                 pDefinition->GetRelationships()->RemoveRelationship(static_cast<CRelationship*>(pEntity));
         }
     }
     TellReferrers(exploded, pCopier != nullptr ? &pCopier->GetCopyMap() : nullptr);
 
-    for (CEntity* pEntity : entities) {
+    for (CEntity* pEntity : entities)
+    {
         if (!pEntity->IsDrawingElement())
             continue;
         auto* pElement = static_cast<CDrawingElement*>(pEntity);
-        if (pMaterial != nullptr) {
+        if (pMaterial != nullptr)
+        {
             if (pElement->GetMaterial() == nullptr)
                 pElement->SetMaterial(pMaterial);
-            if (pElement->GetEntityType() == KVR_Face && static_cast<CFace*>(pElement)->GetBackMaterial() == nullptr)
+            if (pElement->GetEntityType() == KVR_Face &&
+                static_cast<CFace*>(pElement)->GetBackMaterial() == nullptr)
                 static_cast<CFace*>(pElement)->SetBackMaterial(pMaterial);
         }
         if (pLayer != nullptr && pElement->IsOnDefaultLayer())
@@ -580,8 +626,10 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
     if (pHost == nullptr)
         controller.Transform(m_transform);
 
-    if (dynamic_cast<CComponentDefinition*>(pParent) == nullptr) {
-        if (ISketchView* pView = GetActiveView()) {
+    if (dynamic_cast<CComponentDefinition*>(pParent) == nullptr)
+    {
+        if (ISketchView* pView = GetActiveView())
+        {
             for (CEntity* pEntity : entities)
                 if (auto* pText = dynamic_cast<CText*>(pEntity); pText != nullptr && pText->IsToScreenText())
                     pText->BecomeScreenTextInView(pView);
@@ -600,12 +648,14 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
     CComponentBehavior* pBehavior = pDefinition->GetBehavior();
     {
         CMergeController merger(pParent, &exploded);
-        merger.Merge(pBehavior != nullptr && pBehavior->GetAlign(), false, CMergeController::s_bIntersectEdges, this);
+        merger.Merge(pBehavior != nullptr && pBehavior->GetAlign(), false,
+                     CMergeController::s_bIntersectEdges, this);
     }
     // The faces made only to carry an outline through the merge go again: the outline stays, cut. The
     // merge may have erased one already; the parent's list tells without touching it.
     const std::vector<CDrawingElement*>& kept = pParent->GetElements();
-    for (CFace* pFace : openingFaces) {
+    for (CFace* pFace : openingFaces)
+    {
         if (std::find(kept.begin(), kept.end(), static_cast<CDrawingElement*>(pFace)) == kept.end())
             continue;
         if (exploded.Remove(pFace))
@@ -636,7 +686,8 @@ void CComponentInstance::CutOpening(CFace* pHost, CCopier* pCopier, CEntitySet& 
     if (pFinder == nullptr)
         return;
     CFaceClassifier classifier(pHost);
-    for (int i = 0; i < pFinder->CountFaces(); ++i) {
+    for (int i = 0; i < pFinder->CountFaces(); ++i)
+    {
         CFace* pOutline = pFinder->GetFace(i);
         CLoop* pOuter = pOutline != nullptr ? pOutline->GetOuterLoop() : nullptr;
         if (pOuter == nullptr)
@@ -645,11 +696,13 @@ void CComponentInstance::CutOpening(CFace* pHost, CCopier* pCopier, CEntitySet& 
         bool bMapped = true;
         std::unique_ptr<CEnumEdge> pEdges(pOuter->EnumEdges());
         CEdge* pEdge = nullptr;
-        while (bMapped && pEdges->Next(pEdge)) {
+        while (bMapped && pEdges->Next(pEdge))
+        {
             CEdge* pSource = pFinder->GetSourceEdge(pEdge);
             CEdge* pTarget = nullptr;
             if (pSource != nullptr && pCopier != nullptr)
-                pTarget = dynamic_cast<CEdge*>(static_cast<CObject*>(pCopier->GetCopyOf(static_cast<CObject*>(pSource))));
+                pTarget = dynamic_cast<CEdge*>(
+                    static_cast<CObject*>(pCopier->GetCopyOf(static_cast<CObject*>(pSource))));
             else if (pSource != nullptr && exploded.Contains(pSource))
                 pTarget = pSource;
             bMapped = pTarget != nullptr && exploded.Contains(pTarget);
@@ -661,21 +714,23 @@ void CComponentInstance::CutOpening(CFace* pHost, CCopier* pCopier, CEntitySet& 
             continue;
         const int nEdges = static_cast<int>(edges.size());
         auto* pLoop = new CLoop(nEdges, edges.data(), CVector3d(pHost->GetNormal()));
-        if (classifier.ClassifyLoop(pLoop, nullptr) == FC_LOOP_INSIDE) {
+        if (classifier.ClassifyLoop(pLoop, nullptr) == FC_LOOP_INSIDE)
+        {
             pHost->AddLoop(pLoop);
             continue;
         }
         pLoop->Erase();
         std::vector<CFace*> common;
         FindCommonFaces(nEdges, edges.data(), common);
-        const auto bounded = std::find_if(common.begin(), common.end(), [&](CFace* pFace) {
-            return pFace != pHost && pFace->CountEdges() == nEdges;
-        });
+        const auto bounded =
+            std::find_if(common.begin(), common.end(),
+                         [&](CFace* pFace) { return pFace != pHost && pFace->CountEdges() == nEdges; });
         if (bounded != common.end())
             continue;
         // Outside the face or across its edge: a face of the outline carries the cut through the merge.
         auto* pFace = new CFace(nEdges, edges.data(), pHost->GetPlane());
-        if (pFace->GetNormal().Dot(CVector3d(pHost->GetNormal())) < 0.0) {
+        if (pFace->GetNormal().Dot(CVector3d(pHost->GetNormal())) < 0.0)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "0");
             pFace->Reverse();
         }
@@ -699,7 +754,8 @@ void CComponentInstance::TellReferrers(const CEntitySet& exploded, const CMapPtr
         if (pReferrer != nullptr && !exploded.Contains(pReferrer) &&
             std::find(referrers.begin(), referrers.end(), pReferrer) == referrers.end())
             referrers.push_back(pReferrer);
-    for (CEntity* pEntity : referrers) {
+    for (CEntity* pEntity : referrers)
+    {
         if (auto* pText = dynamic_cast<CText*>(pEntity))
             pText->OnInstanceExploded(this, pCopies);
         else if (auto* pDimension = dynamic_cast<CDimension*>(pEntity))
@@ -730,10 +786,13 @@ int CGroup::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CGroup), u"CGroup", settled))
         return settled;
-    try {
+    try
+    {
         const int status = CComponentInstance::CheckValidity(mode, pStatuses);
         return status == 0 ? 0 : SetValidityStatus(this, status, pStatuses);
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

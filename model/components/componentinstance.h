@@ -10,7 +10,8 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CBoundingBox3d;
 class CPlane;
 class CVector3d;
@@ -99,26 +100,28 @@ public:
     // The transformation turned about the instance's own z axis through its origin so that its y
     // axis follows the world view direction as seen through the parent's placement; unchanged when
     // the view runs along the z axis or the turn is too small to matter.
-    tavrel::geometry::CTransformation GetFaceCameraTransform(const tavrel::geometry::CVector3d& viewDirection,
-                                                             const tavrel::geometry::CTransformation& parent) const;
+    tavrel::geometry::CTransformation
+    GetFaceCameraTransform(const tavrel::geometry::CVector3d& viewDirection,
+                           const tavrel::geometry::CTransformation& parent) const;
     void SetScale(const tavrel::geometry::CVector3d& scales);
     void SetScale(double scale);
     void OrthogonalizeAxes();
     void RemoveScaling();
     // Moves the instance along dir onto the target plane, its z axis along the target's normal.
-    void ProjectOntoPlane(const tavrel::geometry::CUnitVector3d& dir, const tavrel::geometry::CPlane& reference,
-                          const tavrel::geometry::CPlane& target);
+    void ProjectOntoPlane(const tavrel::geometry::CUnitVector3d& dir,
+                          const tavrel::geometry::CPlane& reference, const tavrel::geometry::CPlane& target);
     // Driven by at least one relationship (glued).
     bool IsGlued() const;
     // The plane through the origin across the z axis and the entity glued to; false when not glued.
     bool GetGluePlane(tavrel::geometry::CPlane& plane, CEntity*& pDriving) const;
     // The face glued to moved from the old plane to the new one: the origin slides along the direction
     // onto the new plane and the axes turn with the face's normal.
-    void FollowGluedFace(const tavrel::geometry::CUnitVector3d& direction, const tavrel::geometry::CPlane& oldPlane,
-                         const tavrel::geometry::CPlane& newPlane);
+    void FollowGluedFace(const tavrel::geometry::CUnitVector3d& direction,
+                         const tavrel::geometry::CPlane& oldPlane, const tavrel::geometry::CPlane& newPlane);
     // The transformation turned about its own z axis until the y axis points along the direction.
-    tavrel::geometry::CTransformation TurnToFaceDirection(const tavrel::geometry::CUnitVector3d& direction,
-                                                          const tavrel::geometry::CTransformation& view) const;
+    tavrel::geometry::CTransformation
+    TurnToFaceDirection(const tavrel::geometry::CUnitVector3d& direction,
+                        const tavrel::geometry::CTransformation& view) const;
     // The transformation the instance is drawn with in a view.
     KV_DRAW_LAYER tavrel::geometry::CTransformation GetDrawTransform(IModelView* pView) const;
     // Replaces the instance by the definition's contents in its component: copies, or with bMove

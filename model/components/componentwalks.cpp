@@ -6,22 +6,22 @@
 #include <cmath>
 #include <memory>
 
-#include "foundation/messagelog.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "model/algorithms/facetomesh.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/entity/relationship.h"
 #include "model/materials/facetexturecoords.h"
-#include "model/algorithms/facetomesh.h"
+#include "model/materials/material.h"
 #include "model/text/dimension.h"
 #include "model/text/font.h"
-#include "model/entity/layer.h"
-#include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/entity/relationship.h"
 #include "model/text/text.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 
 using tavrel::geometry::CMatrix3x3;

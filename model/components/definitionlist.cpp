@@ -6,24 +6,24 @@
 #include <unordered_set>
 #include <vector>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/entity/backreferencemanager.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/entity/instancepath.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
-#include "model/components/sectionplane.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/topology/vertex.h"
 #include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
@@ -31,7 +31,8 @@ using namespace tavrel::geometry;
 IMPLEMENT_SERIAL(CDefinitionList, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CDefinitionList, 0, 0, 0, 0, 0)
 
-namespace {
+namespace
+{
 
 std::vector<CEntity*>& ListsUnderCheck()
 {
@@ -87,7 +88,8 @@ bool CDefinitionList::IsEmpty() const
 bool CDefinitionList::Contains(CEntity* pEntity) const
 {
     CComponentDefinition* pDefinition = AsDefinition(pEntity);
-    return pDefinition != nullptr && std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end();
+    return pDefinition != nullptr &&
+           std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end();
 }
 
 void CDefinitionList::Add(CEntity* pEntity)
@@ -95,7 +97,8 @@ void CDefinitionList::Add(CEntity* pEntity)
     CComponentDefinition* pDefinition = AsDefinition(pEntity);
     if (pDefinition == nullptr)
         return;
-    if (std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end()) {
+    if (std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end())
+    {
         KV_ASSERT(0);
         return;
     }
@@ -123,7 +126,8 @@ void CDefinitionList::EraseAll()
 
 CEntity* CDefinitionList::GetEntityAt(int index) const
 {
-    if (static_cast<unsigned>(index) >= m_defVec.size()) {
+    if (static_cast<unsigned>(index) >= m_defVec.size())
+    {
         KV_ASSERT(0);
         return nullptr;
     }
@@ -137,7 +141,8 @@ IEntityIterator* CDefinitionList::CreateIterator() const
 
 CComponentDefinition* CDefinitionList::GetDefinition(int nIndex) const
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_defVec.size()) {
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_defVec.size())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "(nIndex >= 0) && nIndex < m_defVec.size()");
         return nullptr;
     }
@@ -146,7 +151,8 @@ CComponentDefinition* CDefinitionList::GetDefinition(int nIndex) const
 
 bool CDefinitionIterator::Next(CEntity*& out)
 {
-    if (m_index < 0 || m_index >= m_pList->GetCount()) {
+    if (m_index < 0 || m_index >= m_pList->GetCount())
+    {
         out = nullptr;
         return false;
     }
@@ -184,7 +190,8 @@ void CDefinitionList::InsertBefore(CComponentDefinition* pDefinition, CComponent
     if (IsRecording())
         GetUndoOperation()->RecordAdd(pDefinition, this);
     auto it = std::find(m_defVec.begin(), m_defVec.end(), pBefore);
-    if (it == m_defVec.end() || m_defVec.empty()) {
+    if (it == m_defVec.end() || m_defVec.empty())
+    {
         Add(pDefinition);
         return;
     }
@@ -210,13 +217,17 @@ bool CDefinitionList::HasUnusedDefinitions() const
 void CDefinitionList::PurgeUnused(bool bKeepComponents)
 {
     bool bRemovedAny = true;
-    while (bRemovedAny) {
+    while (bRemovedAny)
+    {
         bRemovedAny = false;
-        for (size_t i = 0; i < m_defVec.size();) {
+        for (size_t i = 0; i < m_defVec.size();)
+        {
             CComponentDefinition* pDefinition = m_defVec[i];
-            const bool bUnused = pDefinition != nullptr && pDefinition->GetInstanceCount() == 0 &&
-                                 (!bKeepComponents || pDefinition->GetType() != CComponentDefinition::kComponent);
-            if (!bUnused || !Remove(pDefinition)) {
+            const bool bUnused =
+                pDefinition != nullptr && pDefinition->GetInstanceCount() == 0 &&
+                (!bKeepComponents || pDefinition->GetType() != CComponentDefinition::kComponent);
+            if (!bUnused || !Remove(pDefinition))
+            {
                 ++i;
                 continue;
             }
@@ -236,10 +247,13 @@ void CDefinitionList::EraseContents(bool bEmptyList)
     // alone, since an entity set would read the dead definition's id.
     std::unordered_set<const CComponentDefinition*> erased;
     bool bErasedAny = true;
-    while (bErasedAny) {
+    while (bErasedAny)
+    {
         bErasedAny = false;
-        for (CComponentDefinition* pDefinition : m_defVec) {
-            if (pDefinition == nullptr || erased.count(pDefinition) != 0 || pDefinition->GetInstanceCount() != 0)
+        for (CComponentDefinition* pDefinition : m_defVec)
+        {
+            if (pDefinition == nullptr || erased.count(pDefinition) != 0 ||
+                pDefinition->GetInstanceCount() != 0)
                 continue;
             erased.insert(pDefinition);
             pDefinition->Erase();
@@ -260,12 +274,14 @@ void CDefinitionList::EraseDefinition(CComponentDefinition* pDefinition)
 {
     if (pDefinition == nullptr)
         return;
-    for (int i = pDefinition->GetInstanceCount() - 1; i >= 0; --i) {
+    for (int i = pDefinition->GetInstanceCount() - 1; i >= 0; --i)
+    {
         if (i >= pDefinition->GetInstanceCount())
             continue;
         CComponentInstance* pInstance = pDefinition->GetInstance(i);
         auto* pParent = dynamic_cast<CComponent*>(pInstance->GetParent());
-        if (pParent == nullptr) {
+        if (pParent == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
             continue;
         }
@@ -277,14 +293,16 @@ void CDefinitionList::EraseDefinition(CComponentDefinition* pDefinition)
 
 void CDefinitionList::EraseEmptyDefinitions(const CInstancePath& path)
 {
-    for (int i = static_cast<int>(m_defVec.size()) - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(m_defVec.size()) - 1; i >= 0; --i)
+    {
         if (static_cast<size_t>(i) >= m_defVec.size())
             continue;
         CComponentDefinition* pDefinition = m_defVec[static_cast<size_t>(i)];
         if (pDefinition == nullptr || !pDefinition->IsEmpty())
             continue;
         bool bOnPath = false;
-        for (int depth = 0; depth < path.GetDepth() && !bOnPath; ++depth) {
+        for (int depth = 0; depth < path.GetDepth() && !bOnPath; ++depth)
+        {
             CComponentInstance* pInstance = path.GetInstance(depth);
             bOnPath = pInstance != nullptr && pInstance->GetDefinition() == pDefinition;
         }
@@ -304,8 +322,10 @@ void CDefinitionList::InvalidateAllBounds()
 
 bool CDefinitionList::IsNameUnused(const CString& name, CComponentDefinition* pIgnore) const
 {
-    for (CComponentDefinition* pDefinition : m_defVec) {
-        if (pDefinition == nullptr) {
+    for (CComponentDefinition* pDefinition : m_defVec)
+    {
+        if (pDefinition == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "pDef");
             continue;
         }
@@ -322,14 +342,17 @@ CString CDefinitionList::MakeUniqueName(const CString& name, bool bAlwaysNumber,
         return name;
     CString base = name;
     const int p = base.ReverseFind(u'#');
-    if (p > 0) {
+    if (p > 0)
+    {
         const CString after = base.Mid(p + 1);
-        if (after.IsEmpty() || (after[0] >= u'0' && after[0] <= u'9')) {
+        if (after.IsEmpty() || (after[0] >= u'0' && after[0] <= u'9'))
+        {
             base.TrimRight(u"0123456789");
             base.TrimRight(u'#');
         }
     }
-    for (int n = 1;; ++n) {
+    for (int n = 1;; ++n)
+    {
         CString candidate;
         candidate.Format(u"%s#%d", static_cast<LPCTSTR>(base), n);
         if (isAvailable(candidate))
@@ -337,25 +360,30 @@ CString CDefinitionList::MakeUniqueName(const CString& name, bool bAlwaysNumber,
     }
 }
 
-CString CDefinitionList::GetUniqueName(const CString& name, bool bAlwaysNumber, CComponentDefinition* pIgnore) const
+CString CDefinitionList::GetUniqueName(const CString& name, bool bAlwaysNumber,
+                                       CComponentDefinition* pIgnore) const
 {
     return MakeUniqueName(name, bAlwaysNumber,
-                          [this, pIgnore](const CString& candidate) { return IsNameUnused(candidate, pIgnore); });
+                          [this, pIgnore](const CString& candidate)
+                          { return IsNameUnused(candidate, pIgnore); });
 }
 
 CString CDefinitionList::GetUniqueNameFromIndex(const CString& name, bool bAlwaysNumber) const
 {
-    return MakeUniqueName(name, bAlwaysNumber, [this](const CString& candidate) {
-        CString upper = candidate;
-        upper.MakeUpper();
-        return m_nameIndex.count(upper) == 0;
-    });
+    return MakeUniqueName(name, bAlwaysNumber,
+                          [this](const CString& candidate)
+                          {
+                              CString upper = candidate;
+                              upper.MakeUpper();
+                              return m_nameIndex.count(upper) == 0;
+                          });
 }
 
 void CDefinitionList::BuildNameIndex()
 {
     m_nameIndex.clear();
-    for (CComponentDefinition* pDefinition : m_defVec) {
+    for (CComponentDefinition* pDefinition : m_defVec)
+    {
         if (pDefinition == nullptr)
             continue;
         CString upper = pDefinition->GetName();
@@ -404,24 +432,30 @@ void CDefinitionList::SortByDependency(CComponent* pRoot, std::vector<CComponent
     // Each pass's definitions, in list order: the passes are written last first, but a pass keeps the
     // list's order, so that a file read back and written again gives the same order.
     std::vector<std::vector<CComponentDefinition*>> passes;
-    for (;;) {
+    for (;;)
+    {
         std::vector<CComponentDefinition*> ready;
-        for (CComponentDefinition*& pDefinition : copy) {
+        for (CComponentDefinition*& pDefinition : copy)
+        {
             if (pDefinition == nullptr)
                 continue;
             bool bReady = true;
-            for (CComponentInstance* pInstance : pDefinition->GetInstances()) {
+            for (CComponentInstance* pInstance : pDefinition->GetInstances())
+            {
                 auto* pParent = dynamic_cast<CComponent*>(pInstance->GetParent());
-                if (pParent == nullptr) {
+                if (pParent == nullptr)
+                {
                     AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
                     continue;
                 }
-                if (std::find(placed.begin(), placed.end(), pParent) == placed.end()) {
+                if (std::find(placed.begin(), placed.end(), pParent) == placed.end())
+                {
                     bReady = false;
                     break;
                 }
             }
-            if (bReady) {
+            if (bReady)
+            {
                 ready.push_back(pDefinition);
                 pDefinition = nullptr;
             }
@@ -434,8 +468,10 @@ void CDefinitionList::SortByDependency(CComponent* pRoot, std::vector<CComponent
     // A definition held in no placed component (one of definitions containing each other) is still
     // written: it follows the placed ones, in list order, instead of being lost from the file.
     std::vector<CComponentDefinition*> unplaced;
-    for (CComponentDefinition* pDefinition : copy) {
-        if (pDefinition != nullptr) {
+    for (CComponentDefinition* pDefinition : copy)
+    {
+        if (pDefinition != nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "copy[i] == NULL");
             unplaced.push_back(pDefinition);
         }
@@ -453,7 +489,8 @@ void CDefinitionList::SortByDependency(CComponent* pRoot, std::vector<CComponent
 void CDefinitionList::Sort()
 {
     auto* pRoot = dynamic_cast<CComponent*>(GetParent());
-    if (pRoot == nullptr) {
+    if (pRoot == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pRoot");
         return;
     }
@@ -464,34 +501,40 @@ void CDefinitionList::Sort()
 
 bool CDefinitionList::AreEquivalent(CEntity* pFirst, CEntity* pSecond)
 {
-    if (pFirst == nullptr || pSecond == nullptr) {
+    if (pFirst == nullptr || pSecond == nullptr)
+    {
         KV_ASSERT(0);
         return false;
     }
     if (pFirst->GetTypeName().Compare(pSecond->GetTypeName()) != 0)
         return false;
     const double tol = g_lengthTolerance;
-    if (auto* pA = dynamic_cast<CVertex*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CVertex*>(pFirst))
+    {
         auto* pB = dynamic_cast<CVertex*>(pSecond);
         return pB != nullptr && pA->GetPosition().IsEqual(pB->GetPosition(), tol);
     }
-    if (auto* pA = dynamic_cast<CEdge*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CEdge*>(pFirst))
+    {
         auto* pB = dynamic_cast<CEdge*>(pSecond);
-        if (pB == nullptr || pA->GetStart() == nullptr || pA->GetEnd() == nullptr || pB->GetStart() == nullptr ||
-            pB->GetEnd() == nullptr)
+        if (pB == nullptr || pA->GetStart() == nullptr || pA->GetEnd() == nullptr ||
+            pB->GetStart() == nullptr || pB->GetEnd() == nullptr)
             return false;
         return pA->GetStart()->GetPosition().IsEqual(pB->GetStart()->GetPosition(), tol) &&
                pA->GetEnd()->GetPosition().IsEqual(pB->GetEnd()->GetPosition(), tol);
     }
-    if (auto* pA = dynamic_cast<CFace*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CFace*>(pFirst))
+    {
         auto* pB = dynamic_cast<CFace*>(pSecond);
         return pB != nullptr && pA->GetPlane().IsEqual(pB->GetPlane(), false, tol);
     }
-    if (auto* pA = dynamic_cast<CComponentInstance*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CComponentInstance*>(pFirst))
+    {
         auto* pB = dynamic_cast<CComponentInstance*>(pSecond);
         return pB != nullptr && (pA->GetTransform().GetInverse() * pB->GetTransform()).IsIdentity();
     }
-    if (auto* pA = dynamic_cast<CConstructionLine*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CConstructionLine*>(pFirst))
+    {
         auto* pB = dynamic_cast<CConstructionLine*>(pSecond);
         CRay3d a;
         CRay3d b;
@@ -499,11 +542,13 @@ bool CDefinitionList::AreEquivalent(CEntity* pFirst, CEntity* pSecond)
             return false;
         return a.GetOrigin().IsEqual(b.GetOrigin(), tol) && a.GetDirection().IsEqual(b.GetDirection(), tol);
     }
-    if (auto* pA = dynamic_cast<CConstructionPoint*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CConstructionPoint*>(pFirst))
+    {
         auto* pB = dynamic_cast<CConstructionPoint*>(pSecond);
         return pB != nullptr && pA->GetPosition().IsEqual(pB->GetPosition(), tol);
     }
-    if (auto* pA = dynamic_cast<CSectionPlane*>(pFirst)) {
+    if (auto* pA = dynamic_cast<CSectionPlane*>(pFirst))
+    {
         auto* pB = dynamic_cast<CSectionPlane*>(pSecond);
         return pB != nullptr && pA->GetPlane().IsEqual(pB->GetPlane(), false, tol);
     }
@@ -519,12 +564,14 @@ void CDefinitionList::CollectEntitiesWithVertices(CComponent* pComponent, std::v
         if (pElement != nullptr)
             out.push_back(pElement);
     const size_t last = out.size();
-    for (size_t i = first; i < last; ++i) {
+    for (size_t i = first; i < last; ++i)
+    {
         auto* pEdge = dynamic_cast<CEdge*>(out[i]);
         if (pEdge == nullptr)
             continue;
         for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
-            if (pVertex != nullptr && std::find(out.begin() + static_cast<long>(first), out.end(), pVertex) == out.end())
+            if (pVertex != nullptr &&
+                std::find(out.begin() + static_cast<long>(first), out.end(), pVertex) == out.end())
                 out.push_back(pVertex);
     }
 }
@@ -536,31 +583,37 @@ void CDefinitionList::MergeDefinitions(CComponent* pSourceRoot, bool bUniqueName
     CDefinitionList* pSource = pSourceRoot->GetDefinitions();
     std::vector<CComponentDefinition*>& source = pSource->m_defVec;
     std::vector<std::pair<CComponentDefinition*, CComponentDefinition*>> pairs;
-    for (CComponentDefinition*& pDefinition : source) {
-        if (pDefinition == nullptr) {
+    for (CComponentDefinition*& pDefinition : source)
+    {
+        if (pDefinition == nullptr)
+        {
             KV_ASSERT(0);
             continue;
         }
-        if (CComponentDefinition* pOurs = FindByGuid(pDefinition->GetGuid())) {
+        if (CComponentDefinition* pOurs = FindByGuid(pDefinition->GetGuid()))
+        {
             pairs.emplace_back(pDefinition, pOurs);
             pDefinition = nullptr;
         }
     }
     // Texts and dimensions would be re-attached from the joined definitions' entities to their
     // equivalents here; the model holds no annotation attached across definitions yet.
-    if (!pairs.empty()) {
+    if (!pairs.empty())
+    {
         CKorvantaModel* pModel = GetModel();
         CBackReferenceManager* pReferences = pModel != nullptr ? pModel->GetBackReferenceManager() : nullptr;
         if (pReferences != nullptr)
             pReferences->Enable(false);
-        for (auto& [pTheirs, pOurs] : pairs) {
+        for (auto& [pTheirs, pOurs] : pairs)
+        {
             pTheirs->MoveInstancesTo(pOurs);
             pTheirs->Erase();
         }
         if (pReferences != nullptr)
             pReferences->Enable(true);
     }
-    for (CComponentDefinition* pDefinition : source) {
+    for (CComponentDefinition* pDefinition : source)
+    {
         if (pDefinition == nullptr)
             continue;
         pDefinition->SetParent(nullptr);
@@ -579,10 +632,12 @@ void CDefinitionList::BreakDefinitionCycles()
     // walk's own stack closes a cycle and is taken out, so that no walk of the model recurses forever.
     std::vector<CComponentDefinition*> stack;
     CEntitySet done;
-    std::function<void(CComponentDefinition*)> visit = [&](CComponentDefinition* pDefinition) {
+    std::function<void(CComponentDefinition*)> visit = [&](CComponentDefinition* pDefinition)
+    {
         stack.push_back(pDefinition);
         const std::vector<CDrawingElement*> elements = pDefinition->GetElements();
-        for (CDrawingElement* pElement : elements) {
+        for (CDrawingElement* pElement : elements)
+        {
             // By type code: a cast that fails on every face would cost more than the whole walk.
             const int type = pElement != nullptr ? pElement->GetEntityType() : 0;
             auto* pInstance = type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image
@@ -591,7 +646,8 @@ void CDefinitionList::BreakDefinitionCycles()
             CComponentDefinition* pInner = pInstance != nullptr ? pInstance->GetDefinition() : nullptr;
             if (pInner == nullptr)
                 continue;
-            if (std::find(stack.begin(), stack.end(), pInner) != stack.end()) {
+            if (std::find(stack.begin(), stack.end(), pInner) != stack.end())
+            {
                 AppendToMessageLog(u"%s in %s places a definition that contains it; it was left out.\n",
                                    static_cast<LPCTSTR>(GetEntityDescription(pInstance)),
                                    static_cast<LPCTSTR>(GetEntityDescription(pDefinition)));
@@ -613,7 +669,8 @@ void CDefinitionList::BreakDefinitionCycles()
 
 void CDefinitionList::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int n = static_cast<int>(m_defVec.size());
         ar << static_cast<LONG>(n);
         if (n == 0)
@@ -635,7 +692,8 @@ void CDefinitionList::Serialize(CArchive& ar)
     if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
         AfxThrowArchiveException(CArchiveException::badIndex);
     m_defVec.clear();
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CComponentDefinition* pDefinition = nullptr;
         ar >> pDefinition;
         if (pDefinition == nullptr)
@@ -644,7 +702,8 @@ void CDefinitionList::Serialize(CArchive& ar)
         // keeps it, and nothing owns itself.
         if (std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end() ||
             (pDefinition->GetParent() != nullptr && pDefinition->GetParent() != this) ||
-            CComponentReading::IsBeingRead(pDefinition)) {
+            CComponentReading::IsBeingRead(pDefinition))
+        {
             KV_ASSERT(0);
             continue;
         }
@@ -654,7 +713,8 @@ void CDefinitionList::Serialize(CArchive& ar)
     BreakDefinitionCycles();
 }
 
-namespace {
+namespace
+{
 thread_local std::vector<const CEntity*> t_componentsBeingRead;
 } // namespace
 
@@ -687,16 +747,19 @@ int CDefinitionList::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     std::vector<CEntity*>& underCheck = ListsUnderCheck();
     underCheck.push_back(this);
     BuildNameIndex();
-    const auto finish = [&](int result) {
+    const auto finish = [&](int result)
+    {
         ClearNameIndex();
         if (!underCheck.empty())
             underCheck.pop_back();
         return result;
     };
     bool bFixed = false;
-    for (size_t i = 0; i < m_defVec.size(); ++i) {
+    for (size_t i = 0; i < m_defVec.size(); ++i)
+    {
         CComponentDefinition* pDefinition = m_defVec[i];
-        if (pDefinition == nullptr || !pDefinition->IsKindOf(RUNTIME_CLASS(CComponentDefinition))) {
+        if (pDefinition == nullptr || !pDefinition->IsKindOf(RUNTIME_CLASS(CComponentDefinition)))
+        {
             AppendToMessageLog(21725u, static_cast<int>(i), static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(pDefinition, 3, pStatuses);
             return finish(SetValidityStatus(this, 3, pStatuses));

@@ -111,8 +111,8 @@ private:
     void BreakDefinitionCycles();
     void BuildNameIndex();
     void ClearNameIndex() { m_nameIndex.clear(); }
-    template <class IsAvailable> static CString MakeUniqueName(const CString& name, bool bAlwaysNumber,
-                                                                IsAvailable isAvailable);
+    template <class IsAvailable>
+    static CString MakeUniqueName(const CString& name, bool bAlwaysNumber, IsAvailable isAvailable);
 
     std::vector<CComponentDefinition*> m_defVec;
     bool m_bSortOnWrite;

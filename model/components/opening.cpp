@@ -5,16 +5,16 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/plane.h"
 #include "geometry/polygon2d.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/perimeterfinder.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/entity/relationship.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/perimeterfinder.h"
-#include "model/entity/relationship.h"
 #include "model/topology/vertex.h"
 #include "platform/glu/tessellator.h"
 

@@ -19,7 +19,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CSectionPlane, CDrawingElement, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CSectionPlane, 2, 2, 2, 2, 2)
 
-namespace {
+namespace
+{
 
 bool IsFinite(double v)
 {
@@ -33,17 +34,11 @@ CComponent* CSectionPlane::ComponentOf(const CEntity* pEntity)
     return dynamic_cast<CComponent*>(pEntity->GetParent());
 }
 
-CSectionPlane::CSectionPlane() : m_plane(0.0, 0.0, 1.0, 0.0)
-{
-}
+CSectionPlane::CSectionPlane() : m_plane(0.0, 0.0, 1.0, 0.0) {}
 
-CSectionPlane::CSectionPlane(const CPlane& plane) : m_plane(plane)
-{
-}
+CSectionPlane::CSectionPlane(const CPlane& plane) : m_plane(plane) {}
 
-CSectionPlane::CSectionPlane(const CSectionPlane& other) : CDrawingElement(other), m_plane(other.m_plane)
-{
-}
+CSectionPlane::CSectionPlane(const CSectionPlane& other) : CDrawingElement(other), m_plane(other.m_plane) {}
 
 CSectionPlane::~CSectionPlane()
 {
@@ -89,8 +84,10 @@ void CSectionPlane::Transform(const CTransformation& transform)
 
 void CSectionPlane::SetPlane(const CPlane& plane)
 {
-    if (std::fabs(plane.A() - m_plane.A()) < g_lengthTolerance && std::fabs(plane.B() - m_plane.B()) < g_lengthTolerance &&
-        std::fabs(plane.C() - m_plane.C()) < g_lengthTolerance && std::fabs(plane.D() - m_plane.D()) < g_lengthTolerance)
+    if (std::fabs(plane.A() - m_plane.A()) < g_lengthTolerance &&
+        std::fabs(plane.B() - m_plane.B()) < g_lengthTolerance &&
+        std::fabs(plane.C() - m_plane.C()) < g_lengthTolerance &&
+        std::fabs(plane.D() - m_plane.D()) < g_lengthTolerance)
         return;
     RecordChange(true);
     m_plane = plane;
@@ -174,7 +171,8 @@ void CSectionPlane::UpdateRect()
         bounds.Add(CPoint3d(0.0, 0.0, 0.0));
     const CTransformation inverse = GetFrame().GetInverse();
     CBoundingBox2d rect;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         const CPoint3d corner((i & 1) != 0 ? bounds.GetMax(0) : bounds.GetMin(0),
                               (i & 2) != 0 ? bounds.GetMax(1) : bounds.GetMin(1),
                               (i & 4) != 0 ? bounds.GetMax(2) : bounds.GetMin(2));
@@ -196,14 +194,17 @@ int CSectionPlane::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     const int status = CDrawingElement::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
-    if (!IsFinite(m_plane.A()) || !IsFinite(m_plane.B()) || !IsFinite(m_plane.C()) || !IsFinite(m_plane.D())) {
+    if (!IsFinite(m_plane.A()) || !IsFinite(m_plane.B()) || !IsFinite(m_plane.C()) || !IsFinite(m_plane.D()))
+    {
         AppendToMessageLog(21819u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 2, pStatuses);
     }
-    if (mode != 2) {
+    if (mode != 2)
+    {
         const CRange& x = m_rect.XRange();
         const CRange& y = m_rect.YRange();
-        if (!IsFinite(x.GetMin()) || !IsFinite(x.GetMax()) || !IsFinite(y.GetMin()) || !IsFinite(y.GetMax())) {
+        if (!IsFinite(x.GetMin()) || !IsFinite(x.GetMax()) || !IsFinite(y.GetMin()) || !IsFinite(y.GetMax()))
+        {
             AppendToMessageLog(21820u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }

@@ -3,23 +3,24 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
+#include "model/materials/material.h"
 #include "model/root/geomarchive.h"
 #include "model/undo/versionmap.h"
-#include "model/materials/material.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CSketchCS, CDrawingElement, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CSketchCS, 0, 0, 0, 0, 0)
 
-namespace {
+namespace
+{
 
 const CUnitVector3d kX(1.0, 0.0, 0.0);
 const CUnitVector3d kY(0.0, 1.0, 0.0);
@@ -32,7 +33,8 @@ CSketchCS::CSketchCS() : m_origin(0.0, 0.0, 0.0), m_xaxis(kX), m_yaxis(kY), m_za
     m_pMaterial = nullptr;
 }
 
-CSketchCS::CSketchCS(const CPoint3d& origin, const CUnitVector3d& x, const CUnitVector3d& y, const CUnitVector3d& z)
+CSketchCS::CSketchCS(const CPoint3d& origin, const CUnitVector3d& x, const CUnitVector3d& y,
+                     const CUnitVector3d& z)
     : m_origin(origin), m_xaxis(x), m_yaxis(y), m_zaxis(z)
 {
     m_pMaterial = nullptr;
@@ -81,11 +83,17 @@ bool CSketchCS::EraseFrom(CComponent*)
 
 const CUnitVector3d& CSketchCS::GetAxis(int i) const
 {
-    switch (i) {
-    case 0: return m_xaxis;
-    case 1: return m_yaxis;
-    case 2: return m_zaxis;
-    default: KV_ASSERT(0); return m_xaxis;
+    switch (i)
+    {
+    case 0:
+        return m_xaxis;
+    case 1:
+        return m_yaxis;
+    case 2:
+        return m_zaxis;
+    default:
+        KV_ASSERT(0);
+        return m_xaxis;
     }
 }
 
@@ -104,10 +112,12 @@ CPlane CSketchCS::GetPlane() const
     return CPlane(m_origin, m_zaxis);
 }
 
-CTransformation CSketchCS::GetTransformationForNormal(const CPoint3d& point, const CUnitVector3d& normal) const
+CTransformation CSketchCS::GetTransformationForNormal(const CPoint3d& point,
+                                                      const CUnitVector3d& normal) const
 {
     CVector3d x = m_zaxis.Cross(normal);
-    if (!x.Normalize()) {
+    if (!x.Normalize())
+    {
         x = m_yaxis.Cross(normal);
         x.Normalize();
     }
@@ -118,7 +128,8 @@ CTransformation CSketchCS::GetTransformationForNormal(const CPoint3d& point, con
 
 // ---- changes
 
-void CSketchCS::Set(const CPoint3d& origin, const CUnitVector3d& x, const CUnitVector3d& y, const CUnitVector3d& z)
+void CSketchCS::Set(const CPoint3d& origin, const CUnitVector3d& x, const CUnitVector3d& y,
+                    const CUnitVector3d& z)
 {
     RecordChange(true);
     m_origin = origin;
@@ -171,7 +182,8 @@ void CSketchCS::SetTransformation(const CTransformation& transform)
 
 void CSketchCS::Transform(const CTransformation& transform)
 {
-    if (!transform.IsOrthonormal() || transform.IsMirrored()) {
+    if (!transform.IsOrthonormal() || transform.IsMirrored())
+    {
         KV_ASSERT(0);
         return;
     }
@@ -188,7 +200,8 @@ void CSketchCS::MoveAndRotate(double dx, double dy, double dz, double ax, double
 {
     RecordChange(true);
     m_origin = m_origin + CVector3d(dx, m_xaxis, dy, m_yaxis, dz, m_zaxis);
-    const auto rotate = [this](double angle, const CUnitVector3d& axis, CUnitVector3d& a, CUnitVector3d& b) {
+    const auto rotate = [this](double angle, const CUnitVector3d& axis, CUnitVector3d& a, CUnitVector3d& b)
+    {
         if (std::fabs(angle) < g_lengthTolerance)
             return;
         CTransformation rotation;
@@ -205,7 +218,8 @@ void CSketchCS::MoveAndRotate(double dx, double dy, double dz, double ax, double
 
 void CSketchCS::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         CDrawingElement::Serialize(ar);
         ar << m_origin << m_xaxis << m_yaxis << m_zaxis;
         return;
@@ -213,17 +227,20 @@ void CSketchCS::Serialize(CArchive& ar)
     // The axes hold no material, and their layer waits for the model to settle it. Both are let go of
     // before anything else is read: a read failing later resets the model, which frees them while the
     // axes live on.
-    const auto letGo = [this]() {
+    const auto letGo = [this]()
+    {
         if (m_pMaterial != nullptr)
             m_pMaterial->RemoveReference(false);
         m_pMaterial = nullptr;
         m_pLayerRead = m_pLayer;
         m_pLayer = nullptr;
     };
-    try {
+    try
+    {
         CDrawingElement::Serialize(ar);
     }
-    catch (...) {
+    catch (...)
+    {
         // The exception leaves the archive mid-record: it must reach the reader of the file.
         letGo();
         throw;
@@ -241,35 +258,40 @@ int CSketchCS::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CSketchCS), u"CSketchCS", settled))
         return settled;
-    try {
+    try
+    {
         int status = CDrawingElement::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         if (mode == 2)
             return 0;
         const CLazyEntityDescription description(this);
-        if (!m_origin.IsValid()) {
+        if (!m_origin.IsValid())
+        {
             AppendToMessageLog(21829u, static_cast<LPCTSTR>(description));
             if (ReportValidityFix(this, mode))
                 SetOrigin(CPoint3d(0.0, 0.0, 0.0));
             else
                 status = 1;
         }
-        if (!m_xaxis.IsValid()) {
+        if (!m_xaxis.IsValid())
+        {
             AppendToMessageLog(21830u, static_cast<LPCTSTR>(description));
             if (ReportValidityFix(this, mode))
                 SetXAxis(kX);
             else
                 status = 1;
         }
-        if (!m_yaxis.IsValid()) {
+        if (!m_yaxis.IsValid())
+        {
             AppendToMessageLog(21831u, static_cast<LPCTSTR>(description));
             if (ReportValidityFix(this, mode))
                 SetYAxis(kY);
             else
                 status = 1;
         }
-        if (!m_zaxis.IsValid()) {
+        if (!m_zaxis.IsValid())
+        {
             AppendToMessageLog(21832u, static_cast<LPCTSTR>(description));
             if (ReportValidityFix(this, mode))
                 SetZAxis(kZ);
@@ -277,7 +299,9 @@ int CSketchCS::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 return SetValidityStatus(this, 1, pStatuses);
         }
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
@@ -289,13 +313,15 @@ int CSketchCS::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 int CSketchCS::Intersect(const CRay3d& ray, CPoint3d& point)
 {
     double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         CPoint3d onAxis;
         CPoint3d onRay;
         if (!CRay3d(m_origin, GetAxis(i)).GetClosestPoints(ray, onAxis, onRay))
             continue;
         const double d = onAxis.DistanceSquared(onRay);
-        if (d < best) {
+        if (d < best)
+        {
             best = d;
             point = onAxis;
         }

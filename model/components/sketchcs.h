@@ -8,7 +8,8 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CPlane;
 }
 
@@ -46,8 +47,9 @@ public:
     tavrel::geometry::CTransformation GetTransformation() const;
     tavrel::geometry::CTransformation GetTransformationAt(const tavrel::geometry::CPoint3d& origin) const;
     tavrel::geometry::CPlane GetPlane() const;
-    tavrel::geometry::CTransformation GetTransformationForNormal(const tavrel::geometry::CPoint3d& point,
-                                                                 const tavrel::geometry::CUnitVector3d& normal) const;
+    tavrel::geometry::CTransformation
+    GetTransformationForNormal(const tavrel::geometry::CPoint3d& point,
+                               const tavrel::geometry::CUnitVector3d& normal) const;
 
     // Each records the change first, except CopyFrom.
     void Set(const tavrel::geometry::CPoint3d& origin, const tavrel::geometry::CUnitVector3d& x,

@@ -1,9 +1,9 @@
 #include "model/components/thumbnail.h"
 
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
@@ -41,7 +41,9 @@ CThumbnail::CThumbnail(const CCamera& camera, CDib* pImage) : m_camera(camera), 
     HoldImage(m_pImage, pImage);
 }
 
-CThumbnail::CThumbnail(const CThumbnail& other) : CEntity(other), m_camera(other.m_camera), m_pImage(nullptr) {}
+CThumbnail::CThumbnail(const CThumbnail& other) : CEntity(other), m_camera(other.m_camera), m_pImage(nullptr)
+{
+}
 
 CThumbnail::~CThumbnail()
 {
@@ -86,25 +88,30 @@ void CThumbnail::SetImage(CDib* pImage)
 void CThumbnail::SetDefaultCamera()
 {
     m_camera = CCamera();
-    m_camera.Set(CPoint3d(0.0, 0.0, 1.0), CUnitVector3d(0.0, 0.0, 1.0), CUnitVector3d(0.0, 1.0, 0.0), 0.0, 0.0, true,
-                 30.0, 1.0);
+    m_camera.Set(CPoint3d(0.0, 0.0, 1.0), CUnitVector3d(0.0, 0.0, 1.0), CUnitVector3d(0.0, 1.0, 0.0), 0.0,
+                 0.0, true, 30.0, 1.0);
     m_camera.SetFixedFOV(false);
 }
 
 void CThumbnail::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int version = CVersionInfo::GetFileVersion();
-        if (version == KORVANTA3_0) {
+        if (version == KORVANTA3_0)
+        {
             m_camera.Serialize(ar);
             ar.WriteObject(m_pImage);
         }
-        else if (version == KORVANTA4_0 || version == KORVANTA5_0 || version == KORVANTA6_0 || version == KORVANTA7_0) {
+        else if (version == KORVANTA4_0 || version == KORVANTA5_0 || version == KORVANTA6_0 ||
+                 version == KORVANTA7_0)
+        {
             ar.WriteObject(&m_camera);
             ar.WriteObject(m_pImage != nullptr && m_pImage->HasImage() ? m_pImage : nullptr);
         }
-        else {
+        else
+        {
             KV_ASSERT(0);
         }
         return;
@@ -127,26 +134,32 @@ int CThumbnail::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CThumbnail), u"CThumbnail", settled))
         return settled;
-    try {
+    try
+    {
         const int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2 && !m_camera.IsValid()) {
+        if (mode != 2 && !m_camera.IsValid())
+        {
             AppendToMessageLog(21844u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
         if (m_pImage == nullptr)
             return 0;
-        if (!m_pImage->IsKindOf(RUNTIME_CLASS(CDib))) {
+        if (!m_pImage->IsKindOf(RUNTIME_CLASS(CDib)))
+        {
             AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (!m_pImage->IsValid()) {
+        if (!m_pImage->IsValid())
+        {
             AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
         return 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

@@ -3,8 +3,8 @@
 // or redo exchanges the thumbnail's state; "Thumbnail Cleared" announces it.
 #pragma once
 
-#include "model/scenes/camera.h"
 #include "model/entity/entity.h"
+#include "model/scenes/camera.h"
 
 class CDib;
 

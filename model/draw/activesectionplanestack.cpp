@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/cexception.h"
 #include "geometry/line3d.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
+#include "model/components/sectionplane.h"
 #include "model/draw/faceclipper.h"
 #include "model/topology/polyline3d.h"
-#include "model/components/sectionplane.h"
 
 using tavrel::geometry::CLine3d;
 using tavrel::geometry::CPlane;

@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-#include "viewapi/isketchview.h"
+#include "foundation/measuretext.h"
 #include "geometry/transformation.h"
 #include "image/imagerep.h"
-#include "foundation/measuretext.h"
-#include "model/scenes/backgroundimage.h"
-#include "model/materials/dib.h"
 #include "model/draw/glimage.h"
 #include "model/draw/gltextcache.h"
+#include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
+#include "model/scenes/backgroundimage.h"
 #include "model/scenes/viewdefinition.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

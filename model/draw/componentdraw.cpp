@@ -6,26 +6,26 @@
 #include <memory>
 #include <vector>
 
-#include "viewapi/imodelview.h"
+#include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
 #include "geometry/boundingbox.h"
 #include "geometry/geomfilter.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/modeltransparencysorter.h"
+#include "model/draw/npredgesettings.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/draw/npredgesettings.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/draw/shadowdrawcontext.h"
-#include "model/draw/modeltransparencysorter.h"
 #include "model/undo/undomanager.h"
-#include "model/algorithms/vertexnormalcalculator.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
@@ -34,7 +34,8 @@ using tavrel::utils::CColor;
 bool g_bDrawComponentBounds = false;
 int g_componentBoundsColorDivisor = 3;
 
-namespace {
+namespace
+{
 
 const CRenderingOptions& DrawOptionsOf(IModelView* pView)
 {
@@ -42,7 +43,8 @@ const CRenderingOptions& DrawOptionsOf(IModelView* pView)
     if (pOptions != nullptr)
         return *pOptions;
     // Made once, and never as a change of the model that happens to be recording.
-    static const CRenderingOptions* const kDefaults = [] {
+    static const CRenderingOptions* const kDefaults = []
+    {
         CUndoSuspend suspend(true);
         return new CRenderingOptions();
     }();
@@ -179,7 +181,8 @@ void CComponent::Draw(IModelView* pView)
             DrawSortedPass(pView);
         else
             DrawOpaquePass(pView);
-        if (g_bDrawComponentBounds) {
+        if (g_bDrawComponentBounds)
+        {
             SetDebugBoundsColor(pView);
             DrawBoundingBox(pView, 1.0, 0);
         }
@@ -222,7 +225,8 @@ void CComponent::DrawSortedPass(IModelView* pView)
                 (pElement->GetEntityType() == KVR_Face || IsPlacement(pElement->GetEntityType())))
                 ++m_sortCount;
     CTransparencySorter sorter;
-    if (m_sortCount > 0 && sorter.Init(mode, m_sortCount, pView)) {
+    if (m_sortCount > 0 && sorter.Init(mode, m_sortCount, pView))
+    {
         DrawFaces(pView, 1, &sorter);
         for (CDrawingElement* pElement : m_elements)
             if (pElement != nullptr && IsPlacement(pElement->GetEntityType()))
@@ -231,7 +235,8 @@ void CComponent::DrawSortedPass(IModelView* pView)
         return;
     }
     DrawFaces(pView, 1, nullptr);
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pView->IsDrawAborted())
             return;
         if (pElement != nullptr && IsPlacement(pElement->GetEntityType()))
@@ -251,7 +256,8 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
     // very depths of the face a line would win or lose by the rounding of the two depths, which
     // differs with the frustum of every tile of a larger picture.
     CFaceOffset offset(pView);
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pView->IsDrawAborted())
             return;
         if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
@@ -262,7 +268,8 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
         const int faceClass = pFace->UsesTransparency(pView, pFace->IsFrontFacing(pView)) ? 1 : 0;
         if (faceClass != transparencyClass)
             continue;
-        if (pSorter != nullptr) {
+        if (pSorter != nullptr)
+        {
             pSorter->Add(pFace, nullptr);
             continue;
         }
@@ -277,7 +284,8 @@ void CComponent::DrawOtherElements(IModelView* pView)
         return;
     const IGeomFilter* pFilter = pView->GetGeomFilter();
     const bool bLitPass = DrawOptionsOf(pView).GetShadowPass() == 2;
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pView->IsDrawAborted())
             return;
         if (pElement == nullptr)
@@ -308,7 +316,8 @@ void CComponent::DrawEdges(IModelView* pView)
     pView->SetLighting(true);
     pView->SetLighting(false);
     const bool bStrokePass = pView->UseStrokeEdges() && pView->GetDrawMode() == kDrawItemBufferReady;
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pView->IsDrawAborted())
             break;
         if (pElement == nullptr || pElement->GetEntityType() != KVR_Edge)
@@ -317,12 +326,14 @@ void CComponent::DrawEdges(IModelView* pView)
         if (pEdge->IsOnHiddenLayer(pView))
             continue;
         unsigned short stipple = 0;
-        if (pEdge->IsHiddenFlag()) {
+        if (pEdge->IsHiddenFlag())
+        {
             if (!options.GetDrawHidden())
                 continue;
             stipple = CEdge::kHiddenEdgeStipple;
         }
-        else if (pEdge->IsSoft(nullptr)) {
+        else if (pEdge->IsSoft(nullptr))
+        {
             if (!options.GetDrawHidden() && (lod & LOD_EDGE_EFFECTS) == 0)
                 continue;
             if (options.GetDrawHidden())
@@ -338,7 +349,8 @@ void CComponent::DrawEdges(IModelView* pView)
         pView->SetLineWidth(1.0);
         pView->SetLineStipple(stipple);
         pEdge->DrawWithOptions(pView, CEdge::kDrawEffects);
-        if (pView->GetComponentColorMode() == kCCSibling && !IsItemBufferRender(pView) && pEdge->IsSelected()) {
+        if (pView->GetComponentColorMode() == kCCSibling && !IsItemBufferRender(pView) && pEdge->IsSelected())
+        {
             pView->SetColor(options.GetHighlightColor());
             pView->DepthFunc(GL_LEQUAL);
             pEdge->DrawWithOptions(pView, CEdge::kDrawSketch);
@@ -367,16 +379,20 @@ void CComponent::DrawAnnotations(IModelView* pView)
         pView->ResetDrawState();
         // Drawing a text may recompute nothing here, but walk a copy all the same.
         const std::vector<CDrawingElement*> annotations = m_annotations;
-        for (CDrawingElement* pElement : annotations) {
+        for (CDrawingElement* pElement : annotations)
+        {
             if (pElement == nullptr || (pFilter != nullptr && !pElement->PassesBoundsTest(*pFilter)))
                 continue;
             const int type = pElement->GetEntityType();
-            if (type == KVR_Text || type == KVR_DimensionLinear || type == KVR_DimensionRadial) {
+            if (type == KVR_Text || type == KVR_DimensionLinear || type == KVR_DimensionRadial)
+            {
                 pElement->Draw(pView);
             }
-            else if (type == KVR_ComponentInstance || type == KVR_Group) {
+            else if (type == KVR_ComponentInstance || type == KVR_Group)
+            {
                 auto* pInstance = static_cast<CComponentInstance*>(pElement);
-                if (pInstance->GetDefinition() != nullptr && !pInstance->GetDefinition()->GetAnnotations().empty())
+                if (pInstance->GetDefinition() != nullptr &&
+                    !pInstance->GetDefinition()->GetAnnotations().empty())
                     pInstance->DrawAnnotations(pView);
             }
         }
@@ -409,13 +425,15 @@ void CComponent::DrawWithNprEdges(IModelView* pView)
     const bool bItemBuffer = IsItemBufferRender(pView);
     const bool bTranslucentPass = DrawOptionsOf(pView).GetTransparencyPass() == 2;
     bool bTexture = false;
-    if (bItemBuffer && pOptions != nullptr) {
+    if (bItemBuffer && pOptions != nullptr)
+    {
         CNotificationSuspender quiet;
         bTexture = pOptions->GetTexture();
         pOptions->SetTexture(false);
     }
     bool bBlendOn = false;
-    if (bTranslucentPass) {
+    if (bTranslucentPass)
+    {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         bBlendOn = true;
@@ -428,11 +446,14 @@ void CComponent::DrawWithNprEdges(IModelView* pView)
         glDisable(GL_BLEND);
 
     const bool bStrokes = pView->IsFullDetail() && pView->AreEdgesDrawn() && pView->UseStrokeEdges();
-    if (bStrokes && bItemBuffer) {
+    if (bStrokes && bItemBuffer)
+    {
         DrawItemBuffer(pView);
     }
-    else if (!bItemBuffer) {
-        if (bStrokes && !(pView->GetStrokeDeferral() && !bTranslucentPass)) {
+    else if (!bItemBuffer)
+    {
+        if (bStrokes && !(pView->GetStrokeDeferral() && !bTranslucentPass))
+        {
             tavrel::NPREdgeSettings::BeginDraw();
             DrawHighlightedEdges(pView);
             tavrel::NPREdgeSettings::EndDraw();
@@ -441,7 +462,8 @@ void CComponent::DrawWithNprEdges(IModelView* pView)
             DrawAnnotations(pView);
     }
     pView->PopPolygonOffset();
-    if (bItemBuffer && pOptions != nullptr) {
+    if (bItemBuffer && pOptions != nullptr)
+    {
         CNotificationSuspender quiet;
         pOptions->SetTexture(bTexture);
     }
@@ -455,11 +477,13 @@ void CComponent::DrawItemBuffer(IModelView* pView)
     if (!guard.Entered())
         return;
     CActivePlanePush plane(pView, DrawnSectionPlane(this, pView), true);
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
-        if (type == KVR_ComponentInstance || type == KVR_Group) {
+        if (type == KVR_ComponentInstance || type == KVR_Group)
+        {
             static_cast<CComponentInstance*>(pElement)->DrawItemBuffer(pView);
             continue;
         }
@@ -471,11 +495,13 @@ void CComponent::DrawItemBuffer(IModelView* pView)
         if (pEdge->IsHiddenFlag())
             continue;
         std::vector<CEdge*> curveEdges;
-        if (pEdge->GetCurve() != nullptr && pEdge->GetCurve()->GetEdges(curveEdges) > 0) {
+        if (pEdge->GetCurve() != nullptr && pEdge->GetCurve()->GetEdges(curveEdges) > 0)
+        {
             if (curveEdges.front() != pEdge)
                 continue;
         }
-        else {
+        else
+        {
             curveEdges.assign(1, pEdge);
         }
         pView->SetColor(color);
@@ -496,11 +522,13 @@ void CComponent::DrawHighlightedEdges(IModelView* pView)
     const bool bHighlight = IsInFlaggedContext(pView) && CRenderingOptions::UseNewComponentHighlight();
     const bool bLocked = IsLocked() || IsInLockedContext(pView);
     CActivePlanePush plane(pView, DrawnSectionPlane(this, pView), true);
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
-        if (type == KVR_ComponentInstance || type == KVR_Group) {
+        if (type == KVR_ComponentInstance || type == KVR_Group)
+        {
             static_cast<CComponentInstance*>(pElement)->DrawHighlightedEdges(pView);
             continue;
         }
@@ -538,4 +566,3 @@ void CComponent::SetDebugBoundsColor(IModelView* pView)
         index = 0;
     pView->SetColor(kColors[index]);
 }
-

@@ -7,41 +7,43 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/geomfilter.h"
 #include "geometry/line3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/scenes/camera.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentcs.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/draw/shadowdrawcontext.h"
-#include "model/undo/undomanager.h"
+#include "model/entity/instancepath.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
 bool CComponentInstance::s_bFaceCameraShadows = true;
 
-namespace {
+namespace
+{
 
 // One-pixel grid lines every 8 pixels.
 const GLubyte* HiddenInstanceStipple()
 {
     static GLubyte pattern[128];
     static bool bMade = false;
-    if (!bMade) {
+    if (!bMade)
+    {
         for (int row = 0; row < 32; ++row)
             for (int b = 0; b < 4; ++b)
                 pattern[row * 4 + b] = row % 8 == 0 ? 0xFF : 0x01;
@@ -63,7 +65,8 @@ bool IsDefinitionOnEditingPath(CComponentDefinition* pDefinition, CKorvantaModel
     if (pDefinition == nullptr || pModel == nullptr)
         return false;
     const CInstancePath& path = pModel->GetEditingPath();
-    for (int depth = 0; depth < path.GetDepth(); ++depth) {
+    for (int depth = 0; depth < path.GetDepth(); ++depth)
+    {
         CComponentInstance* pInstance = path.GetInstance(depth);
         if (pInstance != nullptr && pInstance->GetDefinition() == pDefinition)
             return true;
@@ -88,7 +91,8 @@ CTransformation CComponentInstance::GetDrawTransform(IModelView* pView) const
     return TurnToFaceDirection(pViewDefinition->GetCamera().GetDirection(), pView->GetTransformation());
 }
 
-CTransformation CComponentInstance::GetShadowTransform(IModelView* pView, const CShadowDrawContext& context) const
+CTransformation CComponentInstance::GetShadowTransform(IModelView* pView,
+                                                       const CShadowDrawContext& context) const
 {
     CTransformation T = GetDrawTransform(pView);
     CComponentBehavior* pBehavior = m_definition != nullptr ? m_definition->GetBehavior() : nullptr;
@@ -97,7 +101,8 @@ CTransformation CComponentInstance::GetShadowTransform(IModelView* pView, const 
         return T;
     CTransformation undo;
     bool bEditing = false;
-    if (IsDefinitionOnEditingPath(m_definition, GetModel())) {
+    if (IsDefinitionOnEditingPath(m_definition, GetModel()))
+    {
         T = T * m_definition->GetEditTransform();
         undo = m_definition->GetEditTransform().GetInverse();
         bEditing = true;
@@ -110,7 +115,8 @@ CTransformation CComponentInstance::GetShadowTransform(IModelView* pView, const 
     double angle = AngleAboutAxis(CVector3d(Z), Y, L);
     if (T.IsMirrored())
         angle = -angle;
-    if (std::fabs(angle) >= g_lengthTolerance) {
+    if (std::fabs(angle) >= g_lengthTolerance)
+    {
         T = T * CTransformation::Rotation(CPoint3d(0, 0, 0), Z, angle);
         if (bEditing)
             T = T * undo;
@@ -142,10 +148,12 @@ void CComponentInstance::Draw(IModelView* pView)
         return;
     CKorvantaModel* pModel = GetModel();
     const unsigned proxyLevel = pView->GetDetailReduction();
-    if (proxyLevel > 0 && (pModel == nullptr || pModel->GetActiveComponentInstance() != this)) {
+    if (proxyLevel > 0 && (pModel == nullptr || pModel->GetActiveComponentInstance() != this))
+    {
         const CBoundingBox3d box = GetBoundingBox();
         CBoundingBox3d screen;
-        for (int i = 0; i < 8 && !box.IsEmpty(); ++i) {
+        for (int i = 0; i < 8 && !box.IsEmpty(); ++i)
+        {
             CPoint3d p;
             if (pView->ModelToScreen(box.GetCorner(i), &p))
                 screen.Add(CPoint3d(p.m_x, p.m_y, 0.0));
@@ -155,7 +163,8 @@ void CComponentInstance::Draw(IModelView* pView)
         pView->GetViewportSize(width, height);
         const double limit = std::max(width, height) * static_cast<double>(proxyLevel) * kProxyFactor;
         if (!screen.IsEmpty() && screen.GetMax(0) - screen.GetMin(0) < limit &&
-            screen.GetMax(1) - screen.GetMin(1) < limit) {
+            screen.GetMax(1) - screen.GetMin(1) < limit)
+        {
             ApplyDrawColor(pView);
             pView->PushTransform(m_transform, true);
             pView->DrawBox(m_definition->GetBounds(), 1.0);
@@ -171,8 +180,10 @@ void CComponentInstance::Draw(IModelView* pView)
 
     bool bStippleEnabled = false;
     bool bLineStippleSet = false;
-    if (IsHiddenFlag()) {
-        if (!glIsEnabled(GL_POLYGON_STIPPLE)) {
+    if (IsHiddenFlag())
+    {
+        if (!glIsEnabled(GL_POLYGON_STIPPLE))
+        {
             glPolygonStipple(HiddenInstanceStipple());
             glEnable(GL_POLYGON_STIPPLE);
             bStippleEnabled = true;
@@ -180,7 +191,8 @@ void CComponentInstance::Draw(IModelView* pView)
         bLineStippleSet = !pView->IsLineStippled();
         pView->SetLineStipple(kHiddenInstanceLineStipple);
     }
-    if (IsSelected() && !CComponent::IsHiddenByColorMode(pView)) {
+    if (IsSelected() && !CComponent::IsHiddenByColorMode(pView))
+    {
         CRenderingOptions* pOptions = pView->GetRenderingOptions();
         CUndoSuspend suspend(true);
         const CRenderingOptions defaults;
@@ -188,10 +200,12 @@ void CComponentInstance::Draw(IModelView* pView)
         pView->SetColor(IsLocked() ? options.GetLockedColor() : options.GetHighlightColor());
         m_definition->DrawBoundingBox(pView, 2.0, 2);
     }
-    if (proxyLevel == 0) {
+    if (proxyLevel == 0)
+    {
         m_definition->Draw(pView);
     }
-    else if (!IsSelected()) {
+    else if (!IsSelected())
+    {
         ApplyDrawColor(pView);
         m_definition->DrawBoundingBox(pView, 1.0, 0);
     }
@@ -203,8 +217,9 @@ void CComponentInstance::Draw(IModelView* pView)
     glFrontFace(static_cast<GLenum>(frontFace));
 
     CRenderingOptions* pOptions = pView->GetRenderingOptions();
-    if (pOptions != nullptr && pOptions->GetDisplayInstanceAxes() && pView->IsFullDetail() && pModel != nullptr &&
-        GetParent() == pModel->GetActiveComponent()) {
+    if (pOptions != nullptr && pOptions->GetDisplayInstanceAxes() && pView->IsFullDetail() &&
+        pModel != nullptr && GetParent() == pModel->GetActiveComponent())
+    {
         CUndoSuspend suspend(true);
         CComponentCS axes(kAxisRibbonWidth, kInstanceAxisPixels, false, true, true);
         axes.SetTransformation(m_transform);
@@ -253,7 +268,8 @@ void CComponentInstance::DrawShadows(IModelView* pView, CShadowDrawContext& cont
         return;
     const CTransformation T = GetShadowTransform(pView, context);
     const CBoundingBox3d box = T * m_definition->GetBounds();
-    if (!context.m_bDrawFaceShadows) {
+    if (!context.m_bDrawFaceShadows)
+    {
         KV_ASSERT(context.m_bDrawGroundShadows);
         if (!box.IsEmpty() && context.m_groundPlane.IsBelow(box))
             return;
@@ -266,7 +282,8 @@ void CComponentInstance::DrawShadows(IModelView* pView, CShadowDrawContext& cont
     local.Transform(T.GetInverse());
     if (FacesCamera())
         local.m_bFaceMeInstance = 1;
-    if (local.m_bEyeMayBeInShadow) {
+    if (local.m_bEyeMayBeInShadow)
+    {
         CPoint3d entry;
         int face = 0;
         if (!local.GetLightRay().Intersect(m_definition->GetBounds(), entry, face))
@@ -375,11 +392,13 @@ int CComponentInstance::Pick(IPickHelper& pick)
         PushLayer(pView);
     pick.PushTransform(GetDrawTransform(pView), false);
     int result = 1;
-    if (!pick.PicksInstanceContents()) {
+    if (!pick.PicksInstanceContents())
+    {
         const CBoundingBox3d bounds = m_definition->GetBounds();
         CActiveSectionPlaneStack* pStack = pick.GetActiveSectionPlaneStack();
         bool bCounted = false;
-        for (int i = 0; i < 8 && !bounds.IsEmpty(); ++i) {
+        for (int i = 0; i < 8 && !bounds.IsEmpty(); ++i)
+        {
             const CPoint3d corner = bounds.GetCorner(i);
             if (pStack != nullptr && !pStack->IsPointVisible(corner))
                 continue;
@@ -391,13 +410,15 @@ int CComponentInstance::Pick(IPickHelper& pick)
         if (!bCounted)
             result = 2;
     }
-    else if (pick.IsElementVisible(this)) {
+    else if (pick.IsElementVisible(this))
+    {
         pick.PushPickedElement(this);
         result = m_definition->Pick(pick);
         pick.PopPickedElement();
     }
     pick.PopTransform(false);
-    if (pView != nullptr) {
+    if (pView != nullptr)
+    {
         pView->PopInstance();
         PopLayer(pView);
     }
@@ -422,8 +443,8 @@ int CComponentInstance::Intersect(const CRay3d& ray, CPoint3d& hit)
     return code;
 }
 
-bool CComponentInstance::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& hit, CInstancePath& path,
-                                          bool bSkipHidden)
+bool CComponentInstance::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& hit,
+                                          CInstancePath& path, bool bSkipHidden)
 {
     if ((bSkipHidden && IsHiddenFlag()) || m_definition == nullptr)
         return false;

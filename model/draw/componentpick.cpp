@@ -6,29 +6,30 @@
 #include <limits>
 #include <memory>
 
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/geomfilter.h"
 #include "geometry/line3d.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/edge.h"
+#include "model/components/sectionplane.h"
 #include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 bool IsPlacementType(int type)
 {
@@ -65,7 +66,8 @@ bool EdgeMissesFilter(CDrawingElement* pElement, const IGeomFilter* pFilter)
     auto* pEdge = static_cast<CEdge*>(pElement);
     const CVertex* pStart = pEdge->GetStart();
     const CVertex* pEnd = pEdge->GetEnd();
-    return pStart != nullptr && pEnd != nullptr && !pFilter->TestSegment(pStart->GetPosition(), pEnd->GetPosition());
+    return pStart != nullptr && pEnd != nullptr &&
+           !pFilter->TestSegment(pStart->GetPosition(), pEnd->GetPosition());
 }
 
 } // namespace
@@ -92,7 +94,8 @@ CBoundingBox3d CComponent::GetVisibleBounds(CComponent* pComponent, const CTrans
     std::vector<CSectionPlane*> planes;
     std::unique_ptr<IEntityIterator> elements(pComponent->CreateIterator());
     CEntity* pEntity = nullptr;
-    while (elements->Next(pEntity)) {
+    while (elements->Next(pEntity))
+    {
         auto* pElement = dynamic_cast<CDrawingElement*>(pEntity);
         if (pElement == nullptr)
             continue;
@@ -100,35 +103,44 @@ CBoundingBox3d CComponent::GetVisibleBounds(CComponent* pComponent, const CTrans
             continue;
         CLayer* pLayer = nullptr;
         bool bTestLayer = true;
-        if (pElement->IsOnDefaultLayer()) {
+        if (pElement->IsOnDefaultLayer())
+        {
             CKorvantaModel* pModel = pElement->GetModel();
-            if (pModel == nullptr) {
+            if (pModel == nullptr)
+            {
                 KV_ASSERT(pModel != NULL);
                 bTestLayer = false;
             }
-            else if (pElement->GetParent() == pModel->GetRootComponent()) {
+            else if (pElement->GetParent() == pModel->GetRootComponent())
+            {
                 CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
                 pLayer = pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr;
             }
-            else {
+            else
+            {
                 bTestLayer = false;
             }
         }
-        else {
+        else
+        {
             pLayer = pElement->GetLayer();
         }
         if (bTestLayer && pLayer != nullptr && pLayer->IsHidden())
             continue;
         const int type = pElement->GetEntityType();
-        if (type == KVR_SectionPlane) {
+        if (type == KVR_SectionPlane)
+        {
             planes.push_back(static_cast<CSectionPlane*>(pElement));
         }
-        else if (IsPlacementType(type)) {
+        else if (IsPlacementType(type))
+        {
             auto* pInstance = static_cast<CComponentInstance*>(pElement);
             if (pInstance->GetDefinition() != nullptr)
-                box += GetVisibleBounds(pInstance->GetDefinition(), transform * pInstance->GetTransform(), options);
+                box += GetVisibleBounds(pInstance->GetDefinition(), transform * pInstance->GetTransform(),
+                                        options);
         }
-        else {
+        else
+        {
             pElement->AddTransformedBounds(transform, box);
         }
     }
@@ -181,7 +193,8 @@ int CComponent::Pick(IPickHelper& pick)
     // A picked element may change the list (a pick that selects); walk a copy.
     const std::vector<CDrawingElement*> elements = m_elements;
     const size_t count = elements.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         // Most elements are turned away after a look at their data: fetch it ahead, the
         // elements first, then the ends of the edges among them.
         if (i + 16 < count && elements[i + 16] != nullptr)
@@ -198,24 +211,29 @@ int CComponent::Pick(IPickHelper& pick)
             continue;
         if (bBoundsFirst && type == KVR_Edge && EdgeMissesFilter(pElement, pFilter))
             continue;
-        if (!pick.IsElementVisible(pElement)) {
+        if (!pick.IsElementVisible(pElement))
+        {
             bSomeNotPickable = true;
             continue;
         }
-        if (!bBoundsFirst && mode != kPickSelectAll && !PassesFilter(pElement, pFilter)) {
+        if (!bBoundsFirst && mode != kPickSelectAll && !PassesFilter(pElement, pFilter))
+        {
             bSomeMissed = true;
             continue;
         }
         const int result = pElement->Pick(pick);
-        if ((result & 1) != 0) {
+        if ((result & 1) != 0)
+        {
             bSomePicked = true;
             if (!IsPlacementType(type))
                 pick.AddPickRecord(pElement, IgnoresDepthRange(type), false);
         }
-        else if ((result & 2) != 0) {
+        else if ((result & 2) != 0)
+        {
             bSomeNotPickable = true;
         }
-        else {
+        else
+        {
             bSomeMissed = true;
         }
     }
@@ -223,28 +241,35 @@ int CComponent::Pick(IPickHelper& pick)
         pick.PopSectionPlane(false);
 
     pFilter = pick.GetGeomFilter();
-    for (CSectionPlane* pPlane : GetSectionPlanes()) {
-        if (!PassesFilter(pPlane, pFilter)) {
+    for (CSectionPlane* pPlane : GetSectionPlanes())
+    {
+        if (!PassesFilter(pPlane, pFilter))
+        {
             bSomeMissed = true;
             continue;
         }
         const int result = pPlane->Pick(pick);
-        if ((result & 1) != 0) {
+        if ((result & 1) != 0)
+        {
             bSomePicked = true;
             pick.AddPickRecord(pPlane, false, true);
         }
-        else if ((result & 2) != 0) {
+        else if ((result & 2) != 0)
+        {
             bSomeNotPickable = true;
         }
-        else {
+        else
+        {
             bSomeMissed = true;
         }
     }
 
-    if (mode == kPickWindow) {
+    if (mode == kPickWindow)
+    {
         if (bSomeMissed)
             return 0;
-        if (!bSomePicked) {
+        if (!bSomePicked)
+        {
             KV_ASSERT(bSomeNotPickable);
             return 2;
         }
@@ -269,12 +294,14 @@ int CComponent::Intersect(const CRay3d& ray, CPoint3d& point)
     int keptCode = 0;
     double keptDistance = DBL_MAX;
     CPoint3d candidate(0.0, 0.0, 0.0);
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
         const int code = pElement->Intersect(ray, candidate);
         const double distance = candidate.DistanceTo(ray);
-        if (keptCode == 0 || distance < keptDistance) {
+        if (keptCode == 0 || distance < keptDistance)
+        {
             keptCode = code;
             keptDistance = distance;
             point = candidate;
@@ -301,7 +328,8 @@ bool CComponent::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& h
     double best = std::numeric_limits<double>::infinity();
     CInstancePath bestPath;
     bool bHit = false;
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr)
             continue;
         CInstancePath localPath;
@@ -324,7 +352,8 @@ bool CComponent::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& h
     return bHit;
 }
 
-bool CComponent::IntersectRay(const CRay3d& ray, double scale, CPoint3d& hit, CInstancePath& path, bool bSkipHidden)
+bool CComponent::IntersectRay(const CRay3d& ray, double scale, CPoint3d& hit, CInstancePath& path,
+                              bool bSkipHidden)
 {
     return IntersectPickRay(CLine3d(ray, false, true), scale, hit, path, bSkipHidden);
 }

@@ -8,24 +8,24 @@
 #include <memory>
 #include <vector>
 
-#include "viewapi/imodelview.h"
+#include "foundation/cexception.h"
 #include "geometry/line3d.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/draw/activesectionplanestack.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/entity/relationship.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/text/font.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/text/font.h"
-#include "model/materials/material.h"
-#include "model/entity/relationship.h"
-#include "model/options/renderingoptions.h"
-#include "model/draw/shadowdrawcontext.h"
 #include "model/topology/vertex.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
@@ -33,7 +33,8 @@ using tavrel::utils::CColor;
 // Only selected casters, and the contents of a selected instance, cast shadows; no user interface.
 bool g_bShadowSelectedCastersOnly = false;
 
-namespace {
+namespace
+{
 
 bool IsShadowPlacement(int type)
 {
@@ -57,7 +58,8 @@ CPoint3d VertexAverage(CFace* pFace)
     int count = 0;
     std::unique_ptr<CEnumVertex> vertices(pFace->EnumVertices());
     CVertex* pVertex = nullptr;
-    while (vertices != nullptr && vertices->Next(pVertex)) {
+    while (vertices != nullptr && vertices->Next(pVertex))
+    {
         if (pVertex == nullptr)
             continue;
         const CPoint3d& p = pVertex->GetPosition();
@@ -94,9 +96,11 @@ void CComponent::SetSolidState(int value, bool bRecursive)
     CComponentWalkGuard guard(this);
     if (!guard.Entered())
         return;
-    for (int i = 0; i < m_pDefinitions->GetCount(); ++i) {
+    for (int i = 0; i < m_pDefinitions->GetCount(); ++i)
+    {
         auto* pComponent = dynamic_cast<CComponent*>(m_pDefinitions->GetAt(i));
-        if (pComponent == nullptr) {
+        if (pComponent == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "IsCComponent(pEntity)");
             continue;
         }
@@ -109,8 +113,10 @@ void CComponent::ClassifySolid()
     if (m_solidState != 0)
         return;
     m_solidState = 1;
-    if (m_pRelationships != nullptr) {
-        for (int i = 0; i < m_pRelationships->GetCount(); ++i) {
+    if (m_pRelationships != nullptr)
+    {
+        for (int i = 0; i < m_pRelationships->GetCount(); ++i)
+        {
             auto* pRelationship = dynamic_cast<CRelationship*>(m_pRelationships->GetAt(i));
             if (pRelationship == nullptr || pRelationship->GetDriving() == nullptr ||
                 pRelationship->GetDriven() == nullptr)
@@ -125,7 +131,8 @@ void CComponent::ClassifySolid()
                 return;
         }
     }
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr || pElement->GetEntityType() != KVR_Edge)
             continue;
         auto* pEdge = static_cast<CEdge*>(pElement);
@@ -159,7 +166,8 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
     if (pPlane != nullptr)
         pView->PushSectionPlane(pPlane, false);
 
-    for (CDrawingElement* pElement : m_elements) {
+    for (CDrawingElement* pElement : m_elements)
+    {
         if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
             continue;
         auto* pFace = static_cast<CFace*>(pElement);
@@ -167,17 +175,20 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
         pFace->SetShadowCode(0);
     }
 
-    if (!local.m_bDrawFaceShadows) {
+    if (!local.m_bDrawFaceShadows)
+    {
         for (CDrawingElement* pElement : m_elements)
             if (pElement != nullptr && pElement->CastsShadows())
                 pElement->DrawShadows(pView, local);
     }
-    else {
+    else
+    {
         CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
         const bool bNoSections = pStack == nullptr || pStack->IsEmpty();
         local.m_bOptimizedComponent = 0;
         if (bNoSections && !local.m_bEyeMayBeInShadow && !local.m_bDepthFail &&
-            (local.m_bFaceMeInstance == 0 || g_nShadowFixFaceMeShadows == 0)) {
+            (local.m_bFaceMeInstance == 0 || g_nShadowFixFaceMeShadows == 0))
+        {
             ClassifySolid();
             local.m_bOptimizedComponent = m_solidState == 2 ? 1 : 0;
         }
@@ -185,26 +196,32 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
             if (pElement != nullptr && pElement->GetEntityType() == KVR_Edge)
                 pElement->DrawShadows(pView, local);
 
-        if (!local.m_bOutlineVolumes) {
-            for (CDrawingElement* pElement : m_elements) {
+        if (!local.m_bOutlineVolumes)
+        {
+            for (CDrawingElement* pElement : m_elements)
+            {
                 if (pElement == nullptr || pElement->GetEntityType() == KVR_Edge)
                     continue;
-                if (g_bShadowSelectedCastersOnly && !pElement->IsSelected() && !pElement->IsInFlaggedContext(pView))
+                if (g_bShadowSelectedCastersOnly && !pElement->IsSelected() &&
+                    !pElement->IsInFlaggedContext(pView))
                     continue;
                 pElement->DrawShadows(pView, local);
             }
             if (local.m_bEyeMayBeInShadow)
                 context.m_eyeVolumeCount = local.m_eyeVolumeCount;
         }
-        else {
+        else
+        {
             GLint depthFunc = GL_LESS;
             glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
             pView->DepthFunc(GL_LEQUAL);
             const CColor yellow(255, 255, 0, 255);
-            for (CDrawingElement* pElement : m_elements) {
+            for (CDrawingElement* pElement : m_elements)
+            {
                 if (pElement == nullptr)
                     continue;
-                if (IsShadowPlacement(pElement->GetEntityType())) {
+                if (IsShadowPlacement(pElement->GetEntityType()))
+                {
                     pElement->DrawShadows(pView, local);
                     continue;
                 }
@@ -226,22 +243,26 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
                     pView->DrawInfiniteLine(CLine3d(CRay3d(p, local.m_lightDirection), false, true), 0, false,
                                             yellow, 1.0);
                 for (const CPoint3d& p : {p1, p2})
-                    pView->DrawInfiniteLine(CLine3d(CRay3d(p, against), false, true), 0x8888, false, yellow, 1.0);
+                    pView->DrawInfiniteLine(CLine3d(CRay3d(p, against), false, true), 0x8888, false, yellow,
+                                            1.0);
             }
             pView->DepthFunc(depthFunc);
             pView->SetColor(CColor(0, 0, 0, 255));
 
             glDisable(GL_DEPTH_TEST);
             char text[64];
-            for (CDrawingElement* pElement : m_elements) {
+            for (CDrawingElement* pElement : m_elements)
+            {
                 if (pElement == nullptr)
                     continue;
-                if (pElement->GetEntityType() == KVR_Edge) {
+                if (pElement->GetEntityType() == KVR_Edge)
+                {
                     auto* pEdge = static_cast<CEdge*>(pElement);
                     std::snprintf(text, sizeof(text), "%d=%d", pEdge->GetId(), pEdge->GetShadowCount());
                     DrawLabel(pView, pEdge->GetMidPoint(), text);
                 }
-                else if (pElement->GetEntityType() == KVR_Face) {
+                else if (pElement->GetEntityType() == KVR_Face)
+                {
                     auto* pFace = static_cast<CFace*>(pElement);
                     const int code = pFace->GetShadowCode();
                     if (code != 0)

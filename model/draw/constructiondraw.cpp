@@ -2,19 +2,19 @@
 // exporter.
 #include <GL/gl.h>
 
-#include "viewapi/igeometryexportsink.h"
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
 #include "model/draw/activesectionplanestack.h"
-#include "model/topology/constructionline.h"
-#include "model/topology/constructionpoint.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "viewapi/igeometryexportsink.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/cexception.h"
+#include "foundation/utils.h"
 #include "geometry/boundingbox.h"
 #include "geometry/ray3d.h"
 #include "geometry/transformation.h"
@@ -17,7 +18,6 @@
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionstyle.h"
-#include "foundation/utils.h"
 #include "model/text/font.h"
 #include "viewapi/igeometryexportsink.h"
 #include "viewapi/imodelview.h"

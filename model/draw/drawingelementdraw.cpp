@@ -1,15 +1,16 @@
 #include "model/entity/drawingelement.h"
 
-#include "viewapi/igeometryexportsink.h"
-#include "viewapi/imodelview.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "viewapi/igeometryexportsink.h"
+#include "viewapi/imodelview.h"
 
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 CMaterial* LayerMaterial(CLayer* pLayer)
 {
@@ -40,7 +41,8 @@ bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
     if (pView == nullptr)
         return false;
     const CInstancePath& path = pView->GetInstancePath();
-    for (int depth = path.GetDepth() - 1; depth >= 0; --depth) {
+    for (int depth = path.GetDepth() - 1; depth >= 0; --depth)
+    {
         CDrawingElement* pElement = path.GetAt(depth);
         if (pElement != nullptr && (pElement->m_flags & bit) != 0)
             return true;
@@ -66,9 +68,11 @@ bool CDrawingElement::IsInFlaggedContext(IModelView* pView)
 CMaterial* CDrawingElement::GetDrawMaterial(IModelView* pView)
 {
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    if (pOptions != nullptr && pOptions->GetDisplayColorByLayer()) {
+    if (pOptions != nullptr && pOptions->GetDisplayColorByLayer())
+    {
         CLayer* pLayer = GetLayer();
-        if (CLayer::IsDefault(pLayer)) {
+        if (CLayer::IsDefault(pLayer))
+        {
             if (CLayer* pCurrent = pView->GetCurrentLayer())
                 pLayer = pCurrent;
         }
@@ -84,19 +88,25 @@ CColor CDrawingElement::GetDrawColor(IModelView* pView)
     CColor color;
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
     if (UsesContextColor() &&
-        (IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView)))) {
+        (IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView))))
+    {
         CRenderingOptions defaults;
         const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
-        color = (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
+        color =
+            (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
     }
-    else if (CMaterial* pMaterial = GetDrawMaterial(pView)) {
+    else if (CMaterial* pMaterial = GetDrawMaterial(pView))
+    {
         color = pMaterial->GetDisplayColor();
     }
-    if (color.GetRGBA() == 0) {
-        if (pOptions != nullptr) {
+    if (color.GetRGBA() == 0)
+    {
+        if (pOptions != nullptr)
+        {
             color = GetDefaultColor(pView, *pOptions);
         }
-        else {
+        else
+        {
             CRenderingOptions defaults;
             color = GetDefaultColor(pView, defaults);
         }

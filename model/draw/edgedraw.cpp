@@ -6,25 +6,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/igeometryexportsink.h"
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/line3d.h"
 #include "geometry/lineutils.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/npredgesettings.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
-#include "model/draw/npredgesettings.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/igeometryexportsink.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -560,7 +560,8 @@ bool CEdge::IsSilhouette(IModelView* pView) const
     if (pView == nullptr || m_pStart == nullptr || m_pEnd == nullptr)
         return false;
     CVector3d direction(pView->GetLocalViewDirection());
-    if (pView->GetViewDefinition()->GetCamera().GetPerspective()) {
+    if (pView->GetViewDefinition()->GetCamera().GetPerspective())
+    {
         const CPoint3d& a = m_pStart->GetPosition();
         const CPoint3d& b = m_pEnd->GetPosition();
         const CPoint3d middle((a.m_x + b.m_x) / 2, (a.m_y + b.m_y) / 2, (a.m_z + b.m_z) / 2);

@@ -5,18 +5,18 @@
 
 #include <vector>
 
-#include "viewapi/imodelview.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "model/draw/activesectionplanestack.h"
-#include "model/topology/edge.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/face.h"
+#include "model/draw/shadowdrawcontext.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
-#include "model/draw/shadowdrawcontext.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 

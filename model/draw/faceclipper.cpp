@@ -7,17 +7,17 @@
 #include <cmath>
 #include <memory>
 
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/lineutils.h"
 #include "geometry/point2d.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/facetesselator.h"
+#include "model/components/opening.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/facetesselator.h"
 #include "model/topology/loop.h"
-#include "model/components/opening.h"
 #include "model/topology/vertex.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 

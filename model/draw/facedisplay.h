@@ -7,8 +7,8 @@
 
 #include "geometry/matrix.h"
 #include "geometry/point3d.h"
-#include "model/topology/face.h"
 #include "model/algorithms/facetesselator.h"
+#include "model/topology/face.h"
 
 class IModelView;
 

@@ -5,20 +5,20 @@
 
 #include <vector>
 
-#include "viewapi/imodelview.h"
 #include "model/draw/activesectionplanestack.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/face.h"
 #include "model/draw/faceclipper.h"
 #include "model/draw/facedisplay.h"
-#include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/entity/relationship.h"
-#include "model/options/renderingoptions.h"
-#include "model/topology/vertex.h"
 #include "model/entity/instancepath.h"
+#include "model/entity/relationship.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "viewapi/igeometryexportsink.h"
 #include "geometry/lineutils.h"
 #include "geometry/tolerance.h"
 #include "model/topology/face.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace tavrel::geometry;
 

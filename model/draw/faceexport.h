@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "geometry/point3d.h"
 #include "foundation/color.h"
+#include "geometry/point3d.h"
 #include "model/algorithms/facetesselator.h"
 
 class CLayer;

@@ -5,24 +5,24 @@
 #include <cfloat>
 #include <cmath>
 
-#include "viewapi/ipickhelper.h"
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/line3d.h"
 #include "geometry/lineutils.h"
 #include "geometry/point2d.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/faceclipper.h"
+#include "model/options/renderingoptions.h"
 #include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/draw/faceclipper.h"
 #include "model/topology/faceenumerators.h"
 #include "model/topology/loop.h"
-#include "model/options/renderingoptions.h"
 #include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 

@@ -6,20 +6,20 @@
 #include <cmath>
 #include <utility>
 
-#include "viewapi/imodelview.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/faceclipper.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/draw/faceclipper.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/options/renderingoptions.h"
-#include "model/draw/shadowdrawcontext.h"
 #include "model/topology/vertex.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 

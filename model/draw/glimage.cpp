@@ -9,7 +9,8 @@
 
 #include "foundation/cexception.h"
 
-namespace {
+namespace
+{
 
 int PowerOfTwoAtLeast(int value)
 {
@@ -88,7 +89,8 @@ void CGLImage::Load(int w, int h, const unsigned char* pixels, int bitsPerPixel,
     m_scale = scale;
 
     std::vector<unsigned char> mask(static_cast<size_t>(m_wGl) * static_cast<size_t>(m_hGl), 0);
-    for (int r = 0; r < h; ++r) {
+    for (int r = 0; r < h; ++r)
+    {
         const unsigned char* source = pixels + static_cast<ptrdiff_t>(flipRows ? h - 1 - r : r) * rowBytes;
         unsigned char* target = mask.data() + static_cast<size_t>(r) * static_cast<size_t>(m_wGl);
         for (int x = 0; x < w; ++x)
@@ -143,7 +145,8 @@ void CGLTiledImage::Reset()
 
 void CGLTiledImage::Unload()
 {
-    if (m_textureIds != nullptr) {
+    if (m_textureIds != nullptr)
+    {
         glDeleteTextures(m_rowCount * m_columnCount, m_textureIds);
         delete[] m_textureIds;
     }
@@ -161,8 +164,10 @@ int CGLTiledImage::PlanTiles(int extent, int sizes[kMaxTiles], int& lastExtent)
     int count = 0;
     int size = 1024;
     lastExtent = 0;
-    while (remaining != 0) {
-        if (remaining - size < -32) {
+    while (remaining != 0)
+    {
+        if (remaining - size < -32)
+        {
             size /= 2;
             continue;
         }
@@ -173,7 +178,8 @@ int CGLTiledImage::PlanTiles(int extent, int sizes[kMaxTiles], int& lastExtent)
         if (count == kMaxTiles)
             return -count;
         remaining -= size;
-        if (remaining >= 1 && remaining <= 15) {
+        if (remaining >= 1 && remaining <= 15)
+        {
             if (count == kMaxTiles)
                 return -count;
             sizes[count++] = 16;
@@ -190,7 +196,8 @@ bool CGLTiledImage::Plan(int w, int h)
     m_rowCount = PlanTiles(h, m_tileHeights, m_lastTileHeight);
     m_columnCount = PlanTiles(w, m_tileWidths, m_lastTileWidth);
     // A picture needing more than ten tiles a side is refused: the caller gets an empty image.
-    if (m_rowCount <= 0 || m_columnCount <= 0) {
+    if (m_rowCount <= 0 || m_columnCount <= 0)
+    {
         Reset();
         return false;
     }
@@ -210,22 +217,26 @@ void CGLTiledImage::UploadTiles(const unsigned char* pixels, int bitsPerPixel, i
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, bMask ? 1 : 4);
     int y = 0;
-    for (int row = 0; row < m_rowCount; ++row) {
+    for (int row = 0; row < m_rowCount; ++row)
+    {
         int x = 0;
-        for (int column = 0; column < m_columnCount; ++column) {
+        for (int column = 0; column < m_columnCount; ++column)
+        {
             const int tw = m_tileWidths[column];
             const int th = m_tileHeights[row];
-            ExtractImageBlock(pixels, m_w, m_h, bitsPerPixel, rowBytes, x, y, x + tw, y + th, block.data(), outBits,
-                              static_cast<unsigned char>(fill));
+            ExtractImageBlock(pixels, m_w, m_h, bitsPerPixel, rowBytes, x, y, x + tw, y + th, block.data(),
+                              outBits, static_cast<unsigned char>(fill));
             glBindTexture(GL_TEXTURE_2D, m_textureIds[row * m_columnCount + column]);
-            if (bMask) {
+            if (bMask)
+            {
                 const size_t count = static_cast<size_t>(tw) * static_cast<size_t>(th);
                 for (size_t i = 0; i < count; ++i)
                     mask[i] = MaskValue(block.data() + i * static_cast<size_t>(outBytes));
                 SetTextureParameters(m_bLinear, mipmap);
                 UploadTexture(GL_ALPHA, tw, th, mask.data(), mipmap);
             }
-            else {
+            else
+            {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -257,7 +268,8 @@ void CGLTiledImage::Load(int w, int h, const unsigned char* pixels, int bitsPerP
         return;
     // The caller's rows stay as given: the reversed copy is ours.
     std::vector<unsigned char> flipped;
-    if (flipRows) {
+    if (flipRows)
+    {
         flipped.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(h));
         for (int r = 0; r < h; ++r)
             std::memcpy(flipped.data() + static_cast<size_t>(r) * static_cast<size_t>(rowBytes),
@@ -273,7 +285,8 @@ void CGLTiledImage::Load(int w, int h, const unsigned char* pixels, int bitsPerP
     UploadTiles(pixels, bitsPerPixel, rowBytes, true, 255, mipmap);
 }
 
-void CGLTiledImage::LoadRGBA(int w, int h, const unsigned char* pixels, int bitsPerPixel, int alpha, bool mipmap)
+void CGLTiledImage::LoadRGBA(int w, int h, const unsigned char* pixels, int bitsPerPixel, int alpha,
+                             bool mipmap)
 {
     KV_ASSERT(pixels);
     KV_ASSERT(w > 0 && h > 0);
@@ -295,13 +308,15 @@ void CGLTiledImage::Draw()
         return;
     glEnable(GL_TEXTURE_2D);
     int y = 0;
-    for (int row = 0; row < m_rowCount; ++row) {
+    for (int row = 0; row < m_rowCount; ++row)
+    {
         const bool lastRow = row == m_rowCount - 1;
         const int nominalHeight = m_tileHeights[row];
         const int drawnHeight = lastRow ? m_lastTileHeight : nominalHeight;
         const double t = lastRow ? static_cast<double>(drawnHeight) / nominalHeight : 1.0;
         int x = 0;
-        for (int column = 0; column < m_columnCount; ++column) {
+        for (int column = 0; column < m_columnCount; ++column)
+        {
             const bool lastColumn = column == m_columnCount - 1;
             const int nominalWidth = m_tileWidths[column];
             const int drawnWidth = lastColumn ? m_lastTileWidth : nominalWidth;
@@ -330,7 +345,8 @@ void CGLTiledImage::Draw()
 
 void DrawGLImageWithAlpha(CGLImageBase& image)
 {
-    if (image.m_type != GL_ALPHA) {
+    if (image.m_type != GL_ALPHA)
+    {
         image.Draw();
         return;
     }
@@ -347,8 +363,8 @@ void DrawGLImageWithAlpha(CGLImageBase& image)
     glDepthMask(GL_TRUE);
 }
 
-unsigned char* ExtractImageBlock(const unsigned char* pixels, int w, int h, int bitsPerPixel, int rowBytes, int x0,
-                                 int y0, int x1, int y1, unsigned char* block, int bitsPerPixelOut,
+unsigned char* ExtractImageBlock(const unsigned char* pixels, int w, int h, int bitsPerPixel, int rowBytes,
+                                 int x0, int y0, int x1, int y1, unsigned char* block, int bitsPerPixelOut,
                                  unsigned char fill)
 {
     if (bitsPerPixelOut == 0)
@@ -362,18 +378,22 @@ unsigned char* ExtractImageBlock(const unsigned char* pixels, int w, int h, int 
     KV_ASSERT(bitsPerPixelOut == 24 || bitsPerPixelOut == 32);
     KV_ASSERT(w * bytesPerPixel <= rowBytes);
     if (pixels == nullptr || w <= 0 || h <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32) ||
-        (bitsPerPixelOut != 24 && bitsPerPixelOut != 32) || w * bytesPerPixel > rowBytes || x1 < x0 || y1 < y0 ||
-        x0 < 0 || y0 < 0)
+        (bitsPerPixelOut != 24 && bitsPerPixelOut != 32) || w * bytesPerPixel > rowBytes || x1 < x0 ||
+        y1 < y0 || x0 < 0 || y0 < 0)
         return nullptr;
     const int outBytes = bitsPerPixelOut / 8;
     const size_t blockWidth = static_cast<size_t>(x1 - x0);
     if (block == nullptr)
-        block = new unsigned char[blockWidth * static_cast<size_t>(y1 - y0) * static_cast<size_t>(bytesPerPixel)];
+        block =
+            new unsigned char[blockWidth * static_cast<size_t>(y1 - y0) * static_cast<size_t>(bytesPerPixel)];
     unsigned char* out = block;
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; y < y1; ++y)
+    {
         const unsigned char* row = y < h ? pixels + static_cast<ptrdiff_t>(y) * rowBytes : nullptr;
-        for (int x = x0; x < x1; ++x, out += outBytes) {
-            if (row == nullptr || x >= w) {
+        for (int x = x0; x < x1; ++x, out += outBytes)
+        {
+            if (row == nullptr || x >= w)
+            {
                 std::memset(out, fill, static_cast<size_t>(outBytes));
                 continue;
             }

@@ -16,8 +16,8 @@ public:
     virtual void Unload() = 0;
     // 24- or 32-bit rows as an alpha mask; rowBytes 0 means w times the bytes of a pixel; flipRows
     // takes the rows bottom-up.
-    virtual void Load(int w, int h, const unsigned char* pixels, int bitsPerPixel, int rowBytes, bool flipRows,
-                      double scale, bool mipmap) = 0;
+    virtual void Load(int w, int h, const unsigned char* pixels, int bitsPerPixel, int rowBytes,
+                      bool flipRows, double scale, bool mipmap) = 0;
     // False for a scale that is 0, infinite or not a number.
     virtual bool HasValidScale() const = 0;
     virtual void Draw() = 0;

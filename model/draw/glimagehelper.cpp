@@ -4,14 +4,15 @@
 
 #include <memory>
 
-#include "image/imagerep.h"
+#include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
-#include "foundation/cexception.h"
+#include "image/imagerep.h"
 
 using tavrel::imageutils::ImageRep;
 
-namespace {
+namespace
+{
 
 constexpr int kDefaultMaxSize = 1024;
 constexpr int kHardMaxSize = 4096;
@@ -30,11 +31,13 @@ int PowerOfTwoSide(int d, bool& bChanged)
 {
     double q = d;
     int n = 0;
-    while (q >= 2.0) {
+    while (q >= 2.0)
+    {
         q /= 2.0;
         ++n;
     }
-    if (q != 1.0) {
+    if (q != 1.0)
+    {
         bChanged = true;
         return 1 << (n + 1);
     }
@@ -50,11 +53,13 @@ int GetMaxTextureSize()
     int size = GetProfileInt(kSection, kEntry, kDefaultMaxSize);
     if ((size != 0 && !IsPowerOfTwo(size)) || size == 1)
         size = kDefaultMaxSize;
-    while (glGetError() != GL_NO_ERROR) {
+    while (glGetError() != GL_NO_ERROR)
+    {
     }
     GLint limit = -1;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    if (glGetError() == GL_NO_ERROR && limit > 0) {
+    if (glGetError() == GL_NO_ERROR && limit > 0)
+    {
         if (limit > kHardMaxSize)
             limit = kHardMaxSize;
         if (size == 0 || limit < size)
@@ -88,7 +93,8 @@ bool ComputeGLTextureSize(int& width, int& height)
     width = PowerOfTwoSide(width, bChanged);
     height = PowerOfTwoSide(height, bChanged);
     const int maxSize = GetMaxTextureSize();
-    while ((width > maxSize || height > maxSize) && width >= 2 && height >= 2) {
+    while ((width > maxSize || height > maxSize) && width >= 2 && height >= 2)
+    {
         width >>= 1;
         height >>= 1;
         bChanged = true;
@@ -119,21 +125,33 @@ void ResizeForGL(ImageRep* pImage)
 
 GLenum GetGLFormat(const ImageRep* pImage)
 {
-    switch (pImage->GetFormat()) {
-    case ImageRep::kFormatRGBA: return GL_RGBA;
-    case ImageRep::kFormatGrey: return GL_LUMINANCE;
-    case ImageRep::kFormatRGB: return GL_RGB;
-    default: KV_ASSERT(0); return GL_RGBA;
+    switch (pImage->GetFormat())
+    {
+    case ImageRep::kFormatRGBA:
+        return GL_RGBA;
+    case ImageRep::kFormatGrey:
+        return GL_LUMINANCE;
+    case ImageRep::kFormatRGB:
+        return GL_RGB;
+    default:
+        KV_ASSERT(0);
+        return GL_RGBA;
     }
 }
 
 GLint GetGLInternalFormat(const ImageRep* pImage)
 {
-    switch (pImage->GetFormat()) {
-    case ImageRep::kFormatRGBA: return 4;
-    case ImageRep::kFormatGrey: return GL_LUMINANCE;
-    case ImageRep::kFormatRGB: return 3;
-    default: KV_ASSERT(0); return 4;
+    switch (pImage->GetFormat())
+    {
+    case ImageRep::kFormatRGBA:
+        return 4;
+    case ImageRep::kFormatGrey:
+        return GL_LUMINANCE;
+    case ImageRep::kFormatRGB:
+        return 3;
+    default:
+        KV_ASSERT(0);
+        return 4;
     }
 }
 
@@ -142,7 +160,8 @@ GLuint CreateGLTextureFromImage(const ImageRep* pImage, bool bMipmap)
     if (pImage == nullptr)
         return 0;
     std::unique_ptr<ImageRep> resized;
-    if (NeedsGLResize(pImage)) {
+    if (NeedsGLResize(pImage))
+    {
         int width = pImage->GetWidth();
         int height = pImage->GetHeight();
         ComputeGLTextureSize(width, height);
@@ -170,7 +189,8 @@ GLuint CreateGLTextureFromImage(const ImageRep* pImage, bool bMipmap)
     const GLint internalFormat = GetGLInternalFormat(pImage);
     const bool bRealign = (width * pImage->GetBytesPerPixel()) % 4 != 0;
     GLint savedAlignment = 4;
-    if (bRealign) {
+    if (bRealign)
+    {
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }

@@ -4,7 +4,8 @@
 
 #include <GL/gl.h>
 
-namespace tavrel::imageutils {
+namespace tavrel::imageutils
+{
 class ImageRep;
 }
 

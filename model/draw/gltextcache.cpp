@@ -7,11 +7,13 @@
 #include "model/text/kvfontoutline.h"
 #include "platform/fonts.h"
 
-namespace {
+namespace
+{
 
 CString KeyString(LPCTSTR text)
 {
-    if (text == nullptr) {
+    if (text == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "AfxIsValidString(lpsz)");
         return CString();
     }
@@ -24,8 +26,8 @@ void IGLTextCache::SetText(LPCTSTR text, int align, LPCTSTR fontFace, bool bold,
 {
     const CString newText = KeyString(text);
     const CString newFace = KeyString(fontFace);
-    if (newText == m_text && align == m_align && newFace == m_fontFace && bold == m_bBold && italic == m_bItalic &&
-        points == m_nPoints)
+    if (newText == m_text && align == m_align && newFace == m_fontFace && bold == m_bBold &&
+        italic == m_bItalic && points == m_nPoints)
         return;
     Clear();
     if (!newText.IsEmpty())
@@ -62,8 +64,8 @@ int CGLTextImageCacheBase::GetHeight()
     return static_cast<int>(GetImage()->m_h * GetImage()->m_scale);
 }
 
-void CGLTextImageCacheBase::Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
-                                  int points)
+void CGLTextImageCacheBase::Build(const CString& text, int align, const CString& fontFace, bool bold,
+                                  bool italic, int points)
 {
     RenderTextImage(text, align, fontFace, bold, italic, points, this);
 }
@@ -94,7 +96,8 @@ CGLTiledTextImageCache::~CGLTiledTextImageCache()
 
 // ---- outline caches
 
-namespace {
+namespace
+{
 
 // Outlines are flattened to half a unit: half a pixel at the text's point size.
 constexpr double kOutlineTolerance = 0.5;
@@ -125,7 +128,8 @@ void CGLFontOutlineCacheBase::ClearBounds()
 
 void CGLFontOutlineCacheBase::Draw()
 {
-    if (m_displayList != 0) {
+    if (m_displayList != 0)
+    {
         glCallList(m_displayList);
         return;
     }
@@ -145,8 +149,8 @@ int CGLFontOutlineCacheBase::GetHeight()
     return OutlineExtent(m_bounds[2], m_bounds[3]);
 }
 
-void CGLFontOutlineCacheBase::Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
-                                    int points)
+void CGLFontOutlineCacheBase::Build(const CString& text, int align, const CString& fontFace, bool bold,
+                                    bool italic, int points)
 {
     m_pOutline->Build(text, align, fontFace, bold, italic, points);
     const tavrel::geometry::CBoundingBox2d box = m_pOutline->GetBounds();
@@ -161,7 +165,8 @@ void CGLFontOutlineCacheBase::Clear()
     m_pOutline->Clear();
     // An emptied cache measures 0 until it is built again.
     ClearBounds();
-    if (m_displayList != 0) {
+    if (m_displayList != 0)
+    {
         glDeleteLists(m_displayList, 1);
         m_displayList = 0;
     }
@@ -190,6 +195,6 @@ void RenderTextImage(const CString& text, int, const CString& face, bool bold, b
     platform::TextBitmap bitmap;
     if (!platform::renderTextBitmap(text.ToUTF8(), face.ToUTF8(), bold, italic, pixelSize, bitmap))
         return;
-    cache->GetImage()->Load(bitmap.width, bitmap.height, bitmap.pixels.data(), bitmap.bitsPerPixel, bitmap.rowBytes,
-                            true, bitmap.displayScale, false);
+    cache->GetImage()->Load(bitmap.width, bitmap.height, bitmap.pixels.data(), bitmap.bitsPerPixel,
+                            bitmap.rowBytes, true, bitmap.displayScale, false);
 }

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/scenes/camera.h"
-#include "model/root/korvantamodel.h"
 #include "model/components/sketchcs.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -7,11 +7,11 @@
 
 #include <vector>
 
+#include "foundation/color.h"
 #include "geometry/point3d.h"
 #include "geometry/ray3d.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/color.h"
 
 class ISketchView;
 

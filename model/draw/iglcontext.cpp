@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "image/imagerep.h"
-#include "foundation/ustring.h"
 #include "foundation/cexception.h"
+#include "foundation/ustring.h"
+#include "image/imagerep.h"
 #include "model/materials/dib.h"
 
 using tavrel::imageutils::ImageRep;

@@ -1,19 +1,20 @@
 // How an image shows in a view: its picture face drawn textured and shaded whatever the view's style,
 // pushed towards or away from the eye so that it shows over or under the face it lies on, and picked
 // on its plane.
+#include "foundation/notificationcenter.h"
+#include "geometry/plane.h"
+#include "model/entity/instancepath.h"
+#include "model/materials/image.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/face.h"
+#include "model/undo/undomanager.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
-#include "geometry/plane.h"
-#include "foundation/notificationcenter.h"
-#include "model/topology/face.h"
-#include "model/materials/image.h"
-#include "model/entity/instancepath.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 constexpr double kNearOffset = -1.5;
 constexpr double kFarOffset = 2.0;
@@ -84,13 +85,16 @@ void CImage::Draw(IModelView* pView)
     CUndoSuspend suspend(true);
     CImageDrawOptions options(pView->GetRenderingOptions());
     bool bPushedDetail = false;
-    if (pView->GetDrawMode() == kDrawItemBuffer) {
+    if (pView->GetDrawMode() == kDrawItemBuffer)
+    {
         options.SetTexture(false);
         pView->SetLighting(false);
     }
-    else {
+    else
+    {
         options.SetTexture(true);
-        if ((pView->GetLevelOfDetail() & LOD_FACES) != 0) {
+        if ((pView->GetLevelOfDetail() & LOD_FACES) != 0)
+        {
             pView->PushRequiredLevelOfDetail(kImageRequiredDetail);
             bPushedDetail = true;
         }

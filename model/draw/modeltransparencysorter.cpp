@@ -4,23 +4,23 @@
 #include <cmath>
 #include <utility>
 
-#include "viewapi/imodelview.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/point2d.h"
 #include "geometry/polygon2d.h"
 #include "geometry/range.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/scenes/camera.h"
+#include "model/algorithms/faceclassifier.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/face.h"
-#include "model/algorithms/faceclassifier.h"
 #include "model/draw/faceclipper.h"
 #include "model/materials/image.h"
-#include "model/topology/loop.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 

@@ -3,12 +3,12 @@
 
 #include <GL/gl.h>
 
-#include "viewapi/imodelview.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/npredge.h"
 #include "model/styles/style.h"
-#include "model/scenes/viewdefinition.h"
+#include "viewapi/imodelview.h"
 
 namespace tavrel
 {

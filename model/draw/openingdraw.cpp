@@ -1,7 +1,7 @@
 #include "model/components/opening.h"
 
-#include "viewapi/isketchview.h"
 #include "model/components/componentinstance.h"
+#include "viewapi/isketchview.h"
 
 bool IsInstanceVisibleInView(CComponentInstance* pInstance, ISketchView* pView)
 {

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
 #include "foundation/cexception.h"
-#include "model/scenes/camerapath.h"
-#include "model/root/korvantamodel.h"
-#include "model/scenes/pageoptions.h"
-#include "model/options/renderingoptions.h"
-#include "model/options/renderingoptionstransition.h"
+#include "geometry/tolerance.h"
 #include "model/components/sectionplane.h"
 #include "model/draw/sectionplanetransition.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/renderingoptionstransition.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camerapath.h"
+#include "model/scenes/pageoptions.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
 #include "platform/clock.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::g_lengthTolerance;
 
@@ -83,7 +83,8 @@ CPageTransition::CPageTransition(IModelView* pViewFrom, CViewPage* pPageFrom, CV
         std::vector<CSectionPlane*> entered = pPageTo->GetSectionPlanes();
         bool bCutsShown = true;
         if ((flags & kPageRenderingOptions) != 0 && pPageTo->GetRenderingOptions() != nullptr)
-            bCutsShown = (pPageTo->GetRenderingOptions()->GetSectionDisplayFlags() & kSectionDisplayCuts) != 0;
+            bCutsShown =
+                (pPageTo->GetRenderingOptions()->GetSectionDisplayFlags() & kSectionDisplayCuts) != 0;
         BuildSectionPlaneTransitions(m_sectionTransitions, left, entered, pViewFrom, bCutsShown);
     }
 
@@ -133,9 +134,8 @@ void CPageTransition::Start()
         const CLocalTime to = m_toShadowInfo.GetShadowTime();
         const CLocalTime from = m_fromShadowTime;
         const int year = GetYearOfTime(from);
-        const int64_t sameDay =
-            PageTimeOf(year, GetMonthOfTime(from), GetDayOfTime(from), GetHourOfTime(to), GetMinuteOfTime(to),
-                       GetSecondOfTime(to));
+        const int64_t sameDay = PageTimeOf(year, GetMonthOfTime(from), GetDayOfTime(from), GetHourOfTime(to),
+                                           GetMinuteOfTime(to), GetSecondOfTime(to));
         m_secondDelta = static_cast<int>(sameDay - from.GetTime());
         const int64_t toNoon = PageTimeOf(year, GetMonthOfTime(to), GetDayOfTime(to), 12, 0, 0);
         const int64_t fromNoon = PageTimeOf(year, GetMonthOfTime(from), GetDayOfTime(from), 12, 0, 0);
@@ -267,7 +267,7 @@ bool CPageTransition::NextFrame(IModelView* pView)
     {
         const double lastFrame = m_pView->GetLevelOfDetailTime();
         m_pView->SetFrameDelay(m_nFrame >= 2 && lastFrame < kMinPageFrameTime ? kMinPageFrameTime - lastFrame
-                                                                               : 0.0);
+                                                                              : 0.0);
     }
     return true;
 }

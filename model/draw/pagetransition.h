@@ -1,16 +1,16 @@
 // CPageTransition: the animation that carries a view from its present state to a scene. The camera
 // flies along a camera path, the sun time runs from the present time to the scene's (forward by the
-// shorter way round midnight), section planes glide, the display settings blend and the screen images cross-fade. Paced by
-// the wall clock so that it ends on time at any frame rate, or stepped at a fixed frame rate for an
-// animation export.
+// shorter way round midnight), section planes glide, the display settings blend and the screen images
+// cross-fade. Paced by the wall clock so that it ends on time at any frame rate, or stepped at a fixed frame
+// rate for an animation export.
 #pragma once
 
 #include <vector>
 
-#include "viewapi/ianimation.h"
-#include "model/scenes/camera.h"
 #include "model/options/shadowinfo.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/sunpositionfinder.h"
+#include "viewapi/ianimation.h"
 
 class CCameraPath;
 class CRenderingOptionsTransition;

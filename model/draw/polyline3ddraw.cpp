@@ -2,14 +2,14 @@
 
 #include <GL/gl.h>
 
-#include "model/draw/activesectionplanestack.h"
-#include "viewapi/igeometryexportsink.h"
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
 #include "geometry/boundingbox.h"
 #include "geometry/lineutils.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
+#include "model/draw/activesectionplanestack.h"
+#include "viewapi/igeometryexportsink.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
 
 using namespace tavrel::geometry;
 

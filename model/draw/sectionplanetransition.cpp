@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "viewapi/imodelview.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/tolerance.h"
 #include "geometry/vector3d.h"
-#include "foundation/cexception.h"
-#include "model/scenes/camera.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
-#include "model/undo/undomanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/imodelview.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -1,7 +1,7 @@
 #include "model/entity/selectioncommands.h"
 
-#include "viewapi/isketchview.h"
 #include "model/topology/face.h"
+#include "viewapi/isketchview.h"
 
 bool IsFaceFrontFacing(CFace* pFace, ISketchView* pView)
 {

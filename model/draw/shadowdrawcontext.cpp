@@ -7,21 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "viewapi/imodelview.h"
+#include "foundation/cexception.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/draw/activesectionplanestack.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
-#include "model/options/shadowinfo.h"
 #include "model/topology/vertex.h"
-#include "model/algorithms/vertexnormalcalculator.h"
-#include "model/scenes/viewdefinition.h"
+#include "viewapi/imodelview.h"
 
 using namespace tavrel::geometry;
 

@@ -1,12 +1,12 @@
 #include "model/draw/slideshow.h"
 
-#include "viewapi/isketchview.h"
+#include "model/draw/pagetransition.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/pageoptions.h"
-#include "model/draw/pagetransition.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/isketchview.h"
 
 CSlideshow::CSlideshow(CViewPage* pStart, ISketchView* pView)
     : m_pView(pView), m_pPage(nullptr), m_pPrevPage(nullptr), m_pTransition(nullptr)

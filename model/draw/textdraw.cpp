@@ -12,12 +12,12 @@
 #include "model/draw/activesectionplanestack.h"
 #include "model/draw/gltextcache.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/activeview.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimension.h"
 #include "model/text/font.h"
 #include "model/text/text.h"
 #include "model/topology/face.h"
-#include "model/root/activeview.h"
 #include "viewapi/igeometryexportsink.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
@@ -553,7 +553,8 @@ void CText::AddExtentsInView(ISketchView* pView, CBoundingBox3d& box)
         box += extents;
 }
 
-void CText::AddTransformedExtentsInView(ISketchView* pView, const CTransformation& transform, CBoundingBox3d& box)
+void CText::AddTransformedExtentsInView(ISketchView* pView, const CTransformation& transform,
+                                        CBoundingBox3d& box)
 {
     CPoint3d points[4];
     int alignment = 0, justification = 0;

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/matrix.h"
 #include "image/fileimage.h"
 #include "image/imagerep.h"
-#include "foundation/cexception.h"
-#include "model/materials/dib.h"
-#include "model/draw/offscreenglcontext.h"
 #include "model/draw/glimagehelper.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/materials/dib.h"
 #include "model/materials/texture.h"
 
 using tavrel::geometry::CBoundingBox3d;

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "geometry/unitvector3d.h"
-#include "foundation/color.h"
-#include "foundation/typedvalue.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
+#include "foundation/color.h"
+#include "foundation/typedvalue.h"
+#include "geometry/unitvector3d.h"
 #include "model/scenes/sunpositionfinder.h"
 
 template <class Owner> class IAccessorMethods

@@ -1,8 +1,8 @@
 #include "model/entity/attribute.h"
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
@@ -12,11 +12,10 @@
 IMPLEMENT_SERIAL(CAttribute, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CAttribute, kSchemaAbsent, 0, 0, 0, 0)
 
-CAttribute::CAttribute() : m_nStoredWord(0), m_nRefCount(0)
-{
-}
+CAttribute::CAttribute() : m_nStoredWord(0), m_nRefCount(0) {}
 
-CAttribute::CAttribute(const CAttribute& other) : CEntity(other), m_nStoredWord(other.m_nStoredWord), m_nRefCount(0)
+CAttribute::CAttribute(const CAttribute& other)
+    : CEntity(other), m_nStoredWord(other.m_nStoredWord), m_nRefCount(0)
 {
 }
 
@@ -25,14 +24,18 @@ CAttribute::~CAttribute() = default;
 void CAttribute::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         // Attributes do not exist in version 3 files.
-        if (CVersionInfo::GetFileVersion() == KORVANTA3_0) {
+        if (CVersionInfo::GetFileVersion() == KORVANTA3_0)
+        {
             KV_ASSERT(0);
             return;
         }
         ar << m_nStoredWord;
-    } else {
+    }
+    else
+    {
         ar >> m_nStoredWord;
     }
 }
@@ -63,16 +66,19 @@ int CAttribute::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttribute), u"CAttribute", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         return 0;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
@@ -129,7 +135,8 @@ CAttribute* CAttribute::Duplicate() const
     CAttribute* pCopy = CloneAttribute();
     if (pCopy == nullptr)
         return nullptr;
-    if (g_bUndoRecording) {
+    if (g_bUndoRecording)
+    {
         CUndoOperation* pOperation = GetUndoOperation();
         KV_ASSERT(pOperation);
         if (pOperation != nullptr)

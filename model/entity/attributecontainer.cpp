@@ -1,8 +1,8 @@
 #include "model/entity/attributecontainer.h"
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/entity/attribute.h"
 #include "model/entity/attributenamed.h"
 #include "model/entity/entityset.h"
@@ -25,13 +25,16 @@ CAttributeContainer::~CAttributeContainer() = default;
 void CAttributeContainer::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
-        if (CVersionInfo::GetFileVersion() == KORVANTA3_0) {
+    if (ar.IsStoring())
+    {
+        if (CVersionInfo::GetFileVersion() == KORVANTA3_0)
+        {
             // Version 3 files have no attributes.
             KV_ASSERT(0);
             return;
         }
-        for (int i = 0; i < m_attributes.GetSize(); ++i) {
+        for (int i = 0; i < m_attributes.GetSize(); ++i)
+        {
             CAttribute* pAttribute = m_attributes[i];
             if (pAttribute != nullptr && pAttribute->ShouldSave())
                 ar.WriteObject(pAttribute);
@@ -40,14 +43,17 @@ void CAttributeContainer::Serialize(CArchive& ar)
         return;
     }
     m_attributes.Empty();
-    for (;;) {
+    for (;;)
+    {
         CAttribute* pAttribute = nullptr;
         ar >> pAttribute;
         if (pAttribute == nullptr)
             break;
         // An attribute that holds this container, however far up, would make a ring that erasing never
         // leaves.
-        for (CEntity* pHolder = CEntity::GetParent(); pHolder != nullptr; pHolder = pHolder->CEntity::GetParent()) {
+        for (CEntity* pHolder = CEntity::GetParent(); pHolder != nullptr;
+             pHolder = pHolder->CEntity::GetParent())
+        {
             if (pHolder == pAttribute)
                 AfxThrowArchiveException(CArchiveException::generic);
         }
@@ -64,7 +70,8 @@ void CAttributeContainer::ReleaseEach()
     // Release from a copy of the list: a release may erase an attribute, never this container.
     CShortArray<CAttribute*> held(m_attributes);
     m_attributes.SetCapacity(0);
-    for (int i = 0; i < held.GetSize(); ++i) {
+    for (int i = 0; i < held.GetSize(); ++i)
+    {
         if (CAttribute* pAttribute = held[i])
             pAttribute->ReleaseReference();
     }
@@ -86,7 +93,8 @@ bool CAttributeContainer::CollectRelatedEntities(CEntitySet& set)
 {
     if (!CEntity::CollectRelatedEntities(set))
         return false;
-    for (int i = 0; i < m_attributes.GetSize(); ++i) {
+    for (int i = 0; i < m_attributes.GetSize(); ++i)
+    {
         if (CAttribute* pAttribute = m_attributes[i])
             pAttribute->CollectRelatedEntities(set);
     }
@@ -146,7 +154,8 @@ CAttribute* CAttributeContainer::GetAt(int index) const
 
 CAttribute* CAttributeContainer::FindAttribute(int type, const CString& name) const
 {
-    for (int i = 0; i < m_attributes.GetSize(); ++i) {
+    for (int i = 0; i < m_attributes.GetSize(); ++i)
+    {
         CAttribute* pAttribute = m_attributes[i];
         if (pAttribute != nullptr && pAttribute->GetEntityType() == type && pAttribute->MatchesName(name))
             return pAttribute;
@@ -156,7 +165,8 @@ CAttribute* CAttributeContainer::FindAttribute(int type, const CString& name) co
 
 CAttribute* CAttributeContainer::FindAttributeOfType(int type) const
 {
-    for (int i = 0; i < m_attributes.GetSize(); ++i) {
+    for (int i = 0; i < m_attributes.GetSize(); ++i)
+    {
         CAttribute* pAttribute = m_attributes[i];
         if (pAttribute != nullptr && pAttribute->GetEntityType() == type)
             return pAttribute;
@@ -172,22 +182,27 @@ CAttributeNamed* CAttributeContainer::FindGeoReference() const
 int CAttributeContainer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttributeContainer), u"CAttributeContainer", settled))
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttributeContainer), u"CAttributeContainer",
+                               settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         bool bMinor = false;
-        for (int i = m_attributes.GetSize() - 1; i >= 0; --i) {
+        for (int i = m_attributes.GetSize() - 1; i >= 0; --i)
+        {
             CAttribute* pAttribute = m_attributes[i];
-            if (pAttribute == nullptr || !pAttribute->IsKindOf(RUNTIME_CLASS(CAttribute))) {
+            if (pAttribute == nullptr || !pAttribute->IsKindOf(RUNTIME_CLASS(CAttribute)))
+            {
                 AppendToMessageLog(21732u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 if (pAttribute != nullptr)
                     StoreStatus(pAttribute, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 int attributeStatus = pAttribute->CheckValidity(mode, pStatuses);
                 if (attributeStatus >= 2)
                     return SetValidityStatus(this, attributeStatus, pStatuses);
@@ -197,10 +212,12 @@ int CAttributeContainer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         return bMinor ? SetValidityStatus(this, 1, pStatuses) : 0;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);

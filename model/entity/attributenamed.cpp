@@ -1,25 +1,21 @@
 #include "model/entity/attributenamed.h"
 
-#include "xml/stringconversion.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "xml/stringconversion.h"
 
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CAttributeNamed, CAttribute, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CAttributeNamed, kSchemaAbsent, 0, 0, 0, 1)
 
-CAttributeNamed::CAttributeNamed() : m_extraWord(0)
-{
-}
+CAttributeNamed::CAttributeNamed() : m_extraWord(0) {}
 
-CAttributeNamed::CAttributeNamed(LPCTSTR lpszName) : m_name(lpszName), m_extraWord(0)
-{
-}
+CAttributeNamed::CAttributeNamed(LPCTSTR lpszName) : m_name(lpszName), m_extraWord(0) {}
 
 CAttributeNamed::CAttributeNamed(const CAttributeNamed& other)
     : CAttribute(other), m_name(other.m_name), m_values(other.m_values), m_extraWord(other.m_extraWord)
@@ -77,14 +73,17 @@ bool CAttributeNamed::ShouldSave() const
 void CAttributeNamed::Serialize(CArchive& ar)
 {
     CAttribute::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int version = CVersionInfo::GetFileVersion();
-        if (version == KORVANTA3_0) {
+        if (version == KORVANTA3_0)
+        {
             KV_ASSERT(0);
             return;
         }
         ar << m_name;
-        for (const auto& [key, value] : m_values) {
+        for (const auto& [key, value] : m_values)
+        {
             ar << UStringToCString(key);
             ar << value;
         }
@@ -95,7 +94,8 @@ void CAttributeNamed::Serialize(CArchive& ar)
     }
     ar >> m_name;
     m_values.clear();
-    for (;;) {
+    for (;;)
+    {
         CString key;
         if (ReadStoredString(ar, key) == 0)
             break;
@@ -122,10 +122,12 @@ void CAttributeNamed::Erase()
 void CAttributeNamed::Transform(const tavrel::geometry::CTransformation& transform)
 {
     bool bRecorded = false;
-    for (auto& entry : m_values) {
+    for (auto& entry : m_values)
+    {
         if (!entry.second.ContainsGeometry())
             continue;
-        if (!bRecorded) {
+        if (!bRecorded)
+        {
             RecordChange(true);
             bRecorded = true;
         }

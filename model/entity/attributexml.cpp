@@ -1,12 +1,12 @@
 #include "model/entity/attributexml.h"
 
-#include "xml/stringconversion.h"
-#include "xml/xmlhelpers.h"
 #include "foundation/typedvalue.h"
-#include "xml/xmlio.h"
-#include "xml/xmlnamespaces.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlhelpers.h"
+#include "xml/xmlio.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "foundation/cexception.h"
-#include "model/text/dimension.h"
 #include "model/entity/entity.h"
 #include "model/entity/filters.h"
+#include "model/text/dimension.h"
 #include "model/text/text.h"
 
-CBackReferenceManager::CBackReferenceManager() : m_bEnabled(true)
-{
-}
+CBackReferenceManager::CBackReferenceManager() : m_bEnabled(true) {}
 
 void CBackReferenceManager::AddReference(CEntity* pFrom, CEntity* pTo)
 {
@@ -20,7 +18,8 @@ void CBackReferenceManager::AddReference(CEntity* pFrom, CEntity* pTo)
     if (pFrom == nullptr || pTo == nullptr)
         return;
     auto it = m_map.find(pFrom);
-    if (it == m_map.end()) {
+    if (it == m_map.end())
+    {
         m_map[CEntityKey(pFrom)].m_referrers.push_back(pTo);
         return;
     }
@@ -47,7 +46,8 @@ void CBackReferenceManager::RemoveReference(CEntity* pFrom, CEntity* pTo)
     KV_ASSERT(slot != referrers.end());
     if (slot == referrers.end())
         return;
-    if (it->second.m_notifying != 0) {
+    if (it->second.m_notifying != 0)
+    {
         // The running notification skips the slot and compacts the list afterwards.
         *slot = nullptr;
         return;
@@ -64,7 +64,8 @@ void CBackReferenceManager::RemoveEntity(CEntity* pFrom)
     KV_ASSERT(it != m_map.end());
     if (it == m_map.end())
         return;
-    if (it->second.m_notifying != 0) {
+    if (it->second.m_notifying != 0)
+    {
         // The entry is being walked: empty its slots and let the notification remove it.
         std::fill(it->second.m_referrers.begin(), it->second.m_referrers.end(), nullptr);
         return;
@@ -102,12 +103,14 @@ void CBackReferenceManager::Notify(CEntity* pFrom, int event, void* argument)
         return;
     const size_t n = it->second.m_referrers.size();
     KV_ASSERT(n != 0);
-    if (n == 0) {
+    if (n == 0)
+    {
         m_map.erase(it);
         return;
     }
     it->second.m_notifying = event;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         // Looked up afresh each time: the callbacks may change other entries of the map.
         CEntity* pReferrer = m_map[CEntityKey(pFrom)].m_referrers[i];
         if (pReferrer != nullptr)
@@ -120,7 +123,8 @@ void CBackReferenceManager::Notify(CEntity* pFrom, int event, void* argument)
     const size_t nLeft = referrers.size();
     if (nLeft == 0)
         m_map.erase(it);
-    if (event == kBackReferenceErased) {
+    if (event == kBackReferenceErased)
+    {
         // Every referrer of an erased entity must have let go of it.
         if (nLeft != 0)
             AfxAssertFailedLine(__FILE__, __LINE__, "n == 0");
@@ -131,8 +135,10 @@ void CBackReferenceManager::Notify(CEntity* pFrom, int event, void* argument)
 bool CBackReferenceManager::CheckValidity()
 {
     bool bValid = true;
-    for (auto& [pFrom, entry] : m_map) {
-        for (CEntity* pReferrer : entry.m_referrers) {
+    for (auto& [pFrom, entry] : m_map)
+    {
+        for (CEntity* pReferrer : entry.m_referrers)
+        {
             if (pReferrer == nullptr)
                 continue;
             int type = pReferrer->GetEntityType();
@@ -144,7 +150,8 @@ bool CBackReferenceManager::CheckValidity()
             const auto* pText = dynamic_cast<const CText*>(pReferrer);
             const auto* pDimension = dynamic_cast<const CDimension*>(pReferrer);
             if ((pText != nullptr && !pText->ReferencesEntity(pFrom.m_pEntity)) ||
-                (pDimension != nullptr && !pDimension->ReferencesEntity(pFrom.m_pEntity))) {
+                (pDimension != nullptr && !pDimension->ReferencesEntity(pFrom.m_pEntity)))
+            {
                 KV_ASSERT(0);
                 bValid = false;
             }
@@ -173,7 +180,8 @@ bool CBackReferenceIterator::Next(CEntity*& out)
     return true;
 }
 
-CBackReferenceMatchIterator::CBackReferenceMatchIterator(const CBackReferenceManager* pBRM, IEntityMatch* pMatch)
+CBackReferenceMatchIterator::CBackReferenceMatchIterator(const CBackReferenceManager* pBRM,
+                                                         IEntityMatch* pMatch)
     : m_pManager(pBRM), m_pMatch(pMatch)
 {
     KV_ASSERT(pBRM);
@@ -190,10 +198,12 @@ bool CBackReferenceMatchIterator::Next(CEntity*& out)
 {
     if (m_pManager == nullptr)
         return false;
-    while (m_position != m_pManager->GetMap().end()) {
+    while (m_position != m_pManager->GetMap().end())
+    {
         CEntity* pEntity = m_position->first.m_pEntity;
         ++m_position;
-        if (m_pMatch == nullptr || m_pMatch->Matches(pEntity)) {
+        if (m_pMatch == nullptr || m_pMatch->Matches(pEntity))
+        {
             out = pEntity;
             return true;
         }

@@ -43,18 +43,31 @@ template <typename Call> void CDBTalker::Broadcast(Call call)
 void CDBTalker::Notify(int kind, CObject* pSubject, IEntityContainer* pContainer)
 {
     CEntity* pEntity = dynamic_cast<CEntity*>(pSubject);
-    switch (kind) {
-    case kDBEntityCreated: Broadcast([&](CDBListener* p) { p->OnEntityCreated(pEntity); }); break;
-    case kDBEntityChanged: Broadcast([&](CDBListener* p) { p->OnEntityChanged(pEntity); }); break;
-    case kDBEntityErased: Broadcast([&](CDBListener* p) { p->OnEntityErased(pEntity); }); break;
-    case kDBEntityAdded: Broadcast([&](CDBListener* p) { p->OnEntityAddedTo(pEntity, pContainer); }); break;
-    case kDBEntityRemoved: Broadcast([&](CDBListener* p) { p->OnEntityRemovedFrom(pEntity, pContainer); }); break;
-    case kDBModelEvent: {
+    switch (kind)
+    {
+    case kDBEntityCreated:
+        Broadcast([&](CDBListener* p) { p->OnEntityCreated(pEntity); });
+        break;
+    case kDBEntityChanged:
+        Broadcast([&](CDBListener* p) { p->OnEntityChanged(pEntity); });
+        break;
+    case kDBEntityErased:
+        Broadcast([&](CDBListener* p) { p->OnEntityErased(pEntity); });
+        break;
+    case kDBEntityAdded:
+        Broadcast([&](CDBListener* p) { p->OnEntityAddedTo(pEntity, pContainer); });
+        break;
+    case kDBEntityRemoved:
+        Broadcast([&](CDBListener* p) { p->OnEntityRemovedFrom(pEntity, pContainer); });
+        break;
+    case kDBModelEvent:
+    {
         CKorvantaModel* pModel = DYNAMIC_DOWNCAST(CKorvantaModel, pSubject);
         Broadcast([&](CDBListener* p) { p->OnModelEvent(pModel); });
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -82,8 +95,10 @@ void CTempEdgeListener::OnEntityErased(CEntity* pEntity)
 {
     if (m_pEdges == nullptr || pEntity == nullptr || pEntity->GetEntityType() != KVR_Edge)
         return;
-    for (CEdge*& pEdge : *m_pEdges) {
-        if (static_cast<void*>(pEdge) == static_cast<void*>(pEntity)) {
+    for (CEdge*& pEdge : *m_pEdges)
+    {
+        if (static_cast<void*>(pEdge) == static_cast<void*>(pEntity))
+        {
             pEdge = nullptr;
             return;
         }

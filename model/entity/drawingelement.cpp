@@ -1,18 +1,18 @@
 #include "model/entity/drawingelement.h"
 
-#include "geometry/boundingbox.h"
-#include "geometry/transformation.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/entity/changegeneration.h"
+#include "foundation/messagelog.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
 #include "model/components/component.h"
-#include "model/root/geomarchive.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -28,7 +28,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CDrawingElement, CEntity, VERSIONABLE_SCHEMA | 9)
 KV_REGISTER_SCHEMAS(CDrawingElement, 8, 8, 9, 9, 9)
 
-namespace {
+namespace
+{
 
 // Bits 25-19 are cleared after loading; bits 25-18 when an undo snapshot is swapped in.
 constexpr DWORD kClearedAfterLoad = 0x03F80000u;
@@ -59,9 +60,11 @@ bool IsLayerHidden(CLayer* pLayer)
 
 // ---- construction
 
-CDrawingElement::CDrawingElement() : m_flags(kDECastsShadows | kDEReceivesShadows), m_pMaterial(nullptr), m_pLayer(nullptr)
+CDrawingElement::CDrawingElement()
+    : m_flags(kDECastsShadows | kDEReceivesShadows), m_pMaterial(nullptr), m_pLayer(nullptr)
 {
-    if (CLayerManager* pManager = LayerManagerOf(nullptr)) {
+    if (CLayerManager* pManager = LayerManagerOf(nullptr))
+    {
         CLayer* pCurrent = pManager->GetCurrentLayer();
         if (!CLayer::IsDefault(pCurrent))
             m_pLayer = pCurrent;
@@ -104,12 +107,30 @@ void CDrawingElement::SetFlag(DWORD bit, bool bOn)
     m_flags = bOn ? (m_flags | bit) : (m_flags & ~bit);
 }
 
-void CDrawingElement::SetHidden(bool bHidden) { SetFlag(kDEHidden, bHidden); }
-void CDrawingElement::SetCastsShadows(bool bOn) { SetFlag(kDECastsShadows, bOn); }
-void CDrawingElement::SetReceivesShadows(bool bOn) { SetFlag(kDEReceivesShadows, bOn); }
-void CDrawingElement::SetSoft(bool bSoft) { SetFlag(kDESoft, bSoft); }
-void CDrawingElement::SetSmooth(bool bSmooth) { SetFlag(kDESmooth, bSmooth); }
-void CDrawingElement::SetLocked(bool bLocked) { SetFlag(kDELocked, bLocked); }
+void CDrawingElement::SetHidden(bool bHidden)
+{
+    SetFlag(kDEHidden, bHidden);
+}
+void CDrawingElement::SetCastsShadows(bool bOn)
+{
+    SetFlag(kDECastsShadows, bOn);
+}
+void CDrawingElement::SetReceivesShadows(bool bOn)
+{
+    SetFlag(kDEReceivesShadows, bOn);
+}
+void CDrawingElement::SetSoft(bool bSoft)
+{
+    SetFlag(kDESoft, bSoft);
+}
+void CDrawingElement::SetSmooth(bool bSmooth)
+{
+    SetFlag(kDESmooth, bSmooth);
+}
+void CDrawingElement::SetLocked(bool bLocked)
+{
+    SetFlag(kDELocked, bLocked);
+}
 
 void CDrawingElement::SetMarked(bool bMarked)
 {
@@ -241,7 +262,8 @@ void CDrawingElement::Swap(CEntity& other)
 void CDrawingElement::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_pMaterial);
         ar << IsHiddenFlag() << CastsShadows() << ReceivesShadows() << IsSoft() << IsSmooth();
         int version = CVersionInfo::GetFileVersion();
@@ -252,18 +274,21 @@ void CDrawingElement::Serialize(CArchive& ar)
     }
 
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CDrawingElement));
-    auto readFlag = [&](DWORD bit) {
+    auto readFlag = [&](DWORD bit)
+    {
         bool bOn = false;
         ar >> bOn;
         m_flags = bOn ? (m_flags | bit) : (m_flags & ~bit);
     };
-    auto readColor = [&]() {
+    auto readColor = [&]()
+    {
         CColor color;
         ar >> color;
         if (color.GetRGBA() != 0)
             SetColor(color, false);
     };
-    auto readMaterial = [&]() {
+    auto readMaterial = [&]()
+    {
         CMaterial* pMaterial = nullptr;
         ar >> pMaterial;
         m_pMaterial = pMaterial;
@@ -271,18 +296,23 @@ void CDrawingElement::Serialize(CArchive& ar)
             m_pMaterial->AddReference(false);
     };
 
-    switch (nSchema) {
-    case 0: readColor(); break;
+    switch (nSchema)
+    {
+    case 0:
+        readColor();
+        break;
     case 1:
     case 3:
         readColor();
         readFlag(kDEHidden);
         break;
-    case 2: {
+    case 2:
+    {
         readFlag(kDEHidden);
         bool bHasMaterial = false;
         ar >> bHasMaterial;
-        if (bHasMaterial) {
+        if (bHasMaterial)
+        {
             // The material of this old form is read and dropped: the element keeps none.
             CMaterial* pDropped = nullptr;
             ar >> pDropped;
@@ -297,7 +327,8 @@ void CDrawingElement::Serialize(CArchive& ar)
     default:
         readMaterial();
         readFlag(kDEHidden);
-        if (nSchema >= 6) {
+        if (nSchema >= 6)
+        {
             readFlag(kDECastsShadows);
             readFlag(kDEReceivesShadows);
         }
@@ -321,7 +352,8 @@ bool CDrawingElement::IsOnHiddenLayer(IModelView* pView)
 {
     if (m_pLayer != nullptr)
         return IsLayerHidden(m_pLayer);
-    if (pView != nullptr) {
+    if (pView != nullptr)
+    {
         if (CLayer* pCurrent = GetViewCurrentLayer(pView))
             return IsLayerHidden(pCurrent);
     }
@@ -433,7 +465,8 @@ bool CDrawingElement::IntersectPickRay(const CRay3d&)
     return false;
 }
 
-bool CDrawingElement::IntersectPickRay(const tavrel::geometry::CLine3d&, double, CPoint3d&, CInstancePath&, bool)
+bool CDrawingElement::IntersectPickRay(const tavrel::geometry::CLine3d&, double, CPoint3d&, CInstancePath&,
+                                       bool)
 {
     return false;
 }
@@ -460,68 +493,84 @@ int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDrawingElement), u"CDrawingElement", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         CEntity* pParent = GetParent();
-        if (pParent != nullptr && !pParent->IsKindOf(RUNTIME_CLASS(CEntity))) {
+        if (pParent != nullptr && !pParent->IsKindOf(RUNTIME_CLASS(CEntity)))
+        {
             AppendToMessageLog(21726u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(pParent, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (m_pMaterial != nullptr && !m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial))) {
+        if (m_pMaterial != nullptr && !m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
+        {
             AppendToMessageLog(21727u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(m_pMaterial, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (m_pLayer != nullptr && !m_pLayer->IsKindOf(RUNTIME_CLASS(CLayer))) {
+        if (m_pLayer != nullptr && !m_pLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
+        {
             AppendToMessageLog(21898u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(m_pLayer, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
         if (pStatuses == nullptr)
             return 0;
-        if (m_pMaterial != nullptr) {
+        if (m_pMaterial != nullptr)
+        {
             CKorvantaModel* pModel = GetModel();
             CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
             CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
-            if (pMaterials != nullptr) {
-                if (!pMaterials->IsKindOf(RUNTIME_CLASS(CMaterialManager))) {
+            if (pMaterials != nullptr)
+            {
+                if (!pMaterials->IsKindOf(RUNTIME_CLASS(CMaterialManager)))
+                {
                     AppendToMessageLog(21728u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                     StoreStatus(pMaterials, 3, pStatuses);
                     return SetValidityStatus(this, 3, pStatuses);
                 }
-                if (!pMaterials->HasMaterial(m_pMaterial)) {
+                if (!pMaterials->HasMaterial(m_pMaterial))
+                {
                     AppendToMessageLog(20838u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    if (ReportValidityFix(this, mode)) {
+                    if (ReportValidityFix(this, mode))
+                    {
                         RecordChange(true);
                         m_pMaterial->RemoveReference(false);
                         m_pMaterial = nullptr;
                     }
-                    else {
+                    else
+                    {
                         status = 1;
                     }
                 }
             }
         }
-        if (m_pLayer != nullptr) {
+        if (m_pLayer != nullptr)
+        {
             CKorvantaModel* pModel = GetModel();
             CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
             CLayerManager* pManager = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
-            if (pManager != nullptr) {
-                if (!pManager->IsKindOf(RUNTIME_CLASS(CLayerManager))) {
+            if (pManager != nullptr)
+            {
+                if (!pManager->IsKindOf(RUNTIME_CLASS(CLayerManager)))
+                {
                     AppendToMessageLog(21899u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                     StoreStatus(pManager, 3, pStatuses);
                     return SetValidityStatus(this, 3, pStatuses);
                 }
-                if (!pManager->Contains(m_pLayer)) {
+                if (!pManager->Contains(m_pLayer))
+                {
                     AppendToMessageLog(21900u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    if (ReportValidityFix(this, mode)) {
+                    if (ReportValidityFix(this, mode))
+                    {
                         RecordChange(true);
                         m_pLayer = nullptr;
                     }
-                    else {
+                    else
+                    {
                         status = 1;
                     }
                 }
@@ -531,10 +580,12 @@ int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return SetValidityStatus(this, 1, pStatuses);
         return 0;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
@@ -544,7 +595,8 @@ int CheckDrawingElementValidity(CDrawingElement* pElement, int mode, CValiditySt
 {
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return 0;
-    if (pElement == nullptr) {
+    if (pElement == nullptr)
+    {
         AppendToMessageLog(21700u, u"CDrawingElement");
         return 3;
     }

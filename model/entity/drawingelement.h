@@ -7,7 +7,8 @@
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CBoundingBox3d;
 class CLine3d;
 class CPoint3d;
@@ -139,13 +140,19 @@ public:
     void SetSelectedFlag(bool bSelected);
     // The three-bit working field of topology walks (flag bits 19 to 21); not recorded.
     int GetSearchMark() const { return static_cast<int>((m_flags >> 19) & 7u); }
-    void SetSearchMark(int mark) { m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19); }
+    void SetSearchMark(int mark)
+    {
+        m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19);
+    }
     // The smoothing pass's mark (flag bit 18); not recorded.
     bool GetSmoothingMark() const { return (m_flags & (1u << 18)) != 0; }
     void SetSmoothingMark(bool bOn) { m_flags = bOn ? (m_flags | (1u << 18)) : (m_flags & ~(1u << 18)); }
     // The two-bit shadow code of the current shadow pass (flag bits 16 and 17); not recorded.
     int GetShadowCode() const { return static_cast<int>((m_flags >> 16) & 3u); }
-    void SetShadowCode(int code) { m_flags = (m_flags & ~(3u << 16)) | ((static_cast<DWORD>(code) & 3u) << 16); }
+    void SetShadowCode(int code)
+    {
+        m_flags = (m_flags & ~(3u << 16)) | ((static_cast<DWORD>(code) & 3u) << 16);
+    }
     // The edge class of Boolean face operations (flag bits 22 to 24); not recorded.
     int GetBoolClass() const { return static_cast<int>((m_flags >> 22) & 7u); }
     void SetBoolClass(int edgeClass)

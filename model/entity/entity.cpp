@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/entity/changegeneration.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/entityset.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/relationship.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versioninfo.h"
@@ -23,7 +23,8 @@
 IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
 KV_REGISTER_SCHEMAS(CEntity, 2, 3, 3, 3, 3)
 
-namespace {
+namespace
+{
 
 unsigned long long s_changeGeneration = 0;
 int s_nextId = 1;
@@ -98,7 +99,8 @@ CEntity::CEntity() : m_pAttributes(nullptr), m_id(0), m_pParent(nullptr)
         AssignNewId();
 }
 
-CEntity::CEntity(const CEntity& other) : CObject(other), m_pAttributes(other.m_pAttributes), m_id(0), m_pParent(nullptr)
+CEntity::CEntity(const CEntity& other)
+    : CObject(other), m_pAttributes(other.m_pAttributes), m_id(0), m_pParent(nullptr)
 {
 }
 
@@ -106,7 +108,8 @@ CEntity::~CEntity()
 {
     // An entity that the open operation recorded and that is destroyed behind its back (a failed
     // read deletes what it created) must leave no record there.
-    if (g_pActiveUndoManager != nullptr) {
+    if (g_pActiveUndoManager != nullptr)
+    {
         if (CUndoOperation* pOperation = g_pActiveUndoManager->GetCurrentOperation())
             pOperation->ForgetEntity(this);
     }
@@ -116,33 +119,44 @@ CEntity::~CEntity()
 
 void CEntity::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         KV_ASSERT(GetId() > 0);
-        switch (CVersionInfo::GetFileVersion()) {
+        switch (CVersionInfo::GetFileVersion())
+        {
         case KORVANTA4_0:
         case KORVANTA5_0:
         case KORVANTA6_0:
-        case KORVANTA7_0: ar.WriteObject(ContainerObject()); break;
-        case KORVANTA3_0: break;
-        default: KV_ASSERT(0); break;
+        case KORVANTA7_0:
+            ar.WriteObject(ContainerObject());
+            break;
+        case KORVANTA3_0:
+            break;
+        default:
+            KV_ASSERT(0);
+            break;
         }
         return;
     }
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEntity));
     m_pAttributes = nullptr;
-    if (nSchema == 1) {
+    if (nSchema == 1)
+    {
         LONG nDiscarded = 0;
         ar >> nDiscarded;
     }
-    else if (nSchema >= 3) {
+    else if (nSchema >= 3)
+    {
         ar >> m_pAttributes;
-        if (m_pAttributes != nullptr) {
+        if (m_pAttributes != nullptr)
+        {
             // A container belongs to one entity, which erases it: one held already by another entity,
             // or by this one however far up, would be erased twice or never.
             bool bHeld = m_pAttributes->CEntity::GetParent() != nullptr;
             for (const CEntity* p = this; p != nullptr && !bHeld; p = p->CEntity::GetParent())
                 bHeld = p == m_pAttributes;
-            if (bHeld) {
+            if (bHeld)
+            {
                 m_pAttributes = nullptr;
                 AfxThrowArchiveException(CArchiveException::generic);
             }
@@ -175,7 +189,8 @@ void CEntity::ReleaseForErase()
 void CEntity::Erase()
 {
     ReleaseForErase();
-    if (g_bUndoRecording) {
+    if (g_bUndoRecording)
+    {
         // With recording on but no open operation the entity is neither handed over nor deleted.
         if (CUndoOperation* pOperation = GetUndoOperation())
             pOperation->RecordDelete(this);
@@ -191,7 +206,8 @@ void CEntity::RecordChange(bool bSnapshot)
     NotifyChanged();
 }
 
-namespace {
+namespace
+{
 
 // The relationship map of the entity's parent when the parent is a component.
 CRelationshipMap* ParentRelationships(const CEntity* pEntity)
@@ -205,7 +221,8 @@ CRelationshipMap* ParentRelationships(const CEntity* pEntity)
 int CEntity::GetDrivingRelationships(std::vector<CRelationship*>& out) const
 {
     int count = 0;
-    for (CEntity* pAncestor = GetParent(); pAncestor != nullptr; pAncestor = pAncestor->GetParent()) {
+    for (CEntity* pAncestor = GetParent(); pAncestor != nullptr; pAncestor = pAncestor->GetParent())
+    {
         auto* pComponent = dynamic_cast<CComponent*>(pAncestor);
         if (pComponent != nullptr && pComponent->GetRelationships() != nullptr)
             count += pComponent->GetRelationships()->GetDrivingRelationships(this, out);
@@ -216,7 +233,8 @@ int CEntity::GetDrivingRelationships(std::vector<CRelationship*>& out) const
 int CEntity::GetDrivenRelationships(std::vector<CRelationship*>& out) const
 {
     int count = 0;
-    for (CEntity* pAncestor = GetParent(); pAncestor != nullptr; pAncestor = pAncestor->GetParent()) {
+    for (CEntity* pAncestor = GetParent(); pAncestor != nullptr; pAncestor = pAncestor->GetParent())
+    {
         auto* pComponent = dynamic_cast<CComponent*>(pAncestor);
         if (pComponent != nullptr && pComponent->GetRelationships() != nullptr)
             count += pComponent->GetRelationships()->GetDrivenRelationships(this, out);
@@ -307,7 +325,8 @@ bool CEntity::IsAncestor(const CEntity* pCandidate) const
 {
     if (pCandidate == nullptr)
         return false;
-    for (const CEntity* p = GetParent(); p != nullptr; p = p->GetParent()) {
+    for (const CEntity* p = GetParent(); p != nullptr; p = p->GetParent())
+    {
         if (p == pCandidate)
             return true;
     }
@@ -321,7 +340,8 @@ CEntity* CEntity::FindCommonAncestor(const CEntity* pOther) const
     CEntity* pOtherParent = pOther->GetParent();
     if (pOtherParent == nullptr)
         return nullptr;
-    for (CEntity* p = const_cast<CEntity*>(this); p != nullptr; p = p->GetParent()) {
+    for (CEntity* p = const_cast<CEntity*>(this); p != nullptr; p = p->GetParent())
+    {
         if (p == pOtherParent || pOtherParent->IsAncestor(p))
             return p;
     }
@@ -332,7 +352,8 @@ CEntity* CEntity::GetSiblingAncestor(CEntity* pEntity) const
 {
     CEntity* pParent = GetParent();
     CEntity* p = pEntity;
-    while (p != nullptr && p->GetParent() != pParent) {
+    while (p != nullptr && p->GetParent() != pParent)
+    {
         if (p->GetParent() == nullptr)
             return p;
         p = p->GetParent();
@@ -381,10 +402,13 @@ bool CEntity::CollectRelatedEntities(CEntitySet& set)
     if (set.Contains(this))
         return false;
     set.Add(this);
-    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel()) {
-        if (IEntityIterator* pReferrers = pModel->GetBackReferenceManager()->GetReferenceIterator(this)) {
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel())
+    {
+        if (IEntityIterator* pReferrers = pModel->GetBackReferenceManager()->GetReferenceIterator(this))
+        {
             CEntity* pReferrer = nullptr;
-            while (pReferrers->Next(pReferrer)) {
+            while (pReferrers->Next(pReferrer))
+            {
                 if (pReferrer != nullptr)
                     pReferrer->CollectRelatedEntities(set);
             }
@@ -405,7 +429,8 @@ CAttribute* CEntity::GetAttributeOfType(int type) const
 
 void CEntity::AddAttribute(CAttribute* pAttribute)
 {
-    if (m_pAttributes == nullptr) {
+    if (m_pAttributes == nullptr)
+    {
         RecordChange(true);
         m_pAttributes = new CAttributeContainer;
         m_pAttributes->SetParent(this);
@@ -418,7 +443,8 @@ void CEntity::RemoveAttribute(CAttribute* pAttribute)
     if (m_pAttributes == nullptr)
         return;
     m_pAttributes->RemoveAttribute(pAttribute);
-    if (m_pAttributes->GetCount() == 0) {
+    if (m_pAttributes->GetCount() == 0)
+    {
         RecordChange(true);
         m_pAttributes->Erase();
         m_pAttributes = nullptr;
@@ -430,7 +456,8 @@ void CEntity::CopyAttributes(const CEntity* pFrom, bool bShare)
     if (pFrom == nullptr || pFrom->m_pAttributes == nullptr)
         return;
     CAttributeContainer* pSource = pFrom->m_pAttributes;
-    for (int i = 0; i < pSource->GetCount(); ++i) {
+    for (int i = 0; i < pSource->GetCount(); ++i)
+    {
         CAttribute* pAttribute = pSource->GetAt(i);
         if (pAttribute == nullptr)
             continue;
@@ -453,14 +480,17 @@ bool CEntity::IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRunti
     status = 0;
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return true;
-    if (pStatuses != nullptr) {
+    if (pStatuses != nullptr)
+    {
         auto it = pStatuses->find(this);
-        if (it != pStatuses->end()) {
+        if (it != pStatuses->end())
+        {
             status = it->second;
             return true;
         }
     }
-    if (!IsKindOf(pClass)) {
+    if (!IsKindOf(pClass))
+    {
         AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), pszClassName);
         status = SetValidityStatus(this, 3, pStatuses);
         return true;
@@ -470,19 +500,24 @@ bool CEntity::IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRunti
 
 int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (pStatuses != nullptr) {
+    if (pStatuses != nullptr)
+    {
         auto it = pStatuses->find(this);
         if (it != pStatuses->end())
             return it->second;
     }
-    try {
-        if (!IsKindOf(RUNTIME_CLASS(CEntity))) {
+    try
+    {
+        if (!IsKindOf(RUNTIME_CLASS(CEntity)))
+        {
             AppendToMessageLog(21701u, m_id);
             return 3;
         }
         int containerStatus = 0;
-        if (m_pAttributes != nullptr) {
-            if (!m_pAttributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer))) {
+        if (m_pAttributes != nullptr)
+        {
+            if (!m_pAttributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer)))
+            {
                 AppendToMessageLog(21703u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 if (pStatuses == nullptr)
                     return 3;
@@ -493,7 +528,8 @@ int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             if (containerStatus >= 2)
                 return StoreStatus(this, containerStatus, pStatuses);
         }
-        if (mode != 2 && m_id < 0) {
+        if (mode != 2 && m_id < 0)
+        {
             AppendToMessageLog(21702u, static_cast<const void*>(this), m_id);
             return 2;
         }
@@ -501,10 +537,12 @@ int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return StoreStatus(this, 1, pStatuses);
         return 0;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return 3;
@@ -551,15 +589,18 @@ CString GetEntityDescription(const CEntity* pEntity)
 {
     if (pEntity == nullptr)
         return CString(u"(NULL}");
-    try {
+    try
+    {
         CString text;
         text.Format(u"%s (%d)", static_cast<LPCTSTR>(pEntity->GetClassName()), pEntity->GetId());
         return text;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     return CString(u"(Garbage)");
 }
@@ -582,7 +623,8 @@ int SetValidityStatus(CEntity* pEntity, int status, CValidityStatusMap* pStatuse
 int CheckEntityValidity(CEntity* pEntity, int mode, CValidityStatusMap* pStatuses)
 {
     // Calling the check through a null object is undefined behaviour; the null case is answered here.
-    if (pEntity == nullptr) {
+    if (pEntity == nullptr)
+    {
         AppendToMessageLog(21700u, u"CEntity");
         return 3;
     }

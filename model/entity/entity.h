@@ -15,7 +15,8 @@ class CAttributeContainer;
 class CEntitySet;
 class CKorvantaModel;
 class CRelationship;
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CTransformation;
 }
 class CUndoOperation;
@@ -169,8 +170,8 @@ protected:
     // The opening every validity check shares. Answers true, with the result in status, when the
     // check is over before it starts: checks are suspended (0), this object's status is known
     // already, or it is not of the class whose check runs (message 21712, 3).
-    bool IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass, const char16_t* pszClassName,
-                                int& status);
+    bool IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
+                                const char16_t* pszClassName, int& status);
     // Stores a status for an object other than this entity.
     static int StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses);
 

@@ -5,7 +5,8 @@
 
 CEntityKey::CEntityKey(const CEntity* pEntity) : m_id(0), m_pEntity(const_cast<CEntity*>(pEntity))
 {
-    if (pEntity != nullptr) {
+    if (pEntity != nullptr)
+    {
         const int id = pEntity->GetId();
         m_id = id < 0 ? 0u - static_cast<unsigned>(id) : static_cast<unsigned>(id);
     }
@@ -39,7 +40,8 @@ bool CEntitySet::Remove(CEntity* pEntity)
 
 void CEntitySet::Remove(const CEntitySet& other)
 {
-    if (&other == this) {
+    if (&other == this)
+    {
         m_entities.clear();
         return;
     }
@@ -65,8 +67,9 @@ CEntity* CEntitySet::First() const
 
 CEntity* CEntitySet::GetAt(int nIndex) const
 {
-    KV_ASSERT(nIndex >= 0 && nIndex < (int) size());
-    if (nIndex < 0 || nIndex >= size()) {
+    KV_ASSERT(nIndex >= 0 && nIndex < (int)size());
+    if (nIndex < 0 || nIndex >= size())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "it != end()");
         return nullptr;
     }
@@ -98,7 +101,8 @@ void CEntityIterator::Reset()
 
 bool CEntityIterator::Next(CEntity*& out)
 {
-    if (m_position == m_pSet->end()) {
+    if (m_position == m_pSet->end())
+    {
         out = nullptr;
         return false;
     }

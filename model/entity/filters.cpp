@@ -53,7 +53,8 @@ bool CParentMatch::Matches(CEntity* pEntity)
     return pEntity != nullptr && pEntity->GetParent() == m_pParent;
 }
 
-namespace {
+namespace
+{
 
 // The material a painted component or instance hands down to the unpainted faces inside it.
 CMaterial* ContainerMaterial(CEntity* pEntity)
@@ -111,8 +112,10 @@ void CFilteredIterator::Reset()
 bool CFilteredIterator::Next(CEntity*& out)
 {
     CEntity* pEntity = nullptr;
-    while (m_pIterator->Next(pEntity)) {
-        if (m_pMatch == nullptr || m_pMatch->Matches(pEntity)) {
+    while (m_pIterator->Next(pEntity))
+    {
+        if (m_pMatch == nullptr || m_pMatch->Matches(pEntity))
+        {
             out = pEntity;
             return true;
         }

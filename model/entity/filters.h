@@ -137,7 +137,10 @@ protected:
 class CFilteredIterator : public IEntityIterator
 {
 public:
-    CFilteredIterator(IEntityIterator* pIterator, IEntityMatch* pMatch) : m_pIterator(pIterator), m_pMatch(pMatch) {}
+    CFilteredIterator(IEntityIterator* pIterator, IEntityMatch* pMatch)
+        : m_pIterator(pIterator), m_pMatch(pMatch)
+    {
+    }
     void Reset() override;
     bool Next(CEntity*& out) override;
 

@@ -22,7 +22,8 @@ bool CInstancePath::IsInstance(const CDrawingElement* pElement)
     return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
 }
 
-namespace {
+namespace
+{
 
 // The element as an instance when its type code says it is one (and its class agrees).
 CComponentInstance* AsInstance(CDrawingElement* pElement)
@@ -43,7 +44,7 @@ CComponentInstance* CInstancePath::GetInstance(int nDepth) const
 {
     if (m_path.empty())
         return nullptr;
-    KV_ASSERT(nDepth >= 0 && nDepth < (int) m_path.size());
+    KV_ASSERT(nDepth >= 0 && nDepth < (int)m_path.size());
     return AsInstance(GetAt(nDepth));
 }
 
@@ -81,7 +82,8 @@ bool CInstancePath::IsEqualToDepth(const CInstancePath& other, int n) const
 CTransformation CInstancePath::GetTransformation() const
 {
     CTransformation T;
-    for (CDrawingElement* pElement : m_path) {
+    for (CDrawingElement* pElement : m_path)
+    {
         CComponentInstance* pInstance = AsInstance(pElement);
         if (pInstance == nullptr)
             break;
@@ -95,7 +97,8 @@ CTransformation CInstancePath::GetDrawTransformation(IModelView* pView) const
     if (pView == nullptr)
         return GetTransformation();
     CTransformation T;
-    for (CDrawingElement* pElement : m_path) {
+    for (CDrawingElement* pElement : m_path)
+    {
         CComponentInstance* pInstance = AsInstance(pElement);
         if (pInstance == nullptr)
             break;

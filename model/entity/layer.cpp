@@ -1,13 +1,13 @@
 #include "model/entity/layer.h"
 
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/root/geomarchive.h"
-#include "model/root/korvantamodel.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
 #include "model/root/modelreadcounts.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
@@ -20,7 +20,8 @@ KV_REGISTER_SCHEMAS(CLayer, 1, 2, 2, 2, 2)
 
 const char kLayerChangedNotification[] = "Layer Changed";
 
-namespace {
+namespace
+{
 
 const char16_t kBuiltInDefaultName[] = u"Layer0";
 const char16_t kMaterialPrefix[] = u"Layer_";
@@ -91,7 +92,8 @@ CLayer::~CLayer()
 
 CMaterial* CLayer::EnsureMaterial()
 {
-    if (m_pMaterial == nullptr) {
+    if (m_pMaterial == nullptr)
+    {
         m_pMaterial = new CMaterial;
         m_pMaterial->SetName(CString(kMaterialPrefix) + m_name);
         m_bOwnsMaterial = !MaterialCreationRecorded(this);
@@ -119,7 +121,8 @@ CString CLayer::GetName(const CLayer* pLayer)
 
 void CLayer::SetName(LPCTSTR lpszName)
 {
-    if (lpszName == nullptr) {
+    if (lpszName == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "AfxIsValidString(lpszName)");
         return;
     }
@@ -132,7 +135,8 @@ void CLayer::SetName(LPCTSTR lpszName)
 
 void CLayer::SetNameUnique(LPCTSTR lpszName)
 {
-    if (lpszName == nullptr) {
+    if (lpszName == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "AfxIsValidString(lpszName)");
         return;
     }
@@ -188,7 +192,8 @@ void CLayer::SetPageFlags(DWORD flags)
 bool CLayer::IsInDefaultState(bool bWithOverrides) const
 {
     bool bHidden = m_bHidden;
-    if (bWithOverrides) {
+    if (bWithOverrides)
+    {
         if (m_pageFlags & kLayerForceHidden)
             bHidden = true;
         if (m_pageFlags & kLayerForceVisible)
@@ -215,9 +220,11 @@ void CLayer::SetColor(CColor color)
 void CLayer::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int version = CVersionInfo::GetFileVersion();
-        if (version < KORVANTA3_0 || version > KORVANTA7_0 || version % 1000 != 0) {
+        if (version < KORVANTA3_0 || version > KORVANTA7_0 || version % 1000 != 0)
+        {
             KV_ASSERT(0);
             return;
         }
@@ -231,7 +238,8 @@ void CLayer::Serialize(CArchive& ar)
     CModelReadCounts::Current().NoteIfJustMade(ar, this);
     ar >> m_name >> m_bHidden;
     m_pageFlags = 0;
-    if (nSchema == 0) {
+    if (nSchema == 0)
+    {
         CColor color;
         ar >> color;
         EnsureMaterial()->SetColor(color);
@@ -289,23 +297,29 @@ int CLayer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLayer), u"CLayer", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2 && m_name.IsEmpty()) {
+        if (mode != 2 && m_name.IsEmpty())
+        {
             AppendToMessageLog(21792u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
-        if (m_pMaterial != nullptr) {
-            if (!m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial))) {
+        if (m_pMaterial != nullptr)
+        {
+            if (!m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
+            {
                 AppendToMessageLog(21793u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 StoreStatus(m_pMaterial, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 int materialStatus = m_pMaterial->CheckValidity(mode, pStatuses);
-                if (materialStatus >= 2) {
+                if (materialStatus >= 2)
+                {
                     StoreStatus(m_pMaterial, materialStatus, pStatuses);
                     return SetValidityStatus(this, materialStatus, pStatuses);
                 }
@@ -313,21 +327,28 @@ int CLayer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     status = 1;
             }
         }
-        if (mode != 2 && m_pageFlags != 0 && m_pageFlags != kLayerForceVisible && m_pageFlags != kLayerForceHidden) {
+        if (mode != 2 && m_pageFlags != 0 && m_pageFlags != kLayerForceVisible &&
+            m_pageFlags != kLayerForceHidden)
+        {
             AppendToMessageLog(21794u, static_cast<LPCTSTR>(GetEntityDescription(this)), m_pageFlags);
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 m_pageFlags = 0;
-            } else {
+            }
+            else
+            {
                 status = 1;
             }
         }
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);

@@ -3,8 +3,8 @@
 // default layer name and the payload of "Layer Changed".
 #pragma once
 
-#include "foundation/color.h"
 #include "foundation/CString.h"
+#include "foundation/color.h"
 #include "model/entity/entity.h"
 
 class CMaterial;

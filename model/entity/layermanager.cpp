@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <string_view>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cptrarray.h"
+#include "foundation/messagelog.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/drawingelement.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versionmap.h"
@@ -25,7 +25,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CLayerManager, CEntity, VERSIONABLE_SCHEMA | 4)
 KV_REGISTER_SCHEMAS(CLayerManager, 4, 4, 4, 4, 4)
 
-namespace {
+namespace
+{
 
 const char kRenderingOptionsChange[] = "Rendering Options Change";
 const char16_t kBuiltInDefaultName[] = u"Layer0";
@@ -144,7 +145,8 @@ void CLayerManager::Add(CEntity* pEntity)
     if (IndexOf(pLayer) < 0)
         pLayer->SetName(MakeUniqueName(CLayer::GetName(pLayer)));
     pLayer->SetParent(this);
-    if (IndexOf(pLayer) < 0) {
+    if (IndexOf(pLayer) < 0)
+    {
         m_layers.push_back(pLayer);
         Post(kLayerAdded, pLayer);
     }
@@ -159,7 +161,8 @@ bool CLayerManager::Remove(CEntity* pEntity)
     int index = IndexOf(pRemoveThisLayer);
     if (index < 0)
         return false;
-    if (pRemoveThisLayer == m_pCurrentLayer) {
+    if (pRemoveThisLayer == m_pCurrentLayer)
+    {
         KV_ASSERT(!m_layers.empty());
         CLayer* pDefault = m_layers.front();
         m_pCurrentLayer = pDefault == pRemoveThisLayer ? nullptr : pDefault;
@@ -175,7 +178,8 @@ void CLayerManager::EraseAll()
 {
     std::vector<CLayer*> layers;
     layers.swap(m_layers);
-    for (CLayer* pLayer : layers) {
+    for (CLayer* pLayer : layers)
+    {
         Post(kLayerRemoved, pLayer);
         if (pLayer != nullptr)
             pLayer->Erase();
@@ -261,7 +265,8 @@ void CLayerManager::DeleteAllLayers()
     RecordChange(true);
     std::vector<CLayer*> layers;
     layers.swap(m_layers);
-    for (CLayer* pLayer : layers) {
+    for (CLayer* pLayer : layers)
+    {
         if (pLayer != nullptr)
             pLayer->Erase();
     }
@@ -271,7 +276,8 @@ void CLayerManager::DeleteAllLayers()
 
 void CLayerManager::RemoveAllButFirst()
 {
-    while (m_layers.size() > 1) {
+    while (m_layers.size() > 1)
+    {
         CLayer* pLayer = m_layers.back();
         Post(kLayerRemoved, pLayer);
         m_layers.pop_back();
@@ -291,7 +297,8 @@ void CLayerManager::TruncateToFirst()
 
 void CLayerManager::ReparentLayers()
 {
-    for (CLayer* pLayer : m_layers) {
+    for (CLayer* pLayer : m_layers)
+    {
         if (pLayer != nullptr)
             pLayer->SetParent(this);
     }
@@ -301,15 +308,18 @@ int CLayerManager::PurgeUnusedLayers(CKorvantaModel* pModel)
 {
     CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
     std::vector<CLayer*> unused;
-    for (CLayer* pLayer : m_layers) {
+    for (CLayer* pLayer : m_layers)
+    {
         if (pLayer != nullptr && !CLayer::IsDefault(pLayer) && !IsLayerUsed(pLayer, pRoot))
             unused.push_back(pLayer);
     }
     int count = 0;
-    for (CLayer* pLayer : unused) {
+    for (CLayer* pLayer : unused)
+    {
         if (CUndoOperation* pOperation = RecordingOperation())
             pOperation->RecordRemove(pLayer, this);
-        if (Remove(pLayer)) {
+        if (Remove(pLayer))
+        {
             pLayer->Erase();
             ++count;
         }
@@ -323,7 +333,8 @@ CLayer* CLayerManager::FindLayer(LPCTSTR lpszName) const
 {
     if (lpszName == nullptr)
         return nullptr;
-    for (CLayer* pLayer : m_layers) {
+    for (CLayer* pLayer : m_layers)
+    {
         if (SameName(pLayer, lpszName))
             return pLayer;
     }
@@ -348,7 +359,8 @@ CString CLayerManager::MakeUniqueName(const CString& name) const
     if (IsNameUnique(name))
         return name;
     CString candidate;
-    for (int n = 0;; ++n) {
+    for (int n = 0;; ++n)
+    {
         candidate.Format(u"%s%d", static_cast<LPCTSTR>(name), n);
         if (IsNameUnique(candidate))
             return candidate;
@@ -358,7 +370,8 @@ CString CLayerManager::MakeUniqueName(const CString& name) const
 CString CLayerManager::MakeNumberedName(const CString& base) const
 {
     CString candidate;
-    for (int n = 1;; ++n) {
+    for (int n = 1;; ++n)
+    {
         candidate.Format(u"%s%d", static_cast<LPCTSTR>(base), n);
         if (IsNameUnique(candidate))
             return candidate;
@@ -384,8 +397,10 @@ bool CLayerManager::IsLayerMaterialName(LPCTSTR lpszName) const
 {
     if (lpszName == nullptr)
         return false;
-    for (CLayer* pLayer : m_layers) {
-        if (pLayer != nullptr && pLayer->GetMaterial() != nullptr && pLayer->GetMaterial()->GetName().Compare(lpszName) == 0)
+    for (CLayer* pLayer : m_layers)
+    {
+        if (pLayer != nullptr && pLayer->GetMaterial() != nullptr &&
+            pLayer->GetMaterial()->GetName().Compare(lpszName) == 0)
             return true;
     }
     return false;
@@ -435,7 +450,8 @@ CLayer* CLayerManager::FindVisibleLayer() const
 {
     if (!m_layers.empty() && m_layers.front() != nullptr && !m_layers.front()->IsHidden())
         return m_layers.front();
-    for (CLayer* pLayer : m_layers) {
+    for (CLayer* pLayer : m_layers)
+    {
         if (pLayer != nullptr && !pLayer->IsHidden())
             return pLayer;
     }
@@ -447,7 +463,8 @@ bool CLayerManager::SetLayerHidden(CLayer* pLayer, bool bHide)
     KV_ASSERT(pLayer);
     if (pLayer == nullptr)
         return false;
-    if (bHide && pLayer == m_pCurrentLayer) {
+    if (bHide && pLayer == m_pCurrentLayer)
+    {
         if (CLayer* pVisible = FindVisibleLayer())
             SetCurrentLayer(pVisible);
     }
@@ -455,7 +472,8 @@ bool CLayerManager::SetLayerHidden(CLayer* pLayer, bool bHide)
         return false;
     pLayer->SetHidden(bHide);
     // What cannot be seen cannot stay selected.
-    if (bHide) {
+    if (bHide)
+    {
         if (CKorvantaModel* pModel = GetModel())
             pModel->GetSelectionSet().RemoveElementsOnLayer(pLayer);
     }
@@ -469,7 +487,8 @@ bool CLayerManager::IsLayerUsed(CLayer* pLayer, CComponent* pComponent)
         return false;
     if (!pComponent->IsOnDefaultLayer() && pComponent->GetLayer() == pLayer)
         return true;
-    for (CDrawingElement* pElement : pComponent->GetElements()) {
+    for (CDrawingElement* pElement : pComponent->GetElements())
+    {
         if (pElement == nullptr)
             continue;
         if (!pElement->IsOnDefaultLayer() && pElement->GetLayer() == pLayer)
@@ -489,7 +508,8 @@ bool CLayerManager::IsLayerUsed(CLayer* pLayer, CComponent* pComponent)
 void CLayerManager::ReleaseLayerTextures()
 {
     // The GL textures are made again when next drawn, with the new transparency.
-    for (CLayer* pLayer : m_layers) {
+    for (CLayer* pLayer : m_layers)
+    {
         CMaterial* pMaterial = pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
         if (pMaterial != nullptr && pMaterial->IsTextured() && pMaterial->GetTexture() != nullptr &&
             pMaterial->GetTexture()->GetGLTexture() != 0)
@@ -510,7 +530,8 @@ void CLayerManager::OnNotify(const char* name, void* data)
 
 void CLayerManager::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         CEntity::Serialize(ar);
         const LONG count = static_cast<LONG>(m_layers.size());
         ar << count;
@@ -532,7 +553,8 @@ void CLayerManager::Serialize(CArchive& ar)
         RemoveAllButFirst();
     else
         EraseAll();
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CLayer* pLayer = nullptr;
         ar >> pLayer;
         if (pLayer == nullptr)
@@ -549,7 +571,8 @@ void CLayerManager::Serialize(CArchive& ar)
 
 void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
 {
-    if (nSchema <= 2) {
+    if (nSchema <= 2)
+    {
         CString name;
         ar >> name;
         if (nSchema <= 1 && name.Compare(kOldDefaultName) == 0)
@@ -565,7 +588,8 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
     CLayer* pCurrent = nullptr;
     const INT_PTR mappedBefore = ar.m_pLoadArray != nullptr ? ar.m_pLoadArray->GetSize() : 0;
     ar >> pCurrent;
-    if (pCurrent == nullptr || IndexOf(pCurrent) >= 0) {
+    if (pCurrent == nullptr || IndexOf(pCurrent) >= 0)
+    {
         m_pCurrentLayer = pCurrent;
         return;
     }
@@ -577,14 +601,17 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
     // A layer of another list belongs to that list and is never deleted here; nor is one an earlier
     // reference made, which that reference still holds (the read settles its owner at its end).
     bool bMadeHere = false;
-    for (INT_PTR i = mappedBefore; ar.m_pLoadArray != nullptr && i < ar.m_pLoadArray->GetSize() && !bMadeHere; ++i)
+    for (INT_PTR i = mappedBefore; ar.m_pLoadArray != nullptr && i < ar.m_pLoadArray->GetSize() && !bMadeHere;
+         ++i)
         bMadeHere = ar.m_pLoadArray->GetAt(i) == static_cast<CObject*>(pCurrent);
     if (pCurrent->GetParent() != nullptr || !bMadeHere)
         return;
     // Later references to the stray object in this file resolve to the listed layer, never to the
     // deleted object.
-    if (ar.m_pLoadArray != nullptr) {
-        for (INT_PTR i = 0; i < ar.m_pLoadArray->GetSize(); ++i) {
+    if (ar.m_pLoadArray != nullptr)
+    {
+        for (INT_PTR i = 0; i < ar.m_pLoadArray->GetSize(); ++i)
+        {
             if (ar.m_pLoadArray->GetAt(i) == static_cast<CObject*>(pCurrent))
                 ar.m_pLoadArray->SetAt(i, static_cast<CObject*>(pListed));
         }
@@ -599,7 +626,8 @@ void CLayerManager::Erase()
     RecordChange(true);
     std::vector<CLayer*> layers;
     layers.swap(m_layers);
-    for (CLayer* pLayer : layers) {
+    for (CLayer* pLayer : layers)
+    {
         if (pLayer != nullptr)
             pLayer->Erase();
     }
@@ -631,12 +659,14 @@ int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLayerManager), u"CLayerManager", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         bool bMinor = false;
-        auto checkLayer = [&](CLayer* pLayer) -> int {
+        auto checkLayer = [&](CLayer* pLayer) -> int
+        {
             if (pStatuses == nullptr)
                 return 0;
             int layerStatus = pLayer->CheckValidity(mode, pStatuses);
@@ -644,9 +674,11 @@ int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 bMinor = true;
             return layerStatus >= 2 ? layerStatus : 0;
         };
-        for (int i = GetCount() - 1; i >= 0; --i) {
+        for (int i = GetCount() - 1; i >= 0; --i)
+        {
             CLayer* pLayer = m_layers[static_cast<size_t>(i)];
-            if (pLayer == nullptr || !pLayer->IsKindOf(RUNTIME_CLASS(CLayer))) {
+            if (pLayer == nullptr || !pLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
+            {
                 AppendToMessageLog(21785u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 if (pLayer != nullptr)
                     StoreStatus(pLayer, 3, pStatuses);
@@ -655,7 +687,8 @@ int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             if (int bad = checkLayer(pLayer))
                 return SetValidityStatus(this, bad, pStatuses);
         }
-        if (m_pCurrentLayer == nullptr || !m_pCurrentLayer->IsKindOf(RUNTIME_CLASS(CLayer))) {
+        if (m_pCurrentLayer == nullptr || !m_pCurrentLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
+        {
             AppendToMessageLog(21786u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             if (m_pCurrentLayer != nullptr)
                 StoreStatus(m_pCurrentLayer, 3, pStatuses);
@@ -665,10 +698,12 @@ int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return SetValidityStatus(this, bad, pStatuses);
         return bMinor ? 1 : 0;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
@@ -676,9 +711,7 @@ int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 // ---- iterator
 
-CLayerIterator::CLayerIterator(const CLayerManager* pManager) : m_pManager(pManager), m_position(0)
-{
-}
+CLayerIterator::CLayerIterator(const CLayerManager* pManager) : m_pManager(pManager), m_position(0) {}
 
 void CLayerIterator::Reset()
 {
@@ -687,7 +720,8 @@ void CLayerIterator::Reset()
 
 bool CLayerIterator::Next(CEntity*& out)
 {
-    if (m_pManager == nullptr || m_position >= m_pManager->GetCount()) {
+    if (m_pManager == nullptr || m_position >= m_pManager->GetCount())
+    {
         out = nullptr;
         return false;
     }

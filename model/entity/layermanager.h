@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "foundation/CString.h"
 #include "foundation/color.h"
 #include "foundation/notificationcenter.h"
-#include "foundation/CString.h"
 #include "model/entity/entity.h"
 #include "model/entity/entityset.h"
 

@@ -2,31 +2,32 @@
 
 #include <cmath>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 #include "geometry/line3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
-#include "model/topology/arccurve.h"
-#include "model/entity/backreferencemanager.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/materials/image.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/root/geomarchive.h"
-#include "model/materials/image.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/lineprovider.h"
 #include "model/topology/loop.h"
-#include "model/components/sectionplane.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 constexpr LONG kPointRefFormatVersion = 4;
 
@@ -62,7 +63,8 @@ const ILineProvider* AsLineProvider(const CEntity* pEntity)
 // The plane of a face or a section plane, for a crossing with a line.
 bool GetElementPlane(const CDrawingElement* pElement, CPlane& plane)
 {
-    switch (pElement->GetEntityType()) {
+    switch (pElement->GetEntityType())
+    {
     case KVR_Face:
         plane = static_cast<const CFace*>(pElement)->GetPlane();
         return true;
@@ -134,7 +136,8 @@ CPointRef::CPointRef(CEdge* pEdge, const CPoint3d& pt) : CPointRef()
     KV_ASSERT(pEdge);
     const double length = pEdge != nullptr ? pEdge->GetLength() : 0.0;
     // A fraction of no length has no meaning: the point stays where it was given.
-    if (!HasExtent(length)) {
+    if (!HasExtent(length))
+    {
         m_type = kPointRefPlain;
         m_point = pt;
         return;
@@ -169,7 +172,8 @@ CPointRef::CPointRef(CFace* pFace, const CPoint3d& pt) : CPointRef()
 {
     KV_ASSERT(pFace);
     CPoint3d relative;
-    if (pFace == nullptr || !GetFaceRelativePoint(pFace, pt, relative)) {
+    if (pFace == nullptr || !GetFaceRelativePoint(pFace, pt, relative))
+    {
         m_type = kPointRefPlain;
         m_point = pt;
         return;
@@ -216,7 +220,8 @@ void CPointRef::Reset()
 void CPointRef::SetPath(const CInstancePath& path)
 {
     KV_ASSERT(m_path.GetDepth() == 0);
-    for (CDrawingElement* pElement : path.GetElements()) {
+    for (CDrawingElement* pElement : path.GetElements())
+    {
         if (!CInstancePath::IsInstance(pElement))
             break;
         m_path.Push(pElement);
@@ -226,7 +231,8 @@ void CPointRef::SetPath(const CInstancePath& path)
 void CPointRef::SetPath2(const CInstancePath& path)
 {
     KV_ASSERT(m_path2.GetDepth() == 0);
-    for (CDrawingElement* pElement : path.GetElements()) {
+    for (CDrawingElement* pElement : path.GetElements())
+    {
         if (!CInstancePath::IsInstance(pElement))
             break;
         m_path2.Push(pElement);
@@ -239,13 +245,15 @@ CPoint3d CPointRef::GetPoint()
 {
     const int type = m_pEntity != nullptr ? m_pEntity->GetEntityType() : -1;
     CPoint3d p = kOrigin;
-    auto expect = [type](int wanted) {
+    auto expect = [type](int wanted)
+    {
         if (type == wanted)
             return true;
         KV_ASSERT(0);
         return false;
     };
-    switch (m_type) {
+    switch (m_type)
+    {
     case kPointRefNone:
         break;
     case kPointRefPlain:
@@ -261,7 +269,8 @@ CPoint3d CPointRef::GetPoint()
         break;
     case kPointRefEdgeMidpoint:
     case kPointRefEdgePoint:
-        if (expect(KVR_Edge)) {
+        if (expect(KVR_Edge))
+        {
             const CEdge* pEdge = static_cast<CEdge*>(m_pEntity);
             if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
                 break;
@@ -276,7 +285,8 @@ CPoint3d CPointRef::GetPoint()
             p = static_cast<CConstructionLine*>(m_pEntity)->GetLine().GetPoint(m_point.m_x);
         break;
     case kPointRefFacePoint:
-        if (expect(KVR_Face)) {
+        if (expect(KVR_Face))
+        {
             const CFace* pFace = static_cast<CFace*>(m_pEntity);
             const CTransformation frame = GetFaceFrame(pFace);
             double width = 0.0;
@@ -285,9 +295,11 @@ CPoint3d CPointRef::GetPoint()
             p = frame * CPoint3d(width * m_point.m_x, height * m_point.m_y, 0.0);
         }
         break;
-    case kPointRefImagePoint: {
+    case kPointRefImagePoint:
+    {
         auto* pImage = dynamic_cast<CImage*>(m_pEntity);
-        if (pImage == nullptr) {
+        if (pImage == nullptr)
+        {
             KV_ASSERT(0);
             break;
         }
@@ -298,31 +310,36 @@ CPoint3d CPointRef::GetPoint()
             CPoint3d(m_point.m_x * pImage->GetPixelWidth(), m_point.m_y * pImage->GetPixelHeight(), 0.0);
         break;
     }
-    case kPointRefIntersection: {
+    case kPointRefIntersection:
+    {
         const CTransformation T1 = m_path.GetTransformation();
         const CTransformation T2 = m_path2.GetTransformation();
         CDrawingElement* pE1 = GetDrawingElement();
         CDrawingElement* pE2 = m_pElem2;
-        if (pE1 == nullptr || pE2 == nullptr) {
+        if (pE1 == nullptr || pE2 == nullptr)
+        {
             KV_ASSERT(0);
             break;
         }
         const ILineProvider* pL1 = AsLineProvider(pE1);
         const ILineProvider* pL2 = AsLineProvider(pE2);
-        if (pL1 != nullptr && pL2 != nullptr) {
+        if (pL1 != nullptr && pL2 != nullptr)
+        {
             const CRay3d r1 = T1 * CRay3d(pL1->GetLine());
             const CRay3d r2 = T2 * CRay3d(pL2->GetLine());
             CPoint3d crossing;
             if (r1.Intersect(r2, crossing))
                 p = crossing;
         }
-        else if (pL1 != nullptr || pL2 != nullptr) {
+        else if (pL1 != nullptr || pL2 != nullptr)
+        {
             const ILineProvider* pLine = pL1 != nullptr ? pL1 : pL2;
             const CDrawingElement* pOther = pL1 != nullptr ? pE2 : pE1;
             const CTransformation& lineT = pL1 != nullptr ? T1 : T2;
             const CTransformation& otherT = pL1 != nullptr ? T2 : T1;
             CPlane plane;
-            if (GetElementPlane(pOther, plane)) {
+            if (GetElementPlane(pOther, plane))
+            {
                 const CRay3d ray = lineT * CRay3d(pLine->GetLine());
                 CPoint3d crossing;
                 if ((otherT * plane).Intersect(ray, crossing))
@@ -358,18 +375,22 @@ CPoint3d CPointRef::GetLocalPoint() const
 CRay3d CPointRef::GetRay()
 {
     const CPoint3d p = GetPoint();
-    if (m_type == kPointRefEdgeMidpoint || m_type == kPointRefEdgePoint || m_type == kPointRefLinePoint) {
+    if (m_type == kPointRefEdgeMidpoint || m_type == kPointRefEdgePoint || m_type == kPointRefLinePoint)
+    {
         const ILineProvider* pLine = AsLineProvider(m_pEntity);
         KV_ASSERT(pLine);
-        if (pLine != nullptr) {
+        if (pLine != nullptr)
+        {
             CRay3d ray(pLine->GetLine());
             if (!m_path.IsEmpty())
                 ray = m_path.GetTransformation() * ray;
             return ray;
         }
     }
-    else if (m_type == kPointRefArcCenter) {
-        if (CArcCurve* pArc = CCurve::AsTrueArc(dynamic_cast<CCurve*>(m_pEntity))) {
+    else if (m_type == kPointRefArcCenter)
+    {
+        if (CArcCurve* pArc = CCurve::AsTrueArc(dynamic_cast<CCurve*>(m_pEntity)))
+        {
             CRay3d ray(pArc->GetArc().m_centre, pArc->GetArc().GetNormal());
             if (!m_path.IsEmpty())
                 ray = m_path.GetTransformation() * ray;
@@ -387,15 +408,18 @@ bool CPointRef::HasPlane() const
 CPlane CPointRef::GetPlane() const
 {
     CPlane plane;
-    if (m_type == kPointRefFacePoint) {
+    if (m_type == kPointRefFacePoint)
+    {
         if (const CFace* pFace = AsFace(m_pEntity))
             plane = pFace->GetPlane();
     }
-    else if (m_type == kPointRefImagePoint) {
+    else if (m_type == kPointRefImagePoint)
+    {
         if (const auto* pImage = dynamic_cast<const CImage*>(m_pEntity))
             plane = CPlane(pImage->GetTransform().GetOrigin(), pImage->GetTransform().GetZAxis());
     }
-    else if (m_type == kPointRefArcCenter) {
+    else if (m_type == kPointRefArcCenter)
+    {
         const auto* pArcCurve = m_pEntity != nullptr && m_pEntity->GetEntityType() == KVR_ArcCurve
                                     ? static_cast<const CArcCurve*>(m_pEntity)
                                     : nullptr;
@@ -443,8 +467,10 @@ void CPointRef::AddBackReferencesFor(CEntity* pReferrer) const
         CEntity::AddBackReference(m_pEntity, pReferrer);
     if (m_pElem2 != nullptr)
         CEntity::AddBackReference(m_pElem2, pReferrer);
-    for (const CInstancePath* pPath : {&m_path, &m_path2}) {
-        for (CDrawingElement* pElement : pPath->GetElements()) {
+    for (const CInstancePath* pPath : {&m_path, &m_path2})
+    {
+        for (CDrawingElement* pElement : pPath->GetElements())
+        {
             if (pElement != nullptr)
                 CEntity::AddBackReference(pElement, pReferrer);
         }
@@ -460,8 +486,10 @@ void CPointRef::RemoveBackReferences(CEntity* pReferrer) const
         CEntity::RemoveBackReference(m_pEntity, pReferrer);
     if (m_pElem2 != nullptr)
         CEntity::RemoveBackReference(m_pElem2, pReferrer);
-    for (const CInstancePath* pPath : {&m_path, &m_path2}) {
-        for (CDrawingElement* pElement : pPath->GetElements()) {
+    for (const CInstancePath* pPath : {&m_path, &m_path2})
+    {
+        for (CDrawingElement* pElement : pPath->GetElements())
+        {
             if (pElement != nullptr)
                 CEntity::RemoveBackReference(pElement, pReferrer);
         }
@@ -472,7 +500,8 @@ void CPointRef::RemoveBackReferences(CEntity* pReferrer) const
 
 CArchive& operator<<(CArchive& ar, CPointRef& pref)
 {
-    if (pref.m_bWriteAsPlain) {
+    if (pref.m_bWriteAsPlain)
+    {
         ar << static_cast<LONG>(kPointRefPlain) << kPointRefFormatVersion;
         ar << pref.m_lastPoint;
         ar.WriteObject(nullptr);
@@ -504,7 +533,8 @@ CArchive& operator>>(CArchive& ar, CPointRef& pref)
     if (version > 0)
         pref.m_pElem2 = static_cast<CDrawingElement*>(ar.ReadObject(RUNTIME_CLASS(CDrawingElement)));
     ReadPath(ar, pref.m_path);
-    if (version > 3) {
+    if (version > 3)
+    {
         ReadPath(ar, pref.m_path2);
         const int n = pref.m_path2.GetDepth();
         if (!(n == 0 || pref.m_type == kPointRefIntersection))
@@ -515,8 +545,10 @@ CArchive& operator>>(CArchive& ar, CPointRef& pref)
         dynamic_cast<CImage*>(pref.m_pEntity) != nullptr && !pref.m_path.IsEmpty())
         pref.m_path.Pop();
     // Early face points were plain coordinates in a frame chosen from the normal alone.
-    if (version <= 2 && pref.m_type == kPointRefFacePoint) {
-        if (CFace* pFace = AsFace(pref.m_pEntity)) {
+    if (version <= 2 && pref.m_type == kPointRefFacePoint)
+    {
+        if (CFace* pFace = AsFace(pref.m_pEntity))
+        {
             CPoint3d origin = kOrigin;
             const CLoop* pLoop = pFace->GetOuterLoop();
             const CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
@@ -525,10 +557,12 @@ CArchive& operator>>(CArchive& ar, CPointRef& pref)
             const CTransformation oldFrame(origin, pFace->GetPlane().GetNormal());
             const CPoint3d model = oldFrame * CPoint3d(pref.m_point.m_x, pref.m_point.m_y, 0.0);
             CPoint3d relative;
-            if (GetFaceRelativePoint(pFace, model, relative)) {
+            if (GetFaceRelativePoint(pFace, model, relative))
+            {
                 pref.m_point = relative;
             }
-            else {
+            else
+            {
                 pref.m_type = kPointRefPlain;
                 pref.m_point = model;
                 pref.m_pEntity = nullptr;

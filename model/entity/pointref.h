@@ -8,8 +8,8 @@
 #include "geometry/point3d.h"
 #include "geometry/ray3d.h"
 #include "geometry/transformation.h"
-#include "model/topology/enumtopology.h"
 #include "model/entity/instancepath.h"
+#include "model/topology/enumtopology.h"
 
 class CArchive;
 class CArcCurve;

@@ -3,20 +3,21 @@
 
 #include "foundation/cexception.h"
 #include "foundation/cptrarray.h"
-#include "model/entity/backreferencemanager.h"
+#include "model/algorithms/faceclassifier.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/entity/backreferencemanager.h"
 #include "model/entity/entityset.h"
-#include "model/topology/face.h"
-#include "model/algorithms/faceclassifier.h"
+#include "model/entity/pointref.h"
 #include "model/materials/image.h"
 #include "model/root/korvantamodel.h"
-#include "model/entity/pointref.h"
+#include "model/topology/face.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 CFace* AsPointRefFace(CEntity* pEntity)
 {
@@ -32,7 +33,8 @@ bool IsStrictlyInside(CFace* pFace, const CPoint3d& point)
 
 void ReplaceInPath(CInstancePath& path, CDrawingElement* pOld, CDrawingElement* pNew)
 {
-    for (int i = 0; i < path.GetDepth(); ++i) {
+    for (int i = 0; i < path.GetDepth(); ++i)
+    {
         if (path.GetAt(i) == pOld)
             path.SetAt(i, pNew);
     }
@@ -63,7 +65,8 @@ void CPointRef::RecomputeFacePoint(CEntity* pReferrer)
         return;
     CPoint3d relative;
     // A face that lost its extent cannot place the point any more: it stays where it was seen last.
-    if (!GetFaceRelativePoint(pFace, GetLocalPoint(), relative)) {
+    if (!GetFaceRelativePoint(pFace, GetLocalPoint(), relative))
+    {
         Detach(pReferrer);
         return;
     }
@@ -73,32 +76,39 @@ void CPointRef::RecomputeFacePoint(CEntity* pReferrer)
 
 bool CPointRef::OnReferencedEntityChanged(CEntity* pReferrer, int kind, CEntity* pEntity, void* pArgument)
 {
-    if (pReferrer == nullptr || pEntity == nullptr) {
+    if (pReferrer == nullptr || pEntity == nullptr)
+    {
         KV_ASSERT(0);
         return false;
     }
     const bool bFirst = pEntity == m_pEntity;
     const bool bSecond = m_pElem2 != nullptr && pEntity == m_pElem2;
-    switch (kind) {
+    switch (kind)
+    {
     case kBackReferenceErased:
-        if (Refers(pEntity)) {
+        if (Refers(pEntity))
+        {
             Detach(pReferrer);
             return true;
         }
         return false;
-    case kEventReplaced: {
+    case kEventReplaced:
+    {
         auto* pSurvivor = static_cast<CEntity*>(pArgument);
-        if (pSurvivor == nullptr) {
+        if (pSurvivor == nullptr)
+        {
             KV_ASSERT(0);
             return false;
         }
-        if (bFirst) {
+        if (bFirst)
+        {
             MoveTo(pReferrer, m_pEntity, pSurvivor);
             if (m_type == kPointRefFacePoint)
                 RecomputeFacePoint(pReferrer);
             return true;
         }
-        if (bSecond) {
+        if (bSecond)
+        {
             RemoveBackReferences(pReferrer);
             pReferrer->RecordChange(true);
             m_pElem2 = dynamic_cast<CDrawingElement*>(pSurvivor);
@@ -107,11 +117,13 @@ bool CPointRef::OnReferencedEntityChanged(CEntity* pReferrer, int kind, CEntity*
         }
         return false;
     }
-    case kEventFaceSplit: {
+    case kEventFaceSplit:
+    {
         if (!bFirst && !bSecond)
             return false;
         CFace* pNewFace = AsPointRefFace(static_cast<CEntity*>(pArgument));
-        if (m_type == kPointRefFacePoint && AsPointRefFace(m_pEntity) != nullptr && m_pEntity != pNewFace) {
+        if (m_type == kPointRefFacePoint && AsPointRefFace(m_pEntity) != nullptr && m_pEntity != pNewFace)
+        {
             if (pNewFace != nullptr && IsStrictlyInside(pNewFace, GetLocalPoint()))
                 MoveTo(pReferrer, m_pEntity, pNewFace);
             RecomputeFacePoint(pReferrer);
@@ -121,37 +133,44 @@ bool CPointRef::OnReferencedEntityChanged(CEntity* pReferrer, int kind, CEntity*
     }
     case kEventCurveChanged:
         return true;
-    case kEventFaceReplaced: {
+    case kEventFaceReplaced:
+    {
         auto* pFaces = static_cast<std::vector<CFace*>*>(pArgument);
         if (!bFirst || AsPointRefFace(pEntity) == nullptr || pFaces == nullptr)
             return false;
         const CPoint3d local = GetLocalPoint();
         bool bTaken = false;
-        for (CFace* pFace : *pFaces) {
+        for (CFace* pFace : *pFaces)
+        {
             if (pFace == nullptr)
                 continue;
-            if (pFaces->size() == 1 || IsStrictlyInside(pFace, local)) {
+            if (pFaces->size() == 1 || IsStrictlyInside(pFace, local))
+            {
                 MoveTo(pReferrer, m_pEntity, pFace);
                 bTaken = true;
             }
-            if (m_type == kPointRefFacePoint) {
+            if (m_type == kPointRefFacePoint)
+            {
                 RecomputeFacePoint(pReferrer);
                 if (m_type == kPointRefPlain)
                     return true;
             }
         }
-        if (!bTaken) {
+        if (!bTaken)
+        {
             KV_ASSERT(0);
             Detach(pReferrer);
         }
         return true;
     }
     case kEventFaceChanged:
-        if (m_type != kPointRefFacePoint || !bFirst) {
+        if (m_type != kPointRefFacePoint || !bFirst)
+        {
             KV_ASSERT(0);
             return false;
         }
-        if (AsPointRefFace(pEntity) == nullptr) {
+        if (AsPointRefFace(pEntity) == nullptr)
+        {
             KV_ASSERT(0);
             return false;
         }
@@ -166,21 +185,25 @@ void CPointRef::ReplaceEntity(CEntity* pReferrer, CEntity* pOld, CEntity* pNew)
 {
     if (pOld == nullptr)
         return;
-    if (pNew == nullptr) {
+    if (pNew == nullptr)
+    {
         Detach(pReferrer);
         return;
     }
     if (pOld == m_pEntity)
         m_pEntity = pNew;
-    if (pOld == m_pElem2) {
+    if (pOld == m_pElem2)
+    {
         m_pElem2 = dynamic_cast<CDrawingElement*>(pNew);
         KV_ASSERT(m_pElem2);
     }
     auto* pOldElement = dynamic_cast<CDrawingElement*>(pOld);
-    if (pOldElement != nullptr && CInstancePath::IsInstance(pOldElement)) {
+    if (pOldElement != nullptr && CInstancePath::IsInstance(pOldElement))
+    {
         auto* pToInst = dynamic_cast<CComponentInstance*>(pNew);
         KV_ASSERT(pToInst);
-        if (pToInst != nullptr) {
+        if (pToInst != nullptr)
+        {
             ReplaceInPath(m_path, pOldElement, pToInst);
             ReplaceInPath(m_path2, pOldElement, pToInst);
         }
@@ -193,7 +216,8 @@ void CPointRef::PrependInstance(CComponentInstance* pInstance)
     outer.Push(pInstance);
     outer.Append(m_path);
     m_path = outer;
-    if (m_pElem2 != nullptr) {
+    if (m_pElem2 != nullptr)
+    {
         CInstancePath outer2;
         outer2.Push(pInstance);
         outer2.Append(m_path2);
@@ -204,8 +228,10 @@ void CPointRef::PrependInstance(CComponentInstance* pInstance)
 void CPointRef::WrapInInstance(CEntity* pReferrer, const CEntitySet& set, CComponentInstance* pInstance)
 {
     bool bRefers = false;
-    for (CEntity* pEntity : set) {
-        if (Refers(pEntity)) {
+    for (CEntity* pEntity : set)
+    {
+        if (Refers(pEntity))
+        {
             bRefers = true;
             break;
         }
@@ -221,7 +247,8 @@ void CPointRef::WrapInInstance(CEntity* pReferrer, const CEntitySet& set, CCompo
 void CPointRef::StripOutermostInstance(const CMapPtrToPtr* pMap)
 {
     // Copied contents: the instances nested in the exploded one are copies now too.
-    const auto copyOf = [pMap](CDrawingElement* pElement) {
+    const auto copyOf = [pMap](CDrawingElement* pElement)
+    {
         void* pCopy = nullptr;
         if (pMap == nullptr || pElement == nullptr || !pMap->Lookup(static_cast<CEntity*>(pElement), pCopy) ||
             pCopy == nullptr)
@@ -229,7 +256,8 @@ void CPointRef::StripOutermostInstance(const CMapPtrToPtr* pMap)
         auto* pCopied = dynamic_cast<CDrawingElement*>(static_cast<CEntity*>(pCopy));
         return pCopied != nullptr ? pCopied : pElement;
     };
-    for (CInstancePath* pPath : {&m_path, &m_path2}) {
+    for (CInstancePath* pPath : {&m_path, &m_path2})
+    {
         if (pPath->IsEmpty())
             continue;
         CInstancePath inner;
@@ -260,7 +288,8 @@ void CPointRef::OnInstanceExploded(CEntity* pReferrer, CComponentInstance* pInst
         return;
     pReferrer->RecordChange(true);
     RemoveBackReferences(pReferrer);
-    if (pImage != nullptr) {
+    if (pImage != nullptr)
+    {
         KV_ASSERT(m_pEntity == pImage);
         m_point = m_lastPoint;
         m_pEntity = nullptr;
@@ -272,7 +301,8 @@ void CPointRef::OnInstanceExploded(CEntity* pReferrer, CComponentInstance* pInst
 
 bool CPointRef::IsContainedIn(const CEntitySet& set) const
 {
-    auto holds = [&set](const CInstancePath& path, CEntity* pEntity) {
+    auto holds = [&set](const CInstancePath& path, CEntity* pEntity)
+    {
         if (path.IsEmpty())
             return pEntity == nullptr || set.Contains(pEntity);
         return set.Contains(path.GetOutermost());
@@ -284,11 +314,13 @@ void CPointRef::CollectEntities(CEntitySet& set, bool bIncludeOutermost) const
 {
     if (m_bWriteAsPlain)
         return;
-    auto collect = [&](const CInstancePath& path, CEntity* pEntity) {
+    auto collect = [&](const CInstancePath& path, CEntity* pEntity)
+    {
         std::vector<CEntity*> listed(path.GetElements().begin(), path.GetElements().end());
         if (pEntity != nullptr)
             listed.push_back(pEntity);
-        for (size_t i = bIncludeOutermost ? 0 : 1; i < listed.size(); ++i) {
+        for (size_t i = bIncludeOutermost ? 0 : 1; i < listed.size(); ++i)
+        {
             if (listed[i] != nullptr)
                 set.Add(listed[i]);
         }
@@ -302,7 +334,8 @@ void CPointRef::CollectEntities(CEntitySet& set, bool bIncludeOutermost) const
 bool CPointRef::IsChainContained(CEntity* pEntity, const CInstancePath& path, CEntity* pReferrer,
                                  bool bReport) const
 {
-    auto fail = [bReport] {
+    auto fail = [bReport]
+    {
         if (bReport)
             KV_ASSERT(0);
         return false;
@@ -312,12 +345,14 @@ bool CPointRef::IsChainContained(CEntity* pEntity, const CInstancePath& path, CE
     if (pEntity == nullptr)
         return fail();
     CEntity* pChild = pEntity;
-    for (int i = path.GetDepth() - 1; i >= 0; --i) {
+    for (int i = path.GetDepth() - 1; i >= 0; --i)
+    {
         CComponentInstance* pInstance = path.GetInstance(i);
         if (pInstance == nullptr)
             return fail();
         CEntity* pParent = pChild->GetParent();
-        if (dynamic_cast<CComponent*>(pParent) == nullptr) {
+        if (dynamic_cast<CComponent*>(pParent) == nullptr)
+        {
             if (bReport)
                 AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
             return false;
@@ -331,7 +366,8 @@ bool CPointRef::IsChainContained(CEntity* pEntity, const CInstancePath& path, CE
 
 bool CPointRef::CheckValidity(CEntity* pReferrer, bool bFix, bool bReport)
 {
-    if (pReferrer == nullptr) {
+    if (pReferrer == nullptr)
+    {
         KV_ASSERT(0);
         return false;
     }
@@ -342,19 +378,23 @@ bool CPointRef::CheckValidity(CEntity* pReferrer, bool bFix, bool bReport)
         KV_ASSERT(pModel);
     if (bReport && pModel != nullptr && pBRM == nullptr)
         KV_ASSERT(pBRM);
-    if (pBRM != nullptr) {
+    if (pBRM != nullptr)
+    {
         std::vector<CEntity*> used;
         if (m_pEntity != nullptr)
             used.push_back(m_pEntity);
         if (m_pElem2 != nullptr)
             used.push_back(m_pElem2);
-        for (const CInstancePath* pPath : {&m_path, &m_path2}) {
-            for (CDrawingElement* pElement : pPath->GetElements()) {
+        for (const CInstancePath* pPath : {&m_path, &m_path2})
+        {
+            for (CDrawingElement* pElement : pPath->GetElements())
+            {
                 if (pElement != nullptr)
                     used.push_back(pElement);
             }
         }
-        for (CEntity* pUsed : used) {
+        for (CEntity* pUsed : used)
+        {
             if (pBRM->HasReference(pUsed, pReferrer))
                 continue;
             bRegistered = false;
@@ -367,8 +407,10 @@ bool CPointRef::CheckValidity(CEntity* pReferrer, bool bFix, bool bReport)
     }
     const bool bFirst = IsChainContained(m_pEntity, m_path, pReferrer, bReport);
     const bool bSecond = IsChainContained(m_pElem2, m_path2, pReferrer, bReport);
-    if (!bFirst || !bSecond) {
-        if (bFix) {
+    if (!bFirst || !bSecond)
+    {
+        if (bFix)
+        {
             GetPoint();
             Detach(pReferrer);
         }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/entity/drawingelement.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
@@ -17,7 +17,8 @@ KV_REGISTER_SCHEMAS(CRelationship, 0, 0, 0, 0, 0)
 IMPLEMENT_SERIAL(CRelationshipMap, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CRelationshipMap, 0, 0, 0, 0, 0)
 
-namespace {
+namespace
+{
 
 // The operation that records a change now, or null while undo does not record.
 CUndoOperation* OpenOperation(const CEntity* pEntity)
@@ -48,7 +49,8 @@ CRelationship::~CRelationship() = default;
 void CRelationship::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_pDriving);
         ar.WriteObject(m_pDriven);
         return;
@@ -98,8 +100,10 @@ int CRelationship::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
     const std::pair<CEntity*, UINT> sides[] = {{m_pDriving, 21805u}, {m_pDriven, 21806u}};
-    for (const auto& [pSide, nMessage] : sides) {
-        if (pSide == nullptr || !pSide->IsKindOf(RUNTIME_CLASS(CEntity))) {
+    for (const auto& [pSide, nMessage] : sides)
+    {
+        if (pSide == nullptr || !pSide->IsKindOf(RUNTIME_CLASS(CEntity)))
+        {
             AppendToMessageLog(nMessage, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(pSide, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
@@ -145,7 +149,8 @@ bool CRelationshipMap::IsEmpty() const
 
 bool CRelationshipMap::Contains(CEntity* pEntity) const
 {
-    if (!IsRelationship(pEntity)) {
+    if (!IsRelationship(pEntity))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pRel");
         return false;
     }
@@ -155,7 +160,8 @@ bool CRelationshipMap::Contains(CEntity* pEntity) const
 void CRelationshipMap::Add(CEntity* pEntity)
 {
     // Anything else in the list would be read as a relationship later, so it is refused.
-    if (!IsRelationship(pEntity)) {
+    if (!IsRelationship(pEntity))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "IsCRelationship(pEntity)");
         return;
     }
@@ -167,14 +173,16 @@ void CRelationshipMap::Add(CEntity* pEntity)
 
 bool CRelationshipMap::Remove(CEntity* pEntity)
 {
-    if (!IsRelationship(pEntity)) {
+    if (!IsRelationship(pEntity))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "IsCRelationship(pEntity)");
         return false;
     }
     auto* pRelationship = static_cast<CRelationship*>(pEntity);
     auto it = std::find(m_relationships.begin(), m_relationships.end(), pRelationship);
     const bool bFound = it != m_relationships.end();
-    if (bFound) {
+    if (bFound)
+    {
         m_relationships.erase(it);
         pRelationship->SetParent(nullptr);
     }
@@ -191,7 +199,8 @@ void CRelationshipMap::EraseAll()
 
 CEntity* CRelationshipMap::GetEntityAt(int index) const
 {
-    if (static_cast<unsigned>(index) >= m_relationships.size()) {
+    if (static_cast<unsigned>(index) >= m_relationships.size())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return nullptr;
     }
@@ -205,12 +214,16 @@ IEntityIterator* CRelationshipMap::CreateIterator() const
 
 void CRelationshipMap::AddRelationship(CRelationship* pRelationship)
 {
-    if (pRelationship == nullptr) {
+    if (pRelationship == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "IsCRelationship(pEntity)");
         return;
     }
-    for (CRelationship* pExisting : m_relationships) {
-        if (pExisting->GetDriving() == pRelationship->GetDriving() && pExisting->GetDriven() == pRelationship->GetDriven()) {
+    for (CRelationship* pExisting : m_relationships)
+    {
+        if (pExisting->GetDriving() == pRelationship->GetDriving() &&
+            pExisting->GetDriven() == pRelationship->GetDriven())
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "0");
             return;
         }
@@ -223,7 +236,8 @@ void CRelationshipMap::AddRelationship(CRelationship* pRelationship)
 bool CRelationshipMap::RemoveRelationship(CRelationship* pRelationship)
 {
     const bool bRemoved = Remove(pRelationship);
-    if (bRemoved) {
+    if (bRemoved)
+    {
         if (CUndoOperation* pOperation = OpenOperation(this))
             pOperation->RecordRemove(pRelationship, this);
     }
@@ -235,10 +249,12 @@ void CRelationshipMap::RemoveRelationshipsOf(CEntity* pEntity)
     std::vector<CRelationship*> listed;
     GetDrivingRelationships(pEntity, listed);
     GetDrivenRelationships(pEntity, listed);
-    for (size_t i = 0; i < listed.size(); ++i) {
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
         CRelationship* pRelationship = listed[i];
         // An entity driving itself would be listed twice; it goes once.
-        if (std::find(listed.begin(), listed.begin() + static_cast<long>(i), pRelationship) != listed.begin() + static_cast<long>(i))
+        if (std::find(listed.begin(), listed.begin() + static_cast<long>(i), pRelationship) !=
+            listed.begin() + static_cast<long>(i))
             continue;
         RemoveRelationship(pRelationship);
         pRelationship->Erase();
@@ -248,8 +264,10 @@ void CRelationshipMap::RemoveRelationshipsOf(CEntity* pEntity)
 int CRelationshipMap::GetDrivingRelationships(const CEntity* pEntity, std::vector<CRelationship*>& out) const
 {
     int count = 0;
-    for (CRelationship* pRelationship : m_relationships) {
-        if (pRelationship->GetDriving() == pEntity) {
+    for (CRelationship* pRelationship : m_relationships)
+    {
+        if (pRelationship->GetDriving() == pEntity)
+        {
             out.push_back(pRelationship);
             ++count;
         }
@@ -260,8 +278,10 @@ int CRelationshipMap::GetDrivingRelationships(const CEntity* pEntity, std::vecto
 int CRelationshipMap::GetDrivenRelationships(const CEntity* pEntity, std::vector<CRelationship*>& out) const
 {
     int count = 0;
-    for (CRelationship* pRelationship : m_relationships) {
-        if (pRelationship->GetDriven() == pEntity) {
+    for (CRelationship* pRelationship : m_relationships)
+    {
+        if (pRelationship->GetDriven() == pEntity)
+        {
             out.push_back(pRelationship);
             ++count;
         }
@@ -271,7 +291,8 @@ int CRelationshipMap::GetDrivenRelationships(const CEntity* pEntity, std::vector
 
 void CRelationshipMap::ReplaceEntity(CEntity* pOld, CEntity* pNew)
 {
-    for (CRelationship* pRelationship : m_relationships) {
+    for (CRelationship* pRelationship : m_relationships)
+    {
         if (pRelationship->GetDriving() == pOld)
             pRelationship->SetDriving(pNew);
         if (pRelationship->GetDriven() == pOld)
@@ -299,7 +320,8 @@ void CRelationshipMap::Erase()
 // entity part (other writers' files of 4000 and later have none).
 void CRelationshipMap::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << static_cast<LONG>(m_relationships.size());
         for (CRelationship* pRelationship : m_relationships)
             ar.WriteObject(pRelationship);
@@ -309,7 +331,8 @@ void CRelationshipMap::Serialize(CArchive& ar)
     ar >> count;
     m_relationships.clear();
     // Each entry takes at least its tag, so a lying count ends in the archive's end-of-file error.
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CRelationship* pRelationship = nullptr;
         ar >> pRelationship;
         // A relationship listed a second time, here or in another map, would be erased twice: only
@@ -333,9 +356,11 @@ int CRelationshipMap::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
     int pending = 0;
-    for (size_t i = m_relationships.size(); i-- > 0;) {
+    for (size_t i = m_relationships.size(); i-- > 0;)
+    {
         CRelationship* pRelationship = m_relationships[i];
-        if (!IsRelationship(pRelationship) || !pRelationship->IsKindOf(RUNTIME_CLASS(CRelationship))) {
+        if (!IsRelationship(pRelationship) || !pRelationship->IsKindOf(RUNTIME_CLASS(CRelationship)))
+        {
             AppendToMessageLog(21807u, static_cast<int>(i), static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(pRelationship, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
@@ -343,7 +368,8 @@ int CRelationshipMap::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (pStatuses == nullptr)
             continue;
         const int entryStatus = pRelationship->CheckValidity(mode, nullptr);
-        if (entryStatus >= 2) {
+        if (entryStatus >= 2)
+        {
             StoreStatus(pRelationship, entryStatus, pStatuses);
             return SetValidityStatus(this, entryStatus, pStatuses);
         }
@@ -357,7 +383,8 @@ int CRelationshipMap::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 bool CRelationshipIterator::Next(CEntity*& out)
 {
-    if (m_index >= m_pMap->GetCount()) {
+    if (m_index >= m_pMap->GetCount())
+    {
         out = nullptr;
         return false;
     }

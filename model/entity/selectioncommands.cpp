@@ -5,16 +5,16 @@
 
 #include "geometry/tolerance.h"
 #include "model/components/component.h"
-#include "model/topology/curve.h"
-#include "model/topology/edge.h"
 #include "model/entity/entityset.h"
-#include "model/topology/face.h"
-#include "model/topology/faceenumerators.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
+#include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
-#include "model/entity/selectionset.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
 #include "model/topology/vertex.h"
 
 namespace

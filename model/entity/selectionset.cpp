@@ -3,18 +3,20 @@
 #include <algorithm>
 
 #include "foundation/cexception.h"
-#include "model/topology/curve.h"
 #include "model/entity/drawingelement.h"
-#include "model/topology/edge.h"
 #include "model/entity/entity.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 
-namespace {
+namespace
+{
 
 CDrawingElement* AsElement(CEntity* pEntity)
 {
-    return pEntity != nullptr && pEntity->IsDrawingElement() ? static_cast<CDrawingElement*>(pEntity) : nullptr;
+    return pEntity != nullptr && pEntity->IsDrawingElement() ? static_cast<CDrawingElement*>(pEntity)
+                                                             : nullptr;
 }
 
 // Only drawing elements carry the selected flag; other entities are left untouched.
@@ -33,13 +35,15 @@ CCurve* CurveOf(CEntity* pEntity)
 } // namespace
 
 CSelectionSet::CSelectionSet()
-    : m_bListenersEnabled(false), m_bModified(false), m_bInTransaction(false), m_bAnyLocked(false), m_bAnyUnlocked(false)
+    : m_bListenersEnabled(false), m_bModified(false), m_bInTransaction(false), m_bAnyLocked(false),
+      m_bAnyUnlocked(false)
 {
 }
 
 CSelectionSet::CSelectionSet(const CSelectionSet& other)
     : CEntitySet(other), m_bListenersEnabled(other.m_bListenersEnabled), m_bModified(other.m_bModified),
-      m_bInTransaction(other.m_bInTransaction), m_bAnyLocked(other.m_bAnyLocked), m_bAnyUnlocked(other.m_bAnyUnlocked)
+      m_bInTransaction(other.m_bInTransaction), m_bAnyLocked(other.m_bAnyLocked),
+      m_bAnyUnlocked(other.m_bAnyUnlocked)
 {
 }
 
@@ -48,7 +52,8 @@ CSelectionSet::~CSelectionSet() = default;
 void CSelectionSet::AddListener(ISSListener* pListener)
 {
     // A null listener would be called at the next change.
-    if (pListener == nullptr || std::find(m_listeners.begin(), m_listeners.end(), pListener) != m_listeners.end())
+    if (pListener == nullptr ||
+        std::find(m_listeners.begin(), m_listeners.end(), pListener) != m_listeners.end())
         return;
     m_listeners.push_back(pListener);
 }
@@ -75,7 +80,8 @@ void CSelectionSet::TellChanged()
 
 void CSelectionSet::NotifyListeners(int code, CEntity* pEntity)
 {
-    if (!m_bListenersEnabled || m_bInTransaction) {
+    if (!m_bListenersEnabled || m_bInTransaction)
+    {
         m_bModified = true;
         return;
     }
@@ -95,7 +101,8 @@ void CSelectionSet::EnableListeners(bool bNotify)
 void CSelectionSet::EndTransaction()
 {
     m_bInTransaction = false;
-    if (m_bModified && m_bListenersEnabled) {
+    if (m_bModified && m_bListenersEnabled)
+    {
         TellChanged();
         m_bModified = false;
     }
@@ -110,7 +117,8 @@ bool CSelectionSet::Add(CEntity* pEntity, bool bMarkSelected)
     const bool bAdded = CEntitySet::Add(pEntity);
     if (bMarkSelected)
         SetFlag(pEntity, true);
-    if (bAdded) {
+    if (bAdded)
+    {
         if (pEntity != nullptr)
             pEntity->NotifyChanged();
         NotifyListeners(ISSListener::kAdded, pEntity);
@@ -124,7 +132,8 @@ bool CSelectionSet::Remove(CEntity* pEntity, bool bClearSelected)
     const bool bRemoved = CEntitySet::Remove(pEntity);
     if (bClearSelected)
         SetFlag(pEntity, false);
-    if (bRemoved) {
+    if (bRemoved)
+    {
         if (pEntity != nullptr)
             pEntity->NotifyChanged();
         NotifyListeners(ISSListener::kRemoved, pEntity);
@@ -140,7 +149,8 @@ bool CSelectionSet::Toggle(CEntity* pEntity, bool bSetFlag)
     const bool bAdded = CEntitySet::Add(pEntity);
     if (bAdded)
         NotifyListeners(ISSListener::kAdded, pEntity);
-    else {
+    else
+    {
         CEntitySet::Remove(pEntity);
         NotifyListeners(ISSListener::kRemoved, pEntity);
     }
@@ -155,11 +165,17 @@ bool CSelectionSet::Toggle(CEntity* pEntity, bool bSetFlag)
 bool CSelectionSet::Modify(CEntity* pEntity, int mode, bool bFlag)
 {
     ForgetLockState();
-    switch (mode) {
-    case 1: return Add(pEntity, bFlag);
-    case -1: return Remove(pEntity, bFlag);
-    case 0: return Toggle(pEntity, bFlag);
-    default: AfxAssertFailedLine(__FILE__, __LINE__, "0"); return false;
+    switch (mode)
+    {
+    case 1:
+        return Add(pEntity, bFlag);
+    case -1:
+        return Remove(pEntity, bFlag);
+    case 0:
+        return Toggle(pEntity, bFlag);
+    default:
+        AfxAssertFailedLine(__FILE__, __LINE__, "0");
+        return false;
     }
 }
 
@@ -168,8 +184,10 @@ void CSelectionSet::Clear(bool bClearSelectedFlags)
     ForgetLockState();
     if (empty())
         return;
-    if (bClearSelectedFlags) {
-        for (CEntity* pEntity : *this) {
+    if (bClearSelectedFlags)
+    {
+        for (CEntity* pEntity : *this)
+        {
             SetFlag(pEntity, false);
             if (pEntity != nullptr)
                 pEntity->NotifyChanged();
@@ -187,7 +205,8 @@ CEntity* CSelectionSet::PopFirst()
     CEntitySet::Remove(pFirst);
     ForgetLockState();
     CDrawingElement* pElement = AsElement(pFirst);
-    if (pElement != nullptr) {
+    if (pElement != nullptr)
+    {
         pElement->SetSelectedFlag(false);
         NotifyListeners(ISSListener::kRemoved, pElement);
     }
@@ -198,8 +217,10 @@ CEntity* CSelectionSet::PopFirst()
 
 void CSelectionSet::SetSelectedFlags(bool bSelected)
 {
-    for (CEntity* pEntity : *this) {
-        if (pEntity == nullptr) {
+    for (CEntity* pEntity : *this)
+    {
+        if (pEntity == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "pEntity");
             continue;
         }
@@ -213,10 +234,12 @@ void CSelectionSet::RemoveElementsOnLayer(CLayer* pLayer)
 {
     if (pLayer == nullptr)
         AfxAssertFailedLine(__FILE__, __LINE__, "pLayer");
-    if (!empty()) {
+    if (!empty())
+    {
         DisableListeners();
         std::vector<CDrawingElement*> onLayer;
-        for (CEntity* pEntity : *this) {
+        for (CEntity* pEntity : *this)
+        {
             CDrawingElement* pElement = AsElement(pEntity);
             if (pElement != nullptr && pElement->GetLayer() == pLayer)
                 onLayer.push_back(pElement);
@@ -232,7 +255,8 @@ void CSelectionSet::RemoveElementsOnLayer(CLayer* pLayer)
 
 CEntitySet& CSelectionSet::GetUnlockedEntities(CEntitySet& out) const
 {
-    for (CEntity* pEntity : *this) {
+    for (CEntity* pEntity : *this)
+    {
         CDrawingElement* pElement = AsElement(pEntity);
         if (pElement == nullptr || !pElement->IsLocked())
             out.Add(pEntity);
@@ -242,7 +266,8 @@ CEntitySet& CSelectionSet::GetUnlockedEntities(CEntitySet& out) const
 
 CEntitySet& CSelectionSet::GetLockedElements(CEntitySet& out) const
 {
-    for (CEntity* pEntity : *this) {
+    for (CEntity* pEntity : *this)
+    {
         CDrawingElement* pElement = AsElement(pEntity);
         if (pElement != nullptr && pElement->IsLocked())
             out.Add(pEntity);
@@ -254,7 +279,8 @@ void CSelectionSet::UpdateLockState()
 {
     if (empty() || m_bAnyLocked || m_bAnyUnlocked)
         return;
-    for (CEntity* pEntity : *this) {
+    for (CEntity* pEntity : *this)
+    {
         CDrawingElement* pElement = AsElement(pEntity);
         if (pElement != nullptr && pElement->IsLocked())
             m_bAnyLocked = true;
@@ -282,27 +308,32 @@ bool CSelectionSet::IsSingleObject(int* pKind) const
     int kind = 0;
     const int n = size();
     bool bSingle = false;
-    if (n == 1) {
+    if (n == 1)
+    {
         kind = CurveOf(First()) != nullptr ? 1 : 0;
         bSingle = true;
     }
-    else if (n > 1) {
+    else if (n > 1)
+    {
         int vertices = 0;
         CEntity* pFirstOther = nullptr;
-        for (CEntity* pEntity : *this) {
+        for (CEntity* pEntity : *this)
+        {
             if (dynamic_cast<CVertex*>(pEntity) != nullptr)
                 ++vertices;
             else if (pFirstOther == nullptr)
                 pFirstOther = pEntity;
         }
-        if (CCurve* pCurve = CurveOf(pFirstOther)) {
+        if (CCurve* pCurve = CurveOf(pFirstOther))
+        {
             std::vector<CEdge*> edges;
             pCurve->GetEdges(edges);
             bSingle = n == static_cast<int>(edges.size()) + vertices &&
                       std::all_of(edges.begin(), edges.end(), [this](CEdge* p) { return Contains(p); });
             kind = 1;
         }
-        else if (auto* pFace = dynamic_cast<CFace*>(pFirstOther)) {
+        else if (auto* pFace = dynamic_cast<CFace*>(pFirstOther))
+        {
             CEntitySet surface;
             pFace->CollectSmoothSurface(surface);
             bSingle = n == surface.size() + vertices &&
@@ -320,33 +351,41 @@ bool CSelectionSet::GetSelectionType(int* pType) const
     int type = -1;
     bool bResult = false;
     int kind = 0;
-    if (empty()) {
+    if (empty())
+    {
         bResult = false;
     }
-    else if (size() == 1) {
+    else if (size() == 1)
+    {
         type = First()->GetEntityType();
-        if (type == KVR_Edge) {
+        if (type == KVR_Edge)
+        {
             if (CCurve* pCurve = CurveOf(First()))
                 type = pCurve->IsArcCurve() ? KVR_ArcCurve : KVR_Curve;
         }
         bResult = true;
     }
-    else if (IsSingleObject(&kind)) {
-        if (kind == 1) {
+    else if (IsSingleObject(&kind))
+    {
+        if (kind == 1)
+        {
             CCurve* pCurve = CurveOf(First());
             bResult = pCurve != nullptr;
             if (bResult)
                 type = pCurve->IsArcCurve() ? KVR_ArcCurve : KVR_Curve;
         }
-        else {
+        else
+        {
             type = 51;
             bResult = true;
         }
     }
-    else {
+    else
+    {
         type = First()->GetEntityType();
         bResult = std::all_of(begin(), end(), [type](CEntity* p) { return p->GetEntityType() == type; });
-        if (!bResult && (type == KVR_DimensionLinear || type == KVR_DimensionRadial)) {
+        if (!bResult && (type == KVR_DimensionLinear || type == KVR_DimensionRadial))
+        {
             type = KVR_Dimension;
             bResult = true;
         }

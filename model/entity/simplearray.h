@@ -21,7 +21,8 @@ public:
     CShortArray() = default;
     CShortArray(const CShortArray& other)
     {
-        if (other.m_nSize > 0) {
+        if (other.m_nSize > 0)
+        {
             m_pData = NewSlots(other.m_nCapacity);
             m_nCapacity = other.m_nCapacity;
             std::copy(other.m_pData, other.m_pData + other.m_nSize, m_pData);
@@ -30,7 +31,8 @@ public:
     }
     CShortArray& operator=(const CShortArray& other)
     {
-        if (this != &other) {
+        if (this != &other)
+        {
             CShortArray copy(other);
             Swap(copy);
         }
@@ -55,7 +57,8 @@ public:
     T operator[](int nIndex) const { return GetAt(nIndex); }
     T& ElementAt(int nIndex)
     {
-        if (!IsValidIndex(nIndex)) {
+        if (!IsValidIndex(nIndex))
+        {
             static T s_discarded;
             s_discarded = nullptr;
             return s_discarded;
@@ -88,7 +91,8 @@ public:
         if (nIndex < 0 || nCount < 0 || nIndex + nCount > m_nSize)
             return m_nSize;
         if (nCount > 0)
-            std::memmove(m_pData + nIndex, m_pData + nIndex + nCount, sizeof(T) * (m_nSize - nIndex - nCount));
+            std::memmove(m_pData + nIndex, m_pData + nIndex + nCount,
+                         sizeof(T) * (m_nSize - nIndex - nCount));
         m_nSize = static_cast<uint16_t>(m_nSize - nCount);
         return m_nSize;
     }
@@ -117,7 +121,8 @@ public:
     void SetCapacity(int nNewCapacity)
     {
         nNewCapacity = std::clamp(nNewCapacity, 0, kMaxSize);
-        if (nNewCapacity == 0) {
+        if (nNewCapacity == 0)
+        {
             FreeSlots(m_pData, m_nCapacity);
             m_pData = nullptr;
             m_nSize = 0;
@@ -142,7 +147,8 @@ public:
         KV_ASSERT(m_nSize < kMaxSize);
         if (m_nSize >= kMaxSize)
             return -1;
-        if (m_nSize + 1 > m_nCapacity) {
+        if (m_nSize + 1 > m_nCapacity)
+        {
             int nStep = m_nSize / 8;
             if (nStep <= 3)
                 nStep = 4;
@@ -164,7 +170,10 @@ public:
 
 private:
     // Slot blocks are small and made by the million with the objects they list.
-    static T* NewSlots(int nCount) { return static_cast<T*>(CSmallBlocks::AllocateForModel(sizeof(T) * nCount)); }
+    static T* NewSlots(int nCount)
+    {
+        return static_cast<T*>(CSmallBlocks::AllocateForModel(sizeof(T) * nCount));
+    }
     static void FreeSlots(T* pSlots, int nCount) { CSmallBlocks::FreeForModel(pSlots, sizeof(T) * nCount); }
 
     bool IsValidIndex(int nIndex) const

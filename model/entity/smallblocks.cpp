@@ -69,7 +69,8 @@ void* CSmallBlocks::Carve(std::size_t bytes)
     return p;
 }
 
-namespace {
+namespace
+{
 
 // Blocks outlive the thread that made them: a thread's blocks go to the spares when it ends and the
 // next new thread takes them over. They are never given back to the system.
@@ -157,6 +158,6 @@ void CSmallBlocks::FreeForModel(void* p, std::size_t size) noexcept
         pBlocks->Free(p, size);
     else if (size > kMaxBlock)
         ::operator delete(p);
-    // Otherwise the thread is ending and the block stays where it is.
+        // Otherwise the thread is ending and the block stays where it is.
 #endif
 }

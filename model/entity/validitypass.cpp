@@ -8,7 +8,8 @@
 
 CValidityPass* CValidityPass::s_pCurrent = nullptr;
 
-CValidityPass::CValidityPass() : m_pOuter(s_pCurrent), m_bSavedSuspension(CKorvantaModel::s_bSuspendValidityChecks)
+CValidityPass::CValidityPass()
+    : m_pOuter(s_pCurrent), m_bSavedSuspension(CKorvantaModel::s_bSuspendValidityChecks)
 {
     s_pCurrent = this;
     CKorvantaModel::s_bSuspendValidityChecks = false;
@@ -27,7 +28,8 @@ void CValidityPass::Erase(CEntity* pEntity)
 {
     if (pEntity == nullptr)
         return;
-    if (s_pCurrent == nullptr) {
+    if (s_pCurrent == nullptr)
+    {
         pEntity->Erase();
         return;
     }

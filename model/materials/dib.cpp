@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "image/fileimage.h"
-#include "image/imagerep.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
 #include "model/entity/entity.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
@@ -18,7 +18,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CDib, CObject, VERSIONABLE_SCHEMA | 3)
 KV_REGISTER_SCHEMAS(CDib, 2, 2, 2, 3, 3)
 
-namespace {
+namespace
+{
 
 constexpr int kPNGLevel = 4;
 constexpr int kJPEGQuality = 70;
@@ -134,11 +135,13 @@ void CDib::CopyFrom(const CDib& other)
     if (&other == this)
         return;
     Clear();
-    if (other.file_image_ != nullptr) {
+    if (other.file_image_ != nullptr)
+    {
         file_image_ = new FileImage;
         file_image_->CopyFrom(*other.file_image_);
     }
-    if (other.image_ != nullptr) {
+    if (other.image_ != nullptr)
+    {
         image_ = new ImageRep;
         image_->CopyFrom(*other.image_);
     }
@@ -181,7 +184,8 @@ bool CDib::DecodeFileImage()
 {
     delete image_;
     image_ = nullptr;
-    if (file_image_ != nullptr && file_image_->IsValid()) {
+    if (file_image_ != nullptr && file_image_->IsValid())
+    {
         auto image = std::make_unique<ImageRep>();
         image->DecodeFileImage(*file_image_);
         if (image->IsValid())
@@ -195,7 +199,8 @@ bool CDib::LoadFromFile(const CString& path)
 {
     Clear();
     file_image_ = new FileImage;
-    if (!file_image_->LoadFromFile(ToUString(path))) {
+    if (!file_image_->LoadFromFile(ToUString(path)))
+    {
         delete file_image_;
         file_image_ = nullptr;
         return false;
@@ -207,7 +212,8 @@ bool CDib::LoadFromMemory(unsigned int length, const unsigned char* bytes)
 {
     Clear();
     file_image_ = new FileImage;
-    if (!file_image_->SetData(length, bytes, -1)) {
+    if (!file_image_->SetData(length, bytes, -1))
+    {
         delete file_image_;
         file_image_ = nullptr;
         return false;
@@ -257,11 +263,19 @@ bool CDib::SetImageRepEncoded(const ImageRep* pImage, unsigned int format, int q
 bool CDib::Create(int width, int height, int bitsPerPixel, const void* pixels, double factor)
 {
     int format;
-    switch (bitsPerPixel) {
-    case 32: format = ImageRep::kFormatRGBA; break;
-    case 24: format = ImageRep::kFormatRGB; break;
-    case 8: format = ImageRep::kFormatGrey; break;
-    default: return false;
+    switch (bitsPerPixel)
+    {
+    case 32:
+        format = ImageRep::kFormatRGBA;
+        break;
+    case 24:
+        format = ImageRep::kFormatRGB;
+        break;
+    case 8:
+        format = ImageRep::kFormatGrey;
+        break;
+    default:
+        return false;
     }
     auto image = std::make_unique<ImageRep>();
     image->Create(width, height, format, 0, pixels);
@@ -288,7 +302,8 @@ bool CDib::LoadFromResource(unsigned int id)
     image_ = image.release();
     CountAlpha();
     file_image_ = new FileImage;
-    if (!EncodeInto(*file_image_, *image_, FileImage::kFormatBMP, 0)) {
+    if (!EncodeInto(*file_image_, *image_, FileImage::kFormatBMP, 0))
+    {
         delete file_image_;
         file_image_ = nullptr;
     }
@@ -392,7 +407,8 @@ double CDib::GetOpaqueFraction() const
 
 // ---- pixel copies and edits
 
-namespace {
+namespace
+{
 
 unsigned char* CopyPixels(const ImageRep& image)
 {
@@ -422,7 +438,8 @@ CDib* CDib::CreateResizedCopy(int width, int height) const
     if (!pixels)
         return nullptr;
     auto* pDib = new CDib;
-    if (!pDib->Create(width, height, GetBitsPerPixel(), pixels.get(), 1.0)) {
+    if (!pDib->Create(width, height, GetBitsPerPixel(), pixels.get(), 1.0))
+    {
         delete pDib;
         return nullptr;
     }
@@ -484,18 +501,26 @@ bool CDib::ConvertAlphaToGrey()
 
 bool CDib::SaveToFile(const CString& path) const
 {
-    try {
+    try
+    {
         const ustring upath = ToUString(path);
-        if (file_image_ != nullptr && file_image_->IsValid() && file_image_->format_ != FileImage::kFormatNone) {
+        if (file_image_ != nullptr && file_image_->IsValid() &&
+            file_image_->format_ != FileImage::kFormatNone)
+        {
             const uint32_t format = FileImage::FormatFromExtension(ToUString(ExtensionOf(path)));
-            if ((format == FileImage::kFormatNone || format == file_image_->format_) && file_image_->WriteFile(upath))
+            if ((format == FileImage::kFormatNone || format == file_image_->format_) &&
+                file_image_->WriteFile(upath))
                 return true;
         }
         if (image_ != nullptr)
             return image_->SaveToFile(upath);
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
     return false;
 }
@@ -514,7 +539,8 @@ bool CDib::SaveResizedToFile(const CString& path, int width, int height) const
 
 void CDib::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         KV_ASSERT(file_image_ != NULL && file_image_->IsValid());
         EnsureFileImage();
         const int version = CVersionInfo::GetFileVersion();
@@ -523,7 +549,8 @@ void CDib::Serialize(CArchive& ar)
         std::unique_ptr<FileImage> converted;
         const FileImage* pOut = file_image_;
         if (bOld && pOut != nullptr && image_ != nullptr &&
-            (pOut->format_ == FileImage::kFormatTarga || pOut->format_ == FileImage::kFormatGIF)) {
+            (pOut->format_ == FileImage::kFormatTarga || pOut->format_ == FileImage::kFormatGIF))
+        {
             // Older readers know neither format: they get the picture as PNG.
             converted = std::make_unique<FileImage>();
             if (converted->Encode(*image_, FileImage::kFormatPNG, kPNGLevel))
@@ -532,7 +559,8 @@ void CDib::Serialize(CArchive& ar)
         const bool bHasData = pOut != nullptr && pOut->IsValid();
         const DWORD format = bHasData ? pOut->format_ : 0;
         ar << format;
-        if (!bOld && !bCurrent) {
+        if (!bOld && !bCurrent)
+        {
             KV_ASSERT(0);
             return;
         }
@@ -555,7 +583,8 @@ void CDib::Serialize(CArchive& ar)
     DWORD length = 0;
     ar >> length;
     std::unique_ptr<unsigned char[]> bytes;
-    if (length != 0) {
+    if (length != 0)
+    {
         if (length > ar.GetBytesLeft())
             AfxThrowArchiveException(CArchiveException::endOfFile);
         bytes.reset(new unsigned char[length]);
@@ -568,7 +597,8 @@ void CDib::Serialize(CArchive& ar)
     if (length == 0)
         return;
     file_image_ = new FileImage;
-    if (!file_image_->SetData(length, bytes.get(), quality)) {
+    if (!file_image_->SetData(length, bytes.get(), quality))
+    {
         delete file_image_;
         file_image_ = nullptr;
     }

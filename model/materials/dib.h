@@ -2,17 +2,19 @@
 // stored in the model file beside the decoded pixels, and classifies the pixels by alpha.
 #pragma once
 
-#include "foundation/color.h"
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
+#include "foundation/color.h"
 
 #include <memory>
 
 struct FileImage;
-namespace platform {
+namespace platform
+{
 class BitmapImageRep;
 }
-namespace tavrel::imageutils {
+namespace tavrel::imageutils
+{
 class ImageRep;
 }
 

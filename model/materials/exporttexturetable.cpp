@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <memory>
 
-#include "geometry/tolerance.h"
-#include "geometry/transformation.h"
-#include "foundation/fileutils.h"
-#include "foundation/pathutils.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
-#include "model/entity/drawingelement.h"
-#include "model/topology/face.h"
-#include "model/materials/facetexturecoords.h"
+#include "foundation/fileutils.h"
+#include "foundation/pathutils.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 #include "model/algorithms/facetomesh.h"
+#include "model/entity/drawingelement.h"
 #include "model/entity/layer.h"
-#include "model/topology/loop.h"
+#include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 
 using tavrel::geometry::CBoundingBox3d;

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "foundation/CString.h"
 #include "geometry/boundingbox.h"
 #include "geometry/matrix.h"
-#include "foundation/CString.h"
 
 class CDrawingElement;
 class CFace;

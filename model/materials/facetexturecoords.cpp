@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
 #include "model/entity/attributecontainer.h"
-#include "model/topology/face.h"
 #include "model/root/geomarchive.h"
+#include "model/topology/face.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 

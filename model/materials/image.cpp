@@ -4,27 +4,27 @@
 
 #include <memory>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "foundation/messagelog.h"
+#include "foundation/tchar.h"
 #include "geometry/matrix.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "geometry/vector3d.h"
-#include "foundation/messagelog.h"
-#include "foundation/tchar.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
-#include "foundation/cfile.h"
 #include "model/components/componentcontroller.h"
 #include "model/components/componentdefinition.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/enumtopology.h"
 #include "model/topology/face.h"
-#include "model/materials/facetexturecoords.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/materials/materialmanager.h"
-#include "model/materials/texture.h"
 #include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
@@ -107,7 +107,8 @@ CFace* CImage::GetImageFace(CComponentDefinition* pDef)
         return nullptr;
     if (pElement->GetEntityType() == KVR_Face)
         return static_cast<CFace*>(pElement);
-    for (int i = 0; i < pDef->GetElementCount(); ++i) {
+    for (int i = 0; i < pDef->GetElementCount(); ++i)
+    {
         CDrawingElement* pCandidate = pDef->GetElementAt(i);
         if (pCandidate != nullptr && pCandidate->GetEntityType() == KVR_Face)
             return static_cast<CFace*>(pCandidate);
@@ -119,7 +120,8 @@ CMaterial* CImage::GetImageMaterial(CComponentDefinition* pDef)
 {
     CFace* pFace = GetImageFace(pDef);
     CMaterial* pMaterial = pFace != nullptr ? pFace->GetMaterial() : nullptr;
-    if (pMaterial == nullptr) {
+    if (pMaterial == nullptr)
+    {
         KV_ASSERT(0);
         return nullptr;
     }
@@ -136,7 +138,8 @@ CTexture* CImage::GetImageTexture(CComponentDefinition* pDef)
     return pTexture;
 }
 
-namespace {
+namespace
+{
 
 // Scales read from a file may be anything; only whole numbers an int holds are sizes.
 int TruncatedScale(double scale)
@@ -193,7 +196,8 @@ CTransformation CImage::MakeScaling(double sx, double sy)
     return CTransformation::Scaling(sx, sy, 1.0);
 }
 
-void CImage::SetPlacement(const CPoint3d& origin, const CUnitVector3d& normal, double angle, double sx, double sy)
+void CImage::SetPlacement(const CPoint3d& origin, const CUnitVector3d& normal, double angle, double sx,
+                          double sy)
 {
     const CTransformation frame(origin, normal);
     const CTransformation turn = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), angle);
@@ -216,7 +220,8 @@ void CImage::SetSize(double newWidth, double newHeight)
 {
     KV_ASSERT(newWidth > 0);
     KV_ASSERT(newHeight > 0);
-    if (std::fabs(GetWidth() - newWidth) < g_lengthTolerance && std::fabs(GetHeight() - newHeight) < g_lengthTolerance)
+    if (std::fabs(GetWidth() - newWidth) < g_lengthTolerance &&
+        std::fabs(GetHeight() - newHeight) < g_lengthTolerance)
         return;
     const int pixelWidth = GetPixelWidth();
     const int pixelHeight = GetPixelHeight();
@@ -255,21 +260,25 @@ bool CImage::UsesNearOffset() const
 
 // ---- exploding
 
-namespace {
+namespace
+{
 
 // The manager the image's material lives in and the texture's bitmap, both needed to look for or
 // make a material of the model; the failed assertions are the callers' answers when either is missing.
-bool ImageMaterialSources(CImage* pImage, CMaterial*& pMaterial, CTexture*& pTexture, CMaterialManager*& pManager)
+bool ImageMaterialSources(CImage* pImage, CMaterial*& pMaterial, CTexture*& pTexture,
+                          CMaterialManager*& pManager)
 {
     pMaterial = CImage::GetImageMaterial(pImage->GetDefinition());
     pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
-    if (pMaterial == nullptr || pTexture == nullptr) {
+    if (pMaterial == nullptr || pTexture == nullptr)
+    {
         KV_ASSERT(pTexture);
         KV_ASSERT(0);
         return false;
     }
     pManager = dynamic_cast<CMaterialManager*>(pMaterial->GetParent());
-    if (pManager == nullptr || pTexture->GetDib() == nullptr) {
+    if (pManager == nullptr || pTexture->GetDib() == nullptr)
+    {
         KV_ASSERT(0);
         return false;
     }
@@ -287,7 +296,8 @@ CMaterial* CImage::FindMaterialForImage()
         return nullptr;
     std::unique_ptr<IEntityIterator> materials(pManager->CreateIterator());
     CEntity* pEntity = nullptr;
-    while (materials != nullptr && materials->Next(pEntity)) {
+    while (materials != nullptr && materials->Next(pEntity))
+    {
         auto* pMaterial = dynamic_cast<CMaterial*>(pEntity);
         CTexture* pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
         if (pTexture != nullptr && pTexture->GetDib() == pImageTexture->GetDib())
@@ -345,21 +355,23 @@ void CImage::Explode(CEntitySet* pResult)
     CMaterial* pMaterial = FindMaterialForImage();
     if (pMaterial == nullptr)
         pMaterial = CreateMaterialForImage();
-    if (pMaterial == nullptr) {
+    if (pMaterial == nullptr)
+    {
         KV_ASSERT(0);
         return;
     }
     CFace* pFace = GetFace();
     CTexture* pTexture = pMaterial->GetTexture();
     // A picture of no pixels has no texture placement to give the face.
-    if (pFace == nullptr || pTexture == nullptr || pTexture->GetWidth() <= 0 || pTexture->GetHeight() <= 0) {
+    if (pFace == nullptr || pTexture == nullptr || pTexture->GetWidth() <= 0 || pTexture->GetHeight() <= 0)
+    {
         KV_ASSERT(0);
         return;
     }
     pFace->SetMaterial(pMaterial);
     pFace->SetBackMaterial(pMaterial);
-    const CTransformation scaling = CTransformation::Scaling(pTexture->GetXScale() / pTexture->GetWidth(),
-                                                             pTexture->GetYScale() / pTexture->GetHeight(), 1.0);
+    const CTransformation scaling = CTransformation::Scaling(
+        pTexture->GetXScale() / pTexture->GetWidth(), pTexture->GetYScale() / pTexture->GetHeight(), 1.0);
     double inverse[16];
     scaling.GetInverse().GetMatrix(inverse);
     CMatrix3x3 matrix;
@@ -378,7 +390,8 @@ void CImage::Explode(CEntitySet* pResult)
 ImageFileStatus::ImageFileStatus(const CString& filePath) : path(filePath), bExists(false)
 {
     CFileStatus status;
-    if (CFile::GetStatus(path, status)) {
+    if (CFile::GetStatus(path, status))
+    {
         bExists = true;
         modified = status.m_mtime;
     }

@@ -3,11 +3,11 @@
 // flat and never holds a material of its own.
 #pragma once
 
-#include "model/entity/drawlayer.h"
+#include "foundation/ctime.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/ctime.h"
 #include "model/components/componentinstance.h"
+#include "model/entity/drawlayer.h"
 
 class CFace;
 class CMaterial;

@@ -1,11 +1,11 @@
 #include "model/materials/imagexml.h"
 
-#include "xml/documentpersister.h"
-#include "xml/stringconversion.h"
 #include "foundation/pathutils.h"
-#include "xml/xmlio.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
+#include "xml/documentpersister.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlio.h"
 
 using tavrel::DocumentPersister;
 

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <utility>
 
-#include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/root/geomarchive.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "geometry/tolerance.h"
 #include "model/entity/attributecontainer.h"
 #include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
 #include "model/root/modelreadcounts.h"
 #include "model/undo/versionmap.h"
 
@@ -26,7 +26,8 @@ KV_REGISTER_SCHEMAS(CMaterial, 12, 12, 12, 12, 12)
 
 CString CMaterial::s_displayPrefix(u"*");
 
-namespace {
+namespace
+{
 
 constexpr int kNotifyChanged = 2;
 constexpr int kNotifySwapped = 4;
@@ -41,8 +42,8 @@ bool IsTransparencyInRange(double trans)
 } // namespace
 
 CMaterial::CMaterial()
-    : m_name(u"<auto>"), m_pTexture(nullptr), m_color(), m_bUseTrans(false), m_trans(0.5), m_bUsedByImage(false),
-      m_type(kMaterialColor), m_colorizeType(0), m_refCount(0), m_bOwnsTexture(true)
+    : m_name(u"<auto>"), m_pTexture(nullptr), m_color(), m_bUseTrans(false), m_trans(0.5),
+      m_bUsedByImage(false), m_type(kMaterialColor), m_colorizeType(0), m_refCount(0), m_bOwnsTexture(true)
 {
 }
 
@@ -77,7 +78,8 @@ CMaterial& CMaterial::operator=(const CMaterial& other)
     m_trans = other.m_trans;
     m_bUseTrans = other.m_bUseTrans;
     DeleteTexture();
-    if (other.m_pTexture != nullptr) {
+    if (other.m_pTexture != nullptr)
+    {
         m_pTexture = new CTexture;
         *m_pTexture = *other.m_pTexture;
         m_pTexture->SetParent(this);
@@ -111,7 +113,8 @@ void CMaterial::ApplyColorizeToTexture()
 void CMaterial::DiscardOwnedObjects(bool bAlsoAttributes)
 {
     DeleteTexture();
-    if (bAlsoAttributes && m_pAttributes != nullptr) {
+    if (bAlsoAttributes && m_pAttributes != nullptr)
+    {
         m_pAttributes->ReleaseAll();
         delete m_pAttributes;
         m_pAttributes = nullptr;
@@ -148,8 +151,10 @@ void CMaterial::Swap(CEntity& other)
     bool bChanged = m_pTexture != pOther->m_pTexture;
     std::swap(m_pTexture, pOther->m_pTexture);
     std::swap(m_bUsedByImage, pOther->m_bUsedByImage);
-    auto swapIfDifferent = [&bChanged](auto& a, auto& b, bool bDiffer) {
-        if (bDiffer) {
+    auto swapIfDifferent = [&bChanged](auto& a, auto& b, bool bDiffer)
+    {
+        if (bDiffer)
+        {
             std::swap(a, b);
             bChanged = true;
         }
@@ -179,7 +184,8 @@ void CMaterial::Erase()
 
 void CMaterial::SetName(LPCTSTR lpszName)
 {
-    if (lpszName == nullptr) {
+    if (lpszName == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "AfxIsValidString(lpsz)");
         return;
     }
@@ -260,7 +266,8 @@ bool CMaterial::SetTextureFile(const CString& path)
     CDib* pDib = pModel->LoadDib(path, true);
     if (pDib == nullptr)
         return false;
-    if (pDib->GetHeight() <= 0) {
+    if (pDib->GetHeight() <= 0)
+    {
         pDib->AddReference();
         pDib->Release();
         return false;
@@ -270,12 +277,14 @@ bool CMaterial::SetTextureFile(const CString& path)
     const double aspect = w / h;
     double xSize = 12.0 * aspect;
     double ySize = 12.0;
-    if (m_pTexture != nullptr) {
+    if (m_pTexture != nullptr)
+    {
         xSize = m_pTexture->GetXScale();
         ySize = m_pTexture->GetYScale();
         const double w0 = m_pTexture->GetWidth();
         const double h0 = m_pTexture->GetHeight();
-        if (w0 > 0 && h0 > 0) {
+        if (w0 > 0 && h0 > 0)
+        {
             const int expectW = static_cast<int>(w0 * h / h0 + 0.5);
             const int expectH = static_cast<int>(w / w0 * h0 + 0.5);
             // A new aspect ratio keeps the repeat's height and derives its width, so the picture is
@@ -286,7 +295,8 @@ bool CMaterial::SetTextureFile(const CString& path)
     }
     auto* pTexture = new CTexture(path, pDib, xSize, ySize);
     SetTexture(pTexture);
-    if (m_pTexture->GetAverageColor() != m_color) {
+    if (m_pTexture->GetAverageColor() != m_color)
+    {
         RecordChange(true);
         m_color = m_pTexture->GetAverageColor();
         ColorizeTexture();
@@ -303,13 +313,15 @@ void CMaterial::SetType(int type)
         return;
     RecordChange(true);
     m_type = type;
-    if (m_pTexture != nullptr) {
+    if (m_pTexture != nullptr)
+    {
         const double trans = m_bUseTrans ? m_trans : 0.0;
         if (type == kMaterialTexture)
             m_pTexture->SetColorize(CColor(), m_colorizeType == 0, trans);
         else if (type == kMaterialColorizedTexture)
             m_pTexture->SetColorize(m_color, m_colorizeType == 0, trans);
-        else if (type == kMaterialColor) {
+        else if (type == kMaterialColor)
+        {
             // Erased, not deleted: the undo snapshot still points at it, and undo gives it back.
             CTexture* pTexture = m_pTexture;
             m_pTexture = nullptr;
@@ -374,7 +386,8 @@ namespace
 
 bool StartsWithStar(const CString& name)
 {
-    if (name.IsEmpty()) {
+    if (name.IsEmpty())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "nIndex < m_pData->nDataLength");
         return false;
     }
@@ -385,7 +398,8 @@ bool StartsWithStar(const CString& name)
 
 bool CMaterial::IsTextured() const
 {
-    return (m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr;
+    return (m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) &&
+           TextureDib(m_pTexture) != nullptr;
 }
 
 bool CMaterial::IsColorOnly() const
@@ -448,7 +462,8 @@ bool CMaterial::HasPartialParts() const
 CColor CMaterial::GetDisplayColor() const
 {
     KV_ASSERT(GetId() >= 0);
-    if ((m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr)
+    if ((m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) &&
+        TextureDib(m_pTexture) != nullptr)
         return m_pTexture->GetAverageColor();
     return m_color;
 }
@@ -469,9 +484,11 @@ bool CMaterial::IsSameMaterial(const CMaterial* pOther) const
     const bool bAuto = StartsWithStar(m_name) && StartsWithStar(pOther->m_name);
     if (!bAuto && StripTrailingDigits(m_name).CompareNoCase(StripTrailingDigits(pOther->m_name)) != 0)
         return false;
-    if (m_bUsedByImage != pOther->m_bUsedByImage || (m_pTexture == nullptr) != (pOther->m_pTexture == nullptr) ||
+    if (m_bUsedByImage != pOther->m_bUsedByImage ||
+        (m_pTexture == nullptr) != (pOther->m_pTexture == nullptr) ||
         m_color.GetRGB() != pOther->m_color.GetRGB() || m_type != pOther->m_type ||
-        m_colorizeType != pOther->m_colorizeType || m_trans != pOther->m_trans || m_bUseTrans != pOther->m_bUseTrans)
+        m_colorizeType != pOther->m_colorizeType || m_trans != pOther->m_trans ||
+        m_bUseTrans != pOther->m_bUseTrans)
         return false;
     if (m_pTexture != nullptr)
         return m_pTexture->IsSameTexture(pOther->m_pTexture);
@@ -506,7 +523,8 @@ CString CMaterial::GetDisplayName() const
 void CMaterial::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_name;
         ar << (m_pTexture != nullptr);
         if (m_pTexture != nullptr)
@@ -523,24 +541,30 @@ void CMaterial::Serialize(CArchive& ar)
     UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CMaterial));
     CModelReadCounts::Current().NoteIfJustMade(ar, this);
     ar >> m_name;
-    if (s < 3) {
+    if (s < 3)
+    {
         bool bHasValue = false;
         ar >> bHasValue;
-        if (bHasValue) {
+        if (bHasValue)
+        {
             LONG nDropped = 0;
             ar >> nDropped;
         }
     }
     bool bHasTexture = false;
     ar >> bHasTexture;
-    if (bHasTexture) {
-        if (s < 4) {
+    if (bHasTexture)
+    {
+        if (s < 4)
+        {
             CTexture* pTexture = nullptr;
             ar >> pTexture;
             if (pTexture != m_pTexture)
                 DeleteTexture();
             m_pTexture = pTexture;
-        } else {
+        }
+        else
+        {
             if (m_pTexture == nullptr)
                 m_pTexture = new CTexture;
             m_pTexture->Serialize(ar);
@@ -548,7 +572,8 @@ void CMaterial::Serialize(CArchive& ar)
         if (m_pTexture != nullptr)
             m_pTexture->SetParent(this);
     }
-    if (s >= 2 && s <= 4) {
+    if (s >= 2 && s <= 4)
+    {
         LONG nCount = 0;
         ar >> nCount;
         m_refCount = nCount < 0 ? 0 : static_cast<int>(nCount);
@@ -564,18 +589,22 @@ void CMaterial::Serialize(CArchive& ar)
     m_trans = 0.0;
     m_bUseTrans = false;
     LONG nValue = 0;
-    if (s >= 9) {
+    if (s >= 9)
+    {
         ar >> nValue;
         m_type = static_cast<int>(nValue);
     }
-    if (s >= 10) {
+    if (s >= 10)
+    {
         ar >> nValue;
         m_colorizeType = static_cast<int>(nValue);
     }
-    if (s >= 11) {
+    if (s >= 11)
+    {
         ar >> m_trans;
         // Repaired at once as the validity check would: the texture's opacity is computed from it.
-        if (!IsTransparencyInRange(m_trans)) {
+        if (!IsTransparencyInRange(m_trans))
+        {
             m_trans = 0.0;
             NoteSerializeRepair(false, KVR_Material);
         }
@@ -585,7 +614,8 @@ void CMaterial::Serialize(CArchive& ar)
         ar >> m_bUseTrans;
     if (m_pTexture == nullptr || m_pTexture->GetDib() == nullptr)
         m_type = kMaterialColor;
-    if (m_pTexture != nullptr && m_type == kMaterialTexture && m_pTexture->GetAverageColor() != m_color) {
+    if (m_pTexture != nullptr && m_type == kMaterialTexture && m_pTexture->GetAverageColor() != m_color)
+    {
         RecordChange(true);
         m_color = m_pTexture->GetAverageColor();
         ColorizeTexture();
@@ -601,12 +631,15 @@ int CMaterial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CMaterial), u"CMaterial", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2 && m_pTexture != nullptr) {
-            if (!m_pTexture->IsKindOf(RUNTIME_CLASS(CTexture))) {
+        if (mode != 2 && m_pTexture != nullptr)
+        {
+            if (!m_pTexture->IsKindOf(RUNTIME_CLASS(CTexture)))
+            {
                 AppendToMessageLog(21788u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 StoreStatus(m_pTexture, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
@@ -615,32 +648,41 @@ int CMaterial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             if (textureStatus > 1)
                 return SetValidityStatus(this, textureStatus, pStatuses);
         }
-        if (m_name.IsEmpty()) {
+        if (m_name.IsEmpty())
+        {
             AppendToMessageLog(21787u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
         int pending = 0;
-        if (!IsTransparencyInRange(m_trans)) {
+        if (!IsTransparencyInRange(m_trans))
+        {
             AppendToMessageLog(21789u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 m_trans = 0.0;
-            } else {
+            }
+            else
+            {
                 pending = 1;
             }
         }
-        if (static_cast<unsigned>(m_type) > 2u) {
+        if (static_cast<unsigned>(m_type) > 2u)
+        {
             AppendToMessageLog(21790u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
-        if (static_cast<unsigned>(m_colorizeType) > 1u) {
+        if (static_cast<unsigned>(m_colorizeType) > 1u)
+        {
             AppendToMessageLog(21791u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
         if (pending == 0)
             return 0;
         return SetValidityStatus(this, pending, pStatuses);
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

@@ -2,17 +2,18 @@
 // texture and a transparency; users count themselves in its reference count.
 #pragma once
 
+#include "foundation/CString.h"
 #include "foundation/color.h"
 #include "foundation/materialnotification.h"
-#include "xml/xmlio.h"
-#include "foundation/CString.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
+#include "xml/xmlio.h"
 
 class CDib;
 class CTexture;
 class IModelView;
-namespace tavrel::imageutils {
+namespace tavrel::imageutils
+{
 class ImageRep;
 }
 
@@ -23,7 +24,6 @@ enum
     kMaterialTexture = 1,
     kMaterialColorizedTexture = 2
 };
-
 
 class CMaterial : public CEntity, public tavrel::IXMLSerializableObject
 {

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
-#include "foundation/cptrarray.h"
 #include "foundation/cexception.h"
+#include "foundation/cptrarray.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
 #include "model/materials/facetexturecoords.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/material.h"
-#include "model/root/modelreadcounts.h"
 #include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versionmap.h"
@@ -25,7 +25,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CMaterialManager, CEntity, VERSIONABLE_SCHEMA | 4)
 KV_REGISTER_SCHEMAS(CMaterialManager, 4, 4, 4, 4, 4)
 
-namespace {
+namespace
+{
 
 const char kRenderingOptionsChange[] = "Rendering Options Change";
 constexpr int kAdded = 0;
@@ -37,8 +38,9 @@ constexpr int kMaterialTransparency = 39;
 
 CMaterial* AsMaterial(CEntity* pEntity)
 {
-    return pEntity != nullptr && pEntity->IsKindOf(RUNTIME_CLASS(CMaterial)) ? static_cast<CMaterial*>(pEntity)
-                                                                              : nullptr;
+    return pEntity != nullptr && pEntity->IsKindOf(RUNTIME_CLASS(CMaterial))
+               ? static_cast<CMaterial*>(pEntity)
+               : nullptr;
 }
 
 CUndoOperation* RecordingOperation(const CEntity* pEntity)
@@ -108,13 +110,15 @@ bool CMaterialManager::IsEmpty() const
 
 bool CMaterialManager::HasMaterial(const CMaterial* pMaterial) const
 {
-    return pMaterial != nullptr && std::find(m_materials.begin(), m_materials.end(), pMaterial) != m_materials.end();
+    return pMaterial != nullptr &&
+           std::find(m_materials.begin(), m_materials.end(), pMaterial) != m_materials.end();
 }
 
 bool CMaterialManager::Contains(CEntity* pEntity) const
 {
     CMaterial* pMaterial = AsMaterial(pEntity);
-    if (pMaterial == nullptr) {
+    if (pMaterial == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pMaterial");
         return false;
     }
@@ -123,7 +127,8 @@ bool CMaterialManager::Contains(CEntity* pEntity) const
 
 CEntity* CMaterialManager::GetAt(int index) const
 {
-    if (static_cast<unsigned>(index) >= m_materials.size()) {
+    if (static_cast<unsigned>(index) >= m_materials.size())
+    {
         KV_ASSERT(0);
         return nullptr;
     }
@@ -133,7 +138,8 @@ CEntity* CMaterialManager::GetAt(int index) const
 void CMaterialManager::Add(CEntity* pEntity)
 {
     CMaterial* pAddThisMaterial = AsMaterial(pEntity);
-    if (pAddThisMaterial == nullptr) {
+    if (pAddThisMaterial == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pAddThisMaterial");
         return;
     }
@@ -148,11 +154,13 @@ void CMaterialManager::Add(CEntity* pEntity)
 bool CMaterialManager::Remove(CEntity* pEntity)
 {
     CMaterial* pRemoveThisMaterial = AsMaterial(pEntity);
-    if (pRemoveThisMaterial == nullptr) {
+    if (pRemoveThisMaterial == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pRemoveThisMaterial");
         return false;
     }
-    if (pRemoveThisMaterial == m_pCurrentMaterial) {
+    if (pRemoveThisMaterial == m_pCurrentMaterial)
+    {
         m_pCurrentMaterial = nullptr;
         SetCurrentPlacement(nullptr);
         NotifyMaterial(nullptr, kCurrentChanged);
@@ -170,7 +178,8 @@ void CMaterialManager::EraseAll()
 {
     std::vector<CMaterial*> materials;
     materials.swap(m_materials);
-    for (CMaterial* pMaterial : materials) {
+    for (CMaterial* pMaterial : materials)
+    {
         // Only drawing makes GL textures: without one there is nothing to let go.
         if (CTexture* pTexture = TextureOf(pMaterial); pTexture != nullptr && pTexture->GetGLTexture() != 0)
             pTexture->ReleaseGLTexture();
@@ -179,7 +188,8 @@ void CMaterialManager::EraseAll()
         NotifyMaterial(pMaterial, kRemoved);
         pMaterial->Erase();
     }
-    if (m_pCurrentMaterial != nullptr) {
+    if (m_pCurrentMaterial != nullptr)
+    {
         NotifyMaterial(m_pCurrentMaterial, kRemoved);
         m_pCurrentMaterial = nullptr;
     }
@@ -208,10 +218,12 @@ void CMaterialIterator::Reset()
 bool CMaterialIterator::Next(CEntity*& out)
 {
     const std::vector<CMaterial*>& materials = m_pManager->GetMaterials();
-    while (m_position < materials.size()) {
+    while (m_position < materials.size())
+    {
         CMaterial* pMat = materials[m_position++];
         KV_ASSERT(pMat);
-        if (pMat != nullptr && (m_bIncludeImageMaterials || !pMat->GetUsedByImageFlag())) {
+        if (pMat != nullptr && (m_bIncludeImageMaterials || !pMat->GetUsedByImageFlag()))
+        {
             out = pMat;
             return true;
         }
@@ -224,7 +236,8 @@ bool CMaterialIterator::Next(CEntity*& out)
 
 void CMaterialManager::AddMaterial(CMaterial* pMaterial)
 {
-    if (pMaterial == nullptr) {
+    if (pMaterial == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pMaterial");
         return;
     }
@@ -236,7 +249,8 @@ void CMaterialManager::AddMaterial(CMaterial* pMaterial)
 bool CMaterialManager::RemoveMaterial(CMaterial* pMaterial)
 {
     const bool bRemoved = Remove(pMaterial);
-    if (bRemoved) {
+    if (bRemoved)
+    {
         if (CUndoOperation* pOperation = RecordingOperation(this))
             pOperation->RecordRemove(pMaterial, this);
     }
@@ -249,7 +263,8 @@ CMaterial* CMaterialManager::GetMaterialByName(const CString& name) const
 {
     if (name.IsEmpty())
         return nullptr;
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (pMaterial->GetDisplayName().CompareNoCase(name) == 0)
             return pMaterial;
     }
@@ -259,12 +274,14 @@ CMaterial* CMaterialManager::GetMaterialByName(const CString& name) const
 CString CMaterialManager::GetUniqueName(const CString& base) const
 {
     const CString stem = StripTrailingDigits(base);
-    for (int n = 1;; ++n) {
+    for (int n = 1;; ++n)
+    {
         CString candidate;
         candidate.Format(u"%s%d", static_cast<LPCTSTR>(stem), n);
-        const bool bTaken = GetMaterialByName(candidate) != nullptr ||
-                            GetMaterialByName(CMaterial::MakeDisplayName(candidate)) != nullptr ||
-                            (m_pCurrentMaterial != nullptr && m_pCurrentMaterial->GetName().CompareNoCase(candidate) == 0);
+        const bool bTaken =
+            GetMaterialByName(candidate) != nullptr ||
+            GetMaterialByName(CMaterial::MakeDisplayName(candidate)) != nullptr ||
+            (m_pCurrentMaterial != nullptr && m_pCurrentMaterial->GetName().CompareNoCase(candidate) == 0);
         if (!bTaken)
             return candidate;
     }
@@ -284,7 +301,8 @@ CString CMaterialManager::GetUniqueAutoName() const
 
 CMaterial* CMaterialManager::FindMatchingMaterial(const CMaterial* pMaterial) const
 {
-    for (CMaterial* pListed : m_materials) {
+    for (CMaterial* pListed : m_materials)
+    {
         if (pMaterial != nullptr && pMaterial->IsSameMaterial(pListed))
             return pListed;
     }
@@ -295,7 +313,8 @@ CMaterial* CMaterialManager::FindMaterial(CColor color, LPCTSTR lpszFileName, do
                                           bool bImage) const
 {
     const CString fileName = lpszFileName != nullptr ? CString(lpszFileName) : CString();
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (pMaterial->GetColor().GetRGBA() != color.GetRGBA())
             continue;
         CTexture* pTexture = TextureOf(pMaterial);
@@ -345,7 +364,8 @@ CMaterial* CMaterialManager::ImportMaterial(CMaterial* pMaterial, bool bReuseEqu
 {
     if (pMaterial == nullptr || HasMaterial(pMaterial))
         return pMaterial;
-    if (bReuseEqual) {
+    if (bReuseEqual)
+    {
         if (CMaterial* pEqual = FindMatchingMaterial(pMaterial))
             return pEqual;
     }
@@ -365,7 +385,8 @@ CMaterial* CMaterialManager::FindMaterialByTextureFile(const CString& fileName) 
 {
     if (fileName.IsEmpty())
         return nullptr;
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (pMaterial->IsTextured() && TextureOf(pMaterial)->GetFileName().CompareNoCase(fileName) == 0)
             return pMaterial;
     }
@@ -374,7 +395,8 @@ CMaterial* CMaterialManager::FindMaterialByTextureFile(const CString& fileName) 
 
 CMaterial* CMaterialManager::FindMaterialByDib(const CDib* pDib, bool bCompareImages) const
 {
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         CTexture* pTexture = TextureOf(pMaterial);
         CDib* pOwn = pTexture != nullptr ? pTexture->GetDib() : nullptr;
         if (pOwn == nullptr)
@@ -389,7 +411,8 @@ CMaterial* CMaterialManager::FindMaterialByDescription(const CString& text) cons
 {
     if (text.IsEmpty())
         return nullptr;
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (GetEntityDescription(pMaterial).CompareNoCase(text) == 0)
             return pMaterial;
     }
@@ -445,20 +468,22 @@ void CMaterialManager::ResetReferenceCounts()
 
 bool CMaterialManager::HasUnusedMaterials() const
 {
-    return std::any_of(m_materials.begin(), m_materials.end(), [this](const CMaterial* p) {
-        return p->GetReferenceCount() == 0 && p != m_pCurrentMaterial;
-    });
+    return std::any_of(m_materials.begin(), m_materials.end(),
+                       [this](const CMaterial* p)
+                       { return p->GetReferenceCount() == 0 && p != m_pCurrentMaterial; });
 }
 
 void CMaterialManager::Purge(bool bImageMaterialsOnly)
 {
     std::vector<CMaterial*> unused;
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (pMaterial->GetReferenceCount() == 0 && pMaterial != m_pCurrentMaterial &&
             (!bImageMaterialsOnly || pMaterial->GetUsedByImageFlag()))
             unused.push_back(pMaterial);
     }
-    for (CMaterial* pMaterial : unused) {
+    for (CMaterial* pMaterial : unused)
+    {
         if (!Remove(pMaterial))
             continue;
         if (CUndoOperation* pOperation = RecordingOperation(this))
@@ -479,7 +504,8 @@ void CMaterialManager::PurgeUnusedImageMaterials()
 
 void CMaterialManager::AdoptMaterials()
 {
-    for (CMaterial* pMat : m_materials) {
+    for (CMaterial* pMat : m_materials)
+    {
         KV_ASSERT(pMat);
         if (pMat != nullptr)
             pMat->SetParent(this);
@@ -496,7 +522,8 @@ void CMaterialManager::DeleteAllMaterials()
 {
     CEntity* pParent = GetParent();
     CKorvantaModel* pModel = GetModel();
-    if (pParent != nullptr && pModel != nullptr && pParent == static_cast<CEntity*>(pModel->GetRootComponent()))
+    if (pParent != nullptr && pModel != nullptr &&
+        pParent == static_cast<CEntity*>(pModel->GetRootComponent()))
         NotifyMaterial(nullptr, kAllDeleted);
     m_pCurrentMaterial = nullptr;
     SetCurrentPlacement(nullptr);
@@ -520,7 +547,8 @@ void CMaterialManager::Erase()
 
 void CMaterialManager::ReleaseGLResources()
 {
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (pMaterial->IsTextured() && TextureOf(pMaterial)->GetGLTexture() != 0)
             TextureOf(pMaterial)->ReleaseGLTexture();
     }
@@ -528,7 +556,8 @@ void CMaterialManager::ReleaseGLResources()
 
 void CMaterialManager::PrepareGLTextures(double factor, bool bMipmap, bool bUseAlpha, bool bScaleAlpha)
 {
-    for (CMaterial* pMaterial : m_materials) {
+    for (CMaterial* pMaterial : m_materials)
+    {
         if (pMaterial->IsTextured())
             TextureOf(pMaterial)->EnsureGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
     }
@@ -575,7 +604,8 @@ void CMaterialManager::DisposeUnlisted(CArchive& ar, CMaterial* pMaterial, INT_P
 
 void CMaterialManager::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         CEntity::Serialize(ar);
         ar << static_cast<LONG>(m_materials.size());
         for (CMaterial* pMaterial : m_materials)
@@ -591,7 +621,8 @@ void CMaterialManager::Serialize(CArchive& ar)
     // Every reference takes at least two bytes: a count the file cannot hold is corrupt.
     if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
         AfxThrowArchiveException(CArchiveException::badIndex);
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CMaterial* pMaterial = nullptr;
         ar >> pMaterial;
         KV_ASSERT(pMaterial);
@@ -602,17 +633,20 @@ void CMaterialManager::Serialize(CArchive& ar)
             AfxThrowArchiveException(CArchiveException::badIndex);
         AddMaterial(pMaterial);
     }
-    if (schema >= 2) {
+    if (schema >= 2)
+    {
         CMaterial* pCurrent = nullptr;
         const INT_PTR mappedBefore = LoadTableSize(ar);
         ar >> pCurrent;
         m_pCurrentMaterial = pCurrent;
-        if (pCurrent != nullptr && !HasMaterial(pCurrent)) {
+        if (pCurrent != nullptr && !HasMaterial(pCurrent))
+        {
             m_pCurrentMaterial = nullptr;
             DisposeUnlisted(ar, pCurrent, mappedBefore);
         }
     }
-    if (schema == 3) {
+    if (schema == 3)
+    {
         CMaterial* pExtra = nullptr;
         const INT_PTR mappedBefore = LoadTableSize(ar);
         ar >> pExtra;
@@ -627,19 +661,23 @@ int CMaterialManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CMaterialManager), u"CMaterialManager", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         int pending = 0;
-        for (int i = static_cast<int>(m_materials.size()) - 1; i >= 0; --i) {
+        for (int i = static_cast<int>(m_materials.size()) - 1; i >= 0; --i)
+        {
             CMaterial* pMaterial = m_materials[static_cast<size_t>(i)];
-            if (AsMaterial(pMaterial) == nullptr) {
+            if (AsMaterial(pMaterial) == nullptr)
+            {
                 AppendToMessageLog(21795u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 StoreStatus(pMaterial, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 const int result = pMaterial->CheckValidity(mode, pStatuses);
                 if (result >= 2)
                     return SetValidityStatus(this, result, pStatuses);
@@ -647,13 +685,16 @@ int CMaterialManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
         }
-        if (m_pCurrentMaterial != nullptr) {
-            if (AsMaterial(m_pCurrentMaterial) == nullptr) {
+        if (m_pCurrentMaterial != nullptr)
+        {
+            if (AsMaterial(m_pCurrentMaterial) == nullptr)
+            {
                 AppendToMessageLog(21796u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 StoreStatus(m_pCurrentMaterial, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 const int result = m_pCurrentMaterial->CheckValidity(mode, pStatuses);
                 if (result >= 2)
                     return SetValidityStatus(this, result, pStatuses);
@@ -661,14 +702,17 @@ int CMaterialManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
         }
-        if (mode != 2 && m_pCurrentPlacement != nullptr && !m_pCurrentPlacement->IsValid()) {
+        if (mode != 2 && m_pCurrentPlacement != nullptr && !m_pCurrentPlacement->IsValid())
+        {
             AppendToMessageLog(21797u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             return SetValidityStatus(this, 2, pStatuses);
         }
         if (pending == 0)
             return 0;
         return SetValidityStatus(this, pending, pStatuses);
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

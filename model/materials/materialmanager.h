@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/CString.h"
 #include "foundation/color.h"
 #include "foundation/notificationcenter.h"
-#include "foundation/CString.h"
 #include "model/entity/entity.h"
 #include "model/entity/entityset.h"
 

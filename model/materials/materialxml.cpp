@@ -1,13 +1,13 @@
 // The material's element in material files: nine attributes, the texture and the attribute
 // dictionaries as child elements.
-#include "xml/stringconversion.h"
-#include "xml/xmlclassinfo.h"
-#include "xml/xmlnamespaces.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributexml.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
 #include "model/undo/undomanager.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlclassinfo.h"
+#include "xml/xmlnamespaces.h"
 
 namespace
 {

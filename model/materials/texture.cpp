@@ -6,26 +6,27 @@
 #include <utility>
 #include <vector>
 
-#include "image/fileimage.h"
-#include "image/imagerep.h"
-#include "xml/stringconversion.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
 #include "model/materials/dib.h"
+#include "model/materials/material.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/materials/material.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "xml/stringconversion.h"
 
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CTexture, CEntity, VERSIONABLE_SCHEMA | 6)
 KV_REGISTER_SCHEMAS(CTexture, 4, 4, 4, 6, 6)
 
-namespace {
+namespace
+{
 
 constexpr double kDefaultScale = 1.0 / 12.0;
 constexpr int kNotifyChanged = 2;
@@ -34,8 +35,8 @@ constexpr int kNotifySwapped = 4;
 } // namespace
 
 CTexture::CTexture()
-    : m_glTexture(0), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_pDib(nullptr), m_xScale(kDefaultScale),
-      m_yScale(kDefaultScale), m_averageColor()
+    : m_glTexture(0), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_pDib(nullptr),
+      m_xScale(kDefaultScale), m_yScale(kDefaultScale), m_averageColor()
 {
 }
 
@@ -45,7 +46,8 @@ CTexture::CTexture(const CString& fileName, CDib* pDib, double xScale, double yS
     m_xScale = xScale;
     m_yScale = yScale;
     m_pDib = pDib;
-    if (m_pDib != nullptr) {
+    if (m_pDib != nullptr)
+    {
         m_pDib->AddReference();
         m_averageColor = m_pDib->GetAverageColor();
     }
@@ -65,9 +67,11 @@ CTexture& CTexture::operator=(const CTexture& other)
     m_glTexture = 0;
     ReleaseDib();
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
-    if (other.m_pDib != nullptr && other.m_pDib->HasImage() && pModel != nullptr) {
+    if (other.m_pDib != nullptr && other.m_pDib->HasImage() && pModel != nullptr)
+    {
         CDib* pDib = pModel->FindSharedDib(other.m_pDib);
-        if (pDib == nullptr) {
+        if (pDib == nullptr)
+        {
             pDib = new CDib;
             pDib->CopyFrom(*other.m_pDib);
         }
@@ -122,7 +126,8 @@ void CTexture::NotifyMaterial(int kind)
     CEntity* pParent = GetParent();
     if (pParent == nullptr)
         return;
-    if (pParent->GetEntityType() != KVR_Material) {
+    if (pParent->GetEntityType() != KVR_Material)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "IsCMaterial(parent)");
         return;
     }
@@ -164,7 +169,8 @@ void CTexture::SetDib(CDib* pDib)
 
 LPCTSTR CTexture::SetFileName(LPCTSTR lpsz)
 {
-    if (lpsz == nullptr) {
+    if (lpsz == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "AfxIsValidString(lpsz)");
         return nullptr;
     }
@@ -206,7 +212,8 @@ CString CTexture::GetFileExtension(const CString& fileName)
 CString CTexture::GetExportFileName(const CString& fileName)
 {
     const CString ext = GetFileExtension(fileName);
-    switch (FileImage::FormatFromExtension(CStringToUString(ext))) {
+    switch (FileImage::FormatFromExtension(CStringToUString(ext)))
+    {
     case FileImage::kFormatJPEG:
     case FileImage::kFormatPNG:
     case FileImage::kFormatTIFF:
@@ -221,8 +228,9 @@ CString CTexture::GetExportFileName(const CString& fileName)
 
 bool CTexture::IsSameTexture(const CTexture* pOther) const
 {
-    return pOther != nullptr && m_fileName.Compare(pOther->m_fileName) == 0 && GetWidth() == pOther->GetWidth() &&
-           GetHeight() == pOther->GetHeight() && m_xScale == pOther->m_xScale && m_yScale == pOther->m_yScale;
+    return pOther != nullptr && m_fileName.Compare(pOther->m_fileName) == 0 &&
+           GetWidth() == pOther->GetWidth() && GetHeight() == pOther->GetHeight() &&
+           m_xScale == pOther->m_xScale && m_yScale == pOther->m_yScale;
 }
 
 // ---- colourizing
@@ -267,7 +275,8 @@ void CTexture::Swap(CEntity& other)
         ReleaseGLTexture();
     CEntity::Swap(other);
     auto* pOther = dynamic_cast<CTexture*>(&other);
-    if (pOther != nullptr) {
+    if (pOther != nullptr)
+    {
         std::swap(m_xScale, pOther->m_xScale);
         std::swap(m_yScale, pOther->m_yScale);
         std::swap(m_fileName, pOther->m_fileName);
@@ -278,12 +287,16 @@ void CTexture::Swap(CEntity& other)
 
 void CTexture::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int version = CVersionInfo::GetFileVersion();
-        if (version == KORVANTA6_0 || version == KORVANTA7_0) {
+        if (version == KORVANTA6_0 || version == KORVANTA7_0)
+        {
             CEntity::Serialize(ar);
             ar.WriteObject(m_pDib);
-        } else {
+        }
+        else
+        {
             ar << (m_pDib != nullptr);
             if (m_pDib != nullptr)
                 m_pDib->Serialize(ar);
@@ -297,7 +310,8 @@ void CTexture::Serialize(CArchive& ar)
     const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CTexture));
     if (schema >= 5)
         CEntity::Serialize(ar);
-    if (schema >= 6 || schema <= 1) {
+    if (schema >= 6 || schema <= 1)
+    {
         ReleaseDib();
         CDib* pDib = nullptr;
         ar >> pDib;
@@ -306,34 +320,45 @@ void CTexture::Serialize(CArchive& ar)
             CDib::DropRead(ar, pDib);
         else
             AdoptDib(pDib);
-    } else {
+    }
+    else
+    {
         bool bHasDib = false;
         ar >> bHasDib;
-        if (bHasDib) {
+        if (bHasDib)
+        {
             std::unique_ptr<CDib> owned;
             CDib* pDib = m_pDib;
-            if (pDib == nullptr) {
+            if (pDib == nullptr)
+            {
                 owned = std::make_unique<CDib>();
                 pDib = owned.get();
             }
             pDib->Serialize(ar);
-            if (!pDib->HasImage()) {
+            if (!pDib->HasImage())
+            {
                 if (owned == nullptr)
                     ReleaseDib();
-            } else if (owned != nullptr) {
+            }
+            else if (owned != nullptr)
+            {
                 AdoptDib(owned.release());
             }
         }
     }
     ar >> m_xScale >> m_yScale;
     ar >> m_fileName;
-    if (schema == 0) {
+    if (schema == 0)
+    {
         if (m_pDib != nullptr)
             m_averageColor = m_pDib->GetAverageColor();
-    } else {
+    }
+    else
+    {
         ar >> m_averageColor;
     }
-    if (schema == 3) {
+    if (schema == 3)
+    {
         LONG ignored = 0;
         ar >> ignored >> ignored;
     }
@@ -344,30 +369,38 @@ int CTexture::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CTexture), u"CTexture", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (m_pDib != nullptr) {
-            if (!m_pDib->IsKindOf(RUNTIME_CLASS(CDib))) {
+        if (m_pDib != nullptr)
+        {
+            if (!m_pDib->IsKindOf(RUNTIME_CLASS(CDib)))
+            {
                 AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (!m_pDib->IsValid()) {
+            if (!m_pDib->IsValid())
+            {
                 AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 return SetValidityStatus(this, 2, pStatuses);
             }
         }
         if (mode == 2)
             return 0;
-        auto checkScale = [&](double& scale, UINT message) {
+        auto checkScale = [&](double& scale, UINT message)
+        {
             if (std::isfinite(scale) && scale != 0.0)
                 return;
             AppendToMessageLog(message, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 scale = 1.0;
-            } else {
+            }
+            else
+            {
                 status = 1;
             }
         };
@@ -376,7 +409,9 @@ int CTexture::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (status == 0)
             return 0;
         return SetValidityStatus(this, status, pStatuses);
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

@@ -3,18 +3,20 @@
 // the image that is drawn (GL-sized, colourized, made translucent) and keeps one OpenGL texture of it.
 #pragma once
 
-#include "foundation/color.h"
-#include "xml/xmlio.h"
 #include "foundation/CString.h"
+#include "foundation/color.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
+#include "xml/xmlio.h"
 
 class CDib;
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CBoundingBox3d;
 class CMatrix3x3;
-}
-namespace tavrel::imageutils {
+} // namespace tavrel::geometry
+namespace tavrel::imageutils
+{
 class ImageRep;
 }
 

@@ -1,12 +1,12 @@
 // The texture's element inside a material's element; its picture travels as a package file.
-#include "xml/stringconversion.h"
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
-#include "xml/xmlclassinfo.h"
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
 #include "model/materials/imagexml.h"
 #include "model/materials/texture.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlclassinfo.h"
+#include "xml/xmlnamespaces.h"
 
 namespace
 {

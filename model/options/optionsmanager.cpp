@@ -1,16 +1,17 @@
 #include "model/options/optionsmanager.h"
 
-#include "foundation/notificationcenter.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/root/korvantamodel.h"
+#include "foundation/notificationcenter.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 
 using tavrel::utils::CTypedValue;
 
 COptionsManager* COptionsManager::s_pOptionsManager = nullptr;
 
-namespace {
+namespace
+{
 
 // The version of the stored form written by this program.
 constexpr LONG kFormVersion = 2;
@@ -52,8 +53,10 @@ void COptionsManager::DeleteInstance()
 COptionsManager* COptionsManager::Create()
 {
     auto* pManager = new COptionsManager;
-    if (s_pOptionsManager != nullptr) {
-        for (COptionsProvider* pPrototype : s_pOptionsManager->m_providers) {
+    if (s_pOptionsManager != nullptr)
+    {
+        for (COptionsProvider* pPrototype : s_pOptionsManager->m_providers)
+        {
             if (COptionsProvider* pClone = pPrototype->Clone())
                 pManager->AddProvider(pClone);
         }
@@ -70,7 +73,8 @@ bool COptionsManager::UpdatePrototype(COptionsProvider* pSource)
     if (pPrototype == nullptr)
         return false;
     const int count = pSource->GetCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const CString key = pSource->GetKeyAt(i);
         pPrototype->SetValue(key, pSource->GetValue(key));
     }
@@ -95,7 +99,8 @@ COptionsProvider* COptionsManager::GetProvider(int i) const
 COptionsProvider* COptionsManager::GetProviderByName(LPCTSTR name) const
 {
     const CString wanted(name != nullptr ? name : u"");
-    for (COptionsProvider* pProvider : m_providers) {
+    for (COptionsProvider* pProvider : m_providers)
+    {
         if (pProvider != nullptr && pProvider->GetName() == wanted)
             return pProvider;
     }
@@ -115,7 +120,8 @@ void COptionsManager::AddProvider(COptionsProvider* pProvider)
 
 void COptionsManager::ApplyAll()
 {
-    for (COptionsProvider* pProvider : m_providers) {
+    for (COptionsProvider* pProvider : m_providers)
+    {
         if (pProvider != nullptr)
             pProvider->Apply();
     }
@@ -123,7 +129,8 @@ void COptionsManager::ApplyAll()
 
 void COptionsManager::ResetProviders()
 {
-    for (COptionsProvider* pProvider : m_providers) {
+    for (COptionsProvider* pProvider : m_providers)
+    {
         if (pProvider != nullptr)
             pProvider->ResetToDefaults();
     }
@@ -131,12 +138,15 @@ void COptionsManager::ResetProviders()
 
 void COptionsManager::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << kFormVersion << static_cast<LONG>(m_providers.size());
-        for (COptionsProvider* pProvider : m_providers) {
+        for (COptionsProvider* pProvider : m_providers)
+        {
             ar << pProvider->GetName();
             const int count = pProvider->GetCount();
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; i < count; ++i)
+            {
                 const CString key = pProvider->GetKeyAt(i);
                 if (pProvider->IsStoredInModel(key))
                     ar << key << pProvider->GetValue(key);
@@ -151,24 +161,28 @@ void COptionsManager::Serialize(CArchive& ar)
     ar >> version >> count;
     // Every provider takes at least its name and its terminator, so a count beyond the bytes left
     // ends in the archive's own end-of-file error; nothing is allocated by the count.
-    for (LONG n = 0; n < count; ++n) {
+    for (LONG n = 0; n < count; ++n)
+    {
         CString name;
         ar >> name;
         COptionsProvider* pProvider = GetProviderByName(name);
-        for (;;) {
+        for (;;)
+        {
             CString key;
             ar >> key;
             if (key.IsEmpty())
                 break;
             CTypedValue value;
             ar >> value;
-            try {
+            try
+            {
                 if (pProvider != nullptr)
                     pProvider->SetValue(key, value);
                 else if (version <= 1)
                     ApplyLegacyAxisOption(name, key, value);
             }
-            catch (const tavrel::utils::CConversionError&) {
+            catch (const tavrel::utils::CConversionError&)
+            {
                 // A stored value of a type its key cannot take leaves the option as it was.
             }
         }

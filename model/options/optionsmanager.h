@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "foundation/optionsprovider.h"
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
+#include "foundation/optionsprovider.h"
 
 class CArchive;
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <utility>
 
-#include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
-#include "foundation/profile.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "geometry/tolerance.h"
+#include "model/materials/material.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/materials/material.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -730,7 +730,6 @@ void CRenderingOptions::BuildAccessorMap()
     map.Add<CColor>("BandColor", &R::GetBandColor, &R::SetBandColor);
     map.Add<CColor>("LockedColor", &R::GetLockedColor, &R::SetLockedColor);
 }
-
 
 // ---- the stored form
 

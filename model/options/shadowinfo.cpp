@@ -4,11 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "geometry/tolerance.h"
 #include "model/root/geomarchive.h"
 #include "model/undo/versionmap.h"
 
@@ -523,7 +523,6 @@ void CShadowInfo::BuildAccessorMap()
     map.AddReadOnly<V>("SunDirection", &S::GetSunDirection);
     map.AddReadOnly<int>("DayOfYear", &S::GetDayOfYear);
 }
-
 
 // ---- the stored form
 

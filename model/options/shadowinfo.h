@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CString.h"
+#include "foundation/typedvalue.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/typedvalue.h"
-#include "foundation/CString.h"
 #include "model/entity/accessormethods.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"

@@ -9,7 +9,8 @@
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
 
-namespace {
+namespace
+{
 
 // One registration for all, since the model file keeps the option sets in registration order. Every
 // model's manager clones the prototypes, so each model gets its own empty named options.
@@ -28,7 +29,8 @@ bool RegisterPrototypes()
 
 void CUnitsOptions::StoreDefaults()
 {
-    if (s_pCurrent != nullptr) {
+    if (s_pCurrent != nullptr)
+    {
         Defaults() = s_pCurrent->m_values;
         COptionsManager::UpdatePrototype(s_pCurrent);
         return;

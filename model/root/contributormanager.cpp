@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/cexception.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/components/componentcontributors.h"
 #include "model/components/componentdefinition.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 
@@ -16,7 +16,8 @@ using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtArray;
 using tavrel::utils::kVtString;
 
-namespace {
+namespace
+{
 
 constexpr int kContributorsFormat = 1000;
 constexpr const char16_t* kContributorsProperty = u"Contributors";
@@ -42,7 +43,8 @@ CString TextOf(const CTypedValue& value)
 
 bool Contains(const std::vector<CString>& list, const CString& text)
 {
-    return std::any_of(list.begin(), list.end(), [&text](const CString& item) { return item.Compare(text) == 0; });
+    return std::any_of(list.begin(), list.end(),
+                       [&text](const CString& item) { return item.Compare(text) == 0; });
 }
 
 // The lists without the user, then the user appended as the latest; false when the stored lists do
@@ -53,8 +55,10 @@ bool MakeLatest(const std::vector<CTypedValue>& ids, const std::vector<CTypedVal
 {
     if (ids.size() != nicknames.size())
         return false;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i].GetType() != kVtString) {
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (ids[i].GetType() != kVtString)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "id.GetType() == kVtString");
             continue;
         }
@@ -95,11 +99,13 @@ void CContributorManager::OnTransactionEnd(int kind, UINT, UINT)
     if (!enabled_)
         return;
     const bool bWasModified = modified_count_ > 0;
-    if (kind == 2) {
+    if (kind == 2)
+    {
         if (modified_count_ > 0)
             --modified_count_;
     }
-    else if (kind == 0 || kind == 3) {
+    else if (kind == 0 || kind == 3)
+    {
         ++modified_count_;
     }
     if ((modified_count_ > 0) != bWasModified)
@@ -108,7 +114,9 @@ void CContributorManager::OnTransactionEnd(int kind, UINT, UINT)
 
 void CContributorManager::OnModelLoaded()
 {
-    if (korvanta_model_ != nullptr && korvanta_model_->m_version.m_major <= 6 && GetLastModifiedBy().IsEmpty()) {
+    if (korvanta_model_ != nullptr && korvanta_model_->m_version.m_major <= 6 &&
+        GetLastModifiedBy().IsEmpty())
+    {
         CUndoSuspend suspend(true);
         SetLastModifiedBy(CString());
     }
@@ -121,7 +129,8 @@ void CContributorManager::OnModelLoaded()
 
 CComponent* CContributorManager::GetRoot() const
 {
-    if (korvanta_model_ == nullptr) {
+    if (korvanta_model_ == nullptr)
+    {
         KV_ASSERT(korvanta_model_ != NULL);
         return nullptr;
     }
@@ -138,7 +147,8 @@ CAttributeNamed* CContributorManager::FindContributorsInfo(CComponent* pComponen
 
 CAttributeNamed* CContributorManager::GetOrCreateContributorsInfo(CComponent* pComponent)
 {
-    if (pComponent == nullptr) {
+    if (pComponent == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "component != NULL");
         return nullptr;
     }
@@ -223,7 +233,8 @@ CString CContributorManager::GetLatestId(CComponent* pComponent) const
     const std::vector<CTypedValue> ids = GetUserIds(pComponent);
     if (ids.empty())
         return CString();
-    if (ids.back().GetType() != kVtString) {
+    if (ids.back().GetType() != kVtString)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "latest_id.GetType() == kVtString");
         return CString();
     }
@@ -237,7 +248,8 @@ CString CContributorManager::GetModelNickname(int index) const
     const std::vector<CTypedValue> nicknames = GetModelNicknames();
     if (index < 0 || index >= static_cast<int>(nicknames.size()))
         return CString();
-    if (nicknames[index].GetType() != kVtString) {
+    if (nicknames[index].GetType() != kVtString)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "nickname.GetType() == kVtString");
         return CString();
     }
@@ -254,7 +266,8 @@ bool CContributorManager::IsContributor(const CString& userId) const
     if (!enabled_)
         return false;
     bool bFound = false;
-    for (const CTypedValue& id : GetUserIds()) {
+    for (const CTypedValue& id : GetUserIds())
+    {
         if (id.GetType() != kVtString)
             AfxAssertFailedLine(__FILE__, __LINE__, "user_ids[i].GetType() == kVtString");
         else if (id.AsString().Compare(userId) == 0)
@@ -310,12 +323,15 @@ void CContributorManager::AppendModelNames(std::vector<CString>& names, std::vec
     const std::vector<CTypedValue> nicknames = GetModelNicknames();
     const std::vector<CTypedValue> ids = GetUserIds();
     const size_t n = std::min(nicknames.size(), ids.size());
-    for (size_t i = n; i-- > 0;) {
-        if (nicknames[i].GetType() != kVtString) {
+    for (size_t i = n; i-- > 0;)
+    {
+        if (nicknames[i].GetType() != kVtString)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "one_name.GetType() == kVtString");
             continue;
         }
-        if (ids[i].GetType() != kVtString) {
+        if (ids[i].GetType() != kVtString)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "user_id.GetType() == kVtString");
             continue;
         }
@@ -328,18 +344,21 @@ void CContributorManager::AppendComponentNames(std::vector<CString>& names, std:
 {
     // By name without regard to case; a name equal to one placed already goes before it.
     std::vector<CComponentDefinition*> definitions;
-    for (CComponentContributors walk(korvanta_model_); !walk.IsDone(); walk.Next()) {
+    for (CComponentContributors walk(korvanta_model_); !walk.IsDone(); walk.Next())
+    {
         CComponentDefinition* pDefinition = walk.GetCurrent();
-        auto it = std::find_if(definitions.begin(), definitions.end(), [pDefinition](CComponentDefinition* pPlaced) {
-            return pPlaced->GetName().CompareNoCase(pDefinition->GetName()) >= 0;
-        });
+        auto it = std::find_if(definitions.begin(), definitions.end(),
+                               [pDefinition](CComponentDefinition* pPlaced)
+                               { return pPlaced->GetName().CompareNoCase(pDefinition->GetName()) >= 0; });
         definitions.insert(it, pDefinition);
     }
-    for (CComponentDefinition* pDefinition : definitions) {
+    for (CComponentDefinition* pDefinition : definitions)
+    {
         const std::vector<CTypedValue> nicknames = GetNicknames(pDefinition);
         const std::vector<CTypedValue> ids = GetUserIds(pDefinition);
         const size_t n = std::min(nicknames.size(), ids.size());
-        for (size_t i = n; i-- > 0;) {
+        for (size_t i = n; i-- > 0;)
+        {
             const CString id = TextOf(ids[i]);
             if (Contains(seen, id))
                 continue;
@@ -351,7 +370,8 @@ void CContributorManager::AppendComponentNames(std::vector<CString>& names, std:
 
 bool CContributorManager::StartNames(std::vector<CString>* pNames) const
 {
-    if (pNames == nullptr) {
+    if (pNames == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "contributors");
         return false;
     }
@@ -387,8 +407,10 @@ void CContributorManager::GetAllContributorNames(std::vector<CString>* pNames) c
 void CContributorManager::GetComponentUserIds(CComponent* pComponent, std::vector<std::u16string>& ids) const
 {
     const std::vector<CTypedValue> stored = GetUserIds(pComponent);
-    for (size_t i = stored.size(); i-- > 0;) {
-        if (stored[i].GetType() != kVtString) {
+    for (size_t i = stored.size(); i-- > 0;)
+    {
+        if (stored[i].GetType() != kVtString)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "id.GetType() == kVtString");
             continue;
         }
@@ -401,11 +423,13 @@ void CContributorManager::GetComponentUserIds(CComponent* pComponent, std::vecto
 
 bool CContributorManager::AddModelContributor(const CString& userId, const CString& nickname)
 {
-    if (!enabled_) {
+    if (!enabled_)
+    {
         KV_ASSERT(enabled_);
         return false;
     }
-    if (userId.Compare(GetLatestId()) != 0) {
+    if (userId.Compare(GetLatestId()) != 0)
+    {
         std::vector<CTypedValue> ids;
         std::vector<CTypedValue> nicknames;
         if (!MakeLatest(GetUserIds(), GetModelNicknames(), userId, nickname, ids, nicknames))
@@ -430,11 +454,13 @@ bool CContributorManager::AddModelContributor(const CString& userId, const CStri
 bool CContributorManager::AddComponentContributor(const CString& userId, const CString& nickname,
                                                   CComponent* pComponent)
 {
-    if (pComponent == nullptr) {
+    if (pComponent == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "component != NULL");
         return false;
     }
-    if (!enabled_) {
+    if (!enabled_)
+    {
         KV_ASSERT(enabled_);
         return false;
     }
@@ -453,7 +479,8 @@ bool CContributorManager::AddComponentContributor(const CString& userId, const C
 
 void CContributorManager::SetLastModifiedBy(const CString& userId)
 {
-    if (!enabled_) {
+    if (!enabled_)
+    {
         KV_ASSERT(enabled_);
         return;
     }
@@ -476,14 +503,16 @@ void CContributorManager::ClearLastModifiedBy(bool bNotify)
 
 void CContributorManager::ClearContributors()
 {
-    if (!enabled_) {
+    if (!enabled_)
+    {
         KV_ASSERT(enabled_);
         return;
     }
     {
         CUndoSuspend suspend(true);
         RemoveModelContributorsInfo();
-        if (CAttributeNamed* pProperties = korvanta_model_ != nullptr ? korvanta_model_->FindModelProperties() : nullptr)
+        if (CAttributeNamed* pProperties =
+                korvanta_model_ != nullptr ? korvanta_model_->FindModelProperties() : nullptr)
             pProperties->DeleteValue(CString(kContributorsProperty));
     }
     Post(1);
@@ -491,12 +520,14 @@ void CContributorManager::ClearContributors()
 
 void CContributorManager::PublishContributors()
 {
-    if (!enabled_) {
+    if (!enabled_)
+    {
         KV_ASSERT(enabled_);
         return;
     }
     const std::vector<CTypedValue> nicknames = GetModelNicknames();
-    CAttributeNamed* pProperties = korvanta_model_ != nullptr ? korvanta_model_->FindModelProperties() : nullptr;
+    CAttributeNamed* pProperties =
+        korvanta_model_ != nullptr ? korvanta_model_->FindModelProperties() : nullptr;
     if (!nicknames.empty() && pProperties != nullptr)
         pProperties->SetValue(CString(kContributorsProperty), CTypedValue(nicknames));
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/typedvalue.h"
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
+#include "foundation/typedvalue.h"
 #include "model/entity/dbtalker.h"
 
 class CAttributeNamed;

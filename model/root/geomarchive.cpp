@@ -4,7 +4,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 void StoreXYZ(CArchive& ar, double x, double y, double z)
 {
@@ -162,7 +163,8 @@ CArchive& operator>>(CArchive& ar, tavrel::utils::CColor& color)
 
 void SerializeArc3d(CArchive& ar, CArc3d& arc, bool bWithYAxis)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << arc.m_centre;
         StoreXYZ(ar, arc.m_plane.m_a, arc.m_plane.m_b, arc.m_plane.m_c);
         ar << arc.m_xAxis << arc.m_startAngle << arc.m_endAngle << arc.m_yAxis;

@@ -3,6 +3,7 @@
 // which value follows.
 #pragma once
 
+#include "foundation/color.h"
 #include "geometry/circle3d.h"
 #include "geometry/line3d.h"
 #include "geometry/matrix.h"
@@ -13,7 +14,6 @@
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/color.h"
 
 class CArchive;
 

@@ -5,48 +5,48 @@
 #include <iterator>
 #include <vector>
 
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentcs.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/root/contributormanager.h"
-#include "model/entity/dbtalker.h"
 #include "model/components/definitionlist.h"
-#include "model/text/dimensionstyle.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/entity/dbtalker.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
-#include "model/text/fontmanager.h"
-#include "model/scenes/korvantapage.h"
+#include "model/entity/validitypass.h"
 #include "model/options/namedoptions.h"
 #include "model/options/optionsmanager.h"
-#include "model/styles/kvrstylemanager.h"
-#include "model/scenes/pagelist.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/options/shadowinfo.h"
-#include "model/components/sketchcs.h"
+#include "model/root/contributormanager.h"
+#include "model/scenes/korvantapage.h"
+#include "model/scenes/pagelist.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/styles/watermarkmanager.h"
+#include "model/text/dimensionstyle.h"
+#include "model/text/fontmanager.h"
 #include "model/text/textstyle.h"
 #include "model/undo/undomanager.h"
-#include "model/entity/validitypass.h"
 #include "model/undo/versionmap.h"
-#include "model/styles/watermarkmanager.h"
 
-#include "model/scenes/backgroundimage.h"
-#include "model/entity/backreferencemanager.h"
-#include "model/scenes/viewpage.h"
 #include "foundation/cexception.h"
-#include "model/materials/dib.h"
+#include "model/entity/backreferencemanager.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/viewpage.h"
 
 IMPLEMENT_SERIAL(CKorvantaModel, CObject, VERSIONABLE_SCHEMA | 22)
 KV_REGISTER_SCHEMAS(CKorvantaModel, 10, 12, 12, 18, 22)
@@ -59,14 +59,15 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr), m_pShadowInfo(nullptr),
       m_pOptionsManager(nullptr), m_pPages(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr),
-      m_pWatermarkManager(nullptr), m_pStyleManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr), m_pFontManager(nullptr),
-      m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true), m_customColors{},
-      m_pThumbnail(nullptr), m_pPreviewThumbnail(nullptr), m_bRedefineThumbnailOnSave(true),
-      m_eProductFamily(0), m_newImageReferenceState(0), m_pComponentCS(nullptr),
-      m_serializeStatus(kSerializeRead), m_bAutoSaving(false), m_bSerializing(false),
+      m_pWatermarkManager(nullptr), m_pStyleManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr),
+      m_pFontManager(nullptr), m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1),
+      m_bUseMipMaps(true), m_customColors{}, m_pThumbnail(nullptr), m_pPreviewThumbnail(nullptr),
+      m_bRedefineThumbnailOnSave(true), m_eProductFamily(0), m_newImageReferenceState(0),
+      m_pComponentCS(nullptr), m_serializeStatus(kSerializeRead), m_bAutoSaving(false), m_bSerializing(false),
       m_pBackground(nullptr)
 {
-    if (!bLoadingComponent) {
+    if (!bLoadingComponent)
+    {
         m_pUndoManager = new CUndoManager(this);
         if (g_pActiveUndoManager == nullptr)
             g_pActiveUndoManager = m_pUndoManager;
@@ -108,7 +109,8 @@ void CKorvantaModel::Initialize()
     {
         // Building the parts of a model is no undoable step.
         CUndoSuspend suspend(true);
-        if (m_root == nullptr) {
+        if (m_root == nullptr)
+        {
             m_root = new CComponent;
             m_root->m_pModel = this;
         }
@@ -119,11 +121,13 @@ void CKorvantaModel::Initialize()
         // Zero pixels long: the axes draw nothing until a component is opened.
         if (m_pComponentCS == nullptr)
             m_pComponentCS = new CComponentCS(1.0 / 15.0, 0, false, true, false);
-        if (m_pRenderingOptions == nullptr) {
+        if (m_pRenderingOptions == nullptr)
+        {
             m_pRenderingOptions = new CRenderingOptions;
             m_pRenderingOptions->SetOwner(this);
         }
-        if (m_pShadowInfo == nullptr) {
+        if (m_pShadowInfo == nullptr)
+        {
             m_pShadowInfo = new CShadowInfo;
             m_pShadowInfo->SetModel(this);
         }
@@ -156,41 +160,48 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
     CValidityStatusMap statuses;
     CValidityStatusMap* pStatuses = bUseResultMap ? &statuses : nullptr;
     int status = 0;
-    const auto merge = [&status](int result) {
+    const auto merge = [&status](int result)
+    {
         if (result >= 1 && result <= 3 && result > status)
             status = result;
     };
 
     // A part the model cannot do without ends the check as fatal.
     CLayerManager* pLayers = m_root != nullptr ? m_root->GetLayerManager() : nullptr;
-    if (pLayers == nullptr) {
+    if (pLayers == nullptr)
+    {
         AppendToMessageLog(21889u);
         return 3;
     }
     merge(pLayers->CheckValidity(mode, pStatuses));
     CMaterialManager* pMaterials = m_root->GetMaterialManager();
-    if (pMaterials == nullptr) {
+    if (pMaterials == nullptr)
+    {
         AppendToMessageLog(21890u);
         return 3;
     }
     merge(pMaterials->CheckValidity(mode, pStatuses));
-    if (m_pFontManager == nullptr) {
+    if (m_pFontManager == nullptr)
+    {
         KV_ASSERT(m_pFontManager);
         AppendToMessageLog(21905u);
         return 3;
     }
     merge(m_pFontManager->CheckValidity(mode, pStatuses));
-    if (m_pRenderingOptions == nullptr) {
+    if (m_pRenderingOptions == nullptr)
+    {
         AppendToMessageLog(21892u);
         return 3;
     }
     merge(m_pRenderingOptions->CheckValidity(mode, pStatuses));
-    if (m_pShadowInfo == nullptr) {
+    if (m_pShadowInfo == nullptr)
+    {
         AppendToMessageLog(21893u);
         return 3;
     }
     merge(m_pShadowInfo->CheckValidity(mode, pStatuses));
-    if (m_pActiveSketchCS == nullptr) {
+    if (m_pActiveSketchCS == nullptr)
+    {
         AppendToMessageLog(21894u);
         return 3;
     }
@@ -222,7 +233,8 @@ bool CheckTextAndDimensionValidity(CComponent* pComponent)
     bool bValid = true;
     // A repair may take an element out of the component, so the walk runs over a copy.
     const std::vector<CDrawingElement*> elements = pComponent->GetElements();
-    for (CDrawingElement* pElement : elements) {
+    for (CDrawingElement* pElement : elements)
+    {
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
@@ -237,7 +249,8 @@ bool CheckTextAndDimensionValidity(CComponent* pComponent)
 bool CKorvantaModel::CheckReferences()
 {
     bool bAnnotations = CheckTextAndDimensionValidity(m_root);
-    if (CDefinitionList* pDefinitions = m_root != nullptr ? m_root->GetDefinitions() : nullptr) {
+    if (CDefinitionList* pDefinitions = m_root != nullptr ? m_root->GetDefinitions() : nullptr)
+    {
         for (CComponentDefinition* pDefinition : pDefinitions->GetDefinitions())
             bAnnotations = CheckTextAndDimensionValidity(pDefinition) && bAnnotations;
     }
@@ -255,7 +268,8 @@ void CKorvantaModel::DeleteContents()
             m_pUndoManager->Reset();
         while (m_activeComponentEditingPath.GetDepth() > 0)
             PopEditingPath();
-        if (CPageList* pPages = m_pPages) {
+        if (CPageList* pPages = m_pPages)
+        {
             m_pPages = nullptr;
             // A model read for a component has no scenes of its own to announce.
             const bool bWasSuppressed = m_bLoadingComponent ? CKorvantaPage::SuppressNotifications(true)
@@ -263,7 +277,8 @@ void CKorvantaModel::DeleteContents()
             pPages->Erase();
             CKorvantaPage::SuppressNotifications(bWasSuppressed);
         }
-        if (CSketchCS* pAxes = m_pActiveSketchCS) {
+        if (CSketchCS* pAxes = m_pActiveSketchCS)
+        {
             m_pActiveSketchCS = nullptr;
             pAxes->Erase();
         }
@@ -272,56 +287,66 @@ void CKorvantaModel::DeleteContents()
             m_pComponentCS = nullptr;
             pAxes->Erase();
         }
-        if (CComponentBehavior* pBehavior = m_pBehavior) {
+        if (CComponentBehavior* pBehavior = m_pBehavior)
+        {
             m_pBehavior = nullptr;
             pBehavior->Erase();
         }
         // The styles let go of their fonts first, so the font table is left with what the model uses.
-        if (CDimensionStyle* pDimStyle = m_pDimStyle) {
+        if (CDimensionStyle* pDimStyle = m_pDimStyle)
+        {
             m_pDimStyle = nullptr;
             pDimStyle->SetFont(nullptr, true);
             pDimStyle->Erase();
         }
-        if (CTextStyle* pTextStyle = m_pTextStyle) {
+        if (CTextStyle* pTextStyle = m_pTextStyle)
+        {
             m_pTextStyle = nullptr;
             pTextStyle->SetLeaderFont(nullptr, true);
             pTextStyle->SetScreenFont(nullptr, true);
             pTextStyle->Erase();
         }
-        if (m_root != nullptr) {
+        if (m_root != nullptr)
+        {
             CComponent* pRoot = m_root;
             m_root = nullptr;
             pRoot->Erase();
         }
-        if (m_pShadowInfo != nullptr) {
+        if (m_pShadowInfo != nullptr)
+        {
             CShadowInfo* pShadowInfo = m_pShadowInfo;
             m_pShadowInfo = nullptr;
             pShadowInfo->Erase();
         }
-        if (CFontManager* pFonts = m_pFontManager) {
+        if (CFontManager* pFonts = m_pFontManager)
+        {
             m_pFontManager = nullptr;
             pFonts->Erase();
         }
-        if (m_pRenderingOptions != nullptr) {
+        if (m_pRenderingOptions != nullptr)
+        {
             CRenderingOptions* pOptions = m_pRenderingOptions;
             m_pRenderingOptions = nullptr;
             pOptions->Erase();
         }
         // The manager leaves its styles alone when erased: they go with it here, after the scenes
         // that used them.
-        if (CKvrStyleManager* pStyles = m_pStyleManager) {
+        if (CKvrStyleManager* pStyles = m_pStyleManager)
+        {
             m_pStyleManager = nullptr;
             pStyles->RemoveAllStyles();
             pStyles->Erase();
         }
-        if (m_pWatermarkManager != nullptr) {
+        if (m_pWatermarkManager != nullptr)
+        {
             CWatermarkManager* pManager = m_pWatermarkManager;
             m_pWatermarkManager = nullptr;
             pManager->Erase();
         }
         delete m_pOptionsManager;
         m_pOptionsManager = nullptr;
-        if (CAttributeContainer* pAttributes = m_pAttributes) {
+        if (CAttributeContainer* pAttributes = m_pAttributes)
+        {
             m_pAttributes = nullptr;
             pAttributes->Erase();
         }
@@ -378,7 +403,8 @@ void CKorvantaModel::Reset()
         SetBackgroundImage(nullptr);
     }
     SetDefaultCamera();
-    if (m_contributors != nullptr) {
+    if (m_contributors != nullptr)
+    {
         m_contributors->ClearLastModifiedBy(false);
         m_contributors->ResetModifiedCount();
         m_contributors->SetEnabled(bCredits);
@@ -444,7 +470,8 @@ void CKorvantaModel::ReleaseGLResources()
         m_pBackground->ReleaseTexture();
     if (m_pPages != nullptr)
         for (int i = 0; i < m_pPages->GetCount(); ++i)
-            if (auto* pPage = dynamic_cast<CViewPage*>(m_pPages->GetAt(i)); pPage != nullptr && pPage->GetBackgroundImage())
+            if (auto* pPage = dynamic_cast<CViewPage*>(m_pPages->GetAt(i));
+                pPage != nullptr && pPage->GetBackgroundImage())
                 pPage->GetBackgroundImage()->ReleaseTexture();
 }
 
@@ -566,13 +593,16 @@ CDib* CKorvantaModel::LoadDib(const CString& path, bool bShare)
     if (path.IsEmpty())
         return nullptr;
     auto* pDib = new CDib;
-    if (!pDib->LoadFromFile(path)) {
+    if (!pDib->LoadFromFile(path))
+    {
         delete pDib;
         return nullptr;
     }
-    if (bShare) {
+    if (bShare)
+    {
         CDib* pShared = FindSharedDib(pDib);
-        if (pShared != nullptr && pShared != pDib) {
+        if (pShared != nullptr && pShared != pDib)
+        {
             delete pDib;
             return pShared;
         }
@@ -626,9 +656,11 @@ CComponent* CKorvantaModel::GetActiveComponent() const
 
 bool CKorvantaModel::IsDefinitionBeingEdited(CComponentDefinition* pDefinition) const
 {
-    for (int depth = m_activeComponentEditingPath.GetDepth() - 1; depth >= 0; --depth) {
+    for (int depth = m_activeComponentEditingPath.GetDepth() - 1; depth >= 0; --depth)
+    {
         CComponentInstance* pInstance = m_activeComponentEditingPath.GetInstance(depth);
-        if (pInstance == nullptr) {
+        if (pInstance == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "pInst");
             continue;
         }
@@ -682,7 +714,8 @@ void CKorvantaModel::SetActiveSectionPlane(CSectionPlane* pPlane)
         pPlane->InvalidateSlice();
     pActive->SetActiveSectionPlane(pPlane);
     if (pPlane != nullptr && pPlane->GetParent() != pActive)
-        AfxAssertFailedLine(__FILE__, __LINE__, "!pNewPlane || pNewPlane->GetParent() == GetActiveComponent()");
+        AfxAssertFailedLine(__FILE__, __LINE__,
+                            "!pNewPlane || pNewPlane->GetParent() == GetActiveComponent()");
 }
 
 std::vector<CSectionPlane*> CKorvantaModel::GetActiveSectionPlanes() const
@@ -695,7 +728,8 @@ std::vector<CSectionPlane*> CKorvantaModel::GetActiveSectionPlanes() const
     const CDefinitionList* pList = m_root->GetDefinitions();
     if (pList == nullptr)
         return planes;
-    for (CComponentDefinition* pDefinition : pList->GetDefinitions()) {
+    for (CComponentDefinition* pDefinition : pList->GetDefinitions())
+    {
         if (pDefinition == nullptr)
             continue;
         CSectionPlane* pPlane = pDefinition->GetActiveSectionPlane();
@@ -707,7 +741,8 @@ std::vector<CSectionPlane*> CKorvantaModel::GetActiveSectionPlanes() const
 
 void CKorvantaModel::SetActiveSectionPlanes(const std::vector<CSectionPlane*>& planes)
 {
-    const auto parentOf = [](CSectionPlane* pPlane) -> CComponent* {
+    const auto parentOf = [](CSectionPlane* pPlane) -> CComponent*
+    {
         auto* pParent = dynamic_cast<CComponent*>(pPlane->GetParent());
         if (pParent == nullptr)
             KV_ASSERT(0);
@@ -725,11 +760,14 @@ void CKorvantaModel::SetActiveSectionPlanes(const std::vector<CSectionPlane*>& p
 std::vector<CSectionPlane*> CKorvantaModel::CollectPushedSectionPlanes(bool bIncludeActive) const
 {
     std::vector<CSectionPlane*> planes;
-    if (m_pRenderingOptions == nullptr || (m_pRenderingOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) == 0)
+    if (m_pRenderingOptions == nullptr ||
+        (m_pRenderingOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) == 0)
         return planes;
-    for (int depth = 0; depth < m_activeComponentEditingPath.GetDepth(); ++depth) {
+    for (int depth = 0; depth < m_activeComponentEditingPath.GetDepth(); ++depth)
+    {
         CComponent* pParent = m_root;
-        if (depth > 0) {
+        if (depth > 0)
+        {
             CComponentInstance* pOuter = m_activeComponentEditingPath.GetInstance(depth - 1);
             pParent = pOuter != nullptr ? pOuter->GetDefinition() : nullptr;
         }
@@ -750,7 +788,8 @@ CAttributeNamed* CKorvantaModel::FindModelProperties() const
 {
     if (m_pAttributes == nullptr)
         return nullptr;
-    return dynamic_cast<CAttributeNamed*>(m_pAttributes->FindAttribute(KVR_AttributeNamed, CString(u"ModelProperties")));
+    return dynamic_cast<CAttributeNamed*>(
+        m_pAttributes->FindAttribute(KVR_AttributeNamed, CString(u"ModelProperties")));
 }
 
 CAttributeNamed* CKorvantaModel::GetModelProperties()
@@ -759,7 +798,8 @@ CAttributeNamed* CKorvantaModel::GetModelProperties()
     if (m_pAttributes == nullptr)
         m_pAttributes = new CAttributeContainer;
     CAttributeNamed* pProperties = FindModelProperties();
-    if (pProperties == nullptr) {
+    if (pProperties == nullptr)
+    {
         pProperties = new CAttributeNamed(u"ModelProperties");
         m_pAttributes->AddAttribute(pProperties);
     }
@@ -777,7 +817,8 @@ bool CKorvantaModel::UsesGeoReferencing() const
 {
     CAttributeNamed* pGeoReference = GetGeoReferenceDictionary();
     bool bUses = false;
-    return pGeoReference != nullptr && pGeoReference->GetValue(CString(u"UsesGeoReferencing")).GetBool(bUses) && bUses;
+    return pGeoReference != nullptr &&
+           pGeoReference->GetValue(CString(u"UsesGeoReferencing")).GetBool(bUses) && bUses;
 }
 
 bool CKorvantaModel::IsLocationManual() const
@@ -796,35 +837,41 @@ void CKorvantaModel::CompleteGeoReference()
     if (pGeoReference == nullptr)
         return;
     CUndoSuspend suspend(true);
-    auto fill = [pGeoReference](const char16_t* pszKey, const tavrel::utils::CTypedValue& value) {
+    auto fill = [pGeoReference](const char16_t* pszKey, const tavrel::utils::CTypedValue& value)
+    {
         const CString key(pszKey);
         if (pGeoReference->GetValue(key).GetType() == tavrel::utils::kVtEmpty)
             pGeoReference->SetValue(key, value);
     };
     fill(u"UsesGeoReferencing", tavrel::utils::CTypedValue(true));
     fill(u"LocationSource", tavrel::utils::CTypedValue(u"Orvinia"));
-    fill(u"Longitude", tavrel::utils::CTypedValue(GetShadowInfo() != nullptr ? GetShadowInfo()->GetLongitude()
-                                                                           : CShadowInfo::kDefaultLongitude));
+    fill(u"Longitude",
+         tavrel::utils::CTypedValue(GetShadowInfo() != nullptr ? GetShadowInfo()->GetLongitude()
+                                                               : CShadowInfo::kDefaultLongitude));
     fill(u"Latitude", tavrel::utils::CTypedValue(GetShadowInfo() != nullptr ? GetShadowInfo()->GetLatitude()
-                                                                         : CShadowInfo::kDefaultLatitude));
+                                                                            : CShadowInfo::kDefaultLatitude));
 }
 
 bool CKorvantaModel::AddModelContributor(const CString& userId, const CString& nickname)
 {
-    if (m_contributors == nullptr) {
+    if (m_contributors == nullptr)
+    {
         KV_ASSERT(m_contributors != NULL);
         return false;
     }
     return m_contributors->AddModelContributor(userId, nickname);
 }
 
-bool CKorvantaModel::AddComponentContributor(const CString& userId, const CString& nickname, CComponent* pComponent)
+bool CKorvantaModel::AddComponentContributor(const CString& userId, const CString& nickname,
+                                             CComponent* pComponent)
 {
-    if (m_contributors == nullptr) {
+    if (m_contributors == nullptr)
+    {
         KV_ASSERT(m_contributors != NULL);
         return false;
     }
-    if (pComponent == nullptr || pComponent->GetModel() != this) {
+    if (pComponent == nullptr || pComponent->GetModel() != this)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "component->GetModel() == this");
         return false;
     }

@@ -316,10 +316,10 @@ public:
     // (or the model's) with the focal length and offset given in the units (0 image heights, 2 image
     // widths over heights, else as they are). Reference state -1 means the model's for new images.
     // Null when the file cannot be read.
-    CViewPage* AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name, int referenceState,
-                                 double x, double y, double focal, int units);
-    CViewPage* AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name, double x, double y,
-                                 double focal, int units);
+    CViewPage* AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name,
+                                 int referenceState, double x, double y, double focal, int units);
+    CViewPage* AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name, double x,
+                                 double y, double focal, int units);
 
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;

@@ -5,33 +5,33 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/fileutils.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
-#include "model/scenes/backgroundimage.h"
-#include "model/scenes/camera.h"
+#include "foundation/fileutils.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/definitionlist.h"
-#include "model/materials/dib.h"
-#include "model/text/dimension.h"
+#include "model/components/sketchcs.h"
 #include "model/entity/drawingelement.h"
-#include "model/topology/edge.h"
 #include "model/entity/entityset.h"
-#include "model/topology/face.h"
-#include "model/text/font.h"
-#include "model/text/fontmanager.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/scenes/pagelist.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sketchcs.h"
-#include "model/text/text.h"
-#include "model/undo/undomanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
+#include "model/text/dimension.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/text/text.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/undo/undomanager.h"
 
 bool CKorvantaModel::EraseElement(CDrawingElement* pElement)
 {
@@ -171,7 +171,8 @@ void CKorvantaModel::ApplyDimensionStyle()
 {
     if (m_root == nullptr)
         return;
-    const auto apply = [this](CComponent* pComponent) {
+    const auto apply = [this](CComponent* pComponent)
+    {
         for (CDrawingElement* pElement : pComponent->GetElements())
             if (auto* pDimension = dynamic_cast<CDimension*>(pElement))
                 pDimension->ApplyStyle(m_pDimStyle);

@@ -8,51 +8,51 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/fileutils.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
 #include "foundation/ctime.h"
-#include "model/entity/attributecontainer.h"
-#include "model/scenes/backgroundimage.h"
+#include "foundation/fileutils.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
-#include "model/root/contributormanager.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sketchcs.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
 #include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/optionsmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/contributormanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/korvantapage.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/styles/watermarkmanager.h"
 #include "model/text/dimension.h"
 #include "model/text/dimensionstyle.h"
-#include "model/entity/drawingelement.h"
+#include "model/text/fontmanager.h"
+#include "model/text/textstyle.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/text/fontmanager.h"
-#include "model/root/korvantamodel.h"
-#include "model/scenes/korvantapage.h"
-#include "model/styles/kvrstyle.h"
-#include "model/styles/kvrstylemanager.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/materials/materialmanager.h"
-#include "model/root/modelreadcounts.h"
-#include "model/options/optionsmanager.h"
-#include "model/scenes/pagelist.h"
-#include "model/options/renderingoptions.h"
-#include "model/options/shadowinfo.h"
-#include "model/components/sketchcs.h"
-#include "model/text/textstyle.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewpage.h"
-#include "model/topology/vertex.h"
-#include "model/styles/watermarkmanager.h"
 
 int CKorvantaModel::s_productFamily = 0;
 
@@ -186,7 +186,8 @@ void AdoptLoopEdges(CComponent* pComponent)
             adopt(pMarker);
             size_t nPower = 1;
             size_t nSteps = 1;
-            for (CEdgeUse* pUse = pMarker->GetNext(); pUse != nullptr && pUse != pMarker; pUse = pUse->GetNext())
+            for (CEdgeUse* pUse = pMarker->GetNext(); pUse != nullptr && pUse != pMarker;
+                 pUse = pUse->GetNext())
             {
                 adopt(pUse);
                 if (nSteps == nPower)

@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "foundation/cexception.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/root/contributormanager.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/entity/entityset.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/root/contributormanager.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 
 using tavrel::utils::CTypedValue;

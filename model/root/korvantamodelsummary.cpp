@@ -2,18 +2,18 @@
 // from the file's leading rows without building a model.
 #include <memory>
 
-#include "image/imagerep.h"
-#include "foundation/optionsprovider.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
+#include "foundation/optionsprovider.h"
+#include "image/imagerep.h"
+#include "model/components/componentbehavior.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
-#include "model/components/componentbehavior.h"
 #include "model/materials/dib.h"
+#include "model/options/optionsmanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelmetadata.h"
-#include "model/options/optionsmanager.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"

@@ -6,16 +6,16 @@
 
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
-#include "model/scenes/backgroundimage.h"
 #include "model/components/component.h"
-#include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/scenes/pagelist.h"
 #include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
@@ -65,7 +65,8 @@ std::vector<CImageHolder> GatherImageHolders(const CKorvantaModel& model)
         {
             auto* pPage = dynamic_cast<CViewPage*>(pPages->GetAt(i));
             CBackgroundImage* pBackground = pPage != nullptr ? pPage->GetBackgroundImage() : nullptr;
-            if (pBackground != nullptr && std::find(backgrounds.begin(), backgrounds.end(), pBackground) == backgrounds.end())
+            if (pBackground != nullptr &&
+                std::find(backgrounds.begin(), backgrounds.end(), pBackground) == backgrounds.end())
                 backgrounds.push_back(pBackground);
         }
     for (CBackgroundImage* pBackground : backgrounds)
@@ -196,7 +197,8 @@ bool CKorvantaModel::ReloadPageBackgroundImages()
         }
         // Only a proxy was stored: the full image comes from the file when it is newer than what was read.
         if (pBackground->GetStorage() == CBackgroundImageSource::kStoreProxy && bExists &&
-            (pBackground->GetDib() == nullptr || pBackground->GetFileTime() < pBackground->GetCurrentFileTime()))
+            (pBackground->GetDib() == nullptr ||
+             pBackground->GetFileTime() < pBackground->GetCurrentFileTime()))
         {
             if (CDib* pDib = LoadDib(path, true))
                 pBackground->SetDib(pDib);

@@ -1,7 +1,7 @@
 #include "model/root/modelgeocoordinates.h"
 
-#include "model/root/korvantamodel.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -2,8 +2,8 @@
 // information, and its north angle turns the local mapping about the vertical axis.
 #pragma once
 
-#include "geometry/point3d.h"
 #include "foundation/geocoordinates.h"
+#include "geometry/point3d.h"
 
 class CKorvantaModel;
 

@@ -1,14 +1,15 @@
 #include "model/root/modelmetadata.h"
 
-#include "image/imagerep.h"
 #include "foundation/typedvalue.h"
+#include "image/imagerep.h"
 #include "model/entity/attributenamed.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtArray;
 using tavrel::utils::kVtString;
 
-namespace {
+namespace
+{
 
 constexpr UINT kContributorSeparator = 21621;
 
@@ -36,18 +37,21 @@ void ModelMetadata::TakeModelProperties(const CAttributeNamed* pProperties)
     CString tags;
     CString contributors;
     bool bDynamic = false;
-    if (pProperties != nullptr) {
+    if (pProperties != nullptr)
+    {
         pProperties->GetValue(CString(u"Name")).GetString(name);
         pProperties->GetValue(CString(u"Description")).GetString(description);
         pProperties->GetValue(CString(u"Tags")).GetString(tags);
         pProperties->GetValue(CString(u"IsDynamic")).GetBool(bDynamic);
         const CTypedValue stored = pProperties->GetValue(CString(u"Contributors"));
-        if (stored.GetType() == kVtArray) {
+        if (stored.GetType() == kVtArray)
+        {
             CString separator;
             separator.LoadString(kContributorSeparator);
             const std::vector<CTypedValue>& nicknames = *stored.AsArray();
             bool bFirst = true;
-            for (size_t i = nicknames.size(); i-- > 0;) {
+            for (size_t i = nicknames.size(); i-- > 0;)
+            {
                 if (nicknames[i].GetType() != kVtString)
                     continue;
                 if (!bFirst)

@@ -5,7 +5,8 @@
 #include "foundation/CString.h"
 
 class CAttributeNamed;
-namespace tavrel::imageutils {
+namespace tavrel::imageutils
+{
 class ImageRep;
 }
 

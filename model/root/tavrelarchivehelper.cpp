@@ -4,21 +4,21 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "xml/Variant.h"
-#include "xml/stringconversion.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
 #include "model/materials/dib.h"
 #include "model/root/geomarchive.h"
 #include "model/styles/npredge.h"
 #include "model/styles/style.h"
-#include "model/undo/versioninfo.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarklist.h"
+#include "model/undo/versioninfo.h"
+#include "xml/Variant.h"
+#include "xml/stringconversion.h"
 
 using tavrel::NPREdge;
 using tavrel::Style;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/scenes/camera.h"
+#include "foundation/messagelog.h"
 #include "model/materials/dib.h"
 #include "model/root/geomarchive.h"
+#include "model/scenes/camera.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "geometry/point3d.h"
-#include "geometry/vector3d.h"
 #include "foundation/CString.h"
 #include "foundation/ctime.h"
+#include "geometry/point3d.h"
+#include "geometry/vector3d.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <numbers>
 
-#include "geometry/tolerance.h"
-#include "geometry/transformation.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 #include "model/root/geomarchive.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"

@@ -4,10 +4,10 @@
 // version.
 #pragma once
 
-#include "geometry/point3d.h"
-#include "geometry/unitvector3d.h"
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry
 {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
 

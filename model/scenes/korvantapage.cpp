@@ -1,9 +1,9 @@
 #include "model/scenes/korvantapage.h"
 
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/undomanager.h"

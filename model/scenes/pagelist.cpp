@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
-#include "model/undo/versionmap.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CPageList, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CPageList, kSchemaAbsent, 1, 1, 1, 1)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
-#include "foundation/cexception.h"
 
 using tavrel::utils::CTypedValue;
 

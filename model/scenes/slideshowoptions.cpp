@@ -2,8 +2,13 @@
 
 #include <cstring>
 
-CFlagAndTimeOptions::ClassState CSlideshowOptions::s_state = {
-    u"SlideshowOptions", u"LoopSlideshow", u"SlideTime", "model/scenes/slideshowoptions.cpp", true, 1.0, nullptr};
+CFlagAndTimeOptions::ClassState CSlideshowOptions::s_state = {u"SlideshowOptions",
+                                                              u"LoopSlideshow",
+                                                              u"SlideTime",
+                                                              "model/scenes/slideshowoptions.cpp",
+                                                              true,
+                                                              1.0,
+                                                              nullptr};
 
 CSlideshowOptions::CSlideshowOptions() : CFlagAndTimeOptions(s_state) {}
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "foundation/CString.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/CString.h"
 
 // A local clock time as the seconds from 1970-01-01 00:00 to it read as if it were UTC, so a value
 // means the same wall-clock time on every machine. Its calendar fields always come from the UTC

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "foundation/cexception.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CMatrix4x4;

@@ -13,8 +13,8 @@
 #include "geometry/ray3d.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "model/scenes/camera.h"
 #include "model/entity/drawlayer.h"
+#include "model/scenes/camera.h"
 
 namespace tavrel::geometry
 {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "model/scenes/camera.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entityset.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/korvantapage.h"
 
 class CBackgroundImage;

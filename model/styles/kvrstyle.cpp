@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "xml/stringconversion.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/styles/kvrstylemanager.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/root/tavrelarchivehelper.h"
+#include "model/styles/kvrstylemanager.h"
 #include "model/undo/versionmap.h"
+#include "xml/stringconversion.h"
 
 IMPLEMENT_SERIAL(CKvrStyle, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CKvrStyle, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 1, 1)

@@ -2,8 +2,8 @@
 // GUID, undo recording, a count of its users and its place in the model file.
 #pragma once
 
-#include "foundation/guid.h"
 #include "foundation/CString.h"
+#include "foundation/guid.h"
 #include "model/entity/entity.h"
 #include "model/styles/style.h"
 

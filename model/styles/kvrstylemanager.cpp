@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/npredge.h"
-#include "model/scenes/pagelist.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewpage.h"
 
 IMPLEMENT_SERIAL(CKvrStyleManager, CEntity, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CKvrStyleManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)
@@ -72,7 +72,8 @@ void ReleaseStrokeTextures(CKvrStyle* pStyle)
     if (pStyle == nullptr)
         return;
     // Only drawing makes stroke textures: without them there is nothing to let go.
-    if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()); pEdge != nullptr && pEdge->HasTextures())
+    if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle());
+        pEdge != nullptr && pEdge->HasTextures())
         pEdge->ReleaseTextures();
 }
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/CString.h"
+#include "foundation/notificationcenter.h"
 #include "model/entity/entity.h"
 #include "model/entity/entityset.h"
 

@@ -2,17 +2,17 @@
 // making a style from the settings in use, applying a style, and following the model's changes.
 #include <vector>
 
-#include "xml/Variant.h"
 #include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/viewpage.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
-#include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarklist.h"
 #include "model/styles/watermarkmanager.h"
+#include "xml/Variant.h"
 
 using tavrel::Variant;
 using tavrel::utils::CColor;

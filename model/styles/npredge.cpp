@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "geometry/tolerance.h"
-#include "xml/documentpersister.h"
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
 #include "model/materials/imagexml.h"
+#include "xml/documentpersister.h"
+#include "xml/xmlnamespaces.h"
 
 // The GL size rule of the drawing layer (model/draw/glimagehelper.h); a program without that layer
 // keeps the stroke images at the size they were read.

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "xml/xmlio.h"
 #include "model/entity/drawlayer.h"
+#include "xml/xmlio.h"
 
 class CDib;
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "xml/stringconversion.h"
-#include "xml/ziparchive.h"
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
 #include "model/styles/npredge.h"
 #include "model/styles/watermarklist.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlnamespaces.h"
+#include "xml/ziparchive.h"
 
 namespace tavrel
 {

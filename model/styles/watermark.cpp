@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "image/imagerep.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "image/imagerep.h"
 #include "model/materials/dib.h"
 #include "model/undo/versionmap.h"
 

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "xml/documentpersister.h"
-#include "xml/stringconversion.h"
+#include "foundation/cexception.h"
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
-#include "xml/xmlnamespaces.h"
-#include "foundation/cexception.h"
 #include "model/materials/dib.h"
 #include "model/materials/imagexml.h"
-#include "model/undo/undomanager.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
+#include "xml/documentpersister.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlnamespaces.h"
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/root/korvantamodel.h"
-#include "model/undo/versionmap.h"
 #include "model/styles/watermark.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CWatermarkManager, CEntity, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CWatermarkManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)

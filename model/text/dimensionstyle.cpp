@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
-#include "model/text/font.h"
-#include "model/text/fontmanager.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
 #include "model/undo/versionmap.h"
 
 using tavrel::utils::CColor;
@@ -21,10 +21,11 @@ KV_REGISTER_SCHEMAS(CDimensionStyle, 4, 4, 4, 4, 4)
 CDimensionStyle::CDimensionStyle() : CDimensionStyle(nullptr) {}
 
 CDimensionStyle::CDimensionStyle(CKorvantaModel* pModel)
-    : m_pModel(pModel), m_pFont(nullptr), m_textCacheKind(0), m_bTextAligned(false), m_bKeepTextReadable(true),
-      m_setting1(5), m_setting2(10), m_lineWidth(1), m_arrowType(3), m_setting3(10), m_bShowNonAssociative(false),
-      m_overrideColor(255, 0, 0, 255), m_bShowPrefix(true), m_bHideOutOfPlane(false), m_outOfPlaneTolerance(0.6),
-      m_bHideSmall(false), m_smallSize(10.0), m_color(64, 64, 64, 255), m_extraColor(0, 0, 0, 0), m_textPosition(1)
+    : m_pModel(pModel), m_pFont(nullptr), m_textCacheKind(0), m_bTextAligned(false),
+      m_bKeepTextReadable(true), m_setting1(5), m_setting2(10), m_lineWidth(1), m_arrowType(3),
+      m_setting3(10), m_bShowNonAssociative(false), m_overrideColor(255, 0, 0, 255), m_bShowPrefix(true),
+      m_bHideOutOfPlane(false), m_outOfPlaneTolerance(0.6), m_bHideSmall(false), m_smallSize(10.0),
+      m_color(64, 64, 64, 255), m_extraColor(0, 0, 0, 0), m_textPosition(1)
 {
     // A style made by the archive belongs to no model yet and takes its font from the file.
     if (pModel != nullptr)
@@ -94,7 +95,8 @@ void CDimensionStyle::SetDefaultFont()
     m_textCacheKind = 0;
     CKorvantaModel* pModel = m_pModel != nullptr ? m_pModel : CKorvantaModel::GetActiveModel();
     CFontManager* pManager = pModel != nullptr ? pModel->m_pFontManager : nullptr;
-    if (pManager == nullptr) {
+    if (pManager == nullptr)
+    {
         KV_ASSERT(0);
         return;
     }
@@ -132,10 +134,10 @@ void CDimensionStyle::SetFont(CKvFont* pFont, bool bRecord)
             pRoot->InvalidateTextCache();
 }
 
-namespace {
+namespace
+{
 
-template <typename T>
-void ChangeDimensionValue(CEntity* pStyle, T& field, const T& value)
+template <typename T> void ChangeDimensionValue(CEntity* pStyle, T& field, const T& value)
 {
     if (field == value)
         return;
@@ -239,7 +241,8 @@ double CDimensionStyle::GetMaxOutOfPlaneTolerance()
 void CDimensionStyle::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << static_cast<LONG>(m_textCacheKind);
         ar.WriteObject(m_pFont);
         ar << m_bTextAligned << m_bKeepTextReadable;
@@ -254,7 +257,8 @@ void CDimensionStyle::Serialize(CArchive& ar)
     LONG dropped = 0;
     ar >> dropped;
     m_textCacheKind = 0;
-    if (schema > 0) {
+    if (schema > 0)
+    {
         CKvFont* pFont = nullptr;
         ar >> pFont;
         SetFont(pFont, false);
@@ -264,7 +268,8 @@ void CDimensionStyle::Serialize(CArchive& ar)
     LONG value = 0;
     ar >> m_bTextAligned >> m_bKeepTextReadable >> value;
     m_setting1 = value;
-    if (schema > 2) {
+    if (schema > 2)
+    {
         ar >> value;
         m_setting2 = value;
     }
@@ -272,15 +277,17 @@ void CDimensionStyle::Serialize(CArchive& ar)
     m_lineWidth = value;
     ar >> value;
     m_arrowType = value;
-    if (schema > 2) {
+    if (schema > 2)
+    {
         ar >> value;
         m_setting3 = value;
     }
-    ar >> m_bShowNonAssociative >> m_overrideColor >> m_bShowPrefix >> m_bHideOutOfPlane >> m_outOfPlaneTolerance >>
-        m_bHideSmall >> m_smallSize;
+    ar >> m_bShowNonAssociative >> m_overrideColor >> m_bShowPrefix >> m_bHideOutOfPlane >>
+        m_outOfPlaneTolerance >> m_bHideSmall >> m_smallSize;
     if (schema > 1)
         ar >> m_color >> m_extraColor;
-    if (schema > 3) {
+    if (schema > 3)
+    {
         ar >> value;
         m_textPosition = value;
     }
@@ -293,11 +300,13 @@ int CDimensionStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionStyle), u"CDimensionStyle", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont))) {
+        if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
+        {
             AppendToMessageLog(21749u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(m_pFont, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
@@ -305,20 +314,24 @@ int CDimensionStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (mode == 2)
             return 0;
         const CLazyEntityDescription description(this);
-        if (m_textCacheKind != 0) {
+        if (m_textCacheKind != 0)
+        {
             AppendToMessageLog(21750u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
         // Each problem is repaired when the fix is allowed, else it leaves the style at status 1.
-        const auto repair = [&](bool bProblem, UINT message, auto fix) {
+        const auto repair = [&](bool bProblem, UINT message, auto fix)
+        {
             if (!bProblem)
                 return;
             AppendToMessageLog(message, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 fix();
             }
-            else {
+            else
+            {
                 status = 1;
             }
         };
@@ -327,7 +340,8 @@ int CDimensionStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         repair(m_textPosition < 0 || m_textPosition > 4, 21756u, [this] { m_textPosition = 1; });
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (...) {
+    catch (...)
+    {
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }

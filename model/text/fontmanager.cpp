@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <memory>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
 #include "model/text/dimension.h"
 #include "model/text/dimensionstyle.h"
-#include "model/entity/entityset.h"
 #include "model/text/font.h"
-#include "model/root/korvantamodel.h"
 #include "model/text/text.h"
 #include "model/text/textstyle.h"
 #include "model/undo/undomanager.h"
@@ -26,7 +26,8 @@
 IMPLEMENT_SERIAL(CFontManager, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CFontManager, 0, 0, 0, 0, 0)
 
-namespace {
+namespace
+{
 
 // The open operation while undo records, else null.
 CUndoOperation* OpenFontOperation(const CEntity* pEntity)
@@ -41,7 +42,8 @@ public:
     void Reset() override { m_index = 0; }
     bool Next(CEntity*& out) override
     {
-        if (m_index >= m_fonts.size()) {
+        if (m_index >= m_fonts.size())
+        {
             out = nullptr;
             return false;
         }
@@ -101,7 +103,8 @@ CKorvantaModel* CFontManager::GetModel() const
 bool CFontManager::Contains(CEntity* pEntity) const
 {
     auto* pFont = dynamic_cast<CKvFont*>(pEntity);
-    if (pFont == nullptr) {
+    if (pFont == nullptr)
+    {
         KV_ASSERT(pFont);
         return false;
     }
@@ -111,7 +114,8 @@ bool CFontManager::Contains(CEntity* pEntity) const
 void CFontManager::Add(CEntity* pEntity)
 {
     auto* pAddThisFont = dynamic_cast<CKvFont*>(pEntity);
-    if (pAddThisFont == nullptr) {
+    if (pAddThisFont == nullptr)
+    {
         KV_ASSERT(pAddThisFont);
         return;
     }
@@ -125,7 +129,8 @@ void CFontManager::Add(CEntity* pEntity)
 bool CFontManager::Remove(CEntity* pEntity)
 {
     auto* pRemoveThisFont = dynamic_cast<CKvFont*>(pEntity);
-    if (pRemoveThisFont == nullptr) {
+    if (pRemoveThisFont == nullptr)
+    {
         KV_ASSERT(pRemoveThisFont);
         return false;
     }
@@ -173,7 +178,8 @@ void CFontManager::EraseAll()
 
 CEntity* CFontManager::GetAt(int index) const
 {
-    if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetCount())) {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetCount()))
+    {
         KV_ASSERT(0);
         return nullptr;
     }
@@ -188,7 +194,8 @@ IEntityIterator* CFontManager::CreateIterator() const
 CKvFont* CFontManager::GetFont(const CString& face, bool bItalic, bool bBold, int points, int textCacheKind,
                                bool bWorld, double worldSize)
 {
-    for (CKvFont* pFont : m_fonts) {
+    for (CKvFont* pFont : m_fonts)
+    {
         if (pFont->GetFaceName().CompareNoCase(face) == 0 && pFont->IsItalic() == bItalic &&
             pFont->IsBold() == bBold && pFont->GetPointSize() == points &&
             pFont->GetTextCacheKind() == textCacheKind && pFont->IsWorld() == bWorld &&
@@ -233,12 +240,15 @@ void CFontManager::Erase()
 void CFontManager::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         std::vector<CKvFont*> stored;
-        if (CVersionInfo::GetFileVersion() >= 6000) {
+        if (CVersionInfo::GetFileVersion() >= 6000)
+        {
             stored = m_fonts;
         }
-        else {
+        else
+        {
             CFontUseCounts counts;
             CountFontUsers(GetModel(), 5, counts);
             for (const auto& entry : counts)
@@ -256,7 +266,8 @@ void CFontManager::Serialize(CArchive& ar)
     ar >> count;
     if (count < 0)
         AfxThrowArchiveException(CArchiveException::badIndex);
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CKvFont* pFont = nullptr;
         ar >> pFont;
         if (pFont == nullptr)
@@ -269,7 +280,8 @@ void CFontManager::Serialize(CArchive& ar)
         Add(pFont);
     }
     // A dropped font that styles or texts still hold stays in the table for them; the others go.
-    for (CKvFont* pFont : previous) {
+    for (CKvFont* pFont : previous)
+    {
         if (std::find(m_fonts.begin(), m_fonts.end(), pFont) != m_fonts.end())
             continue;
         if (pFont->GetRefCount() > 0)
@@ -281,12 +293,15 @@ void CFontManager::Serialize(CArchive& ar)
 
 void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseCounts& counts)
 {
-    if (pModel == nullptr) {
+    if (pModel == nullptr)
+    {
         KV_ASSERT(0);
         return;
     }
-    if (CTextStyle* pStyle = pModel->m_pTextStyle) {
-        if (pStyle->HasLeaderFont()) {
+    if (CTextStyle* pStyle = pModel->m_pTextStyle)
+    {
+        if (pStyle->HasLeaderFont())
+        {
             CountFont(pStyle->GetLeaderFont(), counts);
             if (version > 5)
                 CountFont(pStyle->GetScreenFont(), counts);
@@ -305,17 +320,21 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
     {
         std::unique_ptr<IEntityIterator> pIterator(pContainer->CreateIterator());
         CEntity* pEntity = nullptr;
-        while (pIterator != nullptr && pIterator->Next(pEntity)) {
+        while (pIterator != nullptr && pIterator->Next(pEntity))
+        {
             const int type = pEntity->GetEntityType();
-            if (type == KVR_Text) {
-                if (auto* pText = dynamic_cast<CText*>(pEntity); pText != nullptr && pText->GetFont() != nullptr)
+            if (type == KVR_Text)
+            {
+                if (auto* pText = dynamic_cast<CText*>(pEntity);
+                    pText != nullptr && pText->GetFont() != nullptr)
                     CountFont(pText->GetFont(), counts);
             }
-            else if ((type == KVR_DimensionLinear || type == KVR_DimensionRadial) && version >= 6) {
+            else if ((type == KVR_DimensionLinear || type == KVR_DimensionRadial) && version >= 6)
+            {
                 // Only a font the dimension holds a reference on; one without uses the style's, which the
                 // style has counted already.
-                if (auto* pDimension = dynamic_cast<CDimension*>(pEntity); pDimension != nullptr &&
-                                                                        pDimension->GetOwnFont() != nullptr)
+                if (auto* pDimension = dynamic_cast<CDimension*>(pEntity);
+                    pDimension != nullptr && pDimension->GetOwnFont() != nullptr)
                     CountFont(pDimension->GetOwnFont(), counts);
             }
         }
@@ -330,16 +349,19 @@ int CFontManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int status = CEntity::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
-    for (int i = GetCount() - 1; i >= 0; --i) {
+    for (int i = GetCount() - 1; i >= 0; --i)
+    {
         CKvFont* pFont = m_fonts[static_cast<size_t>(i)];
-        if (pFont == nullptr || !pFont->IsKindOf(RUNTIME_CLASS(CKvFont))) {
+        if (pFont == nullptr || !pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
+        {
             AppendToMessageLog(21784u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(pFont, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
     }
     CKorvantaModel* pModel = GetModel();
-    if (pModel == nullptr) {
+    if (pModel == nullptr)
+    {
         KV_ASSERT(0);
         return 0;
     }
@@ -348,32 +370,38 @@ int CFontManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     const bool bRepair = mode == 1;
     int unused = 0, wrongCounts = 0, missing = 0;
     const std::vector<CKvFont*> fonts = m_fonts;
-    for (CKvFont* pFont : fonts) {
+    for (CKvFont* pFont : fonts)
+    {
         auto found = counts.find(pFont);
         const int used = found != counts.end() ? found->second : 0;
         if (found != counts.end())
             counts.erase(found);
-        if (used == 0) {
+        if (used == 0)
+        {
             ++unused;
             if (bRepair && RemoveFont(pFont))
                 pFont->Erase();
             continue;
         }
-        if (pFont->GetRefCount() != used) {
+        if (pFont->GetRefCount() != used)
+        {
             ++wrongCounts;
             if (bRepair)
                 pFont->SetRefCount(used);
         }
     }
-    for (const auto& entry : counts) {
+    for (const auto& entry : counts)
+    {
         ++missing;
-        if (bRepair) {
+        if (bRepair)
+        {
             entry.first->SetRefCount(entry.second);
             AddFont(entry.first);
         }
     }
     bool bUnfixed = false;
-    const auto report = [&](UINT message, int found) {
+    const auto report = [&](UINT message, int found)
+    {
         if (found == 0)
             return;
         AppendToMessageLog(message, found);

@@ -51,8 +51,8 @@ public:
 
     // The first font with these attributes (face ignoring case, world size within the length
     // tolerance); else a new one, added and recorded, with no reference yet.
-    CKvFont* GetFont(const CString& face, bool bItalic, bool bBold, int points, int textCacheKind, bool bWorld,
-                     double worldSize);
+    CKvFont* GetFont(const CString& face, bool bItalic, bool bBold, int points, int textCacheKind,
+                     bool bWorld, double worldSize);
     bool RemoveFont(CKvFont* pFont);
     void AddFont(CKvFont* pFont);
     void ReleaseGLResources();

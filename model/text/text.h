@@ -112,7 +112,7 @@ public:
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
-                                            tavrel::geometry::CBoundingBox3d& box) override;
+                              tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
@@ -154,7 +154,8 @@ private:
     KV_DRAW_LAYER void ChangeLeaderTypeInView(ISketchView* pView, int type);
     KV_DRAW_LAYER void KeepTextSideInView(ISketchView* pView);
     KV_DRAW_LAYER void AddExtentsInView(ISketchView* pView, tavrel::geometry::CBoundingBox3d& box);
-    KV_DRAW_LAYER void AddTransformedExtentsInView(ISketchView* pView, const tavrel::geometry::CTransformation& transform,
+    KV_DRAW_LAYER void AddTransformedExtentsInView(ISketchView* pView,
+                                                   const tavrel::geometry::CTransformation& transform,
                                                    tavrel::geometry::CBoundingBox3d& box);
 
 private:

@@ -1,12 +1,12 @@
 #include "model/text/textstyle.h"
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/text/font.h"
-#include "model/text/fontmanager.h"
+#include "foundation/messagelog.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -15,7 +15,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CTextStyle, CEntity, VERSIONABLE_SCHEMA | 5)
 KV_REGISTER_SCHEMAS(CTextStyle, 4, 4, 4, 5, 5)
 
-namespace {
+namespace
+{
 
 const CColor kOpaqueBlack(0, 0, 0, 255);
 
@@ -41,11 +42,11 @@ CTextStyle::CTextStyle(CKorvantaModel* pModel)
 }
 
 CTextStyle::CTextStyle(const CTextStyle& other)
-    : CEntity(other), m_pModel(nullptr), m_pLeaderFont(other.m_pLeaderFont), m_pScreenFont(other.m_pScreenFont),
-      m_arrowType(other.m_arrowType), m_leaderLineWidth(other.m_leaderLineWidth),
-      m_bHideOutOfPlane(other.m_bHideOutOfPlane), m_leaderType(other.m_leaderType),
-      m_bStoredFlag(other.m_bStoredFlag), m_leaderTextColor(other.m_leaderTextColor),
-      m_screenTextColor(other.m_screenTextColor)
+    : CEntity(other), m_pModel(nullptr), m_pLeaderFont(other.m_pLeaderFont),
+      m_pScreenFont(other.m_pScreenFont), m_arrowType(other.m_arrowType),
+      m_leaderLineWidth(other.m_leaderLineWidth), m_bHideOutOfPlane(other.m_bHideOutOfPlane),
+      m_leaderType(other.m_leaderType), m_bStoredFlag(other.m_bStoredFlag),
+      m_leaderTextColor(other.m_leaderTextColor), m_screenTextColor(other.m_screenTextColor)
 {
 }
 
@@ -84,10 +85,10 @@ void CTextStyle::Erase()
     CEntity::Erase();
 }
 
-namespace {
+namespace
+{
 
-template <typename T>
-bool ChangeStyleValue(CEntity* pStyle, T& field, const T& value)
+template <typename T> bool ChangeStyleValue(CEntity* pStyle, T& field, const T& value)
 {
     if (field == value)
         return false;
@@ -188,11 +189,13 @@ CKvFont* CTextStyle::GetScreenFont()
 void CTextStyle::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_pLeaderFont);
         ar << static_cast<LONG>(m_leaderType) << static_cast<LONG>(m_leaderLineWidth) << m_bHideOutOfPlane
            << static_cast<LONG>(m_arrowType) << m_bStoredFlag << m_leaderTextColor;
-        if (CVersionInfo::GetFileVersion() > 5999) {
+        if (CVersionInfo::GetFileVersion() > 5999)
+        {
             ar << m_screenTextColor;
             ar.WriteObject(m_pScreenFont);
         }
@@ -200,7 +203,8 @@ void CTextStyle::Serialize(CArchive& ar)
     }
     const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CTextStyle));
     CKvFont* pFont = nullptr;
-    if (schema == 3) {
+    if (schema == 3)
+    {
         CString face, dropped;
         LONG points = 0;
         bool bBold = false, bItalic = false;
@@ -208,7 +212,8 @@ void CTextStyle::Serialize(CArchive& ar)
         if (CFontManager* pManager = StyleFontManager(m_pModel))
             pFont = pManager->GetFont(face, bItalic, bBold, points, kTextCacheImage, false, 1.0);
     }
-    else {
+    else
+    {
         ar >> pFont;
     }
     SetLeaderFont(pFont, false);
@@ -221,11 +226,13 @@ void CTextStyle::Serialize(CArchive& ar)
         m_leaderTextColor = kOpaqueBlack;
     else
         ar >> m_leaderTextColor;
-    if (schema <= 4) {
+    if (schema <= 4)
+    {
         m_screenTextColor = m_leaderTextColor;
         SetScreenFont(m_pLeaderFont, false);
     }
-    else {
+    else
+    {
         ar >> m_screenTextColor;
         CKvFont* pScreenFont = nullptr;
         ar >> pScreenFont;
@@ -238,11 +245,13 @@ int CTextStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CTextStyle), u"CTextStyle", settled))
         return settled;
-    try {
+    try
+    {
         const int status = CEntity::CheckValidity(mode, pStatuses);
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (...) {
+    catch (...)
+    {
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }

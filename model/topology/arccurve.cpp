@@ -4,21 +4,21 @@
 #include <numbers>
 #include <utility>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/octree.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
+#include "model/entity/validitypass.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/algorithms/octree.h"
-#include "model/undo/undomanager.h"
-#include "model/entity/validitypass.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
@@ -26,7 +26,8 @@ using namespace tavrel::geometry;
 IMPLEMENT_SERIAL(CArcCurve, CCurve, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CArcCurve, 1, 1, 1, 1, 1)
 
-namespace {
+namespace
+{
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Reshaping repeats until the polygon meets the target; a bound keeps a shape that never quite
@@ -37,8 +38,8 @@ constexpr int kMaxReshapeSteps = 100;
 
 CArcCurve::CArcCurve() = default;
 
-CArcCurve::CArcCurve(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal, double startAngle,
-                     double endAngle)
+CArcCurve::CArcCurve(const CPoint3d& centre, const CVector3d& xAxis, const CUnitVector3d& normal,
+                     double startAngle, double endAngle)
     : m_arc(centre, xAxis, normal, startAngle, endAngle)
 {
 }
@@ -139,12 +140,14 @@ bool CArcCurve::IsTangentAt(CVertex* pVertex) const
     const CPoint3d& p = pVertex->GetPosition();
     CUnitVector3d tangent(n.Cross(CVector3d(CUnitVector3d(m_arc.m_centre, p))));
     int counted = 0;
-    for (int i = 0; i < pVertex->CountEdges(); ++i) {
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+    {
         CEdge* pEdge = pVertex->GetEdge(i);
         if (pEdge == nullptr || pEdge->GetCurve() == this || pEdge->GetOtherVertex(pVertex) == nullptr)
             continue;
         CUnitVector3d d(p, pEdge->GetOtherVertex(pVertex)->GetPosition());
-        if (std::fabs(d.Dot(CVector3d(n))) < g_lengthTolerance) {
+        if (std::fabs(d.Dot(CVector3d(n))) < g_lengthTolerance)
+        {
             if (!d.IsParallelTo(tangent))
                 return false;
             ++counted;
@@ -160,7 +163,8 @@ bool CArcCurve::AreFacesParallel()
     const CUnitVector3d n = m_arc.GetNormal();
     std::vector<CEdge*> edges;
     GetEdges(edges);
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         CEnumFaceEdge faces(pEdge);
         CFace* pFace = nullptr;
         while (faces.Next(pFace))
@@ -179,9 +183,11 @@ bool CArcCurve::ProjectToPolygon(const CPoint3d& point, CPoint3d& out)
     CRay3d ray(m_arc.m_centre, CUnitVector3d(m_arc.m_centre, q));
     std::vector<CVertex*> vertices;
     GetVertices(vertices);
-    for (size_t i = 1; i < vertices.size(); ++i) {
+    for (size_t i = 1; i < vertices.size(); ++i)
+    {
         double t = 0.0;
-        if (ray.IntersectSegment(vertices[i - 1]->GetPosition(), vertices[i]->GetPosition(), t) && t > 0.0) {
+        if (ray.IntersectSegment(vertices[i - 1]->GetPosition(), vertices[i]->GetPosition(), t) && t > 0.0)
+        {
             out = ray.GetPoint(t);
             return true;
         }
@@ -212,7 +218,8 @@ bool CArcCurve::GetQuadrantPoints(CPoint3d& p1, CPoint3d& p2, CPoint3d& p3, CPoi
     const CUnitVector3d n = m_arc.GetNormal();
     bool bByY = n.m_x > n.m_y && n.m_x > n.m_z;
     CPoint3d best = vertices.front()->GetPosition();
-    for (size_t i = 1; i < vertices.size(); ++i) {
+    for (size_t i = 1; i < vertices.size(); ++i)
+    {
         const CPoint3d& p = vertices[i]->GetPosition();
         if (bByY ? p.m_y > best.m_y : p.m_x > best.m_x)
             best = p;
@@ -240,12 +247,15 @@ void CArcCurve::UpdateFromVertices(bool bAllowSeamless, bool bFollowStartRadius)
     CTransformation frame;
     bool bMapped = false;
     const CUnitVector3d n0 = m_arc.GetNormal();
-    if (!IsTrueArc() && std::fabs(m_arc.m_xAxis.Cross(m_arc.m_yAxis).Dot(CVector3d(n0))) >= g_lengthToleranceSquared) {
+    if (!IsTrueArc() &&
+        std::fabs(m_arc.m_xAxis.Cross(m_arc.m_yAxis).Dot(CVector3d(n0))) >= g_lengthToleranceSquared)
+    {
         const CVector3d x = m_arc.m_xAxis;
         const CVector3d y = m_arc.m_yAxis;
         const double m9[9] = {x.m_x, y.m_x, n0.m_x, x.m_y, y.m_y, n0.m_y, x.m_z, y.m_z, n0.m_z};
         const double t3[3] = {m_arc.m_centre.m_x, m_arc.m_centre.m_y, m_arc.m_centre.m_z};
-        if (frame.SetComponents(m9, t3, 1.0)) {
+        if (frame.SetComponents(m9, t3, 1.0))
+        {
             CTransformation inverse = frame.GetInverse();
             m_arc.Transform(inverse);
             inverse.Transform(s);
@@ -254,12 +264,15 @@ void CArcCurve::UpdateFromVertices(bool bAllowSeamless, bool bFollowStartRadius)
         }
     }
     RecordChange(true);
-    if (bFollowStartRadius) {
+    if (bFollowStartRadius)
+    {
         m_arc.m_xAxis = s - m_arc.m_centre;
     }
-    else {
+    else
+    {
         CUnitVector3d x(m_arc.m_centre, s);
-        if (x.IsNonZero()) {
+        if (x.IsNonZero())
+        {
             m_arc.m_xAxis = CVector3d(x) * m_arc.m_radius;
             CUnitVector3d y(CrossProduct(m_arc.GetNormal(), x));
             CUnitVector3d normal(CrossProduct(x, y));
@@ -289,12 +302,14 @@ void CArcCurve::PlaceVertices(const std::vector<CVertex*>& vertices, double star
     if (n < 2)
         return;
     for (size_t i = first; i <= last && i < n; ++i)
-        vertices[i]->SetPosition(m_arc.GetPointAtAngle(start + static_cast<double>(i) * sweep / static_cast<double>(n - 1)));
+        vertices[i]->SetPosition(
+            m_arc.GetPointAtAngle(start + static_cast<double>(i) * sweep / static_cast<double>(n - 1)));
 }
 
 void CArcCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const CPoint3d& newPosition)
 {
-    if (!IsClosed(true) && (pVertex == GetStartVertex() || pVertex == GetEndVertex())) {
+    if (!IsClosed(true) && (pVertex == GetStartVertex() || pVertex == GetEndVertex()))
+    {
         CCurve::MoveVertex(pVertex, oldPosition, newPosition);
         return;
     }
@@ -304,7 +319,8 @@ void CArcCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const 
     size_t n = vertices.size();
     if (n < 2)
         return;
-    if (!IsClosed(true)) {
+    if (!IsClosed(true))
+    {
         RecordChange(true);
         CopyArcFrom(CArc3d(vertices.front()->GetPosition(), newPosition, vertices.back()->GetPosition()));
         PlaceVertices(vertices, m_arc.m_startAngle, m_arc.m_endAngle - m_arc.m_startAngle, 0, n - 1);
@@ -330,15 +346,18 @@ void CArcCurve::SetBulgePoint(const CPoint3d& point)
         return;
     const CPoint3d s = vertices.front()->GetPosition();
     const CPoint3d e = vertices.back()->GetPosition();
-    CRay3d middle(m_arc.m_centre,
-                  CUnitVector3d(m_arc.m_centre, m_arc.GetPointAtAngle(0.5 * (m_arc.m_startAngle + m_arc.m_endAngle))));
+    CRay3d middle(
+        m_arc.m_centre,
+        CUnitVector3d(m_arc.m_centre, m_arc.GetPointAtAngle(0.5 * (m_arc.m_startAngle + m_arc.m_endAngle))));
     const CPoint3d q0 = middle.ProjectPoint(point);
     CPoint3d q = q0;
-    for (int step = 0; step < kMaxReshapeSteps; ++step) {
+    for (int step = 0; step < kMaxReshapeSteps; ++step)
+    {
         CopyArcFrom(CArc3d(s, q, e));
         PlaceVertices(vertices, m_arc.m_startAngle, m_arc.m_endAngle - m_arc.m_startAngle, 1, n - 2);
         CPoint3d m;
-        if (!ProjectToPolygon(q, m)) {
+        if (!ProjectToPolygon(q, m))
+        {
             KV_ASSERT(0);
             return;
         }
@@ -362,12 +381,14 @@ void CArcCurve::ResizeToPoint(const CPoint3d& direction, const CPoint3d& target)
     const CPoint3d q0 = towards.ProjectPoint(p);
     CPoint3d q = q0;
     const CUnitVector3d u(m_arc.m_xAxis);
-    for (int step = 0; step < kMaxReshapeSteps; ++step) {
+    for (int step = 0; step < kMaxReshapeSteps; ++step)
+    {
         m_arc.m_xAxis = CVector3d(u) * m_arc.m_centre.Distance(q);
         m_arc.UpdateAxes(true);
         PlaceVertices(vertices, m_arc.m_startAngle, kTwoPi, 0, vertices.size() - 1);
         CPoint3d m;
-        if (!ProjectToPolygon(q, m)) {
+        if (!ProjectToPolygon(q, m))
+        {
             KV_ASSERT(0);
             m = m_arc.m_plane.ProjectPoint(q);
         }
@@ -387,7 +408,8 @@ CArcCurve* CArcCurve::CreatePartialArc(double a0, double a1, int nSegments, CCom
     auto* pPiece = new CArcCurve(m_arc.m_centre, p0 - m_arc.m_centre, m_arc.GetNormal(), 0.0, a1 - a0);
     CVertex* pPrevious = octree.FindOrInsert(p0);
     CEdge* pTemplate = GetFirstEdge();
-    for (int i = 1; i <= nSegments; ++i) {
+    for (int i = 1; i <= nSegments; ++i)
+    {
         CVertex* pVertex = octree.FindOrInsert(m_arc.GetPointAtAngle(a0 + (a1 - a0) * i / nSegments));
         if (pVertex == pPrevious)
             continue;
@@ -428,13 +450,16 @@ int CArcCurve::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CArcCurve), u"CArcCurve", settled))
         return settled;
-    try {
+    try
+    {
         return CheckArc(mode, pStatuses);
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
@@ -451,7 +476,8 @@ int CArcCurve::CheckArc(int mode, CValidityStatusMap* pStatuses)
         return 0;
     const CLazyEntityDescription description(this);
     bool bProblem = false;
-    auto report = [&](UINT nMessage) {
+    auto report = [&](UINT nMessage)
+    {
         AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
         bProblem = true;
     };
@@ -461,7 +487,8 @@ int CArcCurve::CheckArc(int mode, CValidityStatusMap* pStatuses)
     CVertex* pEnd = GetEndVertex();
     if (pStart != nullptr && pEnd != nullptr && GetPolygonPoint(m_arc.m_startAngle, a) &&
         GetPolygonPoint(m_arc.m_endAngle, b) &&
-        (!pStart->GetPosition().IsEqual(a, g_lengthTolerance) || !pEnd->GetPosition().IsEqual(b, g_lengthTolerance)))
+        (!pStart->GetPosition().IsEqual(a, g_lengthTolerance) ||
+         !pEnd->GetPosition().IsEqual(b, g_lengthTolerance)))
         report(20832u);
     if (!(std::fabs(m_arc.m_xAxis.Length() - m_arc.m_radius) < g_lengthTolerance))
         report(20363u);
@@ -470,7 +497,8 @@ int CArcCurve::CheckArc(int mode, CValidityStatusMap* pStatuses)
         report(20364u);
     if (!bProblem)
         return 0;
-    if (ReportValidityFix(this, mode)) {
+    if (ReportValidityFix(this, mode))
+    {
         Dissolve();
         return 0;
     }

@@ -34,7 +34,8 @@ public:
     bool AreFacesParallel() override;
     void UpdateFromVertices(bool bAllowSeamless, bool bFollowStartRadius) override;
     void SetBulgePoint(const tavrel::geometry::CPoint3d& point) override;
-    void ResizeToPoint(const tavrel::geometry::CPoint3d& direction, const tavrel::geometry::CPoint3d& target) override;
+    void ResizeToPoint(const tavrel::geometry::CPoint3d& direction,
+                       const tavrel::geometry::CPoint3d& target) override;
     void MoveVertex(CVertex* pVertex, const tavrel::geometry::CPoint3d& oldPosition,
                     const tavrel::geometry::CPoint3d& newPosition) override;
     double GetLength() override;
@@ -63,7 +64,8 @@ protected:
 
 private:
     // Vertex i of n at start + i * sweep / (n - 1), each move recorded.
-    void PlaceVertices(const std::vector<CVertex*>& vertices, double start, double sweep, size_t first, size_t last);
+    void PlaceVertices(const std::vector<CVertex*>& vertices, double start, double sweep, size_t first,
+                       size_t last);
     void AlignPlaneWithAxes();
     int CheckArc(int mode, CValidityStatusMap* pStatuses);
 

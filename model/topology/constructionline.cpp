@@ -2,15 +2,15 @@
 
 #include <utility>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
 #include "geometry/lineutils.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
+#include "model/materials/material.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/materials/material.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -27,7 +27,8 @@ void CConstructionGeometry::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
     // Guides never keep a material, whatever a file says.
-    if (m_pMaterial != nullptr) {
+    if (m_pMaterial != nullptr)
+    {
         m_pMaterial->RemoveReference(true);
         m_pMaterial = nullptr;
     }
@@ -51,14 +52,17 @@ bool CConstructionGeometry::CheckBase(const CRuntimeClass* pClass, const char16_
     rStatus = 0;
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return false;
-    if (pStatuses != nullptr) {
+    if (pStatuses != nullptr)
+    {
         auto it = pStatuses->find(this);
-        if (it != pStatuses->end()) {
+        if (it != pStatuses->end())
+        {
             rStatus = it->second;
             return false;
         }
     }
-    if (!IsKindOf(pClass)) {
+    if (!IsKindOf(pClass))
+    {
         AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), pszClassName);
         rStatus = SetValidityStatus(this, 3, pStatuses);
         return false;
@@ -66,7 +70,8 @@ bool CConstructionGeometry::CheckBase(const CRuntimeClass* pClass, const char16_
     int status = pClass == RUNTIME_CLASS(CConstructionGeometry)
                      ? CDrawingElement::CheckValidity(mode, pStatuses)
                      : CConstructionGeometry::CheckValidity(mode, pStatuses);
-    if (status != 0) {
+    if (status != 0)
+    {
         rStatus = SetValidityStatus(this, status, pStatuses);
         return false;
     }
@@ -148,18 +153,21 @@ void CConstructionLine::SetStipple(WORD pattern)
 
 void CConstructionLine::AddPoints(CBoundingBox3d& box, const CTransformation* pTransform) const
 {
-    auto add = [&](CPoint3d p) {
+    auto add = [&](CPoint3d p)
+    {
         if (pTransform != nullptr)
             pTransform->Transform(p);
         box.Add(p);
     };
     CPoint3d start;
     CPoint3d end;
-    if (m_line.GetStartPoint(start) && m_line.GetEndPoint(end)) {
+    if (m_line.GetStartPoint(start) && m_line.GetEndPoint(end))
+    {
         add(start);
         add(end);
     }
-    else {
+    else
+    {
         add(m_line.m_origin);
     }
 }
@@ -178,7 +186,9 @@ int CConstructionLine::Intersect(const CRay3d& ray, CPoint3d& point)
 {
     double t1 = 0.0;
     double t2 = 0.0;
-    if (!GetClosestPointParameters(m_line.m_origin, m_line.m_direction, ray.GetOrigin(), ray.GetDirection(), t1, t2)) {
+    if (!GetClosestPointParameters(m_line.m_origin, m_line.m_direction, ray.GetOrigin(), ray.GetDirection(),
+                                   t1, t2))
+    {
         point = m_line.m_origin;
         return 4;
     }
@@ -189,8 +199,10 @@ int CConstructionLine::Intersect(const CRay3d& ray, CPoint3d& point)
 void CConstructionLine::Serialize(CArchive& ar)
 {
     CConstructionGeometry::Serialize(ar);
-    if (ar.IsStoring()) {
-        switch (CVersionInfo::GetFileVersion()) {
+    if (ar.IsStoring())
+    {
+        switch (CVersionInfo::GetFileVersion())
+        {
         case KORVANTA4_0:
         case KORVANTA5_0:
         case KORVANTA6_0:
@@ -202,17 +214,21 @@ void CConstructionLine::Serialize(CArchive& ar)
             ar << m_line.m_origin;
             ar << m_line.m_direction;
             break;
-        default: KV_ASSERT(0); break;
+        default:
+            KV_ASSERT(0);
+            break;
         }
         return;
     }
-    if (CVersionMap::GetClassVersion(RUNTIME_CLASS(CConstructionLine)) > 0) {
+    if (CVersionMap::GetClassVersion(RUNTIME_CLASS(CConstructionLine)) > 0)
+    {
         LONG pattern = 0;
         ar >> m_line;
         ar >> pattern;
         m_stipple = static_cast<WORD>(pattern & 0xFFFF);
     }
-    else {
+    else
+    {
         CPoint3d origin;
         CUnitVector3d direction;
         ar >> origin;

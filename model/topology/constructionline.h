@@ -3,9 +3,9 @@
 // segment.
 #pragma once
 
-#include "model/entity/drawlayer.h"
 #include "geometry/line3d.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 #include "model/topology/lineprovider.h"
 
 class CConstructionGeometry : public CDrawingElement
@@ -34,8 +34,8 @@ protected:
     KV_DRAW_LAYER bool IsDrawnIn(IModelView* pView);
     // The common steps of every construction class's check: 0 when the own part should follow, else
     // the status to answer (in pStatus).
-    bool CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode, CValidityStatusMap* pStatuses,
-                   int& rStatus);
+    bool CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode,
+                   CValidityStatusMap* pStatuses, int& rStatus);
 };
 
 // Dash patterns: hidden guides are drawn finer.
@@ -83,7 +83,8 @@ protected:
     CConstructionLine(const CConstructionLine& other);
 
 private:
-    void AddPoints(tavrel::geometry::CBoundingBox3d& box, const tavrel::geometry::CTransformation* pTransform) const;
+    void AddPoints(tavrel::geometry::CBoundingBox3d& box,
+                   const tavrel::geometry::CTransformation* pTransform) const;
 
     tavrel::geometry::CLine3d m_line;
     WORD m_stipple;

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "foundation/carchive.h"
+#include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
 #include "model/root/geomarchive.h"
 #include "model/undo/versionmap.h"
 
@@ -16,7 +16,10 @@ KV_REGISTER_SCHEMAS(CConstructionPoint, 0, 0, 0, 0, 0)
 
 CConstructionPoint::CConstructionPoint() : m_bShowAnchorLine(false) {}
 
-CConstructionPoint::CConstructionPoint(const CPoint3d& position) : m_position(position), m_bShowAnchorLine(false) {}
+CConstructionPoint::CConstructionPoint(const CPoint3d& position)
+    : m_position(position), m_bShowAnchorLine(false)
+{
+}
 
 CConstructionPoint::CConstructionPoint(const CPoint3d& position, const CPoint3d& anchor)
     : m_position(position), m_anchor(anchor), m_bShowAnchorLine(true)
@@ -82,11 +85,13 @@ int CConstructionPoint::Intersect(const CRay3d&, CPoint3d& point)
 void CConstructionPoint::Serialize(CArchive& ar)
 {
     CConstructionGeometry::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_position << m_anchor;
         ar << m_bShowAnchorLine;
     }
-    else {
+    else
+    {
         ar >> m_position >> m_anchor;
         ar >> m_bShowAnchorLine;
     }
@@ -98,11 +103,13 @@ int CConstructionPoint::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     if (!CheckBase(RUNTIME_CLASS(CConstructionPoint), u"CConstructionPoint", mode, pStatuses, status))
         return status;
     const CLazyEntityDescription description(this);
-    if (!m_position.IsValid()) {
+    if (!m_position.IsValid())
+    {
         AppendToMessageLog(21742u, static_cast<LPCTSTR>(description));
         status = 2;
     }
-    if (!m_anchor.IsValid()) {
+    if (!m_anchor.IsValid())
+    {
         AppendToMessageLog(21743u, static_cast<LPCTSTR>(description));
         status = 2;
     }

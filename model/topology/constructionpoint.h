@@ -2,8 +2,8 @@
 // segment between the two.
 #pragma once
 
-#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
+#include "model/entity/drawlayer.h"
 #include "model/topology/constructionline.h"
 
 class CConstructionPoint : public CConstructionGeometry

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <utility>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/circle3d.h"
+#include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "model/topology/arccurve.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
 #include "model/entity/entityset.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/validitypass.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
@@ -88,7 +88,8 @@ void CCurve::Erase()
 bool CCurve::CollectRelatedEntities(CEntitySet& set)
 {
     bool bAdded = CEntity::CollectRelatedEntities(set);
-    if (bAdded) {
+    if (bAdded)
+    {
         std::vector<CEdge*> edges;
         GetEdges(edges);
         for (CEdge* pEdge : edges)
@@ -105,7 +106,8 @@ bool CCurve::IsClosed(bool bWithSeam)
         return false;
     CVertex* pStart = GetStartVertex();
     CVertex* pEnd = GetEndVertex();
-    return pStart != nullptr && pEnd != nullptr && pStart->GetPosition().IsEqual(pEnd->GetPosition(), g_lengthTolerance);
+    return pStart != nullptr && pEnd != nullptr &&
+           pStart->GetPosition().IsEqual(pEnd->GetPosition(), g_lengthTolerance);
 }
 
 bool CCurve::IsArcCurve() const
@@ -135,7 +137,8 @@ CUnitVector3d CCurve::GetNormal()
     std::vector<CVertex*> vertices;
     GetVertices(vertices);
     CPlane plane(0.0, 0.0, 1.0, 0.0);
-    if (vertices.size() >= 3) {
+    if (vertices.size() >= 3)
+    {
         std::vector<CPoint3d> points;
         for (CVertex* pVertex : vertices)
             points.push_back(pVertex->GetPosition());
@@ -155,7 +158,8 @@ CCurve* CCurve::CreateEmptyCopy() const
 
 CVertex* CCurve::GetStartVertex()
 {
-    if (m_pFirstEdge == nullptr) {
+    if (m_pFirstEdge == nullptr)
+    {
         KV_ASSERT(m_pFirstEdge);
         return nullptr;
     }
@@ -164,7 +168,8 @@ CVertex* CCurve::GetStartVertex()
 
 CVertex* CCurve::GetEndVertex()
 {
-    if (m_pLastEdge == nullptr) {
+    if (m_pLastEdge == nullptr)
+    {
         KV_ASSERT(m_pLastEdge);
         return nullptr;
     }
@@ -175,7 +180,8 @@ CEdge* CCurve::GetNextEdgeAt(CEdge* pEdge, CVertex* pVertex) const
 {
     if (pVertex == nullptr)
         return nullptr;
-    for (int i = 0; i < pVertex->CountEdges(); ++i) {
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+    {
         CEdge* pOther = pVertex->GetEdge(i);
         if (pOther != nullptr && pOther != pEdge && pOther->GetCurve() == this)
             return pOther;
@@ -188,7 +194,8 @@ CEdge* CCurve::GetOtherEdgeAt(CEdge* pEdge, CVertex* pVertex) const
     if (pVertex == nullptr)
         return nullptr;
     CEdge* pFound = nullptr;
-    for (int i = 0; i < pVertex->CountEdges(); ++i) {
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+    {
         CEdge* pOther = pVertex->GetEdge(i);
         if (pOther == nullptr || pOther == pEdge || pOther->GetCurve() != this)
             continue;
@@ -208,7 +215,8 @@ int CCurve::GetEdges(std::vector<CEdge*>& edges)
     CVertex* pVertex = pCurrent->GetCurveDirection() == 2 ? pCurrent->GetStart() : pCurrent->GetEnd();
     // A chain never has more edges than the curve counts; a broken one stops there.
     int limit = std::max(m_referenceCount, 1);
-    for (int steps = 1; pCurrent != m_pLastEdge && steps < limit; ++steps) {
+    for (int steps = 1; pCurrent != m_pLastEdge && steps < limit; ++steps)
+    {
         CEdge* pNext = GetNextEdgeAt(pCurrent, pVertex);
         if (pNext == nullptr)
             break;
@@ -227,7 +235,8 @@ int CCurve::GetVertices(std::vector<CVertex*>& vertices)
         return static_cast<int>(vertices.size());
     CVertex* pVertex = GetStartVertex();
     vertices.push_back(pVertex);
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         pVertex = pEdge->GetOtherVertex(pVertex);
         vertices.push_back(pVertex);
     }
@@ -246,7 +255,8 @@ int CCurve::GetEdgeDirection(CEdge* pEdge)
 {
     if (m_pFirstEdge == nullptr || m_pLastEdge == nullptr)
         return 0;
-    if (m_pFirstEdge->GetCurve() != this || m_pLastEdge->GetCurve() != this) {
+    if (m_pFirstEdge->GetCurve() != this || m_pLastEdge->GetCurve() != this)
+    {
         KV_ASSERT(0);
         return 0;
     }
@@ -254,11 +264,13 @@ int CCurve::GetEdgeDirection(CEdge* pEdge)
         return 0;
     CEdge* pCurrent = pEdge;
     CVertex* pVertex = pEdge->GetStart();
-    for (int steps = 0; steps < m_referenceCount; ++steps) {
+    for (int steps = 0; steps < m_referenceCount; ++steps)
+    {
         CEdge* pNext = GetNextEdgeAt(pCurrent, pVertex);
         if (pNext == nullptr)
             return pCurrent == m_pFirstEdge ? 1 : 2;
-        if (pNext == m_pLastEdge) {
+        if (pNext == m_pLastEdge)
+        {
             if (m_referenceCount == 2)
                 return 2;
             return pCurrent == m_pFirstEdge ? 1 : 2;
@@ -273,7 +285,8 @@ int CCurve::CollectEdges(CVertex* pVertex, std::set<CEdge*, CEntityOrder>& edges
 {
     if (pVertex == nullptr)
         return static_cast<int>(edges.size());
-    for (int i = pVertex->CountEdges() - 1; i >= 0; --i) {
+    for (int i = pVertex->CountEdges() - 1; i >= 0; --i)
+    {
         CEdge* pEdge = pVertex->GetEdge(i);
         if (pEdge == nullptr || pEdge->GetCurve() != this || edges.count(pEdge) != 0)
             continue;
@@ -295,32 +308,40 @@ void CCurve::RecomputeEnds(CEdge* pEdge)
     CEdge* pBreak = nullptr;
     bool bRing = false;
     int limit = std::max(m_referenceCount, 1) + 1;
-    for (int steps = 0; steps < limit; ++steps) {
-        if (pBreak == nullptr && pBack->CountEdges() != 2) {
-            for (int i = 0; i < pBack->CountEdges(); ++i) {
+    for (int steps = 0; steps < limit; ++steps)
+    {
+        if (pBreak == nullptr && pBack->CountEdges() != 2)
+        {
+            for (int i = 0; i < pBack->CountEdges(); ++i)
+            {
                 CEdge* pOther = pBack->GetEdge(i);
-                if (pOther != nullptr && pOther->GetCurve() != this && !pOther->IsSoft()) {
+                if (pOther != nullptr && pOther->GetCurve() != this && !pOther->IsSoft())
+                {
                     pBreak = pCurrent;
                     break;
                 }
             }
         }
         CEdge* pNext = GetNextEdgeAt(pCurrent, pBack);
-        if (pNext == nullptr) {
+        if (pNext == nullptr)
+        {
             m_pFirstEdge = pCurrent;
             break;
         }
         pBack = pNext->GetOtherVertex(pBack);
         pCurrent = pNext;
-        if (pBack == pFar) {
+        if (pBack == pFar)
+        {
             bRing = true;
             break;
         }
     }
-    if (!bRing) {
+    if (!bRing)
+    {
         pCurrent = pEdge;
         CVertex* pVertex = pFar;
-        for (int steps = 0; steps < limit; ++steps) {
+        for (int steps = 0; steps < limit; ++steps)
+        {
             CEdge* pNext = GetNextEdgeAt(pCurrent, pVertex);
             if (pNext == nullptr)
                 break;
@@ -329,7 +350,8 @@ void CCurve::RecomputeEnds(CEdge* pEdge)
         }
         m_pLastEdge = pCurrent;
     }
-    else {
+    else
+    {
         m_pFirstEdge = pBreak != nullptr ? pBreak : pEdge;
         m_pFirstEdge->ClearCurveDirection();
         CVertex* pStart = m_pFirstEdge->GetStart();
@@ -342,7 +364,8 @@ void CCurve::MoveChainTo(CCurve* pTarget, CEdge* pEdge, CVertex* pFrom)
 {
     CEdge* pCurrent = pEdge;
     CVertex* pVertex = pFrom;
-    while (pCurrent != nullptr) {
+    while (pCurrent != nullptr)
+    {
         bool bEnd = pCurrent == m_pFirstEdge || pCurrent == m_pLastEdge;
         pVertex = pCurrent->GetOtherVertex(pVertex);
         Release();
@@ -358,8 +381,10 @@ void CCurve::MoveChainTo(CCurve* pTarget, CEdge* pEdge, CVertex* pFrom)
 void CCurve::SplitAtVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2)
 {
     RecordChange(true);
-    if (IsClosed(true)) {
-        if (IsClosed(false)) {
+    if (IsClosed(true))
+    {
+        if (IsClosed(false))
+        {
             // A seamless circle only gets its seam at the vertex; no second curve.
             bool bAgainst = pEdge1->GetCurveDirection() == 2;
             bool bFirstIsEdge1 = pVertex != pEdge1->GetStart() ? bAgainst : !bAgainst;
@@ -370,12 +395,14 @@ void CCurve::SplitAtVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2)
         }
         CEdge* pFirstEdge = m_pFirstEdge;
         CEdge* pLastEdge = m_pLastEdge;
-        if (pFirstEdge != nullptr && pLastEdge != nullptr && pFirstEdge->GetCommonVertex(pLastEdge) == pVertex)
+        if (pFirstEdge != nullptr && pLastEdge != nullptr &&
+            pFirstEdge->GetCommonVertex(pLastEdge) == pVertex)
             return;
     }
     CCurve* pNew = CreateEmptyCopy();
     MoveChainTo(pNew, pEdge1, pVertex);
-    if (m_referenceCount > 0) {
+    if (m_referenceCount > 0)
+    {
         RecomputeEnds(pEdge2);
         UpdateFromVertices(false, false);
     }
@@ -388,8 +415,10 @@ void CCurve::SplitAtVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2)
 void CCurve::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
-        switch (CVersionInfo::GetFileVersion()) {
+    if (ar.IsStoring())
+    {
+        switch (CVersionInfo::GetFileVersion())
+        {
         case KORVANTA3_0:
             ar.WriteObject(m_pFirstEdge);
             ar.WriteObject(m_pLastEdge);
@@ -401,12 +430,15 @@ void CCurve::Serialize(CArchive& ar)
             ar << m_bFaceted;
             ar << static_cast<LONG>(m_referenceCount);
             break;
-        default: KV_ASSERT(0); break;
+        default:
+            KV_ASSERT(0);
+            break;
         }
         return;
     }
     LONG count = 0;
-    switch (CVersionMap::GetClassVersion(RUNTIME_CLASS(CCurve))) {
+    switch (CVersionMap::GetClassVersion(RUNTIME_CLASS(CCurve)))
+    {
     case 4:
         ar >> m_bFaceted;
         ar >> count;
@@ -419,15 +451,21 @@ void CCurve::Serialize(CArchive& ar)
         ar >> count;
         m_referenceCount = count;
         break;
-    case 2: ar >> m_bFaceted; break;
-    case 1: break;
-    case 0: {
+    case 2:
+        ar >> m_bFaceted;
+        break;
+    case 1:
+        break;
+    case 0:
+    {
         CEdge* pDropped = nullptr;
         ar >> pDropped;
         ar >> pDropped;
         break;
     }
-    default: KV_ASSERT(0); break;
+    default:
+        KV_ASSERT(0);
+        break;
     }
 }
 
@@ -438,14 +476,17 @@ int CCurve::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CCurve), u"CCurve", settled))
         return settled;
-    try {
+    try
+    {
         bool bGone = false;
         return CheckCurve(mode, pStatuses, bGone);
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
@@ -459,7 +500,8 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
     const CLazyEntityDescription description(this);
     auto report = [&](UINT nMessage) { AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description)); };
     // A repair that dissolves the curve ends the check: the curve is gone.
-    auto dissolve = [&]() {
+    auto dissolve = [&]()
+    {
         if (!ReportValidityFix(this, mode))
             return false;
         rbGone = true;
@@ -468,15 +510,18 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
     };
     bool bProblem = false;
     bool bEndsUsable = m_pFirstEdge != nullptr && m_pLastEdge != nullptr;
-    if (mode != 2) {
+    if (mode != 2)
+    {
         UINT nMessage = 0;
         if (!bEndsUsable)
             nMessage = 21744u;
-        else if (!m_pFirstEdge->IsKindOf(RUNTIME_CLASS(CEdge)) || !m_pLastEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+        else if (!m_pFirstEdge->IsKindOf(RUNTIME_CLASS(CEdge)) ||
+                 !m_pLastEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
             nMessage = 21745u;
         else if (m_pFirstEdge->GetCurve() != this || m_pLastEdge->GetCurve() != this)
             nMessage = 21746u;
-        if (nMessage != 0) {
+        if (nMessage != 0)
+        {
             report(nMessage);
             if (dissolve())
                 return 0;
@@ -484,17 +529,21 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
             return SetValidityStatus(this, 1, pStatuses);
         }
     }
-    if (pStatuses != nullptr && bEndsUsable) {
-        for (CEdge* pEdge : {m_pFirstEdge, m_pLastEdge}) {
+    if (pStatuses != nullptr && bEndsUsable)
+    {
+        for (CEdge* pEdge : {m_pFirstEdge, m_pLastEdge})
+        {
             int nStatus = pEdge->CheckValidity(mode, pStatuses);
             if (nStatus >= 2)
                 return SetValidityStatus(this, nStatus, pStatuses);
             bProblem = bProblem || nStatus == 1;
         }
     }
-    if (mode != 2 && bEndsUsable) {
+    if (mode != 2 && bEndsUsable)
+    {
         CEntity* pEdgeParent = m_pFirstEdge->GetParent();
-        if (GetParent() == nullptr || GetParent() != pEdgeParent) {
+        if (GetParent() == nullptr || GetParent() != pEdgeParent)
+        {
             report(GetParent() == nullptr ? 20717u : 20829u);
             if (ReportValidityFix(this, mode))
                 SetParent(pEdgeParent);
@@ -503,7 +552,8 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
         }
         CVertex* pStart = GetStartVertex();
         CVertex* pEnd = GetEndVertex();
-        if (pStart == nullptr || pEnd == nullptr) {
+        if (pStart == nullptr || pEnd == nullptr)
+        {
             report(21747u);
             if (dissolve())
                 return 0;
@@ -511,27 +561,32 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
         }
         std::set<CEdge*, CEntityOrder> edges;
         int count = CollectEdges(pStart, edges);
-        if (count != m_referenceCount || count <= 0) {
+        if (count != m_referenceCount || count <= 0)
+        {
             report(20831u);
             if (dissolve())
                 return 0;
             bProblem = true;
         }
         std::set<CVertex*, CEntityOrder> vertices;
-        for (CEdge* pEdge : edges) {
+        for (CEdge* pEdge : edges)
+        {
             vertices.insert(pEdge->GetStart());
             vertices.insert(pEdge->GetEnd());
         }
-        for (CVertex* pVertex : vertices) {
+        for (CVertex* pVertex : vertices)
+        {
             if (pVertex == nullptr)
                 continue;
             int mine = 0;
             for (int i = 0; i < pVertex->CountEdges(); ++i)
                 if (pVertex->GetEdge(i) != nullptr && pVertex->GetEdge(i)->GetCurve() == this)
                     ++mine;
-            if (mine > 2) {
+            if (mine > 2)
+            {
                 report(20830u);
-                if (ReportValidityFix(this, mode)) {
+                if (ReportValidityFix(this, mode))
+                {
                     // The last edge leaving the curve erases it.
                     rbGone = true;
                     std::vector<CCurve*> newCurves;
@@ -540,16 +595,19 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
                 }
                 bProblem = true;
             }
-            else if (IsBranchVertex(pVertex)) {
+            else if (IsBranchVertex(pVertex))
+            {
                 report(20830u);
                 if (dissolve())
                     return 0;
                 bProblem = true;
             }
         }
-        for (CVertex* pVertex : {pStart, pEnd}) {
+        for (CVertex* pVertex : {pStart, pEnd})
+        {
             int nStatus = pVertex->CheckValidity(mode, nullptr);
-            if (nStatus >= 2) {
+            if (nStatus >= 2)
+            {
                 SetValidityStatus(pVertex, nStatus, pStatuses);
                 return SetValidityStatus(this, nStatus, pStatuses);
             }
@@ -609,7 +667,8 @@ bool CCurve::IsMidOrQuadrantPoint(const CPoint3d& point)
     CPoint3d q[4];
     if (!GetQuadrantPoints(q[0], q[1], q[2], q[3]))
         return false;
-    return std::any_of(std::begin(q), std::end(q), [&](const CPoint3d& p) { return p.IsEqual(point, g_lengthTolerance); });
+    return std::any_of(std::begin(q), std::end(q),
+                       [&](const CPoint3d& p) { return p.IsEqual(point, g_lengthTolerance); });
 }
 
 void CCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const CPoint3d& newPosition)
@@ -624,7 +683,8 @@ void CCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const CPo
     for (CVertex* pEach : vertices)
         positions.push_back(pEach->GetPosition());
     CPlane plane = GetPlane();
-    if (!IsArcCurve()) {
+    if (!IsArcCurve())
+    {
         CPlane fitted(0.0, 0.0, 1.0, 0.0);
         fitted.FitToPoints(static_cast<int>(positions.size()), positions.data());
         if (fitted.GetNormal().IsNonZero())
@@ -632,11 +692,13 @@ void CCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const CPo
     }
     const CUnitVector3d n = plane.GetNormal();
     CPoint3d fixed;
-    if (pVertex == GetStartVertex()) {
+    if (pVertex == GetStartVertex())
+    {
         fixed = positions.back();
         positions.front() = oldPosition;
     }
-    else {
+    else
+    {
         fixed = positions.front();
         positions.back() = oldPosition;
     }
@@ -644,7 +706,8 @@ void CCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const CPo
     if (!d.IsNonZero())
         return;
     CUnitVector3d y1(CrossProduct(n, d));
-    if (!y1.IsNonZero()) {
+    if (!y1.IsNonZero())
+    {
         KV_ASSERT(0);
         return;
     }
@@ -662,7 +725,8 @@ void CCurve::MoveVertex(CVertex* pVertex, const CPoint3d& oldPosition, const CPo
     CTransformation map = f2 * CTransformation::Scaling(scale) * f1.GetInverse();
     RecordChange(true);
     Transform(map);
-    for (size_t i = 0; i < vertices.size(); ++i) {
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
         CPoint3d p = positions[i];
         map.Transform(p);
         vertices[i]->SetPosition(p);
@@ -677,21 +741,25 @@ bool CCurve::IsBranchVertex(CVertex* pVertex)
         return false;
     std::vector<CEdge*> mine;
     std::vector<CEdge*> others;
-    for (int i = pVertex->CountEdges() - 1; i >= 0; --i) {
+    for (int i = pVertex->CountEdges() - 1; i >= 0; --i)
+    {
         CEdge* pEdge = pVertex->GetEdge(i);
         if (pEdge == nullptr)
             continue;
-        if (pEdge->GetCurve() == this) {
+        if (pEdge->GetCurve() == this)
+        {
             KV_ASSERT(mine.size() < 2);
             mine.push_back(pEdge);
         }
-        else {
+        else
+        {
             others.push_back(pEdge);
         }
     }
     if (mine.size() < 2)
         return false;
-    for (auto it = others.rbegin(); it != others.rend(); ++it) {
+    for (auto it = others.rbegin(); it != others.rend(); ++it)
+    {
         CEdge* pEdge = *it;
         if (pEdge->IsSoft())
             continue;
@@ -716,8 +784,10 @@ bool CCurve::RegroupIntoChains(std::vector<CCurve*>& newCurves)
     CEdge* ends[2] = {nullptr, nullptr};
     int endCount = 0;
     bool bChain = true;
-    for (CEdge* pEdge : edges) {
-        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()}) {
+    for (CEdge* pEdge : edges)
+    {
+        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+        {
             int mine = 0;
             for (int i = 0; pVertex != nullptr && i < pVertex->CountEdges(); ++i)
                 if (pVertex->GetEdge(i) != nullptr && pVertex->GetEdge(i)->GetCurve() == this)
@@ -730,21 +800,25 @@ bool CCurve::RegroupIntoChains(std::vector<CCurve*>& newCurves)
                 bChain = false;
         }
     }
-    if (bChain && endCount != 1) {
+    if (bChain && endCount != 1)
+    {
         bool bRing = endCount == 0;
         bool bEnds = endCount == 2 && ((ends[0] == m_pFirstEdge && ends[1] == m_pLastEdge) ||
                                        (ends[0] == m_pLastEdge && ends[1] == m_pFirstEdge));
-        if (bRing || bEnds) {
+        if (bRing || bEnds)
+        {
             m_referenceCount = n;
             return false;
         }
     }
-    while (!edges.empty()) {
+    while (!edges.empty())
+    {
         CEdge* pStart = *edges.begin();
         // Backwards to the chain's beginning; a ring brings the walk back where it began.
         CEdge* pCurrent = pStart;
         CVertex* pVertex = pStart->GetStart();
-        for (;;) {
+        for (;;)
+        {
             CEdge* pOther = GetOtherEdgeAt(pCurrent, pVertex);
             if (pOther == nullptr || pOther == pStart || edges.count(pOther) == 0)
                 break;
@@ -757,7 +831,8 @@ bool CCurve::RegroupIntoChains(std::vector<CCurve*>& newCurves)
         pCurrent->ClearCurveDirection();
         CEdge* pLast = pCurrent;
         pVertex = pCurrent->GetOtherVertex(pVertex);
-        for (;;) {
+        for (;;)
+        {
             Release();
             pCurrent->SetCurve(pNew);
             edges.erase(pCurrent);
@@ -780,12 +855,15 @@ void CCurve::DetachEdgesIn(CComponent* pComponent, std::set<CComponent*>& visite
 {
     if (pComponent == nullptr || !visited.insert(pComponent).second)
         return;
-    for (CDrawingElement* pElement : pComponent->GetElements()) {
-        if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
+    for (CDrawingElement* pElement : pComponent->GetElements())
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
             if (pEdge->GetCurve() == this)
                 pEdge->SetCurve(nullptr);
         }
-        else if (auto* pNested = dynamic_cast<CComponent*>(pElement)) {
+        else if (auto* pNested = dynamic_cast<CComponent*>(pElement))
+        {
             DetachEdgesIn(pNested, visited);
         }
     }
@@ -795,8 +873,10 @@ void CCurve::Dissolve()
 {
     // The chain itself first: edges that live in no container must not keep a pointer to the erased curve.
     std::set<CEdge*, CEntityOrder> chain;
-    for (CEdge* pEnd : {m_pFirstEdge, m_pLastEdge}) {
-        if (pEnd != nullptr && pEnd->GetCurve() == this) {
+    for (CEdge* pEnd : {m_pFirstEdge, m_pLastEdge})
+    {
+        if (pEnd != nullptr && pEnd->GetCurve() == this)
+        {
             chain.insert(pEnd);
             CollectEdges(pEnd->GetStart(), chain);
             CollectEdges(pEnd->GetEnd(), chain);
@@ -823,8 +903,10 @@ CCurve* CCurve::ConvertToArc()
     std::vector<CVertex*> vertices;
     GetVertices(vertices);
     size_t n = vertices.size();
-    CArc3d arc(vertices.front()->GetPosition(), vertices[n / 2]->GetPosition(), vertices.back()->GetPosition());
-    for (CVertex* pVertex : vertices) {
+    CArc3d arc(vertices.front()->GetPosition(), vertices[n / 2]->GetPosition(),
+               vertices.back()->GetPosition());
+    for (CVertex* pVertex : vertices)
+    {
         const CPoint3d& p = pVertex->GetPosition();
         if (!(arc.GetClosestPoint(p).Distance(p) <= g_lengthTolerance))
             return this;
@@ -833,7 +915,8 @@ CCurve* CCurve::ConvertToArc()
     RecordChange(true);
     CEdge* pFirst = edges.front();
     CEdge* pLast = edges.back();
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         Release();
         pEdge->SetCurve(pArc);
     }
@@ -850,7 +933,8 @@ void CCurve::SplitAtSharedVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2)
     auto* pPrivate = new CVertex(pVertex->GetPosition());
     bool bStart1 = pEdge1->GetStart() == pVertex;
     bool bStart2 = pEdge2->GetStart() == pVertex;
-    auto move = [](CEdge* pEdge, bool bStart, CVertex* pTo) {
+    auto move = [](CEdge* pEdge, bool bStart, CVertex* pTo)
+    {
         if (bStart)
             pEdge->SetStart(pTo, false);
         else

@@ -44,7 +44,8 @@ public:
     virtual bool IsReservedKind() const;
     virtual void UpdateFromVertices(bool bAllowSeamless, bool bFollowStartRadius);
     virtual void SetBulgePoint(const tavrel::geometry::CPoint3d& point);
-    virtual void ResizeToPoint(const tavrel::geometry::CPoint3d& direction, const tavrel::geometry::CPoint3d& target);
+    virtual void ResizeToPoint(const tavrel::geometry::CPoint3d& direction,
+                               const tavrel::geometry::CPoint3d& target);
     // Stretches the curve about its far end so that the vertex lands on its new position.
     virtual void MoveVertex(CVertex* pVertex, const tavrel::geometry::CPoint3d& oldPosition,
                             const tavrel::geometry::CPoint3d& newPosition);

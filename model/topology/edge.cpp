@@ -8,37 +8,38 @@
 #include <set>
 #include <utility>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
 #include "geometry/lineutils.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
-#include "model/topology/arccurve.h"
+#include "model/algorithms/octree.h"
 #include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/entity/layer.h"
+#include "model/entity/validitypass.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layer.h"
 #include "model/topology/loop.h"
-#include "model/root/modelreadcounts.h"
-#include "model/algorithms/octree.h"
-#include "model/options/renderingoptions.h"
-#include "model/entity/validitypass.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CEdge, CDrawingElement, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CEdge, 2, 2, 2, 2, 2)
 
-namespace {
+namespace
+{
 
 // The back-reference event: an edge joined or left a curve.
 constexpr int kBackReferenceCurveChanged = 5;
@@ -67,7 +68,8 @@ CEdge::CEdge()
 }
 
 CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
-    : m_pStart(pStart), m_pEnd(pEnd), m_pCurve(nullptr), m_curveDirection(0), m_pEdgeUse(nullptr), m_shadowCount(0)
+    : m_pStart(pStart), m_pEnd(pEnd), m_pCurve(nullptr), m_curveDirection(0), m_pEdgeUse(nullptr),
+      m_shadowCount(0)
 {
     KV_ASSERT(pStart != pEnd);
     RegisterWithVertices(bJoin);
@@ -114,7 +116,8 @@ void CEdge::Swap(CEntity& other)
 bool CEdge::CollectRelatedEntities(CEntitySet& set)
 {
     bool bAdded = CDrawingElement::CollectRelatedEntities(set);
-    if (bAdded) {
+    if (bAdded)
+    {
         if (m_pStart != nullptr)
             m_pStart->CollectRelatedEntities(set);
         if (m_pEnd != nullptr)
@@ -130,7 +133,8 @@ void CEdge::Transform(const CTransformation&)
 {
     CEnumEdgeUseEdge uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         if (CFace* pFace = pUse->GetFace())
             pFace->InvalidateBoundingBox();
     }
@@ -146,7 +150,8 @@ void CEdge::AddBounds(CBoundingBox3d& box)
 
 void CEdge::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
 {
-    for (CVertex* pVertex : {m_pStart, m_pEnd}) {
+    for (CVertex* pVertex : {m_pStart, m_pEnd})
+    {
         if (pVertex == nullptr)
             continue;
         CPoint3d p = pVertex->GetPosition();
@@ -198,7 +203,8 @@ void CEdge::SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin)
     if (rpField == pVertex)
         return;
     RecordChange(true);
-    if (CVertex* pOld = rpField) {
+    if (CVertex* pOld = rpField)
+    {
         pOld->RemoveEdge(this, true);
         if (!pOld->HasEdges())
             pOld->Erase();
@@ -220,11 +226,13 @@ void CEdge::SetEnd(CVertex* pVertex, bool bJoin)
 
 bool CEdge::ReplaceVertex(CVertex* pOldVertex, CVertex* pNewVertex)
 {
-    if (pOldVertex == m_pStart) {
+    if (pOldVertex == m_pStart)
+    {
         SetStart(pNewVertex, true);
         return true;
     }
-    if (pOldVertex == m_pEnd) {
+    if (pOldVertex == m_pEnd)
+    {
         SetEnd(pNewVertex, true);
         return true;
     }
@@ -328,9 +336,11 @@ int CEdge::CountFacesInPlane(const CPlane& plane) const
     int count = 0;
     CEnumEdgeUseEdge uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         CFace* pFace = pUse->GetFace();
-        if (pUse == m_pEdgeUse || (pFace != nullptr && pFace->GetPlane().IsEqual(plane, false, g_lengthTolerance)))
+        if (pUse == m_pEdgeUse ||
+            (pFace != nullptr && pFace->GetPlane().IsEqual(plane, false, g_lengthTolerance)))
             ++count;
     }
     return count;
@@ -393,7 +403,8 @@ void CEdge::SetCurve(CCurve* pCurve)
     NotifyBackReferences(this, kBackReferenceCurveChanged, pCurve);
     m_curveDirection = 0;
     m_pCurve = pCurve;
-    if (pCurve != nullptr) {
+    if (pCurve != nullptr)
+    {
         pCurve->AddReference();
         pCurve->SetParent(GetParent());
     }
@@ -424,11 +435,13 @@ void CEdge::DissolveCurve()
         AfxAssertFailedLine(__FILE__, __LINE__, "nEdges == pCurve->CountEdges()");
     // Released only while it counts edges: the last release erases it.
     int counted = pCurve->GetReferenceCount();
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         if (pEdge->m_pCurve != pCurve)
             continue;
         pEdge->SetCurve(nullptr);
-        if (counted > 0) {
+        if (counted > 0)
+        {
             --counted;
             pCurve->Release();
         }
@@ -454,7 +467,8 @@ void CEdge::Erase()
 void CEdge::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_pStart);
         ar.WriteObject(m_pEnd);
         ar.WriteObject(m_pCurve);
@@ -464,34 +478,42 @@ void CEdge::Serialize(CArchive& ar)
     ar >> m_pStart;
     ar >> m_pEnd;
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEdge));
-    if (nSchema == 1 || nSchema == 2) {
+    if (nSchema == 1 || nSchema == 2)
+    {
         ar >> m_pCurve;
-        if (m_pCurve != nullptr) {
+        if (m_pCurve != nullptr)
+        {
             NoteLoadedCurveEdge(this);
             ar.AddReadRollback([this] { ForgetLoadedCurveEdge(this); });
         }
     }
-    else if (nSchema == 0) {
+    else if (nSchema == 0)
+    {
         m_pCurve = nullptr;
     }
-    else {
+    else
+    {
         KV_ASSERT(0);
     }
     m_curveDirection = 0;
     RegisterWithVertices(false);
     // Vertices read earlier must not list an edge that a failed read frees.
-    ar.AddReadRollback([this] {
-        for (CVertex* pVertex : {m_pStart, m_pEnd}) {
-            if (pVertex != nullptr)
-                pVertex->RemoveEdge(this, false);
-        }
-    });
+    ar.AddReadRollback(
+        [this]
+        {
+            for (CVertex* pVertex : {m_pStart, m_pEnd})
+            {
+                if (pVertex != nullptr)
+                    pVertex->RemoveEdge(this, false);
+            }
+        });
 }
 
 void CEdge::ForgetLoadedCurveEdge(CEdge* pEdge)
 {
     for (CLoadedCurve& curve : LoadedCurves())
-        curve.m_edges.erase(std::remove(curve.m_edges.begin(), curve.m_edges.end(), pEdge), curve.m_edges.end());
+        curve.m_edges.erase(std::remove(curve.m_edges.begin(), curve.m_edges.end(), pEdge),
+                            curve.m_edges.end());
     auto& curves = LoadedCurves();
     curves.erase(std::remove_if(curves.begin(), curves.end(),
                                 [](const CLoadedCurve& curve) { return curve.m_edges.empty(); }),
@@ -501,7 +523,8 @@ void CEdge::ForgetLoadedCurveEdge(CEdge* pEdge)
 void CEdge::NoteLoadedCurveEdge(CEdge* pEdge)
 {
     auto& curves = LoadedCurves();
-    for (auto it = curves.rbegin(); it != curves.rend(); ++it) {
+    for (auto it = curves.rbegin(); it != curves.rend(); ++it)
+    {
         if (it->m_pCurve != pEdge->m_pCurve)
             continue;
         if (std::find(it->m_edges.rbegin(), it->m_edges.rend(), pEdge) == it->m_edges.rend())
@@ -520,12 +543,15 @@ void CEdge::CountCurveHolders(const std::vector<CEdge*>& edges)
 {
     // Only curves some edge still holds are touched.
     std::map<CCurve*, std::set<CEdge*>> holders;
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         if (pEdge != nullptr && pEdge->m_pCurve != nullptr)
             holders[pEdge->m_pCurve].insert(pEdge);
     }
-    for (const CLoadedCurve& curve : LoadedCurves()) {
-        for (CEdge* pEdge : curve.m_edges) {
+    for (const CLoadedCurve& curve : LoadedCurves())
+    {
+        for (CEdge* pEdge : curve.m_edges)
+        {
             if (pEdge->m_pCurve == curve.m_pCurve)
                 holders[curve.m_pCurve].insert(pEdge);
         }
@@ -537,9 +563,12 @@ void CEdge::CountCurveHolders(const std::vector<CEdge*>& edges)
 void CEdge::ReleaseLoadedCurves()
 {
     std::vector<CEdge*> orphans;
-    for (const CLoadedCurve& curve : LoadedCurves()) {
-        for (CEdge* pEdge : curve.m_edges) {
-            if (pEdge->m_pCurve == curve.m_pCurve) {
+    for (const CLoadedCurve& curve : LoadedCurves())
+    {
+        for (CEdge* pEdge : curve.m_edges)
+        {
+            if (pEdge->m_pCurve == curve.m_pCurve)
+            {
                 pEdge->SetCurve(nullptr);
                 curve.m_pCurve->Release();
             }
@@ -556,21 +585,26 @@ void CEdge::ResolveLoadedCurves(bool bEraseOrphans)
 {
     std::vector<CLoadedCurve> curves;
     curves.swap(LoadedCurves());
-    for (auto it = curves.rbegin(); it != curves.rend(); ++it) {
+    for (auto it = curves.rbegin(); it != curves.rend(); ++it)
+    {
         CCurve* pCurve = it->m_pCurve;
         int n = static_cast<int>(it->m_edges.size());
         CEdge* pFirst = pCurve->GetFirstEdge() != nullptr ? pCurve->GetFirstEdge() : it->m_edges.front();
         CEdge* pLast = pCurve->GetLastEdge();
         bool bSettled = false;
-        if (RebuildCurveChain(pCurve, pFirst, n) == n) {
-            if (pLast == nullptr) {
+        if (RebuildCurveChain(pCurve, pFirst, n) == n)
+        {
+            if (pLast == nullptr)
+            {
                 pCurve->UpdateFromVertices(true, false);
                 bSettled = true;
             }
-            else if (pCurve->GetLastEdge() == pLast) {
+            else if (pCurve->GetLastEdge() == pLast)
+            {
                 bSettled = true;
             }
-            else if (RebuildCurveChain(pCurve, pLast, n) == n && pCurve->GetLastEdge() == pFirst) {
+            else if (RebuildCurveChain(pCurve, pLast, n) == n && pCurve->GetLastEdge() == pFirst)
+            {
                 bSettled = true;
             }
         }
@@ -583,7 +617,8 @@ void CEdge::ResolveLoadedCurves(bool bEraseOrphans)
             continue;
         }
         // The stored chain does not hold together: its edges become plain edges and the curve goes.
-        for (auto edge = it->m_edges.rbegin(); edge != it->m_edges.rend(); ++edge) {
+        for (auto edge = it->m_edges.rbegin(); edge != it->m_edges.rend(); ++edge)
+        {
             CEdge* pEdge = *edge;
             pEdge->SetCurve(nullptr);
             if (pEdge->GetParent() == nullptr && bEraseOrphans)
@@ -596,7 +631,8 @@ void CEdge::ResolveLoadedCurves(bool bEraseOrphans)
 
 int CEdge::RebuildCurveChain(CCurve* pCurve, CEdge* pFrom, int count)
 {
-    auto ends = [](CEdge* pEdge, CVertex*& rpFirst, CVertex*& rpSecond) {
+    auto ends = [](CEdge* pEdge, CVertex*& rpFirst, CVertex*& rpSecond)
+    {
         bool bAgainst = pEdge->GetCurveDirection() == 2;
         rpFirst = bAgainst ? pEdge->m_pEnd : pEdge->m_pStart;
         rpSecond = bAgainst ? pEdge->m_pStart : pEdge->m_pEnd;
@@ -610,19 +646,24 @@ int CEdge::RebuildCurveChain(CCurve* pCurve, CEdge* pFrom, int count)
     CEdge* pCurrent = pFrom;
     CEdge* pBreak = nullptr;
     bool bClosed = false;
-    for (;;) {
+    for (;;)
+    {
         if (pVertex == nullptr)
             break;
-        if (pBreak == nullptr && pVertex->CountEdges() != 2) {
-            for (int i = 0; i < pVertex->CountEdges(); ++i) {
+        if (pBreak == nullptr && pVertex->CountEdges() != 2)
+        {
+            for (int i = 0; i < pVertex->CountEdges(); ++i)
+            {
                 CEdge* pEdge = pVertex->GetEdge(i);
-                if (pEdge != nullptr && pEdge->m_pCurve != pCurve && !pEdge->IsSoft()) {
+                if (pEdge != nullptr && pEdge->m_pCurve != pCurve && !pEdge->IsSoft())
+                {
                     pBreak = pCurrent;
                     break;
                 }
             }
         }
-        if (pVertex == pStop) {
+        if (pVertex == pStop)
+        {
             bClosed = true;
             break;
         }
@@ -634,7 +675,8 @@ int CEdge::RebuildCurveChain(CCurve* pCurve, CEdge* pFrom, int count)
             return 0;
         pCurrent = pNext;
     }
-    if (bClosed) {
+    if (bClosed)
+    {
         CEdge* pFirst = pBreak != nullptr ? pBreak : pFrom;
         pCurve->SetFirstEdge(pFirst);
         CVertex* pFirstVertex = nullptr;
@@ -642,12 +684,14 @@ int CEdge::RebuildCurveChain(CCurve* pCurve, CEdge* pFrom, int count)
         ends(pFirst, pFirstVertex, pSecondVertex);
         pCurve->SetLastEdge(pCurve->GetOtherEdgeAt(pFirst, pFirstVertex));
     }
-    else {
+    else
+    {
         pCurve->SetFirstEdge(pCurrent);
         CVertex* pFirstVertex = nullptr;
         ends(pFrom, pFirstVertex, pVertex);
         pCurrent = pFrom;
-        while (pVertex != nullptr) {
+        while (pVertex != nullptr)
+        {
             CEdge* pNext = pCurve->GetOtherEdgeAt(pCurrent, pVertex);
             if (pNext == nullptr)
                 break;
@@ -674,10 +718,12 @@ CEnumEdgeUseEdge::CEnumEdgeUseEdge(const CEdge* pEdge)
 
 bool CEnumEdgeUseEdge::Next(CEdgeUse*& out)
 {
-    if (m_pCurrent == nullptr) {
+    if (m_pCurrent == nullptr)
+    {
         m_pCurrent = m_pEntry;
     }
-    else {
+    else
+    {
         CEdgeUse* pPartner = m_pCurrent->GetPartner();
         if (pPartner == m_pEntry || pPartner == m_pCurrent)
             return false;
@@ -709,7 +755,8 @@ bool CEnumFaceEdge::Next(CFace*& out)
 
 // ---- editing the topology around the edge
 
-namespace {
+namespace
+{
 
 // The back-reference event: referrers of an edge move to the edge that absorbs it.
 constexpr int kBackReferenceReplaced = 3;
@@ -737,12 +784,14 @@ bool EraseElement(CDrawingElement* pElement, CComponent* pOwner)
 {
     if (pOwner == nullptr)
         pOwner = dynamic_cast<CComponent*>(pElement->GetParent());
-    if (CValidityPass::IsRunning()) {
+    if (CValidityPass::IsRunning())
+    {
         bool bContained = pOwner != nullptr && pOwner->ContainsElement(pElement);
         CValidityPass::EraseFrom(pElement, pOwner);
         return bContained || pOwner == nullptr;
     }
-    if (pOwner == nullptr) {
+    if (pOwner == nullptr)
+    {
         pElement->Erase();
         return true;
     }
@@ -758,9 +807,11 @@ CArcCurve* CEdge::GetArcCurve() const
 
 CEdge* CEdge::Split(CVertex* pVertex)
 {
-    if (m_pStart == nullptr || m_pEnd == nullptr || pVertex == nullptr || pVertex == m_pStart || pVertex == m_pEnd)
+    if (m_pStart == nullptr || m_pEnd == nullptr || pVertex == nullptr || pVertex == m_pStart ||
+        pVertex == m_pEnd)
         return nullptr;
-    if (!IsPointOnSegment(m_pStart->GetPosition(), m_pEnd->GetPosition(), pVertex->GetPosition(), g_lengthTolerance))
+    if (!IsPointOnSegment(m_pStart->GetPosition(), m_pEnd->GetPosition(), pVertex->GetPosition(),
+                          g_lengthTolerance))
         return nullptr;
     RecordChange(true);
     bool bReversed = GetCurveDirection() == 2;
@@ -769,7 +820,8 @@ CEdge* CEdge::Split(CVertex* pVertex)
     m_pEnd = pVertex;
     pVertex->AddEdge(this, false);
     auto* pNew = new CEdge(pVertex, pOldEnd, false);
-    if (m_pCurve != nullptr) {
+    if (m_pCurve != nullptr)
+    {
         pNew->SetCurve(m_pCurve);
         m_pCurve->SetParent(GetParent());
         if (m_pCurve->GetFirstEdge() == this && bReversed)
@@ -780,7 +832,8 @@ CEdge* CEdge::Split(CVertex* pVertex)
     for (CEdgeUse* pUse : CollectRing(this))
         pUse->AddSplitEdgeUse(pNew);
     pNew->CopyPropertiesFrom(this);
-    if (m_pCurve != nullptr) {
+    if (m_pCurve != nullptr)
+    {
         std::vector<CCurve*> newCurves;
         m_pCurve->RegroupIntoChains(newCurves);
     }
@@ -789,7 +842,8 @@ CEdge* CEdge::Split(CVertex* pVertex)
 
 CEdge* CEdge::SplitAndMerge(CVertex* pVertex)
 {
-    if (m_pStart == nullptr || m_pEnd == nullptr || pVertex == nullptr || pVertex == m_pStart || pVertex == m_pEnd)
+    if (m_pStart == nullptr || m_pEnd == nullptr || pVertex == nullptr || pVertex == m_pStart ||
+        pVertex == m_pEnd)
         return nullptr;
     RecordChange(true);
     CEdge* pEdge1 = pVertex->FindEdgeTo(m_pStart);
@@ -806,7 +860,8 @@ CEdge* CEdge::SplitAndMerge(CVertex* pVertex)
     for (CEdgeUse* pUse : CollectRing(this))
         pUse->AddSplitEdgeUse(pNew);
     pNew->CopyPropertiesFrom(this);
-    if (m_pCurve != nullptr) {
+    if (m_pCurve != nullptr)
+    {
         pNew->SetCurve(m_pCurve);
         m_pCurve->SetParent(GetParent());
         if (m_pCurve->GetFirstEdge() == this && bReversed)
@@ -816,19 +871,23 @@ CEdge* CEdge::SplitAndMerge(CVertex* pVertex)
     }
     // An edge in no component that a merge leaves without uses erases itself: its curve is settled
     // before the merges then, as nothing may touch the edge afterwards.
-    auto regroup = [this]() {
-        if (m_pCurve != nullptr) {
+    auto regroup = [this]()
+    {
+        if (m_pCurve != nullptr)
+        {
             std::vector<CCurve*> newCurves;
             m_pCurve->RegroupIntoChains(newCurves);
         }
     };
     if (pOwner == nullptr)
         regroup();
-    if (pEdge2 != nullptr && pEdge2 != pNew) {
+    if (pEdge2 != nullptr && pEdge2 != pNew)
+    {
         pNew->MergeWith(pEdge2, pOwner);
         EraseElement(pEdge2, pOwner);
     }
-    if (pEdge1 != nullptr && pEdge1 != this) {
+    if (pEdge1 != nullptr && pEdge1 != this)
+    {
         MergeWith(pEdge1, pOwner);
         EraseElement(pEdge1, pOwner);
     }
@@ -841,7 +900,8 @@ void CEdge::Divide(int n, std::vector<CEdge*>* pOut)
 {
     if (n <= 1 || m_pStart == nullptr || m_pEnd == nullptr)
         return;
-    if (GetArcCurve() != nullptr) {
+    if (GetArcCurve() != nullptr)
+    {
         DivideArc(n, pOut);
         return;
     }
@@ -850,11 +910,13 @@ void CEdge::Divide(int n, std::vector<CEdge*>* pOut)
     const CPoint3d end = m_pEnd->GetPosition();
     const double step = 1.0 / n;
     CEdge* pCurrent = this;
-    for (int i = 1; i < n; ++i) {
+    for (int i = 1; i < n; ++i)
+    {
         const double t = i * step;
         auto* pVertex = new CVertex(CPoint3d(1.0 - t, start, t, end));
         CEdge* pPiece = pCurrent->Split(pVertex);
-        if (pPiece == nullptr) {
+        if (pPiece == nullptr)
+        {
             if (!pVertex->HasEdges())
                 pVertex->Erase();
             break;
@@ -889,16 +951,19 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
         CEdgeUse* m_pAfter;
     };
     std::vector<CThread> threads;
-    for (CEdgeUse* pUse : CollectRing(pFirst)) {
-        if (threads.size() == 2) {
+    for (CEdgeUse* pUse : CollectRing(pFirst))
+    {
+        if (threads.size() == 2)
+        {
             KV_ASSERT(0);
             return;
         }
         CEdgeUse* pPrevious = pUse->GetPrevious();
-        bool bAgainst = bClosed ? pPrevious->GetEdge() != pArc->GetLastEdge()
-                                : arcEdges.count(pPrevious->GetEdge()) != 0;
+        bool bAgainst =
+            bClosed ? pPrevious->GetEdge() != pArc->GetLastEdge() : arcEdges.count(pPrevious->GetEdge()) != 0;
         CEdgeUse* pAfter = nullptr;
-        if (!bClosed) {
+        if (!bClosed)
+        {
             pAfter = pPrevious;
             int guard = pUse->GetLoop() != nullptr ? pUse->GetLoop()->CountEdges() : 0;
             while (arcEdges.count(pAfter->GetEdge()) != 0 && guard-- > 0)
@@ -922,8 +987,10 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
     source.SetFirstEdge(pFirst);
     std::vector<std::vector<CEdge*>> pieces;
     std::vector<CArcCurve*> newArcs;
-    for (int i = 1; i <= n; ++i) {
-        CArcCurve* pPiece = source.CreatePartialArc(a0 + (i - 1) * step, a0 + i * step, perPiece, pOwner, *pOctree);
+    for (int i = 1; i <= n; ++i)
+    {
+        CArcCurve* pPiece =
+            source.CreatePartialArc(a0 + (i - 1) * step, a0 + i * step, perPiece, pOwner, *pOctree);
         if (pPiece == nullptr)
             continue;
         newArcs.push_back(pPiece);
@@ -936,11 +1003,13 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
     // The old edges go without joining the new pieces at their vertices into one arc again; a vertex
     // that no piece reuses goes with them.
     pFirst->DissolveCurve();
-    for (CEdge* pOld : oldEdges) {
+    for (CEdge* pOld : oldEdges)
+    {
         if (pOwner != nullptr)
             pOwner->RemoveEntity(pOld);
         pOld->EraseEdgeUses();
-        for (CVertex* pVertex : {pOld->m_pStart, pOld->m_pEnd}) {
+        for (CVertex* pVertex : {pOld->m_pStart, pOld->m_pEnd})
+        {
             if (pVertex == nullptr)
                 continue;
             pVertex->RemoveEdge(pOld, false);
@@ -953,21 +1022,25 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
     for (const auto& piece : pieces)
         if (pOut != nullptr)
             pOut->insert(pOut->end(), piece.begin(), piece.end());
-    for (CThread& thread : threads) {
+    for (CThread& thread : threads)
+    {
         if (thread.m_pLoop == nullptr)
             continue;
         CEdgeUse* pAfter = thread.m_pAfter;
-        auto add = [&](CEdge* pEdge, bool bReversed) {
+        auto add = [&](CEdge* pEdge, bool bReversed)
+        {
             pAfter = new CEdgeUse(pEdge, bReversed ? 1 : 0, pAfter, thread.m_pLoop);
             if (thread.m_pLoop->GetFirstEdgeUse() == nullptr)
                 thread.m_pLoop->SetFirstEdgeUse(pAfter);
         };
-        if (!thread.m_bAgainst) {
+        if (!thread.m_bAgainst)
+        {
             for (const auto& piece : pieces)
                 for (CEdge* pEdge : piece)
                     add(pEdge, false);
         }
-        else {
+        else
+        {
             for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
                 for (auto edge = piece->rbegin(); edge != piece->rend(); ++edge)
                     add(*edge, true);
@@ -980,20 +1053,25 @@ void CEdge::MergeWith(CEdge* pOther, CComponent* pOwner)
     if (pOther == nullptr || pOther == this)
         return;
     bool bReversed = false;
-    if (m_pStart == pOther->m_pStart) {
-        if (m_pEnd != pOther->m_pEnd) {
+    if (m_pStart == pOther->m_pStart)
+    {
+        if (m_pEnd != pOther->m_pEnd)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "m_pEnd == pOtherEdge->m_pEnd");
             return;
         }
     }
-    else if (m_pStart == pOther->m_pEnd) {
-        if (m_pEnd != pOther->m_pStart) {
+    else if (m_pStart == pOther->m_pEnd)
+    {
+        if (m_pEnd != pOther->m_pStart)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "m_pEnd == pOtherEdge->m_pStart");
             return;
         }
         bReversed = true;
     }
-    else {
+    else
+    {
         KV_ASSERT(0);
         return;
     }
@@ -1003,8 +1081,10 @@ void CEdge::MergeWith(CEdge* pOther, CComponent* pOwner)
     if (pOther->IsMarked())
         SetMarked(true);
     RecordChange(true);
-    if (CCurve* pCurve = pOther->m_pCurve) {
-        if (pCurve == m_pCurve) {
+    if (CCurve* pCurve = pOther->m_pCurve)
+    {
+        if (pCurve == m_pCurve)
+        {
             pCurve->RecordChange(true);
             SetCurve(pCurve);
             if (pCurve->GetFirstEdge() == pOther)
@@ -1015,7 +1095,8 @@ void CEdge::MergeWith(CEdge* pOther, CComponent* pOwner)
             pCurve->Release();
             pCurve->Release();
         }
-        else {
+        else
+        {
             pOther->DissolveCurve();
         }
     }
@@ -1030,42 +1111,52 @@ void CEdge::RepairFacesAfterMerge(CComponent* pOwner)
     const int nPasses = CountEdgeUses();
     if (nPasses < 2)
         return;
-    for (int pass = 0; pass < nPasses; ++pass) {
+    for (int pass = 0; pass < nPasses; ++pass)
+    {
         std::vector<CEdgeUse*> uses = CollectRing(this);
         bool bChanged = false;
         bool bFound = false;
-        for (size_t i = 0; i < uses.size() && !bFound; ++i) {
-            for (size_t j = i + 1; j < uses.size() && !bFound; ++j) {
+        for (size_t i = 0; i < uses.size() && !bFound; ++i)
+        {
+            for (size_t j = i + 1; j < uses.size() && !bFound; ++j)
+            {
                 CFace* pFace = uses[i]->GetFace();
                 if (pFace == nullptr || pFace != uses[j]->GetFace())
                     continue;
                 bFound = true;
-                if (uses[i]->GetLoop() != uses[j]->GetLoop()) {
+                if (uses[i]->GetLoop() != uses[j]->GetLoop())
+                {
                     pFace->JoinLoopsAtEdge(uses[i], uses[j]);
                     bChanged = true;
                     continue;
                 }
                 CLoop* pLoop = pFace->SplitLoopAtEdge(this);
-                if (pLoop != nullptr) {
+                if (pLoop != nullptr)
+                {
                     if (pLoop->GetFace() != nullptr && pLoop->GetFace() != pFace && pOwner != nullptr)
                         pOwner->AddEntity(pLoop->GetFace());
                     bChanged = true;
                 }
-                else {
-                    for (int k = 0; k < pFace->CountLoops(); ++k) {
+                else
+                {
+                    for (int k = 0; k < pFace->CountLoops(); ++k)
+                    {
                         CLoop* pEmpty = pFace->GetLoop(k);
                         if (pEmpty == nullptr || pEmpty->GetFirstEdgeUse() != nullptr)
                             continue;
-                        if (pEmpty == pFace->GetOuterLoop()) {
+                        if (pEmpty == pFace->GetOuterLoop())
+                        {
                             AfxAssertFailedLine(__FILE__, __LINE__, "pLoop != pFace1->GetOuterLoop()");
                         }
-                        else {
+                        else
+                        {
                             pFace->RemoveLoop(pEmpty, true);
                             bChanged = true;
                         }
                         break;
                     }
-                    if (dynamic_cast<CComponent*>(GetParent()) == nullptr && m_pEdgeUse == nullptr) {
+                    if (dynamic_cast<CComponent*>(GetParent()) == nullptr && m_pEdgeUse == nullptr)
+                    {
                         CValidityPass::Erase(this);
                         return;
                     }
@@ -1083,7 +1174,8 @@ bool CEdge::MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, 
 {
     if (pOther == nullptr || pOther == this)
         return false;
-    if (pVertex == nullptr) {
+    if (pVertex == nullptr)
+    {
         pVertex = GetCommonVertex(pOther);
         KV_ASSERT(pVertex);
         if (pVertex == nullptr)
@@ -1091,7 +1183,8 @@ bool CEdge::MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, 
     }
     if (pVertex->CountEdges() != 2 || !UsesVertex(pVertex) || !pOther->UsesVertex(pVertex))
         return false;
-    if (m_pCurve != nullptr || pOther->m_pCurve != nullptr) {
+    if (m_pCurve != nullptr || pOther->m_pCurve != nullptr)
+    {
         if (m_pCurve == pOther->m_pCurve)
             return false;
         CArcCurve* pArc = GetArcCurve();
@@ -1100,7 +1193,8 @@ bool CEdge::MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, 
             return false;
         std::vector<CEdge*> moved;
         pOtherArc->GetEdges(moved);
-        for (CEdge* pEdge : moved) {
+        for (CEdge* pEdge : moved)
+        {
             pOtherArc->Release();
             pEdge->SetCurve(pArc);
         }
@@ -1139,16 +1233,21 @@ bool CEdge::EraseWithHealing(CComponent* pOwner, bool bCheckOrientation, bool bM
         m_pCurve->RecordChange(true);
     CFace* pFace1 = nullptr;
     CFace* pFace2 = nullptr;
-    if (FindMergeableFaces(&pFace1, &pFace2, bCheckOrientation)) {
-        if (pFace1 != pFace2) {
-            if (!IsLayerHidden(pFace1) && !IsLayerHidden(pFace2)) {
+    if (FindMergeableFaces(&pFace1, &pFace2, bCheckOrientation))
+    {
+        if (pFace1 != pFace2)
+        {
+            if (!IsLayerHidden(pFace1) && !IsLayerHidden(pFace2))
+            {
                 pFace1->MergeAcrossEdge(pFace2, this);
                 EraseElement(pFace2, pOwner);
             }
         }
-        else {
+        else
+        {
             CLoop* pLoop = pFace1->SplitLoopAtEdge(this);
-            if (pLoop != nullptr && pLoop->GetFace() != nullptr && pLoop->GetFace() != pFace1 && pOwner != nullptr)
+            if (pLoop != nullptr && pLoop->GetFace() != nullptr && pLoop->GetFace() != pFace1 &&
+                pOwner != nullptr)
                 pOwner->AddEntity(pLoop->GetFace());
         }
     }
@@ -1156,31 +1255,40 @@ bool CEdge::EraseWithHealing(CComponent* pOwner, bool bCheckOrientation, bool bM
     CLayer* pHiddenLayer = nullptr;
     std::vector<CFace*> faces;
     for (CEdgeUse* pUse : CollectRing(this))
-        if (pUse->GetFace() != nullptr && std::find(faces.begin(), faces.end(), pUse->GetFace()) == faces.end())
+        if (pUse->GetFace() != nullptr &&
+            std::find(faces.begin(), faces.end(), pUse->GetFace()) == faces.end())
             faces.push_back(pUse->GetFace());
-    for (CFace* pFace : faces) {
-        if (IsLayerHidden(pFace)) {
+    for (CFace* pFace : faces)
+    {
+        if (IsLayerHidden(pFace))
+        {
             if (pHiddenLayer == nullptr)
                 pHiddenLayer = pFace->GetLayer();
         }
-        else if (HasFace(pFace)) {
+        else if (HasFace(pFace))
+        {
             EraseElement(pFace, pOwner);
         }
     }
-    if (pHiddenLayer != nullptr) {
+    if (pHiddenLayer != nullptr)
+    {
         SetLayer(pHiddenLayer);
         return false;
     }
-    if (CCurve* pCurve = m_pCurve) {
-        if (pCurve->GetFirstEdge() != this && pCurve->GetLastEdge() != this) {
+    if (CCurve* pCurve = m_pCurve)
+    {
+        if (pCurve->GetFirstEdge() != this && pCurve->GetLastEdge() != this)
+        {
             DissolveCurve();
         }
-        else {
+        else
+        {
             bool bWasFirst = pCurve->GetFirstEdge() == this;
             bool bRemains = pCurve->GetReferenceCount() > 1;
             SetCurve(nullptr);
             pCurve->Release();
-            if (bRemains) {
+            if (bRemains)
+            {
                 CEdge* pFrom = bWasFirst ? pCurve->GetLastEdge() : pCurve->GetFirstEdge();
                 if (bWasFirst)
                     pCurve->SetFirstEdge(pFrom);
@@ -1191,7 +1299,8 @@ bool CEdge::EraseWithHealing(CComponent* pOwner, bool bCheckOrientation, bool bM
             }
         }
     }
-    for (CVertex** ppVertex : {&m_pStart, &m_pEnd}) {
+    for (CVertex** ppVertex : {&m_pStart, &m_pEnd})
+    {
         CVertex* pVertex = *ppVertex;
         if (pVertex == nullptr)
             continue;
@@ -1211,20 +1320,26 @@ bool CEdge::FindMergeableFaces(CFace** ppFirst, CFace** ppSecond, bool bCheckOri
         return false;
     CEdgeUse* pU = nullptr;
     CEdgeUse* pW = nullptr;
-    for (size_t i = 0; i + 1 < uses.size() && pU == nullptr; ++i) {
-        for (size_t j = i + 1; j < uses.size(); ++j) {
+    for (size_t i = 0; i + 1 < uses.size() && pU == nullptr; ++i)
+    {
+        for (size_t j = i + 1; j < uses.size(); ++j)
+        {
             CFace* pFaceU = uses[i]->GetFace();
             CFace* pFaceW = uses[j]->GetFace();
             if (pFaceU == nullptr || pFaceW == nullptr)
                 continue;
-            if (pFaceU != pFaceW) {
-                if (pFaceU->GetNormal().IsParallelTo(pFaceW->GetNormal()) && FacesFitOnePlane(pFaceU, pFaceW)) {
+            if (pFaceU != pFaceW)
+            {
+                if (pFaceU->GetNormal().IsParallelTo(pFaceW->GetNormal()) && FacesFitOnePlane(pFaceU, pFaceW))
+                {
                     pU = uses[i];
                     pW = uses[j];
                     break;
                 }
             }
-            else if (uses[i]->GetLoop() == uses[j]->GetLoop() && uses[i]->IsReversed() != uses[j]->IsReversed()) {
+            else if (uses[i]->GetLoop() == uses[j]->GetLoop() &&
+                     uses[i]->IsReversed() != uses[j]->IsReversed())
+            {
                 // A spur inside one face.
                 *ppFirst = *ppSecond = pFaceU;
                 return true;
@@ -1235,7 +1350,8 @@ bool CEdge::FindMergeableFaces(CFace** ppFirst, CFace** ppSecond, bool bCheckOri
         return false;
     CFace* pFaceU = pU->GetFace();
     CFace* pFaceW = pW->GetFace();
-    if (bCheckOrientation) {
+    if (bCheckOrientation)
+    {
         double d = pFaceU->GetNormal().Dot(CVector3d(pFaceW->GetNormal()));
         bool bSameFlags = pU->IsReversed() == pW->IsReversed();
         if ((d > 0.0 && bSameFlags) || (d <= 0.0 && !bSameFlags))
@@ -1246,11 +1362,13 @@ bool CEdge::FindMergeableFaces(CFace** ppFirst, CFace** ppSecond, bool bCheckOri
     if (!bOuterU && !bOuterW)
         return false;
     // A face whose inner loop runs along the edge surrounds the other one and comes first.
-    if (!bOuterW) {
+    if (!bOuterW)
+    {
         *ppFirst = pFaceW;
         *ppSecond = pFaceU;
     }
-    else {
+    else
+    {
         *ppFirst = pFaceU;
         *ppSecond = pFaceW;
     }
@@ -1266,7 +1384,8 @@ bool CEdge::FacesFitOnePlane(CFace* pFace1, CFace* pFace2)
     if (pLoop1 == nullptr || pLoop2 == nullptr)
         return false;
     std::vector<CPoint3d> points;
-    for (CLoop* pLoop : {pLoop1, pLoop2}) {
+    for (CLoop* pLoop : {pLoop1, pLoop2})
+    {
         std::unique_ptr<CEnumVertex> vertices(pLoop->EnumVertices());
         CVertex* pVertex = nullptr;
         while (vertices->Next(pVertex))
@@ -1289,7 +1408,8 @@ CLoop* CEdge::FindInnerLoop() const
 
 void CEdge::RemoveInnerLoops()
 {
-    while (CLoop* pLoop = FindInnerLoop()) {
+    while (CLoop* pLoop = FindInnerLoop())
+    {
         if (CFace* pFace = pLoop->GetFace())
             pFace->RemoveLoop(pLoop, true);
         else
@@ -1321,11 +1441,13 @@ CVertex* CEdge::SetLength(double length)
         return nullptr;
     const CPoint3d start = m_pStart->GetPosition();
     const CPoint3d end = m_pEnd->GetPosition();
-    if (m_pEnd->CountEdges() == 1) {
+    if (m_pEnd->CountEdges() == 1)
+    {
         m_pEnd->SetPosition(CPoint3d(start, length, CUnitVector3d(start, end)));
         return m_pEnd;
     }
-    if (m_pStart->CountEdges() == 1) {
+    if (m_pStart->CountEdges() == 1)
+    {
         m_pStart->SetPosition(CPoint3d(end, length, CUnitVector3d(end, start)));
         return m_pEnd;
     }
@@ -1343,7 +1465,8 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
     if (uses.size() < 2)
         return true;
     int mask = 0;
-    for (CEdgeUse* pUse : uses) {
+    for (CEdgeUse* pUse : uses)
+    {
         CFace* face = pUse->GetFace();
         KV_ASSERT(face);
         if (face == nullptr)
@@ -1363,12 +1486,14 @@ CUnitVector3d CEdge::GetDirectionAt(const CPoint3d& point) const
     CUnitVector3d direction;
     CPoint3d reference;
     CArcCurve* pArc = GetArcCurve();
-    if (pArc != nullptr && !pArc->IsFaceted() && pArc->GetEndVertex() != nullptr) {
+    if (pArc != nullptr && !pArc->IsFaceted() && pArc->GetEndVertex() != nullptr)
+    {
         const CArc3d& arc = pArc->GetArc();
         direction = CUnitVector3d(arc.GetNormal().Cross(CVector3d(CUnitVector3d(arc.m_centre, point))));
         reference = pArc->GetEndVertex()->GetPosition();
     }
-    else {
+    else
+    {
         direction = CUnitVector3d(m_pStart->GetPosition(), m_pEnd->GetPosition());
         reference = m_pEnd->GetPosition();
     }
@@ -1386,15 +1511,16 @@ int CEdge::GetArcInferencePoint(CPoint3d& point) const
         return 0;
     const CPoint3d start = m_pStart->GetPosition();
     const CPoint3d end = m_pEnd->GetPosition();
-    auto isInner = [&](const CPoint3d& p) {
-        return !p.IsEqual(start, g_lengthTolerance) && !p.IsEqual(end, g_lengthTolerance);
-    };
+    auto isInner = [&](const CPoint3d& p)
+    { return !p.IsEqual(start, g_lengthTolerance) && !p.IsEqual(end, g_lengthTolerance); };
     const CArc3d& arc = pArc->GetArc();
-    if (arc.IsClosed(true)) {
+    if (arc.IsClosed(true))
+    {
         CPoint3d quadrants[4];
         if (!pArc->GetQuadrantPoints(quadrants[0], quadrants[1], quadrants[2], quadrants[3]))
             return 0;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             if (!IsPointOnSegment(start, end, quadrants[i], g_lengthTolerance))
                 continue;
             point = quadrants[i];
@@ -1412,18 +1538,22 @@ int CEdge::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return 0;
-    if (pStatuses != nullptr) {
+    if (pStatuses != nullptr)
+    {
         auto it = pStatuses->find(this);
         if (it != pStatuses->end())
             return it->second;
     }
-    try {
+    try
+    {
         return CheckEdge(mode, pStatuses);
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
     }
-    catch (...) {
+    catch (...)
+    {
     }
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
@@ -1431,7 +1561,8 @@ int CEdge::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
 {
-    if (!IsKindOf(RUNTIME_CLASS(CEdge))) {
+    if (!IsKindOf(RUNTIME_CLASS(CEdge)))
+    {
         AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CEdge");
         return SetValidityStatus(this, 3, pStatuses);
     }
@@ -1441,20 +1572,25 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
     const CLazyEntityDescription description(this);
     int pending = 0;
 
-    if (m_pStart == nullptr || m_pEnd == nullptr) {
+    if (m_pStart == nullptr || m_pEnd == nullptr)
+    {
         AppendToMessageLog(20840u, static_cast<LPCTSTR>(description));
         return SetValidityStatus(this, 2, pStatuses);
     }
     const std::pair<CVertex*, UINT> ends[2] = {{m_pStart, 21896u}, {m_pEnd, 21897u}};
-    for (const auto& [pVertex, nMessage] : ends) {
-        if (!pVertex->IsKindOf(RUNTIME_CLASS(CVertex))) {
+    for (const auto& [pVertex, nMessage] : ends)
+    {
+        if (!pVertex->IsKindOf(RUNTIME_CLASS(CVertex)))
+        {
             AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
             StoreStatus(pVertex, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
     }
-    if (pStatuses != nullptr) {
-        for (const auto& end : ends) {
+    if (pStatuses != nullptr)
+    {
+        for (const auto& end : ends)
+        {
             int nStatus = end.first->CheckValidity(mode, pStatuses);
             if (nStatus >= 2)
                 return SetValidityStatus(this, nStatus, pStatuses);
@@ -1463,39 +1599,49 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
         }
     }
 
-    if (mode != 2) {
-        if (m_pStart == m_pEnd || m_pStart->GetPosition().IsEqual(m_pEnd->GetPosition(), g_lengthTolerance)) {
+    if (mode != 2)
+    {
+        if (m_pStart == m_pEnd || m_pStart->GetPosition().IsEqual(m_pEnd->GetPosition(), g_lengthTolerance))
+        {
             AppendToMessageLog(20841u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
-        for (const auto& end : ends) {
+        for (const auto& end : ends)
+        {
             CVertex* pVertex = end.first;
             if (pVertex->HasEdge(this))
                 continue;
             AppendToMessageLog(20842u, static_cast<LPCTSTR>(description),
                                static_cast<LPCTSTR>(GetEntityDescription(pVertex)));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 pVertex->RecordChange(true);
                 pVertex->AddEdge(this, false);
             }
-            else {
+            else
+            {
                 pending = 1;
             }
         }
-        if (m_pCurve != nullptr) {
-            if (!m_pCurve->IsKindOf(RUNTIME_CLASS(CCurve))) {
+        if (m_pCurve != nullptr)
+        {
+            if (!m_pCurve->IsKindOf(RUNTIME_CLASS(CCurve)))
+            {
                 AppendToMessageLog(21800u, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode)) {
+                if (ReportValidityFix(this, mode))
+                {
                     // Not a curve: nothing to release.
                     RecordChange(true);
                     m_pCurve = nullptr;
                     m_curveDirection = 0;
                 }
-                else {
+                else
+                {
                     pending = 1;
                 }
             }
-            else if (pStatuses != nullptr) {
+            else if (pStatuses != nullptr)
+            {
                 int nStatus = m_pCurve->CheckValidity(mode, nullptr);
                 if (nStatus >= 2)
                     return SetValidityStatus(this, nStatus, pStatuses);
@@ -1503,7 +1649,8 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
         }
-        for (int i = m_pStart->CountEdges() - 1; i >= 0; --i) {
+        for (int i = m_pStart->CountEdges() - 1; i >= 0; --i)
+        {
             CEdge* pOther = m_pStart->GetEdge(i);
             if (pOther == nullptr || pOther == this)
                 continue;
@@ -1513,7 +1660,8 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
                 continue;
             AppendToMessageLog(21901u, static_cast<LPCTSTR>(description),
                                static_cast<LPCTSTR>(GetEntityDescription(pOther)));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 auto* pOwner = dynamic_cast<CComponent*>(GetParent());
                 pOther->MergeWith(this, pOwner);
                 // Erasing this edge waits for the end of the validity run.
@@ -1524,27 +1672,33 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
         }
     }
 
-    if (m_pEdgeUse != nullptr) {
+    if (m_pEdgeUse != nullptr)
+    {
         // A ring that never comes back to its entry is walked once and no further.
         std::set<CEdgeUse*> visited;
         CEnumEdgeUseEdge uses(this);
         CEdgeUse* pUse = nullptr;
-        while (uses.Next(pUse) && visited.insert(pUse).second) {
-            if (!pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
+        while (uses.Next(pUse) && visited.insert(pUse).second)
+        {
+            if (!pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+            {
                 AppendToMessageLog(21711u, static_cast<LPCTSTR>(description));
                 StoreStatus(pUse, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 int nStatus = pUse->CheckValidity(mode, pStatuses);
-                if (nStatus >= 2) {
+                if (nStatus >= 2)
+                {
                     StoreStatus(pUse, nStatus, pStatuses);
                     return SetValidityStatus(this, nStatus, pStatuses);
                 }
                 if (nStatus == 1)
                     pending = 1;
             }
-            if (pUse->GetEdge() != this) {
+            if (pUse->GetEdge() != this)
+            {
                 AppendToMessageLog(20844u, static_cast<LPCTSTR>(GetEntityDescription(pUse)),
                                    static_cast<LPCTSTR>(description));
                 StoreStatus(pUse, 2, pStatuses);

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 #include "model/topology/enumtopology.h"
 #include "model/topology/lineprovider.h"
 
@@ -18,11 +18,12 @@ class CRenderingOptions;
 class IModelView;
 class IPickHelper;
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CLine3d;
 class CPlane;
 class CRay3d;
-}
+} // namespace tavrel::geometry
 
 class CEdge : public CDrawingElement, public ILineProvider
 {
@@ -78,8 +79,8 @@ public:
     int CountFacesInPlane(const tavrel::geometry::CPlane& plane) const;
     void EraseEdgeUses();
 
-    using CDrawingElement::IsSoft;
     using CDrawingElement::IsSmooth;
+    using CDrawingElement::IsSoft;
     bool IsSoft(const CRenderingOptions* pOptions) const;
     bool IsSmooth(const CRenderingOptions* pOptions) const;
     void SetSoftAndSmooth(bool bSoft, bool bSmooth);
@@ -126,8 +127,8 @@ public:
     KV_DRAW_LAYER bool IsSilhouette(IModelView* pView) const;
     // The on-screen length of a segment in pixels of the view's output. A point that does not
     // project (in the eye's plane) leaves the model length measured in pixels at the midpoint.
-    KV_DRAW_LAYER static double GetScreenLength(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
-                                  IModelView* pView);
+    KV_DRAW_LAYER static double GetScreenLength(const tavrel::geometry::CPoint3d& p1,
+                                                const tavrel::geometry::CPoint3d& p2, IModelView* pView);
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
 
     // ---- drawing, picking and export (edgedraw.cpp), shadows (edgeshadows.cpp)
@@ -144,32 +145,40 @@ public:
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER void DrawWithOptions(IModelView* pView, int mode);
     // The points may be clipped by section planes and moved by line extensions.
-    KV_DRAW_LAYER void DrawEdge(IModelView* pView, tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, int mode);
-    KV_DRAW_LAYER void DrawStyledEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
-                        double width);
-    KV_DRAW_LAYER void DrawJitteredEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
-                          IModelView* pView, double width);
+    KV_DRAW_LAYER void DrawEdge(IModelView* pView, tavrel::geometry::CPoint3d& p1,
+                                tavrel::geometry::CPoint3d& p2, int mode);
+    KV_DRAW_LAYER void DrawStyledEdge(const tavrel::geometry::CPoint3d& p1,
+                                      const tavrel::geometry::CPoint3d& p2, IModelView* pView, double width);
+    KV_DRAW_LAYER void DrawJitteredEdge(const tavrel::geometry::CPoint3d& p1,
+                                        const tavrel::geometry::CPoint3d& p2, IModelView* pView,
+                                        double width);
     // hiddenStyle: 0 solid, 1 hidden (0x3333), 2 soft or hidden geometry shown (0x0F0F).
-    KV_DRAW_LAYER void DrawEdgeStroke(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
-                        int hiddenStyle, bool bHighlighted, bool bLocked, bool bFlagged, double width);
+    KV_DRAW_LAYER void DrawEdgeStroke(const tavrel::geometry::CPoint3d& p1,
+                                      const tavrel::geometry::CPoint3d& p2, IModelView* pView,
+                                      int hiddenStyle, bool bHighlighted, bool bLocked, bool bFlagged,
+                                      double width);
     // Moves the ends outwards by "LineExtension" pixels where the edge meets others at a corner.
-    KV_DRAW_LAYER void ComputeEdgeExtension(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, IModelView* pView);
+    KV_DRAW_LAYER void ComputeEdgeExtension(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2,
+                                            IModelView* pView);
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     KV_DRAW_LAYER tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
     KV_DRAW_LAYER void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER bool IsDrawableIn(IModelView* pView);
     // False when the view's active section planes cut the whole segment away; clips it otherwise.
     KV_DRAW_LAYER static bool ClipSegmentToSections(IModelView* pView, tavrel::geometry::CPoint3d& p1,
-                                      tavrel::geometry::CPoint3d& p2);
+                                                    tavrel::geometry::CPoint3d& p2);
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // 1 with the point of the segment closest to the ray, 4 when they are parallel.
-    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray,
+                                tavrel::geometry::CPoint3d& point) override;
     using CDrawingElement::IntersectPickRay;
     // The segment's point closest to the ray, when it lies on the ray within its range.
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point, bool bSkipHidden);
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double, tavrel::geometry::CPoint3d& hit,
-                          CInstancePath&, bool bSkipHidden) override
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& ray,
+                                        tavrel::geometry::CPoint3d& point, bool bSkipHidden);
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double,
+                                        tavrel::geometry::CPoint3d& hit, CInstancePath&,
+                                        bool bSkipHidden) override
     {
         return IntersectPickRay(line, hit, bSkipHidden);
     }

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/topology/edge.h"
+#include "foundation/messagelog.h"
 #include "model/entity/entityset.h"
-#include "model/topology/face.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/undo/versionmap.h"
 
@@ -28,10 +28,11 @@ CEdgeUse::CEdgeUse()
 }
 
 CEdgeUse::CEdgeUse(CEdge* pEdge, int bReversed, CEdgeUse* pAfter, CLoop* pLoop)
-    : m_pEdge(pEdge), m_bReversed(bReversed), m_pLoop(pLoop), m_pPrevious(this), m_pNext(this), m_pPartner(this),
-      m_normalIndex(0)
+    : m_pEdge(pEdge), m_bReversed(bReversed), m_pLoop(pLoop), m_pPrevious(this), m_pNext(this),
+      m_pPartner(this), m_normalIndex(0)
 {
-    if (pAfter != nullptr) {
+    if (pAfter != nullptr)
+    {
         CEdgeUse* pNext = pAfter->m_pNext != nullptr ? pAfter->m_pNext : pAfter;
         m_pPrevious = pAfter;
         m_pNext = pNext;
@@ -150,7 +151,8 @@ void CEdgeUse::JoinRadialRing()
     if (m_pEdge == nullptr)
         return;
     CEdgeUse* pEntry = m_pEdge->GetEdgeUse();
-    if (pEntry == nullptr) {
+    if (pEntry == nullptr)
+    {
         m_pPartner = this;
         m_pEdge->SetEdgeUse(this);
         return;
@@ -166,13 +168,16 @@ void CEdgeUse::LeaveRadialRing()
 {
     if (m_pEdge == nullptr)
         return;
-    if (m_pPartner == nullptr || m_pPartner == this) {
+    if (m_pPartner == nullptr || m_pPartner == this)
+    {
         if (m_pEdge->GetEdgeUse() == this)
             m_pEdge->SetEdgeUse(nullptr);
     }
-    else {
+    else
+    {
         CEdgeUse* pBefore = m_pPartner;
-        while (pBefore->m_pPartner != this && pBefore->m_pPartner != nullptr && pBefore->m_pPartner != pBefore)
+        while (pBefore->m_pPartner != this && pBefore->m_pPartner != nullptr &&
+               pBefore->m_pPartner != pBefore)
             pBefore = pBefore->m_pPartner;
         if (pBefore->m_pPartner == this)
             pBefore->SetPartner(m_pPartner);
@@ -186,7 +191,8 @@ void CEdgeUse::Erase()
 {
     RecordChange(true);
     bool bAlone = m_pNext == nullptr || m_pNext == this;
-    if (!bAlone) {
+    if (!bAlone)
+    {
         m_pPrevious->SetNext(m_pNext);
         m_pNext->SetPrevious(m_pPrevious);
     }
@@ -199,7 +205,8 @@ void CEdgeUse::Erase()
 bool CEdgeUse::CollectRelatedEntities(CEntitySet& set)
 {
     bool bAdded = CEntity::CollectRelatedEntities(set);
-    if (bAdded) {
+    if (bAdded)
+    {
         if (m_pEdge != nullptr)
             m_pEdge->CollectRelatedEntities(set);
         if (m_pNext != nullptr)
@@ -230,13 +237,13 @@ int CEdgeUse::CountSharedRun(CEdgeUse*& rpA, CEdgeUse*& rpB, CEdgeUse*& rpAOut, 
     rpAOut = rpA;
     rpBOut = rpB;
     bool bSame = rpA->IsReversed() == rpB->IsReversed();
-    auto stepB = [bSame](CEdgeUse* p, bool bBackwards) {
-        return (bBackwards != bSame) ? p->m_pNext : p->m_pPrevious;
-    };
+    auto stepB = [bSame](CEdgeUse* p, bool bBackwards)
+    { return (bBackwards != bSame) ? p->m_pNext : p->m_pPrevious; };
     int count = 1;
     // A walk never takes more steps than the ring has uses, so a fully shared ring ends too.
     int limit = rpA->m_pLoop != nullptr ? rpA->m_pLoop->CountEdges() : 1;
-    while (count < limit) {
+    while (count < limit)
+    {
         CEdgeUse* pA = rpA->m_pPrevious;
         CEdgeUse* pB = stepB(rpB, true);
         if (pA == rpAOut || pB == rpBOut || pA->GetEdge() != pB->GetEdge())
@@ -245,7 +252,8 @@ int CEdgeUse::CountSharedRun(CEdgeUse*& rpA, CEdgeUse*& rpB, CEdgeUse*& rpAOut, 
         rpB = pB;
         ++count;
     }
-    while (count < limit) {
+    while (count < limit)
+    {
         CEdgeUse* pA = rpAOut->m_pNext;
         CEdgeUse* pB = stepB(rpBOut, false);
         if (pA == rpA || pB == rpB || pA->GetEdge() != pB->GetEdge())
@@ -260,7 +268,8 @@ int CEdgeUse::CountSharedRun(CEdgeUse*& rpA, CEdgeUse*& rpB, CEdgeUse*& rpAOut, 
 void CEdgeUse::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_pEdge);
         ar << (m_bReversed != 0);
         ar.WriteObject(m_pLoop);
@@ -275,7 +284,8 @@ void CEdgeUse::Serialize(CArchive& ar)
     // A use read outside its loop's ring would be held by no ring, and so by nothing that frees it.
     if (m_pLoop != nullptr && !m_pLoop->IsReadingRing())
         AfxThrowArchiveException(CArchiveException::generic);
-    if (nSchema == 0) {
+    if (nSchema == 0)
+    {
         ar >> m_pPrevious;
         ar >> m_pNext;
     }
@@ -289,12 +299,14 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CEdgeUse), u"CEdgeUse", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         const CLazyEntityDescription description(this);
-        auto corrupt = [&](UINT nID, const void* pPart) {
+        auto corrupt = [&](UINT nID, const void* pPart)
+        {
             AppendToMessageLog(nID, static_cast<LPCTSTR>(description));
             StoreStatus(pPart, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
@@ -305,7 +317,8 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return corrupt(21770u, m_pLoop);
         bool bProblem = false;
         // A neighbour's own check: 2 or 3 ends this check, 1 is remembered.
-        auto checkNeighbour = [&](CEdgeUse* pUse) {
+        auto checkNeighbour = [&](CEdgeUse* pUse)
+        {
             if (pStatuses == nullptr)
                 return 0;
             int nStatus = pUse->CheckValidity(mode, nullptr);
@@ -315,11 +328,13 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 bProblem = true;
             return 0;
         };
-        for (CEdgeUse* pUse : {m_pPrevious, m_pNext}) {
+        for (CEdgeUse* pUse : {m_pPrevious, m_pNext})
+        {
             if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
                 return corrupt(21771u, pUse);
         }
-        for (CEdgeUse* pUse : {m_pPrevious, m_pNext}) {
+        for (CEdgeUse* pUse : {m_pPrevious, m_pNext})
+        {
             if (int nStatus = checkNeighbour(pUse))
                 return SetValidityStatus(this, nStatus, pStatuses);
         }
@@ -328,7 +343,9 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (int nStatus = checkNeighbour(m_pPartner))
             return SetValidityStatus(this, nStatus, pStatuses);
         return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

@@ -9,7 +9,8 @@ class CFace;
 class CLoop;
 class CVertex;
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CPoint3d;
 }
 

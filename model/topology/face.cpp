@@ -4,35 +4,36 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 #include "geometry/geomfilter.h"
 #include "geometry/lineutils.h"
 #include "geometry/polygon2d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/topology/edgeuse.h"
 #include "model/entity/entityset.h"
-#include "model/topology/faceenumerators.h"
 #include "model/materials/facetexturecoords.h"
-#include "model/root/geomarchive.h"
-#include "model/root/korvantamodel.h"
-#include "model/topology/loop.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/algorithms/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CFace, CDrawingElement, VERSIONABLE_SCHEMA | 3)
 KV_REGISTER_SCHEMAS(CFace, 3, 3, 3, 3, 3)
 
-namespace {
+namespace
+{
 
 // Back-reference events: a face merged into the argument, a face split off, a face turned over.
 constexpr int kBackReferenceFaceMerged = 3;
@@ -69,7 +70,8 @@ CFace::CFace(const CPlane& plane, CLoop* pOuter) : m_plane(plane), m_pBackMateri
 }
 
 CFace::CFace(const CFace& other)
-    : CDrawingElement(other), m_plane(other.m_plane), m_loops(other.m_loops), m_pBackMaterial(other.m_pBackMaterial)
+    : CDrawingElement(other), m_plane(other.m_plane), m_loops(other.m_loops),
+      m_pBackMaterial(other.m_pBackMaterial)
 {
     m_loops.SetCapacity(other.m_loops.GetCapacity());
 }
@@ -169,7 +171,8 @@ void CFace::AddLoop(CLoop* pLoop)
     RecordChange(true);
     CFace* pOtherFace = pLoop->GetFace() != nullptr && pLoop->GetFace() != this ? pLoop->GetFace() : nullptr;
     CLoop* pAdded = pLoop;
-    if (pOtherFace != nullptr) {
+    if (pOtherFace != nullptr)
+    {
         pAdded = new CLoop(pLoop);
         if (!pOtherFace->GetNormal().IsEqual(GetNormal(), g_lengthTolerance))
             pOtherFace->Reverse();
@@ -300,13 +303,16 @@ bool CFace::ComputePlane(CPlane* pPlane, bool bStore)
         return false;
     CPlane fitted = m_plane;
     bool bFitted = fitted.FitToPoints(static_cast<int>(points.size()), points.data());
-    if (bStore) {
-        if (bFitted) {
+    if (bStore)
+    {
+        if (bFitted)
+        {
             RecordChange(true);
             m_plane = fitted;
             InvalidateBoundingBox();
         }
-        if (!pLoop->IsCounterClockwise(GetNormal())) {
+        if (!pLoop->IsCounterClockwise(GetNormal()))
+        {
             RecordChange(true);
             m_plane.Reverse();
         }
@@ -322,17 +328,22 @@ void CFace::MoveOutsideLoops(CFace* pOther)
     CLoop* pOuter = GetOuterLoop();
     int axis = GetProjectionAxis();
     std::vector<CLoop*> moving;
-    for (int i = 1; i < m_loops.GetSize(); ++i) {
+    for (int i = 1; i < m_loops.GetSize(); ++i)
+    {
         CEnumVertexLoop vertices(m_loops[i]);
         CVertex* pVertex = nullptr;
-        while (vertices.Next(pVertex)) {
-            if (pOuter->ClassifyPoint(pVertex->GetPosition(), g_lengthTolerance, axis, nullptr) == kPointOutside) {
+        while (vertices.Next(pVertex))
+        {
+            if (pOuter->ClassifyPoint(pVertex->GetPosition(), g_lengthTolerance, axis, nullptr) ==
+                kPointOutside)
+            {
                 moving.push_back(m_loops[i]);
                 break;
             }
         }
     }
-    for (CLoop* pLoop : moving) {
+    for (CLoop* pLoop : moving)
+    {
         RemoveLoop(pLoop, false);
         pOther->AddLoop(pLoop);
     }
@@ -372,14 +383,17 @@ void CFace::MergeWith(CFace* pFace, CEdge* pEdge)
         return;
     pLoop1->Merge(pLoop2, pEdge);
     std::vector<CLoop*> inner;
-    for (int i = pFace->m_loops.GetSize() - 1; i >= 0; --i) {
+    for (int i = pFace->m_loops.GetSize() - 1; i >= 0; --i)
+    {
         CLoop* pLoop = pFace->m_loops[i];
         if (pLoop != nullptr && !pLoop->IsOuter() && pLoop != pLoop2)
             inner.push_back(pLoop);
     }
-    if (!inner.empty()) {
+    if (!inner.empty())
+    {
         pFace->RecordChange(true);
-        for (CLoop* pLoop : inner) {
+        for (CLoop* pLoop : inner)
+        {
             pFace->m_loops.Remove(pLoop);
             pLoop->SetFace(nullptr);
             AddLoop(pLoop);
@@ -394,7 +408,8 @@ bool CFace::IsExactlyPlanar()
 {
     CEnumVertexFace vertices(this);
     CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex)) {
+    while (vertices.Next(pVertex))
+    {
         if (m_plane.DistanceTo(pVertex->GetPosition()) > g_lengthToleranceSquared)
             return false;
     }
@@ -409,17 +424,20 @@ int CFace::CollectSmoothSurface(CEntitySet& set)
     if (pOptions == nullptr || pOptions->GetDrawHidden())
         return set.size();
     std::vector<CFace*> stack{this};
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         CFace* pFace = stack.back();
         stack.pop_back();
         CEnumEdgeFace edges(pFace);
         CEdge* pEdge = nullptr;
-        while (edges.Next(pEdge)) {
+        while (edges.Next(pEdge))
+        {
             if (pEdge == nullptr || !pEdge->IsSoft(nullptr) || pEdge->CountEdgeUses() != 2)
                 continue;
             CEnumFaceEdge faces(pEdge);
             CFace* pOther = nullptr;
-            while (faces.Next(pOther)) {
+            while (faces.Next(pOther))
+            {
                 if (pOther != nullptr && set.Add(pOther))
                     stack.push_back(pOther);
             }
@@ -436,7 +454,8 @@ bool CFace::IsInSmoothSurface()
         return false;
     CEnumEdgeFace edges(this);
     CEdge* pEdge = nullptr;
-    while (edges.Next(pEdge)) {
+    while (edges.Next(pEdge))
+    {
         if (pEdge != nullptr && pEdge->IsSoft(pOptions) && pEdge->CountEdgeUses() > 1)
             return true;
     }
@@ -446,7 +465,8 @@ bool CFace::IsInSmoothSurface()
 int CFace::ClassifyLoop(CLoop* pLoop, bool bOuterOnly, const CTransformation* pXform)
 {
     int axis = GetProjectionAxis();
-    if (pLoop == nullptr || pLoop->CountEdges() == 0) {
+    if (pLoop == nullptr || pLoop->CountEdges() == 0)
+    {
         KV_ASSERT(0);
         return 0;
     }
@@ -456,21 +476,25 @@ int CFace::ClassifyLoop(CLoop* pLoop, bool bOuterOnly, const CTransformation* pX
     int status = 0;
     CEnumVertexLoop vertices(pLoop);
     CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex)) {
+    while (vertices.Next(pVertex))
+    {
         CPoint3d p = pVertex->GetPosition();
         if (pXform != nullptr)
             pXform->Transform(p);
-        if (m_plane.DistanceTo(p) >= g_lengthTolerance) {
+        if (m_plane.DistanceTo(p) >= g_lengthTolerance)
+        {
             KV_ASSERT(0);
             return 16;
         }
         int s = pOuter->ClassifyPoint(p, g_lengthTolerance, axis, nullptr);
-        if (status == 0) {
+        if (status == 0)
+        {
             if (s == kPointOnEdge || s == kPointOnVertex)
                 return 32;
             status = s;
         }
-        else if (s != status) {
+        else if (s != status)
+        {
             return 32;
         }
     }
@@ -478,8 +502,10 @@ int CFace::ClassifyLoop(CLoop* pLoop, bool bOuterOnly, const CTransformation* pX
     int expected = status == kPointInside ? kPointOutside : kPointInside;
     CEnumVertex* pFaceVertices = bOuterOnly ? pOuter->EnumVertices() : EnumVertices();
     int result = status == kPointInside ? 1 : 8;
-    while (pFaceVertices->Next(pVertex)) {
-        if (pLoop->ClassifyPoint(pVertex->GetPosition(), g_lengthTolerance, axis, pXform) != expected) {
+    while (pFaceVertices->Next(pVertex))
+    {
+        if (pLoop->ClassifyPoint(pVertex->GetPosition(), g_lengthTolerance, axis, pXform) != expected)
+        {
             result = 32;
             break;
         }
@@ -500,7 +526,8 @@ void CFace::ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>
         if (m_loops[i] != nullptr)
             m_loops[i]->ProjectToPolygon(m_plane, polygons[i], nullptr);
     std::vector<int> remaining;
-    for (int i = 1; i < m_loops.GetSize(); ++i) {
+    for (int i = 1; i < m_loops.GetSize(); ++i)
+    {
         if (m_loops[i] == nullptr)
             continue;
         if (bTestOutside && !polygons[0].Contains(polygons[i], true))
@@ -511,11 +538,14 @@ void CFace::ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>
     if (remaining.size() < 2)
         return;
     std::vector<bool> listed(m_loops.GetSize(), false);
-    for (int i : remaining) {
-        for (int j : remaining) {
+    for (int i : remaining)
+    {
+        for (int j : remaining)
+        {
             if (i == j || listed[j] || polygons[i] == polygons[j])
                 continue;
-            if (polygons[j].Contains(polygons[i], true)) {
+            if (polygons[j].Contains(polygons[i], true))
+            {
                 nested.push_back(m_loops[i]);
                 listed[i] = true;
                 break;
@@ -523,13 +553,16 @@ void CFace::ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>
         }
     }
     // Of two equal loops the later one goes.
-    for (int i : remaining) {
+    for (int i : remaining)
+    {
         if (listed[i])
             continue;
-        for (int j : remaining) {
+        for (int j : remaining)
+        {
             if (j >= i)
                 break;
-            if (!listed[j] && polygons[i] == polygons[j]) {
+            if (!listed[j] && polygons[i] == polygons[j])
+            {
                 duplicate.push_back(m_loops[i]);
                 listed[i] = true;
                 break;
@@ -554,16 +587,20 @@ std::vector<CFace*> CFace::RepairLoopsSharingEdges()
     std::vector<CFace*> newFaces;
     // Every change takes at least one edge use away, so the passes are bounded by their number.
     int passes = CountEdges() + 1;
-    for (bool bChanged = true; bChanged && passes-- > 0;) {
+    for (bool bChanged = true; bChanged && passes-- > 0;)
+    {
         bChanged = false;
-        for (int i = 0; i < m_loops.GetSize() && !bChanged; ++i) {
+        for (int i = 0; i < m_loops.GetSize() && !bChanged; ++i)
+        {
             CLoop* pLoop = m_loops[i];
             CEdgeUse* pUse = nullptr;
             CEdgeUse* pOther = nullptr;
-            if (pLoop->FindSharedEdgeUseInFace(pUse, pOther)) {
+            if (pLoop->FindSharedEdgeUseInFace(pUse, pOther))
+            {
                 bChanged = JoinLoopsAtEdge(pUse, pOther) != nullptr;
             }
-            else if (CEdge* pEdge = pLoop->FindRepeatedEdge()) {
+            else if (CEdge* pEdge = pLoop->FindRepeatedEdge())
+            {
                 CLoop* pNew = SplitLoopAtEdge(pEdge);
                 if (pNew != nullptr && pNew->GetFace() != this)
                     newFaces.push_back(pNew->GetFace());
@@ -571,8 +608,10 @@ std::vector<CFace*> CFace::RepairLoopsSharingEdges()
             }
         }
         // A hole worn down to fewer than three uses encloses nothing.
-        for (int i = m_loops.GetSize() - 1; i >= 1; --i) {
-            if (m_loops[i]->CountEdges() < 3) {
+        for (int i = m_loops.GetSize() - 1; i >= 1; --i)
+        {
+            if (m_loops[i]->CountEdges() < 3)
+            {
                 RemoveLoop(m_loops[i], true);
                 bChanged = true;
             }
@@ -589,7 +628,8 @@ CLoop* CFace::FindFilledHole() const
         return nullptr;
     CEnumEdgeUsePartners partners(pFirst);
     CEdgeUse* pPartner = nullptr;
-    while (partners.Next(pPartner)) {
+    while (partners.Next(pPartner))
+    {
         CLoop* pLoop = pPartner->GetLoop();
         CFace* pFace = pPartner->GetFace();
         if (pLoop == nullptr || pLoop->IsOuter() || pFace == nullptr || pFace == this ||
@@ -610,20 +650,23 @@ CEdge* CFace::FindSharedEdge(const CFace* pOther) const
 {
     CEnumEdgeFace edges(this);
     CEdge* pEdge = nullptr;
-    while (edges.Next(pEdge)) {
+    while (edges.Next(pEdge))
+    {
         if (pEdge != nullptr && pEdge->HasFace(pOther))
             return pEdge;
     }
     return nullptr;
 }
 
-bool CFace::JoinLoops(CVertex* vStart, CEdge* eStart, CLoop* pLoop1, CVertex* vEnd, CEdge* eEnd, CLoop* pLoop2)
+bool CFace::JoinLoops(CVertex* vStart, CEdge* eStart, CLoop* pLoop1, CVertex* vEnd, CEdge* eEnd,
+                      CLoop* pLoop2)
 {
     KV_ASSERT(pLoop1 != pLoop2 && HasLoop(pLoop1) && HasLoop(pLoop2));
     if (pLoop1 == pLoop2 || !HasLoop(pLoop1) || !HasLoop(pLoop2))
         return false;
     // The loop that stays is the outer one, so the chain is walked from its end.
-    if (pLoop2 == GetOuterLoop()) {
+    if (pLoop2 == GetOuterLoop())
+    {
         std::swap(pLoop1, pLoop2);
         std::swap(vStart, vEnd);
         std::swap(eStart, eEnd);
@@ -641,11 +684,13 @@ bool CFace::JoinLoops(CVertex* vStart, CEdge* eStart, CLoop* pLoop1, CVertex* vE
 void CFace::Erase()
 {
     RecordChange(true);
-    if (m_pBackMaterial != nullptr) {
+    if (m_pBackMaterial != nullptr)
+    {
         m_pBackMaterial->RemoveReference(true);
         m_pBackMaterial = nullptr;
     }
-    for (int i = 0; i < m_loops.GetSize(); ++i) {
+    for (int i = 0; i < m_loops.GetSize(); ++i)
+    {
         if (CLoop* pLoop = m_loops[i])
             pLoop->Erase();
         m_loops.SetAt(i, nullptr);
@@ -657,7 +702,8 @@ void CFace::Erase()
 bool CFace::CollectRelatedEntities(CEntitySet& set)
 {
     bool bAdded = CDrawingElement::CollectRelatedEntities(set);
-    if (bAdded) {
+    if (bAdded)
+    {
         for (int i = 0; i < m_loops.GetSize(); ++i)
             m_loops[i]->CollectRelatedEntities(set);
     }
@@ -671,7 +717,8 @@ void CFace::Transform(const CTransformation& transform)
     if (CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(this))
         pCoords->TransformSides(transform, m_plane);
     transform.Transform(m_plane);
-    if (transform.IsMirrored()) {
+    if (transform.IsMirrored())
+    {
         for (int i = 0; i < m_loops.GetSize(); ++i)
             m_loops[i]->Reverse();
     }
@@ -721,7 +768,8 @@ bool CFace::PassesBoundsTest(const IGeomFilter& test)
 void CFace::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_plane;
         ar << static_cast<LONG>(m_loops.GetSize());
         for (int i = 0; i < m_loops.GetSize(); ++i)
@@ -739,14 +787,16 @@ void CFace::Serialize(CArchive& ar)
         AfxThrowArchiveException(CArchiveException::generic);
     m_loops.Empty();
     m_loops.SetCapacity(count);
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count; ++i)
+    {
         CLoop* pLoop = nullptr;
         ar >> pLoop;
         // A loop belongs to one face, once: a second owner would erase it a second time.
         if (pLoop != nullptr && pLoop->GetFace() != nullptr)
             AfxThrowArchiveException(CArchiveException::generic);
         m_loops.Add(pLoop);
-        if (pLoop != nullptr) {
+        if (pLoop != nullptr)
+        {
             pLoop->SetFace(this);
             ar.AddReadRollback([pLoop] { pLoop->SetFace(nullptr); });
             pLoop->ComputeConvexity(GetNormal(), false);
@@ -759,10 +809,12 @@ void CFace::Serialize(CArchive& ar)
 void CFace::ReadBackMaterial(CArchive& ar, UINT nSchema)
 {
     m_pBackMaterial = nullptr;
-    if (nSchema == 1) {
+    if (nSchema == 1)
+    {
         LONG bHasFront = 0;
         ar >> bHasFront;
-        if (bHasFront != 0) {
+        if (bHasFront != 0)
+        {
             CMaterial* pFront = nullptr;
             ar >> pFront;
             m_pMaterial = pFront;
@@ -771,22 +823,27 @@ void CFace::ReadBackMaterial(CArchive& ar, UINT nSchema)
         m_pBackMaterial = m_pMaterial;
         AddReference(m_pBackMaterial, false);
     }
-    else if (nSchema >= 3) {
+    else if (nSchema >= 3)
+    {
         ar >> m_pBackMaterial;
         AddReference(m_pBackMaterial, false);
     }
-    else {
+    else
+    {
         m_pBackMaterial = m_pMaterial;
         AddReference(m_pBackMaterial, false);
     }
     // Files before 7.1 showed a transparent side from both sides.
     const CVersionInfo& version = g_loadedFileVersion;
-    if (version.m_major < 7 || (version.m_major == 7 && version.m_minor == 0)) {
-        if (m_pBackMaterial == nullptr && m_pMaterial != nullptr && m_pMaterial->IsTransparent()) {
+    if (version.m_major < 7 || (version.m_major == 7 && version.m_minor == 0))
+    {
+        if (m_pBackMaterial == nullptr && m_pMaterial != nullptr && m_pMaterial->IsTransparent())
+        {
             m_pBackMaterial = m_pMaterial;
             AddReference(m_pBackMaterial, false);
         }
-        else if (m_pMaterial == nullptr && m_pBackMaterial != nullptr && m_pBackMaterial->IsTransparent()) {
+        else if (m_pMaterial == nullptr && m_pBackMaterial != nullptr && m_pBackMaterial->IsTransparent())
+        {
             m_pMaterial = m_pBackMaterial;
             AddReference(m_pMaterial, false);
         }
@@ -821,10 +878,13 @@ void CEnumEdgeUseFace::Reset()
 
 bool CEnumEdgeUseFace::Next(CEdgeUse*& out)
 {
-    while (!m_bDone) {
-        if (m_pCurrent == nullptr) {
+    while (!m_bDone)
+    {
+        if (m_pCurrent == nullptr)
+        {
             CLoop* pLoop = nullptr;
-            if (!m_pLoops->Next(pLoop) || pLoop == nullptr) {
+            if (!m_pLoops->Next(pLoop) || pLoop == nullptr)
+            {
                 m_bDone = true;
                 return false;
             }

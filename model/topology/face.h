@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "model/entity/drawlayer.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "model/entity/drawingelement.h"
-#include "model/topology/enumtopology.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/simplearray.h"
+#include "model/topology/enumtopology.h"
 
 // Loop counts at or above this in a file are taken for corruption.
 constexpr LONG kMaxStoredLoops = 100000;
@@ -154,8 +154,9 @@ public:
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray, double length, tavrel::geometry::CPoint3d& out,
                           double tolerance, bool bSkipHidden);
     // The same on a pick line: a bounded end limits the ray.
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
-                          CInstancePath& path, bool bSkipHidden) override;
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                                        tavrel::geometry::CPoint3d& hit, CInstancePath& path,
+                                        bool bSkipHidden) override;
     void OrientNeighbours(std::vector<CFace*>& queue);
     // Turns every face reachable across shared edges to agree with this one.
     void OrientConnectedFaces(CEntitySet& visited);
@@ -177,8 +178,8 @@ public:
     void TransferGluedInstancesByCentre(CFace* pOther);
     // 0 when no loop of this face touches a loop of the other (CLoop::Touches otherwise).
     int FindLoopContact(CFace* pOther);
-    static void AddSplitResults(CComponent* pOwner, CDrawingElement* pSource, const std::vector<CFace*>& faces,
-                                const std::vector<CEdge*>& edges);
+    static void AddSplitResults(CComponent* pOwner, CDrawingElement* pSource,
+                                const std::vector<CFace*>& faces, const std::vector<CEdge*>& edges);
 
     // ---- triangulation of faces that left their plane
     // True when every vertex lies on the plane (the face's own plane for null); a triangle must also
@@ -191,7 +192,8 @@ public:
                              std::vector<CEdge*>& newEdges, std::vector<CFace*>& newFaces,
                              const tavrel::geometry::CPlane& plane);
     // The edge joining the vertices, or a new one (listed); null for one vertex twice.
-    static CEdge* FindOrMakeEdge(CVertex* pV1, CVertex* pV2, bool bSoft, bool bSmooth, std::vector<CEdge*>* pNewEdges);
+    static CEdge* FindOrMakeEdge(CVertex* pV1, CVertex* pV2, bool bSoft, bool bSmooth,
+                                 std::vector<CEdge*>* pNewEdges);
     static void AddReplacements(CComponent* pParent, CFace* pOld, const std::vector<CFace*>& newFaces,
                                 const std::vector<CEdge*>& newEdges);
     static void MoveDrivingRelationships(CFace* pOld, const std::vector<CFace*>& newFaces);

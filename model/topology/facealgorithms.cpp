@@ -5,29 +5,30 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "geometry/line3d.h"
 #include "geometry/polygon2d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/topology/edgeuse.h"
-#include "model/components/componentdefinition.h"
-#include "model/topology/face.h"
 #include "model/algorithms/faceclassifier.h"
-#include "model/topology/faceenumerators.h"
-#include "model/materials/facetexturecoords.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/opening.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/layer.h"
-#include "model/topology/loop.h"
-#include "model/components/opening.h"
 #include "model/entity/relationship.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 // Rays at least this long count as unbounded.
 constexpr double kUnboundedRayLength = 1e30;
@@ -36,7 +37,8 @@ constexpr double kUnboundedRayLength = 1e30;
 
 int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenings)
 {
-    if (m_loops.IsEmpty() || m_loops[0] == nullptr) {
+    if (m_loops.IsEmpty() || m_loops[0] == nullptr)
+    {
         KV_ASSERT(0);
         return 0;
     }
@@ -50,7 +52,8 @@ int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenin
     int status = m_loops[0]->ClassifyPoint(p, tolerance, axis, nullptr);
     if (status != kPointInside)
         return status;
-    for (int i = 1; i < m_loops.GetSize(); ++i) {
+    for (int i = 1; i < m_loops.GetSize(); ++i)
+    {
         status = m_loops[i]->ClassifyPoint(p, tolerance, axis, nullptr);
         if (status == kPointInside)
             return kPointOutside;
@@ -61,7 +64,8 @@ int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenin
         return kPointInside;
     std::unique_ptr<CEnumOpeningLoopFace> openings(EnumOpeningLoops(this, nullptr));
     COpeningLoop* pOpening = nullptr;
-    while (openings->Next(pOpening)) {
+    while (openings->Next(pOpening))
+    {
         if (pOpening->GetLoop() == nullptr)
             continue;
         status = pOpening->GetLoop()->ClassifyPoint(p, tolerance, axis, &pOpening->GetTransformation());
@@ -79,7 +83,8 @@ double CFace::GetArea(const CTransformation* pTransform)
     if (pTransform != nullptr)
         pTransform->Transform(normal);
     double area = 0.0;
-    for (int i = 0; i < m_loops.GetSize(); ++i) {
+    for (int i = 0; i < m_loops.GetSize(); ++i)
+    {
         if (m_loops[i] == nullptr || m_loops[i]->GetFirstEdgeUse() == nullptr)
             continue;
         double loopArea = std::fabs(m_loops[i]->ComputeArea(normal, pTransform));
@@ -103,7 +108,8 @@ bool CFace::IntersectPickRay(const CRay3d& ray)
     return IntersectPickRay(ray, kUnboundedRayLength, hit, g_lengthTolerance, true);
 }
 
-bool CFace::IntersectPickRay(const CRay3d& ray, double length, CPoint3d& out, double tolerance, bool bSkipHidden)
+bool CFace::IntersectPickRay(const CRay3d& ray, double length, CPoint3d& out, double tolerance,
+                             bool bSkipHidden)
 {
     if (bSkipHidden && IsHiddenFlag())
         return false;
@@ -128,7 +134,8 @@ CFace* CFace::FindNextFaceAround(CEdgeUse* pUse)
     double bestAngle = 6.283185307179586;
     CEnumEdgeUsePartners partners(pUse);
     CEdgeUse* pPartner = nullptr;
-    while (partners.Next(pPartner)) {
+    while (partners.Next(pPartner))
+    {
         CFace* pFace = pPartner->GetFace();
         if (pFace == nullptr || pFace == this)
             continue;
@@ -136,7 +143,8 @@ CFace* CFace::FindNextFaceAround(CEdgeUse* pUse)
         if (other.Dot(normal) < 0.0)
             other = other * -1.0;
         double angle = std::acos(std::clamp(other.Dot(normal), -1.0, 1.0));
-        if (angle < bestAngle) {
+        if (angle < bestAngle)
+        {
             bestAngle = angle;
             pBest = pFace;
         }
@@ -212,11 +220,13 @@ void CFace::TakeMaterialsFrom(CFace* pOther)
         return;
     if (pOther->GetArea() <= GetArea())
         return;
-    if (GetMaterial() != nullptr) {
+    if (GetMaterial() != nullptr)
+    {
         SetMaterial(pOther->GetMaterial());
         CopyTextureCoords(pOther, true);
     }
-    if (m_pBackMaterial != nullptr) {
+    if (m_pBackMaterial != nullptr)
+    {
         SetBackMaterial(pOther->GetBackMaterial());
         CopyTextureCoords(pOther, false);
     }
@@ -241,13 +251,15 @@ CLoop* CFace::SplitLoopAtEdge(CEdge* pEdge)
     InvalidateBoundingBox();
     if (pNew == nullptr)
         return nullptr;
-    if (pNew->IsOuter()) {
+    if (pNew->IsOuter())
+    {
         auto* pNewFace = new CFace(m_plane, pNew);
         MoveContainedLoops(pNewFace);
         TransferGluedInstances(pNewFace);
         pNewFace->CopyPropertiesFrom(this);
     }
-    else {
+    else
+    {
         AddLoop(pNew);
     }
     return pNew;
@@ -257,11 +269,13 @@ void CFace::MoveContainedLoops(CFace* pNewFace)
 {
     CFaceClassifier classifier(pNewFace);
     std::vector<CLoop*> moving;
-    for (int i = 1; i < m_loops.GetSize(); ++i) {
+    for (int i = 1; i < m_loops.GetSize(); ++i)
+    {
         CEnumVertexLoop vertices(m_loops[i]);
         CVertex* pVertex = nullptr;
         // The first vertex off the new face's boundary tells the side of the whole loop.
-        while (vertices.Next(pVertex)) {
+        while (vertices.Next(pVertex))
+        {
             int status = classifier.ClassifyPoint(pVertex->GetPosition());
             if (status == FC_PT_INSIDE)
                 moving.push_back(m_loops[i]);
@@ -269,7 +283,8 @@ void CFace::MoveContainedLoops(CFace* pNewFace)
                 break;
         }
     }
-    for (CLoop* pLoop : moving) {
+    for (CLoop* pLoop : moving)
+    {
         RemoveLoop(pLoop, false);
         pNewFace->AddLoop(pLoop);
     }
@@ -294,7 +309,8 @@ void CFace::TransferGlued(CFace* pOther, bool bByCentre)
         return;
     CLoop* pOuter = GetOuterLoop();
     CLoop* pOtherOuter = pOther->GetOuterLoop();
-    if (!bByCentre) {
+    if (!bByCentre)
+    {
         if (pOuter == nullptr || pOtherOuter == nullptr)
             return;
         CPolygon2d mine;
@@ -305,7 +321,8 @@ void CFace::TransferGlued(CFace* pOther, bool bByCentre)
             return;
     }
     CFaceClassifier classifier(pOther);
-    for (CRelationship* pRelationship : relationships) {
+    for (CRelationship* pRelationship : relationships)
+    {
         CEntity* pDriven = pRelationship->GetDriven();
         if (pDriven == nullptr || !pDriven->IsDrawingElement())
             continue;
@@ -314,10 +331,12 @@ void CFace::TransferGlued(CFace* pOther, bool bByCentre)
         COpening opening;
         CComponentDefinition* pDefinition = nullptr;
         if (!bByCentre && COpening::InitFromRelationship(pRelationship, nullptr, &opening) &&
-            (pDefinition = opening.GetDefinition()) != nullptr && !pDefinition->GetBounds().IsEmpty()) {
+            (pDefinition = opening.GetDefinition()) != nullptr && !pDefinition->GetBounds().IsEmpty())
+        {
             centre = opening.GetTransform() * pDefinition->GetBoundsCenter();
         }
-        else {
+        else
+        {
             const CBoundingBox3d box = static_cast<CDrawingElement*>(pDriven)->GetBoundingBox();
             if (box.IsEmpty())
                 continue;
@@ -345,12 +364,14 @@ int CFace::FindLoopContact(CFace* pOther)
 void CFace::AddSplitResults(CComponent* pOwner, CDrawingElement* pSource, const std::vector<CFace*>& faces,
                             const std::vector<CEdge*>& edges)
 {
-    for (CFace* pFace : faces) {
+    for (CFace* pFace : faces)
+    {
         pFace->CopyPropertiesFrom(pSource);
         if (pOwner != nullptr)
             pOwner->AddEntity(pFace);
     }
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         bool bSoft = pEdge->IsSoft();
         bool bSmooth = pEdge->IsSmooth();
         pEdge->CopyPropertiesFrom(pSource);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "geometry/boundingbox.h"
-#include "model/topology/enumtopology.h"
 #include "model/entity/simplearray.h"
+#include "model/topology/enumtopology.h"
 
 class CFaceBody
 {

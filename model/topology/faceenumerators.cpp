@@ -27,7 +27,8 @@ bool CEnumVertexFace::Next(CVertex*& out)
 
 bool CCornersProc::Visit(const CPoint3d& point)
 {
-    if (!m_bStarted) {
+    if (!m_bStarted)
+    {
         m_origin = point;
         m_xMin = m_yMin = m_xMax = m_yMax = 0.0;
         m_bStarted = true;

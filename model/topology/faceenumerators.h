@@ -56,7 +56,8 @@ public:
 class CAccumulateExtents : public CPointProc
 {
 public:
-    CAccumulateExtents(tavrel::geometry::CBoundingBox3d& box, const tavrel::geometry::CTransformation* pTransform)
+    CAccumulateExtents(tavrel::geometry::CBoundingBox3d& box,
+                       const tavrel::geometry::CTransformation* pTransform)
         : m_box(box), m_pTransform(pTransform)
     {
     }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "geometry/vector3d.h"
+#include "model/entity/entityset.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
 
 using namespace tavrel::geometry;
@@ -17,12 +17,14 @@ void CFace::OrientNeighbours(std::vector<CFace*>& queue)
     SetSearchMark(1);
     CEnumEdgeUseFace uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         if (pUse->GetEdge() == nullptr || pUse->GetEdge()->CountEdgeUses() < 2)
             continue;
         CEnumEdgeUsePartners partners(pUse);
         CEdgeUse* pPartner = nullptr;
-        while (partners.Next(pPartner)) {
+        while (partners.Next(pPartner))
+        {
             CFace* pFace = pPartner->GetFace();
             if (pFace == nullptr || pFace == this || pFace->GetSearchMark() != 0)
                 continue;
@@ -45,14 +47,16 @@ void CFace::OrientConnectedFaces(CEntitySet& visited)
     CVector3d seedNormal(GetNormal());
     visited.Add(this);
     std::vector<CFace*> stack{this};
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         CFace* pFace = stack.back();
         stack.pop_back();
         CEntitySet nearFaces;
         CEntitySet farFaces;
         CEnumEdgeUseFace uses(pFace);
         CEdgeUse* pUse = nullptr;
-        while (uses.Next(pUse)) {
+        while (uses.Next(pUse))
+        {
             CEdge* pEdge = pUse->GetEdge();
             if (pEdge == nullptr)
                 continue;
@@ -61,11 +65,13 @@ void CFace::OrientConnectedFaces(CEntitySet& visited)
                 continue;
             // Where more than two faces meet, the one most nearly parallel to the seed comes first.
             CFace* pPreferred = nullptr;
-            if (count > 2) {
+            if (count > 2)
+            {
                 double bestAngle = 6.283185307179586;
                 CEnumEdgeUsePartners partners(pUse);
                 CEdgeUse* pPartner = nullptr;
-                while (partners.Next(pPartner)) {
+                while (partners.Next(pPartner))
+                {
                     CFace* pCandidate = pPartner->GetFace();
                     if (pCandidate == nullptr || pCandidate == this)
                         continue;
@@ -73,7 +79,8 @@ void CFace::OrientConnectedFaces(CEntitySet& visited)
                     if (normal.Dot(seedNormal) < 0.0)
                         normal = normal * -1.0;
                     double angle = std::acos(std::clamp(normal.Dot(seedNormal), -1.0, 1.0));
-                    if (angle < bestAngle) {
+                    if (angle < bestAngle)
+                    {
                         bestAngle = angle;
                         pPreferred = pCandidate;
                     }
@@ -81,7 +88,8 @@ void CFace::OrientConnectedFaces(CEntitySet& visited)
             }
             CEnumEdgeUsePartners partners(pUse);
             CEdgeUse* pPartner = nullptr;
-            while (partners.Next(pPartner)) {
+            while (partners.Next(pPartner))
+            {
                 CFace* pOther = pPartner->GetFace();
                 if (pOther == nullptr || pOther == pFace || visited.Contains(pOther))
                     continue;

@@ -5,20 +5,20 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "geometry/polygonmesh.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/algorithms/octree.h"
 #include "model/components/component.h"
+#include "model/entity/relationship.h"
+#include "model/entity/validitypass.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/faceclassifier.h"
-#include "model/algorithms/facetomesh.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/octree.h"
-#include "model/entity/relationship.h"
-#include "model/entity/validitypass.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;

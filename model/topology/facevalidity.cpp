@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
+#include "model/entity/validitypass.h"
+#include "model/materials/material.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/entity/validitypass.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;

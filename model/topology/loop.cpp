@@ -4,21 +4,21 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/lineutils.h"
 #include "geometry/plane.h"
 #include "geometry/polygon2d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
 #include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versionmap.h"
 
@@ -27,7 +27,8 @@ using namespace tavrel::geometry;
 IMPLEMENT_SERIAL(CLoop, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CLoop, 1, 1, 1, 1, 1)
 
-namespace {
+namespace
+{
 
 constexpr int kMinEdgeBound = 10000;
 
@@ -100,8 +101,8 @@ CLoop::CLoop(CEdgeUse* pEntry, CFace* pFace)
 }
 
 CLoop::CLoop(const CLoop& other)
-    : CEntity(other), m_pFace(other.m_pFace), m_pFirstEdgeUse(other.m_pFirstEdgeUse), m_bOuter(other.m_bOuter),
-      m_bConvex(other.m_bConvex)
+    : CEntity(other), m_pFace(other.m_pFace), m_pFirstEdgeUse(other.m_pFirstEdgeUse),
+      m_bOuter(other.m_bOuter), m_bConvex(other.m_bConvex)
 {
 }
 
@@ -110,7 +111,8 @@ CLoop::~CLoop() = default;
 void CLoop::BuildRing(int count, CEdge** edges)
 {
     CEdgeUse* pPrevious = nullptr;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         CEdge* pEdge = edges[i];
         CEdge* pNext = edges[(i + 1) % count];
         bool bForward = pNext->UsesVertex(pEdge->GetEnd());
@@ -203,9 +205,11 @@ int CLoop::CountEdges() const
     int count = 0;
     CEdgeUse* pUse = m_pFirstEdgeUse;
     // A broken ring never makes the count run away: it stops one past the bound.
-    for (;;) {
+    for (;;)
+    {
         ++count;
-        if (count > bound) {
+        if (count > bound)
+        {
             KV_ASSERT(count <= bound);
             return count;
         }
@@ -230,7 +234,8 @@ CEdge* CLoop::FindCommonEdge(const CLoop* pOther) const
 {
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         if (pUse->GetEdge() != nullptr && pUse->GetEdge()->IsUsedByLoop(pOther))
             return pUse->GetEdge();
     }
@@ -241,7 +246,8 @@ CEdge* CLoop::FindRepeatedEdge() const
 {
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         CEnumEdgeUsePartners partners(pUse);
         CEdgeUse* pOther = nullptr;
         while (partners.Next(pOther))
@@ -257,11 +263,14 @@ bool CLoop::FindSharedEdgeUseInFace(CEdgeUse*& rpUse, CEdgeUse*& rpOther) const
         return false;
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         CEnumEdgeUsePartners partners(pUse);
         CEdgeUse* pOther = nullptr;
-        while (partners.Next(pOther)) {
-            if (pOther->GetLoop() != this && pOther->GetFace() == m_pFace) {
+        while (partners.Next(pOther))
+        {
+            if (pOther->GetLoop() != this && pOther->GetFace() == m_pFace)
+            {
                 rpUse = pUse;
                 rpOther = pOther;
                 return true;
@@ -279,19 +288,23 @@ CFace* CLoop::FindCoplanarFace() const
     bool bFirst = true;
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
+    while (uses.Next(pUse))
+    {
         CEnumEdgeUsePartners partners(pUse);
         CEdgeUse* pOther = nullptr;
-        while (partners.Next(pOther)) {
+        while (partners.Next(pOther))
+        {
             CLoop* pLoop = pOther->GetLoop();
             if (pLoop == nullptr || !pLoop->IsOuter() || pLoop->GetFace() == nullptr)
                 continue;
             if (!pLoop->GetFace()->GetPlane().IsEqual(m_pFace->GetPlane(), false, g_lengthTolerance))
                 continue;
-            if (bFirst) {
+            if (bFirst)
+            {
                 candidates.push_back(pLoop->GetFace());
             }
-            else {
+            else
+            {
                 CEdge* pEdge = pUse->GetEdge();
                 std::erase_if(candidates, [pEdge](CFace* pFace) { return !pEdge->HasFace(pFace); });
             }
@@ -311,7 +324,8 @@ int CLoop::Touches(const CLoop* pOther) const
         return 1;
     CEnumVertexLoop mine(this);
     CVertex* pVertex = nullptr;
-    while (mine.Next(pVertex)) {
+    while (mine.Next(pVertex))
+    {
         CEnumVertexLoop theirs(pOther);
         CVertex* pOtherVertex = nullptr;
         while (theirs.Next(pOtherVertex))
@@ -325,19 +339,22 @@ double CLoop::ComputeArea(const CUnitVector3d& normal, const CTransformation* pT
 {
     CEnumVertexLoop vertices(this);
     CVertex* pVertex = nullptr;
-    if (!vertices.Next(pVertex)) {
+    if (!vertices.Next(pVertex))
+    {
         KV_ASSERT(0);
         return 0.0;
     }
     CPoint3d p0 = Position(pVertex, pTransform);
-    if (!vertices.Next(pVertex)) {
+    if (!vertices.Next(pVertex))
+    {
         KV_ASSERT(0);
         return 0.0;
     }
     CVector3d n(normal);
     CPoint3d previous = Position(pVertex, pTransform);
     double sum = 0.0;
-    while (vertices.Next(pVertex)) {
+    while (vertices.Next(pVertex))
+    {
         CPoint3d current = Position(pVertex, pTransform);
         sum += n.Dot(CrossProduct(previous - p0, current - p0));
         previous = current;
@@ -367,46 +384,55 @@ bool CLoop::ComputeConvexity(const CUnitVector3d& normal, bool bAllowStraight)
     corners.clear();
     CEnumVertexLoop vertices(this);
     CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex)) {
-        if (pVertex == nullptr) {
+    while (vertices.Next(pVertex))
+    {
+        if (pVertex == nullptr)
+        {
             KV_ASSERT(pVertex);
             return m_bConvex;
         }
         corners.push_back(pVertex->GetPosition());
     }
     size_t n = corners.size();
-    if (n < 2) {
+    if (n < 2)
+    {
         KV_ASSERT(0);
         return m_bConvex;
     }
     CVector3d axis(normal);
     double reference = 0.0;
-    for (size_t k = 1; k <= n && m_bConvex; ++k) {
+    for (size_t k = 1; k <= n && m_bConvex; ++k)
+    {
         const CPoint3d& corner = corners[k % n];
         CVector3d in = corner - corners[k - 1];
         CVector3d out = corners[(k + 1) % n] - corner;
         double t = axis.Dot(CrossProduct(in, out));
-        if (std::fabs(t) < g_lengthTolerance) {
+        if (std::fabs(t) < g_lengthTolerance)
+        {
             if (in.Dot(out) <= -g_lengthTolerance || !bAllowStraight)
                 m_bConvex = false;
         }
-        else if (std::fabs(reference) < g_lengthTolerance) {
+        else if (std::fabs(reference) < g_lengthTolerance)
+        {
             reference = t;
         }
-        else if ((t < 0.0) != (reference < 0.0)) {
+        else if ((t < 0.0) != (reference < 0.0))
+        {
             m_bConvex = false;
         }
     }
     return m_bConvex;
 }
 
-int CLoop::ClassifyPoint(const CPoint3d& point, double tolerance, int axis, const CTransformation* pTransform) const
+int CLoop::ClassifyPoint(const CPoint3d& point, double tolerance, int axis,
+                         const CTransformation* pTransform) const
 {
     int u = ((axis % 3) + 3) % 3;
     int v = (u + 1) % 3;
     double pu = Coord(point, u);
     double pv = Coord(point, v);
-    auto side = [&](const CPoint3d& q) {
+    auto side = [&](const CPoint3d& q)
+    {
         double d = Coord(q, v) - pv;
         if (std::fabs(d) < tolerance)
             return 0;
@@ -417,8 +443,10 @@ int CLoop::ClassifyPoint(const CPoint3d& point, double tolerance, int axis, cons
     CPoint3d p;
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
-        if (bFirst) {
+    while (uses.Next(pUse))
+    {
+        if (bFirst)
+        {
             p = Position(pUse->GetStart(), pTransform);
             if (p.IsEqual(point, tolerance))
                 return kPointOnVertex;
@@ -429,21 +457,27 @@ int CLoop::ClassifyPoint(const CPoint3d& point, double tolerance, int axis, cons
             return kPointOnVertex;
         int sp = side(p);
         int sq = side(q);
-        if (sp == sq) {
+        if (sp == sq)
+        {
             if (sp == 0 && (pu - Coord(p, u)) * (pu - Coord(q, u)) < 0.0)
                 return kPointOnEdge;
         }
-        else {
+        else
+        {
             if (IsPointOnSegment(p, q, point, tolerance))
                 return kPointOnEdge;
-            if (sp + sq == 0) {
-                double x = Coord(p, u) + (Coord(q, u) - Coord(p, u)) * (pv - Coord(p, v)) / (Coord(q, v) - Coord(p, v)) - pu;
+            if (sp + sq == 0)
+            {
+                double x = Coord(p, u) +
+                           (Coord(q, u) - Coord(p, u)) * (pv - Coord(p, v)) / (Coord(q, v) - Coord(p, v)) -
+                           pu;
                 if (std::fabs(x) < tolerance)
                     return kPointOnEdge;
                 if (x > 0.0)
                     ++crossings;
             }
-            else if (sp + sq == -1) {
+            else if (sp + sq == -1)
+            {
                 const CPoint3d& onLine = sp == 0 ? p : q;
                 if (pu < Coord(onLine, u))
                     ++crossings;
@@ -454,7 +488,8 @@ int CLoop::ClassifyPoint(const CPoint3d& point, double tolerance, int axis, cons
     return (crossings % 2) == 1 ? kPointInside : kPointOutside;
 }
 
-void CLoop::ProjectToPolygon(const CPlane& plane, CPolygon2d& polygon, const CTransformation* pTransform) const
+void CLoop::ProjectToPolygon(const CPlane& plane, CPolygon2d& polygon,
+                             const CTransformation* pTransform) const
 {
     polygon.Clear();
     polygon.Reserve(CountEdges());
@@ -466,7 +501,8 @@ void CLoop::ProjectToPolygon(const CPlane& plane, CPolygon2d& polygon, const CTr
     GetPerpendicularAxes(CVector3d(oriented.GetNormal()), x, y);
     CEnumVertexLoop vertices(this);
     CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex)) {
+    while (vertices.Next(pVertex))
+    {
         CVector3d d = Position(pVertex, pTransform) - origin;
         polygon.AddPoint(CPoint2d(d.Dot(CVector3d(x)), d.Dot(CVector3d(y))));
     }
@@ -539,7 +575,8 @@ void CLoop::Reverse()
     CEdgeUse* pUse = nullptr;
     while (uses.Next(pUse))
         ring.push_back(pUse);
-    for (CEdgeUse* p : ring) {
+    for (CEdgeUse* p : ring)
+    {
         CEdgeUse* pPrevious = p->GetPrevious();
         CEdgeUse* pNext = p->GetNext();
         p->SetPrevious(pNext);
@@ -558,13 +595,15 @@ bool CLoop::Orient(const CUnitVector3d& normal, bool bCounterClockwise)
 
 // ---- ring editing
 
-namespace {
+namespace
+{
 
 // Links the uses into one closed ring in vector order.
 void LinkRing(const std::vector<CEdgeUse*>& ring)
 {
     size_t n = ring.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         CEdgeUse* pNext = ring[(i + 1) % n];
         if (ring[i]->GetNext() != pNext)
             ring[i]->SetNext(pNext);
@@ -584,7 +623,8 @@ std::vector<CEdgeUse*> CollectRun(CEdgeUse* pFirst, CEdgeUse* pLast, int bound)
 {
     std::vector<CEdgeUse*> run;
     CEdgeUse* pUse = pFirst;
-    while (pUse != nullptr && static_cast<int>(run.size()) <= bound) {
+    while (pUse != nullptr && static_cast<int>(run.size()) <= bound)
+    {
         run.push_back(pUse);
         if (pUse == pLast)
             break;
@@ -611,15 +651,18 @@ bool CLoop::FindEdgeUsesAtVertex(const CVertex* pVertex, CEdgeUse*& rpIncoming, 
     rpOutgoing = nullptr;
     if (m_pFirstEdgeUse == nullptr || pVertex == nullptr)
         return false;
-    if (m_pFirstEdgeUse->GetStart() == pVertex) {
+    if (m_pFirstEdgeUse->GetStart() == pVertex)
+    {
         rpIncoming = m_pFirstEdgeUse->GetPrevious();
         rpOutgoing = m_pFirstEdgeUse;
         return rpIncoming != nullptr;
     }
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse)) {
-        if (pUse->GetEnd() == pVertex) {
+    while (uses.Next(pUse))
+    {
+        if (pUse->GetEnd() == pVertex)
+        {
             rpIncoming = pUse;
             rpOutgoing = pUse->GetNext();
             return rpOutgoing != nullptr;
@@ -658,7 +701,8 @@ CEdgeUse* CLoop::AppendEdgeChain(CEdgeUse* pAfter, CVertex* pStart, CEdge* pFirs
     CEdge* pEdge = pFirst;
     // A chain that never reaches its last edge stops after as many steps as a ring may have.
     int bound = GetEdgeBound();
-    for (int steps = 0; pEdge != nullptr && pVertex != nullptr && steps <= bound; ++steps) {
+    for (int steps = 0; pEdge != nullptr && pVertex != nullptr && steps <= bound; ++steps)
+    {
         pAfter = new CEdgeUse(pEdge, pEdge->GetEnd() == pVertex ? 1 : 0, pAfter, this);
         if (pEdge == pLast)
             break;
@@ -672,7 +716,9 @@ int CLoop::RemoveSpurs(CEdgeUse* pUse)
 {
     RecordChange(true);
     int pairs = 0;
-    while (pUse != nullptr && pUse->GetPrevious() != nullptr && pUse->GetPrevious()->GetEdge() == pUse->GetEdge()) {
+    while (pUse != nullptr && pUse->GetPrevious() != nullptr &&
+           pUse->GetPrevious()->GetEdge() == pUse->GetEdge())
+    {
         CEdgeUse* pPrevious = pUse->GetPrevious();
         CEdgeUse* pNext = pUse->GetNext();
         pUse->Erase();
@@ -683,7 +729,8 @@ int CLoop::RemoveSpurs(CEdgeUse* pUse)
             return pairs;
         pUse = pNext;
     }
-    while (pUse != nullptr && pUse->GetNext() != nullptr && pUse->GetNext()->GetEdge() == pUse->GetEdge()) {
+    while (pUse != nullptr && pUse->GetNext() != nullptr && pUse->GetNext()->GetEdge() == pUse->GetEdge())
+    {
         CEdgeUse* pNext = pUse->GetNext();
         CEdgeUse* pPrevious = pUse->GetPrevious();
         pUse->Erase();
@@ -710,7 +757,8 @@ bool CLoop::ReplaceChain(CEdgeUse* pOldStart, CEdgeUse* pOldEnd, CEdgeUse* pNewS
     // The other ring's run is read before this ring changes.
     std::vector<CEdgeUse*> replacement;
     for (CEdgeUse* pUse = pNewStart; pUse != nullptr && static_cast<int>(replacement.size()) <= bound;
-         pUse = pUse->GetPrevious()) {
+         pUse = pUse->GetPrevious())
+    {
         replacement.push_back(pUse);
         if (pUse == pNewEnd)
             break;
@@ -750,7 +798,8 @@ bool CLoop::Merge(CLoop* pLoop, CEdge* pEdge)
     int shared = pEU1Start->CountSharedRun(pRun1First, pRun2Last, pRun1Last, pRun2First);
     int count1 = CountEdges();
     int count2 = pLoop->CountEdges();
-    if (shared >= count1 && shared >= count2) {
+    if (shared >= count1 && shared >= count2)
+    {
         if (bReversed)
             pLoop->Reverse();
         return false;
@@ -758,7 +807,8 @@ bool CLoop::Merge(CLoop* pLoop, CEdge* pEdge)
     std::vector<CEdgeUse*> rest;
     if (shared < count1)
         rest = CollectRun(pRun1Last->GetNext(), pRun1First->GetPrevious(), count1);
-    if (shared < count2) {
+    if (shared < count2)
+    {
         std::vector<CEdgeUse*> rest2 = CollectRun(pRun2Last->GetNext(), pRun2First->GetPrevious(), count2);
         rest.insert(rest.end(), rest2.begin(), rest2.end());
     }
@@ -786,7 +836,8 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
 {
     CEdgeUse* pUse1 = pEdge != nullptr ? pEdge->GetEdgeUseOfLoop(this) : nullptr;
     CEdgeUse* pUse2 = nullptr;
-    if (pUse1 != nullptr) {
+    if (pUse1 != nullptr)
+    {
         CEnumEdgeUsePartners partners(pUse1);
         CEdgeUse* pOther = nullptr;
         while (pUse2 == nullptr && partners.Next(pOther))
@@ -802,10 +853,12 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
     CEdgeUse* pNext2 = pUse2->GetNext();
     bool bBridge = pUse1->IsReversed() != pUse2->IsReversed();
     CLoop* pNew = nullptr;
-    if (bBridge) {
+    if (bBridge)
+    {
         pUse1->Erase();
         pUse2->Erase();
-        if (pUse2 == pPrev1 || pUse2 == pNext1) {
+        if (pUse2 == pPrev1 || pUse2 == pNext1)
+        {
             if (m_pFirstEdgeUse != nullptr)
                 RemoveSpurs(pUse2 == pNext1 ? pPrev1 : pPrev2);
             return nullptr;
@@ -815,7 +868,8 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
         SetFirstEdgeUse(pPrev1);
         pNew = new CLoop(pPrev2, m_pFace);
     }
-    else {
+    else
+    {
         Link(pUse1, pNext2);
         Link(pUse2, pNext1);
         SetFirstEdgeUse(pUse1);
@@ -825,7 +879,8 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
     pNew->RemoveSpurs(pPrev2);
     int count1 = CountEdges();
     int count2 = pNew->CountEdges();
-    if (count1 < 3 || count2 < 3) {
+    if (count1 < 3 || count2 < 3)
+    {
         if (count1 < 3 && count2 >= 3)
             SwapEdgeUses(pNew);
         pNew->Erase();
@@ -834,14 +889,17 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
     CUnitVector3d normal = GetFaceNormal();
     double area1 = ComputeArea(normal, nullptr);
     double area2 = pNew->ComputeArea(normal, nullptr);
-    if (bBridge) {
-        if (m_bOuter && area1 <= 0.0 && area2 > 0.0) {
+    if (bBridge)
+    {
+        if (m_bOuter && area1 <= 0.0 && area2 > 0.0)
+        {
             SwapEdgeUses(pNew);
             std::swap(area1, area2);
         }
         pNew->SetOuter((!m_bOuter || area1 > 0.0) && area2 > 0.0);
     }
-    else {
+    else
+    {
         if (area2 <= 0.0)
             pNew->Reverse();
         pNew->SetOuter(true);
@@ -857,15 +915,18 @@ void CLoop::RemoveDegenerateEdges()
     const CLazyEntityDescription description(this);
     bool bChanged = true;
     // Each pass removes one use or a pair, so the passes end.
-    while (bChanged && m_pFirstEdgeUse != nullptr) {
+    while (bChanged && m_pFirstEdgeUse != nullptr)
+    {
         bChanged = false;
         CEnumEdgeUseLoop uses(this);
         CEdgeUse* pUse = nullptr;
-        while (!bChanged && uses.Next(pUse)) {
+        while (!bChanged && uses.Next(pUse))
+        {
             CVertex* pStart = pUse->GetStart();
             CVertex* pEnd = pUse->GetEnd();
             CEdgeUse* pPrev = pUse->GetPrevious();
-            if (pStart == pEnd || SamePosition(pStart, pEnd)) {
+            if (pStart == pEnd || SamePosition(pStart, pEnd))
+            {
                 AppendToMessageLog(20864u, static_cast<LPCTSTR>(GetEntityDescription(pUse->GetEdge())),
                                    static_cast<LPCTSTR>(description));
                 if (pStart != pEnd && pStart != nullptr)
@@ -873,7 +934,8 @@ void CLoop::RemoveDegenerateEdges()
                 pUse->Erase();
                 bChanged = true;
             }
-            else if (pPrev != nullptr && pPrev != pUse && pPrev->GetEdge() == pUse->GetEdge()) {
+            else if (pPrev != nullptr && pPrev != pUse && pPrev->GetEdge() == pUse->GetEdge())
+            {
                 AppendToMessageLog(20865u, static_cast<LPCTSTR>(GetEntityDescription(pUse->GetEdge())),
                                    static_cast<LPCTSTR>(description));
                 CEdgeUse* pEdgeUse = pUse;
@@ -881,7 +943,8 @@ void CLoop::RemoveDegenerateEdges()
                 CEdgeUse* pNext = pUse->GetNext();
                 pUse->Erase();
                 pPrev->Erase();
-                if (pNext != pUse && pNext != pPrev) {
+                if (pNext != pUse && pNext != pPrev)
+                {
                     CVertex* pBefore = pNext->GetPrevious()->GetEnd();
                     CVertex* pAt = pNext->GetStart();
                     if (pBefore != pAt && SamePosition(pBefore, pAt))
@@ -929,8 +992,10 @@ CLoop* CLoop::Split(int count, CEdge** edges)
         return nullptr;
     CVertex* pStart = edges[0]->GetStart();
     CVertex* pEnd = edges[0]->GetEnd();
-    if (count >= 2) {
-        for (int i = 0; i + 1 < count; ++i) {
+    if (count >= 2)
+    {
+        for (int i = 0; i + 1 < count; ++i)
+        {
             CVertex* pCommonVertex = edges[i]->GetCommonVertex(edges[i + 1]);
             KV_ASSERT(pCommonVertex);
             if (pCommonVertex == nullptr)
@@ -960,23 +1025,28 @@ CLoop* CLoop::Split(int count, CEdge** edges)
     CUnitVector3d normal = GetFaceNormal();
     double area1 = ComputeArea(normal, nullptr);
     double area2 = pNew->ComputeArea(normal, nullptr);
-    if (std::fabs(area2) < g_lengthTolerance) {
+    if (std::fabs(area2) < g_lengthTolerance)
+    {
         pNew->Erase();
         return nullptr;
     }
-    if (std::fabs(area1) < g_lengthTolerance) {
+    if (std::fabs(area1) < g_lengthTolerance)
+    {
         SwapEdgeUses(pNew);
         pNew->Erase();
         return nullptr;
     }
-    if (m_bOuter) {
+    if (m_bOuter)
+    {
         if (area1 < 0.0)
             Reverse();
         if (area2 < 0.0)
             pNew->Reverse();
     }
-    else {
-        if (area1 > 0.0) {
+    else
+    {
+        if (area1 > 0.0)
+        {
             SwapEdgeUses(pNew);
             area2 = area1;
         }
@@ -993,7 +1063,8 @@ void CLoop::SwapEdgeUses(CLoop* pOther)
     RecordChange(true);
     pOther->RecordChange(true);
     std::swap(m_pFirstEdgeUse, pOther->m_pFirstEdgeUse);
-    for (CLoop* pLoop : {this, pOther}) {
+    for (CLoop* pLoop : {this, pOther})
+    {
         std::vector<CEdgeUse*> ring;
         CEnumEdgeUseLoop uses(pLoop);
         CEdgeUse* pUse = nullptr;
@@ -1010,8 +1081,10 @@ void CLoop::SwapEdgeUses(CLoop* pOther)
 void CLoop::Erase()
 {
     RecordChange(true);
-    while (m_pFirstEdgeUse != nullptr) {
-        if (m_pFirstEdgeUse->GetLoop() != this) {
+    while (m_pFirstEdgeUse != nullptr)
+    {
+        if (m_pFirstEdgeUse->GetLoop() != this)
+        {
             m_pFirstEdgeUse = nullptr;
             break;
         }
@@ -1033,7 +1106,8 @@ bool CLoop::CollectRelatedEntities(CEntitySet& set)
 void CLoop::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_bOuter;
         ar << m_bConvex;
         CEnumEdgeUseLoop uses(this);
@@ -1056,15 +1130,18 @@ void CLoop::Serialize(CArchive& ar)
     if (m_pFirstEdgeUse == nullptr)
         return;
     // Each use must name this loop: then it is one read with the loop, and in no other ring.
-    auto refuseStranger = [this](CEdgeUse* pUse) {
+    auto refuseStranger = [this](CEdgeUse* pUse)
+    {
         if (pUse->GetLoop() != this)
             AfxThrowArchiveException(CArchiveException::generic);
     };
     refuseStranger(m_pFirstEdgeUse);
     int count = 1;
-    if (nSchema != 0) {
+    if (nSchema != 0)
+    {
         CEdgeUse* pLast = m_pFirstEdgeUse;
-        for (;;) {
+        for (;;)
+        {
             CEdgeUse* pUse = nullptr;
             ar >> pUse;
             if (pUse == nullptr)
@@ -1090,7 +1167,8 @@ void CLoop::CheckReadRing(int count)
     // walk itself proves each use is visited once.
     size_t nVisited = 0;
     CEdgeUse* pUse = m_pFirstEdgeUse;
-    do {
+    do
+    {
         CEdgeUse* pNext = pUse->GetNext();
         if (pUse->GetLoop() != this || pNext == nullptr || pNext->GetPrevious() != pUse)
             AfxThrowArchiveException(CArchiveException::generic);
@@ -1109,11 +1187,13 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLoop), u"CLoop", settled))
         return settled;
     const CLazyEntityDescription description(this);
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (m_pFace == nullptr || !m_pFace->IsKindOf(RUNTIME_CLASS(CFace))) {
+        if (m_pFace == nullptr || !m_pFace->IsKindOf(RUNTIME_CLASS(CFace)))
+        {
             AppendToMessageLog(21706u, static_cast<LPCTSTR>(description));
             if (m_pFace != nullptr)
                 StoreStatus(m_pFace, 3, pStatuses);
@@ -1123,40 +1203,49 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         auto logPair = [&](UINT nID) {
             AppendToMessageLog(nID, static_cast<LPCTSTR>(description), static_cast<LPCTSTR>(faceDescription));
         };
-        if (mode != 2 && CEntity::GetParent() != nullptr) {
+        if (mode != 2 && CEntity::GetParent() != nullptr)
+        {
             AppendToMessageLog(21731u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 SetParent(nullptr);
             }
-            else {
+            else
+            {
                 status = 1;
             }
         }
-        if (m_pFirstEdgeUse == nullptr || !m_pFirstEdgeUse->IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
+        if (m_pFirstEdgeUse == nullptr || !m_pFirstEdgeUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+        {
             AppendToMessageLog(21710u, static_cast<LPCTSTR>(description));
             StoreStatus(m_pFirstEdgeUse, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (pStatuses != nullptr) {
+        if (pStatuses != nullptr)
+        {
             int nStatus = m_pFirstEdgeUse->CheckValidity(mode, nullptr);
             if (nStatus >= 2)
                 return SetValidityStatus(this, nStatus, pStatuses);
             if (nStatus == 1)
                 status = std::max(status, 1);
-            if (m_pFirstEdgeUse->GetLoop() != this) {
+            if (m_pFirstEdgeUse->GetLoop() != this)
+            {
                 logPair(20851u);
                 status = 2;
             }
         }
-        if (mode != 2) {
+        if (mode != 2)
+        {
             int bound = std::max(ElementCount(m_pFace->GetParent()), kMinEdgeBound);
             int count = CountEdges();
-            if (count < 3) {
+            if (count < 3)
+            {
                 logPair(20852u);
                 status = 2;
             }
-            else if (count >= bound) {
+            else if (count >= bound)
+            {
                 logPair(20853u);
                 AppendToMessageLog(20854u);
                 status = 2;
@@ -1168,31 +1257,39 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         int position = 0;
         int steps = 0;
         int limit = GetEdgeBound() + 1;
-        do {
-            if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
+        do
+        {
+            if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+            {
                 AppendToMessageLog(21711u, static_cast<LPCTSTR>(description));
                 StoreStatus(pUse, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr) {
+            if (pStatuses != nullptr)
+            {
                 int nStatus = pUse->CheckValidity(mode, nullptr);
-                if (nStatus >= 2) {
+                if (nStatus >= 2)
+                {
                     StoreStatus(pUse, nStatus, pStatuses);
                     return SetValidityStatus(this, nStatus, pStatuses);
                 }
                 if (nStatus == 1)
                     status = std::max(status, 1);
-                if (pUse->GetLoop() != this) {
-                    AppendToMessageLog(20858u, static_cast<LPCTSTR>(description), static_cast<LPCTSTR>(faceDescription),
+                if (pUse->GetLoop() != this)
+                {
+                    AppendToMessageLog(20858u, static_cast<LPCTSTR>(description),
+                                       static_cast<LPCTSTR>(faceDescription),
                                        static_cast<LPCTSTR>(GetEntityDescription(pUse)));
                     status = 2;
                 }
-                if (pLastUse != nullptr && pUse->GetStart() != pLastUse->GetEnd()) {
+                if (pLastUse != nullptr && pUse->GetStart() != pLastUse->GetEnd())
+                {
                     logPair(20855u);
                     status = 2;
                 }
                 CEdge* pEdge = pUse->GetEdge();
-                if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge))) {
+                if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+                {
                     AppendToMessageLog(21715u, position, static_cast<LPCTSTR>(description));
                     StoreStatus(pEdge, 3, pStatuses);
                     return SetValidityStatus(this, 3, pStatuses);
@@ -1202,14 +1299,17 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     return SetValidityStatus(this, nStatus, pStatuses);
                 if (nStatus == 1)
                     status = std::max(status, 1);
-                if (pEdge->GetParent() != pFaceParent) {
+                if (pEdge->GetParent() != pFaceParent)
+                {
                     AppendToMessageLog(20859u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
                                        static_cast<LPCTSTR>(faceDescription));
-                    if (ReportValidityFix(this, mode)) {
+                    if (ReportValidityFix(this, mode))
+                    {
                         pEdge->RecordChange(true);
                         pEdge->SetParent(pFaceParent);
                     }
-                    else {
+                    else
+                    {
                         status = std::max(status, 1);
                     }
                 }
@@ -1218,33 +1318,41 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             pUse = pUse->GetNext();
             ++position;
         } while (pUse != m_pFirstEdgeUse && ++steps < limit);
-        if (pStatuses != nullptr) {
-            if (m_pFirstEdgeUse->GetStart() != pLastUse->GetEnd()) {
+        if (pStatuses != nullptr)
+        {
+            if (m_pFirstEdgeUse->GetStart() != pLastUse->GetEnd())
+            {
                 logPair(20860u);
                 status = 2;
             }
-            if (mode != 2) {
+            if (mode != 2)
+            {
                 double area = ComputeArea(m_pFace->GetNormal(), nullptr);
-                if (std::fabs(area) < g_lengthToleranceSquared) {
+                if (std::fabs(area) < g_lengthToleranceSquared)
+                {
                     logPair(20861u);
                     return SetValidityStatus(this, 2, pStatuses);
                 }
-                if ((area > 0.0) != m_bOuter) {
+                if ((area > 0.0) != m_bOuter)
+                {
                     logPair(20862u);
-                    if (ReportValidityFix(this, mode)) {
+                    if (ReportValidityFix(this, mode))
+                    {
                         if (m_pFace->CountLoops() == 1)
                             m_pFace->ReversePlane();
                         else
                             Reverse();
                     }
-                    else {
+                    else
+                    {
                         status = std::max(status, 1);
                     }
                 }
             }
             CEnumEdgeLoop edges(this);
             CEdge* pEdge = nullptr;
-            while (edges.Next(pEdge)) {
+            while (edges.Next(pEdge))
+            {
                 if (mode == 2 || pEdge->GetParent() != nullptr)
                     continue;
                 AppendToMessageLog(21708u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
@@ -1261,7 +1369,9 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         return 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(description));
         return SetValidityStatus(this, 3, pStatuses);
@@ -1270,7 +1380,8 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 // ---- enumerator classes
 
-CEnumEdgeUseLoop::CEnumEdgeUseLoop(const CLoop* pLoop) : m_pFirst(pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr)
+CEnumEdgeUseLoop::CEnumEdgeUseLoop(const CLoop* pLoop)
+    : m_pFirst(pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr)
 {
 }
 
@@ -1278,10 +1389,12 @@ bool CEnumEdgeUseLoop::Next(CEdgeUse*& out, bool bTraverseForward)
 {
     if (m_pFirst == nullptr)
         return false;
-    if (m_pCurrent == nullptr) {
+    if (m_pCurrent == nullptr)
+    {
         m_pCurrent = m_pFirst;
     }
-    else {
+    else
+    {
         CEdgeUse* pStep = bTraverseForward ? m_pCurrent->GetNext() : m_pCurrent->GetPrevious();
         if (pStep == nullptr || pStep == m_pFirst || pStep == m_pCurrent)
             return false;

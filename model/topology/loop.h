@@ -7,7 +7,8 @@
 #include "model/entity/entity.h"
 #include "model/topology/enumtopology.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CPlane;
 class CPolygon2d;
 class CUnitVector3d;
@@ -68,7 +69,10 @@ public:
                        const tavrel::geometry::CTransformation* pTransform) const;
     bool HasArea(const tavrel::geometry::CUnitVector3d& normal, double* pArea) const;
     bool IsCounterClockwise(const tavrel::geometry::CUnitVector3d& normal) const;
-    bool IsOrientedWith(const tavrel::geometry::CUnitVector3d& normal) const { return IsCounterClockwise(normal); }
+    bool IsOrientedWith(const tavrel::geometry::CUnitVector3d& normal) const
+    {
+        return IsCounterClockwise(normal);
+    }
     bool ComputeConvexity(const tavrel::geometry::CUnitVector3d& normal, bool bAllowStraight);
     // kPointInside, kPointOnEdge, kPointOnVertex or kPointOutside of the kernel.
     int ClassifyPoint(const tavrel::geometry::CPoint3d& point, double tolerance, int axis,

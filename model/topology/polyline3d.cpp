@@ -2,23 +2,22 @@
 
 #include <cmath>
 
-
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
 #include "geometry/lineutils.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
 #include "model/entity/entityset.h"
 #include "model/root/geomarchive.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/undo/versionmap.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

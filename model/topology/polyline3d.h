@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 
 class CEntitySet;
 namespace tavrel::geometry

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/lineutils.h"
 #include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
 #include "model/entity/backreferencemanager.h"
+#include "model/entity/entityset.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
-#include "model/root/geomarchive.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
 #include "model/undo/versionmap.h"
 
@@ -53,7 +53,8 @@ void CVertex::Serialize(CArchive& ar)
 void CVertex::Erase()
 {
     RecordChange(true);
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         if (CEdge* pEdge = m_edges[i])
             pEdge->ForgetVertex(this);
     }
@@ -83,7 +84,8 @@ CEntity* CVertex::GetParent() const
 {
     if (CEntity* pParent = CEntity::GetParent())
         return pParent;
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge != nullptr && pEdge->GetParent() != nullptr)
             return pEdge->GetParent();
@@ -131,7 +133,8 @@ bool CVertex::IsFirstEdge(CEdge* pEdge) const
 
 CEdge* CVertex::GetOtherEdge(CEdge* pEdge) const
 {
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         if (m_edges[i] != pEdge)
             return m_edges[i];
     }
@@ -140,7 +143,8 @@ CEdge* CVertex::GetOtherEdge(CEdge* pEdge) const
 
 CEdge* CVertex::FindEdgeTo(CVertex* pOther) const
 {
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge != nullptr && pEdge->UsesVertex(pOther))
             return pEdge;
@@ -150,7 +154,8 @@ CEdge* CVertex::FindEdgeTo(CVertex* pOther) const
 
 bool CVertex::HasFace(CFace* pFace) const
 {
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge != nullptr && pEdge->HasFace(pFace))
             return true;
@@ -160,7 +165,8 @@ bool CVertex::HasFace(CFace* pFace) const
 
 CEdgeUse* CVertex::FindEdgeUseInLoop(CLoop* pLoop) const
 {
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge == nullptr)
             continue;
@@ -172,7 +178,8 @@ CEdgeUse* CVertex::FindEdgeUseInLoop(CLoop* pLoop) const
 
 CEdgeUse* CVertex::FindEdgeUseInFace(CFace* pFace) const
 {
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge == nullptr)
             continue;
@@ -187,7 +194,8 @@ bool CVertex::FindCurveEdgePair(CEdge*& rpFirst, CEdge*& rpSecond) const
     rpFirst = nullptr;
     rpSecond = nullptr;
     int count = 0;
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge == nullptr || pEdge->GetCurve() == nullptr)
             continue;
@@ -250,23 +258,27 @@ void CVertex::JoinArcsAt()
     CArcCurve* pArc1 = nullptr;
     CArcCurve* pArc2 = nullptr;
     int counted = 0;
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge == nullptr)
             continue;
         auto* pArc = dynamic_cast<CArcCurve*>(pEdge->GetCurve());
-        if (pArc == nullptr) {
+        if (pArc == nullptr)
+        {
             if (!pEdge->IsSoft())
                 return;
             continue;
         }
         if (pArc->GetReferenceCount() <= 0)
             continue;
-        if (++counted == 1) {
+        if (++counted == 1)
+        {
             pEdge1 = pEdge;
             pArc1 = pArc;
         }
-        else if (counted == 2) {
+        else if (counted == 2)
+        {
             pArc2 = pArc;
         }
     }
@@ -277,7 +289,8 @@ void CVertex::JoinArcsAt()
     if (!arc1.m_plane.IsEqual(arc2.m_plane, false, g_lengthTolerance) ||
         !arc1.m_centre.IsEqual(arc2.m_centre, g_lengthTolerance))
         return;
-    for (double angle : {0.0, 1.5707963267948966}) {
+    for (double angle : {0.0, 1.5707963267948966})
+    {
         CPoint3d p = arc2.GetPointAtAngle(angle);
         if (!arc1.GetPointAtAngle(arc1.GetAngleOfPoint(p)).IsEqual(p, g_lengthTolerance))
             return;
@@ -295,7 +308,8 @@ void CVertex::JoinArcsAt()
     pArc2->RecordChange(true);
     std::vector<CEdge*> edges;
     pArc2->GetEdges(edges);
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         pEdge->SetCurve(pArc1);
         pArc2->Release();
     }
@@ -305,22 +319,26 @@ void CVertex::JoinArcsAt()
 
 void CVertex::Merge(CVertex* pOther)
 {
-    if (pOther == nullptr || !m_position.IsEqual(pOther->m_position, g_lengthTolerance)) {
+    if (pOther == nullptr || !m_position.IsEqual(pOther->m_position, g_lengthTolerance))
+    {
         KV_ASSERT(0);
         return;
     }
     NotifyBackReferences(pOther, kBackReferenceReplaced, this);
     RecordChange(true);
-    if (!pOther->HasEdges()) {
+    if (!pOther->HasEdges())
+    {
         pOther->Erase();
         return;
     }
     // Each re-attachment detaches the edge from the other vertex, which is erased with its last edge.
-    for (;;) {
+    for (;;)
+    {
         int count = pOther->CountEdges();
         CEdge* pEdge = pOther->m_edges[count - 1];
         KV_ASSERT(pEdge == nullptr || pEdge->GetStart() == pOther || pEdge->GetEnd() == pOther);
-        if (pEdge == nullptr || !pEdge->UsesVertex(pOther)) {
+        if (pEdge == nullptr || !pEdge->UsesVertex(pOther))
+        {
             pOther->m_edges.RemoveAt(count - 1);
             if (count == 1)
                 pOther->Erase();
@@ -339,7 +357,8 @@ void CVertex::Merge(CVertex* pOther)
 bool CVertex::Dissolve(CComponent* pOwner, bool bJoinCollinear)
 {
     RecordChange(true);
-    if (!HasEdges()) {
+    if (!HasEdges())
+    {
         Erase();
         return true;
     }
@@ -359,7 +378,8 @@ bool CVertex::Dissolve(CComponent* pOwner, bool bJoinCollinear)
 
 void CVertex::ReleaseEdgeCurves()
 {
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge == nullptr || pEdge->GetCurve() == nullptr)
             continue;
@@ -373,25 +393,30 @@ bool CVertex::GetPerpendicularEdgeDirection(const CVector3d& vector, CUnitVector
 {
     bool bFound = false;
     CUnitVector3d first;
-    for (int i = 0; i < m_edges.GetSize(); ++i) {
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
         CEdge* pEdge = m_edges[i];
         if (pEdge == nullptr || pEdge->GetOtherVertex(this) == nullptr)
             continue;
         CUnitVector3d direction(m_position, pEdge->GetOtherVertex(this)->GetPosition());
         // An edge of a true arc leaves the vertex along the arc's tangent.
-        if (CArcCurve* pArc = pEdge->GetArcCurve()) {
+        if (CArcCurve* pArc = pEdge->GetArcCurve())
+        {
             const CArc3d& arc = pArc->GetArc();
-            direction = CUnitVector3d(arc.GetNormal().Cross(CVector3d(CUnitVector3d(arc.m_centre, m_position))));
+            direction =
+                CUnitVector3d(arc.GetNormal().Cross(CVector3d(CUnitVector3d(arc.m_centre, m_position))));
             if (pArc->GetEndVertex() == this)
                 direction.Reverse();
         }
         if (std::fabs(direction.Dot(vector)) >= g_lengthTolerance)
             continue;
-        if (!bFound) {
+        if (!bFound)
+        {
             first = direction;
             bFound = true;
         }
-        else if (!first.IsParallelTo(direction)) {
+        else if (!first.IsParallelTo(direction))
+        {
             return false;
         }
     }
@@ -407,23 +432,30 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CVertex), u"CVertex", settled))
         return settled;
-    try {
+    try
+    {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         const CLazyEntityDescription description(this);
-        if (mode != 2) {
-            if (CEntity::GetParent() != nullptr) {
+        if (mode != 2)
+        {
+            if (CEntity::GetParent() != nullptr)
+            {
                 AppendToMessageLog(21846u, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode)) {
+                if (ReportValidityFix(this, mode))
+                {
                     RecordChange(true);
                     SetParent(nullptr);
                 }
-                else {
+                else
+                {
                     status = 1;
                 }
             }
-            if (!std::isfinite(m_position.X()) || !std::isfinite(m_position.Y()) || !std::isfinite(m_position.Z())) {
+            if (!std::isfinite(m_position.X()) || !std::isfinite(m_position.Y()) ||
+                !std::isfinite(m_position.Z()))
+            {
                 AppendToMessageLog(21868u, static_cast<LPCTSTR>(description));
                 if (ReportValidityFix(this, mode))
                     SetPosition(CPoint3d());
@@ -433,24 +465,29 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         bool bCleared = false;
         bool bRecorded = false;
-        auto clearEntry = [&](int i) {
-            if (!bRecorded) {
+        auto clearEntry = [&](int i)
+        {
+            if (!bRecorded)
+            {
                 RecordChange(true);
                 bRecorded = true;
             }
             m_edges.SetAt(i, nullptr);
             bCleared = true;
         };
-        for (int i = 0; i < m_edges.GetSize(); ++i) {
+        for (int i = 0; i < m_edges.GetSize(); ++i)
+        {
             CEdge* pEdge = m_edges[i];
             if (pEdge == nullptr && bCleared)
                 continue;
-            if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge))) {
+            if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+            {
                 AppendToMessageLog(21801u, i, static_cast<LPCTSTR>(description));
                 StoreStatus(pEdge, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
-            if (pStatuses != nullptr && mode != 2 && !pEdge->UsesVertex(this)) {
+            if (pStatuses != nullptr && mode != 2 && !pEdge->UsesVertex(this))
+            {
                 AppendToMessageLog(20867u, static_cast<LPCTSTR>(description),
                                    static_cast<LPCTSTR>(GetEntityDescription(pEdge)));
                 if (ReportValidityFix(this, mode))
@@ -459,12 +496,15 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     status = 1;
             }
         }
-        if (mode != 2) {
-            for (int i = 0; i < m_edges.GetSize(); ++i) {
+        if (mode != 2)
+        {
+            for (int i = 0; i < m_edges.GetSize(); ++i)
+            {
                 CEdge* pEdge = m_edges[i];
                 if (pEdge == nullptr)
                     continue;
-                for (int j = i + 1; j < m_edges.GetSize(); ++j) {
+                for (int j = i + 1; j < m_edges.GetSize(); ++j)
+                {
                     if (m_edges[j] != pEdge)
                         continue;
                     AppendToMessageLog(20868u, static_cast<LPCTSTR>(description),
@@ -476,7 +516,8 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 }
             }
         }
-        if (bCleared) {
+        if (bCleared)
+        {
             std::vector<CEdge*> kept;
             for (int i = 0; i < m_edges.GetSize(); ++i)
                 if (m_edges[i] != nullptr)
@@ -488,7 +529,9 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         return 0;
-    } catch (CException* e) {
+    }
+    catch (CException* e)
+    {
         e->Delete();
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
@@ -520,15 +563,18 @@ void CEnumVertexSet::Reset()
 bool CEnumVertexSet::Next(CVertex*& out)
 {
     CEntity* pEntity = nullptr;
-    if (!m_pIterator->Next(pEntity)) {
+    if (!m_pIterator->Next(pEntity))
+    {
         out = nullptr;
         return false;
     }
-    out = pEntity != nullptr && pEntity->IsKindOf(RUNTIME_CLASS(CVertex)) ? static_cast<CVertex*>(pEntity) : nullptr;
+    out = pEntity != nullptr && pEntity->IsKindOf(RUNTIME_CLASS(CVertex)) ? static_cast<CVertex*>(pEntity)
+                                                                          : nullptr;
     return true;
 }
 
-namespace {
+namespace
+{
 
 // The loops (bFaces false) or faces around a vertex, each once, in edge-list and radial order.
 template <class T> void CollectAround(const CVertex* pVertex, std::vector<T*>& out, bool bFaces)
@@ -536,18 +582,21 @@ template <class T> void CollectAround(const CVertex* pVertex, std::vector<T*>& o
     if (pVertex == nullptr)
         return;
     out.reserve(static_cast<size_t>(pVertex->CountEdges()));
-    for (int i = 0; i < pVertex->CountEdges(); ++i) {
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+    {
         CEdge* pEdge = pVertex->GetEdge(i);
         if (pEdge == nullptr)
             continue;
         CEnumEdgeUseEdge uses(pEdge);
         CEdgeUse* pUse = nullptr;
-        while (uses.Next(pUse)) {
+        while (uses.Next(pUse))
+        {
             CLoop* pLoop = pUse->GetLoop();
             if (pLoop == nullptr)
                 continue;
             void* pItem = pLoop;
-            if (bFaces) {
+            if (bFaces)
+            {
                 pItem = pLoop->GetFace();
                 if (pItem == nullptr)
                     continue;
@@ -592,14 +641,18 @@ int FitPlaneToVertices(CEnumVertex* pEnum, CPlane& plane)
     CPlaneBuilder builder;
     CVertex* pVertex = nullptr;
     bool bHavePlane = false;
-    while (pEnum->Next(pVertex)) {
-        if (pVertex == nullptr) {
+    while (pEnum->Next(pVertex))
+    {
+        if (pVertex == nullptr)
+        {
             KV_ASSERT(pVertex);
             continue;
         }
-        if (!bHavePlane) {
+        if (!bHavePlane)
+        {
             builder.AddPoint(pVertex->GetPosition());
-            if (builder.GetCount() >= 3) {
+            if (builder.GetCount() >= 3)
+            {
                 if (!builder.GetPlane(plane))
                     return 2;
                 bHavePlane = true;

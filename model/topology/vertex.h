@@ -7,14 +7,15 @@
 
 #include "geometry/point3d.h"
 #include "model/entity/entity.h"
-#include "model/topology/enumtopology.h"
 #include "model/entity/simplearray.h"
+#include "model/topology/enumtopology.h"
 
 class CComponent;
 class CEntitySet;
 class CEntityIterator;
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CPlane;
 class CUnitVector3d;
 class CVector3d;

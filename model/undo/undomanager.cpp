@@ -1,8 +1,8 @@
 #include "model/undo/undomanager.h"
 
+#include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
-#include "foundation/cexception.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/entity.h"
 #include "model/undo/undooperation.h"
@@ -11,7 +11,8 @@
 CUndoManager* g_pActiveUndoManager = nullptr;
 bool g_bUndoRecording = true;
 
-namespace {
+namespace
+{
 
 // The name of an operation from the string table; an id without a string gives an empty name.
 CString OperationName(UINT nIDName)
@@ -63,14 +64,17 @@ CUndoManager::~CUndoManager()
 
 void CUndoManager::DeleteOperation(CUndoOperation* pOperation)
 {
-    try {
+    try
+    {
         delete pOperation;
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         e->Delete();
         KV_ASSERT(0);
     }
-    catch (...) {
+    catch (...)
+    {
         KV_ASSERT(0);
     }
 }
@@ -78,7 +82,8 @@ void CUndoManager::DeleteOperation(CUndoOperation* pOperation)
 void CUndoManager::ClearStack(std::deque<CUndoOperation*>& stack)
 {
     CUndoSuspend suspend(true);
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         CUndoOperation* pOperation = stack.back();
         stack.pop_back();
         DeleteOperation(pOperation);
@@ -107,12 +112,14 @@ CUndoOperation* CUndoManager::StartOperation(UINT nIDName, bool bLinkToNext, boo
     m_bAppended = false;
     LogName(u"Start(%s)", nIDName);
     m_pListeners->NotifyTransactionBegin(0, nIDName);
-    if (m_nNesting != 0 || m_pCurrent != nullptr) {
+    if (m_nNesting != 0 || m_pCurrent != nullptr)
+    {
         KV_ASSERT(0);
         ++m_nNesting;
         return m_pCurrent;
     }
-    if (bAppend && !m_undoStack.empty() && !m_undoStack.back()->IsLinkedToNext()) {
+    if (bAppend && !m_undoStack.empty() && !m_undoStack.back()->IsLinkedToNext())
+    {
         m_undoStack.back()->SetLinkToNext(true);
         m_bAppended = true;
     }
@@ -131,12 +138,14 @@ CUndoOperation* CUndoManager::OpenOperation(UINT nIDName)
     if (m_pCurrent != nullptr && m_pCurrent->GetNameId() == nIDName)
         return m_pCurrent;
     m_pListeners->NotifyTransactionBegin(0, nIDName);
-    if (m_pCurrent != nullptr) {
+    if (m_pCurrent != nullptr)
+    {
         // Only the undo combiner opens operations, and never while another one is open: count it.
         ++m_nNesting;
         return m_pCurrent;
     }
-    if (!m_undoStack.empty() && m_undoStack.back()->GetNameId() == nIDName) {
+    if (!m_undoStack.empty() && m_undoStack.back()->GetNameId() == nIDName)
+    {
         m_pCurrent = m_undoStack.back();
         m_undoStack.pop_back();
         ++m_nNesting;
@@ -154,17 +163,20 @@ UINT CUndoManager::CommitOperation(UINT flags, bool bSkipValidityCheck)
         --m_nNesting;
     if (m_pCurrent == nullptr || m_pCurrent->GetNameId() != kUnloggedOperation)
         LogNumber(u"Commit(%d)\n", CUndoOperation::GetId(m_pCurrent));
-    if (m_nNesting > 0) {
+    if (m_nNesting > 0)
+    {
         KV_ASSERT(0);
         m_nNesting = 0;
     }
-    if (m_pCurrent == nullptr) {
+    if (m_pCurrent == nullptr)
+    {
         PostUndoNotification(0);
         m_bAppended = false;
         return 0;
     }
     CUndoOperation* pOperation = m_pCurrent;
-    if (pOperation->IsEmpty() && !(flags & kUndoKeepEmpty)) {
+    if (pOperation->IsEmpty() && !(flags & kUndoKeepEmpty))
+    {
         if (!(flags & kUndoNoEndEvent))
             m_pListeners->NotifyTransactionEnd(4, pOperation->GetNameId(), flags);
         m_pCurrent = nullptr;
@@ -184,7 +196,8 @@ UINT CUndoManager::CommitOperation(UINT flags, bool bSkipValidityCheck)
     if (!bSkipValidityCheck && GetProfileBool(u"Preferences", u"EnableTransactionCV", FALSE))
         pOperation->CheckModelValidity();
     m_pCurrent = nullptr;
-    if (static_cast<int>(m_undoStack.size()) > m_nStackDepth) {
+    if (static_cast<int>(m_undoStack.size()) > m_nStackDepth)
+    {
         CUndoOperation* pOldest = m_undoStack.front();
         m_undoStack.pop_front();
         LogNumber(u"~UndoOp(%d)\n", pOldest->GetId());
@@ -205,7 +218,8 @@ void CUndoManager::AbortOperation(UINT flags, bool bRollBack)
     if (m_nNesting > 0)
         --m_nNesting;
     LogText(u"Abort\n");
-    if (m_nNesting > 0 || m_pCurrent == nullptr) {
+    if (m_nNesting > 0 || m_pCurrent == nullptr)
+    {
         m_bAppended = false;
         PostUndoNotification(1);
         return;
@@ -213,7 +227,8 @@ void CUndoManager::AbortOperation(UINT flags, bool bRollBack)
     {
         CUndoSuspend suspend(true);
         CUndoOperation* pOperation = m_pCurrent;
-        if (bRollBack) {
+        if (bRollBack)
+        {
             pOperation->Undo();
             m_pListeners->NotifyTransactionEnd(1, pOperation->GetNameId(), flags);
         }
@@ -228,7 +243,8 @@ void CUndoManager::AbortOperation(UINT flags, bool bRollBack)
 
 void CUndoManager::UndoTopOperation(bool bRedoable)
 {
-    if (m_pCurrent != nullptr) {
+    if (m_pCurrent != nullptr)
+    {
         CUndoOperation* pOpen = m_pCurrent;
         {
             CUndoSuspend suspend(true);
@@ -365,7 +381,8 @@ void CUndoManager::NotifyListeners(int kind, CObject* pSubject, IEntityContainer
 
 bool CUndoManager::IsEntityDeleted(CEntity* pEntity)
 {
-    return g_pActiveUndoManager != nullptr && g_bUndoRecording && g_pActiveUndoManager->m_pCurrent != nullptr &&
+    return g_pActiveUndoManager != nullptr && g_bUndoRecording &&
+           g_pActiveUndoManager->m_pCurrent != nullptr &&
            g_pActiveUndoManager->m_pCurrent->IsDeleted(pEntity);
 }
 
@@ -379,11 +396,13 @@ void CUndoManager::OpenLog()
     const std::filesystem::path folder = platform::userTemporaryDirectory();
     if (folder.empty())
         return;
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < 20; ++n)
+    {
         char name[32];
         std::snprintf(name, sizeof name, "KorvantaUndo%d.log", n);
         const std::filesystem::path path = folder / name;
-        if (std::FILE* pFile = platform::FileManager::openLogForWriting(path)) {
+        if (std::FILE* pFile = platform::FileManager::openLogForWriting(path))
+        {
             m_log.pFile = pFile;
             m_log.path = CString(path.c_str());
             m_log.bOpen = true;

@@ -1,12 +1,12 @@
 #include "model/undo/undoopenclose.h"
 
 #include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/root/korvantamodel.h"
 #include "model/components/thumbnail.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "model/algorithms/vertexnormalcalculator.h"
 
 using tavrel::geometry::CTransformation;
 
@@ -61,12 +61,15 @@ void CUndoOpenClose::Close(CKorvantaModel* pModel, CComponentInstance* pInstance
     CComponentDefinition* pDefinition = pInstance->GetDefinition();
     if (pModel->GetActiveComponent() != pDefinition)
         AfxAssertFailedLine(__FILE__, __LINE__, "pModel->GetActiveComponent() == pDef");
-    if (pDefinition != nullptr) {
+    if (pDefinition != nullptr)
+    {
         pDefinition->CComponent::Transform(pDefinition->GetEditTransform().GetInverse());
         pDefinition->ResetReferencePoint();
         pDefinition->ResetEditTransform();
-        if (pDefinition->IsEdited()) {
-            if (CThumbnail* pThumbnail = pDefinition->GetThumbnail()) {
+        if (pDefinition->IsEdited())
+        {
+            if (CThumbnail* pThumbnail = pDefinition->GetThumbnail())
+            {
                 pThumbnail->SetCamera(pThumbnail->GetCamera());
                 pThumbnail->SetImage(nullptr);
             }

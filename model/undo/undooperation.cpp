@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "foundation/messagelog.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/components/component.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/entity.h"
@@ -12,7 +12,8 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/undorecord.h"
 
-namespace {
+namespace
+{
 
 UINT s_nNextSerial = 1;
 
@@ -64,14 +65,16 @@ void CUndoOperation::RecordDelete(CEntity* pEntity)
 {
     Notify(kDBEntityErased, pEntity, nullptr);
     auto created = std::find(m_entitiesToErase.begin(), m_entitiesToErase.end(), pEntity);
-    if (created == m_entitiesToErase.end()) {
+    if (created == m_entitiesToErase.end())
+    {
         m_entitiesToRestore.push_back(pEntity);
         pEntity->NegateId();
         return;
     }
     m_entitiesToErase.erase(created);
     auto record = m_records.find(pEntity);
-    if (record != m_records.end()) {
+    if (record != m_records.end())
+    {
         delete record->second;
         m_records.erase(record);
     }
@@ -86,18 +89,22 @@ void CUndoOperation::RecordDelete(CEntity* pEntity)
 void CUndoOperation::RemovePairsOf(std::vector<EntityPair>& pairs, CEntity* pEntity)
 {
     IEntityContainer* pAsContainer = ContainerOf(pEntity);
-    for (size_t i = pairs.size(); i-- > 0;) {
+    for (size_t i = pairs.size(); i-- > 0;)
+    {
         EntityPair& pair = pairs[i];
         bool bRemove = false;
-        if (pAsContainer != nullptr && pair.second == pAsContainer) {
+        if (pAsContainer != nullptr && pair.second == pAsContainer)
+        {
             if (pair.first != nullptr && pair.first->GetParent() == pEntity)
                 pair.first->SetParent(nullptr);
             bRemove = true;
         }
-        else if (pair.first == pEntity) {
+        else if (pair.first == pEntity)
+        {
             bRemove = true;
         }
-        if (bRemove) {
+        if (bRemove)
+        {
             pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(i));
             if (pAsContainer == nullptr)
                 return;
@@ -108,7 +115,8 @@ void CUndoOperation::RemovePairsOf(std::vector<EntityPair>& pairs, CEntity* pEnt
 void CUndoOperation::RecordChange(CEntity* pEntity, bool bSnapshot)
 {
     auto it = m_records.find(pEntity);
-    if (it == m_records.end()) {
+    if (it == m_records.end())
+    {
         m_records.emplace(pEntity, new CUndoRecord(pEntity, bSnapshot));
         if (IsComponent(pEntity->GetParent()))
             m_components.Add(pEntity->GetParent());
@@ -161,7 +169,8 @@ void CUndoOperation::RecordCloseComponent(CKorvantaModel* pModel, CComponentInst
 void CUndoOperation::ForgetEntity(CEntity* pEntity)
 {
     auto record = m_records.find(pEntity);
-    if (record != m_records.end()) {
+    if (record != m_records.end())
+    {
         delete record->second;
         m_records.erase(record);
     }
@@ -170,14 +179,15 @@ void CUndoOperation::ForgetEntity(CEntity* pEntity)
     auto involves = [pEntity](const EntityPair& pair) { return pair.first == pEntity; };
     m_pairsToRemove.erase(std::remove_if(m_pairsToRemove.begin(), m_pairsToRemove.end(), involves),
                           m_pairsToRemove.end());
-    m_pairsToAdd.erase(std::remove_if(m_pairsToAdd.begin(), m_pairsToAdd.end(), involves), m_pairsToAdd.end());
+    m_pairsToAdd.erase(std::remove_if(m_pairsToAdd.begin(), m_pairsToAdd.end(), involves),
+                       m_pairsToAdd.end());
     m_components.Remove(pEntity);
 }
 
 bool CUndoOperation::IsEmpty() const
 {
-    return m_records.empty() && m_pairsToRemove.empty() && m_pairsToAdd.empty() && m_entitiesToErase.empty() &&
-           m_entitiesToRestore.empty() && m_openClose.empty();
+    return m_records.empty() && m_pairsToRemove.empty() && m_pairsToAdd.empty() &&
+           m_entitiesToErase.empty() && m_entitiesToRestore.empty() && m_openClose.empty();
 }
 
 bool CUndoOperation::IsDeleted(CEntity* pEntity) const
@@ -206,10 +216,12 @@ std::vector<CUndoRecord*> CUndoOperation::RecordsInOrder() const
     records.reserve(m_records.size());
     for (const auto& entry : m_records)
         records.push_back(entry.second);
-    const auto key = [](const CUndoRecord* pRecord) {
+    const auto key = [](const CUndoRecord* pRecord)
+    {
         const CEntity* pEntity = pRecord->GetEntity();
         const long long id = pEntity->GetId();
-        return std::make_pair(static_cast<unsigned long long>(id < 0 ? -id : id), reinterpret_cast<uintptr_t>(pEntity));
+        return std::make_pair(static_cast<unsigned long long>(id < 0 ? -id : id),
+                              reinterpret_cast<uintptr_t>(pEntity));
     };
     std::sort(records.begin(), records.end(),
               [&key](const CUndoRecord* a, const CUndoRecord* b) { return key(a) < key(b); });
@@ -232,19 +244,23 @@ void CUndoOperation::Replay(bool bUndo)
     CDBTalker* pListeners = m_pManager != nullptr ? m_pManager->GetListeners() : nullptr;
     // Redo opens and closes again in recording order before the other changes; undo reverts the
     // other changes first and then the records, last first.
-    if (!bUndo) {
-        for (const CUndoOpenClose& record : m_openClose) {
+    if (!bUndo)
+    {
+        for (const CUndoOpenClose& record : m_openClose)
+        {
             record.Redo();
             if (pListeners != nullptr)
                 pListeners->NotifyUndoRecordEvent(record.m_pModel, record.m_pInstance, record.m_bOpened);
         }
     }
-    for (CEntity* pEntity : m_entitiesToRestore) {
+    for (CEntity* pEntity : m_entitiesToRestore)
+    {
         pEntity->NegateId();
         Notify(kDBEntityCreated, pEntity, nullptr);
         pEntity->UpdateBackReferences(1);
     }
-    for (CUndoRecord* pRecord : RecordsInOrder()) {
+    for (CUndoRecord* pRecord : RecordsInOrder())
+    {
         CEntity* pEntity = pRecord->GetEntity();
         if (bUndo)
             pRecord->Undo();
@@ -253,21 +269,26 @@ void CUndoOperation::Replay(bool bUndo)
         Notify(kDBEntityChanged, pEntity, nullptr);
         pEntity->NotifyChanged();
     }
-    for (const EntityPair& pair : m_pairsToRemove) {
+    for (const EntityPair& pair : m_pairsToRemove)
+    {
         pair.second->Remove(pair.first);
         Notify(kDBEntityRemoved, pair.first, pair.second);
     }
-    for (const EntityPair& pair : m_pairsToAdd) {
+    for (const EntityPair& pair : m_pairsToAdd)
+    {
         pair.second->Add(pair.first);
         Notify(kDBEntityAdded, pair.first, pair.second);
     }
-    for (CEntity* pEntity : m_entitiesToErase) {
+    for (CEntity* pEntity : m_entitiesToErase)
+    {
         pEntity->NegateId();
         Notify(kDBEntityErased, pEntity, nullptr);
         pEntity->UpdateBackReferences(2);
     }
-    if (bUndo) {
-        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it) {
+    if (bUndo)
+    {
+        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it)
+        {
             it->Undo();
             if (pListeners != nullptr)
                 pListeners->NotifyUndoRecordEvent(it->m_pModel, it->m_pInstance, !it->m_bOpened);

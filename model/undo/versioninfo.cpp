@@ -8,7 +8,8 @@
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 
-namespace {
+namespace
+{
 
 // Constant-initialised, so that records built during static initialisation already see it.
 int s_fileVersion = KORVANTA7_0;
@@ -22,7 +23,7 @@ struct DefaultRecord
 };
 
 constexpr DefaultRecord kDefaultRecords[] = {
-    {KORVANTA3_0, 3, 0, 1}, {KORVANTA4_0, 4, 0, 1}, {KORVANTA5_0, 5, 0, 1},
+    {KORVANTA3_0, 3, 0, 1}, {KORVANTA4_0, 4, 0, 1},    {KORVANTA5_0, 5, 0, 1},
     {KORVANTA6_0, 6, 0, 1}, {KORVANTA7_0, 7, 1, 6978},
 };
 
@@ -30,7 +31,8 @@ constexpr DefaultRecord kDefaultRecords[] = {
 std::string Narrow(const CString& text)
 {
     std::string result;
-    for (int i = 0; i < text.GetLength(); ++i) {
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
         TCHAR ch = text[i];
         result += ch < 0x100 ? static_cast<char>(ch) : '?';
     }
@@ -45,7 +47,8 @@ int ScanVersion(const std::string& text, bool bBraced, int* fields[3])
     const char* p = text.c_str();
     if (bBraced && *p++ != '{')
         return 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         if (i > 0 && *p++ != '.')
             return i;
         while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -73,8 +76,10 @@ CVersionInfo g_loadedFileVersion;
 
 CVersionInfo::CVersionInfo() : m_major(0), m_minor(0), m_buildNumber(0)
 {
-    for (const DefaultRecord& record : kDefaultRecords) {
-        if (record.version == s_fileVersion) {
+    for (const DefaultRecord& record : kDefaultRecords)
+    {
+        if (record.version == s_fileVersion)
+        {
             m_major = record.major;
             m_minor = record.minor;
             m_buildNumber = record.build;
@@ -94,12 +99,14 @@ CVersionInfo& CVersionInfo::operator=(const CVersionInfo& other)
 
 void CVersionInfo::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         CString text;
         text.Format(u"{%d.%d.%d}", m_major, m_minor, m_buildNumber);
         ar << text;
     }
-    else {
+    else
+    {
         CString text;
         ar >> text;
         // Fields after the first mismatch keep their values, as the scan leaves them.
@@ -165,7 +172,8 @@ CTime CVersionInfo::GetBuildDate()
     int month = 1;
     int day = 1;
     int year = 2001;
-    if (std::sscanf("01/20/2010", "%d/%d/%d", &month, &day, &year) != 3) {
+    if (std::sscanf("01/20/2010", "%d/%d/%d", &month, &day, &year) != 3)
+    {
         month = 1;
         day = 1;
         year = 2001;

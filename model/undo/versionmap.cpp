@@ -15,7 +15,8 @@ CVersionMap* CVersionMap::s_pV6VersionMap = nullptr;
 CVersionMap* CVersionMap::s_pV7VersionMap = nullptr;
 CVersionMap* CVersionMap::s_pCurrentVersionMap = nullptr;
 
-namespace {
+namespace
+{
 
 const char kTerminator[] = "End-Of-Version-Map";
 
@@ -98,9 +99,11 @@ CVersionMap*& MapSlot(int index)
 CVersionMap* FileVersionMap(int index)
 {
     CVersionMap*& rpMap = MapSlot(index);
-    if (rpMap == nullptr) {
+    if (rpMap == nullptr)
+    {
         rpMap = new CVersionMap;
-        for (const SchemaRow& row : kSchemaTable) {
+        for (const SchemaRow& row : kSchemaTable)
+        {
             if (row.schemas[index] == kSchemaAbsent)
                 continue;
             const CRuntimeClass record = {row.name, 0, 0, nullptr, nullptr, nullptr};
@@ -111,7 +114,8 @@ CVersionMap* FileVersionMap(int index)
 }
 
 // The five maps exist before main.
-const bool s_bMapsBuilt = [] {
+const bool s_bMapsBuilt = []
+{
     for (int i = 0; i < 5; ++i)
         FileVersionMap(i);
     return true;
@@ -120,7 +124,8 @@ const bool s_bMapsBuilt = [] {
 std::string Narrow(const CString& text)
 {
     std::string result;
-    for (int i = 0; i < text.GetLength(); ++i) {
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
         TCHAR ch = text[i];
         result += ch < 0x100 ? static_cast<char>(ch) : '?';
     }
@@ -135,11 +140,26 @@ std::vector<const CSchemaRegistration*>& Registrations()
 
 } // namespace
 
-void CVersionMap::RegisterV3(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(0)->SetClassVersion(pClass, nSchema); }
-void CVersionMap::RegisterV4(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(1)->SetClassVersion(pClass, nSchema); }
-void CVersionMap::RegisterV5(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(2)->SetClassVersion(pClass, nSchema); }
-void CVersionMap::RegisterV6(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(3)->SetClassVersion(pClass, nSchema); }
-void CVersionMap::RegisterV7(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(4)->SetClassVersion(pClass, nSchema); }
+void CVersionMap::RegisterV3(CRuntimeClass* pClass, UINT nSchema)
+{
+    FileVersionMap(0)->SetClassVersion(pClass, nSchema);
+}
+void CVersionMap::RegisterV4(CRuntimeClass* pClass, UINT nSchema)
+{
+    FileVersionMap(1)->SetClassVersion(pClass, nSchema);
+}
+void CVersionMap::RegisterV5(CRuntimeClass* pClass, UINT nSchema)
+{
+    FileVersionMap(2)->SetClassVersion(pClass, nSchema);
+}
+void CVersionMap::RegisterV6(CRuntimeClass* pClass, UINT nSchema)
+{
+    FileVersionMap(3)->SetClassVersion(pClass, nSchema);
+}
+void CVersionMap::RegisterV7(CRuntimeClass* pClass, UINT nSchema)
+{
+    FileVersionMap(4)->SetClassVersion(pClass, nSchema);
+}
 
 CSchemaRegistration::CSchemaRegistration(const CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7)
     : m_pClass(pClass), m_schemas{v3, v4, v5, v6, v7}
@@ -189,13 +209,20 @@ void CVersionMap::SetCurrentMap(CVersionMap* pMap)
 
 const CVersionMap* CVersionMap::GetVersionMap(int fileVersion)
 {
-    switch (fileVersion) {
-    case KORVANTA3_0: return FileVersionMap(0);
-    case KORVANTA4_0: return FileVersionMap(1);
-    case KORVANTA5_0: return FileVersionMap(2);
-    case KORVANTA6_0: return FileVersionMap(3);
-    case KORVANTA7_0: return FileVersionMap(4);
-    default: return nullptr;
+    switch (fileVersion)
+    {
+    case KORVANTA3_0:
+        return FileVersionMap(0);
+    case KORVANTA4_0:
+        return FileVersionMap(1);
+    case KORVANTA5_0:
+        return FileVersionMap(2);
+    case KORVANTA6_0:
+        return FileVersionMap(3);
+    case KORVANTA7_0:
+        return FileVersionMap(4);
+    default:
+        return nullptr;
     }
 }
 
@@ -233,11 +260,13 @@ bool CVersionMap::HasNewerClasses(const CVersionMap* pMap)
 {
     if (pMap == nullptr || pMap->m_map.empty())
         return false;
-    for (const auto& [name, nSchema] : pMap->m_map) {
+    for (const auto& [name, nSchema] : pMap->m_map)
+    {
         if (name == "CCircularArc")
             continue;
         long long nKnown = FileVersionMap(4)->Find(name.c_str());
-        if (nKnown >= 0) {
+        if (nKnown >= 0)
+        {
             if (nSchema > static_cast<UINT>(nKnown))
                 return true;
             continue;
@@ -251,8 +280,10 @@ bool CVersionMap::HasNewerClasses(const CVersionMap* pMap)
 
 void CVersionMap::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        for (const auto& [name, nSchema] : m_map) {
+    if (ar.IsStoring())
+    {
+        for (const auto& [name, nSchema] : m_map)
+        {
             ar << CString(name.c_str());
             ar << static_cast<LONG>(nSchema);
         }
@@ -262,7 +293,8 @@ void CVersionMap::Serialize(CArchive& ar)
     }
     m_map.clear();
     m_byClass.fill({});
-    for (;;) {
+    for (;;)
+    {
         CString name;
         LONG nSchema = 0;
         ar >> name;

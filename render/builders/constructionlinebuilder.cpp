@@ -2,9 +2,6 @@
 
 #include <tuple>
 
-#include "geometry/line3d.h"
-#include "geometry/point3d.h"
-#include "geometry/ray3d.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -13,11 +10,14 @@
 #include "engine/korvanta/Ray.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
+#include "foundation/cexception.h"
+#include "geometry/line3d.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "model/materials/material.h"
+#include "model/topology/constructionline.h"
 #include "render/graphicsutils.h"
 #include "render/rendercontext.h"
-#include "foundation/cexception.h"
-#include "model/topology/constructionline.h"
-#include "model/materials/material.h"
 
 namespace korvanta::graphics
 {

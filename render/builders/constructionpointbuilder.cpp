@@ -1,6 +1,5 @@
 #include "render/builders/constructionpointbuilder.h"
 
-#include "geometry/point3d.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -9,11 +8,12 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/utils/qxUtilsFields.h"
+#include "geometry/point3d.h"
+#include "model/materials/material.h"
+#include "model/topology/constructionpoint.h"
 #include "render/builders/constructionlinebuilder.h"
 #include "render/graphicsutils.h"
 #include "render/rendercontext.h"
-#include "model/topology/constructionpoint.h"
-#include "model/materials/material.h"
 
 namespace korvanta::graphics
 {

@@ -1,7 +1,5 @@
 #include "render/builders/coordinatesystembuilder.h"
 
-#include "geometry/point3d.h"
-#include "geometry/unitvector3d.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/korvanta/AutoTransform.h"
@@ -11,9 +9,11 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/utils/qxUtilsFields.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "model/components/sketchcs.h"
 #include "render/graphicsutils.h"
 #include "render/rendercontext.h"
-#include "model/components/sketchcs.h"
 
 namespace korvanta::graphics
 {

@@ -2,10 +2,10 @@
 // of constant length in pixels) and the drawing-axes figure of six coloured rays.
 #pragma once
 
-#include "foundation/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVec.h"
 #include "engine/sg/qxAttrSet.h"
+#include "foundation/color.h"
 #include "render/builders/nodebuilder.h"
 
 class CSketchCS;

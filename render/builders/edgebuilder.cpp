@@ -8,9 +8,9 @@
 #include "engine/math/qxVolume.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "foundation/cexception.h"
-#include "model/topology/edge.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 
 namespace korvanta::graphics

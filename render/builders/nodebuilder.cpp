@@ -9,10 +9,10 @@
 #include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/entity/drawingelement.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 
 namespace korvanta::graphics
 {

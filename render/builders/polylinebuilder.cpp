@@ -11,10 +11,10 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxNode.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "render/rendercontext.h"
 #include "foundation/cexception.h"
 #include "model/materials/material.h"
 #include "model/topology/polyline3d.h"
+#include "render/rendercontext.h"
 
 namespace korvanta::graphics
 {

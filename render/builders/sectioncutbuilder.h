@@ -7,8 +7,8 @@
 
 #include "engine/core/qxSmartPointer.h"
 #include "engine/sg/qxAttrSet.h"
-#include "render/builders/nodebuilder.h"
 #include "model/draw/activesectionplanestack.h"
+#include "render/builders/nodebuilder.h"
 
 class CComponentInstance;
 class CFace;

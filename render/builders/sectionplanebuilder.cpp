@@ -1,10 +1,5 @@
 #include "render/builders/sectionplanebuilder.h"
 
-#include "geometry/boundingbox.h"
-#include "geometry/plane.h"
-#include "geometry/point2d.h"
-#include "geometry/tolerance.h"
-#include "geometry/transformation.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxPolygonAttr.h"
@@ -14,13 +9,18 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxTransform.h"
 #include "engine/utils/qxUtilsFields.h"
+#include "foundation/cexception.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/point2d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "model/components/component.h"
+#include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
 #include "render/builders/constructionlinebuilder.h"
 #include "render/graphicsutils.h"
 #include "render/rendercontext.h"
-#include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 
 namespace korvanta::graphics
 {

@@ -17,11 +17,11 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
 #include "render/attributefactory.h"
 #include "render/graphicsutils.h"
 #include "render/shaders/shaderhelper.h"
-#include "foundation/cexception.h"
-#include "model/options/renderingoptions.h"
 
 namespace korvanta::graphics
 {

@@ -1,7 +1,5 @@
 #include "render/shaders/componentdefinitionshader.h"
 
-#include "geometry/transformation.h"
-#include "foundation/notificationcenter.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -14,17 +12,19 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/attributefactory.h"
-#include "render/graphicsutils.h"
-#include "render/shaders/shaderhelper.h"
 #include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "geometry/transformation.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "render/attributefactory.h"
+#include "render/graphicsutils.h"
+#include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
 {

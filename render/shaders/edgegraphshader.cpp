@@ -2,8 +2,8 @@
 
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/shaders/shaderhelper.h"
 #include "foundation/cexception.h"
+#include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
 {

@@ -12,15 +12,15 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/attributefactory.h"
-#include "render/graphicsutils.h"
-#include "render/shaders/shaderhelper.h"
 #include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/options/renderingoptions.h"
+#include "render/attributefactory.h"
+#include "render/graphicsutils.h"
+#include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
 {

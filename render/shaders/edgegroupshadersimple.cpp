@@ -8,12 +8,12 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/attributefactory.h"
-#include "render/shaders/shaderhelper.h"
 #include "foundation/cexception.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "render/attributefactory.h"
+#include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
 {

@@ -1,6 +1,5 @@
 #include "render/shaders/facegraphshader.h"
 
-#include "viewapi/imodelview.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -14,9 +13,10 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "foundation/cexception.h"
 #include "render/attributefactory.h"
 #include "render/shaders/shaderhelper.h"
-#include "foundation/cexception.h"
+#include "viewapi/imodelview.h"
 
 namespace korvanta::graphics
 {

@@ -1,8 +1,5 @@
 #include "render/shaders/facegroupshader.h"
 
-#include "viewapi/imodelview.h"
-#include "geometry/boundingbox.h"
-#include "geometry/transformation.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -20,14 +17,17 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxGeometry.h"
+#include "foundation/cexception.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
+#include "model/components/component.h"
+#include "model/entity/layer.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "render/attributefactory.h"
 #include "render/builders/facebuilder.h"
 #include "render/shaders/shaderhelper.h"
-#include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layer.h"
-#include "model/options/renderingoptions.h"
+#include "viewapi/imodelview.h"
 
 namespace korvanta::graphics
 {

@@ -1,6 +1,5 @@
 #include "render/shaders/imagefaceshader.h"
 
-#include "viewapi/imodelview.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -15,13 +14,14 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/attributefactory.h"
-#include "render/shaders/facegroupshader.h"
-#include "render/graphicsutils.h"
-#include "render/shaders/shaderhelper.h"
 #include "foundation/cexception.h"
 #include "model/components/componentinstance.h"
 #include "model/entity/entity.h"
+#include "render/attributefactory.h"
+#include "render/graphicsutils.h"
+#include "render/shaders/facegroupshader.h"
+#include "render/shaders/shaderhelper.h"
+#include "viewapi/imodelview.h"
 
 namespace korvanta::graphics
 {

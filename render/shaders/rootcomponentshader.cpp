@@ -1,22 +1,22 @@
 #include "render/shaders/rootcomponentshader.h"
 
-#include "engine/attrs/qxLineAttr.h"
 #include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxLineAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/korvanta/RunTimeField.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/attributefactory.h"
-#include "render/shaders/shaderhelper.h"
 #include "foundation/cexception.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "render/attributefactory.h"
+#include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
 {

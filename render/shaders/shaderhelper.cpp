@@ -6,12 +6,12 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "render/attributefactory.h"
 #include "foundation/cexception.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "render/attributefactory.h"
 
 namespace korvanta::graphics
 {

@@ -14,7 +14,6 @@
 #include "app/documentcontroller.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
-#include "platform/window.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/clock.h"

@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "view/document/shellservices.h"
 #include "app/shortcutfile.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
@@ -19,6 +18,7 @@
 #include "platform/responder.h"
 #include "platform/sound.h"
 #include "tests/support/supportfolders_helpers.h"
+#include "view/document/shellservices.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,8 @@
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 // An option set whose keys named "model.*" stay out of the preferences.
 class CPrefsOptions : public COptionsProvider
@@ -67,7 +68,8 @@ protected:
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() / ("kv_glue_" + std::to_string(::getpid()) + "_" + info->name());
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kv_glue_" + std::to_string(::getpid()) + "_" + info->name());
         std::filesystem::create_directories(m_dir);
         m_saved = platform::UserDefaults::standard().file();
         platform::UserDefaults::standard().setFile(m_dir / "defaults.conf");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/documentcontroller.h"
-#include "app/korvantacontroller.h"
 #include "app/documentglue.h"
+#include "app/korvantacontroller.h"
 #include "app/korvantaeditdoc.h"
 #include "app/templatemanager.h"
 #include "foundation/notificationcenter.h"

@@ -191,8 +191,10 @@ TEST_F(ProgramRunTest, PlugInsLoadAtLaunch)
     const ProgramRun run =
         RunProgram({kSamples + "red-box.kvr"}, {}, {"KORVANTA_RESOURCES=" + (m_dir / "Resources").string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, Loaded(kSamples + "red-box.kvr", "faces 6, edges 12, components 0, materials 1, scenes 0"));
-    EXPECT_NE(run.err.find("Korvanta: Cannot find plugin in " + bundle.string() + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out,
+              Loaded(kSamples + "red-box.kvr", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+    EXPECT_NE(run.err.find("Korvanta: Cannot find plugin in " + bundle.string() + "\n"), std::string::npos)
+        << run.err;
 }
 
 // Each sample opens with the program's loader and holds what it is named for.

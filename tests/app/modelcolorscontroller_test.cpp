@@ -105,8 +105,8 @@ TEST_F(ModelColorsTest, EachColourWellWritesItsKeyAndRedraws)
         // The colour panel hands the active well the user's colour, and the well sends its action.
         pWell->activate(true);
         const int before = redraws();
-        platform::ColorPanel::shared().setColor(
-            platform::Color::colorWithCalibratedRed(channel / 255.0, (channel + 1) / 255.0, (channel + 2) / 255.0, 1.0));
+        platform::ColorPanel::shared().setColor(platform::Color::colorWithCalibratedRed(
+            channel / 255.0, (channel + 1) / 255.0, (channel + 2) / 255.0, 1.0));
         pWell->deactivate();
         EXPECT_EQ((options().*c.get)().GetRGBA(), chosen.GetRGBA()) << c.action;
         EXPECT_EQ(redraws(), before + 1) << c.action;
@@ -159,7 +159,8 @@ TEST_F(ModelColorsTest, HidingThePageLetsTheColourPanelGo)
     EXPECT_FALSE(o().groundColor->isActive());
     // A colour chosen in the panel now reaches the model no more.
     const CColor before = options().GetGroundColor();
-    platform::ColorPanel::shared().setColor(platform::Color::colorWithCalibratedRed(1 / 255.0, 2 / 255.0, 3 / 255.0, 1.0));
+    platform::ColorPanel::shared().setColor(
+        platform::Color::colorWithCalibratedRed(1 / 255.0, 2 / 255.0, 3 / 255.0, 1.0));
     EXPECT_EQ(options().GetGroundColor().GetRGBA(), before.GetRGBA());
 }
 

@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "foundation/ustring.h"
 #include "foundation/profile.h"
+#include "foundation/ustring.h"
 #include "model/components/component.h"
-#include "model/topology/constructionpoint.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "platform/defaults.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Hears what reaches the responder chain above the button.
 class ChainEnd : public NSResponder
@@ -34,7 +35,8 @@ TEST(MouseEntryButton, TellsTheDelegateWhatItAnswersAndPassesTheRestOn)
         {"entering only", true, true, false, {"delegate entered", "chain exited"}},
         {"both", true, true, true, {"delegate entered", "delegate exited"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         MouseEntryButton button(platform::Rect{100, 50, 80, 20});
         ChainEnd chain;
@@ -42,16 +44,20 @@ TEST(MouseEntryButton, TellsTheDelegateWhatItAnswersAndPassesTheRestOn)
         platform::Object delegate;
         std::vector<std::string>& heard = chain.heard;
         if (c.bEntering)
-            delegate.setAction("button:mouseHasEntered:", [&](void* pSender, const NSEvent* pEvent) {
-                EXPECT_EQ(pSender, &button);
-                EXPECT_EQ(pEvent->type(), NSEvent::Type::MouseEntered);
-                heard.push_back("delegate entered");
-            });
+            delegate.setAction("button:mouseHasEntered:",
+                               [&](void* pSender, const NSEvent* pEvent)
+                               {
+                                   EXPECT_EQ(pSender, &button);
+                                   EXPECT_EQ(pEvent->type(), NSEvent::Type::MouseEntered);
+                                   heard.push_back("delegate entered");
+                               });
         if (c.bExiting)
-            delegate.setAction("button:mouseHasExited:", [&](void* pSender, const NSEvent*) {
-                EXPECT_EQ(pSender, &button);
-                heard.push_back("delegate exited");
-            });
+            delegate.setAction("button:mouseHasExited:",
+                               [&](void* pSender, const NSEvent*)
+                               {
+                                   EXPECT_EQ(pSender, &button);
+                                   heard.push_back("delegate exited");
+                               });
         if (c.bDelegate)
             button.delegate = &delegate;
         button.awakeFromNib();

@@ -277,9 +277,8 @@ TEST_F(PluginFolderTest, ToolbarQuestionsGoToTheKeptObjectsInOrder)
     {
     public:
         Asked(int number, std::vector<int>& asked) : m_number(number), m_asked(asked) {}
-        std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar&,
-                                                                            const std::string& identifier,
-                                                                            bool) override
+        std::shared_ptr<platform::ToolbarItem>
+        toolbarItemForItemIdentifier(platform::Toolbar&, const std::string& identifier, bool) override
         {
             m_asked.push_back(m_number);
             return identifier == "Item" + std::to_string(m_number)
@@ -312,7 +311,8 @@ TEST_F(PluginFolderTest, ToolbarQuestionsGoToTheKeptObjectsInOrder)
               (std::vector<std::string>{"Item1", "Item2", "Item4", "Item5", "Item7", "Item8"}));
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     asked.clear();
-    const std::shared_ptr<platform::ToolbarItem> item = manager.toolbarItemForItemIdentifier(toolbar, "Item5", true);
+    const std::shared_ptr<platform::ToolbarItem> item =
+        manager.toolbarItemForItemIdentifier(toolbar, "Item5", true);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->itemIdentifier(), "Item5");
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5}));

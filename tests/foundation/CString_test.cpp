@@ -5,9 +5,11 @@
 #include "foundation/cexception.h"
 #include "platform/bundle.h"
 
-namespace {
+namespace
+{
 
-class CStringTest : public ::testing::Test {
+class CStringTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -16,7 +18,10 @@ protected:
     }
 };
 
-std::u16string U(const CString& s) { return std::u16string(static_cast<LPCTSTR>(s), size_t(s.GetLength())); }
+std::u16string U(const CString& s)
+{
+    return std::u16string(static_cast<LPCTSTR>(s), size_t(s.GetLength()));
+}
 
 TEST_F(CStringTest, CopiesShareOneBlockUntilOneSideChanges)
 {
@@ -303,7 +308,8 @@ TEST_F(CStringTest, SurrogatePairsCountAsTwoUnitsAndSurviveTheBridges)
 {
     CString s(u"a\U0001F600b");
     EXPECT_EQ(s.GetLength(), 4);
-    EXPECT_EQ(s.ToUTF8(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(s.ToUTF8(), "a\xF0\x9F\x98\x80"
+                          "b");
     CString back(s.GetNSString());
     EXPECT_EQ(back, s);
     s.MakeReverse();

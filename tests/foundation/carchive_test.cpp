@@ -1,5 +1,5 @@
-#include <unistd.h>
 #include "foundation/carchive.h"
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -273,7 +273,9 @@ TEST_F(ArchiveTest, EightBitStringsOfOlderFilesAreRead)
 TEST_F(ArchiveTest, EightBitStringsEndAtTheirTerminator)
 {
     // The whole stored length is consumed; the text ends at the first NUL.
-    for (const Bytes& bytes : {Bytes{0x05, 0x61, 0x62, 0x00, 0x63, 0x64, 0x2A}, Bytes{0x02, 0x00, 0x63, 0x2A}}) {
+    for (const Bytes& bytes :
+         {Bytes{0x05, 0x61, 0x62, 0x00, 0x63, 0x64, 0x2A}, Bytes{0x02, 0x00, 0x63, 0x2A}})
+    {
         Load(bytes,
              [&](CArchive& ar)
              {
@@ -405,7 +407,8 @@ TEST_F(ArchiveTest, RawBlocksCrossTheBufferInBothDirections)
 
 TEST_F(ArchiveTest, DiskFilesRoundTripThroughTheOwnBuffer)
 {
-    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / ("archive_round_trip." + std::to_string(getpid()) + ".bin");
+    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                 ("archive_round_trip." + std::to_string(getpid()) + ".bin");
     CString strPath(path.string().c_str());
     std::vector<BYTE> block(5000, 0x5A);
     {

@@ -7,7 +7,8 @@
 
 #include "platform/pasteboard.h"
 
-namespace {
+namespace
+{
 
 TEST(ClipboardTest, PrivateDataRoundTripsAsAFreshCopy)
 {

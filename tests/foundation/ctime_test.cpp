@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
-std::u16string U(const CString& s) { return std::u16string(static_cast<LPCTSTR>(s), size_t(s.GetLength())); }
+std::u16string U(const CString& s)
+{
+    return std::u16string(static_cast<LPCTSTR>(s), size_t(s.GetLength()));
+}
 
-class CTimeTest : public ::testing::Test {
+class CTimeTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -40,19 +45,21 @@ TEST_F(CTimeTest, CalendarPartsAndDosWords)
 // the range are taken without an assertion while one step past them prints one.
 TEST_F(CTimeTest, LocalTimeFromPartsCountsMonthsFromOne)
 {
-    struct Case {
+    struct Case
+    {
         int year, month, day;
         const char16_t* text;
         bool asserts;
     };
     const Case cases[] = {
-        {2007, 1, 1, u"2007-01-01", false},   {2007, 1, 31, u"2007-01-31", false},
-        {2007, 2, 28, u"2007-02-28", false},  {2007, 12, 31, u"2007-12-31", false},
-        {2008, 2, 29, u"2008-02-29", false},  {1970, 1, 1, u"1970-01-01", false},
-        {2007, 0, 15, u"2006-12-15", true},   {2007, 13, 15, u"2008-01-15", true},
+        {2007, 1, 1, u"2007-01-01", false},  {2007, 1, 31, u"2007-01-31", false},
+        {2007, 2, 28, u"2007-02-28", false}, {2007, 12, 31, u"2007-12-31", false},
+        {2008, 2, 29, u"2008-02-29", false}, {1970, 1, 1, u"1970-01-01", false},
+        {2007, 0, 15, u"2006-12-15", true},  {2007, 13, 15, u"2008-01-15", true},
         {2007, 4, 31, u"2007-05-01", false}, // mktime carries a day past the month's end
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         testing::internal::CaptureStderr();
         const time_t t = LocalTimeFromParts(c.year, c.month, c.day, 6, 7, 8, -1);
         const std::string out = testing::internal::GetCapturedStderr();
@@ -67,7 +74,8 @@ TEST_F(CTimeTest, LocalTimeFromPartsCountsMonthsFromOne)
         parts.tm_isdst = -1;
         EXPECT_EQ(t, std::mktime(&parts)) << c.month;
         EXPECT_EQ(U(CTime(t).Format(u"%Y-%m-%d %H:%M:%S")), std::u16string(c.text) + u" 06:07:08") << c.month;
-        if (!c.asserts) {
+        if (!c.asserts)
+        {
             EXPECT_EQ(CTime(c.year, c.month, c.day, 6, 7, 8).GetTime(), t) << c.month;
         }
     }

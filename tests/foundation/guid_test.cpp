@@ -6,7 +6,8 @@
 
 using namespace kvtest;
 
-namespace {
+namespace
+{
 
 CGuid Sample()
 {
@@ -40,8 +41,10 @@ TEST(Guid, TextFormsParseToTheSameValue)
 {
     const CGuid expected = Sample();
     EXPECT_EQ(Text(expected.Format()), "01234567-89ab-cdef-1032-547698badcfe");
-    for (const char* text : {"01234567-89ab-cdef-1032-547698badcfe", "01234567-89AB-CDEF-1032-547698BADCFE",
-                             "{01234567-89ab-cdef-1032-547698badcfe}", " 01234567-89ab-cdef-1032-547698badcfe trailing"}) {
+    for (const char* text :
+         {"01234567-89ab-cdef-1032-547698badcfe", "01234567-89AB-CDEF-1032-547698BADCFE",
+          "{01234567-89ab-cdef-1032-547698badcfe}", " 01234567-89ab-cdef-1032-547698badcfe trailing"})
+    {
         CGuid g;
         EXPECT_TRUE(g.Parse(CString(text))) << text;
         EXPECT_TRUE(g == expected) << text;
@@ -51,7 +54,9 @@ TEST(Guid, TextFormsParseToTheSameValue)
 TEST(Guid, IncompleteTextLeavesTheValueAlone)
 {
     const CGuid before = Sample();
-    for (const char* text : {"01234567-89ab-cdef-1032-547698badc", "", "{01234567-89ab-cdef-1032}", "not a guid"}) {
+    for (const char* text :
+         {"01234567-89ab-cdef-1032-547698badc", "", "{01234567-89ab-cdef-1032}", "not a guid"})
+    {
         CGuid g = before;
         EXPECT_FALSE(g.Parse(CString(text))) << text;
         EXPECT_TRUE(g == before) << text;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/tolerance.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
+#include "geometry/tolerance.h"
 #include "tests/foundation/decimalseparator_helpers.h"
 
 namespace

@@ -6,7 +6,8 @@
 
 #include "platform/autorelease.h"
 
-namespace {
+namespace
+{
 
 VARIANT MakeR8(double d)
 {
@@ -26,7 +27,8 @@ VARIANT MakeI4(LONG l)
     return v;
 }
 
-struct CountedObject : IUnknown {
+struct CountedObject : IUnknown
+{
     int refs = 1;
     HRESULT QueryInterface(const void*, void**) override { return E_FAIL; }
     ULONG AddRef() override { return ULONG(++refs); }
@@ -35,34 +37,31 @@ struct CountedObject : IUnknown {
 
 TEST(VariantTest, NumericConversions)
 {
-    struct Case {
+    struct Case
+    {
         VARIANT src;
         VARTYPE to;
         double expected;
     } cases[] = {
-        {MakeR8(2.9), VT_I4, 2},
-        {MakeR8(-2.9), VT_I4, -2},
-        {MakeR8(1e12), VT_I4, 2147483647},
-        {MakeR8(2.9), VT_BOOL, -1},
-        {MakeR8(0.0), VT_BOOL, 0},
-        {MakeR8(NAN), VT_BOOL, -1},
-        {MakeI4(70000), VT_I2, 4464},
-        {MakeI4(-3), VT_R8, -3},
-        {MakeI4(5), VT_BOOL, -1},
-        {MakeR8(3000000000.0), VT_UINT, 3000000000.0},
+        {MakeR8(2.9), VT_I4, 2},           {MakeR8(-2.9), VT_I4, -2},
+        {MakeR8(1e12), VT_I4, 2147483647}, {MakeR8(2.9), VT_BOOL, -1},
+        {MakeR8(0.0), VT_BOOL, 0},         {MakeR8(NAN), VT_BOOL, -1},
+        {MakeI4(70000), VT_I2, 4464},      {MakeI4(-3), VT_R8, -3},
+        {MakeI4(5), VT_BOOL, -1},          {MakeR8(3000000000.0), VT_UINT, 3000000000.0},
         {MakeR8(1.5), VT_R4, 1.5},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VARIANT dst;
         VariantInit(&dst);
         EXPECT_EQ(VariantChangeType(&dst, &c.src, 0, c.to), S_OK);
         EXPECT_EQ(dst.vt, c.to);
-        double got = c.to == VT_I4 ? dst.lVal
-                     : c.to == VT_I2 ? dst.iVal
+        double got = c.to == VT_I4     ? dst.lVal
+                     : c.to == VT_I2   ? dst.iVal
                      : c.to == VT_BOOL ? dst.boolVal
                      : c.to == VT_UINT ? double(dst.uintVal)
-                     : c.to == VT_R4 ? dst.fltVal
-                                     : dst.dblVal;
+                     : c.to == VT_R4   ? dst.fltVal
+                                       : dst.dblVal;
         EXPECT_EQ(got, c.expected) << "to " << c.to;
     }
 }

@@ -10,7 +10,8 @@
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 CTypedValue Byte(BYTE b)
 {
@@ -73,7 +74,8 @@ TEST_F(OptionsPersistenceTest, EveryKindRoundTripsUnderItsSectionAndName)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     CColor colour;
-    ASSERT_TRUE(ReadOptionPreference(u"UnitsOptions", u"Colour", CTypedValue(CColor::kBlack)).GetColor(colour));
+    ASSERT_TRUE(
+        ReadOptionPreference(u"UnitsOptions", u"Colour", CTypedValue(CColor::kBlack)).GetColor(colour));
     EXPECT_EQ(colour.GetRGBA(), 0x80332211u);
 }
 

@@ -4,9 +4,11 @@
 
 #include "platform/bundle.h"
 
-namespace {
+namespace
+{
 
-class StringResourceTest : public ::testing::Test {
+class StringResourceTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

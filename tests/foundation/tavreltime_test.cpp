@@ -1,5 +1,5 @@
-#include "foundation/tavreltime.h"
 #include "foundation/ctime.h"
+#include "foundation/tavreltime.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,12 @@
 
 using tavrel::utils::TavrelTime;
 
-namespace {
+namespace
+{
 
 // Runs the body with TZ set, restoring the previous zone afterwards.
-class ZoneGuard {
+class ZoneGuard
+{
 public:
     explicit ZoneGuard(const char* zone)
     {
@@ -41,7 +43,8 @@ const time_t k20070501Noon = 1178020800; // 2007-05-01 12:00:00 UTC
 
 TEST(TavrelTimeTest, Iso8601WithZIsUtcWhateverTheZone)
 {
-    for (const char* zone : {"UTC", "EST5EDT", "CET-1CEST"}) {
+    for (const char* zone : {"UTC", "EST5EDT", "CET-1CEST"})
+    {
         ZoneGuard guard(zone);
         TavrelTime t;
         EXPECT_EQ(t.SetFromISO8601("2007-05-01T12:00:00Z"), k20070501Noon) << zone;
@@ -101,7 +104,8 @@ TEST(TavrelTimeTest, FieldsSettersAndText)
 TEST(TavrelTimeTest, MonthsFromZeroMeetCTimeMonthsFromOne)
 {
     ZoneGuard guard("CET-1CEST");
-    for (int month = 0; month < 12; ++month) {
+    for (int month = 0; month < 12; ++month)
+    {
         testing::internal::CaptureStderr();
         TavrelTime t(2007, month, 31, 23, 59, 59);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << month;
@@ -110,8 +114,8 @@ TEST(TavrelTimeTest, MonthsFromZeroMeetCTimeMonthsFromOne)
         struct tm parts;
         t.GetLocalTm(&parts);
         // A 31st that the month lacks carries into the next month's first day.
-        const bool longMonth = month == 0 || month == 2 || month == 4 || month == 6 || month == 7 ||
-                               month == 9 || month == 11;
+        const bool longMonth =
+            month == 0 || month == 2 || month == 4 || month == 6 || month == 7 || month == 9 || month == 11;
         EXPECT_EQ(parts.tm_mon, longMonth ? month : month + 1) << month;
     }
     EXPECT_EQ(TavrelTime(2007, 0, 10, 8, 0, 0).Format("%Y-%m-%d %H"), "2007-01-10 08");

@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
+namespace
+{
 
 TEST(TcharTest, StringFunctions)
 {
@@ -131,7 +132,8 @@ TEST(TcharTest, PrintingFormatsOnce)
 
 TEST(TcharTest, FilesAndTime)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_tchar_test_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv_tchar_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path file = dir / "t\u00E9st.bin";
     {
@@ -165,7 +167,8 @@ TEST(TcharTest, CollationIsReportedAsMissing)
     EXPECT_EQ(_tcsicoll(u"a", u"b"), 0);
     EXPECT_EQ(_tcscoll(u"a", u"b"), 0);
     platform::setLogSink(nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{"_tcsicoll is not implemented!\n", "_tcscoll is not implemented!\n"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"_tcsicoll is not implemented!\n",
+                                               "_tcscoll is not implemented!\n"}));
 }
 
 TEST(TcharTest, EightBitHelpers)

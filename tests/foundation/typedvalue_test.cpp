@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "foundation/olevariant.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/olevariant.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
-#include "foundation/cfile.h"
 
 using namespace tavrel::utils;
 using tavrel::geometry::CPoint3d;
@@ -24,7 +24,8 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<BYTE>;
 
@@ -110,10 +111,16 @@ CTypedValue Time(time_t t)
     return v;
 }
 
-CTypedValue Array(std::vector<CTypedValue> elements) { return CTypedValue(elements); }
+CTypedValue Array(std::vector<CTypedValue> elements)
+{
+    return CTypedValue(elements);
+}
 
 // A double value under one of the extra double codes, as a file would hold it.
-CTypedValue ExtraDouble(int code, double d) { return ReadBack(Cat({Bytes{BYTE(code)}, Le(d)})); }
+CTypedValue ExtraDouble(int code, double d)
+{
+    return ReadBack(Cat({Bytes{BYTE(code)}, Le(d)}));
+}
 
 int ErrorOf(const std::function<void()>& f)
 {
@@ -128,7 +135,10 @@ int ErrorOf(const std::function<void()>& f)
     return -1;
 }
 
-std::string Text(const CString& s) { return s.ToUTF8(); }
+std::string Text(const CString& s)
+{
+    return s.ToUTF8();
+}
 
 // The C library's text of a time in the local zone: 24 characters and a newline.
 std::string LocalCtime(time_t t)
@@ -339,10 +349,7 @@ TEST(TypedValueTest, ColourValues)
         {"hex", CTypedValue(_T("#0000ff")), true, 0xFFFF0000u},
         {"bad text", CTypedValue(_T("nocolour")), false, 0},
         {"floats", Array({CTypedValue(1.0), CTypedValue(0.5), CTypedValue(0)}), true, 0xFF007FFFu},
-        {"clamped ints",
-         Array({CTypedValue(300), Short(-5), CTypedValue(128), Byte(64)}),
-         true,
-         0x408000FFu},
+        {"clamped ints", Array({CTypedValue(300), Short(-5), CTypedValue(128), Byte(64)}), true, 0x408000FFu},
         {"float element", Array({CTypedValue(2.0f), CTypedValue(-1.0f), Byte(7)}), true, 0xFF0700FFu},
         {"bool element", Array({CTypedValue(true), CTypedValue(0), CTypedValue(0)}), false, 0},
         {"two elements", Array({CTypedValue(1), CTypedValue(2)}), false, 0},
@@ -397,9 +404,9 @@ TEST(TypedValueTest, TimesAndGeometryComeOnlyFromTheirOwnKinds)
 
 TEST(TypedValueTest, VariantsBothWays)
 {
-    const CTypedValue values[] = {Byte(200),           Short(-300),           CTypedValue(-70000),
-                                  CTypedValue(1.25f),  CTypedValue(2.5),      CTypedValue(true),
-                                  Time(1178020800),    CTypedValue(_T("hi"))};
+    const CTypedValue values[] = {Byte(200),          Short(-300),          CTypedValue(-70000),
+                                  CTypedValue(1.25f), CTypedValue(2.5),     CTypedValue(true),
+                                  Time(1178020800),   CTypedValue(_T("hi"))};
     const VARTYPE tags[] = {VT_I1, VT_I2, VT_I4, VT_R4, VT_R8, VT_BOOL, VT_DATE, VT_BSTR};
     for (size_t i = 0; i < std::size(values); ++i)
     {
@@ -506,7 +513,8 @@ TEST(TypedValueTest, ArchiveRoundTripsKeepTheContent)
     EXPECT_TRUE(ReadBack(Cat({{19}, Le(0.0), Le(3.0), Le(4.0)})).GetUnitVector3d(u));
     EXPECT_DOUBLE_EQ(u.m_z, 0.8);
 
-    CTypedValue nested = Array({CTypedValue(_T("x")), Array({CTypedValue(CPoint3d(1, 2, 3)), CTypedValue(4)})});
+    CTypedValue nested =
+        Array({CTypedValue(_T("x")), Array({CTypedValue(CPoint3d(1, 2, 3)), CTypedValue(4)})});
     CTypedValue read = ReadBack(Bytes_(nested));
     CTypedValueArrayRef outer = read.AsArray();
     ASSERT_EQ(outer.size(), 2u);
@@ -655,7 +663,8 @@ TEST(TypedValueTest, TransformMovesGeometryAndCopiesSharedArrays)
     xform.GetTransformation(result);
     EXPECT_EQ(result, shift * base);
 
-    CTypedValue array = Array({CTypedValue(CPoint3d(0, 0, 0)), CTypedValue(5), Array({CTypedValue(CPoint3d(1, 1, 1))})});
+    CTypedValue array =
+        Array({CTypedValue(CPoint3d(0, 0, 0)), CTypedValue(5), Array({CTypedValue(CPoint3d(1, 1, 1))})});
     CTypedValue shared(array);
     EXPECT_TRUE(array.ContainsGeometry());
     EXPECT_TRUE(array.Transform(shift));

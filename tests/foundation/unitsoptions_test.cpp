@@ -324,11 +324,16 @@ TEST_F(UnitsOptionsTest, AnOptionSetOfTenKeys)
         int type;
     };
     const Case cases[] = {
-        {u"LengthPrecision", 5, tavrel::utils::kVtInt},     {u"LengthFormat", 3, tavrel::utils::kVtInt},
-        {u"LengthUnit", 4, tavrel::utils::kVtInt},          {u"LengthSnapEnabled", false, tavrel::utils::kVtBool},
-        {u"LengthSnapLength", 0.5, tavrel::utils::kVtDouble}, {u"AnglePrecision", 3, tavrel::utils::kVtInt},
-        {u"AngleSnapEnabled", false, tavrel::utils::kVtBool}, {u"SnapAngle", 7.5, tavrel::utils::kVtDouble},
-        {u"SuppressUnitsDisplay", true, tavrel::utils::kVtBool}, {u"ForceInchDisplay", true, tavrel::utils::kVtBool},
+        {u"LengthPrecision", 5, tavrel::utils::kVtInt},
+        {u"LengthFormat", 3, tavrel::utils::kVtInt},
+        {u"LengthUnit", 4, tavrel::utils::kVtInt},
+        {u"LengthSnapEnabled", false, tavrel::utils::kVtBool},
+        {u"LengthSnapLength", 0.5, tavrel::utils::kVtDouble},
+        {u"AnglePrecision", 3, tavrel::utils::kVtInt},
+        {u"AngleSnapEnabled", false, tavrel::utils::kVtBool},
+        {u"SnapAngle", 7.5, tavrel::utils::kVtDouble},
+        {u"SuppressUnitsDisplay", true, tavrel::utils::kVtBool},
+        {u"ForceInchDisplay", true, tavrel::utils::kVtBool},
     };
     for (const Case& c : cases)
     {
@@ -361,5 +366,6 @@ TEST_F(UnitsOptionsTest, AnOptionSetOfTenKeys)
     EXPECT_EQ(pClone->GetValue(CString(u"SnapAngle")).AsDouble(), 7.5);
     CNotificationSuspender quiet;
     pClone->ResetToDefaults();
-    EXPECT_EQ(pClone->GetValue(CString(u"SnapAngle")).AsDouble(), CUnitsOptions().GetValue(CString(u"SnapAngle")).AsDouble());
+    EXPECT_EQ(pClone->GetValue(CString(u"SnapAngle")).AsDouble(),
+              CUnitsOptions().GetValue(CString(u"SnapAngle")).AsDouble());
 }

@@ -5,13 +5,18 @@
 #include <stdexcept>
 #include <unordered_set>
 
-namespace {
+namespace
+{
 
-std::u16string U(const ustring& s) { return std::u16string(s.data(), s.size()); }
+std::u16string U(const ustring& s)
+{
+    return std::u16string(s.data(), s.size());
+}
 
 TEST(UStringTest, Utf8RoundTripsIncludingSurrogatePairs)
 {
-    struct Case {
+    struct Case
+    {
         const char* utf8;
         std::u16string units;
     } cases[] = {
@@ -21,7 +26,8 @@ TEST(UStringTest, Utf8RoundTripsIncludingSurrogatePairs)
         {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
         {"\xED\xA0\x80", std::u16string(1, char16_t(0xD800))}, // an encoded surrogate passes
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ustring s(c.utf8);
         EXPECT_EQ(U(s), c.units) << c.utf8;
         EXPECT_EQ(s.utf8(), c.utf8);
@@ -31,8 +37,10 @@ TEST(UStringTest, Utf8RoundTripsIncludingSurrogatePairs)
 
 TEST(UStringTest, MalformedUtf8ThrowsAndLeavesTheTarget)
 {
-    const char* bad[] = {"\xC3\x28", "abc\xE2", "\xF4\x90\x80\x80", "\x80", "\xC0\xAF", "\xF8\x88\x80\x80\x80"};
-    for (const char* text : bad) {
+    const char* bad[] = {"\xC3\x28", "abc\xE2",  "\xF4\x90\x80\x80",
+                         "\x80",     "\xC0\xAF", "\xF8\x88\x80\x80\x80"};
+    for (const char* text : bad)
+    {
         EXPECT_THROW(ustring s(text), std::length_error) << text;
         ustring keep("keep");
         EXPECT_THROW(keep = text, std::length_error);

@@ -1,12 +1,13 @@
-#include "foundation/utf8.h"
 #include "foundation/ustring.h"
+#include "foundation/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(Utf8Test, DecodesUpToThreeByteSequences)
 {
@@ -32,7 +33,8 @@ TEST(Utf8Test, DecodesUpToThreeByteSequences)
 // overlong forms, encoded surrogates and four-byte sequences.
 TEST(Utf8Test, EachUserKeepsItsRuleForMalformedInput)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* bytes;
         std::u16string textFile; // what the text-file decoder keeps
@@ -44,12 +46,21 @@ TEST(Utf8Test, EachUserKeepsItsRuleForMalformedInput)
         {"cut two-byte", "A\xC3", u"A", false, true, u""},
         {"cut three-byte", "A\xE2\x82", u"A", false, true, u""},
         {"cut four-byte", "A\xF0\x9F\x98", u"A", false, true, u""},
-        {"stray continuation", "A\x80" "B", u"A", false, true, u""},
+        {"stray continuation",
+         "A\x80"
+         "B",
+         u"A", false, true, u""},
         {"bad continuation", "A\xE2\x28\xA1", u"A", false, true, u""},
-        {"overlong slash", "A\xC0\xAF" "B", u"A/B", true, true, u""},
+        {"overlong slash",
+         "A\xC0\xAF"
+         "B",
+         u"A/B", true, true, u""},
         {"overlong letter", "\xC1\x81", u"A", true, true, u""},
         {"overlong three-byte", "\xE0\x81\x81x", u"Ax", true, true, u""},
-        {"overlong zero ends the text", "a\xC0\x80" "b", u"a", true, true, u""},
+        {"overlong zero ends the text",
+         "a\xC0\x80"
+         "b",
+         u"a", true, true, u""},
         {"lone high surrogate", "\xED\xA0\x80", u"\xD800", true, false, u"\xD800"},
         {"lone low surrogate", "x\xED\xBF\xBF", u"x\xDFFF", true, false, u"x\xDFFF"},
         {"four-byte", "a\xF0\x9F\x98\x80", u"a", false, false, u"a\U0001F600"},
@@ -58,15 +69,19 @@ TEST(Utf8Test, EachUserKeepsItsRuleForMalformedInput)
         {"lead FF", "a\xFF", u"a", false, true, u""},
         {"well formed", "A\xC3\xA9\xEF\xBF\xBD", u"A\u00E9\uFFFD", true, false, u"A\u00E9\uFFFD"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         TCHAR buf[16];
         bool ok = !c.textFileOk;
         UTF8ToUnicode(c.bytes, buf, 16, &ok);
         EXPECT_EQ(std::u16string(buf), c.textFile) << c.name;
         EXPECT_EQ(ok, c.textFileOk) << c.name;
-        if (c.ustringThrows) {
+        if (c.ustringThrows)
+        {
             EXPECT_THROW(ustring{c.bytes}, std::length_error) << c.name;
-        } else {
+        }
+        else
+        {
             const ustring s(c.bytes);
             EXPECT_EQ(std::u16string(s.data(), s.size()), c.ustringText) << c.name;
         }
@@ -77,7 +92,8 @@ TEST(Utf8Test, EachUserKeepsItsRuleForMalformedInput)
 // three-byte sequences where ustring writes one four-byte sequence; lone surrogates pass in both.
 TEST(Utf8Test, EachUserKeepsItsRuleForSurrogatesWhenEncoding)
 {
-    struct Case {
+    struct Case
+    {
         std::u16string units;
         std::string textFile;
         std::string ustringBytes;
@@ -85,11 +101,17 @@ TEST(Utf8Test, EachUserKeepsItsRuleForSurrogatesWhenEncoding)
     const Case cases[] = {
         {u"\U0001F600", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
         {u"a\xD800", "a\xED\xA0\x80", "a\xED\xA0\x80"},
-        {u"\xDC00" u"b", "\xED\xB0\x80" "b", "\xED\xB0\x80" "b"},
+        {u"\xDC00"
+         u"b",
+         "\xED\xB0\x80"
+         "b",
+         "\xED\xB0\x80"
+         "b"},
         {u"\x7F\x80\u07FF\u0800\uFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF",
          "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         char buf[32];
         EXPECT_EQ(std::string(UnicodeToUTF8(c.units.c_str(), buf, 31)), c.textFile);
         EXPECT_EQ(ustring(c.units.c_str()).utf8(), c.ustringBytes);

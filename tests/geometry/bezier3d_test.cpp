@@ -6,13 +6,16 @@
 #include "geometry/lineutils.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
 
-class Recorder : public IBezier3dDraw {
+class Recorder : public IBezier3dDraw
+{
 public:
     void LineTo(const CPoint3d& p) override { points.push_back(p); }
     std::vector<CPoint3d> points;
@@ -36,7 +39,8 @@ TEST(Bezier3dTest, PointsAndTangents)
     EXPECT_TRUE(PointNear(kArch.GetPoint(1), 1, 0, 0));
     EXPECT_TRUE(PointNear(kArch.GetPoint(0.5), 0.5, 0.75, 0));
     EXPECT_TRUE(PointNear(kArch.GetPoint(0.25), 0.15625, 0.5625, 0));
-    for (double t : {0.1, 0.6, 0.9}) {
+    for (double t : {0.1, 0.6, 0.9})
+    {
         const CPoint3d b = Bernstein(kArch, t);
         EXPECT_TRUE(PointNear(kArch.GetPoint(t), b.m_x, b.m_y, b.m_z, 1e-15)) << t;
     }
@@ -74,7 +78,8 @@ TEST(Bezier3dTest, EndDirectionConstructor)
     EXPECT_TRUE(PointNear(b.m_p2, 3, -1, 0));
     EXPECT_TRUE(UnitNear(b.GetTangent(0), 1, 0, 0));
     EXPECT_TRUE(UnitNear(b.GetTangent(1), 0, 1, 0));
-    const CBezier3d still(CPoint3d(1, 2, 3), CUnitVector3d(1, 0, 0), CPoint3d(1, 2, 3), CUnitVector3d(0, 1, 0));
+    const CBezier3d still(CPoint3d(1, 2, 3), CUnitVector3d(1, 0, 0), CPoint3d(1, 2, 3),
+                          CUnitVector3d(0, 1, 0));
     EXPECT_TRUE(PointNear(still.m_p1, 1, 2, 3));
     EXPECT_TRUE(PointNear(still.m_p2, 1, 2, 3));
 }
@@ -104,14 +109,17 @@ TEST(Bezier3dTest, DrawEmitsPointsOnTheCurveInOrder)
     kArch.Draw(&r, 0.001);
     ASSERT_GT(r.points.size(), 4u);
     EXPECT_TRUE(PointNear(r.points.back(), 1, 0, 0));
-    EXPECT_FALSE(PointNear(r.points.front(), 0, 0, 0, 1e-12));  // P0 itself is never emitted
+    EXPECT_FALSE(PointNear(r.points.front(), 0, 0, 0, 1e-12)); // P0 itself is never emitted
     // Halving only: every emitted point is the curve at a dyadic parameter, in increasing order.
     double last = 0.0;
-    for (const CPoint3d& p : r.points) {
+    for (const CPoint3d& p : r.points)
+    {
         double best = -1, bestDistance = 1e9;
-        for (int k = 0; k <= 1024; ++k) {
+        for (int k = 0; k <= 1024; ++k)
+        {
             const double d = Bernstein(kArch, k / 1024.0).Distance(p);
-            if (d < bestDistance) {
+            if (d < bestDistance)
+            {
                 bestDistance = d;
                 best = k / 1024.0;
             }
@@ -141,5 +149,5 @@ TEST(Bezier3dTest, DrawingEndsForCurvesThatNeverFlatten)
     EXPECT_TRUE(PointNear(t.points.back(), 1, 0, 0));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

@@ -5,8 +5,10 @@
 #include "geometry/range.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::ToleranceGuard;
@@ -40,11 +42,12 @@ TEST(RangeTest, EmptyAndOneValue)
     EXPECT_FALSE(CRange(kNaN, 1).IsValid());
 }
 
-struct RangeCase {
+struct RangeCase
+{
     CRange other;
     bool strictlyContains, intersects, intersect;
-    double outMin, outMax;     // of Intersect when it succeeds
-    double overlapMin, overlapMax;  // of GetIntersection (empty when it does not intersect)
+    double outMin, outMax;         // of Intersect when it succeeds
+    double overlapMin, overlapMax; // of GetIntersection (empty when it does not intersect)
 };
 
 // All against [0, 10] with the tolerance 0.001.
@@ -61,10 +64,11 @@ TEST(RangeTest, ContainmentAndIntersectionTable)
         {{10, 20}, false, true, false, E0, E1, 10, 10},
         {{-5, -0.5}, false, false, false, E0, E1, E0, E1},
         {{-5, 15}, false, true, true, 0, 10, 0, 10},
-        {{}, true, false, false, E0, E1, E0, E1},  // no emptiness test on a range
+        {{}, true, false, false, E0, E1, E0, E1}, // no emptiness test on a range
     };
     const CRange r(0, 10);
-    for (const RangeCase& c : cases) {
+    for (const RangeCase& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "[" << c.other.m_min << ", " << c.other.m_max << "]");
         EXPECT_EQ(r.StrictlyContains(c.other), c.strictlyContains);
         EXPECT_EQ(r.Intersects(c.other), c.intersects);
@@ -189,7 +193,8 @@ TEST(BoundingBox3dTest, StrictContainment)
     EXPECT_FALSE(a.StrictlyContains(Box(0, 1, 1, 9, 9, 9)));
 }
 
-struct SegmentBoxCase {
+struct SegmentBoxCase
+{
     CPoint3d p0, p1;
     bool expected;
 };
@@ -218,13 +223,14 @@ TEST(BoundingBox3dTest, FacePlanes)
 {
     const CBoundingBox3d b = Box(0, 0, 0, 2, 4, 6);
     const double expected[7][6] = {
-        {1, 2, 3, 9, 9, 9},  {0, 2, 3, -1, 0, 0}, {2, 2, 3, 1, 0, 0}, {1, 0, 3, 0, -1, 0},
-        {1, 4, 3, 0, 1, 0},  {1, 2, 0, 0, 0, -1}, {1, 2, 6, 0, 0, 1},
+        {1, 2, 3, 9, 9, 9}, {0, 2, 3, -1, 0, 0}, {2, 2, 3, 1, 0, 0}, {1, 0, 3, 0, -1, 0},
+        {1, 4, 3, 0, 1, 0}, {1, 2, 0, 0, 0, -1}, {1, 2, 6, 0, 0, 1},
     };
-    for (int face = 0; face <= 6; ++face) {
+    for (int face = 0; face <= 6; ++face)
+    {
         CPoint3d point;
         CUnitVector3d normal;
-        normal.m_x = normal.m_y = normal.m_z = 9;  // left alone for face 0
+        normal.m_x = normal.m_y = normal.m_z = 9; // left alone for face 0
         b.GetFacePlane(face, point, normal);
         const double* e = expected[face];
         EXPECT_TRUE(PointNear(point, e[0], e[1], e[2])) << face;
@@ -258,5 +264,5 @@ TEST(BoundingBox2dTest, PointsAndUnion)
     EXPECT_EQ(out.XRange().m_min, 1.0);
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

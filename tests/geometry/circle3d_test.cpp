@@ -8,8 +8,10 @@
 #include "geometry/transformation.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
@@ -37,7 +39,7 @@ TEST(Circle3dTest, ConstructionAndAxes)
     EXPECT_NEAR(lifted.m_plane.m_d, 5.0, 0.0);
     lifted.SetNormal(CVector3d(0, 0, 2));
     EXPECT_TRUE(UnitNear(lifted.GetNormal(), 0, 0, 1));
-    EXPECT_NEAR(lifted.m_plane.m_d, 2.5, 0.0);  // d scaled by the same factor
+    EXPECT_NEAR(lifted.m_plane.m_d, 2.5, 0.0); // d scaled by the same factor
     EXPECT_TRUE(VectorNear(lifted.m_yAxis, 3, 0, 0));
 }
 
@@ -72,7 +74,8 @@ TEST(Circle3dTest, PointsAtAngles)
     EXPECT_FALSE(c.GetPointAtAngle(std::nan("")).IsValid());
 }
 
-struct AngleCase {
+struct AngleCase
+{
     CPoint3d p;
     double angle;
 };
@@ -85,11 +88,11 @@ TEST(Circle3dTest, AngleOfPoint)
         {{0, 5, 0}, kPi / 2},
         {{-1, 0, 0}, kPi},
         {{0, -1, 0}, 3 * kPi / 2},
-        {{1, 1, 7}, kPi / 4},             // projected onto the plane first
+        {{1, 1, 7}, kPi / 4}, // projected onto the plane first
         {{1, -0.01, 0}, 2 * kPi - std::atan(0.01)},
-        {{1, -1e-9, 0}, -1e-9},           // within the slack below 0: left negative
-        {{0, 0, 0}, 0.0},                 // the centre
-        {{0, 0, 3}, 0.0},                 // above the centre
+        {{1, -1e-9, 0}, -1e-9}, // within the slack below 0: left negative
+        {{0, 0, 0}, 0.0},       // the centre
+        {{0, 0, 3}, 0.0},       // above the centre
     };
     for (const AngleCase& k : cases)
         EXPECT_NEAR(c.GetAngleOfPoint(k.p), k.angle, 1e-12) << k.p;
@@ -104,13 +107,15 @@ TEST(Circle3dTest, EllipseParameters)
     CCircle3d e(CPoint3d(), CVector3d(2, 0, 0), CUnitVector3d(0, 0, 1));
     e.m_yAxis = CVector3d(0, 1, 0);
     EXPECT_FALSE(e.IsCircular());
-    for (double t : {0.3, 1.0, 2.5, 4.0}) {
+    for (double t : {0.3, 1.0, 2.5, 4.0})
+    {
         const CPoint3d p(2 * std::cos(t), std::sin(t), 0);
         EXPECT_NEAR(e.GetAngleOfPoint(p), t, 1e-12) << t;
         EXPECT_TRUE(PointNear(e.GetPointAtAngle(t), p.m_x, p.m_y, p.m_z, 1e-12));
     }
     // Closest point in the frame where the ellipse is a unit circle: (2, 2) maps to (1, 2).
-    EXPECT_TRUE(PointNear(e.GetClosestPoint(CPoint3d(2, 2, 0)), 2 / std::sqrt(5.0), 2 / std::sqrt(5.0), 0, 1e-12));
+    EXPECT_TRUE(
+        PointNear(e.GetClosestPoint(CPoint3d(2, 2, 0)), 2 / std::sqrt(5.0), 2 / std::sqrt(5.0), 0, 1e-12));
     EXPECT_TRUE(PointNear(e.GetClosestPoint(CPoint3d(4, 0, 0)), 2, 0, 0, 1e-12));
 }
 
@@ -131,7 +136,7 @@ TEST(Circle3dTest, CircularityAndEquality)
     EXPECT_FALSE(skewed.IsCircular());
     CCircle3d flipped = c;
     flipped.m_yAxis = CVector3d(0, -2, 0);
-    EXPECT_TRUE(flipped.IsCircular());  // x × y along the normal in either sense
+    EXPECT_TRUE(flipped.IsCircular()); // x × y along the normal in either sense
 
     const CCircle3d reversed(CPoint3d(1, 1, 0.0005), CVector3d(0, 2.0009, 0), CUnitVector3d(0, 0, -1));
     EXPECT_TRUE(c.IsEqual(reversed));
@@ -192,7 +197,7 @@ TEST(Circle3dTest, TransformFollowsMirrorsAndScales)
     EXPECT_TRUE(PointNear(c.m_centre, -1, 0, 0));
     EXPECT_TRUE(VectorNear(c.m_xAxis, -1, 0, 0));
     EXPECT_TRUE(VectorNear(c.m_yAxis, 0, 1, 0));
-    EXPECT_TRUE(UnitNear(c.GetNormal(), 0, 0, -1));  // agrees with x × y
+    EXPECT_TRUE(UnitNear(c.GetNormal(), 0, 0, -1)); // agrees with x × y
     EXPECT_GT(c.GetNormal().Dot(c.m_xAxis.Cross(c.m_yAxis)), 0.0);
 
     CCircle3d s(CPoint3d(), CVector3d(1, 0, 0), CUnitVector3d(0, 0, 1));
@@ -232,7 +237,8 @@ TEST(Arc3dTest, ConstructionAndClosure)
     EXPECT_NEAR(byPoints.m_endAngle, kPi / 2, 1e-15);
 }
 
-struct ArcCase {
+struct ArcCase
+{
     CUnitVector3d normal;
     double start, end;
     CPoint3d startPoint, endPoint;
@@ -244,13 +250,19 @@ TEST(Arc3dTest, EvaluationTable)
         {{0, 0, 1}, 0, kPi / 2, {3, 2, 0}, {1, 4, 0}},
         {{0, 0, 1}, kPi, 3 * kPi / 2, {-1, 2, 0}, {1, 0, 0}},
         {{0, 0, 1}, -kPi / 2, kPi / 2, {1, 0, 0}, {1, 4, 0}},
-        {{0, 0, 1}, 7 * kPi / 4, 9 * kPi / 4, {1 + std::sqrt(2.0), 2 - std::sqrt(2.0), 0}, {1 + std::sqrt(2.0), 2 + std::sqrt(2.0), 0}},
+        {{0, 0, 1},
+         7 * kPi / 4,
+         9 * kPi / 4,
+         {1 + std::sqrt(2.0), 2 - std::sqrt(2.0), 0},
+         {1 + std::sqrt(2.0), 2 + std::sqrt(2.0), 0}},
         {{0, 0, -1}, 0, kPi / 2, {3, 2, 0}, {1, 0, 0}},
-        {{0, 1, 0}, 0, kPi / 2, {3, 2, 0}, {1, 2, -2}},  // y = n × x = (0, 0, −2)
+        {{0, 1, 0}, 0, kPi / 2, {3, 2, 0}, {1, 2, -2}}, // y = n × x = (0, 0, −2)
     };
-    for (const ArcCase& c : cases) {
+    for (const ArcCase& c : cases)
+    {
         const CArc3d arc(CPoint3d(1, 2, 0), CVector3d(2, 0, 0), c.normal, c.start, c.end);
-        EXPECT_TRUE(PointNear(arc.GetStartPoint(), c.startPoint.m_x, c.startPoint.m_y, c.startPoint.m_z, 1e-12))
+        EXPECT_TRUE(
+            PointNear(arc.GetStartPoint(), c.startPoint.m_x, c.startPoint.m_y, c.startPoint.m_z, 1e-12))
             << c.normal << " " << c.start;
         EXPECT_TRUE(PointNear(arc.GetEndPoint(), c.endPoint.m_x, c.endPoint.m_y, c.endPoint.m_z, 1e-12))
             << c.normal << " " << c.end;
@@ -324,7 +336,9 @@ TEST(CircleCutsTest, RayThroughThePlane)
     EXPECT_TRUE(PointNear(p1, 2, 0, 0));
     EXPECT_EQ(CRay3d(CPoint3d(1, 0, 5), CUnitVector3d(0, 0, -1)).Intersect(c, p1, p2), 0);
     double a1 = 0, a2 = 0;
-    EXPECT_EQ(CRay3d(CPoint3d(0, -2, 5), CUnitVector3d(0, 0, 1)).IntersectWithAngles(c, a1, a2, nullptr, nullptr), 1);
+    EXPECT_EQ(
+        CRay3d(CPoint3d(0, -2, 5), CUnitVector3d(0, 0, 1)).IntersectWithAngles(c, a1, a2, nullptr, nullptr),
+        1);
     EXPECT_NEAR(a1, -kPi / 2, 1e-15);
 }
 
@@ -342,10 +356,10 @@ TEST(CircleCutsTest, PlaneCutsCircle)
     EXPECT_TRUE(PointNear(p2, 1, kS3, 0, 1e-12));
     EXPECT_EQ(x1.IntersectWithAngles(c, a1, a2, nullptr, nullptr), 2);
     EXPECT_EQ(CPlane(1, 0, 0, -3).Intersect(c, p1, p2), 0);
-    EXPECT_EQ(CPlane(0, 0, 1, -1).Intersect(c, p1, p2), 0);  // parallel to the circle's plane
+    EXPECT_EQ(CPlane(0, 0, 1, -1).Intersect(c, p1, p2), 0); // parallel to the circle's plane
     EXPECT_EQ(CPlane(0, 1, 0, -2).Intersect(c, p1, p2), 1);
     EXPECT_TRUE(PointNear(p1, 0, 2, 0, 1e-12));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

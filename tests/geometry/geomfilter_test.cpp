@@ -6,8 +6,10 @@
 #include "geometry/transformation.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 const double kFarAbsent = 3.4028234663852886e38;
 
@@ -27,8 +29,7 @@ CPlane CubePlane(int i)
     return planes[i];
 }
 
-template <typename T>
-T Cube(bool withFarPlane = true)
+template <typename T> T Cube(bool withFarPlane = true)
 {
     CPlane sixth = CubePlane(5);
     if (!withFarPlane)
@@ -36,7 +37,8 @@ T Cube(bool withFarPlane = true)
     return T(CubePlane(0), CubePlane(1), CubePlane(2), CubePlane(3), CubePlane(4), sixth);
 }
 
-struct PointCase {
+struct PointCase
+{
     CPoint3d p;
     bool withFar, withoutFar;
 };
@@ -46,18 +48,21 @@ TEST(GeomFilterVolumeTest, PointsHaveNoTolerance)
     const auto inside = Cube<CGeomFilterInsideVolume>();
     const auto open = Cube<CGeomFilterInsideVolume>(false);
     const PointCase cases[] = {
-        {{0.5, 0.5, 0.5}, true, true},   {{1, 0.5, 0.5}, true, true},    {{1 + 1e-9, 0.5, 0.5}, false, false},
-        {{0.5, 0.5, 0}, true, true},     {{0.5, 0.5, -1e-9}, false, true}, {{0.5, 0.5, -5}, false, true},
+        {{0.5, 0.5, 0.5}, true, true},        {{1, 0.5, 0.5}, true, true},
+        {{1 + 1e-9, 0.5, 0.5}, false, false}, {{0.5, 0.5, 0}, true, true},
+        {{0.5, 0.5, -1e-9}, false, true},     {{0.5, 0.5, -5}, false, true},
         {{0.5, 0.5, 1.0005}, false, false},
     };
-    for (const PointCase& c : cases) {
+    for (const PointCase& c : cases)
+    {
         EXPECT_EQ(inside.TestPoint(c.p), c.withFar) << c.p;
         EXPECT_EQ(open.TestPoint(c.p), c.withoutFar) << c.p;
         EXPECT_EQ(Cube<CGeomFilterCrossingVolume>().TestPoint(c.p), c.withFar) << c.p;
     }
 }
 
-struct SegmentCase {
+struct SegmentCase
+{
     const char* name;
     CPoint3d a, b;
     bool inside, crossing;
@@ -76,16 +81,19 @@ TEST(GeomFilterVolumeTest, SegmentsWindowAndCrossing)
         {"cutting a corner", {-0.5, 0.25, 0.5}, {0.5, 1.25, 0.5}, false, true},
         {"along a face", {1, 0, 0.5}, {1, 1, 0.5}, true, true},
     };
-    for (const SegmentCase& c : cases) {
+    for (const SegmentCase& c : cases)
+    {
         EXPECT_EQ(window.TestSegment(c.a, c.b), c.inside) << c.name;
         EXPECT_EQ(crossing.TestSegment(c.a, c.b), c.crossing) << c.name;
     }
     // Without the far plane a segment below z = 0 is inside the open volume.
-    EXPECT_TRUE(Cube<CGeomFilterCrossingVolume>(false).TestSegment(CPoint3d(0.5, 0.5, -3), CPoint3d(0.5, 0.5, -2)));
+    EXPECT_TRUE(
+        Cube<CGeomFilterCrossingVolume>(false).TestSegment(CPoint3d(0.5, 0.5, -3), CPoint3d(0.5, 0.5, -2)));
     EXPECT_FALSE(crossing.TestSegment(CPoint3d(0.5, 0.5, -3), CPoint3d(0.5, 0.5, -2)));
 }
 
-struct BoxCase {
+struct BoxCase
+{
     const char* name;
     CBoundingBox3d box;
     bool passes, whole;
@@ -101,10 +109,13 @@ TEST(GeomFilterVolumeTest, BoxesWindowAndCrossing)
         {"the volume itself", Box(0, 0, 0, 1, 1, 1), true, false},
         {"below the far plane", Box(0.2, 0.2, -3, 0.8, 0.8, -2), false, false},
     };
-    const std::unique_ptr<IGeomFilter> filters[] = {std::make_unique<CGeomFilterInsideVolume>(Cube<CGeomFilterInsideVolume>()),
-                                                    std::make_unique<CGeomFilterCrossingVolume>(Cube<CGeomFilterCrossingVolume>())};
-    for (const auto& f : filters) {
-        for (const BoxCase& c : cases) {
+    const std::unique_ptr<IGeomFilter> filters[] = {
+        std::make_unique<CGeomFilterInsideVolume>(Cube<CGeomFilterInsideVolume>()),
+        std::make_unique<CGeomFilterCrossingVolume>(Cube<CGeomFilterCrossingVolume>())};
+    for (const auto& f : filters)
+    {
+        for (const BoxCase& c : cases)
+        {
             bool whole = !c.whole;
             EXPECT_EQ(f->TestBoundingBox(c.box, whole), c.passes) << c.name;
             EXPECT_EQ(whole, c.whole) << c.name;
@@ -140,12 +151,12 @@ TEST(GeomFilterVolumeTest, TransformCloneAndPlanes)
 TEST(GeomFilterVolumeTest, ExpandedVolumeWidensForThickSegments)
 {
     CGeomFilterCrossingExpandedVolume wide(Cube<CGeomFilterCrossingVolume>());
-    const CPoint3d a(1.1, 0.5, -1), b(1.1, 0.5, 2);  // 0.1 outside the face x = 1, along z
+    const CPoint3d a(1.1, 0.5, -1), b(1.1, 0.5, 2); // 0.1 outside the face x = 1, along z
     EXPECT_FALSE(wide.TestSegment(a, b));
     EXPECT_TRUE(wide.Expand(a, b, 0.2));
     EXPECT_FALSE(wide.Expand(a, b, 0.05));
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(wide.m_planes[i].m_d, CubePlane(i).m_d) << i;  // restored afterwards
+        EXPECT_EQ(wide.m_planes[i].m_d, CubePlane(i).m_d) << i; // restored afterwards
 
     const CPoint3d segments[][2] = {{{0.2, 0.2, 0.2}, {0.8, 0.8, 0.8}},
                                     {{-0.5, 0.6, 0.5}, {0.6, 1.7, 0.5}},
@@ -171,11 +182,12 @@ TEST(GeomFilterVolumeTest, ExpansionDistance)
     EXPECT_EQ(GetExpansionDistance(2, x, CUnitVector3d(0, 1, 0)), 2.0);
     EXPECT_NEAR(GetExpansionDistance(2, x, CUnitVector3d(1, 1, 0)), std::sqrt(2.0), 1e-15);
     CUnitVector3d over(1, 0, 0);
-    over.m_x = 1.0000000000000002;  // rounding past unit length gives 0, not NaN
+    over.m_x = 1.0000000000000002; // rounding past unit length gives 0, not NaN
     EXPECT_EQ(GetExpansionDistance(2, x, over), 0.0);
 }
 
-struct PlaneSegmentCase {
+struct PlaneSegmentCase
+{
     CPoint3d a, b;
     bool onPlane, abovePlane;
 };
@@ -191,28 +203,31 @@ TEST(GeomFilterPlaneTest, PlaneAndAbovePlane)
     EXPECT_TRUE(above.TestPoint(CPoint3d(0, 0, 7)));
 
     const PlaneSegmentCase cases[] = {
-        {{0, 0, 0.0005}, {0, 0, 5}, true, true},   // an end on the plane
-        {{0, 0, 1}, {0, 0, 5}, false, true},       // both above
-        {{0, 0, -1}, {0, 0, -5}, false, false},    // both below
-        {{0, 0, -1}, {0, 0, 5}, true, true},       // crossing
+        {{0, 0, 0.0005}, {0, 0, 5}, true, true}, // an end on the plane
+        {{0, 0, 1}, {0, 0, 5}, false, true},     // both above
+        {{0, 0, -1}, {0, 0, -5}, false, false},  // both below
+        {{0, 0, -1}, {0, 0, 5}, true, true},     // crossing
         {{0, 0, 2}, {1, 0, -3}, true, true},
     };
-    for (const PlaneSegmentCase& c : cases) {
+    for (const PlaneSegmentCase& c : cases)
+    {
         EXPECT_EQ(on.TestSegment(c.a, c.b), c.onPlane) << c.a << c.b;
         EXPECT_EQ(above.TestSegment(c.a, c.b), c.abovePlane) << c.a << c.b;
     }
 
-    struct PlaneBoxCase {
+    struct PlaneBoxCase
+    {
         CBoundingBox3d box;
         bool onPlane, abovePlane, wholeAbove;
     };
     const PlaneBoxCase boxes[] = {
         {Box(0, 0, 1, 1, 1, 2), false, true, true},
         {Box(0, 0, -2, 1, 1, -1), false, false, false},
-        {Box(0, 0, 0, 1, 1, 1), true, true, false},    // touching
+        {Box(0, 0, 0, 1, 1, 1), true, true, false}, // touching
         {Box(0, 0, -1, 1, 1, 1), true, true, false},
     };
-    for (const PlaneBoxCase& c : boxes) {
+    for (const PlaneBoxCase& c : boxes)
+    {
         bool whole = true;
         EXPECT_EQ(on.TestBoundingBox(c.box), c.onPlane);
         EXPECT_EQ(on.TestBoundingBox(c.box, whole), c.onPlane);
@@ -279,7 +294,7 @@ TEST(GeomFilterTest, CombinedIsTheConjunction)
     EXPECT_NEAR(both.GetFrustumPlane(4)->m_d, -1.0, 1e-15);
 
     both.Add(new CGeomFilterSelectAll);
-    both.Add(nullptr);  // a member that a clone could not make is skipped
+    both.Add(nullptr); // a member that a clone could not make is skipped
     const std::unique_ptr<IGeomFilter> copy(both.Clone());
     auto* combined = dynamic_cast<CGeomFilterCombined*>(copy.get());
     ASSERT_NE(combined, nullptr);
@@ -290,8 +305,8 @@ TEST(GeomFilterTest, CombinedIsTheConjunction)
     copy->Transform(CTransformation::Translation(CVector3d(0, 0, 10)));
     EXPECT_TRUE(copy->TestPoint(CPoint3d(0.5, 0.5, 10.75)));
     EXPECT_FALSE(copy->TestPoint(CPoint3d(0.5, 0.5, 0.75)));
-    EXPECT_TRUE(both.TestPoint(CPoint3d(0.5, 0.5, 0.75)));  // the original is untouched
+    EXPECT_TRUE(both.TestPoint(CPoint3d(0.5, 0.5, 0.75))); // the original is untouched
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

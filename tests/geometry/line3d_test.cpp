@@ -6,8 +6,10 @@
 #include "geometry/plane.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
@@ -122,7 +124,7 @@ TEST(Line3dTest, MovingTheEnds)
     EXPECT_LE(b.m_tmin, b.m_tmax);
 
     CLine3d c(CPoint3d(0, 0, 0), CPoint3d(5, 0, 0));
-    c.SetEndPoint(CPoint3d(2, 1, 0));  // projected onto the line
+    c.SetEndPoint(CPoint3d(2, 1, 0)); // projected onto the line
     c.GetEndPoint(e);
     EXPECT_TRUE(PointNear(e, 2, 0, 0));
 }
@@ -160,7 +162,8 @@ TEST(Line3dTest, Outcodes)
     EXPECT_EQ(CLine3d::ComputeOutcode(box, CPoint3d(1, 0, 1), 7), 0);
 }
 
-struct BoxCase {
+struct BoxCase
+{
     const char* name;
     CLine3d line;
     bool meets;
@@ -180,16 +183,17 @@ TEST(Line3dTest, IntersectsBoxTable)
         {"segment inside", CLine3d(CPoint3d(0.2, 0.2, 0.2), CPoint3d(0.8, 0.7, 0.6)), true},
         {"half-line towards the box", CLine3d(alongX, false, true), true},
         {"half-line away from the box", CLine3d(backX, false, true), false},
-        {"half-line ending before the box", CLine3d(CRay3d(CPoint3d(-2, 0.5, 0.5), CUnitVector3d(1, 0, 0)), true, false),
-         false},
-        {"half-line ending beyond the box", CLine3d(CRay3d(CPoint3d(1, 0.5, 0.5), CUnitVector3d(1, 0, 0)), true, false),
-         true},
+        {"half-line ending before the box",
+         CLine3d(CRay3d(CPoint3d(-2, 0.5, 0.5), CUnitVector3d(1, 0, 0)), true, false), false},
+        {"half-line ending beyond the box",
+         CLine3d(CRay3d(CPoint3d(1, 0.5, 0.5), CUnitVector3d(1, 0, 0)), true, false), true},
         {"segment passing a corner", CLine3d(CPoint3d(-1, 0.5, 0.5), CPoint3d(0.5, 2.5, 0.5)), false},
         {"segment cutting a corner", CLine3d(CPoint3d(-0.5, 0.25, 0.5), CPoint3d(0.5, 1.25, 0.5)), true},
         {"skew segment over the box", CLine3d(CPoint3d(-1, -1, 2), CPoint3d(2, 2, 2)), false},
     };
     const CBoundingBox3d box = UnitBox();
-    for (const BoxCase& c : cases) {
+    for (const BoxCase& c : cases)
+    {
         const CLine3d before = c.line;
         EXPECT_EQ(c.line.IntersectsBox(box), c.meets) << c.name;
         EXPECT_EQ(c.line.ClipToBox(box), c.meets) << c.name;
@@ -198,7 +202,8 @@ TEST(Line3dTest, IntersectsBoxTable)
     }
 }
 
-struct ClipCase {
+struct ClipCase
+{
     const char* name;
     CPoint3d a, b;
     bool result;
@@ -219,7 +224,8 @@ TEST(Line3dTest, ClipToPlaneKeepsThePositiveSide)
         {"parallel just below", {0, 0, -0.0005}, {1, 0, -0.0005}, true, {0, 0, -0.0005}, {1, 0, -0.0005}},
         {"parallel below", {0, 0, -0.002}, {1, 0, -0.002}, false, {0, 0, -0.002}, {1, 0, -0.002}},
     };
-    for (const ClipCase& c : cases) {
+    for (const ClipCase& c : cases)
+    {
         CLine3d line(c.a, c.b);
         EXPECT_EQ(line.ClipToPlane(z0), c.result) << c.name;
         CPoint3d s, e;
@@ -239,5 +245,5 @@ TEST(Line3dTest, Validity)
     EXPECT_FALSE(CLine3d(CPoint3d(), CPoint3d()).IsValid());
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

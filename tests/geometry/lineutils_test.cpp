@@ -5,8 +5,10 @@
 
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 
@@ -21,7 +23,8 @@ TEST(LineUtilsTest, ProjectionParameter)
     EXPECT_EQ(GetProjectionParameter(CPoint2d(0, 0), CPoint2d(0, 0.0009), CPoint2d(7, 1)), 0.0);
 }
 
-struct OnSegmentCase {
+struct OnSegmentCase
+{
     CPoint3d p;
     bool onSegment, nearSegment;
 };
@@ -34,7 +37,8 @@ TEST(LineUtilsTest, PointOnAndNearSegment)
         {{-0.0005, 0, 0}, true, true},  {{-0.01, 0, 0}, false, false}, {{2.0009, 0, 0}, true, true},
         {{2.0011, 0, 0}, false, false}, {{0, 0, 0}, true, true},
     };
-    for (const OnSegmentCase& c : cases) {
+    for (const OnSegmentCase& c : cases)
+    {
         EXPECT_EQ(IsPointOnSegment(a, b, c.p, g_lengthTolerance), c.onSegment) << c.p;
         EXPECT_EQ(IsPointNearSegment(c.p, a, b), c.nearSegment) << c.p;
     }
@@ -85,7 +89,8 @@ TEST(LineUtilsTest, ClosestPointsOfLines)
     EXPECT_DOUBLE_EQ(GetDistanceBetweenLines(p1, CUnitVector3d(1, 0, 0), p3, CUnitVector3d(-1, 0, 0)), 4.0);
 }
 
-struct ClosestOnSegmentCase {
+struct ClosestOnSegmentCase
+{
     CPoint3d p;
     CUnitVector3d d;
     int result;
@@ -102,9 +107,10 @@ TEST(LineUtilsTest, ClosestPointOnSegment)
         {{3, -1, 5}, {0, 0, 1}, kClosestAtEnd, {2, 0, 0}},
         {{5, 1, 0}, {1, 0, 0}, kClosestParallel, {2, 0, 0}},
         {{-5, 1, 0}, {1, 0, 0}, kClosestParallel, {0, 0, 0}},
-        {{1, 1, 0}, {-1, 0, 0}, kClosestParallel, {2, 0, 0}},  // a tie gives b
+        {{1, 1, 0}, {-1, 0, 0}, kClosestParallel, {2, 0, 0}}, // a tie gives b
     };
-    for (const ClosestOnSegmentCase& c : cases) {
+    for (const ClosestOnSegmentCase& c : cases)
+    {
         CPoint3d out(9, 9, 9);
         EXPECT_EQ(GetClosestPointOnSegment(a, b, c.p, c.d, out), c.result) << c.p;
         EXPECT_TRUE(PointNear(out, c.out.m_x, c.out.m_y, c.out.m_z)) << c.p;
@@ -127,7 +133,8 @@ TEST(LineUtilsTest, PointsOnArc)
     EXPECT_TRUE(PointNear(single[1], 9, 9, 9, 0));
 }
 
-struct PolygonCase {
+struct PolygonCase
+{
     CPoint2d p;
     int expected;
 };
@@ -136,11 +143,11 @@ TEST(LineUtilsTest, ClassifyPointInSquare)
 {
     const CPoint2d square[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
     const PolygonCase cases[] = {
-        {{0, 0}, kPointOnVertex},  {{4, 4}, kPointOnVertex},   {{0.0005, 3.9995}, kPointOnVertex},
-        {{2, 0}, kPointOnEdge},    {{0, 2}, kPointOnEdge},     {{4, 2}, kPointOnEdge},
-        {{2, 4.0005}, kPointOnEdge}, {{2, 3.9995}, kPointOnEdge}, {{2, 2}, kPointInside},
-        {{0.01, 0.01}, kPointInside}, {{-1, 0}, kPointOutside},  {{6, 0}, kPointOutside},
-        {{5, 2}, kPointOutside},   {{2, -0.01}, kPointOutside}, {{-1, 4}, kPointOutside},
+        {{0, 0}, kPointOnVertex},     {{4, 4}, kPointOnVertex},    {{0.0005, 3.9995}, kPointOnVertex},
+        {{2, 0}, kPointOnEdge},       {{0, 2}, kPointOnEdge},      {{4, 2}, kPointOnEdge},
+        {{2, 4.0005}, kPointOnEdge},  {{2, 3.9995}, kPointOnEdge}, {{2, 2}, kPointInside},
+        {{0.01, 0.01}, kPointInside}, {{-1, 0}, kPointOutside},    {{6, 0}, kPointOutside},
+        {{5, 2}, kPointOutside},      {{2, -0.01}, kPointOutside}, {{-1, 4}, kPointOutside},
     };
     for (const PolygonCase& c : cases)
         EXPECT_EQ(ClassifyPointInPolygon(c.p, square, 4), c.expected) << c.p.x << ", " << c.p.y;
@@ -165,7 +172,8 @@ TEST(LineUtilsTest, RandomValuesStayInRange)
 {
     std::srand(7);
     bool sawMinusOne = false, sawZero = false;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i)
+    {
         const double d = RandomInRange(2.0, 5.0);
         EXPECT_GE(d, 2.0);
         EXPECT_LE(d, 5.0);
@@ -178,5 +186,5 @@ TEST(LineUtilsTest, RandomValuesStayInRange)
     EXPECT_TRUE(sawZero);
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

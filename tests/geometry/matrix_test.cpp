@@ -6,8 +6,10 @@
 
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 
@@ -41,7 +43,7 @@ TEST(Matrix3x3Test, AffineAndIdentityTests)
     m[8] = 0;
     EXPECT_FALSE(m.IsAffine());
     m.SetIdentity();
-    m[0] = 1 + 1e-6;  // the diagonal is compared non-strictly
+    m[0] = 1 + 1e-6; // the diagonal is compared non-strictly
     m[1] = 0.9e-6;
     EXPECT_TRUE(m.IsIdentity());
     m[1] = 1e-6;
@@ -95,7 +97,8 @@ TEST(Matrix3x3Test, ScaleRotationAndProducts)
 
 TEST(Matrix3x3Test, Inverse)
 {
-    EXPECT_TRUE(M3({2, 0, 0, 0, 4, 0, 0, 0, 1}).GetInverse().IsEqual(M3({0.5, 0, 0, 0, 0.25, 0, 0, 0, 1}), 1e-15));
+    EXPECT_TRUE(
+        M3({2, 0, 0, 0, 4, 0, 0, 0, 1}).GetInverse().IsEqual(M3({0.5, 0, 0, 0, 0.25, 0, 0, 0, 1}), 1e-15));
     // The zero matrix gives its adjugate, not normalised because it is not affine.
     EXPECT_TRUE(M3({0, 0, 0, 0, 0, 0, 0, 0, 0}).GetInverse().IsEqual(M3({0, 0, 0, 0, 0, 0, 0, 0, 0}), 0.0));
     // Shear [1 1 0; 0 1 0; 0 0 1]: row 0, column 1 is e[3].
@@ -123,12 +126,13 @@ TEST(Matrix3x3Test, Embedding4x4)
     CMatrix4x4 out;
     EXPECT_EQ(&m.GetMatrix4x4(out), &out);
     const double expected[16] = {1, 2, 0, 3, 4, 5, 0, 6, 0, 0, 1, 0, 7, 8, 0, 9};
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
+    {
         EXPECT_EQ(out[i], expected[i]) << i;
         EXPECT_EQ(CMatrix4x4(m)[i], expected[i]) << i;
     }
     CMatrix3x3 back;
-    EXPECT_FALSE(back.SetFromMatrix4x4(out));  // projective row (3, 6, 9): taken as is
+    EXPECT_FALSE(back.SetFromMatrix4x4(out)); // projective row (3, 6, 9): taken as is
     EXPECT_TRUE(back.IsEqual(m, 0.0));
     EXPECT_TRUE(back.SetFromMatrix4x4(CMatrix4x4()));
     EXPECT_TRUE(back.IsIdentity());
@@ -148,7 +152,9 @@ TEST(Matrix3x3Test, SquareToQuad)
     EXPECT_EQ(GetSquareToQuadMatrix(quad, m), 1);
     const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(PointNear(MapPoint(m, corners[i][0], corners[i][1]), quad[2 * i], quad[2 * i + 1], 1, 1e-12)) << i;
+        EXPECT_TRUE(
+            PointNear(MapPoint(m, corners[i][0], corners[i][1]), quad[2 * i], quad[2 * i + 1], 1, 1e-12))
+            << i;
 
     const double line[8] = {0, 0, 1, 0, 2, 0, 3, 0};
     CMatrix3x3 untouched = M3({9, 9, 9, 9, 9, 9, 9, 9, 9});
@@ -165,7 +171,8 @@ TEST(Matrix3x3Test, QuadToRect)
     EXPECT_EQ(GetQuadToRectMatrix(10, 20, 12, 24, quad, m), 1);
     const double rect[4][2] = {{10, 20}, {12, 20}, {12, 24}, {10, 24}};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(PointNear(MapPoint(m, quad[2 * i], quad[2 * i + 1]), rect[i][0], rect[i][1], 1, 1e-9)) << i;
+        EXPECT_TRUE(PointNear(MapPoint(m, quad[2 * i], quad[2 * i + 1]), rect[i][0], rect[i][1], 1, 1e-9))
+            << i;
 
     const double parallelogram[8] = {1, 1, 3, 1, 4, 2, 2, 2};
     EXPECT_EQ(GetQuadToRectMatrix(0, 0, 1, 1, parallelogram, m), 0);
@@ -223,5 +230,5 @@ TEST(Matrix4x4Test, Inverse)
         EXPECT_EQ(inv[i], (i % 5 == 0) ? 1.0 : 0.0) << i;
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

@@ -7,8 +7,10 @@
 #include "geometry/ray3d.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
@@ -16,7 +18,8 @@ using test::UnitNear;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kH = std::sqrt(0.5);
 
-::testing::AssertionResult PlaneNear(const CPlane& p, double a, double b, double c, double d, double eps = 1e-12)
+::testing::AssertionResult PlaneNear(const CPlane& p, double a, double b, double c, double d,
+                                     double eps = 1e-12)
 {
     if (std::fabs(p.m_a - a) <= eps && std::fabs(p.m_b - b) <= eps && std::fabs(p.m_c - c) <= eps &&
         std::fabs(p.m_d - d) <= eps)
@@ -93,22 +96,21 @@ TEST(PlaneTest, MovingAndReversing)
     EXPECT_EQ(q.m_d, -3.0);
 }
 
-struct OrientCase {
+struct OrientCase
+{
     double in[4], out[4];
 };
 
 TEST(PlaneTest, OrientTable)
 {
     const OrientCase cases[] = {
-        {{0, 0, -1, 0}, {0, 0, 1, 0}},
-        {{0, -1, 0, 0.0005}, {0, 1, 0, -0.0005}},
-        {{0, 0, 1, -5}, {0, 0, -1, 5}},
-        {{0, 0, -1, 5}, {0, 0, -1, 5}},
-        {{-1, 0, 0, 0}, {1, 0, 0, 0}},
-        {{-1, 0, 0, 0.001}, {-1, 0, 0, 0.001}},
+        {{0, 0, -1, 0}, {0, 0, 1, 0}},      {{0, -1, 0, 0.0005}, {0, 1, 0, -0.0005}},
+        {{0, 0, 1, -5}, {0, 0, -1, 5}},     {{0, 0, -1, 5}, {0, 0, -1, 5}},
+        {{-1, 0, 0, 0}, {1, 0, 0, 0}},      {{-1, 0, 0, 0.001}, {-1, 0, 0, 0.001}},
         {{0, kH, -kH, 0}, {0, -kH, kH, 0}},
     };
-    for (const OrientCase& c : cases) {
+    for (const OrientCase& c : cases)
+    {
         CPlane p;
         p.m_a = c.in[0];
         p.m_b = c.in[1];
@@ -140,19 +142,22 @@ TEST(PlaneTest, IsEqualInEitherOrientation)
 TEST(PlaneTest, ToPlaneCoordinatesIgnoresOrientation)
 {
     const CPlane up(0, 0, 1, -5), down(0, 0, -1, 5);
-    for (const CPlane& p : {up, down}) {
+    for (const CPlane& p : {up, down})
+    {
         const CPoint2d q = p.ToPlaneCoordinates(CPoint3d(2, 3, 5));
         EXPECT_NEAR(q.x, -2.0, 1e-12);
         EXPECT_NEAR(q.y, 3.0, 1e-12);
     }
-    for (const CPlane& p : {CPlane(1, 0, 0, 0), CPlane(-1, 0, 0, 0)}) {
+    for (const CPlane& p : {CPlane(1, 0, 0, 0), CPlane(-1, 0, 0, 0)})
+    {
         const CPoint2d q = p.ToPlaneCoordinates(CPoint3d(0, 2, 7));
         EXPECT_NEAR(q.x, 2.0, 1e-12);
         EXPECT_NEAR(q.y, 7.0, 1e-12);
     }
 }
 
-struct ClassifyCase {
+struct ClassifyCase
+{
     CPlane plane;
     CBoundingBox3d box;
     int side;
@@ -178,7 +183,8 @@ TEST(PlaneTest, ClassifyBoxes)
         EXPECT_EQ(c.plane.Classify(c.box), c.side) << c.box.GetMin() << c.box.GetMax();
 }
 
-struct BelowCase {
+struct BelowCase
+{
     CPlane plane;
     CBoundingBox3d box;
     bool below;
@@ -190,23 +196,24 @@ TEST(PlaneTest, IsBelowBoxes)
     const BelowCase cases[] = {
         {z0, Box(0, 0, -2, 1, 1, -1), true},
         {z0, Box(0, 0, -2, 1, 1, -0.001), true},
-        {z0, Box(0, 0, -2, 1, 1, -0.0005), false},  // within the tolerance of the plane
+        {z0, Box(0, 0, -2, 1, 1, -0.0005), false}, // within the tolerance of the plane
         {z0, Box(0, 0, -1, 1, 1, 1), false},
         {down, Box(0, 0, 1, 1, 1, 2), true},
         {down, Box(0, 0, -1, 1, 1, 2), false},
         {x2, Box(0, 0, 0, 1.5, 1, 1), true},
         {x2, Box(0, 0, 0, 2.5, 1, 1), false},
         {tilted, Box(0, 0, 0, 1, 1, 1), true},
-        {tilted, Box(0, 0, 0, 2.1, 0.8, 1), true},  // near the plane, wholly below
-        {tilted, Box(1, 1, 0, 3, 3, 1), false},     // straddling
-        {tilted, Box(0, 0, 0, 2.2, 1, 1), false},   // one corner just above
+        {tilted, Box(0, 0, 0, 2.1, 0.8, 1), true}, // near the plane, wholly below
+        {tilted, Box(1, 1, 0, 3, 3, 1), false},    // straddling
+        {tilted, Box(0, 0, 0, 2.2, 1, 1), false},  // one corner just above
         {tilted, Box(-10, -10, -10, -9, -9, -9), true},
     };
     for (const BelowCase& c : cases)
         EXPECT_EQ(c.plane.IsBelow(c.box), c.below) << c.box.GetMin() << c.box.GetMax();
 }
 
-struct ClipCase {
+struct ClipCase
+{
     CPoint3d p1, p2;
     int result;
     CPoint3d q1, q2;
@@ -222,7 +229,8 @@ TEST(PlaneTest, ClipSegmentKeepsThePartBelow)
         {{0, 0, 1}, {0, 0, -3}, 0, {0, 0, 0}, {0, 0, -3}},
         {{0, 0, -1}, {2, 0, 1}, 0, {0, 0, -1}, {1, 0, 0}},
     };
-    for (const ClipCase& c : cases) {
+    for (const ClipCase& c : cases)
+    {
         CPoint3d a = c.p1, b = c.p2;
         EXPECT_EQ(z0.ClipSegment(a, b), c.result);
         EXPECT_TRUE(PointNear(a, c.q1.m_x, c.q1.m_y, c.q1.m_z));
@@ -329,11 +337,11 @@ TEST(PlaneBuilderTest, CollectsThreeIndependentPoints)
     CPlane plane;
     EXPECT_FALSE(builder.GetPlane(plane));
     EXPECT_TRUE(builder.AddPoint(CPoint3d(0, 0, 0)));
-    EXPECT_TRUE(builder.AddPoint(CPoint3d(0.0005, 0, 0)));  // too close to the first: ignored
+    EXPECT_TRUE(builder.AddPoint(CPoint3d(0.0005, 0, 0))); // too close to the first: ignored
     EXPECT_EQ(builder.GetCount(), 1);
     EXPECT_TRUE(builder.AddPoint(CPoint3d(1, 0, 0)));
     EXPECT_EQ(builder.GetCount(), 2);
-    EXPECT_TRUE(builder.AddPoint(CPoint3d(5, 1e-5, 0)));  // squared distance off the line 1e-10: ignored
+    EXPECT_TRUE(builder.AddPoint(CPoint3d(5, 1e-5, 0))); // squared distance off the line 1e-10: ignored
     EXPECT_EQ(builder.GetCount(), 2);
     EXPECT_FALSE(builder.GetPlane(plane));
     EXPECT_TRUE(builder.AddPoint(CPoint3d(5, 2e-5, 0)));
@@ -350,5 +358,5 @@ TEST(PlaneBuilderTest, CollectsThreeIndependentPoints)
     EXPECT_TRUE(PlaneNear(plane, 0, 0, -1, 2));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

@@ -9,8 +9,10 @@
 #include "geometry/ray3d.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::ToleranceGuard;
@@ -44,7 +46,8 @@ TEST(ToleranceTest, SquaredToleranceKeepsItsStartUpValue)
     EXPECT_EQ(g_lengthToleranceSquared, 0.001 * 0.001);
 }
 
-struct EqualityCase {
+struct EqualityCase
+{
     double dx, dy, dz;
     bool pointsEqual;
 };
@@ -53,14 +56,15 @@ struct EqualityCase {
 TEST(Point3dTest, EqualityBoundaries)
 {
     const EqualityCase cases[] = {
-        {0.0, 0.0, 0.0, true},         {0.001, 0.0, 0.0, false},       {0.0009, 0.0, 0.0, true},
-        {0.0, -0.0009, 0.0, true},     {0.0, 0.0, 0.001, false},       {0.0007, 0.0007, 0.0, true},
-        {0.0008, 0.0008, 0.0, false},  {0.0005, 0.0005, 0.0005, true}, {0.0006, 0.0006, 0.0006, false},
-        {kNaN, 0.0, 0.0, false},       {0.0, kInf, 0.0, false},
+        {0.0, 0.0, 0.0, true},        {0.001, 0.0, 0.0, false},       {0.0009, 0.0, 0.0, true},
+        {0.0, -0.0009, 0.0, true},    {0.0, 0.0, 0.001, false},       {0.0007, 0.0007, 0.0, true},
+        {0.0008, 0.0008, 0.0, false}, {0.0005, 0.0005, 0.0005, true}, {0.0006, 0.0006, 0.0006, false},
+        {kNaN, 0.0, 0.0, false},      {0.0, kInf, 0.0, false},
     };
     // At the origin the differences are exact, so the boundary itself is tested.
     const CPoint3d base;
-    for (const EqualityCase& c : cases) {
+    for (const EqualityCase& c : cases)
+    {
         const CPoint3d other(base.m_x + c.dx, base.m_y + c.dy, base.m_z + c.dz);
         EXPECT_EQ(base == other, c.pointsEqual) << c.dx << " " << c.dy << " " << c.dz;
         EXPECT_EQ(base != other, !c.pointsEqual);
@@ -202,5 +206,5 @@ TEST(Point2dTest, Division)
     EXPECT_EQ(p.y, -2.0);
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

@@ -5,8 +5,10 @@
 #include "geometry/lineutils.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 CPolygon2d Polygon(std::initializer_list<CPoint2d> points)
 {
@@ -83,12 +85,13 @@ TEST(Polygon2dTest, Classify)
     EXPECT_EQ(square.Classify(CPoint2d(2, 0)), kPointOnEdge);
     EXPECT_EQ(square.Classify(CPoint2d(4, 4)), kPointOnVertex);
     EXPECT_EQ(square.Classify(CPoint2d(4.0009, 2)), kPointOnEdge);
-    EXPECT_EQ(square.Classify(CPoint2d(4.0011, 2)), kPointOutside);  // outside the enlarged bounds
+    EXPECT_EQ(square.Classify(CPoint2d(4.0011, 2)), kPointOutside); // outside the enlarged bounds
     EXPECT_EQ(square.Classify(CPoint2d(-10, 2)), kPointOutside);
     EXPECT_EQ(CPolygon2d().Classify(CPoint2d()), kPointOutside);
 }
 
-struct ContainsCase {
+struct ContainsCase
+{
     const char* name;
     CPolygon2d outer, inner;
     bool strict, withBoundary;
@@ -108,7 +111,8 @@ TEST(Polygon2dTest, ContainsTable)
         {"square over a notch", notch, Rect(1, 1.5, 3, 2.5), false, false},
         {"square below the notch", notch, Rect(1, 0.5, 3, 1.5), true, true},
     };
-    for (const ContainsCase& c : cases) {
+    for (const ContainsCase& c : cases)
+    {
         EXPECT_EQ(c.outer.Contains(c.inner, false), c.strict) << c.name;
         EXPECT_EQ(c.outer.Contains(c.inner, true), c.withBoundary) << c.name;
     }
@@ -119,7 +123,7 @@ TEST(Polygon2dTest, EqualityWhateverTheStart)
     const CPolygon2d tri = Polygon({{0, 0}, {1, 0}, {1, 1}});
     EXPECT_TRUE(tri == Polygon({{1, 0}, {1, 1}, {0, 0}}));
     EXPECT_TRUE(tri == Polygon({{1, 1}, {0, 0}, {1, 0}}));
-    EXPECT_FALSE(tri == Polygon({{1, 1}, {1, 0}, {0, 0}}));  // reversed
+    EXPECT_FALSE(tri == Polygon({{1, 1}, {1, 0}, {0, 0}})); // reversed
     EXPECT_TRUE(tri == Polygon({{0.0005, 0}, {1, 0.0005}, {1, 1}}));
     EXPECT_FALSE(tri == Polygon({{0, 0}, {1, 0}}));
     EXPECT_FALSE(tri == Polygon({{0, 0}, {1, 0}, {2, 2}}));
@@ -134,7 +138,7 @@ TEST(Polygon2dTest, IndexOutOfRangeNeverLeavesThePoints)
     testing::internal::CaptureStderr();
     const CPoint2d beyond = constant[2];
     const CPoint2d negative = constant[-1];
-    p[5] = CPoint2d(9, 9);  // lands in scratch storage, not in the polygon
+    p[5] = CPoint2d(9, 9); // lands in scratch storage, not in the polygon
     const CPoint2d again = p[7];
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("failed assertion `0 <= i && i < (int) m_points.size()'"), std::string::npos) << log;
@@ -146,5 +150,5 @@ TEST(Polygon2dTest, IndexOutOfRangeNeverLeavesThePoints)
     EXPECT_EQ(p.GetBounds().XRange().m_max, 3.0);
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

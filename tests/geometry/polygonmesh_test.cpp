@@ -5,8 +5,10 @@
 #include "geometry/transformation.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
@@ -25,7 +27,7 @@ TEST(PolygonMeshTest, PointsAreShared)
     EXPECT_EQ(mesh.AddPoint(CPoint3d(1, 2, 3)), 1);
     EXPECT_EQ(mesh.AddPoint(CPoint3d(4, 5, 6)), 2);
     EXPECT_EQ(mesh.AddPoint(CPoint3d(1.0005, 2, 3)), 1);
-    EXPECT_EQ(mesh.AddPoint(CPoint3d(1.0008, 2.0008, 3)), 3);  // the point rule: not equal
+    EXPECT_EQ(mesh.AddPoint(CPoint3d(1.0008, 2.0008, 3)), 3); // the point rule: not equal
     EXPECT_EQ(mesh.FindPoint(CPoint3d(4, 5, 6.0009)), 2);
     EXPECT_EQ(mesh.FindPoint(CPoint3d(7, 7, 7)), 0);
     EXPECT_EQ(mesh.CountPoints(), 3);
@@ -55,7 +57,7 @@ TEST(PolygonMeshTest, AddPolygonByIndex)
     EXPECT_TRUE(PointNear(mesh.GetPolygonVertex(1, 2), 1, 0, 0, 0));
     EXPECT_TRUE(PointNear(mesh.GetPoint(-3), 1, 1, 0, 0));
     EXPECT_EQ(mesh.CountPolygonVertices(1), 3);
-    EXPECT_EQ(mesh.CountPolygonVertices(2), 4);  // the last polygon runs to the end of the list
+    EXPECT_EQ(mesh.CountPolygonVertices(2), 4); // the last polygon runs to the end of the list
 }
 
 TEST(PolygonMeshTest, AddPolygonByPoints)
@@ -66,12 +68,12 @@ TEST(PolygonMeshTest, AddPolygonByPoints)
     EXPECT_EQ(mesh.CountPoints(), 3);
     EXPECT_EQ(mesh.CountPolygonVertices(1), 4);
     EXPECT_EQ(mesh.GetPolygonVertexIndex(1, 2), 2);
-    EXPECT_EQ(mesh.GetPolygonVertexIndex(1, 3), 2);  // consecutive equal points repeat an index
+    EXPECT_EQ(mesh.GetPolygonVertexIndex(1, 3), 2); // consecutive equal points repeat an index
 
     const CPoint3d two[] = {{5, 5, 5}, {6, 6, 6}};
     EXPECT_EQ(mesh.AddPolygon(2, two), 0);
     EXPECT_EQ(mesh.CountPolygons(), 1);
-    EXPECT_EQ(mesh.CountPoints(), 5);  // the points stay
+    EXPECT_EQ(mesh.CountPoints(), 5); // the points stay
 }
 
 TEST(PolygonMeshTest, PerPointValuesAndNormals)
@@ -119,5 +121,5 @@ TEST(PolygonMeshTest, TransformMovesPointsAndTurnsNormalsLikePlanes)
     EXPECT_TRUE(PointNear(mesh.GetPointValue1(1), 0.5, 0.5, 1, 0));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

@@ -6,12 +6,15 @@
 #include "geometry/matrix.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 const double kPi = std::numbers::pi;
 
-::testing::AssertionResult QuatNear(const Quaternion& q, double x, double y, double z, double w, double eps = 1e-12)
+::testing::AssertionResult QuatNear(const Quaternion& q, double x, double y, double z, double w,
+                                    double eps = 1e-12)
 {
     if (std::fabs(q.x - x) <= eps && std::fabs(q.y - y) <= eps && std::fabs(q.z - z) <= eps &&
         std::fabs(q.w - w) <= eps)
@@ -37,7 +40,8 @@ TEST(QuaternionTest, FromAxisAngleAndMatrix)
         EXPECT_NEAR(m[i], expected[i], 1e-15) << i;
 }
 
-struct MatrixCase {
+struct MatrixCase
+{
     CMatrix3x3 m;
     double x, y, z, w;
 };
@@ -47,11 +51,9 @@ TEST(QuaternionTest, MatrixBranches)
     const double h = std::sqrt(0.5);
     const double rz[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
     const MatrixCase cases[] = {
-        {Diagonal(1, 1, 1), 0, 0, 0, 1},
-        {Diagonal(1, -1, -1), 1, 0, 0, 0},   // half a turn about x: the trace branch is not taken
-        {Diagonal(-1, 1, -1), 0, 1, 0, 0},
-        {Diagonal(-1, -1, 1), 0, 0, 1, 0},
-        {CMatrix3x3(rz), 0, 0, h, h},
+        {Diagonal(1, 1, 1), 0, 0, 0, 1},   {Diagonal(1, -1, -1), 1, 0, 0, 0}, // half a turn about x: the
+                                                                              // trace branch is not taken
+        {Diagonal(-1, 1, -1), 0, 1, 0, 0}, {Diagonal(-1, -1, 1), 0, 0, 1, 0}, {CMatrix3x3(rz), 0, 0, h, h},
     };
     for (const MatrixCase& c : cases)
         EXPECT_TRUE(QuatNear(Quaternion(c.m), c.x, c.y, c.z, c.w));
@@ -70,7 +72,8 @@ TEST(QuaternionTest, MatrixRoundTrip)
 TEST(QuaternionTest, Slerp)
 {
     const Quaternion q(0.7, CUnitVector3d(1, 0, 1));
-    for (double t : {0.0, 0.3, 1.0}) {
+    for (double t : {0.0, 0.3, 1.0})
+    {
         const Quaternion s = Quaternion::Slerp(q, q, t);
         EXPECT_TRUE(QuatNear(s, q.x, q.y, q.z, q.w)) << t;
     }
@@ -84,7 +87,8 @@ TEST(QuaternionTest, Slerp)
     EXPECT_TRUE(QuatNear(Quaternion::Slerp(a, opposite, 0.0), -a.x, -a.y, -a.z, -a.w));
 
     // Halfway between 0 and π/2 about z is π/4.
-    const Quaternion mid = Quaternion::Slerp(Quaternion(0, CUnitVector3d(0, 0, 1)), Quaternion(kPi / 2, CUnitVector3d(0, 0, 1)), 0.5);
+    const Quaternion mid = Quaternion::Slerp(Quaternion(0, CUnitVector3d(0, 0, 1)),
+                                             Quaternion(kPi / 2, CUnitVector3d(0, 0, 1)), 0.5);
     EXPECT_TRUE(QuatNear(mid, 0, 0, std::sin(kPi / 8), std::cos(kPi / 8)));
 }
 
@@ -116,5 +120,5 @@ TEST(QuaternionTest, AxisAngleAndMagnitude)
     EXPECT_TRUE(QuatNear(n.Normalize(), 0, 0, 0.6, 0.8));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

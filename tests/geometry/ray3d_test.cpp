@@ -5,8 +5,10 @@
 #include "geometry/transformation.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
@@ -77,7 +79,8 @@ TEST(Ray3dTest, TwoRays)
     EXPECT_TRUE(PointNear(p, 0, 0, 0));
 }
 
-struct SegmentCase {
+struct SegmentCase
+{
     CPoint3d a, b;
     bool hit;
     double t;
@@ -88,25 +91,28 @@ TEST(Ray3dTest, IntersectSegmentTable)
     const CRay3d ray(CPoint3d(), CUnitVector3d(1, 0, 0));
     const SegmentCase cases[] = {
         {{2, -1, 0}, {2, 1, 0}, true, 2},
-        {{3, -1, 5}, {3, 1, 5}, true, 3},        // skew: the closest point counts, the gap is not tested
-        {{2, 1, 0}, {2, 3, 0}, false, 0},        // the closest point lies before a
-        {{2, 0.0005, 0}, {2, 3, 0}, true, 2},    // ... but within the tolerance of a
-        {{4, 0.0005, 0}, {4, 0.0005, 0}, true, 4},  // degenerate segment on the line
+        {{3, -1, 5}, {3, 1, 5}, true, 3},          // skew: the closest point counts, the gap is not tested
+        {{2, 1, 0}, {2, 3, 0}, false, 0},          // the closest point lies before a
+        {{2, 0.0005, 0}, {2, 3, 0}, true, 2},      // ... but within the tolerance of a
+        {{4, 0.0005, 0}, {4, 0.0005, 0}, true, 4}, // degenerate segment on the line
         {{4, 0.01, 0}, {4, 0.01, 0}, false, 0},
-        {{5, 0, 0}, {6, 0, 0}, true, 5},         // parallel, on the line
-        {{5, 1, 0}, {6, 1, 0}, false, 0},        // parallel, off the line
-        {{-3, -1, 0}, {-3, 1, 0}, true, -3},     // behind the origin still meets the line
+        {{5, 0, 0}, {6, 0, 0}, true, 5},     // parallel, on the line
+        {{5, 1, 0}, {6, 1, 0}, false, 0},    // parallel, off the line
+        {{-3, -1, 0}, {-3, 1, 0}, true, -3}, // behind the origin still meets the line
     };
-    for (const SegmentCase& c : cases) {
+    for (const SegmentCase& c : cases)
+    {
         double t = 99;
         EXPECT_EQ(ray.IntersectSegment(c.a, c.b, t), c.hit) << c.a << c.b;
-        if (c.hit) {
+        if (c.hit)
+        {
             EXPECT_NEAR(t, c.t, 1e-12) << c.a << c.b;
         }
     }
 }
 
-struct BoxHitCase {
+struct BoxHitCase
+{
     CPoint3d origin;
     CUnitVector3d direction;
     bool hit;
@@ -125,16 +131,18 @@ TEST(Ray3dTest, FirstHitOnBox)
         {{0.5, 0.5, -3}, {0, 0, 1}, true, {0.5, 0.5, 0}, 5},
         {{0.5, 0.5, 3}, {0, 0, -1}, true, {0.5, 0.5, 1}, 6},
         {{-1, -1, 0.5}, {1, 1, 0}, true, {0, 0, 0.5}, 1},
-        {{-1, 0.5, 0.5}, {-1, 0, 0}, false, {}, 0},  // pointing away
-        {{-1, 2, 0.5}, {1, 0, 0}, false, {}, 0},     // passing beside
-        {{-1, 0.5, 0.5}, {1, 2, 0}, false, {}, 1},   // reaches x = 0 above the box
+        {{-1, 0.5, 0.5}, {-1, 0, 0}, false, {}, 0}, // pointing away
+        {{-1, 2, 0.5}, {1, 0, 0}, false, {}, 0},    // passing beside
+        {{-1, 0.5, 0.5}, {1, 2, 0}, false, {}, 1},  // reaches x = 0 above the box
     };
     const CBoundingBox3d box = UnitBox();
-    for (const BoxHitCase& c : cases) {
+    for (const BoxHitCase& c : cases)
+    {
         CPoint3d p(9, 9, 9);
         int face = -1;
         EXPECT_EQ(CRay3d(c.origin, c.direction).Intersect(box, p, face), c.hit) << c.origin;
-        if (c.hit) {
+        if (c.hit)
+        {
             EXPECT_EQ(face, c.face) << c.origin;
             EXPECT_TRUE(PointNear(p, c.point.m_x, c.point.m_y, c.point.m_z)) << c.origin;
         }
@@ -163,5 +171,5 @@ TEST(Ray3dTest, Transform)
     EXPECT_EQ(CTransformation().Transform(unchanged), 1.0);
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

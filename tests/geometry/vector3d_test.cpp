@@ -7,8 +7,10 @@
 #include "geometry/unitvector3d.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::ToleranceGuard;
 using test::UnitNear;
@@ -17,7 +19,8 @@ using test::VectorNear;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kPi = std::numbers::pi;
 
-struct VectorEqualityCase {
+struct VectorEqualityCase
+{
     double dx, dy, dz;
     bool equal;
 };
@@ -26,10 +29,11 @@ struct VectorEqualityCase {
 TEST(Vector3dTest, EqualityBoundaries)
 {
     const VectorEqualityCase cases[] = {
-        {0.001, 0.0, 0.0, true},      {0.0008, 0.0008, 0.0, true}, {0.0009, 0.0009, 0.0009, true},
-        {0.0011, 0.0, 0.0, false},    {0.0, 0.0, -0.0011, false},  {kNaN, 0.0, 0.0, false},
+        {0.001, 0.0, 0.0, true},   {0.0008, 0.0008, 0.0, true}, {0.0009, 0.0009, 0.0009, true},
+        {0.0011, 0.0, 0.0, false}, {0.0, 0.0, -0.0011, false},  {kNaN, 0.0, 0.0, false},
     };
-    for (const VectorEqualityCase& c : cases) {
+    for (const VectorEqualityCase& c : cases)
+    {
         EXPECT_EQ(CVector3d() == CVector3d(c.dx, c.dy, c.dz), c.equal) << c.dx << " " << c.dy << " " << c.dz;
         EXPECT_EQ(CVector3d() != CVector3d(c.dx, c.dy, c.dz), !c.equal);
         CUnitVector3d a, b;
@@ -175,14 +179,15 @@ TEST(UnitVector3dTest, Relations)
 TEST(UnitVector3dTest, AngleBetweenClampsRounding)
 {
     CUnitVector3d a(1, 0, 0), b(1, 0, 0);
-    b.m_x = 1.0000000000000002;  // a dot product just above 1
+    b.m_x = 1.0000000000000002; // a dot product just above 1
     EXPECT_EQ(a.AngleBetween(b), 0.0);
     EXPECT_EQ(a.AngleBetween(-b), kPi);
     EXPECT_NEAR(a.AngleBetween(CUnitVector3d(0, 1, 0)), kPi / 2, 1e-15);
     EXPECT_NEAR(a.AngleBetween(CUnitVector3d(1, 1, 0)), kPi / 4, 1e-15);
 }
 
-struct AngleAboutAxisCase {
+struct AngleAboutAxisCase
+{
     CVector3d axis, a, b;
     double expected;
 };
@@ -193,8 +198,8 @@ TEST(UnitVector3dTest, AngleAboutAxis)
         {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, 3 * kPi / 2},
         {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, kPi / 2},
         {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, kPi},
-        {{0, 0, 1}, {1, 0, 0}, {3, 0, 5}, 0.0},      // b's part across the axis is along a
-        {{0, 0, 1}, {1, 0, 0}, {0, 0, 2}, 0.0},      // b parallel to the axis
+        {{0, 0, 1}, {1, 0, 0}, {3, 0, 5}, 0.0}, // b's part across the axis is along a
+        {{0, 0, 1}, {1, 0, 0}, {0, 0, 2}, 0.0}, // b parallel to the axis
         {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}, 3 * kPi / 2},
         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kPi / 2},
     };
@@ -202,7 +207,8 @@ TEST(UnitVector3dTest, AngleAboutAxis)
         EXPECT_NEAR(AngleAboutAxis(c.axis, c.a, c.b), c.expected, 1e-12) << c.axis << c.a << c.b;
 }
 
-struct AxesCase {
+struct AxesCase
+{
     CVector3d n;
     double x[3], y[3];
 };
@@ -214,9 +220,10 @@ TEST(UnitVector3dTest, PerpendicularAxesOfNormal)
         {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
-        {{0.0005, 0, 1}, {1, 0, -0.0005}, {0, 1, 0}},  // within the tolerance of +z: built from the y axis
+        {{0.0005, 0, 1}, {1, 0, -0.0005}, {0, 1, 0}}, // within the tolerance of +z: built from the y axis
     };
-    for (const AxesCase& c : cases) {
+    for (const AxesCase& c : cases)
+    {
         CUnitVector3d x, y;
         EXPECT_TRUE(GetPerpendicularAxes(c.n, x, y));
         EXPECT_TRUE(UnitNear(x, c.x[0], c.x[1], c.x[2], 1e-6)) << c.n;
@@ -226,5 +233,5 @@ TEST(UnitVector3dTest, PerpendicularAxesOfNormal)
     EXPECT_FALSE(GetPerpendicularAxes(CVector3d(), x, y));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

@@ -1,5 +1,5 @@
-#include "image/imagerep.h"
 #include "foundation/color.h"
+#include "image/imagerep.h"
 #include "tests/image/image_helpers.h"
 
 #include <cstdlib>

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "foundation/color.h"
 #include "image/fileimage.h"
 #include "image/imagerep.h"
-#include "foundation/color.h"
 #include "platform/autorelease.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/cursor.h"
@@ -49,9 +49,10 @@ TEST_F(PlatformImage, RepresentationDataByFormatCode)
         uint32_t format;
         uint32_t after;
     };
-    const Case cases[] = {{FileImage::kFormatJPEG, FileImage::kFormatJPEG}, {FileImage::kFormatPNG, FileImage::kFormatPNG},
-                          {FileImage::kFormatTIFF, FileImage::kFormatTIFF}, {FileImage::kFormatBMP, FileImage::kFormatTIFF},
-                          {FileImage::kFormatGIF, FileImage::kFormatTIFF},  {FileImage::kFormatNone, FileImage::kFormatTIFF}};
+    const Case cases[] = {
+        {FileImage::kFormatJPEG, FileImage::kFormatJPEG}, {FileImage::kFormatPNG, FileImage::kFormatPNG},
+        {FileImage::kFormatTIFF, FileImage::kFormatTIFF}, {FileImage::kFormatBMP, FileImage::kFormatTIFF},
+        {FileImage::kFormatGIF, FileImage::kFormatTIFF},  {FileImage::kFormatNone, FileImage::kFormatTIFF}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.format);
@@ -70,7 +71,7 @@ TEST_F(PlatformImage, RepresentationDataByFormatCode)
 TEST_F(PlatformImage, FormatCodesOfExtensions)
 {
     const std::pair<const char16_t*, uint32_t> cases[] = {
-        {u"TIFF", 3}, {u"tif", 3}, {u"gif", 0}, {u"Jpeg", 1}, {u"jpg", 1}, {u"bmp", 2},
+        {u"TIFF", 3}, {u"tif", 3}, {u"gif", 0},  {u"Jpeg", 1}, {u"jpg", 1}, {u"bmp", 2},
         {u"png", 4},  {u"pct", 6}, {u"PICT", 6}, {u"", 0},     {u"tga", 0}};
     for (const auto& [ext, format] : cases)
         EXPECT_EQ(ImageFormatFromExtensionString(NSString(ext)), format) << NSString(ext).utf8();
@@ -175,10 +176,12 @@ TEST_F(PlatformImage, ImagesBecomeBitmapsOfTheirPixels)
         EXPECT_EQ(rep->pixelsHigh(), 3);
         EXPECT_EQ(rep->samplesPerPixel(), image.GetBytesPerPixel());
         EXPECT_EQ(rep->hasAlpha(), format == ImageRep::kFormatRGBA);
-        EXPECT_EQ(rep->colorSpaceName(), format == ImageRep::kFormatGrey ? CS::CalibratedWhite : CS::CalibratedRGB);
+        EXPECT_EQ(rep->colorSpaceName(),
+                  format == ImageRep::kFormatGrey ? CS::CalibratedWhite : CS::CalibratedRGB);
         EXPECT_EQ(rep->bitmapFormat(), BitmapImageRep::kAlphaNonpremultiplied);
         EXPECT_EQ(rep->bytesPerRow(), image.GetRowBytes());
-        EXPECT_EQ(std::vector<unsigned char>(rep->bitmapData(), rep->bitmapData() + rep->bitmapDataSize()), BytesOf(image));
+        EXPECT_EQ(std::vector<unsigned char>(rep->bitmapData(), rep->bitmapData() + rep->bitmapDataSize()),
+                  BytesOf(image));
         ImageRep::ReleaseObject(rep);
         EXPECT_EQ(rep, nullptr);
     }

@@ -12,7 +12,8 @@
 using platform::BitmapImageRep;
 using CS = BitmapImageRep::ColorSpace;
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> Bytes(const std::string& path)
 {
@@ -20,7 +21,10 @@ std::vector<uint8_t> Bytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint8_t> Fixture(const std::string& name) { return Bytes(std::string(KV_TEST_DATA) + "/image/" + name); }
+std::vector<uint8_t> Fixture(const std::string& name)
+{
+    return Bytes(std::string(KV_TEST_DATA) + "/image/" + name);
+}
 
 std::unique_ptr<BitmapImageRep> Pattern(int width, int height, int samples, bool alpha)
 {
@@ -35,7 +39,8 @@ std::vector<uint8_t> Pixels(const BitmapImageRep& rep)
 {
     std::vector<uint8_t> out;
     for (int y = 0; y < rep.pixelsHigh(); ++y)
-        for (int x = 0; x < rep.pixelsWide(); ++x) {
+        for (int x = 0; x < rep.pixelsWide(); ++x)
+        {
             uint8_t c[4];
             rep.colorAt(x, y, c);
             out.insert(out.end(), c, c + 4);
@@ -47,7 +52,8 @@ std::vector<uint8_t> Pixels(const BitmapImageRep& rep)
 
 TEST(BitmapImageRepTest, CreateChecksItsParameters)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int w, h, bps, spp;
         bool alpha, planar;
@@ -72,7 +78,8 @@ TEST(BitmapImageRepTest, CreateChecksItsParameters)
         {"pixel smaller than its samples", 2, 2, 8, 3, false, false, 0, 16, false, 0, 0},
         {"samples straddling bytes", 2, 2, 4, 1, false, false, 0, 6, false, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         auto rep = BitmapImageRep::create(c.w, c.h, c.bps, c.spp, c.alpha, c.planar, CS::CalibratedRGB, 0,
                                           c.rowBytes, c.bpp);
@@ -87,19 +94,25 @@ TEST(BitmapImageRepTest, CreateChecksItsParameters)
 
 TEST(BitmapImageRepTest, DecodesFixturesToTheirSampleLayout)
 {
-    struct Case {
+    struct Case
+    {
         const char* file;
         int w, h, samples;
         bool alpha;
         CS space;
     };
     const Case cases[] = {
-        {"rgb.png", 0, 0, 3, false, CS::CalibratedRGB},   {"rgba.png", 0, 0, 4, true, CS::CalibratedRGB},
-        {"grey.png", 0, 0, 1, false, CS::CalibratedWhite}, {"palette_trns.png", 0, 0, 4, true, CS::CalibratedRGB},
-        {"rgb.jpg", 0, 0, 3, false, CS::CalibratedRGB},   {"grey.tif", 0, 0, 1, false, CS::CalibratedWhite},
-        {"rgb24.bmp", 0, 0, 3, false, CS::CalibratedRGB}, {"palette.gif", 0, 0, 3, false, CS::CalibratedRGB},
+        {"rgb.png", 0, 0, 3, false, CS::CalibratedRGB},
+        {"rgba.png", 0, 0, 4, true, CS::CalibratedRGB},
+        {"grey.png", 0, 0, 1, false, CS::CalibratedWhite},
+        {"palette_trns.png", 0, 0, 4, true, CS::CalibratedRGB},
+        {"rgb.jpg", 0, 0, 3, false, CS::CalibratedRGB},
+        {"grey.tif", 0, 0, 1, false, CS::CalibratedWhite},
+        {"rgb24.bmp", 0, 0, 3, false, CS::CalibratedRGB},
+        {"palette.gif", 0, 0, 3, false, CS::CalibratedRGB},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.file);
         const std::vector<uint8_t> bytes = Fixture(c.file);
         ASSERT_FALSE(bytes.empty());
@@ -118,8 +131,10 @@ TEST(BitmapImageRepTest, DecodesFixturesToTheirSampleLayout)
 
 TEST(BitmapImageRepTest, RefusesBrokenData)
 {
-    for (const char* name : {"image_truncated.png", "image_truncated.jpg", "image_garbage.jpg", "image_huge.png",
-                             "image_truncated.tif", "image_truncated.gif", "image_lying_offset.bmp"}) {
+    for (const char* name :
+         {"image_truncated.png", "image_truncated.jpg", "image_garbage.jpg", "image_huge.png",
+          "image_truncated.tif", "image_truncated.gif", "image_lying_offset.bmp"})
+    {
         SCOPED_TRACE(name);
         EXPECT_EQ(BitmapImageRep::fromData(Bytes(std::string(KV_TEST_DATA) + "/invalid/" + name)), nullptr);
     }
@@ -129,17 +144,20 @@ TEST(BitmapImageRepTest, RefusesBrokenData)
 
 TEST(BitmapImageRepTest, LosslessEncodingsGiveThePixelsBack)
 {
-    for (int samples : {1, 3, 4}) {
+    for (int samples : {1, 3, 4})
+    {
         SCOPED_TRACE(samples);
         auto rep = Pattern(7, 5, samples, samples == 4);
-        for (auto type : {BitmapImageRep::FileType::TIFF, BitmapImageRep::FileType::PNG}) {
+        for (auto type : {BitmapImageRep::FileType::TIFF, BitmapImageRep::FileType::PNG})
+        {
             const std::vector<uint8_t> data = rep->representationUsingType(type, {});
             auto back = BitmapImageRep::fromData(data);
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(back->samplesPerPixel(), samples);
             EXPECT_EQ(Pixels(*back), Pixels(*rep));
         }
-        EXPECT_EQ(rep->TIFFRepresentation(), rep->representationUsingType(BitmapImageRep::FileType::TIFF, {}));
+        EXPECT_EQ(rep->TIFFRepresentation(),
+                  rep->representationUsingType(BitmapImageRep::FileType::TIFF, {}));
     }
 }
 
@@ -209,14 +227,13 @@ TEST(BitmapImageRepTest, CopyIsClippedToTheCanvas)
 // Colour times alpha, truncated; fully opaque pixels keep theirs, transparent ones lose it.
 TEST(BitmapImageRepTest, PremultiplyingScalesColourByAlpha)
 {
-    const struct {
+    const struct
+    {
         uint8_t in[4];
         uint8_t out[4];
     } rows[] = {
-        {{255, 255, 255, 128}, {128, 128, 128, 128}},
-        {{200, 100, 7, 0}, {0, 0, 0, 0}},
-        {{200, 100, 7, 255}, {200, 100, 7, 255}},
-        {{255, 254, 1, 1}, {1, 0, 0, 1}},
+        {{255, 255, 255, 128}, {128, 128, 128, 128}}, {{200, 100, 7, 0}, {0, 0, 0, 0}},
+        {{200, 100, 7, 255}, {200, 100, 7, 255}},     {{255, 254, 1, 1}, {1, 0, 0, 1}},
         {{100, 51, 255, 254}, {99, 50, 254, 254}},
     };
     auto bitmap = BitmapImageRep::create(5, 1, 8, 4, true, false, CS::CalibratedRGB, 0, 0, 0);
@@ -237,7 +254,8 @@ TEST(BitmapImageRepTest, CompositingDrawsSourceOverTheCanvas)
     const uint8_t below[4][4] = {{0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 0, 0}};
     const uint8_t over[4][4] = {{255, 0, 0, 255}, {255, 0, 0, 0}, {255, 0, 0, 128}, {255, 0, 0, 128}};
     const uint8_t expected[4][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {128, 0, 127, 255}, {255, 0, 0, 128}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         std::copy_n(below[i], 4, canvas->bitmapData() + i * 4);
         std::copy_n(over[i], 4, source->bitmapData() + i * 4);
     }

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 TEST(BundleTest, ParsesStringTables)
 {
-    auto entries = platform::parseStringTable("\xEF\xBB\xBF# comment\n1 = one\n2=two = 2\r\n\n  3  =  x\\ty\\n\\\\\nbad line\n= nokey\n");
+    auto entries = platform::parseStringTable(
+        "\xEF\xBB\xBF# comment\n1 = one\n2=two = 2\r\n\n  3  =  x\\ty\\n\\\\\nbad line\n= nokey\n");
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].first.utf8(), "1");
     EXPECT_EQ(entries[0].second.utf8(), "one");
@@ -24,7 +26,8 @@ TEST(BundleTest, MissingKeyAnswersTheKeyOrTheDefault)
     bundle.setResourcePath(KV_TEST_DATA "/platform/Resources");
     EXPECT_EQ(bundle.localizedString(platform::String(u"1234")).utf8(), "Resource text 1234");
     EXPECT_EQ(bundle.localizedString(platform::String(u"424242")).utf8(), "424242");
-    EXPECT_EQ(bundle.localizedString(platform::String(u"424242"), platform::String(u"fallback")).utf8(), "fallback");
+    EXPECT_EQ(bundle.localizedString(platform::String(u"424242"), platform::String(u"fallback")).utf8(),
+              "fallback");
     EXPECT_FALSE(bundle.findLocalizedString(platform::String(u"424242")).has_value());
     EXPECT_EQ(bundle.pathForResource("en", "strings").filename(), "en.strings");
     EXPECT_TRUE(bundle.pathForResource("../Resources/en", "strings").empty());

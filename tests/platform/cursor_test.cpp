@@ -18,14 +18,15 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 TEST(CursorTest, ImagesAreReadByTheirSignature)
 {
     fs::path dir = fs::temp_directory_path() / ("kv_cursor_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0, 0, 0, 32, 0, 0, 0, 16};
+    const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                                   'I',  'H', 'D', 'R', 0,    0,    0,    32,   0, 0, 0, 16};
     std::ofstream(dir / "c.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     std::ofstream(dir / "t.txt") << "not an image";
     auto image = platform::Image::fromFile(dir / "c.png");

@@ -8,9 +8,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class DefaultsTest : public ::testing::Test {
+class DefaultsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -47,7 +49,8 @@ TEST_F(DefaultsTest, ValuesPersistAcrossReloads)
     EXPECT_FALSE(d.hasKey("flag"));
     // No temporary file is left behind beside the defaults.
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(d.file().parent_path())) {
+    for (const auto& entry : fs::directory_iterator(d.file().parent_path()))
+    {
         (void)entry;
         ++files;
     }
@@ -74,7 +77,8 @@ TEST_F(DefaultsTest, ReachableOnlyWhereTheFileCanBeWritten)
     EXPECT_TRUE(d.isReachable()); // "sub" is made on the first write
     std::ofstream(m_dir / "file") << "x";
     fs::create_directories(m_dir / "folder.conf");
-    struct Case {
+    struct Case
+    {
         fs::path file;
         bool reachable;
     };
@@ -85,7 +89,8 @@ TEST_F(DefaultsTest, ReachableOnlyWhereTheFileCanBeWritten)
         {m_dir / "folder.conf", false},
         {m_dir / "file", true}, // an existing file is the store, whatever its lines
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         d.setFile(c.file);
         EXPECT_EQ(d.isReachable(), c.reachable) << c.file;
     }

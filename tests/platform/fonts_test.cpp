@@ -7,7 +7,8 @@
 
 #include "platform/log.h"
 
-namespace {
+namespace
+{
 
 class FontsTest : public ::testing::Test
 {
@@ -49,7 +50,8 @@ TEST_F(FontsTest, UnknownFamilyGivesTheSystemFontAndLogsExceptForTahoma)
         const char* family;
         bool logged;
     } cases[] = {{"No Such Family", true}, {"Tahoma", false}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         m_log.clear();
         auto font = platform::findFont(c.family, true, false, 12.0);
         ASSERT_NE(font, nullptr) << c.family;
@@ -57,15 +59,18 @@ TEST_F(FontsTest, UnknownFamilyGivesTheSystemFontAndLogsExceptForTahoma)
         EXPECT_EQ(font->family, "DejaVu Sans");
         EXPECT_FALSE(font->bold);
         EXPECT_EQ(font->size, 12.0);
-        if (c.logged) {
+        if (c.logged)
+        {
             ASSERT_EQ(m_log.size(), 1u);
             EXPECT_EQ(m_log[0], std::string("Could not find font named ") + c.family + "\n");
         }
-        else {
+        else
+        {
             EXPECT_TRUE(m_log.empty());
         }
     }
-    EXPECT_NE(platform::fontFilePathForFace("Arial", false, false, 10.0).find("DejaVuSans.ttf"), std::string::npos);
+    EXPECT_NE(platform::fontFilePathForFace("Arial", false, false, 10.0).find("DejaVuSans.ttf"),
+              std::string::npos);
 }
 
 TEST_F(FontsTest, MeasuresLinesInWholePixels)
@@ -95,7 +100,8 @@ TEST_F(FontsTest, SmallTextIsRenderedAtDoubleSizeAndHalved)
     auto measured = platform::measureString("Hg", "DejaVu Sans", false, false, 11.0);
     EXPECT_EQ(eleven.width, measured.width);
     EXPECT_EQ(eleven.height, measured.height);
-    for (const auto* bitmap : {&ten, &eleven}) {
+    for (const auto* bitmap : {&ten, &eleven})
+    {
         EXPECT_EQ(bitmap->bitsPerPixel, 32);
         EXPECT_EQ(bitmap->rowBytes, bitmap->width * 4);
         EXPECT_EQ(bitmap->displayScale, 1.0);

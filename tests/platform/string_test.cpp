@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using platform::String;
 
@@ -36,15 +37,18 @@ TEST(PlatformStringTest, LeadingNumbers)
 
 TEST(PlatformStringTest, FormatterConventions)
 {
-    struct Case {
+    struct Case
+    {
         String got;
         std::u16string expected;
     } cases[] = {
         {String::format(u"%s|%S", "8bit\xE9", u"16bit"), u"8bit\u00E9|16bit"},
         {String::format(u"%5d|%-5d|%05.1f", 42, 42, 3.14159), u"   42|42   |003.1"},
         {String::format(u"%*d|%.*s|%-*d|", 4, 7, 2, "abc", -3, 1), u"   7|ab|1  |"},
-        {String::format(u"%ld|%lld|%hd|%zu", int32_t(-5), 1LL << 40, 70000, size_t(9)), u"-5|1099511627776|4464|9"},
-        {String::format(u"%x|%X|%o|%#x|%lu", 255u, 255u, 8u, 255u, uint32_t(4000000000u)), u"ff|FF|10|0xff|4000000000"},
+        {String::format(u"%ld|%lld|%hd|%zu", int32_t(-5), 1LL << 40, 70000, size_t(9)),
+         u"-5|1099511627776|4464|9"},
+        {String::format(u"%x|%X|%o|%#x|%lu", 255u, 255u, 8u, 255u, uint32_t(4000000000u)),
+         u"ff|FF|10|0xff|4000000000"},
         {String::format(u"%c%C%c", 'a', u'\u00E9', char(0xE9)), u"a\u00E9\u00E9"},
         {String::format(u"%@|%q|100%%|%", 1), u"%@|%q|100%|%"},
         {String::format(u"%s|%S", static_cast<const char*>(nullptr), static_cast<const char16_t*>(nullptr)),
@@ -61,7 +65,8 @@ TEST(PlatformStringTest, FormatterConventions)
 
 TEST(PlatformStringTest, WideConventionSwapsStringConversionsWithFlags)
 {
-    auto wide = [](const char16_t* fmt, ...) {
+    auto wide = [](const char16_t* fmt, ...)
+    {
         va_list args;
         va_start(args, fmt);
         String s = String::formatWideV(fmt, args);
@@ -85,7 +90,7 @@ TEST(PlatformStringTest, TrimmingTakesOnlySpacesTabsAndLineEndsAtTheEnds)
         {u"", u""},
         {u" \t\n\r", u""},
         {u"\u00A0word\u00A0", u"\u00A0word\u00A0"}, // no-break spaces stay
-        {u"\fword\f", u"\fword\f"},                   // form feeds stay
+        {u"\fword\f", u"\fword\f"},                 // form feeds stay
         {u"x", u"x"},
     };
     for (const auto& c : cases)

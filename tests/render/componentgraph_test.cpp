@@ -5,9 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/plane.h"
-#include "geometry/point3d.h"
-#include "geometry/transformation.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
@@ -16,16 +13,19 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxTransform.h"
-#include "render/rendercontext.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "render/rendercontext.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

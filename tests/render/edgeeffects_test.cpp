@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/plane.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxTransform.h"
-#include "render/builders/edgebuilder.h"
+#include "geometry/plane.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/options/renderingoptions.h"
 #include "model/topology/vertex.h"
+#include "render/builders/edgebuilder.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

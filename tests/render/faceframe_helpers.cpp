@@ -1,14 +1,14 @@
 #include "tests/render/faceframe_helpers.h"
 
-#include "render/shaders/clipplaneshader.h"
-#include "render/builders/facebuilder.h"
-#include "render/shaders/facegraphshader.h"
-#include "render/shaders/facegroupshader.h"
-#include "render/shaders/imagefaceshader.h"
 #include "model/components/component.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "render/builders/facebuilder.h"
+#include "render/shaders/clipplaneshader.h"
+#include "render/shaders/facegraphshader.h"
+#include "render/shaders/facegroupshader.h"
+#include "render/shaders/imagefaceshader.h"
 
 namespace korvanta::graphics
 {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/plane.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/sg/qxNode.h"
+#include "geometry/plane.h"
 #include "render/modellight.h"
 #include "tests/render/pipeline_helpers.h"
 

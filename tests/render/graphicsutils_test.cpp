@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/boundingbox.h"
-#include "geometry/transformation.h"
-#include "foundation/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVolume.h"
+#include "foundation/color.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

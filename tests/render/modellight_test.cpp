@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/qxVisualContext.h"
-#include "render/renderengine.h"
 #include "model/options/shadowinfo.h"
 #include "platform/gl/glcontext.h"
+#include "render/renderengine.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

@@ -11,18 +11,18 @@
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "render/attributefactory.h"
-#include "render/shaders/edgegraphshader.h"
-#include "render/shaders/edgegroupshadersimple.h"
-#include "render/renderengine.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
-#include "model/topology/edge.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "platform/gl/glcontext.h"
+#include "render/attributefactory.h"
+#include "render/renderengine.h"
+#include "render/shaders/edgegraphshader.h"
+#include "render/shaders/edgegroupshadersimple.h"
 
 namespace korvanta::graphics
 {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ShaderLibrary.h"
@@ -15,11 +14,12 @@
 #include "engine/math/qxVec.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
+#include "foundation/color.h"
+#include "model/undo/undomanager.h"
 #include "render/attributefactory.h"
 #include "render/builders/nodebuilder.h"
 #include "render/rendercontext.h"
 #include "render/renderengine.h"
-#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 class CComponent;

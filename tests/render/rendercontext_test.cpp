@@ -17,15 +17,15 @@
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/sg/qxAttrSet.h"
-#include "render/renderengine.h"
 #include "model/components/component.h"
-#include "model/materials/dib.h"
 #include "model/entity/layer.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/options/renderingoptions.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
+#include "render/renderengine.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "geometry/point3d.h"
 #include "engine/attrs/qxDisplayListAttr.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxNode.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "render/renderengine.h"
+#include "geometry/point3d.h"
 #include "model/topology/edge.h"
+#include "render/renderengine.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

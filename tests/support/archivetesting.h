@@ -9,7 +9,8 @@
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 using Bytes = std::vector<BYTE>;
 
@@ -37,9 +38,12 @@ inline void Load(Bytes bytes, const std::function<void(CArchive&)>& read)
 // True when reading throws an archive exception (the exception is deleted).
 inline bool LoadFails(Bytes bytes, const std::function<void(CArchive&)>& read)
 {
-    try {
+    try
+    {
         Load(std::move(bytes), read);
-    } catch (CArchiveException* e) {
+    }
+    catch (CArchiveException* e)
+    {
         e->Delete();
         return true;
     }

@@ -9,16 +9,16 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
 #include "model/draw/offscreenglcontext.h"
-#include "model/root/korvantamodel.h"
-#include "model/topology/loop.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPlane;

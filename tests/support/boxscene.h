@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "view/sketchview.h"
-#include "view/viewinfo.h"
+#include "foundation/color.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
-#include "foundation/color.h"
+#include "view/sketchview.h"
+#include "view/viewinfo.h"
 
 class CComponent;
 class CComponentDefinition;

@@ -48,7 +48,8 @@ public:
         for (const P& p : corners)
             vertices.push_back(new CVertex(p));
         std::vector<CEdge*> edges;
-        for (size_t i = 0; i < vertices.size(); ++i) {
+        for (size_t i = 0; i < vertices.size(); ++i)
+        {
             auto* pEdge = new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], false);
             pIn->AddElement(pEdge);
             edges.push_back(pEdge);
@@ -74,7 +75,10 @@ public:
     // root's material list that is used by the image; the image placed in the root.
     CImage* Image(int w, int h, const T& placement = T());
 
-    static T Move(double x, double y, double z) { return T::Translation(tavrel::geometry::CVector3d(x, y, z)); }
+    static T Move(double x, double y, double z)
+    {
+        return T::Translation(tavrel::geometry::CVector3d(x, y, z));
+    }
 };
 
 } // namespace kvtest

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/text/dimensionstyle.h"
 #include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/text/dimensionstyle.h"
+#include "model/undo/undomanager.h"
 #include "platform/fonts.h"
-#include "tests/support/model_helpers.h"
 #include "tests/support/gltestview_helpers.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 class DimensionTestBase : public ::ModelTest

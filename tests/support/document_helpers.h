@@ -16,11 +16,11 @@
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 namespace kvtest
 {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "view/toolmanager.h"
 #include "foundation/profile.h"
 #include "platform/alert.h"
 #include "platform/defaults.h"
+#include "view/toolmanager.h"
 
 namespace kvtest
 {

@@ -12,12 +12,12 @@
 
 #include "geometry/plane.h"
 #include "model/components/component.h"
+#include "model/materials/material.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/openings_helpers.h"
 

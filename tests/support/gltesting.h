@@ -8,7 +8,8 @@
 
 #include "platform/gl/glcontext.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 class GLScope
 {

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "geometry/plane.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

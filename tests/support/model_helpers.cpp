@@ -4,8 +4,8 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "foundation/profile.h"
 #include "foundation/cfile.h"
+#include "foundation/profile.h"
 #include "model/entity/entity.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"

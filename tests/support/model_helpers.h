@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/messagelog.h"
 #include "foundation/CString.h"
 #include "foundation/carchive.h"
+#include "foundation/messagelog.h"
 #include "model/root/korvantamodel.h"
 
 using Bytes = std::vector<BYTE>;

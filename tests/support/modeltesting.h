@@ -11,12 +11,15 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 class ModelTest : public ::testing::Test
 {
 protected:
-    ModelTest() : m_savedSuspend(CKorvantaModel::s_bSuspendValidityChecks), m_savedVersion(CVersionInfo::GetFileVersion())
+    ModelTest()
+        : m_savedSuspend(CKorvantaModel::s_bSuspendValidityChecks),
+          m_savedVersion(CVersionInfo::GetFileVersion())
     {
         CKorvantaModel::s_bSuspendValidityChecks = false;
     }
@@ -36,7 +39,8 @@ protected:
 inline void WindIdCounterTo(int id)
 {
     CEntity::ResetIdCounter();
-    while (CEntity::GetNextId() < id) {
+    while (CEntity::GetNextId() < id)
+    {
         CEntity spacer;
     }
 }
@@ -58,7 +62,8 @@ template <typename T, typename... Args> T* MakeWithId(int id, Args&&... args)
 #include "model/entity/layer.h"
 #include "model/undo/versionmap.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 // Reads files as if their version map gave these schemas (classes not named read schema 0).
 class SchemaScope
@@ -80,7 +85,10 @@ public:
 class NotificationLog : public IObserver
 {
 public:
-    explicit NotificationLog(const char* name) { CNotificationCenter::GetInstance()->AddObserver(name, this); }
+    explicit NotificationLog(const char* name)
+    {
+        CNotificationCenter::GetInstance()->AddObserver(name, this);
+    }
     ~NotificationLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
     void OnNotify(const char*, void* data) override { m_data.push_back(data); }
 

@@ -10,11 +10,11 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/entity/relationship.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/entity/relationship.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 namespace kvtest
 {

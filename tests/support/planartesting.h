@@ -16,7 +16,8 @@
 #include "model/topology/vertex.h"
 #include "tests/support/modeltesting.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 class PlanarTest : public ModelTest
 {
@@ -75,7 +76,8 @@ public:
     CLoop* Hole(CFace* pFace, std::initializer_list<P> points)
     {
         std::vector<CEdge*> edges = Ring(points);
-        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), tavrel::geometry::CVector3d(pFace->GetNormal()));
+        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(),
+                                tavrel::geometry::CVector3d(pFace->GetNormal()));
         pFace->AddLoop(pLoop);
         return pLoop;
     }

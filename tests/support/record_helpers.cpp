@@ -8,70 +8,72 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "foundation/messagelog.h"
-#include "foundation/profile.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
-#include "model/topology/arccurve.h"
-#include "model/scenes/backgroundimage.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
-#include "model/scenes/camera.h"
+#include "foundation/messagelog.h"
+#include "foundation/profile.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionline.h"
-#include "model/topology/constructionpoint.h"
-#include "model/topology/curve.h"
 #include "model/components/definitionlist.h"
-#include "model/materials/dib.h"
-#include "model/topology/edge.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/face.h"
-#include "model/materials/image.h"
-#include "model/materials/facetexturecoords.h"
-#include "model/root/korvantamodel.h"
-#include "model/scenes/korvantapage.h"
-#include "model/styles/kvrstyle.h"
-#include "model/styles/kvrstylemanager.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
+#include "model/components/thumbnail.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
-#include "model/topology/loop.h"
+#include "model/entity/pointref.h"
+#include "model/entity/relationship.h"
+#include "model/materials/dib.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/materials/image.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/entity/pointref.h"
-#include "model/scenes/pagelist.h"
-#include "model/topology/polyline3d.h"
-#include "model/entity/relationship.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/options/shadowinfo.h"
-#include "model/components/sketchcs.h"
 #include "model/materials/texture.h"
-#include "model/components/thumbnail.h"
-#include "model/undo/undomanager.h"
-#include "model/undo/versioninfo.h"
-#include "model/undo/versionmap.h"
-#include "model/topology/vertex.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/korvantapage.h"
+#include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
-#include "model/text/font.h"
-#include "model/text/fontmanager.h"
-#include "model/text/text.h"
-#include "model/text/textstyle.h"
 #include "model/text/dimension.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/dimensionradial.h"
 #include "model/text/dimensionstyle.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/text/text.h"
+#include "model/text/textstyle.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/polyline3d.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 #include "platform/defaults.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
-namespace {
+namespace
+{
 
 constexpr LONG kMaxEntities = 256;
 
@@ -80,7 +82,8 @@ const int kFileVersions[] = {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0,
 bool IsClassRecord(const void* p)
 {
     for (const CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr;
-         pClass = pClass->m_pNextClass) {
+         pClass = pClass->m_pNextClass)
+    {
         if (pClass == p)
             return true;
     }
@@ -108,7 +111,8 @@ std::vector<CObject*> LoadedObjects(CArchive& ar)
     std::vector<CObject*> objects;
     if (ar.m_pLoadArray == nullptr)
         return objects;
-    for (INT_PTR i = 1; i < ar.m_pLoadArray->GetSize(); ++i) {
+    for (INT_PTR i = 1; i < ar.m_pLoadArray->GetSize(); ++i)
+    {
         void* p = ar.m_pLoadArray->GetAt(i);
         if (p != nullptr && !IsClassRecord(p))
             objects.push_back(static_cast<CObject*>(p));
@@ -117,8 +121,8 @@ std::vector<CObject*> LoadedObjects(CArchive& ar)
 }
 
 // Whether nothing else read owns the object, so that the reader has to let it go itself: vertices go
-// with their last edge, uses with their loop or their edge's ring, loops with their face, curves with their edges, bitmaps
-// with their textures, and other entities with the parent that holds them.
+// with their last edge, uses with their loop or their edge's ring, loops with their face, curves with their
+// edges, bitmaps with their textures, and other entities with the parent that holds them.
 bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
 {
     if (auto* pVertex = dynamic_cast<CVertex*>(pOb))
@@ -127,16 +131,20 @@ bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
         return pUse->GetLoop() == nullptr && pUse->GetEdge() == nullptr;
     if (auto* pLoop = dynamic_cast<CLoop*>(pOb))
         return pLoop->GetFace() == nullptr;
-    if (auto* pCurve = dynamic_cast<CCurve*>(pOb)) {
-        for (CObject* pOther : loaded) {
+    if (auto* pCurve = dynamic_cast<CCurve*>(pOb))
+    {
+        for (CObject* pOther : loaded)
+        {
             auto* pEdge = dynamic_cast<CEdge*>(pOther);
             if (pEdge != nullptr && pEdge->GetCurve() == pCurve)
                 return false;
         }
         return true;
     }
-    if (dynamic_cast<CDib*>(pOb) != nullptr) {
-        for (CObject* pOther : loaded) {
+    if (dynamic_cast<CDib*>(pOb) != nullptr)
+    {
+        for (CObject* pOther : loaded)
+        {
             auto* pTexture = dynamic_cast<CTexture*>(pOther);
             if (pTexture != nullptr && pTexture->GetDib() == pOb)
                 return false;
@@ -144,8 +152,10 @@ bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
         return true;
     }
     // A style manager's active style has no parent, but the manager lets it go.
-    if (dynamic_cast<CKvrStyle*>(pOb) != nullptr) {
-        for (CObject* pOther : loaded) {
+    if (dynamic_cast<CKvrStyle*>(pOb) != nullptr)
+    {
+        for (CObject* pOther : loaded)
+        {
             auto* pManager = dynamic_cast<CKvrStyleManager*>(pOther);
             if (pManager != nullptr && pManager->GetActiveStyle() == pOb)
                 return false;
@@ -174,8 +184,8 @@ CKorvantaModel* MakeReadingModel()
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     const std::filesystem::path saved = defaults.file();
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("kv_record_defaults_" + std::to_string(::getpid()) + ".conf");
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                          ("kv_record_defaults_" + std::to_string(::getpid()) + ".conf");
     defaults.setFile(scratch);
     WriteProfileBool(u"Undo", u"Logging", FALSE);
     auto* pModel = new CKorvantaModel;
@@ -339,10 +349,12 @@ RecordReading ReadRecordInput(const uint8_t* data, size_t size)
     bytes.insert(bytes.end(), data + 2, data + size);
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
-    try {
+    try
+    {
         ReadEntities(ar, pPicked);
     }
-    catch (CException* e) {
+    catch (CException* e)
+    {
         result.m_bRefused = true;
         if (auto* pArchiveException = dynamic_cast<CArchiveException*>(e))
             result.m_cause = pArchiveException->m_cause;
@@ -353,13 +365,15 @@ RecordReading ReadRecordInput(const uint8_t* data, size_t size)
     std::vector<CObject*> loaded = LoadedObjects(ar);
     result.m_entities = static_cast<int>(loaded.size());
     auto* pComponent = new CComponent;
-    for (CObject* pOb : loaded) {
+    for (CObject* pOb : loaded)
+    {
         auto* pElement = dynamic_cast<CDrawingElement*>(pOb);
         if (pElement != nullptr && pElement->CEntity::GetParent() == nullptr)
             pComponent->AddEntity(pElement);
     }
     std::vector<CObject*> freeStanding;
-    for (CObject* pOb : loaded) {
+    for (CObject* pOb : loaded)
+    {
         if (!pOb->IsKindOf(RUNTIME_CLASS(CDrawingElement)) && IsFreeStanding(pOb, loaded))
             freeStanding.push_back(pOb);
     }
@@ -375,11 +389,13 @@ RecordReading ReadRecordInput(const std::vector<uint8_t>& bytes)
     return ReadRecordInput(bytes.data(), bytes.size());
 }
 
-std::vector<uint8_t> RecordInput(const CRuntimeClass* pClass, int fileVersion, const std::vector<uint8_t>& record)
+std::vector<uint8_t> RecordInput(const CRuntimeClass* pClass, int fileVersion,
+                                 const std::vector<uint8_t>& record)
 {
     const std::vector<RecordClass>& classes = RecordClasses();
     uint8_t index = 0xFF;
-    for (size_t i = 0; i < classes.size(); ++i) {
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
         if (classes[i].m_pClass == pClass)
             index = static_cast<uint8_t>(i);
     }

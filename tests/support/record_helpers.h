@@ -18,7 +18,8 @@
 class CArchive;
 struct CRuntimeClass;
 
-namespace kvtest {
+namespace kvtest
+{
 
 // One line of the record table: a class read as an object, or a value that records embed (read
 // through its own function, with no class record in front).
@@ -36,9 +37,9 @@ const std::vector<RecordClass>& RecordClasses();
 
 struct RecordReading
 {
-    int m_entities = 0;   // the entities the archive read that were alive when reading ended
+    int m_entities = 0;      // the entities the archive read that were alive when reading ended
     bool m_bRefused = false; // the read ended with an exception
-    int m_cause = -1;     // the cause of an archive exception, else -1
+    int m_cause = -1;        // the cause of an archive exception, else -1
 };
 
 // Reads one input (see above) under an active model of the readings' own, erases everything and answers
@@ -47,7 +48,8 @@ RecordReading ReadRecordInput(const uint8_t* data, size_t size);
 RecordReading ReadRecordInput(const std::vector<uint8_t>& bytes);
 
 // The input that picks a class and a file version for a record.
-std::vector<uint8_t> RecordInput(const CRuntimeClass* pClass, int fileVersion, const std::vector<uint8_t>& record);
+std::vector<uint8_t> RecordInput(const CRuntimeClass* pClass, int fileVersion,
+                                 const std::vector<uint8_t>& record);
 
 #ifdef KV_TEST_DATA
 // The bytes of a file under tests/data/invalid.

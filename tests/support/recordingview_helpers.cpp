@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "foundation/CString.h"
 #include "geometry/geomfilter.h"
 #include "geometry/tolerance.h"
-#include "foundation/CString.h"
 #include "model/entity/drawingelement.h"
 
 using tavrel::geometry::CBoundingBox3d;

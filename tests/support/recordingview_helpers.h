@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "viewapi/ipickhelper.h"
-#include "viewapi/isketchview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/line3d.h"
 #include "geometry/plane.h"
 #include "model/entity/instancepath.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
 
 namespace kvtest
 {

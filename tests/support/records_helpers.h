@@ -8,7 +8,8 @@
 
 #include "foundation/datatypes.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 class ByteWriter
 {
@@ -71,7 +72,8 @@ private:
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
-namespace kvtest {
+namespace kvtest
+{
 
 // Writes as file version v does and reads with that version's schema map; both restored afterwards.
 class FileVersionScope

@@ -12,7 +12,8 @@
 
 class CArcCurve;
 
-namespace kvtest {
+namespace kvtest
+{
 
 struct Topology
 {

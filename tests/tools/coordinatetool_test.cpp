@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "view/document/shellservices.h"
-#include "view/toolmanager.h"
 #include "foundation/lengthformatter.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/selectionset.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpointfinder.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

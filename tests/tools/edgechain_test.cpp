@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "geometry/ray3d.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/entity/entityset.h"
+#include "model/materials/material.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
-#include "model/entity/entityset.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/materials/material.h"
-#include "model/components/sectionplane.h"
 #include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;
@@ -42,14 +42,16 @@ protected:
     {
         CUndoSuspend suspend(true);
         std::vector<CVertex*> vertices;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             const double a = 2.0 * std::numbers::pi * i / n;
             vertices.push_back(new CVertex(P(radius * std::cos(a), radius * std::sin(a), 0)));
         }
         auto* pArc = new CArcCurve(P(0, 0, 0), CVector3d(radius, 0, 0), CUnitVector3d(0, 0, 1), 0.0,
                                    2.0 * std::numbers::pi);
         std::vector<CEdge*> edges;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % n], false));
             edges.back()->SetCurve(pArc);
         }
@@ -70,7 +72,10 @@ protected:
     }
 
     // Edges made by CreateOffsetEdges are the test's to erase.
-    void Adopt(const std::vector<CEdge*>& edges) { m_loose.insert(m_loose.end(), edges.begin(), edges.end()); }
+    void Adopt(const std::vector<CEdge*>& edges)
+    {
+        m_loose.insert(m_loose.end(), edges.begin(), edges.end());
+    }
 
     static void ExpectPoint(const P& expected, const P& actual)
     {
@@ -81,7 +86,8 @@ protected:
     static void ExpectPoints(const std::vector<P>& expected, const std::vector<P>& actual)
     {
         ASSERT_EQ(expected.size(), actual.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
             SCOPED_TRACE(i);
             ExpectPoint(expected[i], actual[i]);
         }
@@ -190,20 +196,24 @@ TEST_F(EdgeChainTest, EmptyChainAnswersFalseOrNothing)
     std::vector<CEdge*> edges;
     P a;
     P b;
-    CapturedOutput([&] {
-        EXPECT_EQ(chain.GetOffsetPoints(1.0, points), 0);
-        EXPECT_FALSE(chain.GetOffsetSegment(0, 1.0, a, b));
-        EXPECT_EQ(chain.CreateOffsetEdges(1.0, edges), 0);
-        chain.UpdateOffsetEdges({}, 1.0);
-        chain.VerifyEdges();
-    });
+    CapturedOutput(
+        [&]
+        {
+            EXPECT_EQ(chain.GetOffsetPoints(1.0, points), 0);
+            EXPECT_FALSE(chain.GetOffsetSegment(0, 1.0, a, b));
+            EXPECT_EQ(chain.CreateOffsetEdges(1.0, edges), 0);
+            chain.UpdateOffsetEdges({}, 1.0);
+            chain.VerifyEdges();
+        });
     EXPECT_TRUE(points.empty());
     EXPECT_TRUE(edges.empty());
-    std::string out = CapturedOutput([&] {
-        bool bReversed = true;
-        EXPECT_EQ(chain.GetEdge(0, bReversed), nullptr);
-        EXPECT_EQ(chain.GetVertex(0), nullptr);
-    });
+    std::string out = CapturedOutput(
+        [&]
+        {
+            bool bReversed = true;
+            EXPECT_EQ(chain.GetEdge(0, bReversed), nullptr);
+            EXPECT_EQ(chain.GetVertex(0), nullptr);
+        });
     EXPECT_NE(out.find("`index >= 0 && index < m_numEdge'"), std::string::npos);
     EXPECT_NE(out.find("`index >= 0 && index < n'"), std::string::npos);
     CEnumVertex* pEnum = chain.EnumVertices();
@@ -342,15 +352,21 @@ TEST_F(EdgeChainTest, OffsetsMitreCornersAndMoveEndsSideways)
         std::vector<P> expected;
     };
     const std::vector<Case> cases = {
-        {"U", {{P(0, 0, 0), P(2, 0, 0)}, {P(2, 2, 0), P(2, 0, 0)}, {P(2, 2, 0), P(0, 2, 0)}},
+        {"U",
+         {{P(0, 0, 0), P(2, 0, 0)}, {P(2, 2, 0), P(2, 0, 0)}, {P(2, 2, 0), P(0, 2, 0)}},
          {P(0, 0.5, 0), P(1.5, 0.5, 0), P(1.5, 1.5, 0), P(0, 1.5, 0)}},
         {"rectangle",
-         {{P(0, 0, 0), P(4, 0, 0)}, {P(4, 0, 0), P(4, 2, 0)}, {P(4, 2, 0), P(0, 2, 0)}, {P(0, 2, 0), P(0, 0, 0)}},
+         {{P(0, 0, 0), P(4, 0, 0)},
+          {P(4, 0, 0), P(4, 2, 0)},
+          {P(4, 2, 0), P(0, 2, 0)},
+          {P(0, 2, 0), P(0, 0, 0)}},
          {P(0.5, 0.5, 0), P(3.5, 0.5, 0), P(3.5, 1.5, 0), P(0.5, 1.5, 0)}},
-        {"collinear", {{P(0, 0, 0), P(1, 0, 0)}, {P(1, 0, 0), P(3, 0, 0)}, {P(3, 0, 0), P(3, 1, 0)}},
+        {"collinear",
+         {{P(0, 0, 0), P(1, 0, 0)}, {P(1, 0, 0), P(3, 0, 0)}, {P(3, 0, 0), P(3, 1, 0)}},
          {P(0, 0.5, 0), P(1, 0.5, 0), P(2.5, 0.5, 0), P(2.5, 1, 0)}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         std::vector<CEdge*> edges;
         for (const auto& [a, b] : c.edges)
@@ -486,7 +502,8 @@ TEST_F(EdgeChainTest, DrawsTheOffsetInTheForegroundColourWithoutLighting)
 TEST_F(EdgeChainTest, OffsetEdgesCarryMaterialsAndPlainCurves)
 {
     CMaterial* pRed = Material(tavrel::utils::CColor(255, 0, 0, 255));
-    std::vector<CEdge*> edges = {E(P(0, 0, 0), P(2, 0, 0)), E(P(2, 0, 0), P(3, 1, 0)), E(P(3, 1, 0), P(3, 3, 0))};
+    std::vector<CEdge*> edges = {E(P(0, 0, 0), P(2, 0, 0)), E(P(2, 0, 0), P(3, 1, 0)),
+                                 E(P(3, 1, 0), P(3, 3, 0))};
     edges[0]->SetMaterial(pRed);
     // A curve over the last two edges only: an open chain of three keeps it as a plain curve.
     auto* pCurve = new CCurve;
@@ -526,7 +543,8 @@ TEST_F(EdgeChainTest, OffsetEdgesCarryMaterialsAndPlainCurves)
 
 TEST_F(EdgeChainTest, ACurveThatTheOffsetLeavesIncompleteIsDropped)
 {
-    std::vector<CEdge*> edges = {E(P(0, 0, 0), P(1, 0, 0)), E(P(1, 0, 0), P(2, 0, 0)), E(P(2, 0, 0), P(2, 1, 0))};
+    std::vector<CEdge*> edges = {E(P(0, 0, 0), P(1, 0, 0)), E(P(1, 0, 0), P(2, 0, 0)),
+                                 E(P(2, 0, 0), P(2, 1, 0))};
     auto* pCurve = new CCurve;
     for (CEdge* pEdge : edges)
         pEdge->SetCurve(pCurve);
@@ -559,7 +577,8 @@ TEST_F(EdgeChainTest, ACircleOffsetStaysAConcentricArc)
         {"past the centre", 1.5, true, 1.0 - 1.5 / cosine},
         {"onto the centre", cosine, false, 0.0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CArcCurve* pArc = nullptr;
         CEdgeChain chain = Chain(Circle(1.0, 8, &pArc));
@@ -577,7 +596,8 @@ TEST_F(EdgeChainTest, ACircleOffsetStaysAConcentricArc)
         EXPECT_EQ(pNew->GetFirstEdge(), made.front());
         EXPECT_EQ(pNew->GetLastEdge(), made.back());
         EXPECT_EQ(pNew->IsArcCurve(), c.bArc);
-        if (c.bArc) {
+        if (c.bArc)
+        {
             const CArc3d& arc = static_cast<CArcCurve*>(pNew)->GetArc();
             EXPECT_NEAR(arc.m_xAxis.X(), c.xAxis, 1e-9);
             EXPECT_NEAR(arc.m_radius, std::fabs(c.xAxis), 1e-9);
@@ -612,8 +632,10 @@ TEST_F(EdgeChainTest, AnArcOverPartOfTheChainBecomesAPlainCurve)
 {
     // A lead-in edge, then a quarter circle of two chords about the origin.
     const double s = std::numbers::sqrt2 / 2;
-    std::vector<CEdge*> edges = {E(P(1, -1, 0), P(1, 0, 0)), E(P(1, 0, 0), P(s, s, 0)), E(P(s, s, 0), P(0, 1, 0))};
-    auto* pArc = new CArcCurve(P(0, 0, 0), CVector3d(1, 0, 0), CUnitVector3d(0, 0, 1), 0.0, std::numbers::pi / 2);
+    std::vector<CEdge*> edges = {E(P(1, -1, 0), P(1, 0, 0)), E(P(1, 0, 0), P(s, s, 0)),
+                                 E(P(s, s, 0), P(0, 1, 0))};
+    auto* pArc =
+        new CArcCurve(P(0, 0, 0), CVector3d(1, 0, 0), CUnitVector3d(0, 0, 1), 0.0, std::numbers::pi / 2);
     edges[1]->SetCurve(pArc);
     edges[2]->SetCurve(pArc);
     pArc->SetFirstEdge(edges[1]);

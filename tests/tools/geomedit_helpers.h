@@ -15,8 +15,8 @@
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 namespace kvtest

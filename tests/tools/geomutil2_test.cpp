@@ -7,9 +7,9 @@
 
 #include "geometry/polygonmesh.h"
 #include "geometry/transformation.h"
+#include "model/entity/entityset.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
-#include "model/entity/entityset.h"
 #include "tests/tools/geomedit_helpers.h"
 
 using namespace tavrel::geometry;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "model/components/component.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
-#include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "tests/support/model_helpers.h"

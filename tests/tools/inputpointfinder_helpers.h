@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "viewapi/ipickhelper.h"
-#include "geometry/point3d.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
-#include "model/topology/edge.h"
+#include "geometry/point3d.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpoint.h"
+#include "viewapi/ipickhelper.h"
 
 namespace kvtest
 {

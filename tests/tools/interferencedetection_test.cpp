@@ -4,10 +4,10 @@
 
 #include <numbers>
 
-#include "view/document/preferences.h"
 #include "model/entity/entityset.h"
 #include "platform/sound.h"
 #include "tests/support/component_helpers.h"
+#include "view/document/preferences.h"
 
 using namespace tavrel::geometry;
 

@@ -60,7 +60,8 @@ TEST_F(GluePlaneTest, AcceptsOnlyTheInstancesOwnEdgesInThePlane)
         {"the instance itself", CPickRecord{{pInstance}}, false},
         {"an empty path", CPickRecord{}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(filter.AcceptPick(&c.record), c.bAccepted);
         EXPECT_EQ(static_cast<IPickFilter&>(filter).AcceptRecord(&c.record), c.bAccepted);
@@ -129,10 +130,12 @@ TEST_F(ConstrainInputPointTest, NullHandlesAreReportedNotRead)
 {
     CInputPointPtr none;
     CInputPointPtr current = CInputPointPosition::Create(P(3, 3, 3));
-    std::string out = CapturedOutput([&] {
-        EXPECT_FALSE(ConstrainInputPoint(m_horizontal, m_ray, 0.5, none, current));
-        EXPECT_FALSE(ConstrainInputPoint(m_horizontal, m_ray, 0.5, m_start, none));
-    });
+    std::string out = CapturedOutput(
+        [&]
+        {
+            EXPECT_FALSE(ConstrainInputPoint(m_horizontal, m_ray, 0.5, none, current));
+            EXPECT_FALSE(ConstrainInputPoint(m_horizontal, m_ray, 0.5, m_start, none));
+        });
     EXPECT_NE(out.find("tools/inputpoint:"), std::string::npos);
     EXPECT_NE(out.find("failed assertion `m_pInputPoint'"), std::string::npos);
     EXPECT_TRUE(none.IsNull());

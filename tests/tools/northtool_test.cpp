@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "view/document/shellservices.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tests/tools/twopointtool_helpers.h"
+#include "view/document/shellservices.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;
@@ -106,8 +106,8 @@ TEST(CProtractor, RoundsAnglesHalfAwayFromZero)
     {
         double angle, step, rounded;
     };
-    for (const Case& c : {Case{2.5, 5, 5}, Case{-2.5, 5, -5}, Case{7.4, 5, 5}, Case{-5.71, 1, -6}, Case{0, 5, 0},
-                          Case{44.96, 0.1, 45.0}, Case{12.3, 0, 12.3}})
+    for (const Case& c : {Case{2.5, 5, 5}, Case{-2.5, 5, -5}, Case{7.4, 5, 5}, Case{-5.71, 1, -6},
+                          Case{0, 5, 0}, Case{44.96, 0.1, 45.0}, Case{12.3, 0, 12.3}})
     {
         SCOPED_TRACE(c.angle);
         EXPECT_NEAR(protractor.RoundAngle(c.angle, c.step), c.rounded, 1e-12);
@@ -196,8 +196,12 @@ TEST(CNorth, BearingsFromTwoPoints)
         double bearing;
     };
     const Case cases[] = {
-        {0, CPoint3d(10, 1, 0), 84.0},   {1, CPoint3d(1, 1, 0), 45.0},  {1, CPoint3d(0, 10, 5), 0.0},
-        {1, CPoint3d(10, 0, 0), 90.0},   {1, CPoint3d(0, -3, 0), 180.0}, {1, CPoint3d(-1, 1, 0), -45.0},
+        {0, CPoint3d(10, 1, 0), 84.0},
+        {1, CPoint3d(1, 1, 0), 45.0},
+        {1, CPoint3d(0, 10, 5), 0.0},
+        {1, CPoint3d(10, 0, 0), 90.0},
+        {1, CPoint3d(0, -3, 0), 180.0},
+        {1, CPoint3d(-1, 1, 0), -45.0},
         {-1, CPoint3d(10, 1, 0), 90.0 - std::atan2(1.0, 10.0) * 180.0 / M_PI},
     };
     for (const Case& c : cases)
@@ -256,7 +260,8 @@ TEST(CNorthTool, DrawsTheCompassAtTheFirstPointInTheForegroundColour)
     EXPECT_EQ(view.log.CallsOf("SetColor").front().args, "rgba(10, 20, 30, 255)");
     EXPECT_EQ(view.log.CallsOf("Vertex").front().args, "0.7, 0, 0");
     EXPECT_EQ(view.log.CallsOf("SetLineWidth").back().args, "3");
-    EXPECT_EQ(view.Commands({"Begin"}), "Begin(GL_LINE_LOOP)\nBegin(GL_LINES)\nBegin(GL_LINES)\nBegin(GL_LINES)");
+    EXPECT_EQ(view.Commands({"Begin"}),
+              "Begin(GL_LINE_LOOP)\nBegin(GL_LINES)\nBegin(GL_LINES)\nBegin(GL_LINES)");
     const tavrel::geometry::CBoundingBox3d extents = tool.GetExtents();
     EXPECT_TRUE(extents.Contains(CPoint3d(1, 1, 0.7)));
     EXPECT_TRUE(extents.Contains(CPoint3d(1, 1, -0.7)));

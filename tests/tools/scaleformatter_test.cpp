@@ -92,20 +92,21 @@ TEST(CScaleFormatter, WritesFactorsIntoTheFreeAxesOfASpatialScale)
         Scale result; // from (1.5, 1, 1)
     };
     const Case cases[] = {
-        {"2,3,4", false, 1, true, {2, 3, 4}},   {"2,3,4", true, 7, true, {2, 3, 4}},
-        {"2,3", true, 3, false, {1.5, 1, 1}},   {"2,3", false, 3, true, {2, 3, 1}},
-        {"2,3", false, 5, true, {2, 1, 3}},     {"2,3", false, 6, true, {1.5, 2, 3}},
-        {"2,3", false, 7, false, {1.5, 1, 1}},  {"2", true, 1, true, {2, 2, 2}},
-        {"2", false, 1, true, {2, 1, 1}},       {"2", false, 2, true, {1.5, 2, 1}},
-        {"2", false, 4, true, {1.5, 1, 2}},     {"2", false, 3, true, {3, 2, 1}},
-        {"2", false, 5, true, {3, 1, 2}},       {"2", false, 6, true, {1.5, 2, 2}},
-        {"2", false, 7, true, {3, 2, 2}},       {"", false, 7, false, {1.5, 1, 1}},
+        {"2,3,4", false, 1, true, {2, 3, 4}},      {"2,3,4", true, 7, true, {2, 3, 4}},
+        {"2,3", true, 3, false, {1.5, 1, 1}},      {"2,3", false, 3, true, {2, 3, 1}},
+        {"2,3", false, 5, true, {2, 1, 3}},        {"2,3", false, 6, true, {1.5, 2, 3}},
+        {"2,3", false, 7, false, {1.5, 1, 1}},     {"2", true, 1, true, {2, 2, 2}},
+        {"2", false, 1, true, {2, 1, 1}},          {"2", false, 2, true, {1.5, 2, 1}},
+        {"2", false, 4, true, {1.5, 1, 2}},        {"2", false, 3, true, {3, 2, 1}},
+        {"2", false, 5, true, {3, 1, 2}},          {"2", false, 6, true, {1.5, 2, 2}},
+        {"2", false, 7, true, {3, 2, 2}},          {"", false, 7, false, {1.5, 1, 1}},
         {"1,2,3,4", false, 7, false, {1.5, 1, 1}},
     };
     const CScaleFormatter formatter(2);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.text) + " dofs " + std::to_string(c.dofs) + (c.bUniform ? " uniform" : ""));
+        SCOPED_TRACE(std::string(c.text) + " dofs " + std::to_string(c.dofs) +
+                     (c.bUniform ? " uniform" : ""));
         double scale[3] = {1.5, 1, 1};
         EXPECT_EQ(formatter.Parse(CString(c.text), c.bUniform, true, c.dofs, scale), c.bApplied);
         EXPECT_EQ((Scale{scale[0], scale[1], scale[2]}), c.result);
@@ -169,21 +170,20 @@ TEST(CScaleFormatter, DegreesOfFreedomOutsideTheScalingAreReportedAndChangeNothi
 TEST(CScaleFormatter, UsesSemicolonsWhereTheDecimalSeparatorIsAComma)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWithDecimalSeparator(",",
-                                        []
-                                        {
-                                            std::string failures;
-                                            const CScaleFormatter formatter(1);
-                                            CheckText(failures, "three", Text(formatter.Format(1.5, 2, 0.25)),
-                                                      "1,5;2,0;~ 0,3");
-                                            double f[3] = {};
-                                            if (formatter.ParseFactors(u"1,5;;2,25", f) != 2 || f[0] != 1.5 ||
-                                                f[1] != 2.25)
-                                                failures += "1,5;;2,25\n";
-                                            // A comma is a decimal point here, not a separator.
-                                            if (formatter.ParseFactors(u"1,5", f) != 1 || f[0] != 1.5)
-                                                failures += "1,5\n";
-                                            return failures;
-                                        }),
+    EXPECT_EXIT(RunWithDecimalSeparator(
+                    ",",
+                    []
+                    {
+                        std::string failures;
+                        const CScaleFormatter formatter(1);
+                        CheckText(failures, "three", Text(formatter.Format(1.5, 2, 0.25)), "1,5;2,0;~ 0,3");
+                        double f[3] = {};
+                        if (formatter.ParseFactors(u"1,5;;2,25", f) != 2 || f[0] != 1.5 || f[1] != 2.25)
+                            failures += "1,5;;2,25\n";
+                        // A comma is a decimal point here, not a separator.
+                        if (formatter.ParseFactors(u"1,5", f) != 1 || f[0] != 1.5)
+                            failures += "1,5\n";
+                        return failures;
+                    }),
                 testing::ExitedWithCode(0), "");
 }

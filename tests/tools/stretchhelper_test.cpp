@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "geometry/transformation.h"
-#include "model/topology/arccurve.h"
 #include "model/algorithms/transformcontroller.h"
+#include "model/topology/arccurve.h"
+#include "tests/support/openings_helpers.h"
 #include "tests/tools/geomedit_helpers.h"
 #include "tools/geomutil2.h"
 #include "tools/inference/motionconstraint.h"
-#include "tests/support/openings_helpers.h"
 
 using namespace tavrel::geometry;
 
@@ -336,7 +336,8 @@ TEST_F(GluedInstanceTest, AGluedInstanceFollowsItsFaceToTheNewPlane)
 
     // A tilted face turns the instance's axes with its normal.
     const CUnitVector3d tilted(0, -1, 1);
-    pInstance->FollowGluedFace(CUnitVector3d(0, 0, 1), CPlane(0, 0, 1, -2), CPlane(CPoint3d(0, 0, 3), tilted));
+    pInstance->FollowGluedFace(CUnitVector3d(0, 0, 1), CPlane(0, 0, 1, -2),
+                               CPlane(CPoint3d(0, 0, 3), tilted));
     EXPECT_TRUE(pInstance->GetTransform().GetZAxis().IsEqual(tilted, 1e-9));
     EXPECT_NEAR(pInstance->GetTransform().GetOrigin().m_z, 3.0, 1e-9);
 }

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "view/document/preferences.h"
-#include "geometry/vector3d.h"
 #include "foundation/profile.h"
+#include "geometry/vector3d.h"
 #include "platform/defaults.h"
+#include "view/document/preferences.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
@@ -47,7 +47,8 @@ ClickStyleScope::ClickStyleScope(int style)
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     m_savedFile = defaults.file();
-    m_file = std::filesystem::temp_directory_path() / ("kv_clickstyle_" + std::to_string(::getpid()) + ".conf");
+    m_file =
+        std::filesystem::temp_directory_path() / ("kv_clickstyle_" + std::to_string(::getpid()) + ".conf");
     defaults.setFile(m_file);
     WriteProfileInt(u"Preferences", u"ClickStyle", style);
     Preferences::LoadDrawingOptions();

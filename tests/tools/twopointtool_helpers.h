@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "view/document/shellservices.h"
-#include "view/toolmanager.h"
 #include "foundation/unitsoptions.h"
 #include "model/root/korvantamodel.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpointfinder.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
 
 namespace kvtest
 {

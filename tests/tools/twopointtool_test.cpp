@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "view/document/preferences.h"
-#include "view/document/shellservices.h"
 #include "geometry/vector3d.h"
-#include "model/topology/edge.h"
-#include "model/root/korvantamodel.h"
 #include "model/components/sketchcs.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "tests/foundation/decimalseparator_helpers.h"
 #include "tests/tools/twopointtool_helpers.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
@@ -198,16 +198,11 @@ TEST_F(TwoPointToolTest, ATypedPointCompletesInTheDrawingAxes)
         CPoint3d expected; // absolute, or relative to the first point for '<'
     };
     const Case cases[] = {
-        {"[1,2,3]", false, true, CPoint3d(1, 2, 3)},
-        {"[1,2,3", false, true, CPoint3d(1, 2, 3)},
-        {" [1,2,3]", false, false, CPoint3d()},
-        {"[1,2,3]", true, true, CPoint3d(8, 1, 3)},
-        {"<1,2,3>", false, true, CPoint3d(1, 2, 3)},
-        {"<1,2,3>", true, true, CPoint3d(-2, 1, 3)},
-        {"<1,2>", false, false, CPoint3d()},
-        {"[1,2]", false, false, CPoint3d()},
-        {"[1,2,3,4]", false, false, CPoint3d()},
-        {"(1,2,3)", false, false, CPoint3d()},
+        {"[1,2,3]", false, true, CPoint3d(1, 2, 3)}, {"[1,2,3", false, true, CPoint3d(1, 2, 3)},
+        {" [1,2,3]", false, false, CPoint3d()},      {"[1,2,3]", true, true, CPoint3d(8, 1, 3)},
+        {"<1,2,3>", false, true, CPoint3d(1, 2, 3)}, {"<1,2,3>", true, true, CPoint3d(-2, 1, 3)},
+        {"<1,2>", false, false, CPoint3d()},         {"[1,2]", false, false, CPoint3d()},
+        {"[1,2,3,4]", false, false, CPoint3d()},     {"(1,2,3)", false, false, CPoint3d()},
     };
     for (const Case& c : cases)
     {
@@ -226,8 +221,7 @@ TEST_F(TwoPointToolTest, ATypedPointCompletesInTheDrawingAxes)
         {
             ASSERT_EQ(tool->m_picks.size(), 1u);
             EXPECT_TRUE(tool->m_picks[0].bTyped);
-            const CPoint3d expected =
-                c.text[0] == '<' ? first + (c.expected - CPoint3d()) : c.expected;
+            const CPoint3d expected = c.text[0] == '<' ? first + (c.expected - CPoint3d()) : c.expected;
             EXPECT_TRUE(tool->m_picks[0].second.IsEqual(expected, 1e-9)) << tool->m_picks[0].second;
             EXPECT_EQ(tool->GetState(), 0);
             EXPECT_TRUE(tool->GetSecondPoint().IsNull());
@@ -272,23 +266,23 @@ TEST_F(TwoPointToolTest, ATypedLengthGoesTowardsTheCursorAndTextBeforeTheFirstPo
 TEST(CTwoPointTool, PointsAreReadWithTheUsersSeparators)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWithDecimalSeparator(",",
-                                        []
-                                        {
-                                            std::string failures;
-                                            CTwoPointTool parser;
-                                            CPoint3d point;
-                                            if (!parser.ParseCoordinateText(CString("[1,5;2;3]"), CPoint3d(), point) ||
-                                                !point.IsEqual(CPoint3d(1.5, 2, 3), 1e-12))
-                                                failures += "[1,5;2;3]\n";
-                                            if (parser.ParseCoordinateText(CString("[1,2,3]"), CPoint3d(), point))
-                                                failures += "[1,2,3] is one number with a comma\n";
-                                            if (!parser.ParseCoordinateText(CString("<0,5;0;-1>"),
-                                                                            CPoint3d(1, 1, 1), point) ||
-                                                !point.IsEqual(CPoint3d(1.5, 1, 0), 1e-12))
-                                                failures += "<0,5;0;-1>\n";
-                                            return failures;
-                                        }),
+    EXPECT_EXIT(RunWithDecimalSeparator(
+                    ",",
+                    []
+                    {
+                        std::string failures;
+                        CTwoPointTool parser;
+                        CPoint3d point;
+                        if (!parser.ParseCoordinateText(CString("[1,5;2;3]"), CPoint3d(), point) ||
+                            !point.IsEqual(CPoint3d(1.5, 2, 3), 1e-12))
+                            failures += "[1,5;2;3]\n";
+                        if (parser.ParseCoordinateText(CString("[1,2,3]"), CPoint3d(), point))
+                            failures += "[1,2,3] is one number with a comma\n";
+                        if (!parser.ParseCoordinateText(CString("<0,5;0;-1>"), CPoint3d(1, 1, 1), point) ||
+                            !point.IsEqual(CPoint3d(1.5, 1, 0), 1e-12))
+                            failures += "<0,5;0;-1>\n";
+                        return failures;
+                    }),
                 testing::ExitedWithCode(0), "");
 }
 

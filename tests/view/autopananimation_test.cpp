@@ -18,7 +18,8 @@ TEST(AutopanAnimationTest, StepAndDelayFollowTheFrameTimes)
         double frameTime;
         double divisor;
     };
-    for (const Case& c : {Case{0.0, 32.0}, Case{0.0624, 32.0}, Case{0.1, 20.0}, Case{0.5, 4.0}, Case{1.0, 4.0}})
+    for (const Case& c :
+         {Case{0.0, 32.0}, Case{0.0624, 32.0}, Case{0.1, 20.0}, Case{0.5, 4.0}, Case{1.0, 4.0}})
         EXPECT_DOUBLE_EQ(CAutopanAnimation::StepDivisor(c.frameTime), c.divisor) << c.frameTime;
     EXPECT_NEAR(CAutopanAnimation::FrameDelay(0.02), 0.0425, 1e-12);
     EXPECT_EQ(CAutopanAnimation::FrameDelay(0.0625), 0.0);

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <string>
 
-#include "view/sketchview.h"
 #include "model/draw/offscreenglcontext.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;

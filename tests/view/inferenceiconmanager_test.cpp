@@ -13,7 +13,8 @@
 
 using tavrel::imageutils::ImageRep;
 
-namespace {
+namespace
+{
 
 GLint TextureWidth(GLuint name)
 {
@@ -36,15 +37,16 @@ protected:
         m_dir = std::filesystem::temp_directory_path() / ("kv_icons_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         m_saved = platform::Bundle::main().resourcePath();
-        for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot) {
+        for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot)
+        {
             if (slot == kMissing)
                 continue;
             const int side = slot == kOddSize ? 8 : 16;
             ImageRep image;
             image.Create(side, side, ImageRep::kFormatRGBA, 0, nullptr);
             image.SetAllAlpha(1.0);
-            ASSERT_TRUE(image.SaveToFile(ustring((m_dir / (std::string(InferenceIconManager::GetIconName(slot)) +
-                                                           ".png")).string())));
+            ASSERT_TRUE(image.SaveToFile(
+                ustring((m_dir / (std::string(InferenceIconManager::GetIconName(slot)) + ".png")).string())));
         }
         platform::Bundle::main().setResourcePath(m_dir);
     }
@@ -90,7 +92,8 @@ TEST(InferenceIconResources, EveryShippedIconIs16By16)
 {
     const std::filesystem::path saved = platform::Bundle::main().resourcePath();
     platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / ".." / ".." / "Resources");
-    for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot) {
+    for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot)
+    {
         ImageRep image;
         ASSERT_TRUE(image.LoadNamedImage(ustring(InferenceIconManager::GetIconName(slot)))) << slot;
         EXPECT_EQ(image.GetWidth(), 16) << slot;

@@ -4,13 +4,13 @@
 
 #include <GL/gl.h>
 
-#include "view/renderitembufferview.h"
-#include "view/sketchview.h"
 #include "model/draw/iglcontext.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
+#include "view/renderitembufferview.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::utils::CColor;

@@ -6,12 +6,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "view/document/preferences.h"
 #include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/document/preferences.h"
 
 namespace
 {

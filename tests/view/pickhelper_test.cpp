@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "view/sketchview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/geomfilter.h"
 #include "geometry/line3d.h"
@@ -17,16 +16,17 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
-#include "model/topology/edge.h"
-#include "model/entity/entityset.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/draw/pickrecord.h"
-#include "model/options/renderingoptions.h"
+#include "model/entity/entityset.h"
 #include "model/entity/selectionset.h"
-#include "model/undo/undomanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/view/pickview_helpers.h"
+#include "view/sketchview.h"
 
 using namespace tavrel::geometry;
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 

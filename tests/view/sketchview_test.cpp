@@ -14,36 +14,36 @@
 #include <utility>
 #include <vector>
 
-#include "viewapi/ianimation.h"
-#include "view/levelofdetailhelper.h"
+#include "foundation/notificationcenter.h"
 #include "geometry/boundingbox.h"
 #include "geometry/line3d.h"
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
-#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/text/font.h"
-#include "model/draw/offscreenglcontext.h"
+#include "model/components/sectionplane.h"
 #include "model/draw/gltextcache.h"
 #include "model/draw/kvfontoutlinedrawers.h"
-#include "model/text/kvfontoutline.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
+#include "model/draw/offscreenglcontext.h"
 #include "model/entity/selectionset.h"
+#include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
-#include "model/undo/undomanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/font.h"
+#include "model/text/kvfontoutline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/runloop.h"
+#include "view/levelofdetailhelper.h"
+#include "viewapi/ianimation.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -1020,7 +1020,8 @@ TEST(SketchViewTest, OutlineFontsDrawTheirGlyphsAsGeometry)
     view.SetupProjection();
     const CColor white(255, 255, 255, 255), red(255, 0, 0, 255);
     int inked[3] = {};
-    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline}) {
+    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline})
+    {
         auto* pFont = new CKvFont;
         pFont->Set(u"DejaVu Sans", false, false, 40, false, 1.0);
         pFont->SetTextCacheKind(kind);
@@ -1113,12 +1114,14 @@ TEST(SketchViewTest, FilledOutlinesInkOnlyTheRingOfAnO)
     glOrtho(0, TestView::kWidth, 0, TestView::kHeight, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     // Ink of the window pixel at (x, y), y counted from the bottom.
-    const auto inked = [](double x, double y) {
+    const auto inked = [](double x, double y)
+    {
         unsigned char rgba[4] = {};
         glReadPixels(static_cast<int>(x), static_cast<int>(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return rgba[0] < 128;
     };
-    for (const char16_t* face : {u"DejaVu Sans", u"Nimbus Sans"}) {
+    for (const char16_t* face : {u"DejaVu Sans", u"Nimbus Sans"})
+    {
         const std::string name = CString(face).ToUTF8();
         const auto font = platform::findFont(name, false, false, 100.0);
         ASSERT_FALSE(font->isSystem) << name << " is not installed (scripts/install-deps brings it)";
@@ -1137,9 +1140,8 @@ TEST(SketchViewTest, FilledOutlinesInkOnlyTheRingOfAnO)
         glClear(GL_COLOR_BUFFER_BIT);
         glColor4ub(0, 0, 0, 255);
         cache.Draw();
-        const auto pixel = [&](double fx, double fy) {
-            return inked(12.0 + fx * (maxX - minX) * s, 4.0 + fy * 40.0);
-        };
+        const auto pixel = [&](double fx, double fy)
+        { return inked(12.0 + fx * (maxX - minX) * s, 4.0 + fy * 40.0); };
         EXPECT_TRUE(pixel(0.07, 0.5)) << name << ": left of the ring";
         EXPECT_TRUE(pixel(0.93, 0.5)) << name << ": right of the ring";
         EXPECT_TRUE(pixel(0.5, 0.05)) << name << ": bottom of the ring";
@@ -1149,11 +1151,13 @@ TEST(SketchViewTest, FilledOutlinesInkOnlyTheRingOfAnO)
         EXPECT_FALSE(inked(2, 2)) << name;
     }
     glLoadIdentity();
-    for (bool clockwise : {false, true}) {
+    for (bool clockwise : {false, true})
+    {
         glClear(GL_COLOR_BUFFER_BIT);
         CKvFontOutline* pOutline = CKvFontOutline::Create();
         const double xs[4] = {10, 30, 30, 10}, ys[4] = {10, 10, 30, 30};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             const int k = clockwise ? 3 - i : i;
             if (i == 0)
                 pOutline->MoveTo(tavrel::geometry::CPoint2d(xs[k], ys[k]));

@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "viewapi/ianimation.h"
-#include "view/sketchview.h"
-#include "view/viewinfo.h"
 #include "foundation/notificationcenter.h"
 #include "model/draw/offscreenglcontext.h"
+#include "model/draw/slideshow.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/pageoptions.h"
-#include "model/options/renderingoptions.h"
-#include "model/draw/slideshow.h"
 #include "model/scenes/slideshowoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
 #include "platform/runloop.h"
+#include "view/sketchview.h"
+#include "view/viewinfo.h"
+#include "viewapi/ianimation.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
@@ -157,7 +157,8 @@ protected:
     CViewPage* AddScene(int n, double transitionTime, bool bInSlideshow = true)
     {
         m_view.GetViewDefinition()->SetCamera(Camera(n));
-        CViewPage* pPage = m_view.InsertPage(Pages()->GetCount() - 1, kPageCamera, CString(), CString(), bInSlideshow);
+        CViewPage* pPage =
+            m_view.InsertPage(Pages()->GetCount() - 1, kPageCamera, CString(), CString(), bInSlideshow);
         pPage->SetTransitionTime(transitionTime);
         pPage->SetDelayTime(1.0);
         m_view.GetViewDefinition()->SetCamera(Camera(0));
@@ -209,8 +210,9 @@ TEST_F(SketchViewAnimTest, SuspendedAnimationsWaitAndSettingTheSameOneIsReported
     IAnimation* pTransition = m_view.GetCurrentAnimationObject();
     testing::internal::CaptureStderr();
     m_view.SetAnimation(pTransition);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("(m_pAnimation == NULL) || (m_pAnimation != pAnimation)"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("(m_pAnimation == NULL) || (m_pAnimation != pAnimation)"),
+        std::string::npos);
     EXPECT_EQ(m_view.GetCurrentAnimationObject(), pTransition);
 
     m_view.PauseSlideshow();

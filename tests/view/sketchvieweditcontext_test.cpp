@@ -3,14 +3,14 @@
 #include <functional>
 #include <string>
 
-#include "view/sketchview.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
+#include "view/sketchview.h"
 
 using tavrel::utils::CColor;
 

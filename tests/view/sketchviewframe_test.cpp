@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "view/levelofdetailhelper.h"
-#include "view/sketchview.h"
 #include "foundation/notificationcenter.h"
-#include "model/root/korvantamodel.h"
 #include "model/components/component.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/runloop.h"
 #include "tests/support/boxscene.h"
+#include "view/levelofdetailhelper.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
@@ -453,7 +453,8 @@ TEST_F(FrameRoadTest, TheBoxSceneShowsWhereTheCameraPutsIt)
     const POINT corner = kvtest::BoxScene::EmptyCorner();
     EXPECT_EQ(scene.view.ReadPixel(corner.x, corner.y), kvtest::BoxScene::kBackground);
     // The moved instance shows where its placement puts it, not at the definition's origin.
-    const POINT cube = scene.view.ScreenPoint(kvtest::BoxScene::InstancePlacement() * CPoint3d(0.25, 0, 0.25));
+    const POINT cube =
+        scene.view.ScreenPoint(kvtest::BoxScene::InstancePlacement() * CPoint3d(0.25, 0, 0.25));
     EXPECT_NE(scene.view.ReadPixel(cube.x, cube.y), kvtest::BoxScene::kBackground);
 
     // Without edges the box's faces cover the area its corners project to: its pixels inside their
@@ -498,9 +499,8 @@ TEST_F(FrameRoadTest, SectionCutsDrawInTheCutColourWhereThePlaneMeetsTheBox)
         pOptions->SetSectionDisplayFlags(kSectionDisplayCuts);
     }
     scene.view.Refresh(0, true);
-    const auto count = [&](CColor color) {
-        return scene.view.CountPixels([color](CColor c) { return c == color; });
-    };
+    const auto count = [&](CColor color)
+    { return scene.view.CountPixels([color](CColor c) { return c == color; }); };
     const POINT above = scene.view.ScreenPoint(tavrel::geometry::CPoint3d(1, 0, 1.5));
     const POINT below = scene.view.ScreenPoint(tavrel::geometry::CPoint3d(1, 0, 0.5));
     EXPECT_NE(scene.view.ReadPixel(above.x, above.y), kvtest::BoxScene::kFrontColor);

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "model/components/sketchcs.h"
+#include "model/entity/selectionset.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
+#include "model/undo/undomanager.h"
+#include "platform/clock.h"
+#include "tests/support/boxscene.h"
 #include "view/autopananimation.h"
 #include "view/commands/command.h"
 #include "view/document/shellservices.h"
@@ -15,14 +23,6 @@
 #include "view/toolmanager.h"
 #include "view/viewanalysers.h"
 #include "view/viewinfo.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/entity/selectionset.h"
-#include "model/components/sketchcs.h"
-#include "model/undo/undomanager.h"
-#include "platform/clock.h"
-#include "tests/support/boxscene.h"
 
 using namespace tavrel::geometry;
 using kvtest::BoxScene;
@@ -162,8 +162,11 @@ TEST_F(SketchViewNavTest, ZoomByFactorLimitsTheFieldOfView)
         bool bChanged;
         double expected;
     };
-    const Case cases[] = {{100, 0.5, true, 120}, {35, 1.0, true, 70}, {10, -0.95, true, 1},
-                          {120, 0.5, false, 120}, {35, 0.0, false, 35}};
+    const Case cases[] = {{100, 0.5, true, 120},
+                          {35, 1.0, true, 70},
+                          {10, -0.95, true, 1},
+                          {120, 0.5, false, 120},
+                          {35, 0.0, false, 35}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.fov << " x " << c.factor);
@@ -363,7 +366,7 @@ TEST_F(SketchViewNavTest, AutopanStartsWithinTwoPixelsOfTheBorder)
         CVector3d direction;
     };
     const Case cases[] = {
-        {1, h / 2, true, CVector3d(-1, 0, 0)},  {2, h / 2, false, CVector3d()},
+        {1, h / 2, true, CVector3d(-1, 0, 0)},    {2, h / 2, false, CVector3d()},
         {w - 1, h / 2, true, CVector3d(1, 0, 0)}, {w - 2, h / 2, false, CVector3d()},
         {w / 2, 0, true, CVector3d(0, 1, 0)},     {w / 2, h - 1, true, CVector3d(0, -1, 0)},
         {0, h, true, CVector3d(-1, -1, 0)},       {w / 2, h / 2, false, CVector3d()},

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <set>
 
-#include "view/pickhelper.h"
-#include "view/viewanalysers.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/draw/pickrecord.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/draw/pickrecord.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
+#include "view/pickhelper.h"
+#include "view/viewanalysers.h"
 
 using namespace tavrel::geometry;
 using kvtest::BoxScene;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "view/sketchview.h"
+#include "model/draw/iglcontext.h"
 #include "render/renderengine.h"
 #include "render/scene.h"
-#include "model/draw/iglcontext.h"
 #include "tests/support/boxscene.h"
+#include "view/sketchview.h"
 
 namespace
 {

@@ -6,22 +6,22 @@
 #include <memory>
 #include <vector>
 
-#include "view/itembuffer.h"
-#include "view/sketchview.h"
-#include "xml/Variant.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
+#include "model/draw/npredgesettings.h"
 #include "model/draw/offscreenglcontext.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/npredge.h"
-#include "model/draw/npredgesettings.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
-#include "model/undo/undomanager.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
+#include "view/itembuffer.h"
+#include "view/sketchview.h"
+#include "xml/Variant.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

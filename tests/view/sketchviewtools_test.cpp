@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/boxscene.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
-#include "model/options/renderingoptions.h"
-#include "model/scenes/viewdefinition.h"
-#include "tests/support/boxscene.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint3d;

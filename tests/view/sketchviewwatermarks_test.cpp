@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "view/sketchview.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
+#include "view/sketchview.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "model/root/korvantamodel.h"
-#include "model/text/text.h"
-#include "model/text/dimensionlinear.h"
 #include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/text.h"
 #include "model/undo/undomanager.h"
 #include "platform/event.h"
 #include "platform/window.h"
@@ -217,8 +217,9 @@ TEST_F(ToolTest, ADimensionIsEditedOnOneLine)
     CDimensionLinear* pDimension = nullptr;
     {
         CUndoSuspend suspend(true);
-        pDimension = static_cast<CDimensionLinear*>(pModel->GetRootComponent()->AddEntity(new CDimensionLinear(
-            CPointRef(tavrel::geometry::CPoint3d(0, 0, 0)), CPointRef(tavrel::geometry::CPoint3d(10, 0, 0)))));
+        pDimension = static_cast<CDimensionLinear*>(pModel->GetRootComponent()->AddEntity(
+            new CDimensionLinear(CPointRef(tavrel::geometry::CPoint3d(0, 0, 0)),
+                                 CPointRef(tavrel::geometry::CPoint3d(10, 0, 0)))));
     }
     CUndoManager* pUndo = pModel->GetUndoManager();
     const int operations = pUndo->GetUndoStackSize();

@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "view/document/shellservices.h"
-#include "view/tool.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
 
 // Outside the anonymous namespace, so that its run-time name is the plain class name.
 // A tool that writes every call it gets into a shared journal and answers as told.
 class CProbeTool : public CTool
 {
 public:
-    CProbeTool(std::vector<std::string>& journal, std::string name) : m_journal(journal), m_name(std::move(name))
+    CProbeTool(std::vector<std::string>& journal, std::string name)
+        : m_journal(journal), m_name(std::move(name))
     {
     }
     ~CProbeTool() override
@@ -125,7 +126,8 @@ TEST_F(ToolManagerTest, PushOntoAnEmptyStackAsksNothingAndSuspendsTheToolBelow)
     journal.clear();
     CProbeTool* pSecond = Probe("second");
     EXPECT_TRUE(manager.PushTool(pSecond, 10509, true));
-    EXPECT_EQ(journal, (std::vector<std::string>{"first: can-suspend", "first: suspend", "second: activate"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"first: can-suspend", "first: suspend", "second: activate"}));
     EXPECT_EQ(manager.GetStackDepth(), 2);
     EXPECT_EQ(manager.GetActiveToolId(), 10509u);
     EXPECT_TRUE(manager.HasToolWithId(10508));
@@ -155,7 +157,8 @@ TEST_F(ToolManagerTest, SameFamilyReplacesOtherwiseTheStackGrows)
         pPushed->m_family = c.familyPushed;
         local.PushTool(pBelow, 1, false);
         EXPECT_TRUE(local.PushTool(pPushed, 2, c.bReplace));
-        EXPECT_EQ(local.GetStackDepth(), c.depth) << c.familyBelow << " " << c.familyPushed << " " << c.bReplace;
+        EXPECT_EQ(local.GetStackDepth(), c.depth)
+            << c.familyBelow << " " << c.familyPushed << " " << c.bReplace;
         EXPECT_EQ(local.GetActiveTool(), pPushed);
     }
 }
@@ -293,7 +296,8 @@ TEST_F(ToolManagerTest, AToolThatLeavesTheStackInsideItsOwnEventIsDeletedLater)
     pTool->m_pDeleted = &bDeleted;
     manager.PushTool(Probe("base"), 1, false);
     manager.PushTool(pTool, 2, false);
-    pTool->m_onDown = [&] {
+    pTool->m_onDown = [&]
+    {
         manager.ReplaceTool(Probe("next"), 3);
         manager.PopTool();
         EXPECT_FALSE(bDeleted);
@@ -312,7 +316,8 @@ TEST_F(ToolManagerTest, ForwardedEventsReachEveryToolAndADeferredPopWaits)
     journal.clear();
     manager.OnEntityChanged(nullptr);
     manager.OnModelEvent(nullptr);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a: entity 1", "b: entity 1", "a: entity 5", "b: entity 5"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a: entity 1", "b: entity 1", "a: entity 5", "b: entity 5"}));
 
     manager.RequestPop(0);
     EXPECT_EQ(manager.GetStackDepth(), 1);

@@ -8,21 +8,21 @@
 #include <cmath>
 #include <vector>
 
-#include "view/sketchview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/geomfilter.h"
 #include "model/components/component.h"
+#include "model/components/sketchcs.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/draw/offscreenglcontext.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sketchcs.h"
-#include "model/text/text.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "platform/fonts.h"
 #include "tests/view/pickview_helpers.h"
+#include "view/sketchview.h"
 
 using namespace tavrel::geometry;
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "foundation/notificationcenter.h"
+#include "model/entity/selectionset.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/entity/selectionset.h"
 #include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"

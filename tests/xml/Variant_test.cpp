@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/color.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/color.h"
-#include "xml/xmlnamespaces.h"
 #include "tests/xml/xml_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::Variant;
 using tavrel::geometry::CPoint3d;

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "xml/ziparchive.h"
 #include "foundation/fileutils.h"
+#include "tests/support/zippackage_helpers.h"
+#include "tests/xml/xml_helpers.h"
 #include "xml/xercesxmlio.h"
 #include "xml/xmlnamespaces.h"
-#include "tests/xml/xml_helpers.h"
-#include "tests/support/zippackage_helpers.h"
+#include "xml/ziparchive.h"
 
 using tavrel::DocumentPersister;
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "xml/xmlhelpers.h"
 #include "tests/xml/xml_helpers.h"
+#include "xml/xmlhelpers.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/xml/xml_helpers.h"
 #include "xml/xercesxmlio.h"
 #include "xml/xmlio.h"
-#include "tests/xml/xml_helpers.h"
 
 namespace
 {

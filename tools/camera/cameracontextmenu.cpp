@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "view/commands/command.h"
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "view/toolmanager.h"
 #include "model/components/component.h"
 #include "model/entity/entityset.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "tools/camera/cameratool.h"
 #include "tools/camera/cameratools.h"
 #include "tools/camera/camerawalktool.h"
+#include "view/commands/command.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {

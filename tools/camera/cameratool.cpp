@@ -6,25 +6,25 @@
 #include <memory>
 #include <numbers>
 
-#include "view/commands/command.h"
-#include "model/root/activeview.h"
-#include "viewapi/ianimation.h"
-#include "viewapi/isketchview.h"
-#include "view/pickhelper.h"
-#include "view/document/preferences.h"
-#include "view/document/shellservices.h"
-#include "view/sketchview.h"
-#include "view/toolmanager.h"
-#include "view/viewanalysers.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/profile.h"
 #include "model/components/component.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
 #include "tools/camera/cameracontextmenu.h"
+#include "view/commands/command.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
+#include "view/pickhelper.h"
+#include "view/sketchview.h"
+#include "view/toolmanager.h"
+#include "view/viewanalysers.h"
+#include "viewapi/ianimation.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint2d;
@@ -52,13 +52,13 @@ struct ModeCursors
 };
 
 constexpr ModeCursors kModeCursors[] = {
-    {419, 900, false},  // orbit
-    {1003, 901, true},  // pan
-    {418, 903, false},  // turn
-    {420, 904, false},  // walk
-    {421, 907, true},   // zoom
-    {421, 905, false},  // field of view
-    {422, 906, true},   // zoom window
+    {419, 900, false}, // orbit
+    {1003, 901, true}, // pan
+    {418, 903, false}, // turn
+    {420, 904, false}, // walk
+    {421, 907, true},  // zoom
+    {421, 905, false}, // field of view
+    {422, 906, true},  // zoom window
 };
 
 // Where the ray meets the plane through the point with the normal; false when it runs along it.
@@ -436,8 +436,9 @@ void CCameraTool::BeginOrbit(int x, int y, ISketchView* pView)
     }
     const CViewDefinition& definition = *pView->GetViewDefinition();
     const CCamera& camera = definition.GetCamera();
-    const double h = camera.GetPerspective() ? definition.GetViewHeightAt(camera.GetEye().Distance(m_orbitCenter))
-                                             : definition.GetParallelHeight();
+    const double h = camera.GetPerspective()
+                         ? definition.GetViewHeightAt(camera.GetEye().Distance(m_orbitCenter))
+                         : definition.GetParallelHeight();
     m_orbitRadius = h / 2.0;
     const int width = ViewportWidth(definition);
     const int height = ViewportHeight(definition);
@@ -453,7 +454,8 @@ void CCameraTool::BeginPan(int x, int y, ISketchView* pView)
     CPickHelper helper(pView, pixel, 0);
     CPoint3d picked;
     bool bFound = helper.PickModelPoint(picked);
-    if (!bFound && pRoot != nullptr && !pRoot->GetBounds().IsEmpty() && helper.TestBoundingBox(pRoot->GetBounds()) != 0)
+    if (!bFound && pRoot != nullptr && !pRoot->GetBounds().IsEmpty() &&
+        helper.TestBoundingBox(pRoot->GetBounds()) != 0)
     {
         CViewAnalyzer analyzer(pView);
         analyzer.AnalyzeAroundPoint(pixel);
@@ -561,7 +563,8 @@ bool CCameraTool::Turn(int x, int y, ISketchView* pView)
     const CPoint3d eye = camera.GetEye();
     CPoint3d target = camera.GetTarget();
     CTransformation::Rotation(eye, CUnitVector3d(axis), angle).Transform(target);
-    definition.SetEyeTargetUp(eye, target, CVector3d(ComputeUprightUp(eye, target, CVector3d(definition.GetYAxis()))));
+    definition.SetEyeTargetUp(eye, target,
+                              CVector3d(ComputeUprightUp(eye, target, CVector3d(definition.GetYAxis()))));
     return true;
 }
 
@@ -631,7 +634,8 @@ bool CCameraTool::SetFieldOfViewKeepingSize(double fov, ISketchView* pView)
     definition.SetFOV(wanted);
     const double distance = camera.GetEye().Distance(m_panPoint);
     const double toRadians = kPi / 180.0;
-    const double move = distance - distance * std::tan(current * toRadians / 2) / std::tan(wanted * toRadians / 2);
+    const double move =
+        distance - distance * std::tan(current * toRadians / 2) / std::tan(wanted * toRadians / 2);
     CVector3d along(camera.GetDirection());
     along = along * move;
     definition.SetEyeTargetUp(camera.GetEye() + along, camera.GetTarget() + along, CVector3d(camera.GetUp()));

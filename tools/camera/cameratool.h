@@ -5,10 +5,10 @@
 // and re-centres the view on a double-click. Camera changes are view state, never model edits.
 #pragma once
 
-#include "view/tool.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
+#include "view/tool.h"
 
 class CSketchView;
 

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <string>
 
-#include "viewapi/isketchview.h"
-#include "view/document/shellservices.h"
-#include "view/toolmanager.h"
-#include "geometry/tolerance.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/profile.h"
+#include "geometry/tolerance.h"
 #include "model/draw/cameratransition.h"
 #include "model/scenes/viewdefinition.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

@@ -93,4 +93,3 @@ public:
     UINT GetStatusTextId() override { return 10004; }
     int GetCameraChangeKind() override { return 7; }
 };
-

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <numbers>
 
-#include "viewapi/isketchview.h"
+#include "foundation/lengthformatter.h"
 #include "geometry/line3d.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/lengthformatter.h"
-#include "model/draw/cameratransition.h"
 #include "model/components/component.h"
+#include "model/draw/cameratransition.h"
 #include "model/entity/instancepath.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -45,7 +45,7 @@ int WalkViewportSize(const CViewDefinition& definition, int index)
 
 // The first hit along the segment, as a distance from its start; false without one.
 bool WalkHitDistance(CComponent* pRoot, const CPoint3d& from, const CVector3d& direction, double length,
-                 double& distance)
+                     double& distance)
 {
     if (pRoot == nullptr || length <= 0.0)
         return false;
@@ -200,7 +200,8 @@ void CCameraWalkTool::TurnStep(ISketchView* pView)
     const CPoint3d eye = camera.GetEye();
     CPoint3d target = camera.GetTarget();
     CTransformation::Rotation(eye, definition.GetYAxis(), -angle).Transform(target);
-    definition.SetEyeTargetUp(eye, target, CVector3d(ComputeUprightUp(eye, target, CVector3d(definition.GetYAxis()))));
+    definition.SetEyeTargetUp(eye, target,
+                              CVector3d(ComputeUprightUp(eye, target, CVector3d(definition.GetYAxis()))));
 }
 
 double CCameraWalkTool::MeasureEyeHeight(const CPoint3d& eye)
@@ -284,14 +285,16 @@ void CCameraWalkTool::SlideStep(ISketchView* pView)
     if (m_lastPoint.x == m_downPoint.x && m_lastPoint.y == m_downPoint.y)
         return;
     CComponent* pRoot = GetActiveRoot();
-    const double scale = pRoot != nullptr && !pRoot->GetBounds().IsEmpty() ? pRoot->GetBounds().GetDiagonal() : 0.0;
+    const double scale =
+        pRoot != nullptr && !pRoot->GetBounds().IsEmpty() ? pRoot->GetBounds().GetDiagonal() : 0.0;
     const double rate = GetRate(pView);
     const double a = GetTurnSpeed() * scale / rate;
     const double b = GetVerticalSpeed() * scale / rate;
     CViewDefinition& definition = *pView->GetViewDefinition();
     const CCamera& camera = definition.GetCamera();
     const CVector3d offset = CVector3d(definition.GetXAxis()) * a + CVector3d(definition.GetYAxis()) * b;
-    definition.SetEyeTargetUp(camera.GetEye() + offset, camera.GetTarget() + offset, CVector3d(camera.GetUp()));
+    definition.SetEyeTargetUp(camera.GetEye() + offset, camera.GetTarget() + offset,
+                              CVector3d(camera.GetUp()));
 }
 
 // ---- input
@@ -335,13 +338,26 @@ bool CCameraWalkTool::OnKeyDown(UINT key, UINT repeatCount, UINT flags, ISketchV
 {
     switch (key)
     {
-    case kKeyUpArrow: m_arrowKeys |= kArrowUp; break;
-    case kKeyDownArrow: m_arrowKeys |= kArrowDown; break;
-    case kKeyLeftArrow: m_arrowKeys |= kArrowLeft; break;
-    case kKeyRightArrow: m_arrowKeys |= kArrowRight; break;
-    case kToolShift: m_walkFlags |= kToolShift; break;
-    case kToolOption: m_bFast = true; break;
-    default: break;
+    case kKeyUpArrow:
+        m_arrowKeys |= kArrowUp;
+        break;
+    case kKeyDownArrow:
+        m_arrowKeys |= kArrowDown;
+        break;
+    case kKeyLeftArrow:
+        m_arrowKeys |= kArrowLeft;
+        break;
+    case kKeyRightArrow:
+        m_arrowKeys |= kArrowRight;
+        break;
+    case kToolShift:
+        m_walkFlags |= kToolShift;
+        break;
+    case kToolOption:
+        m_bFast = true;
+        break;
+    default:
+        break;
     }
     if (m_arrowKeys != 0)
         StartWalking();
@@ -352,13 +368,26 @@ bool CCameraWalkTool::OnKeyUp(UINT key, UINT repeatCount, UINT flags, ISketchVie
 {
     switch (key)
     {
-    case kKeyUpArrow: m_arrowKeys &= ~static_cast<UINT>(kArrowUp); break;
-    case kKeyDownArrow: m_arrowKeys &= ~static_cast<UINT>(kArrowDown); break;
-    case kKeyLeftArrow: m_arrowKeys &= ~static_cast<UINT>(kArrowLeft); break;
-    case kKeyRightArrow: m_arrowKeys &= ~static_cast<UINT>(kArrowRight); break;
-    case kToolShift: m_walkFlags &= ~static_cast<UINT>(kToolShift); break;
-    case kToolOption: m_bFast = false; break;
-    default: break;
+    case kKeyUpArrow:
+        m_arrowKeys &= ~static_cast<UINT>(kArrowUp);
+        break;
+    case kKeyDownArrow:
+        m_arrowKeys &= ~static_cast<UINT>(kArrowDown);
+        break;
+    case kKeyLeftArrow:
+        m_arrowKeys &= ~static_cast<UINT>(kArrowLeft);
+        break;
+    case kKeyRightArrow:
+        m_arrowKeys &= ~static_cast<UINT>(kArrowRight);
+        break;
+    case kToolShift:
+        m_walkFlags &= ~static_cast<UINT>(kToolShift);
+        break;
+    case kToolOption:
+        m_bFast = false;
+        break;
+    default:
+        break;
     }
     if (m_arrowKeys == 0 && !m_bDragging)
         StopWalking();

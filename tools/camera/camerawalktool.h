@@ -6,8 +6,8 @@
 // before obstacles.
 #pragma once
 
-#include "viewapi/ianimation.h"
 #include "tools/camera/cameratools.h"
+#include "viewapi/ianimation.h"
 
 class CCameraWalkTool : public CCameraEyeHeightTool, public IAnimation
 {

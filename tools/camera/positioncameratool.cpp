@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "view/toolmanager.h"
+#include "foundation/cexception.h"
+#include "foundation/lengthformatter.h"
 #include "geometry/tolerance.h"
 #include "geometry/vector3d.h"
-#include "foundation/lengthformatter.h"
-#include "foundation/cexception.h"
-#include "model/scenes/camera.h"
 #include "model/draw/cameratransition.h"
+#include "model/root/activeview.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "tools/camera/cameratools.h"
 #include "tools/inference/inputpointfinder.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
 

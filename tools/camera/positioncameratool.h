@@ -5,8 +5,8 @@
 // offset can be typed into the measurements box at any time; it is shared by every such tool.
 #pragma once
 
-#include "view/tool.h"
 #include "tools/inference/inputpoint.h"
+#include "view/tool.h"
 
 class CPositionCameraTool : public CTool
 {

@@ -1,7 +1,7 @@
 #include "tools/document/autosavelist.h"
 
-#include "foundation/profile.h"
 #include "foundation/CString.h"
+#include "foundation/profile.h"
 
 namespace autosave_list
 {

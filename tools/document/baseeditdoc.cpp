@@ -2,41 +2,41 @@
 
 #include <memory>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
-#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
 #include "foundation/messagelog.h"
 #include "foundation/msgbox.h"
-#include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "geometry/tolerance.h"
+#include "model/algorithms/faceintersector.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/filters.h"
+#include "model/entity/selectioncommands.h"
+#include "model/entity/selectionset.h"
+#include "model/materials/image.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/activeview.h"
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/curve.h"
-#include "model/entity/drawingelement.h"
 #include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/enumtopology.h"
 #include "model/topology/face.h"
-#include "model/algorithms/faceintersector.h"
-#include "model/entity/filters.h"
-#include "model/materials/image.h"
-#include "model/materials/materialmanager.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/entity/selectioncommands.h"
-#include "model/entity/selectionset.h"
-#include "model/components/sketchcs.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/topology/vertex.h"
-#include "model/topology/loop.h"
-#include "model/topology/edgeuse.h"
 #include "tools/alignaxestoface.h"
 #include "tools/document/edittexturehelper.h"
 #include "tools/inference/inputpointfinder.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {
@@ -76,8 +76,7 @@ bool IsLockedElement(CEntity* pEntity)
 }
 
 // Calls the action for every item an owner's enumerator hands out; the enumerator is deleted after.
-template <typename T, typename Enum, typename Action>
-void ForEachOf(Enum* pEnum, Action action)
+template <typename T, typename Enum, typename Action> void ForEachOf(Enum* pEnum, Action action)
 {
     std::unique_ptr<Enum> walk(pEnum);
     if (!walk)
@@ -307,10 +306,12 @@ void CBaseEditDoc::HideSelection(bool bAlsoFacesOfEdges)
         if (!bAlsoFacesOfEdges)
             continue;
         if (CEdge* pEdge = dynamic_cast<CEdge*>(pElement))
-            ForEachOf<CFace>(pEdge->EnumFaces(), [&](CFace* pFace) {
-                pFace->SetHidden(true);
-                m_hiddenEntities.AddWithUndo(pFace);
-            });
+            ForEachOf<CFace>(pEdge->EnumFaces(),
+                             [&](CFace* pFace)
+                             {
+                                 pFace->SetHidden(true);
+                                 m_hiddenEntities.AddWithUndo(pFace);
+                             });
     }
     selection.Clear(true);
     if (pUndo != nullptr)
@@ -331,14 +332,16 @@ void CBaseEditDoc::UnhideSelection()
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty() || selection.IsAllLocked())
         return;
-    RunOperation(kShowOperation, 2, [&] {
-        for (CEntity* pEntity : EntitiesOf(selection))
-        {
-            CDrawingElement* pElement = AsElement(pEntity);
-            if (pElement != nullptr && pElement->IsHiddenFlag() && !pElement->IsLocked())
-                pElement->SetHidden(false);
-        }
-    });
+    RunOperation(kShowOperation, 2,
+                 [&]
+                 {
+                     for (CEntity* pEntity : EntitiesOf(selection))
+                     {
+                         CDrawingElement* pElement = AsElement(pEntity);
+                         if (pElement != nullptr && pElement->IsHiddenFlag() && !pElement->IsLocked())
+                             pElement->SetHidden(false);
+                     }
+                 });
 }
 
 void CBaseEditDoc::ToggleHideSelection()
@@ -355,25 +358,29 @@ void CBaseEditDoc::UnhideAll()
     KV_ASSERT(pRoot);
     if (pRoot == nullptr || pRoot->IsEmpty())
         return;
-    RunOperation(kShowOperation, 2, [&] {
-        m_hiddenEntities.RemoveAllWithUndo();
-        const std::vector<CDrawingElement*> elements = pRoot->GetElements();
-        for (CDrawingElement* pElement : elements)
-            if (pElement != nullptr && pElement->IsHiddenFlag() && !pElement->IsLocked())
-                pElement->SetHidden(false);
-    });
+    RunOperation(kShowOperation, 2,
+                 [&]
+                 {
+                     m_hiddenEntities.RemoveAllWithUndo();
+                     const std::vector<CDrawingElement*> elements = pRoot->GetElements();
+                     for (CDrawingElement* pElement : elements)
+                         if (pElement != nullptr && pElement->IsHiddenFlag() && !pElement->IsLocked())
+                             pElement->SetHidden(false);
+                 });
 }
 
 void CBaseEditDoc::UnhideLast()
 {
     if (m_hiddenEntities.IsEmpty())
         return;
-    RunOperation(kShowOperation, 2, [&] {
-        for (int i = 0; i < m_hiddenEntities.GetCount(); ++i)
-            if (CDrawingElement* pElement = AsElement(m_hiddenEntities.GetAt(i)))
-                pElement->SetHidden(false);
-        m_hiddenEntities.RemoveAllWithUndo();
-    });
+    RunOperation(kShowOperation, 2,
+                 [&]
+                 {
+                     for (int i = 0; i < m_hiddenEntities.GetCount(); ++i)
+                         if (CDrawingElement* pElement = AsElement(m_hiddenEntities.GetAt(i)))
+                             pElement->SetHidden(false);
+                     m_hiddenEntities.RemoveAllWithUndo();
+                 });
 }
 
 bool CBaseEditDoc::HideOrShowMatching(bool bHide, bool (*pMatch)(CEntity*))
@@ -389,40 +396,45 @@ bool CBaseEditDoc::HideOrShowMatching(bool bHide, bool (*pMatch)(CEntity*))
         if (pTop != nullptr && pTop->GetNameId() != kHideOperation)
             m_hiddenEntities.EraseAll();
     }
-    RunOperation(bHide ? kHideOperation : kShowOperation, 2, [&] {
-        std::vector<CComponent*> components{pActive};
-        CEntitySet definitions;
-        pActive->CollectDefinitions(definitions, true);
-        for (CEntity* pEntity : definitions)
-            if (CComponent* pComponent = dynamic_cast<CComponent*>(pEntity))
-                components.push_back(pComponent);
-        for (CComponent* pComponent : components)
-        {
-            const std::vector<CDrawingElement*> elements = pComponent->GetElements();
-            for (CDrawingElement* pElement : elements)
-            {
-                if (pElement == nullptr || !pMatch(pElement))
-                    continue;
-                if (bHide)
-                    m_hiddenEntities.AddWithUndo(pElement);
-                pElement->SetHidden(bHide);
-            }
-        }
-    });
+    RunOperation(bHide ? kHideOperation : kShowOperation, 2,
+                 [&]
+                 {
+                     std::vector<CComponent*> components{pActive};
+                     CEntitySet definitions;
+                     pActive->CollectDefinitions(definitions, true);
+                     for (CEntity* pEntity : definitions)
+                         if (CComponent* pComponent = dynamic_cast<CComponent*>(pEntity))
+                             components.push_back(pComponent);
+                     for (CComponent* pComponent : components)
+                     {
+                         const std::vector<CDrawingElement*> elements = pComponent->GetElements();
+                         for (CDrawingElement* pElement : elements)
+                         {
+                             if (pElement == nullptr || !pMatch(pElement))
+                                 continue;
+                             if (bHide)
+                                 m_hiddenEntities.AddWithUndo(pElement);
+                             pElement->SetHidden(bHide);
+                         }
+                     }
+                 });
     return true;
 }
 
 void CBaseEditDoc::HideConstructionGeometry(bool bHide)
 {
-    HideOrShowMatching(bHide, [](CEntity* pEntity) {
-        return dynamic_cast<CConstructionLine*>(pEntity) != nullptr ||
-               dynamic_cast<CConstructionPoint*>(pEntity) != nullptr;
-    });
+    HideOrShowMatching(bHide,
+                       [](CEntity* pEntity)
+                       {
+                           return dynamic_cast<CConstructionLine*>(pEntity) != nullptr ||
+                                  dynamic_cast<CConstructionPoint*>(pEntity) != nullptr;
+                       });
 }
 
 void CBaseEditDoc::HideSectionPlanes(bool bHide)
 {
-    HideOrShowMatching(bHide, [](CEntity* pEntity) { return dynamic_cast<CSectionPlane*>(pEntity) != nullptr; });
+    HideOrShowMatching(bHide,
+                       [](CEntity* pEntity) { return dynamic_cast<CSectionPlane*>(pEntity) != nullptr; });
 }
 
 // ---- deleting
@@ -436,14 +448,17 @@ void CBaseEditDoc::AddEnclosedSoftEdges(CEntitySet& entities)
         CFace* pFace = dynamic_cast<CFace*>(pEntity);
         if (pFace == nullptr)
             continue;
-        ForEachOf<CEdge>(pFace->EnumEdges(), [&](CEdge* pEdge) {
-            if (!pEdge->IsSoft(pOptions) || entities.Contains(pEdge))
-                return;
-            bool bAllFacesIn = true;
-            ForEachOf<CFace>(pEdge->EnumFaces(), [&](CFace* pOther) { bAllFacesIn = bAllFacesIn && entities.Contains(pOther); });
-            if (bAllFacesIn)
-                enclosed.push_back(pEdge);
-        });
+        ForEachOf<CEdge>(pFace->EnumEdges(),
+                         [&](CEdge* pEdge)
+                         {
+                             if (!pEdge->IsSoft(pOptions) || entities.Contains(pEdge))
+                                 return;
+                             bool bAllFacesIn = true;
+                             ForEachOf<CFace>(pEdge->EnumFaces(), [&](CFace* pOther)
+                                              { bAllFacesIn = bAllFacesIn && entities.Contains(pOther); });
+                             if (bAllFacesIn)
+                                 enclosed.push_back(pEdge);
+                         });
     }
     // Added after the walk: the set must not change under its own iteration.
     for (CEdge* pEdge : enclosed)
@@ -459,7 +474,8 @@ void CBaseEditDoc::CollectBorderSoftEdges(const CEntitySet& entities, std::vecto
 {
     const CRenderingOptions* pOptions = SoftOptions(m_model);
     CEntitySet found;
-    auto take = [&](CEdge* pEdge) {
+    auto take = [&](CEdge* pEdge)
+    {
         if (pEdge->IsSoft(pOptions) && !entities.Contains(pEdge))
             found.Add(pEdge);
     };
@@ -500,7 +516,8 @@ void CBaseEditDoc::EraseEntities(CEntitySet& entities)
     if (pUndo != nullptr)
         pUndo->AddListener(&helper);
 
-    CSelectionSet* pSelection = &entities == &m_model.GetSelectionSet() ? &m_model.GetSelectionSet() : nullptr;
+    CSelectionSet* pSelection =
+        &entities == &m_model.GetSelectionSet() ? &m_model.GetSelectionSet() : nullptr;
     std::vector<CEntity*> keptLocked;
     while (!entities.empty())
     {
@@ -557,29 +574,33 @@ void CBaseEditDoc::DeleteEntities(CEntitySet& entities)
 void CBaseEditDoc::EraseCoplanarEdges()
 {
     CSelectionSet& selection = m_model.GetSelectionSet();
-    RunOperation(kEraseCoplanarOperation, 2, [&] {
-        if (selection.empty())
-        {
-            CMergeController::EraseCoplanarEdgesIn(m_model.GetRootComponent());
-            return;
-        }
-        selection.DisableListeners();
-        while (!selection.empty())
-        {
-            CEntity* pEntity = selection.First();
-            selection.Remove(pEntity, true);
-            CEdge* pEdge = dynamic_cast<CEdge*>(pEntity);
-            CFace* pFirst = nullptr;
-            CFace* pSecond = nullptr;
-            if (pEdge != nullptr && pEdge->CountEdgeUses() == 2)
-            {
-                ForEachOf<CFace>(pEdge->EnumFaces(), [&](CFace* pFace) { (pFirst == nullptr ? pFirst : pSecond) = pFace; });
-                if (pFirst != nullptr && pSecond != nullptr && CEdge::FacesFitOnePlane(pFirst, pSecond))
-                    m_model.EraseCoplanarEdge(pEdge);
-            }
-        }
-        selection.EnableListeners(true);
-    });
+    RunOperation(kEraseCoplanarOperation, 2,
+                 [&]
+                 {
+                     if (selection.empty())
+                     {
+                         CMergeController::EraseCoplanarEdgesIn(m_model.GetRootComponent());
+                         return;
+                     }
+                     selection.DisableListeners();
+                     while (!selection.empty())
+                     {
+                         CEntity* pEntity = selection.First();
+                         selection.Remove(pEntity, true);
+                         CEdge* pEdge = dynamic_cast<CEdge*>(pEntity);
+                         CFace* pFirst = nullptr;
+                         CFace* pSecond = nullptr;
+                         if (pEdge != nullptr && pEdge->CountEdgeUses() == 2)
+                         {
+                             ForEachOf<CFace>(pEdge->EnumFaces(), [&](CFace* pFace)
+                                              { (pFirst == nullptr ? pFirst : pSecond) = pFace; });
+                             if (pFirst != nullptr && pSecond != nullptr &&
+                                 CEdge::FacesFitOnePlane(pFirst, pSecond))
+                                 m_model.EraseCoplanarEdge(pEdge);
+                         }
+                     }
+                     selection.EnableListeners(true);
+                 });
 }
 
 // ---- exploding
@@ -682,21 +703,25 @@ void CBaseEditDoc::AlignAxesWithFace()
 
 void CBaseEditDoc::ExplodeCurves(const CEntitySet& entities)
 {
-    RunOperation(kExplodeCurveOperation, 2, [&] {
-        for (CEntity* pEntity : EntitiesOf(entities))
-            if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
-                if (pEdge->GetCurve() != nullptr)
-                    pEdge->DissolveCurve();
-    });
+    RunOperation(kExplodeCurveOperation, 2,
+                 [&]
+                 {
+                     for (CEntity* pEntity : EntitiesOf(entities))
+                         if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
+                             if (pEdge->GetCurve() != nullptr)
+                                 pEdge->DissolveCurve();
+                 });
 }
 
 void CBaseEditDoc::SetCurveFlags(const CEntitySet& entities)
 {
-    RunOperation(kCurveFlagOperation, 2, [&] {
-        for (CEntity* pEntity : entities)
-            if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
-                pEdge->MarkCurve();
-    });
+    RunOperation(kCurveFlagOperation, 2,
+                 [&]
+                 {
+                     for (CEntity* pEntity : entities)
+                         if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
+                             pEdge->MarkCurve();
+                 });
 }
 
 void CBaseEditDoc::Intersect(int mode)
@@ -705,19 +730,21 @@ void CBaseEditDoc::Intersect(int mode)
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (pActive == nullptr || selection.empty())
         return;
-    RunOperation(kIntersectOperation, 2, [&] {
-        CEntitySet results;
-        CFaceIntersector intersector(pActive, &results, false, nullptr);
-        std::unique_ptr<IEntityIterator> others;
-        if (mode == 0)
-            others.reset(selection.CreateIterator());
-        else if (mode == 2)
-            others.reset(pActive->CreateIterator());
-        CEntitySet working(selection);
-        if (!intersector.Run(working, others.get(), nullptr, true))
-            AfxMessageBox(kNoIntersectionMessage);
-        selection.Clear(true);
-    });
+    RunOperation(kIntersectOperation, 2,
+                 [&]
+                 {
+                     CEntitySet results;
+                     CFaceIntersector intersector(pActive, &results, false, nullptr);
+                     std::unique_ptr<IEntityIterator> others;
+                     if (mode == 0)
+                         others.reset(selection.CreateIterator());
+                     else if (mode == 2)
+                         others.reset(pActive->CreateIterator());
+                     CEntitySet working(selection);
+                     if (!intersector.Run(working, others.get(), nullptr, true))
+                         AfxMessageBox(kNoIntersectionMessage);
+                     selection.Clear(true);
+                 });
 }
 
 void CBaseEditDoc::IntersectSelected()
@@ -738,10 +765,12 @@ void CBaseEditDoc::IntersectWithContext()
 void CBaseEditDoc::RepairFaces()
 {
     ClearMessageLog();
-    RunOperation(kCheckOperation, 3, [&] {
-        if (CComponent* pRoot = m_model.GetRootComponent())
-            pRoot->FixNonPlanarFaces();
-    });
+    RunOperation(kCheckOperation, 3,
+                 [&]
+                 {
+                     if (CComponent* pRoot = m_model.GetRootComponent())
+                         pRoot->FixNonPlanarFaces();
+                 });
     CString title;
     title.LoadString(kRepairTitle);
     ShowMessageLog(title);
@@ -763,15 +792,17 @@ void CBaseEditDoc::SetSoftSmooth(bool bSoft, bool bSmooth)
     if (selection.empty())
         return;
     std::vector<CEntity*> softened;
-    RunOperation(kSoftenOperation, 3, [&] {
-        for (CEntity* pEntity : EntitiesOf(selection))
-            if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
-            {
-                pEdge->SetSoftAndSmooth(bSoft, bSmooth);
-                if (bSoft)
-                    softened.push_back(pEdge);
-            }
-    });
+    RunOperation(kSoftenOperation, 3,
+                 [&]
+                 {
+                     for (CEntity* pEntity : EntitiesOf(selection))
+                         if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
+                         {
+                             pEdge->SetSoftAndSmooth(bSoft, bSmooth);
+                             if (bSoft)
+                                 softened.push_back(pEdge);
+                         }
+                 });
     if (softened.empty())
         return;
     selection.DisableListeners();
@@ -791,36 +822,41 @@ void CBaseEditDoc::DivideSelectedEdges(int n)
             break;
     if (pEdge == nullptr)
         return;
-    RunOperation(kDivideOperation, 3, [&] {
-        std::vector<CEdge*> made;
-        CCurve* pCurve = pEdge->GetCurve();
-        CEdge* pTarget = pCurve != nullptr && pCurve->IsTrueArc() && pCurve->GetFirstEdge() != nullptr
+    RunOperation(kDivideOperation, 3,
+                 [&]
+                 {
+                     std::vector<CEdge*> made;
+                     CCurve* pCurve = pEdge->GetCurve();
+                     CEdge* pTarget =
+                         pCurve != nullptr && pCurve->IsTrueArc() && pCurve->GetFirstEdge() != nullptr
                              ? pCurve->GetFirstEdge()
                              : pEdge;
-        pTarget->Divide(n, &made);
-        for (CEdge* pNew : made)
-            selection.Add(pNew, true);
-    });
+                     pTarget->Divide(n, &made);
+                     for (CEdge* pNew : made)
+                         selection.Add(pNew, true);
+                 });
 }
 
 void CBaseEditDoc::OrientFaces()
 {
     CSelectionSet& selection = m_model.GetSelectionSet();
-    RunOperation(kOrientOperation, 2, [&] {
-        if (selection.empty())
-        {
-            if (CComponent* pRoot = m_model.GetRootComponent())
-                pRoot->OrientFaces(false, false);
-            return;
-        }
-        CEntitySet reached;
-        for (CEntity* pEntity : EntitiesOf(selection))
-        {
-            CFace* pFace = dynamic_cast<CFace*>(pEntity);
-            if (pFace != nullptr && !reached.Contains(pFace))
-                pFace->OrientConnectedFaces(reached);
-        }
-    });
+    RunOperation(kOrientOperation, 2,
+                 [&]
+                 {
+                     if (selection.empty())
+                     {
+                         if (CComponent* pRoot = m_model.GetRootComponent())
+                             pRoot->OrientFaces(false, false);
+                         return;
+                     }
+                     CEntitySet reached;
+                     for (CEntity* pEntity : EntitiesOf(selection))
+                     {
+                         CFace* pFace = dynamic_cast<CFace*>(pEntity);
+                         if (pFace != nullptr && !reached.Contains(pFace))
+                             pFace->OrientConnectedFaces(reached);
+                     }
+                 });
 }
 
 bool CBaseEditDoc::CheckModel(bool bFix, bool bAlwaysShow)

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "view/document/preferences.h"
 #include "foundation/cexception.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/files.h"
+#include "tools/camera/cameratool.h"
 #include "tools/document/autosavelist.h"
 #include "tools/document/baseeditdoc.h"
-#include "tools/camera/cameratool.h"
+#include "view/document/preferences.h"
 
 namespace fs = std::filesystem;
 
@@ -241,7 +241,8 @@ void CBaseEditDoc::RecoverAutoSave()
     const CString found = FindAutoSaveFile(nullptr);
     if (found.IsEmpty() || !AskRecoverAutoSave(found))
         return;
-    const CString newPath = JoinFolder(FromPath(PathOf(found).parent_path()), LoadText(kUntitledTitle) + u".kvr");
+    const CString newPath =
+        JoinFolder(FromPath(PathOf(found).parent_path()), LoadText(kUntitledTitle) + u".kvr");
     OpenRecoveredFile(found, newPath);
     m_model.m_loadedPathname = newPath;
     platform::FileManager::removeItem(PathOf(found));

@@ -4,26 +4,26 @@
 #include <utility>
 #include <vector>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
 #include "foundation/msgbox.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/face.h"
 #include "model/entity/filters.h"
-#include "model/text/font.h"
-#include "model/text/fontmanager.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/entity/selectionset.h"
+#include "model/root/activeview.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
 #include "model/text/text.h"
+#include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "tools/document/baseeditdoc.h"
 #include "tools/document/edittexturehelper.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {
@@ -67,8 +67,7 @@ private:
 };
 
 // Whether every value agrees with the first: the common value and the agreement.
-template <typename Value>
-void Agree(bool& bAny, Value& common, bool& bAllSame, const Value& value)
+template <typename Value> void Agree(bool& bAny, Value& common, bool& bAllSame, const Value& value)
 {
     if (!bAny)
     {
@@ -150,19 +149,21 @@ void CBaseEditDoc::PaintSelectedSide(CMaterial* pMaterial, bool bBack)
             pOptions->CheckMaterialTransparency(pMaterial);
             pOptions->CheckTexturedMaterial(pMaterial, false);
         }
-    RunOperation(kPaintOperation, 2, [&] {
-        for (CEntity* pEntity : SelectedEntities(selection))
-        {
-            // Only faces have a back; the front side is any drawing element's material.
-            if (!bBack)
-            {
-                if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity))
-                    pElement->SetMaterial(pMaterial);
-            }
-            else if (auto* pFace = dynamic_cast<CFace*>(pEntity))
-                pFace->SetBackMaterial(pMaterial);
-        }
-    });
+    RunOperation(kPaintOperation, 2,
+                 [&]
+                 {
+                     for (CEntity* pEntity : SelectedEntities(selection))
+                     {
+                         // Only faces have a back; the front side is any drawing element's material.
+                         if (!bBack)
+                         {
+                             if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity))
+                                 pElement->SetMaterial(pMaterial);
+                         }
+                         else if (auto* pFace = dynamic_cast<CFace*>(pEntity))
+                             pFace->SetBackMaterial(pMaterial);
+                     }
+                 });
 }
 
 void CBaseEditDoc::SetSelectionLayer(CLayer* pLayer)
@@ -171,18 +172,20 @@ void CBaseEditDoc::SetSelectionLayer(CLayer* pLayer)
     if (selection.empty())
         return;
     bool bLockedSeen = false;
-    RunOperation(kLayerOperation, 2, [&] {
-        for (CEntity* pEntity : SelectedEntities(selection))
-        {
-            CDrawingElement* pElement = dynamic_cast<CDrawingElement*>(pEntity);
-            if (pElement == nullptr)
-                continue;
-            if (pElement->IsLocked())
-                bLockedSeen = true;
-            else
-                pElement->SetLayer(pLayer);
-        }
-    });
+    RunOperation(kLayerOperation, 2,
+                 [&]
+                 {
+                     for (CEntity* pEntity : SelectedEntities(selection))
+                     {
+                         CDrawingElement* pElement = dynamic_cast<CDrawingElement*>(pEntity);
+                         if (pElement == nullptr)
+                             continue;
+                         if (pElement->IsLocked())
+                             bLockedSeen = true;
+                         else
+                             pElement->SetLayer(pLayer);
+                     }
+                 });
     if (pLayer != nullptr && pLayer->IsHidden())
         selection.Clear(true);
     if (bLockedSeen)
@@ -198,7 +201,8 @@ bool CBaseEditDoc::SetLayerHidden(CLayer* pLayer, bool bHide)
     if (bHide)
         if (CComponentInstance* pEdited = m_model.GetActiveComponentInstance())
         {
-            CLayer* pEditedLayer = pEdited->GetLayer() != nullptr ? pEdited->GetLayer() : pManager->GetDefaultLayer();
+            CLayer* pEditedLayer =
+                pEdited->GetLayer() != nullptr ? pEdited->GetLayer() : pManager->GetDefaultLayer();
             if (pLayer == pEditedLayer)
             {
                 AfxMessageBox(kEditedLayerMessage);
@@ -365,7 +369,8 @@ double CBaseEditDoc::GetMaterialArea(CMaterial* pMaterial, bool bFront, bool bBa
     if (pActive == nullptr)
         return 0.0;
     // Faces without a material show the material of the levels around the edited component.
-    auto fillStack = [&](CMaterialSideMatch& match) {
+    auto fillStack = [&](CMaterialSideMatch& match)
+    {
         const CInstancePath& path = m_model.GetEditingPath();
         for (int i = 0; i < path.GetDepth(); ++i)
         {
@@ -404,10 +409,12 @@ void CBaseEditDoc::ApplyTextStyleToSelection()
     CTextStyle* pStyle = m_model.GetTextStyle();
     if (selection.empty() || pStyle == nullptr)
         return;
-    RunOperation(kTextOperation, 3, [&] {
-        for (CText* pText : SelectedTexts(selection))
-            pText->ApplyStyle(pStyle);
-    });
+    RunOperation(kTextOperation, 3,
+                 [&]
+                 {
+                     for (CText* pText : SelectedTexts(selection))
+                         pText->ApplyStyle(pStyle);
+                 });
 }
 
 void CBaseEditDoc::SetSelectedTextArrowType(int type)
@@ -415,11 +422,13 @@ void CBaseEditDoc::SetSelectedTextArrowType(int type)
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty())
         return;
-    RunOperation(kTextOperation, 3, [&] {
-        for (CText* pText : SelectedTexts(selection))
-            if (pText->HasLeader() && pText->IsLeaderShown())
-                pText->SetArrowType(type);
-    });
+    RunOperation(kTextOperation, 3,
+                 [&]
+                 {
+                     for (CText* pText : SelectedTexts(selection))
+                         if (pText->HasLeader() && pText->IsLeaderShown())
+                             pText->SetArrowType(type);
+                 });
 }
 
 void CBaseEditDoc::SetSelectedTextLeader(int leaderType, bool bFlag)
@@ -427,13 +436,15 @@ void CBaseEditDoc::SetSelectedTextLeader(int leaderType, bool bFlag)
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty())
         return;
-    RunOperation(kTextOperation, 3, [&] {
-        for (CText* pText : SelectedTexts(selection))
-        {
-            pText->SetLeaderShown(!bFlag);
-            pText->SetLeaderType(leaderType);
-        }
-    });
+    RunOperation(kTextOperation, 3,
+                 [&]
+                 {
+                     for (CText* pText : SelectedTexts(selection))
+                     {
+                         pText->SetLeaderShown(!bFlag);
+                         pText->SetLeaderType(leaderType);
+                     }
+                 });
 }
 
 void CBaseEditDoc::SetSelectedTextLeaderFlag(bool bValue)
@@ -441,10 +452,12 @@ void CBaseEditDoc::SetSelectedTextLeaderFlag(bool bValue)
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty())
         return;
-    RunOperation(kTextOperation, 3, [&] {
-        for (CText* pText : SelectedTexts(selection))
-            pText->SetLeaderShown(!bValue);
-    });
+    RunOperation(kTextOperation, 3,
+                 [&]
+                 {
+                     for (CText* pText : SelectedTexts(selection))
+                         pText->SetLeaderShown(!bValue);
+                 });
 }
 
 bool CBaseEditDoc::GetSelectedTextArrowType(int& type, bool& bAllSame)
@@ -512,13 +525,16 @@ void CBaseEditDoc::SetSelectedTextFont(CKvFont* pFont)
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty())
         return;
-    RunOperation(kTextOperation, 3, [&] {
-        for (CText* pText : SelectedTexts(selection))
-            pText->SetFont(pFont, true);
-    });
+    RunOperation(kTextOperation, 3,
+                 [&]
+                 {
+                     for (CText* pText : SelectedTexts(selection))
+                         pText->SetFont(pFont, true);
+                 });
 }
 
-CKvFont* CBaseEditDoc::SetSelectedTextFontAttributes(const CString& face, bool bItalic, bool bBold, int points)
+CKvFont* CBaseEditDoc::SetSelectedTextFontAttributes(const CString& face, bool bItalic, bool bBold,
+                                                     int points)
 {
     CKorvantaModel* pActive = CKorvantaModel::GetActiveModel();
     CFontManager* pFonts = pActive != nullptr ? pActive->GetFontManager() : nullptr;
@@ -548,10 +564,12 @@ void CBaseEditDoc::SetSelectedTextString(const CString& text)
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty())
         return;
-    RunOperation(kTextOperation, 3, [&] {
-        for (CText* pText : SelectedTexts(selection))
-            pText->SetText(text);
-    });
+    RunOperation(kTextOperation, 3,
+                 [&]
+                 {
+                     for (CText* pText : SelectedTexts(selection))
+                         pText->SetText(text);
+                 });
 }
 
 bool CBaseEditDoc::GetSelectedTextFontSize(int& points, bool& bAllSame)
@@ -579,8 +597,7 @@ namespace
 {
 
 // A font like the text's from the active model's font manager, with the change applied.
-template <typename Change>
-void ChangeTextFonts(CSelectionSet& selection, Change change)
+template <typename Change> void ChangeTextFonts(CSelectionSet& selection, Change change)
 {
     CKorvantaModel* pActive = CKorvantaModel::GetActiveModel();
     CFontManager* pFonts = pActive != nullptr ? pActive->GetFontManager() : nullptr;
@@ -599,8 +616,8 @@ void ChangeTextFonts(CSelectionSet& selection, Change change)
         bool bBold = pOld->IsBold();
         int points = pOld->GetPointSize();
         change(bItalic, bBold, points);
-        pText->SetFont(pFonts->GetFont(face, bItalic, bBold, points, pOld->GetTextCacheKind(), pOld->IsWorld(),
-                                       pOld->GetWorldSize()),
+        pText->SetFont(pFonts->GetFont(face, bItalic, bBold, points, pOld->GetTextCacheKind(),
+                                       pOld->IsWorld(), pOld->GetWorldSize()),
                        true);
     }
     if (pUndo != nullptr)
@@ -616,8 +633,10 @@ void CBaseEditDoc::SetSelectedTextFontSize(int points)
 
 void CBaseEditDoc::SetSelectedTextFontStyle(bool bItalic, bool bBold)
 {
-    ChangeTextFonts(m_model.GetSelectionSet(), [bItalic, bBold](bool& italic, bool& bold, int&) {
-        italic = bItalic;
-        bold = bBold;
-    });
+    ChangeTextFonts(m_model.GetSelectionSet(),
+                    [bItalic, bBold](bool& italic, bool& bold, int&)
+                    {
+                        italic = bItalic;
+                        bold = bBold;
+                    });
 }

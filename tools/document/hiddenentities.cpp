@@ -23,7 +23,8 @@ CUndoOperation* RecordingOperation()
 bool CHiddenEntities::Contains(CEntity* pEntity) const
 {
     CDrawingElement* pElement = dynamic_cast<CDrawingElement*>(pEntity);
-    return pElement != nullptr && std::find(m_elements.begin(), m_elements.end(), pElement) != m_elements.end();
+    return pElement != nullptr &&
+           std::find(m_elements.begin(), m_elements.end(), pElement) != m_elements.end();
 }
 
 void CHiddenEntities::Add(CEntity* pEntity)

@@ -1,27 +1,26 @@
 #include "tools/inference/inputpoint.h"
 
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
-#include "foundation/lengthformatter.h"
 #include "foundation/cexception.h"
-#include "model/scenes/camera.h"
+#include "foundation/lengthformatter.h"
+#include "geometry/tolerance.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sketchcs.h"
+#include "model/draw/pickrecord.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/draw/pickrecord.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sketchcs.h"
-#include "model/topology/vertex.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
 #include "tools/inference/motionconstraint.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CBoundingBox3d;

@@ -12,14 +12,14 @@
 
 #include <cstdint>
 
+#include "foundation/CString.h"
+#include "foundation/color.h"
+#include "foundation/datatypes.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/ray3d.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/color.h"
-#include "foundation/CString.h"
-#include "foundation/datatypes.h"
 #include "model/entity/instancepath.h"
 
 class CArcCurve;

@@ -8,15 +8,15 @@
 
 #include <vector>
 
-#include "view/pickhelper.h"
+#include "foundation/datatypes.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/ray3d.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/datatypes.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/instancepath.h"
 #include "tools/inference/inputpoint.h"
+#include "view/pickhelper.h"
 
 class CArcCurve;
 class CEdge;

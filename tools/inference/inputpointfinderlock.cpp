@@ -2,8 +2,8 @@
 // answers then lies on it, either where the lock meets picked geometry or projected onto it.
 #include <cmath>
 
-#include "geometry/tolerance.h"
 #include "foundation/cexception.h"
+#include "geometry/tolerance.h"
 #include "model/components/sketchcs.h"
 #include "tools/inference/inputpointfinder.h"
 

@@ -4,23 +4,23 @@
 #include <cfloat>
 #include <cmath>
 
-#include "viewapi/isketchview.h"
-#include "view/document/preferences.h"
+#include "foundation/cexception.h"
+#include "foundation/unitsoptions.h"
 #include "geometry/circle3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/unitsoptions.h"
-#include "foundation/cexception.h"
-#include "model/topology/arccurve.h"
+#include "model/components/sketchcs.h"
 #include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
-#include "model/components/sketchcs.h"
 #include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tools/inference/inputpointfinder.h"
 #include "tools/inference/motionconstraint.h"
+#include "view/document/preferences.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -2,27 +2,27 @@
 // equality, markers and inference texts.
 #include <cmath>
 
-#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
 #include "geometry/circle3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/topology/arccurve.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
+#include "model/draw/graphicutils.h"
+#include "model/draw/pickrecord.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/backgroundimage.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/draw/graphicutils.h"
-#include "model/root/korvantamodel.h"
-#include "model/draw/pickrecord.h"
-#include "model/components/sectionplane.h"
-#include "model/components/sketchcs.h"
 #include "model/topology/vertex.h"
 #include "tools/inference/inputpoint.h"
-#include "view/inferencemarkers.h"
 #include "tools/inference/motionconstraint.h"
+#include "view/inferencemarkers.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CBoundingBox3d;

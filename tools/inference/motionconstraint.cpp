@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "geometry/tolerance.h"
-#include "foundation/unitsoptions.h"
 #include "foundation/cexception.h"
+#include "foundation/unitsoptions.h"
+#include "geometry/tolerance.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

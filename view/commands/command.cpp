@@ -5,11 +5,11 @@
 #include <set>
 #include <vector>
 
-#include "view/commands/builtincommandtable.h"
-#include "view/toolmanager.h"
 #include "foundation/cexception.h"
 #include "platform/bundle.h"
 #include "platform/menu.h"
+#include "view/commands/builtincommandtable.h"
+#include "view/toolmanager.h"
 
 namespace
 {

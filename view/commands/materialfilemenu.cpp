@@ -1,11 +1,11 @@
 #include "view/commands/materialfilemenu.h"
 
-#include "view/commands/command.h"
 #include "foundation/fileutils.h"
+#include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
-#include "foundation/msgbox.h"
 #include "model/materials/materialpersister.h"
+#include "view/commands/command.h"
 
 namespace
 {

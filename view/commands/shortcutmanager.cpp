@@ -2,15 +2,15 @@
 
 #include <map>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "view/document/preferences.h"
-#include "view/document/shellservices.h"
-#include "model/root/korvantamodel.h"
+#include "model/components/sketchcs.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
-#include "model/components/sketchcs.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {

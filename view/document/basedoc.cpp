@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
 #include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sectionplane.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/selectionset.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/entity/selectionset.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/activeview.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/algorithms/vertexnormalcalculator.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {
@@ -232,7 +232,8 @@ void CBaseDoc::OnTransactionBegin(int kind, UINT nIDName)
 void CBaseDoc::OnTransactionEnd(int kind, UINT nIDName, UINT flags)
 {
     CEntitySet affected;
-    CUndoOperation* pOperation = g_pActiveUndoManager != nullptr ? g_pActiveUndoManager->GetCurrentOperation() : nullptr;
+    CUndoOperation* pOperation =
+        g_pActiveUndoManager != nullptr ? g_pActiveUndoManager->GetCurrentOperation() : nullptr;
     KV_ASSERT(pOperation);
     if (pOperation != nullptr)
         pOperation->GetAffectedComponents(affected);

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "view/toolmanager.h"
 #include "foundation/notificationcenter.h"
 #include "model/entity/dbtalker.h"
 #include "model/root/korvantamodel.h"
+#include "view/toolmanager.h"
 
 class CUndoManager;
 

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "view/document/datfile.h"
+#include "foundation/cexception.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/pathutils.h"
-#include "foundation/unitsoptions.h"
 #include "foundation/profile.h"
 #include "foundation/tchar.h"
-#include "foundation/cexception.h"
+#include "foundation/unitsoptions.h"
+#include "model/draw/shadowdrawcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/locationdefaults.h"
-#include "model/draw/shadowdrawcontext.h"
+#include "view/document/datfile.h"
 
 // Off from the start: nothing in the application switches it on.
 bool gInterferenceDetectionEnabled = false;

@@ -1,10 +1,11 @@
 /* Writes the JPEG fixtures with libjpeg: cc make_jpeg_fixtures.c -ljpeg && ./a.out
    rgb.jpg: 16 x 16, four 8 x 8 blocks red, green / blue, white, quality 95.
    grey.jpg: 8 x 8 greyscale, level 100, quality 95. */
-#include <stdio.h>
 #include <jpeglib.h>
+#include <stdio.h>
 
-static void write_jpeg(const char* path, int w, int h, int comps, J_COLOR_SPACE space, const unsigned char* px)
+static void write_jpeg(const char* path, int w, int h, int comps, J_COLOR_SPACE space,
+                       const unsigned char* px)
 {
     struct jpeg_compress_struct c;
     struct jpeg_error_mgr e;

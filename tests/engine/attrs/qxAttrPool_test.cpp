@@ -113,8 +113,9 @@ TEST_F(qxAttrPoolTest, ResetForgetsSharedAttributesButKeepsNonSharableClasses)
 
 TEST_F(qxAttrPoolTest, TexturesBindingsLightsAndLightStatesAreNeverShared)
 {
-    Core::qxMetaObject* nonSharable[] = {qxTextureBindAttr::getClassTypeSafe(), qxTextureAttr::getClassTypeSafe(),
-                                         qxLightAttr::getClassTypeSafe(), qxLightStateAttr::getClassTypeSafe()};
+    Core::qxMetaObject* nonSharable[] = {qxTextureBindAttr::getClassTypeSafe(),
+                                         qxTextureAttr::getClassTypeSafe(), qxLightAttr::getClassTypeSafe(),
+                                         qxLightStateAttr::getClassTypeSafe()};
     ASSERT_EQ(pool->_nonSharableMetaList->getCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pool->_nonSharableMetaList->get(i), nonSharable[i]);
@@ -137,8 +138,9 @@ TEST_F(qxAttrPoolTest, TexturesBindingsLightsAndLightStatesAreNeverShared)
 
 TEST_F(qxAttrPoolTest, ClassesStaySortedWithParallelLists)
 {
-    Core::qxMetaObject* classes[] = {qxDepthStateAttr::getClassTypeSafe(), qxColorMaskAttr::getClassTypeSafe(),
-                                     qxDepthFunctionAttr::getClassTypeSafe(), qxTestUnitAttr::getClassTypeSafe()};
+    Core::qxMetaObject* classes[] = {
+        qxDepthStateAttr::getClassTypeSafe(), qxColorMaskAttr::getClassTypeSafe(),
+        qxDepthFunctionAttr::getClassTypeSafe(), qxTestUnitAttr::getClassTypeSafe()};
     for (int round = 0; round < 2; ++round)
         for (Core::qxMetaObject* meta : classes)
         {

@@ -20,7 +20,8 @@ const bool kDrawOnCallingThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 Core::qxMetaField* qxTestUnitAttr::k_unitID = nullptr;
 Core::qxMetaField* qxTestUnitAttr::k_value = nullptr;
-QX_IMPLEMENT_ATTRS_CLASS(qxTestUnitAttr, qxVisualAttribute, &qxTestUnitAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxTestUnitAttr, qxVisualAttribute, &qxTestUnitAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
 
 void qxTestUnitAttr::dazRegisterInitialize()
 {

@@ -28,7 +28,8 @@ TEST_F(qxRasterAttrTest, BlendConstantFollowsItsFloat)
         qxBlendFunctionAttr::constantChanged(blend);
         EXPECT_EQ(blend->_blendConstant, c.constant) << c.value;
     }
-    EXPECT_EQ(qxBlendFunctionAttr::k_blendConstantFloat->_invarianceFunction, &qxBlendFunctionAttr::constantChanged);
+    EXPECT_EQ(qxBlendFunctionAttr::k_blendConstantFloat->_invarianceFunction,
+              &qxBlendFunctionAttr::constantChanged);
     EXPECT_FALSE(qxBlendFunctionAttr::k_blendConstantFloat->isPersistent());
 }
 

@@ -53,7 +53,8 @@ TEST_F(qxClipPlaneAttrTest, UnitsAreClipPlanesOfTheCapabilities)
     generic.adopt(Gfx::qxGenericCapabilityManager::_instantiateFromPool(nullptr));
     qxSmartPointer<qxClipPlaneStateAttr> state;
     state.adopt(qxClipPlaneStateAttr::_instantiateFromPool(nullptr));
-    EXPECT_EQ(state->getUnitCount(generic), generic->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_CLIP_PLANES));
+    EXPECT_EQ(state->getUnitCount(generic),
+              generic->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_CLIP_PLANES));
     state->setUnitID(2);
     state->_state = true;
     state->apply(context);

@@ -77,8 +77,8 @@ TEST_F(qxLightAttrTest, FirstApplySendsEverythingTheSecondOnlyThePosition)
     light->setDiffuse(qxVec4f(0.5f, 0.5f, 0.5f, 1));
     calls.clear();
     light->apply(context);
-    EXPECT_EQ(names(), (Strings{"setLightAmbient", "setLightDiffuse", "setLightSpecular", "setLightAttenuation",
-                                "setLightPosition"}));
+    EXPECT_EQ(names(), (Strings{"setLightAmbient", "setLightDiffuse", "setLightSpecular",
+                                "setLightAttenuation", "setLightPosition"}));
 
     // Not cacheable: every apply sends the parameters.
     light->_cacheable = false;

@@ -52,8 +52,8 @@ TEST_F(qxLightingAttrTest, FogSendsItsValuesInOrder)
     qxSmartPointer<qxFogAttr> fog;
     fog.adopt(qxFogAttr::_instantiateFromPool(nullptr));
     fog->apply(context);
-    EXPECT_EQ(calls, (Strings{"setFogMode(2)", "setFogDensity(0)", "setFogColor((0, 0, 0, 1))", "setFogNear(0)",
-                              "setFogFar(1000)"}));
+    EXPECT_EQ(calls, (Strings{"setFogMode(2)", "setFogDensity(0)", "setFogColor((0, 0, 0, 1))",
+                              "setFogNear(0)", "setFogFar(1000)"}));
 }
 
 } // namespace Qon::Attrs

@@ -46,20 +46,32 @@ namespace
 {
 
 // OpenGL's names for the library's enumerations, in the enumerations' order.
-const GLenum kAlphaFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_ALWAYS, GL_GEQUAL};
-const GLenum kDepthFuncs[] = {GL_NEVER, GL_ALWAYS, GL_EQUAL, GL_LESS, GL_LEQUAL, GL_GREATER, GL_GEQUAL, GL_NOTEQUAL};
+const GLenum kAlphaFuncs[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                              GL_GREATER, GL_NOTEQUAL, GL_ALWAYS, GL_GEQUAL};
+const GLenum kDepthFuncs[] = {GL_NEVER,  GL_ALWAYS,  GL_EQUAL,  GL_LESS,
+                              GL_LEQUAL, GL_GREATER, GL_GEQUAL, GL_NOTEQUAL};
 const GLenum kStencilFuncs[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const GLenum kBlendFuncs[] = {GL_ZERO,      GL_ONE,           GL_SRC_COLOR,          GL_ONE_MINUS_SRC_COLOR,
-                              GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,    GL_ONE_MINUS_DST_ALPHA,
-                              GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE};
+const GLenum kStencilOps[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                              GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const GLenum kBlendFuncs[] = {GL_ZERO,
+                              GL_ONE,
+                              GL_SRC_COLOR,
+                              GL_ONE_MINUS_SRC_COLOR,
+                              GL_SRC_ALPHA,
+                              GL_ONE_MINUS_SRC_ALPHA,
+                              GL_DST_ALPHA,
+                              GL_ONE_MINUS_DST_ALPHA,
+                              GL_DST_COLOR,
+                              GL_ONE_MINUS_DST_COLOR,
+                              GL_SRC_ALPHA_SATURATE};
 const GLenum kCullModes[] = {GL_BACK, GL_FRONT, GL_FRONT_AND_BACK};
 const GLenum kWindings[] = {GL_CW, GL_CCW};
 const GLenum kRenderModes[] = {GL_FILL, GL_LINE, GL_POINT};
 const GLenum kShadingModes[] = {GL_FLAT, GL_SMOOTH};
 const GLenum kFogModes[] = {GL_EXP, GL_EXP2, GL_LINEAR};
-const GLenum kMaterialModes[] = {GL_NONE, GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE};
+const GLenum kMaterialModes[] = {GL_NONE,    GL_EMISSION, GL_AMBIENT,
+                                 GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE};
 
 bool glOn(GLenum cap)
 {
@@ -244,7 +256,8 @@ std::vector<StateRow> stateRows()
         "qxDepthStateAttr", [](auto* a) { EXPECT_TRUE(a->_enabled); }, [](auto* a) { a->setState(false); },
         [](auto* a) { EXPECT_EQ(glOn(GL_DEPTH_TEST), a->_enabled); }));
     rows.push_back(row<qxDepthWriteStateAttr>(
-        "qxDepthWriteStateAttr", [](auto* a) { EXPECT_TRUE(a->_enabled); }, [](auto* a) { a->setState(false); },
+        "qxDepthWriteStateAttr", [](auto* a) { EXPECT_TRUE(a->_enabled); },
+        [](auto* a) { a->setState(false); },
         [](auto* a) { EXPECT_EQ(glInt(GL_DEPTH_WRITEMASK) == GL_TRUE, a->_enabled); }));
     rows.push_back(row<qxDitherStateAttr>(
         "qxDitherStateAttr",
@@ -276,8 +289,8 @@ std::vector<StateRow> stateRows()
             EXPECT_EQ(glInt(GL_LINE_STIPPLE_PATTERN), a->_pattern);
         }));
     rows.push_back(row<qxLineStippleStateAttr>(
-        "qxLineStippleStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); }, [](auto* a) { a->_enabled = true; },
-        [](auto* a) { EXPECT_EQ(glOn(GL_LINE_STIPPLE), a->_enabled); }));
+        "qxLineStippleStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); },
+        [](auto* a) { a->_enabled = true; }, [](auto* a) { EXPECT_EQ(glOn(GL_LINE_STIPPLE), a->_enabled); }));
     rows.push_back(row<qxLineWidthAttr>(
         "qxLineWidthAttr", [](auto* a) { EXPECT_EQ(a->_width, 1.0f); }, [](auto* a) { a->_width = 3.0f; },
         [](auto* a) { EXPECT_NEAR(glFloats(GL_LINE_WIDTH, 1)[0], a->_width, 1e-3); }));
@@ -312,7 +325,8 @@ std::vector<StateRow> stateRows()
             EXPECT_NEAR(glFloats(GL_POLYGON_OFFSET_UNITS, 1)[0], a->_constantFactor, 1e-4);
         }));
     rows.push_back(row<qxPolygonOffsetStateAttr>(
-        "qxPolygonOffsetStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); }, [](auto* a) { a->_enabled = true; },
+        "qxPolygonOffsetStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); },
+        [](auto* a) { a->_enabled = true; },
         [](auto* a) { EXPECT_EQ(glOn(GL_POLYGON_OFFSET_FILL), a->_enabled); }));
     rows.push_back(row<qxPolygonStippleAttr>(
         "qxPolygonStippleAttr", nullptr,
@@ -337,7 +351,8 @@ std::vector<StateRow> stateRows()
             EXPECT_EQ(0, std::memcmp(current, a->_stipplePattern, 128));
         }));
     rows.push_back(row<qxPolygonStippleStateAttr>(
-        "qxPolygonStippleStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); }, [](auto* a) { a->_enabled = true; },
+        "qxPolygonStippleStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); },
+        [](auto* a) { a->_enabled = true; },
         [](auto* a) { EXPECT_EQ(glOn(GL_POLYGON_STIPPLE), a->_enabled); }));
     rows.push_back(row<qxShadeModelAttr>(
         "qxShadeModelAttr", [](auto* a) { EXPECT_EQ(a->_mode, 1); },
@@ -361,7 +376,8 @@ std::vector<StateRow> stateRows()
             a->setFunction(QX_GFX_STENCIL_FUNCTION_EQUAL);
             a->setReadMask(0x0F);
             a->setWriteMask(0xF0);
-            a->setOps(QX_GFX_STENCIL_OPERATION_ZERO, QX_GFX_STENCIL_OPERATION_INCR, QX_GFX_STENCIL_OPERATION_INVERT);
+            a->setOps(QX_GFX_STENCIL_OPERATION_ZERO, QX_GFX_STENCIL_OPERATION_INCR,
+                      QX_GFX_STENCIL_OPERATION_INVERT);
         },
         [](auto* a)
         {
@@ -499,7 +515,8 @@ std::vector<StateRow> stateRows()
         "qxTimeAttr", [](auto* a) { EXPECT_EQ(a->_time, 0); }, [](auto* a) { a->_time = 1234567890123LL; },
         [](auto* a) { EXPECT_EQ(g_context->_currentTime, a->_time); }));
     rows.push_back(row<qxGeometryMaskAttr>(
-        "qxGeometryMaskAttr", [](auto* a) { EXPECT_EQ(a->_mask, 0xFFFFFFFFu); }, [](auto* a) { a->_mask = 3; },
+        "qxGeometryMaskAttr", [](auto* a) { EXPECT_EQ(a->_mask, 0xFFFFFFFFu); },
+        [](auto* a) { a->_mask = 3; },
         [](auto* a) { EXPECT_EQ(g_context->getVertexMask()._mask, a->_mask); }));
     rows.push_back(row<qxVertexPipelineModeAttr>(
         "qxVertexPipelineModeAttr", [](auto* a) { EXPECT_EQ(a->_mode, 0); }, nullptr,

@@ -9,37 +9,46 @@
 #include "engine/core/qxReportHandler.h"
 
 // Collects the engine's reports into a list instead of printing them, while it lives.
-class qxReportCapture {
+class qxReportCapture
+{
 public:
-    explicit qxReportCapture(std::vector<std::string>& into) {
+    explicit qxReportCapture(std::vector<std::string>& into)
+    {
         sink() = &into;
         _saved = Qon::Core::qxReportHandler::_Handler;
         Qon::Core::qxReportHandler::_Handler = &capture;
     }
-    ~qxReportCapture() {
+    ~qxReportCapture()
+    {
         Qon::Core::qxReportHandler::_Handler = _saved;
         sink() = nullptr;
     }
-    static bool contains(const std::vector<std::string>& texts, const std::string& part) {
+    static bool contains(const std::vector<std::string>& texts, const std::string& part)
+    {
         for (const std::string& text : texts)
-            if (text.find(part) != std::string::npos) return true;
+            if (text.find(part) != std::string::npos)
+                return true;
         return false;
     }
 
 private:
-    static std::vector<std::string>*& sink() {
+    static std::vector<std::string>*& sink()
+    {
         static std::vector<std::string>* collected = nullptr;
         return collected;
     }
-    static int capture(Qon::Core::qxReportHandler::ReportType, const char* text) {
-        if (sink()) sink()->push_back(text);
+    static int capture(Qon::Core::qxReportHandler::ReportType, const char* text)
+    {
+        if (sink())
+            sink()->push_back(text);
         return 0;
     }
     Qon::Core::qxReportHandler::HandlerFunction _saved;
 };
 
 // A fixture that collects the engine's reports.
-class ArenaReports : public testing::Test {
+class ArenaReports : public testing::Test
+{
 protected:
     void SetUp() override { _capture = std::make_unique<qxReportCapture>(reports); }
     void TearDown() override { _capture.reset(); }

@@ -163,9 +163,9 @@ TEST(QuotedText, ReadsEscapesUpToTheCloseAndCutsAtTheLimit)
         {"a\\tb\\nc\\rd'", '\'', 254, "a\tb\nc\rd", 11},
         {"a\\qb^", '^', 127, "ab", 5},         // an unknown escape adds nothing
         {"a\\'b'", '\'', 127, "ab", 5},        // an escaped close does not close
-        {"unclosed", '"', 254, "unclosed", 8},   // `p` stops at the end
-        {"tail\\", '"', 254, "tail\\", 5},      // a final backslash stays
-        {"abcdef'x", '\'', 3, "abc", 7},         // the cut keeps `p` after the close
+        {"unclosed", '"', 254, "unclosed", 8}, // `p` stops at the end
+        {"tail\\", '"', 254, "tail\\", 5},     // a final backslash stays
+        {"abcdef'x", '\'', 3, "abc", 7},       // the cut keeps `p` after the close
         {"", '"', 254, "", 0},
     };
     for (const auto& c : cases)

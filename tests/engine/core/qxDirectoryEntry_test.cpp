@@ -198,7 +198,8 @@ TEST_F(ExternalEntryTest, ReadSetsTheFolderAndWarnsWithIt)
     EXPECT_EQ(std::string(external->_externalFilePath.c_str()), _folder);
     EXPECT_EQ(external->_ref, nullptr);
     std::string expected =
-        "qxQXBFile::readFile() - External Entry \"thing\" failed to load with base path (\"" + _folder + "\")\n";
+        "qxQXBFile::readFile() - External Entry \"thing\" failed to load with base path (\"" + _folder +
+        "\")\n";
     bool reported = false;
     for (const std::string& text : reports())
         reported = reported || text == expected;

@@ -36,7 +36,8 @@ TEST_F(DirectoryTest, CollectsAGraphWithACycleOnceInAddressOrder)
     b->ref();
     b->_child = a.get();
     a->ref();
-    static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats)->allocateFieldMemory(a.get(), 3, a->getMemoryPool());
+    static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats)
+        ->allocateFieldMemory(a.get(), 3, a->getMemoryPool());
 
     qxSmartPointer<qxDirectory> dir;
     dir.adopt(qxDirectory::_instantiateFromPool(nullptr));
@@ -46,7 +47,8 @@ TEST_F(DirectoryTest, CollectsAGraphWithACycleOnceInAddressOrder)
     EXPECT_EQ(dir->addObject(a.get(), "root", qxDirEntry::kLocal), root);
     EXPECT_EQ(dir->getCount(), 3);
     for (int i = 1; i < dir->getCount(); ++i)
-        EXPECT_LT(reinterpret_cast<uintptr_t>(dir->getRef(i - 1)), reinterpret_cast<uintptr_t>(dir->getRef(i)));
+        EXPECT_LT(reinterpret_cast<uintptr_t>(dir->getRef(i - 1)),
+                  reinterpret_cast<uintptr_t>(dir->getRef(i)));
     EXPECT_EQ(dir->findObjectRefByEntryName("root"), a.get());
     EXPECT_TRUE(dir->contains(b.get()));
     EXPECT_EQ(dir->get(-1), nullptr);
@@ -115,7 +117,8 @@ TEST_F(DirectoryTest, ExternalIndexedEntriesTakeTheClassesOfTheirEntry)
     dir->addExternalDependency(other.get());
 
     for (auto [directory, entryIndex] : {std::pair{1, objectAt}, {-1, objectAt}, {0, 99}, {0, -1}})
-        EXPECT_EQ(dir->addExternalIndexedRef(directory, entryIndex, here.get()), -1) << directory << entryIndex;
+        EXPECT_EQ(dir->addExternalIndexedRef(directory, entryIndex, here.get()), -1)
+            << directory << entryIndex;
     EXPECT_EQ(dir->addExternalIndexedRef(0, objectAt, nullptr), -1);
     EXPECT_EQ(dir->getCount(), 0);
 

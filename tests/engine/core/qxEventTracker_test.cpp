@@ -1,5 +1,5 @@
-#include <unistd.h>
 #include "engine/core/qxEventTracker.h"
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

@@ -4,20 +4,25 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class FastStackPool : public qxEngineTest {
+class FastStackPool : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         pool = qxFastStackMemoryPool::_instantiateFromPool(nullptr);
         ASSERT_NE(pool, nullptr);
         ASSERT_EQ(pool->setRawMemoryForPool(storage, sizeof storage, true), Qon::kSuccess);
         pool->activate();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         pool->release();
         qxEngineTest::TearDown();
     }
@@ -27,9 +32,10 @@ protected:
     qxFastStackMemoryPool* pool = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(FastStackPool, OnlyThePointerMoves) {
+TEST_F(FastStackPool, OnlyThePointerMoves)
+{
     qxMemory* first = pool->malloc(3);
     qxMemory* second = pool->malloc(0);
     EXPECT_EQ(at(first), storage);
@@ -51,7 +57,8 @@ TEST_F(FastStackPool, OnlyThePointerMoves) {
     EXPECT_EQ(pool->setPoolSize(10), Qon::kFailure);
 }
 
-TEST_F(FastStackPool, AGangThatRunsOutLeavesThePointerWhereItWas) {
+TEST_F(FastStackPool, AGangThatRunsOutLeavesThePointerWhereItWas)
+{
     pool->malloc(20);
     unsigned long long used = pool->getTotalAllocatedSize();
     const unsigned int sizes[3] = {30, 30, 30};
@@ -69,4 +76,4 @@ TEST_F(FastStackPool, AGangThatRunsOutLeavesThePointerWhereItWas) {
     EXPECT_EQ(pool->malloc(1), nullptr);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

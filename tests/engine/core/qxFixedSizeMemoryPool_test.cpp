@@ -7,24 +7,30 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class FixedSizePool : public qxEngineTest {
+class FixedSizePool : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         pool = qxFixedSizeMemoryPool::_instantiateFromPool(nullptr);
         ASSERT_NE(pool, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         pool->release();
         qxEngineTest::TearDown();
     }
     // A region at an address that is 2 more than a multiple of 8.
     char* region() { return storage + 2; }
-    void activate(unsigned short alignment, unsigned int elementSize, unsigned long long size) {
+    void activate(unsigned short alignment, unsigned int elementSize, unsigned long long size)
+    {
         ASSERT_EQ(pool->setRawMemoryForPool(region(), size, false), Qon::kSuccess);
         ASSERT_EQ(pool->setAlignment(alignment), Qon::kSuccess);
         ASSERT_EQ(pool->setElementSize(elementSize), Qon::kSuccess);
@@ -35,9 +41,10 @@ protected:
     qxFixedSizeMemoryPool* pool = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(FixedSizePool, ElementsAreAlignedAndCountedFromTheRegion) {
+TEST_F(FixedSizePool, ElementsAreAlignedAndCountedFromTheRegion)
+{
     EXPECT_EQ(pool->getAlignment(), 4);
     activate(8, 12, 1000);
     ASSERT_TRUE(pool->isActive());
@@ -45,7 +52,7 @@ TEST_F(FixedSizePool, ElementsAreAlignedAndCountedFromTheRegion) {
     EXPECT_EQ(pool->_offset, 6u);
     EXPECT_EQ(pool->_numBits, 62u);
     EXPECT_EQ(reinterpret_cast<char*>(pool->allocElement()), region() + 6);
-    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool) % 2, 1u);  // listed with the fixed-region pools
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool) % 2, 1u); // listed with the fixed-region pools
     EXPECT_EQ(pool->setElementSize(8), Qon::kFailure);
     EXPECT_EQ(pool->setAlignment(4), Qon::kFailure);
     EXPECT_EQ(pool->setPoolSize(10), Qon::kFailure);
@@ -54,14 +61,16 @@ TEST_F(FixedSizePool, ElementsAreAlignedAndCountedFromTheRegion) {
     EXPECT_EQ(pool->getMaxSize(), 1000u);
 }
 
-TEST_F(FixedSizePool, ARegionTooSmallForOneElementStaysInactive) {
+TEST_F(FixedSizePool, ARegionTooSmallForOneElementStaysInactive)
+{
     activate(8, 12, 20);
     EXPECT_FALSE(pool->isActive());
     EXPECT_EQ(pool->allocElement(), nullptr);
     EXPECT_EQ(pool->getTotalFreeSize(), 0u);
 }
 
-TEST_F(FixedSizePool, AllocationGoesRoundTheElements) {
+TEST_F(FixedSizePool, AllocationGoesRoundTheElements)
+{
     activate(8, 16, 4 * 16 + 6);
     ASSERT_EQ(pool->_numBits, 4u);
     EXPECT_EQ(pool->malloc(17), nullptr);
@@ -69,10 +78,10 @@ TEST_F(FixedSizePool, AllocationGoesRoundTheElements) {
     qxMemory* second = pool->allocElement();
     pool->free(first);
     qxMemory* third = pool->allocElement();
-    EXPECT_EQ(reinterpret_cast<char*>(third), reinterpret_cast<char*>(second) + 16);  // not the freed one
+    EXPECT_EQ(reinterpret_cast<char*>(third), reinterpret_cast<char*>(second) + 16); // not the freed one
     EXPECT_EQ(pool->getLargestAvailableAllocationSize(), 16u);
     qxMemory* fourth = pool->allocElement();
-    EXPECT_EQ(pool->allocElement(), first);  // the scan wrapped round
+    EXPECT_EQ(pool->allocElement(), first); // the scan wrapped round
     EXPECT_EQ(pool->getLargestAvailableAllocationSize(), 0u);
     EXPECT_EQ(pool->allocElement(), nullptr);
     EXPECT_EQ(pool->getTotalAllocatedSize(), 64u);
@@ -85,7 +94,8 @@ TEST_F(FixedSizePool, AllocationGoesRoundTheElements) {
     EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
 }
 
-TEST_F(FixedSizePool, AlignedBlocksFindAnElementWithRoom) {
+TEST_F(FixedSizePool, AlignedBlocksFindAnElementWithRoom)
+{
     activate(8, 24, 24 * 8 + 6);
     // 24 is no multiple of 16: only every other element starts on a multiple of 16.
     qxMemory* block = pool->mallocAligned(24, 16);
@@ -102,7 +112,8 @@ TEST_F(FixedSizePool, AlignedBlocksFindAnElementWithRoom) {
     EXPECT_EQ(pool->callocAligned(5, 5, 8), nullptr);
 }
 
-TEST_F(FixedSizePool, ReallocationStaysInsideItsElementWhenItCan) {
+TEST_F(FixedSizePool, ReallocationStaysInsideItsElementWhenItCan)
+{
     activate(8, 32, 32 * 4 + 6);
     char* block = reinterpret_cast<char*>(pool->malloc(10));
     std::memcpy(block, "fixed-size", 10);
@@ -121,18 +132,20 @@ TEST_F(FixedSizePool, ReallocationStaysInsideItsElementWhenItCan) {
     EXPECT_NE(fresh, nullptr);
     unsigned char* element = reinterpret_cast<unsigned char*>(pool->calloc(4, 8));
     ASSERT_NE(element, nullptr);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(element[i], 0);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(element[i], 0);
     EXPECT_EQ(pool->calloc(3, 11), nullptr);
 }
 
-TEST_F(FixedSizePool, GangsTakeConsecutiveElementsThatNeverWrap) {
+TEST_F(FixedSizePool, GangsTakeConsecutiveElementsThatNeverWrap)
+{
     activate(4, 16, 16 * 6 + 6);
     const unsigned int sizes[3] = {16, 8, 1};
     qxMemory* blocks[3];
     ASSERT_EQ(pool->gangAlloc(3, sizes, blocks), Qon::kSuccess);
     EXPECT_EQ(reinterpret_cast<char*>(blocks[1]), reinterpret_cast<char*>(blocks[0]) + 16);
     EXPECT_EQ(reinterpret_cast<char*>(blocks[2]), reinterpret_cast<char*>(blocks[0]) + 32);
-    qxMemory* single = pool->allocElement();  // element 3
+    qxMemory* single = pool->allocElement(); // element 3
     pool->gangFree(3, blocks);
     // Elements 4 and 5 are free, 0 to 2 are free: a run of three starts at 0 again.
     ASSERT_EQ(pool->gangAlloc(3, sizes, blocks), Qon::kSuccess);
@@ -146,7 +159,8 @@ TEST_F(FixedSizePool, GangsTakeConsecutiveElementsThatNeverWrap) {
     EXPECT_EQ(pool->gangAllocAligned(2, two, blocks, alignments), Qon::kSuccess);
 }
 
-TEST_F(FixedSizePool, DumpShowsTheRegion) {
+TEST_F(FixedSizePool, DumpShowsTheRegion)
+{
     activate(4, 16, 32);
     std::memset(region(), 0xAB, 32);
     testing::internal::CaptureStdout();
@@ -155,4 +169,4 @@ TEST_F(FixedSizePool, DumpShowsTheRegion) {
     EXPECT_NE(text.find(": abababab abababab abababab abababab \n"), std::string::npos) << text;
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -376,8 +376,10 @@ TEST_F(MemoryPoolTest, DumpsWriteThroughTheEngineFile)
     qxFile::setSearchPath(nullptr);
 
     EXPECT_EQ(contentsOf(folder + "/region.txt"), "01 02 \n");
-    EXPECT_EQ(contentsOf(folder + "/first.txt"), "The method dump() has no meaning for an qxMallocMemoryPool\n");
-    EXPECT_EQ(contentsOf(folder + "/arena.txt"), "The method dump() has no meaning for an qxArenaMemoryPool\n");
+    EXPECT_EQ(contentsOf(folder + "/first.txt"),
+              "The method dump() has no meaning for an qxMallocMemoryPool\n");
+    EXPECT_EQ(contentsOf(folder + "/arena.txt"),
+              "The method dump() has no meaning for an qxArenaMemoryPool\n");
     for (const char* name : {"/region.txt", "/first.txt", "/arena.txt"})
         std::remove((folder + name).c_str());
     ::rmdir(folder.c_str());

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -114,7 +114,9 @@ Bytes typeTable(std::initializer_list<const char*> kinds)
     for (const char* kind : kinds)
     {
         qxMetaObject* meta = qxMetaObject::findType(kind);
-        records.w((int32_t)std::strlen(kind) + 1).w(meta ? meta->_majorVersion : 0).w(meta ? meta->_minorVersion : 0);
+        records.w((int32_t)std::strlen(kind) + 1)
+            .w(meta ? meta->_majorVersion : 0)
+            .w(meta ? meta->_minorVersion : 0);
         names.name(kind, false);
     }
     return records.add(names);
@@ -135,12 +137,26 @@ Bytes version5File(const Bytes& types, int typeCount, const Bytes& classes, int 
             lengths.w((int32_t)std::strlen(name) + 1);
             names.name(name, false);
         }
-        externalTable.w(12 + lengths.size() + names.size()).w(1).w((int32_t)externals.size()).add(lengths).add(names);
+        externalTable.w(12 + lengths.size() + names.size())
+            .w(1)
+            .w((int32_t)externals.size())
+            .add(lengths)
+            .add(names);
     }
     int32_t version = 5 | (externals.empty() ? 0 : 0x40000000);
     Bytes file;
-    file.w(entries.size()).w(entryCount).w(classes.size()).w(classCount).w(objects.size()).w(objectCount)
-        .w(memory.size()).w(memoryCount).w(types.size()).w(typeCount).w(0xFADA).w(version);
+    file.w(entries.size())
+        .w(entryCount)
+        .w(classes.size())
+        .w(classCount)
+        .w(objects.size())
+        .w(objectCount)
+        .w(memory.size())
+        .w(memoryCount)
+        .w(types.size())
+        .w(typeCount)
+        .w(0xFADA)
+        .w(version);
     file.add(types);
     file.w(12).w(1).w(0);
     file.add(classes).add(externalTable).add(entries).add(objects).add(memory);
@@ -251,7 +267,7 @@ protected:
         EXPECT_STREQ(sample->_texts[0].c_str(), "");
         EXPECT_STREQ(sample->_texts[1].c_str(), "four");
         EXPECT_EQ(sample->_raw, sample->_peers[1]); // a raw pointer to an object of the file
-        EXPECT_EQ(sample->_scratch, 99);    // not stored: its default
+        EXPECT_EQ(sample->_scratch, 99);            // not stored: its default
         ASSERT_NE(sample->_shorts, nullptr);
         short s[5];
         std::memcpy(s, sample->_shorts, sizeof s);
@@ -499,8 +515,8 @@ TEST_F(QXBFileTest, BlindObjectsOwnTheBlocksTheyRead)
         qxSmartPointer<qxTestNode> node;
         node.adopt(qxTestNode::_instantiateFromPool(nullptr));
         node->_count = 3;
-        static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats)->allocateFieldMemory(node.get(), 2,
-                                                                                   node->getMemoryPool());
+        static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats)
+            ->allocateFieldMemory(node.get(), 2, node->getMemoryPool());
         float values[2] = {1.5f, 2.5f};
         std::memcpy(node->_floats, values, sizeof values);
         qxSmartPointer<qxQXBFile> out;
@@ -571,7 +587,8 @@ TEST_F(QXBFileTest, ReadsHandAssembledVersionOneThreeAndFourFiles)
     for (Case c : {Case{1, true}, Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false}})
     {
         bool current = c.version >= 4;
-        const char* classes[] = {"qxObject", "qxNamedObject", "qxDirEntry", "qxObjectDirEntry", "qxSceneTiny"};
+        const char* classes[] = {"qxObject", "qxNamedObject", "qxDirEntry", "qxObjectDirEntry",
+                                 "qxSceneTiny"};
         int parents[] = {-1, 0, 1, 2, 0};
         Bytes records, names;
         for (int i = 0; i < 5; ++i)
@@ -619,8 +636,18 @@ TEST_F(QXBFileTest, ReadsHandAssembledVersionOneThreeAndFourFiles)
         if (c.version == 1 && !c.cruft)
             versionWord |= (int32_t)0x80000000u; // an info flag makes the cruft go away
         Bytes header;
-        header.w(entryBuffer.size()).w(1).w(metaObjects.size()).w(5).w(object.size()).w(1).w(0).w(0).w(0).w(0)
-            .w(0xFADA).w(versionWord);
+        header.w(entryBuffer.size())
+            .w(1)
+            .w(metaObjects.size())
+            .w(5)
+            .w(object.size())
+            .w(1)
+            .w(0)
+            .w(0)
+            .w(0)
+            .w(0)
+            .w(0xFADA)
+            .w(versionWord);
         Bytes file = header;
         if (c.version >= 3)
             file.add(alignments).add(metaObjects).add(entryBuffer).add(object);
@@ -762,9 +789,12 @@ TEST_F(QXBFileTest, AbstractClassesWithoutAProxyFailTheRead)
         int read;
     };
     // The concrete class shows that the file itself reads.
-    const Case cases[] = {{"qxStackTrace", {}, -1},       {"qxContext", {}, -1},
-                          {"qxContextExt", {"qxContext"}, -1}, {"qxCompoundMetaField", {"qxMetaField"}, -1},
-                          {"qxMedia", {}, -1},            {"qxSceneTiny", {}, 1}};
+    const Case cases[] = {{"qxStackTrace", {}, -1},
+                          {"qxContext", {}, -1},
+                          {"qxContextExt", {"qxContext"}, -1},
+                          {"qxCompoundMetaField", {"qxMetaField"}, -1},
+                          {"qxMedia", {}, -1},
+                          {"qxSceneTiny", {}, 1}};
     const int16_t S = 0, I = 1;
     for (const Case& c : cases)
     {
@@ -784,8 +814,9 @@ TEST_F(QXBFileTest, AbstractClassesWithoutAProxyFailTheRead)
         int32_t objectClass = (int32_t)chain.size() - 1;
         Bytes values;
         Bytes entries = record(3, text(values, "it").w(objectClass));
-        Bytes file = version5File(typeTable({"qxStringMetaField", "qxIntMetaField"}), 2, metaObjectTable(chain),
-                                  (int)chain.size(), {}, entries, 1, record(objectClass, Bytes()), 1, Bytes(), 0);
+        Bytes file =
+            version5File(typeTable({"qxStringMetaField", "qxIntMetaField"}), 2, metaObjectTable(chain),
+                         (int)chain.size(), {}, entries, 1, record(objectClass, Bytes()), 1, Bytes(), 0);
         writeBytes(path("abstract.qxb"), file.data);
         qxSmartPointer<qxQXBFile> in;
         EXPECT_EQ(readInto(in, path("abstract.qxb")), c.read) << c.name;

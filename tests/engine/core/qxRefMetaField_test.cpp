@@ -171,8 +171,8 @@ TEST_F(RefFieldTest, ReferencesAsText)
     };
     for (const Case& c : cases)
     {
-        qxStringRef text = child()->convertMemoryToString(pointers, c.count, c.withDirectory ? dir.get() : nullptr,
-                                                          c.header, c.width);
+        qxStringRef text = child()->convertMemoryToString(
+            pointers, c.count, c.withDirectory ? dir.get() : nullptr, c.header, c.width);
         EXPECT_STREQ(text.c_str(), c.expected) << c.expected;
     }
 
@@ -236,7 +236,8 @@ TEST_F(RefFieldTest, ResetMethodOfBlockFieldsIsAnEnumeratedField)
     EXPECT_EQ(qxMemoryRefMetaField::k_resetMethod->_offset, qxMetaField::k_resetMethod->_offset);
 
     qxSmartPointer<qxMemoryRefMetaField> made;
-    made.adopt(static_cast<qxMemoryRefMetaField*>(qxMemoryRefMetaField::getClassTypeSafe()->createInstance()));
+    made.adopt(
+        static_cast<qxMemoryRefMetaField*>(qxMemoryRefMetaField::getClassTypeSafe()->createInstance()));
     ASSERT_NE(made.get(), nullptr);
     EXPECT_EQ(made->_resetMethod, qxMetaField::kResetByNoReset);
     EXPECT_FALSE(made->_isRunTime);

@@ -6,20 +6,25 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class StackPool : public qxEngineTest {
+class StackPool : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         pool = qxStackMemoryPool::_instantiateFromPool(nullptr);
         ASSERT_NE(pool, nullptr);
         ASSERT_EQ(pool->setRawMemoryForPool(storage, sizeof storage, false), Qon::kSuccess);
         pool->activate();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         pool->release();
         qxEngineTest::TearDown();
     }
@@ -29,31 +34,34 @@ protected:
     qxStackMemoryPool* pool = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(StackPool, SpaceComesBackWhenTheTopmostBlockGoes) {
+TEST_F(StackPool, SpaceComesBackWhenTheTopmostBlockGoes)
+{
     const unsigned long long empty = pool->getTotalFreeSize();
-    EXPECT_EQ(empty, 252u);  // the first table slot is the region's last word
+    EXPECT_EQ(empty, 252u); // the first table slot is the region's last word
     qxMemory* a = pool->malloc(10);
     qxMemory* b = pool->malloc(10);
     qxMemory* c = pool->malloc(10);
     EXPECT_EQ(at(a), storage);
-    EXPECT_EQ(at(b), storage + 12);  // aligned to 4
+    EXPECT_EQ(at(b), storage + 12); // aligned to 4
     EXPECT_EQ(pool->getMemorySize(b), 10u);
     EXPECT_EQ(pool->getMemorySize(at(b) + 3), 7u);
     EXPECT_EQ(pool->getTotalAllocatedSize(), 10u + 12u + 12u);
     unsigned long long free = pool->getTotalFreeSize();
     pool->free(b);
-    EXPECT_EQ(pool->getTotalFreeSize(), free);  // marked only
+    EXPECT_EQ(pool->getTotalFreeSize(), free); // marked only
     pool->free(c);
     EXPECT_EQ(pool->getTotalFreeSize(), free + 2 * (12 + 4));
     EXPECT_EQ(pool->malloc(3), b);
-    EXPECT_EQ(pool->getTotalAllocatedSizeWithOverhead(), sizeof storage - pool->getLargestAvailableAllocationSize());
+    EXPECT_EQ(pool->getTotalAllocatedSizeWithOverhead(),
+              sizeof storage - pool->getLargestAvailableAllocationSize());
     pool->reset();
     EXPECT_EQ(pool->getTotalFreeSize(), empty);
 }
 
-TEST_F(StackPool, ZeroSizesAndAlignment) {
+TEST_F(StackPool, ZeroSizesAndAlignment)
+{
     EXPECT_EQ(pool->malloc(0), nullptr);
     qxMemory* one = pool->mallocAligned(0, 4);
     ASSERT_NE(one, nullptr);
@@ -65,12 +73,14 @@ TEST_F(StackPool, ZeroSizesAndAlignment) {
     EXPECT_NE(pool->allocElement(), nullptr);
     unsigned char* cleared = reinterpret_cast<unsigned char*>(pool->calloc(3, 4));
     ASSERT_NE(cleared, nullptr);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(cleared[i], 0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(cleared[i], 0);
     EXPECT_EQ(pool->setPoolSize(10), Qon::kFailure);
     EXPECT_EQ(pool->setMaxSize(10), Qon::kFailure);
 }
 
-TEST_F(StackPool, ReallocationCopiesAndAFailedOneLosesTheBlock) {
+TEST_F(StackPool, ReallocationCopiesAndAFailedOneLosesTheBlock)
+{
     char* block = at(pool->malloc(8));
     std::memcpy(block, "stackpoo", 8);
     char* grown = at(pool->realloc(block, 40));
@@ -82,7 +92,8 @@ TEST_F(StackPool, ReallocationCopiesAndAFailedOneLosesTheBlock) {
     EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
 }
 
-TEST_F(StackPool, GangsAreConsecutiveAllocations) {
+TEST_F(StackPool, GangsAreConsecutiveAllocations)
+{
     const unsigned int sizes[3] = {5, 16, 3};
     qxMemory* blocks[3];
     qxMemory* below = pool->malloc(4);
@@ -110,4 +121,4 @@ TEST_F(StackPool, GangsAreConsecutiveAllocations) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[0]) % 32, 0u);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -9,12 +9,15 @@
 
 using namespace Qon::Core;
 
-namespace {
+namespace
+{
 
 // Each test starts with fresh page maps; memory that earlier tests left marked is forgotten.
-class SystemMemory : public testing::Test {
+class SystemMemory : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxSystemMemory::startUp();
         manager = qxSystemMemoryManager;
         manager->systemMemoryClean();
@@ -22,15 +25,17 @@ protected:
     qxSystemMemory* manager = nullptr;
 };
 
-std::string captureDump(void (*print)(qxSystemMemory*), qxSystemMemory* manager) {
+std::string captureDump(void (*print)(qxSystemMemory*), qxSystemMemory* manager)
+{
     testing::internal::CaptureStdout();
     print(manager);
     return testing::internal::GetCapturedStdout();
 }
 
-}  // namespace
+} // namespace
 
-TEST(SystemMemoryStartup, FreeFunctionsInstallTheBuiltInManagerAndWork) {
+TEST(SystemMemoryStartup, FreeFunctionsInstallTheBuiltInManagerAndWork)
+{
     void* block = Qon::qxSystemMalloc(40);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(qxSystemMemoryManager, &qxMacosSystemMemoryManager);
@@ -50,17 +55,20 @@ TEST(SystemMemoryStartup, FreeFunctionsInstallTheBuiltInManagerAndWork) {
     EXPECT_EQ(qxSystemMemoryManager->getSystemMallocOverhead(nullptr), 6u);
 }
 
-namespace {
+namespace
+{
 void* gHookPointer = reinterpret_cast<void*>(1);
 int gHookCalls[2] = {0, 0};
-void* nullHook(int action, void* pointer) {
+void* nullHook(int action, void* pointer)
+{
     ++gHookCalls[action];
     gHookPointer = pointer;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
-TEST(SystemMemoryStartup, HookAnsweringNullKeepsTheBuiltInManagerAndHearsTheShutdown) {
+TEST(SystemMemoryStartup, HookAnsweringNullKeepsTheBuiltInManagerAndHearsTheShutdown)
+{
     qxSystemMemory* saved = qxSystemMemoryManager;
     qxSystemMemoryManager = nullptr;
     qxSystemMemorySetCallback(nullHook);
@@ -72,20 +80,22 @@ TEST(SystemMemoryStartup, HookAnsweringNullKeepsTheBuiltInManagerAndHearsTheShut
     EXPECT_EQ(gHookPointer, &qxSystemMemoryManager);
     EXPECT_EQ(qxSystemMemoryManager, &qxMacosSystemMemoryManager);
     qxSystemMemorySetCallback(nullptr);
-    if (saved) qxSystemMemoryManager = saved;
+    if (saved)
+        qxSystemMemoryManager = saved;
 }
 
-TEST_F(SystemMemory, AllocatingAtTheBreakMarksPagesAndGivingThemBackLowersIt) {
+TEST_F(SystemMemory, AllocatingAtTheBreakMarksPagesAndGivingThemBackLowersIt)
+{
     char* top = manager->getSystemTop();
     ASSERT_NE(top, kNoSystemAddress);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(top) % 4096, 0u);
     char* block = manager->systemAllocate(top, 10000);
     ASSERT_EQ(block, top);
     EXPECT_EQ(manager->getSystemTop(), top + 12288);
-    std::memset(block, 0x5A, 10000);  // the pages are usable
+    std::memset(block, 0x5A, 10000); // the pages are usable
     qxSystemMemoryStatistics statistics;
     manager->getSystemMemoryStatistics(&statistics);
-    EXPECT_EQ(statistics.allocatedAndInUse, 2 * 4096);  // the third page is only partly covered
+    EXPECT_EQ(statistics.allocatedAndInUse, 2 * 4096); // the third page is only partly covered
     EXPECT_EQ(manager->systemDeallocate(block, 12288), Qon::kSuccess);
     EXPECT_EQ(manager->getSystemTop(), top);
     manager->getSystemMemoryStatistics(&statistics);
@@ -93,7 +103,8 @@ TEST_F(SystemMemory, AllocatingAtTheBreakMarksPagesAndGivingThemBackLowersIt) {
     EXPECT_EQ(statistics.allocatedAndAvailable, 0);
 }
 
-TEST_F(SystemMemory, ReleasedPagesBelowTheBreakAreFoundAgain) {
+TEST_F(SystemMemory, ReleasedPagesBelowTheBreakAreFoundAgain)
+{
     char* first = manager->systemAllocate(manager->getSystemTop(), 3 * 4096);
     char* second = manager->systemAllocate(manager->getSystemTop(), 4096);
     ASSERT_NE(first, kNoSystemAddress);
@@ -111,7 +122,8 @@ TEST_F(SystemMemory, ReleasedPagesBelowTheBreakAreFoundAgain) {
     manager->systemDeallocate(first, 3 * 4096);
 }
 
-TEST_F(SystemMemory, FindFitTakesTheFirstReleasedRunLongEnough) {
+TEST_F(SystemMemory, FindFitTakesTheFirstReleasedRunLongEnough)
+{
     char* base = manager->systemAllocate(manager->getSystemTop(), 7 * 4096);
     ASSERT_NE(base, kNoSystemAddress);
     // Released runs of 2 and 3 pages around a page in use, and one page in use at the end.
@@ -131,7 +143,8 @@ TEST_F(SystemMemory, FindFitTakesTheFirstReleasedRunLongEnough) {
     manager->systemDeallocate(base, 6 * 4096);
 }
 
-TEST_F(SystemMemory, BreakStyleGrowthAndShrinking) {
+TEST_F(SystemMemory, BreakStyleGrowthAndShrinking)
+{
     char* top = qxSBrk(0);
     EXPECT_EQ(qxSBrk(8192), top);
     EXPECT_EQ(qxSBrk(0), top + 8192);
@@ -143,7 +156,8 @@ TEST_F(SystemMemory, BreakStyleGrowthAndShrinking) {
     qxSBrk(-4096);
 }
 
-TEST_F(SystemMemory, BoundsStartEmpty) {
+TEST_F(SystemMemory, BoundsStartEmpty)
+{
     qxSystemMemory::_lowestAddress = kNoSystemAddress;
     qxSystemMemory::_highestAddress = nullptr;
     EXPECT_EQ(manager->getSystemBase(), nullptr);
@@ -151,23 +165,27 @@ TEST_F(SystemMemory, BoundsStartEmpty) {
     EXPECT_EQ(manager->findFit(4096), kNoSystemAddress);
 }
 
-TEST_F(SystemMemory, DumpPrintsEveryRegionAndTheStatistics) {
+TEST_F(SystemMemory, DumpPrintsEveryRegionAndTheStatistics)
+{
     std::string text = captureDump([](qxSystemMemory* m) { m->dump(); }, manager);
     EXPECT_EQ(text.rfind("00000000:  (null)\n", 0), 0u);
     EXPECT_NE(text.find("04000000:  (null)\n"), std::string::npos);
     EXPECT_NE(text.find("fc000000:  (null)\n"), std::string::npos);
-    EXPECT_NE(text.find("System memory statistics:\n  totalSystemMemorySize     -1 (0xffffffff)\n"), std::string::npos);
+    EXPECT_NE(text.find("System memory statistics:\n  totalSystemMemorySize     -1 (0xffffffff)\n"),
+              std::string::npos);
     EXPECT_NE(text.find("  freeFromTop               -1 (0xffffffff)\n"), std::string::npos);
 
     char* block = manager->systemAllocate(manager->getSystemTop(), 2 * 4096);
     ASSERT_NE(block, kNoSystemAddress);
-    text = captureDump([](qxSystemMemory* m) { m->dumpBlock(m->getSystemTop() - 2 * 4096, 2 * 4096); }, manager);
+    text =
+        captureDump([](qxSystemMemory* m) { m->dumpBlock(m->getSystemTop() - 2 * 4096, 2 * 4096); }, manager);
     ASSERT_EQ(text.size(), 14u);
     EXPECT_EQ(text.substr(8), ":  33\n");
     manager->systemDeallocate(block, 2 * 4096);
 }
 
-TEST(SystemMemoryBase, WithoutABreakOnlyReleasedPagesServe) {
+TEST(SystemMemoryBase, WithoutABreakOnlyReleasedPagesServe)
+{
     qxSystemMemory plain;
     EXPECT_EQ(plain.adjustHeap(4096), kNoSystemAddress);
     EXPECT_EQ(plain.getSystemTop(), kNoSystemAddress);

@@ -67,9 +67,11 @@ TEST(qxIntersectTest, GeneralTriangleAgainstBarycentricSolution)
     // Independent solution: n = (b - a) x (c - a), t = n . (a - o) / n . d, then the hit's barycentric
     // coordinates must lie in the triangle.
     double e1[3] = {3, -3, -1}, e2[3] = {-1, -1, 4};
-    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
     double ao[3] = {1 - 0.5, 2 + 0.5, 3 - 2.5}, d[3] = {0.5, 0.75, 0.625};
-    double expectedT = (n[0] * ao[0] + n[1] * ao[1] + n[2] * ao[2]) / (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+    double expectedT =
+        (n[0] * ao[0] + n[1] * ao[1] + n[2] * ao[2]) / (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
     double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     ASSERT_GE(t, 0);
     EXPECT_NEAR(expectedT, 2, 1e-12);
@@ -86,8 +88,8 @@ TEST(qxIntersectTest, DegenerateTriangleAndNullRayMiss)
 {
     qxVec3f point, normal;
     const qxRay down(qxVec3f(0.5f, 0, 3), qxVec3f(0, 0, -1), 100);
-    EXPECT_LT(qxIntersect::intersectRay(&down, qxVec3f(0, 0, 0), qxVec3f(1, 0, 0), qxVec3f(2, 0, 0), point, normal,
-                                        qxRay::ISET_FRONT_AND_BACK),
+    EXPECT_LT(qxIntersect::intersectRay(&down, qxVec3f(0, 0, 0), qxVec3f(1, 0, 0), qxVec3f(2, 0, 0), point,
+                                        normal, qxRay::ISET_FRONT_AND_BACK),
               0);
     EXPECT_LT(qxIntersect::intersectRay(nullptr, kA, kB, kC, point, normal, qxRay::ISET_FRONT_AND_BACK), 0);
 }

@@ -90,7 +90,8 @@ TEST_F(MathListTest, MatrixListGrowsWithIdentityMatrices)
     EXPECT_EQ(list->get(4), qxMatrix44f::identityMatrix);
     EXPECT_EQ(list->get(5), m);
     // The matrices lie one after another.
-    EXPECT_EQ(reinterpret_cast<const char*>(&list->get(5)) - reinterpret_cast<const char*>(&list->get(0)), 5 * 64);
+    EXPECT_EQ(reinterpret_cast<const char*>(&list->get(5)) - reinterpret_cast<const char*>(&list->get(0)),
+              5 * 64);
 
     // Shrinking keeps the first entries; growing again makes the new ones identities, not the old values.
     list->setCount(1);

@@ -33,8 +33,8 @@ qxMetaField* qxMathFieldHolder::k_position = nullptr;
 qxMetaField* qxMathFieldHolder::k_colour = nullptr;
 qxMetaField* qxMathFieldHolder::k_m = nullptr;
 
-QX_IMPLEMENT_CLASS(qxMathFieldHolder, ::Qon::Core::qxObject, &qxMathFieldHolder::dazRegisterInitialize, nullptr,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxMathFieldHolder, ::Qon::Core::qxObject, &qxMathFieldHolder::dazRegisterInitialize,
+                   nullptr, nullptr)
 
 void qxMathFieldHolder::dazRegisterInitialize()
 {

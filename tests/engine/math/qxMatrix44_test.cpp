@@ -97,7 +97,8 @@ TEST(qxMatrix44Test, ProductAppliesLeftOperandFirst)
     EXPECT_EQ(b, m);
 
     // A general product against the double sum over k of a(i, k) b(k, j).
-    qxMatrix44f g1(1, 2, 3, 4, 0, 1, 5, 2, 3, 0, 1, 1, 2, 2, 0, 1), g2(2, 0, 1, 3, 1, 1, 0, 2, 0, 4, 1, 1, 5, 0, 2, 1);
+    qxMatrix44f g1(1, 2, 3, 4, 0, 1, 5, 2, 3, 0, 1, 1, 2, 2, 0, 1),
+        g2(2, 0, 1, 3, 1, 1, 0, 2, 0, 4, 1, 1, 5, 0, 2, 1);
     qxMatrix44f g;
     g.multiply(g1, g2);
     expectMatrixNear(g, productD(toD(g1), toD(g2)), 1e-5, "product");
@@ -142,7 +143,8 @@ TEST(qxMatrix44Test, InverseOfHandWorkedMatrices)
         {qxMatrix44f(1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
          {-2, 1, 0, 0, 1.5, -0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
         // A shear of y into x is undone by the opposite shear.
-        {qxMatrix44f(1, 0, 0, 0, 3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {1, 0, 0, 0, -3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {qxMatrix44f(1, 0, 0, 0, 3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
+         {1, 0, 0, 0, -3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
     };
     for (const auto& c : cases)
     {
@@ -250,7 +252,8 @@ TEST(qxMatrix44Test, RotationAboutAnAxisAgainstRodrigues)
         float angle;
         qxVec3f axis;
     };
-    const Case cases[] = {{1.5707964f, {0, 0, 1}}, {0.3f, {1, 0, 0}}, {-2.0f, {1, 1, 1}}, {3.0f, {0.2f, -0.5f, 2}}};
+    const Case cases[] = {
+        {1.5707964f, {0, 0, 1}}, {0.3f, {1, 0, 0}}, {-2.0f, {1, 1, 1}}, {3.0f, {0.2f, -0.5f, 2}}};
     const qxVec3f vectors[] = {{1, 0, 0}, {0, 1, 0}, {0.3f, -2, 5}};
     for (const auto& c : cases)
     {
@@ -273,9 +276,11 @@ TEST(qxMatrix44Test, RotationAboutAnAxisAgainstRodrigues)
 
 TEST(qxMatrix44Test, RotationFromOneDirectionOntoAnother)
 {
-    const std::pair<qxVec3f, qxVec3f> cases[] = {
-        {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 2}, {1, 1, 0}}, {{1, 2, 3}, {1, 2, 3}}, {{1, 0, 0}, {-3, 0, 0}},
-        {{0, 1, 0}, {0, -1, 0}}};
+    const std::pair<qxVec3f, qxVec3f> cases[] = {{{1, 0, 0}, {0, 1, 0}},
+                                                 {{0, 0, 2}, {1, 1, 0}},
+                                                 {{1, 2, 3}, {1, 2, 3}},
+                                                 {{1, 0, 0}, {-3, 0, 0}},
+                                                 {{0, 1, 0}, {0, -1, 0}}};
     for (const auto& [from, to] : cases)
     {
         qxMatrix44f m;
@@ -341,18 +346,20 @@ TEST(qxMatrix44Test, LookAtAgainstDoubleFormula)
     {
         qxMatrix44f m;
         m.makeLookAt(c.eye, c.center, c.up);
-        double f[3] = {double(c.center.x) - c.eye.x, double(c.center.y) - c.eye.y, double(c.center.z) - c.eye.z};
+        double f[3] = {double(c.center.x) - c.eye.x, double(c.center.y) - c.eye.y,
+                       double(c.center.z) - c.eye.z};
         double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         for (double& v : f)
             v /= fl;
-        double s[3] = {f[1] * c.up.z - f[2] * c.up.y, f[2] * c.up.x - f[0] * c.up.z, f[0] * c.up.y - f[1] * c.up.x};
+        double s[3] = {f[1] * c.up.z - f[2] * c.up.y, f[2] * c.up.x - f[0] * c.up.z,
+                       f[0] * c.up.y - f[1] * c.up.x};
         double sl = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
         for (double& v : s)
             v /= sl;
         double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
         auto dotEye = [&](const double* v) { return v[0] * c.eye.x + v[1] * c.eye.y + v[2] * c.eye.z; };
-        D16 expected = {s[0],         u[0],         -f[0],      0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0,
-                        -dotEye(s), -dotEye(u), dotEye(f), 1};
+        D16 expected = {s[0], u[0], -f[0], 0, s[1],       u[1],       -f[1],     0,
+                        s[2], u[2], -f[2], 0, -dotEye(s), -dotEye(u), dotEye(f), 1};
         expectMatrixNear(m, expected, 1e-5, "makeLookAt");
 
         // The eye goes to the origin and the centre onto the negative z axis at its distance.
@@ -380,14 +387,29 @@ TEST(qxMatrix44Test, PerspectiveProjectionAgainstFrustumFormula)
     {
         float l, r, b, t, n, f;
     };
-    const Case cases[] = {{-1, 1, -1, 1, 1, 10}, {-2, 1, -0.5f, 1.5f, 0.5f, 100}, {-0.1f, 0.1f, -0.075f, 0.075f, 0.1f, 1000}};
+    const Case cases[] = {
+        {-1, 1, -1, 1, 1, 10}, {-2, 1, -0.5f, 1.5f, 0.5f, 100}, {-0.1f, 0.1f, -0.075f, 0.075f, 0.1f, 1000}};
     for (const auto& c : cases)
     {
         qxMatrix44f m;
         m.makePerspectiveProjection(c.l, c.r, c.b, c.t, c.n, c.f);
         double l = c.l, r = c.r, b = c.b, t = c.t, n = c.n, f = c.f;
-        D16 expected = {2 * n / (r - l),   0, 0, 0, 0, 2 * n / (t - b), 0, 0, (r + l) / (r - l), (t + b) / (t - b),
-                        -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+        D16 expected = {2 * n / (r - l),
+                        0,
+                        0,
+                        0,
+                        0,
+                        2 * n / (t - b),
+                        0,
+                        0,
+                        (r + l) / (r - l),
+                        (t + b) / (t - b),
+                        -(f + n) / (f - n),
+                        -1,
+                        0,
+                        0,
+                        -2 * f * n / (f - n),
+                        0};
         expectMatrixNear(m, expected, 1e-5 * std::max(1.0, f), "frustum");
 
         // Near corners map to the corners of the clip cube at z = -1; the far centre to z = 1.
@@ -432,10 +454,12 @@ TEST(qxMatrix44Test, PerspectiveProjectionFromFieldsOfView)
     {
         qxMatrix44f m, expected;
         m.makePerspectiveProjection(c.fovX, c.fovY, c.aspect, c.n, c.f);
-        expected.makePerspectiveProjection(float(-c.right), float(c.right), float(-c.top), float(c.top), c.n, c.f);
+        expected.makePerspectiveProjection(float(-c.right), float(c.right), float(-c.top), float(c.top), c.n,
+                                           c.f);
         expectMatrixNear(m, toD(expected), 1e-5, "fields of view");
         qxMatrix44f radians;
-        radians.makePerspectiveProjectionRadians(c.fovX * 0.017453292f, c.fovY * 0.017453292f, c.aspect, c.n, c.f);
+        radians.makePerspectiveProjectionRadians(c.fovX * 0.017453292f, c.fovY * 0.017453292f, c.aspect, c.n,
+                                                 c.f);
         expectMatrixNear(radians, toD(m), 1e-6, "radians");
     }
 }
@@ -452,8 +476,22 @@ TEST(qxMatrix44Test, OrthographicProjectionAgainstFormula)
         qxMatrix44f m;
         m.makeOrthographicProjection(c.l, c.r, c.b, c.t, c.n, c.f);
         double l = c.l, r = c.r, b = c.b, t = c.t, n = c.n, f = c.f;
-        D16 expected = {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -2 / (f - n), 0,
-                        -(r + l) / (r - l), -(t + b) / (t - b), -(f + n) / (f - n), 1};
+        D16 expected = {2 / (r - l),
+                        0,
+                        0,
+                        0,
+                        0,
+                        2 / (t - b),
+                        0,
+                        0,
+                        0,
+                        0,
+                        -2 / (f - n),
+                        0,
+                        -(r + l) / (r - l),
+                        -(t + b) / (t - b),
+                        -(f + n) / (f - n),
+                        1};
         expectMatrixNear(m, expected, 1e-6, "ortho");
         auto corner = projectD(m, c.r, c.b, -c.f);
         EXPECT_NEAR(corner[0], 1, 1e-5);

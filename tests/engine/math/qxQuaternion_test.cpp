@@ -33,8 +33,9 @@ struct AxisAngle
     double angle, x, y, z;
 };
 
-const AxisAngle kRotations[] = {{0.0, 0, 0, 1},    {1.5707963, 0, 0, 1}, {0.4, 1, 0, 0},   {-2.5, 0, 1, 0},
-                                {3.1415926, 1, 0, 0}, {3.1415926, 0, 1, 1}, {1.0, 1, 2, 3}, {2.9, -1, 0.5, 0.25}};
+const AxisAngle kRotations[] = {{0.0, 0, 0, 1},  {1.5707963, 0, 0, 1}, {0.4, 1, 0, 0},
+                                {-2.5, 0, 1, 0}, {3.1415926, 1, 0, 0}, {3.1415926, 0, 1, 1},
+                                {1.0, 1, 2, 3},  {2.9, -1, 0.5, 0.25}};
 
 } // namespace
 
@@ -111,7 +112,8 @@ TEST(qxQuaternionTest, SlerpAgainstSphericalFormula)
         {
             qxQuaternionf q;
             q.slerp(t, c.a, c.b);
-            double wa = std::sin((1 - t) * omega) / std::sin(omega), wb = std::sin(t * omega) / std::sin(omega);
+            double wa = std::sin((1 - t) * omega) / std::sin(omega),
+                   wb = std::sin(t * omega) / std::sin(omega);
             EXPECT_NEAR(q.x, c.a.x * wa + c.b.x * wb, 1e-5) << "t " << t;
             EXPECT_NEAR(q.y, c.a.y * wa + c.b.y * wb, 1e-5) << "t " << t;
             EXPECT_NEAR(q.z, c.a.z * wa + c.b.z * wb, 1e-5) << "t " << t;

@@ -101,11 +101,9 @@ TEST(qxVecTest, PackedColours)
         unsigned int argb; // format 0
     };
     const Case cases[] = {
-        {{1, 0, 0, 1}, 0xFF0000FFu, 0xFFFF0000u},
-        {{0, 0, 0, 1}, 0xFF000000u, 0xFF000000u},
-        {{1, 1, 1, 1}, 0xFFFFFFFFu, 0xFFFFFFFFu},
-        {{0.5f, 0.25f, 0, 0}, 0x00004080u, 0x00804000u},
-        {{2, -1, 0, 1}, 0xFF0000FFu, 0xFFFF0000u}, // out of range channels are clamped
+        {{1, 0, 0, 1}, 0xFF0000FFu, 0xFFFF0000u},   {{0, 0, 0, 1}, 0xFF000000u, 0xFF000000u},
+        {{1, 1, 1, 1}, 0xFFFFFFFFu, 0xFFFFFFFFu},   {{0.5f, 0.25f, 0, 0}, 0x00004080u, 0x00804000u},
+        {{2, -1, 0, 1}, 0xFF0000FFu, 0xFFFF0000u},  // out of range channels are clamped
         {{NAN, 0, 0, 1}, 0xFF000000u, 0xFF000000u}, // a channel that is no number counts as 0
     };
     for (const auto& c : cases)

@@ -38,7 +38,6 @@ class qxActorGLTest : public qxCameraGLTest
 {
 };
 
-
 // A character: root, upper (slot 0), lower (slot 1); a pose turning the lower bone a quarter
 // about z; a skin of one square on each slot; a combiner playing the pose.
 struct Character
@@ -141,7 +140,8 @@ TEST_F(qxActorTest, AModifierSwitchesTheActorToItsOwnPalettes)
     EXPECT_TRUE(c.actor->_actorCacheUsed);
     ASSERT_NE(c.actor->getBoneMatrixCacheArray(), c.combiner->getBoneMatrixArray());
     EXPECT_EQ(c.actor->getBoneMatrixCacheArray()[2].getTranslation(), qxVec3f(0, 3, 0));
-    EXPECT_NE(c.combiner->getBoneMatrix(2)->getTranslation(), qxVec3f(0, 3, 0)) << "the shared palette is untouched";
+    EXPECT_NE(c.combiner->getBoneMatrix(2)->getTranslation(), qxVec3f(0, 3, 0))
+        << "the shared palette is untouched";
 
     // Compiling leaves the actor and its children alone.
     auto compile = qxMake<qxCompileTraversal>();

@@ -111,7 +111,8 @@ TEST_F(qxAnimationCombinerTest, FirstStateOverridesAndTheSurvivorOverridesAgain)
     track->setName("tail");
     tail->addTrack(track.get(), false);
     EXPECT_FALSE(combiner->add(tail.get(), S::kOverride, S::kEaseIn, S::kPlaying));
-    EXPECT_FALSE(combiner->addReflected(walk.get(), S::kOverride, S::kEaseIn, S::kPlaying)) << "no mirrored binding";
+    EXPECT_FALSE(combiner->addReflected(walk.get(), S::kOverride, S::kEaseIn, S::kPlaying))
+        << "no mirrored binding";
 }
 
 TEST_F(qxAnimationCombinerTest, BoneListsKeepPriorityOrderAndTheirBases)
@@ -125,7 +126,8 @@ TEST_F(qxAnimationCombinerTest, BoneListsKeepPriorityOrderAndTheirBases)
     ASSERT_EQ(list->getCount(), 3);
     EXPECT_EQ(list->get(0)->_animationState->_animation, b.get()) << "lower priority below";
     EXPECT_EQ(list->get(1)->_animationState->_animation, a.get());
-    EXPECT_EQ(list->get(2)->_animationState->_animation, c.get()) << "equal priorities keep the order of adding";
+    EXPECT_EQ(list->get(2)->_animationState->_animation, c.get())
+        << "equal priorities keep the order of adding";
     EXPECT_EQ(combiner->getBoneListBase(1), 1) << "the base followed the override when b went below it";
     EXPECT_TRUE(combiner->add(d.get(), S::kOverride, S::kEaseIn, S::kPlaying, &high, false));
     EXPECT_EQ(combiner->getBoneListBase(1), 3) << "an override above the base becomes the base";
@@ -282,7 +284,8 @@ TEST_F(qxAnimationCombinerTest, StoredListsAreCheckedAgainstTheHierarchy)
     EXPECT_EQ(combiner->getBoneListBase(0), 0);
     EXPECT_NE(combiner->getBoneMatrix(1), nullptr) << "the bone palette covers every bone again";
     // Tables shorter than the hierarchy: only the bones they all cover are combined.
-    qxAllocateAnimationBlock(combiner.get(), qxAnimationCombiner::k_animationCacheMatrixArray, 1, sizeof(qxMatrix44f));
+    qxAllocateAnimationBlock(combiner.get(), qxAnimationCombiner::k_animationCacheMatrixArray, 1,
+                             sizeof(qxMatrix44f));
     at(kSecond);
     SUCCEED();
 }
@@ -296,7 +299,8 @@ void writeCombiner(const std::string& path)
     ASSERT_TRUE(combiner->configure(skeleton.get()));
     auto walk = turning("walk", 90);
     ASSERT_TRUE(combiner->add(walk.get(), S::kOverride, S::kEaseIn, S::kPlaying));
-    ASSERT_TRUE(combiner->addDynamic(turning("wave", 30).get(), S::kBlend, S::kEaseOut, S::kPaused, 0.5f, 1, 7, 9));
+    ASSERT_TRUE(
+        combiner->addDynamic(turning("wave", 30).get(), S::kBlend, S::kEaseOut, S::kPaused, 0.5f, 1, 7, 9));
     auto out = qxMake<Core::qxQXBFile>();
     out->addObject(combiner.get(), "combiner", 0);
     ASSERT_GT(out->writeFile(path.c_str()), 0);

@@ -76,10 +76,11 @@ TEST_F(qxAnimationDatabaseTest, TrackSourcesArePublishedUnderTheirKeyAndResolveB
         const char* key;
         bool found;
     };
-    const Case keys[] = {{"__TS__ walk 0", true},     {"__TS__walk 4", true},   {"__TS__ walk 5", false},
-                         {"__TS__ run 1", false},     {"__TS__ walk", false},   {"__TS__ walk x", false},
-                         {"__TS__ walk -1", false},   {"__TS__ walk 99999999999999999999", false},
-                         {"__TS_ walk 1", false},     {"", false}};
+    const Case keys[] = {{"__TS__ walk 0", true},   {"__TS__walk 4", true},
+                         {"__TS__ walk 5", false},  {"__TS__ run 1", false},
+                         {"__TS__ walk", false},    {"__TS__ walk x", false},
+                         {"__TS__ walk -1", false}, {"__TS__ walk 99999999999999999999", false},
+                         {"__TS_ walk 1", false},   {"", false}};
     for (const Case& c : keys)
         EXPECT_EQ(database->resolve(c.key) != nullptr, c.found) << c.key;
     const std::string longName = "__TS__ " + std::string(5000, 'w') + " 1";
@@ -109,7 +110,8 @@ TEST_F(qxAnimationDatabaseTest, NamesResolveInListOrderAndTheDatabaseFirst)
     EXPECT_TRUE(database->attemptResolve(directory.get(), database.get()));
     auto stranger = qxMake<qxAnimation>();
     EXPECT_FALSE(database->attemptResolve(directory.get(), stranger.get()));
-    EXPECT_FALSE(database->attemptResolve(directory.get(), oneKey(1).get())) << "a source the database does not hold";
+    EXPECT_FALSE(database->attemptResolve(directory.get(), oneKey(1).get()))
+        << "a source the database does not hold";
 }
 
 TEST_F(qxAnimationDatabaseTest, ExtractionFillsTheLists)

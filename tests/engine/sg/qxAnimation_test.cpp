@@ -312,7 +312,8 @@ void writeAnimation(const std::string& path)
     animation->_duration = 5000000000LL;
     animation->getAnimationTrack(1)->_constantQuaternion = qxVec4f(0, 1, 0, 0);
     animation->getAnimationTrack(2)->_constantTranslation = qxVec3f(1, 2, 3);
-    Utils::qxSetReference(animation->getAnimationTrack(0), qxAnimationTrack::k_source, driftingSequence(0.5f).get());
+    Utils::qxSetReference(animation->getAnimationTrack(0), qxAnimationTrack::k_source,
+                          driftingSequence(0.5f).get());
     qxAnimationBinding* binding = nullptr;
     animation->bindReflected(skeleton.get(), binding, qxAnimationBinding::PlaneYZ);
     auto base = animationWith({"Hips"});

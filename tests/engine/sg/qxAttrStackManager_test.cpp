@@ -71,8 +71,8 @@ public:
 
 Core::qxMetaField* qxTestPlainAttr::k_value = nullptr;
 Core::qxMetaField* qxTestUnitAttr::k_unit = nullptr;
-QX_IMPLEMENT_CLASS(qxTestPlainAttr, Attrs::qxVisualAttribute, &qxTestPlainAttr::dazRegisterInitialize, nullptr,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxTestPlainAttr, Attrs::qxVisualAttribute, &qxTestPlainAttr::dazRegisterInitialize,
+                   nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestOtherAttr, qxTestPlainAttr, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestLateAttr, qxTestPlainAttr, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestUnitAttr, qxTestPlainAttr, &qxTestUnitAttr::dazRegisterInitialize, nullptr, nullptr)
@@ -81,13 +81,15 @@ void qxTestPlainAttr::apply(Gfx::qxVisualContext*) {}
 void qxTestPlainAttr::synchronizeDefault(Gfx::qxVisualContext*) {}
 void qxTestPlainAttr::dazRegisterInitialize()
 {
-    static const Core::qxFieldDeclaration fields[] = {QX_FIELD(qxTestPlainAttr, _value, Core::qxIntMetaField)};
+    static const Core::qxFieldDeclaration fields[] = {
+        QX_FIELD(qxTestPlainAttr, _value, Core::qxIntMetaField)};
     Core::qxFieldDeclarations declared(_Meta, fields);
     declared.complete();
 }
 void qxTestUnitAttr::dazRegisterInitialize()
 {
-    static const Core::qxFieldDeclaration fields[] = {QX_FIELD(qxTestUnitAttr, _unit, Core::qxShortMetaField)};
+    static const Core::qxFieldDeclaration fields[] = {
+        QX_FIELD(qxTestUnitAttr, _unit, Core::qxShortMetaField)};
     Core::qxFieldDeclarations declared(_Meta, fields);
     declared.complete();
 }
@@ -183,14 +185,29 @@ TEST_F(qxAttrStackManagerTest, PushFlushAndPopSequences)
     const Step steps[] = {
         {"push A: A listed", [&] { manager->pushAttr(a); }, {a}},
         {"pop A: the default listed", [&] { manager->popAttr(a); }, {d}},
-        {"push and pop A between flushes: nothing", [&] { manager->pushAttr(a); manager->popAttr(a); }, {}},
-        {"push A, B, other: in the order the stacks changed", [&] {
+        {"push and pop A between flushes: nothing",
+         [&]
+         {
+             manager->pushAttr(a);
+             manager->popAttr(a);
+         },
+         {}},
+        {"push A, B, other: in the order the stacks changed",
+         [&]
+         {
              manager->pushAttr(o);
              manager->pushAttr(a);
              manager->pushAttr(b);
-         }, {o, b}},
+         },
+         {o, b}},
         {"pop B: back to A", [&] { manager->popAttr(plain); }, {a}},
-        {"pop A and other", [&] { manager->popAttr(a); manager->popAttr(o); }, {d, od}},
+        {"pop A and other",
+         [&]
+         {
+             manager->popAttr(a);
+             manager->popAttr(o);
+         },
+         {d, od}},
     };
     for (const Step& s : steps)
     {

@@ -47,10 +47,22 @@ TEST_F(qxBitMaskTest, LengthChangesKeepWordsInStepAndClearGrownBits)
     };
     const Step steps[] = {
         {"33 bits on an empty mask", [](qxBitMask* m) { m->setBitCount(33); }, 33, 2, 0u},
-        {"35 bits, all set", [](qxBitMask* m) { m->setBitCount(35); m->setAll(); }, 35, 2, 0xFFFFFFFFu},
-        {"grow to 40: the stale high bits of word 1 cleared", [](qxBitMask* m) { m->setBitCount(40); }, 40, 2, 0x7u},
-        {"set all, shrink to 35: word 1 keeps its bits", [](qxBitMask* m) { m->setAll(); m->setBitCount(35); }, 35,
-         2, 0xFFFFFFFFu},
+        {"35 bits, all set",
+         [](qxBitMask* m)
+         {
+             m->setBitCount(35);
+             m->setAll();
+         },
+         35, 2, 0xFFFFFFFFu},
+        {"grow to 40: the stale high bits of word 1 cleared", [](qxBitMask* m) { m->setBitCount(40); }, 40, 2,
+         0x7u},
+        {"set all, shrink to 35: word 1 keeps its bits",
+         [](qxBitMask* m)
+         {
+             m->setAll();
+             m->setBitCount(35);
+         },
+         35, 2, 0xFFFFFFFFu},
         {"grow back to 40: cleared again", [](qxBitMask* m) { m->setBitCount(40); }, 40, 2, 0x7u},
         {"shrink to 32: one word", [](qxBitMask* m) { m->setBitCount(32); }, 32, 1, 0u},
         {"add a set bit: a second word with bit 0 only", [](qxBitMask* m) { m->addBit(true); }, 33, 2, 0x1u},

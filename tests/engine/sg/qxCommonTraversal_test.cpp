@@ -16,7 +16,6 @@
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/attrs/qxVertexBlendAttr.h"
-#include "engine/utils/qxValueObject.h"
 #include "engine/core/qxTimer.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
@@ -28,6 +27,7 @@
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/utils/qxValueObject.h"
 #include "tests/engine/sg/qxRenderTest_helpers.h"
 
 namespace Qon::Sg
@@ -158,9 +158,10 @@ TEST_F(qxCommonTraversalGLTest, LitCubeLandsWhereTheCameraProjectsItInEverySorte
         bool renderList;
     } modes[] = {
         {"direct stream", 0, false, false},
-        {"opaque packages by texture", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_TEXTURE, false, false},
-        {"opaque packages front to back", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_DISTANCE_FTB, false,
+        {"opaque packages by texture", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_TEXTURE, false,
          false},
+        {"opaque packages front to back", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_DISTANCE_FTB,
+         false, false},
         {"everything transparent", 0, true, false},
         {"recorded render list", qxSorter::PACKAGE_OPAQUE, false, true},
     };

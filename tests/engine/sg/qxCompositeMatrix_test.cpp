@@ -126,12 +126,28 @@ TEST_F(qxFlushToGLTest, PushedStateReachesTheContextAndPoppingRestoresTheDefault
     };
     const Step steps[] = {
         {"push culling", [&] { manager->pushAttr(cull); }, 1, GL_TRUE},
-        {"an override off wins over a push inside it", [&] { manager->pushOverride(noCull); manager->pushAttr(cull); }, 1,
-         GL_FALSE},
-        {"pop both: culling again", [&] { manager->popAttr(cull); manager->popOverride(noCull); }, 1, GL_TRUE},
+        {"an override off wins over a push inside it",
+         [&]
+         {
+             manager->pushOverride(noCull);
+             manager->pushAttr(cull);
+         },
+         1, GL_FALSE},
+        {"pop both: culling again",
+         [&]
+         {
+             manager->popAttr(cull);
+             manager->popOverride(noCull);
+         },
+         1, GL_TRUE},
         {"pop culling: the default read from the context", [&] { manager->popAttr(cull); }, 1, GL_FALSE},
-        {"push and pop between flushes: nothing sent", [&] { manager->pushAttr(cull); manager->popAttr(cull); }, 0,
-         GL_FALSE},
+        {"push and pop between flushes: nothing sent",
+         [&]
+         {
+             manager->pushAttr(cull);
+             manager->popAttr(cull);
+         },
+         0, GL_FALSE},
     };
     for (const Step& s : steps)
     {

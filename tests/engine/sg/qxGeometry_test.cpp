@@ -19,7 +19,7 @@ class qxGeometryTest : public qxSgEngineTest
 protected:
     // A geometry attribute with vertices of the format and a primitive configuration.
     qxSmartPointer<qxGeometryAttr1_5> geometryAttr(unsigned int format, unsigned int vertices, int type,
-                                                  unsigned int prims)
+                                                   unsigned int prims)
     {
         auto g = qxMake<qxGeometryAttr1_5>();
         g->configureVertexArray(Gfx::qxVertexFormat(format), vertices, 0, nullptr);
@@ -53,7 +53,7 @@ TEST_F(qxGeometryTest, TrianglesOfListsAndStrips)
     auto g = qxMake<qxGeometry>();
     g->addGeometryAttr(geometryAttr(kPlain, 36, 3, 12));
     g->addGeometryAttr(geometryAttr(kPlain, 20, 4, 3));
-    g->addGeometryAttr(geometryAttr(kPlain, 10, 1, 5)); // lines add nothing
+    g->addGeometryAttr(geometryAttr(kPlain, 10, 1, 5));  // lines add nothing
     g->addGeometryAttr(qxMake<Attrs::qxCullFaceAttr>()); // nor other attributes
     EXPECT_EQ(g->getTotalTriangles(), 12 + 20 - 6);
     g->removeGeometryAttr(0);

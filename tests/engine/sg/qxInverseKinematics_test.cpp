@@ -9,8 +9,8 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/sg/qxActor.h"
 #include "engine/sg/qxAnimationCombiner.h"
-#include "engine/sg/qxSkeleton.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxSkeleton.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
@@ -42,8 +42,8 @@ qxVec3f solvedEnd(const qxVec3f& a, const qxVec3f& b, const qxVec3f& c, const qx
                   const qxQuaternionf& middle, qxVec3f* elbow = nullptr)
 {
     const qxVec3f ab = qxRotateByQuaternion(qxVec3f(b.x - a.x, b.y - a.y, b.z - a.z), root);
-    const qxVec3f bc = qxRotateByQuaternion(
-        qxRotateByQuaternion(qxVec3f(c.x - b.x, c.y - b.y, c.z - b.z), middle), root);
+    const qxVec3f bc =
+        qxRotateByQuaternion(qxRotateByQuaternion(qxVec3f(c.x - b.x, c.y - b.y, c.z - b.z), middle), root);
     if (elbow)
         *elbow = plus(a, ab);
     return plus(plus(a, ab), bc);
@@ -57,7 +57,7 @@ TEST_F(qxInverseKinematicsTest, QuaternionsBetweenVectors)
     {
         qxVec3f from, to;
     };
-    const Case cases[] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 2, 0}, {0, 0, 5}}, {{1, 1, 0}, {-1, 2, 3}},
+    const Case cases[] = {{{1, 0, 0}, {0, 1, 0}},  {{0, 2, 0}, {0, 0, 5}},  {{1, 1, 0}, {-1, 2, 3}},
                           {{1, 0, 0}, {-1, 0, 0}}, {{0, 0, 3}, {0, 0, -3}}, {{1, 2, 3}, {-1, -2, -3}}};
     for (const Case& c : cases)
     {
@@ -67,7 +67,8 @@ TEST_F(qxInverseKinematicsTest, QuaternionsBetweenVectors)
                             std::sqrt(c.from.x * c.from.x + c.from.y * c.from.y + c.from.z * c.from.z);
         // Near a half turn the arc cosine is steep: single precision leaves about 1e-3 of the length.
         const float length = std::sqrt(c.to.x * c.to.x + c.to.y * c.to.y + c.to.z * c.to.z);
-        EXPECT_LT(distanceIK(qxVec3f(turned.x * scale, turned.y * scale, turned.z * scale), c.to), 1e-3f * length)
+        EXPECT_LT(distanceIK(qxVec3f(turned.x * scale, turned.y * scale, turned.z * scale), c.to),
+                  1e-3f * length)
             << c.to.x << " " << c.to.y << " " << c.to.z;
     }
     const qxQuaternionf half = makeQuaternion(qxVec3f(1, 0, 0), qxVec3f(-1, 0, 0));
@@ -90,7 +91,8 @@ TEST_F(qxInverseKinematicsTest, TheSolverReachesGoalsWithinReachAndStraightensBe
     for (const Case& k : cases)
     {
         qxQuaternionf root, middle;
-        qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(a, b, c, k.goal, qxVec3f(0, 0, 1), 0, root, middle);
+        qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(a, b, c, k.goal, qxVec3f(0, 0, 1), 0, root,
+                                                                 middle);
         qxVec3f elbow;
         const qxVec3f end = solvedEnd(a, b, c, root, middle, &elbow);
         EXPECT_NEAR(distanceIK(a, elbow), 1, 1e-4) << "bones keep their lengths";
@@ -161,7 +163,8 @@ TEST_F(qxInverseKinematicsTest, ASolvedChainConvergesOnItsHandle)
     elbowWorld.multiply(elbow->_m, shoulder->_m);
     wristWorld.multiply(wrist->_m, elbowWorld);
     EXPECT_LT(distanceIK(wristWorld.getTranslation(), qxVec3f(0.5f, 1.2f, 0)), 1e-3f);
-    EXPECT_EQ(getJointPosition(wrist.get()), wristWorld.getTranslation()) << "each joint knows what lies above it";
+    EXPECT_EQ(getJointPosition(wrist.get()), wristWorld.getTranslation())
+        << "each joint knows what lies above it";
 }
 
 TEST_F(qxInverseKinematicsTest, RecordersKeepWhereTheyWereDrawn)
@@ -212,7 +215,8 @@ TEST_F(qxInverseKinematicsTest, AnIKAnimationBendsAnActorsChainOntoItsGoal)
         traversal->setTimeAsLong(frame * 1000000LL);
         actor->traverse(traversal.get());
         if (frame == 0)
-            EXPECT_EQ(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(2, 0, 0)) << "the rest pose first";
+            EXPECT_EQ(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(2, 0, 0))
+                << "the rest pose first";
     }
     EXPECT_TRUE(source->_evaluated);
     EXPECT_LT(distanceIK(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(0.6f, 1.3f, 0)), 1e-3f);

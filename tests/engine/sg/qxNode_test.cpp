@@ -154,7 +154,13 @@ TEST_F(qxNodeTest, FlagPropagation)
         {"second removed: cleared upwards", [&] { mid->removeChild(t2.get()); }, 0, 0},
         {"light and invisible: only the light travels", [&] { mid->appendChild(hidden); }, 1, 1},
         {"removed again", [&] { mid->removeChild(hidden.get()); }, 0, 0},
-        {"transform under a second parent of mid", [&] { other->appendChild(mid); mid->appendChild(t1); }, 2, 2},
+        {"transform under a second parent of mid",
+         [&]
+         {
+             other->appendChild(mid);
+             mid->appendChild(t1);
+         },
+         2, 2},
     };
     for (const Step& s : steps)
     {

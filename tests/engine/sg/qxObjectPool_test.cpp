@@ -115,8 +115,9 @@ TEST_F(qxObjectPoolTest, ManagerKeepsOnePoolPerClassSortedByClass)
 {
     auto manager = qxMake<qxAttrPoolManager>();
     ASSERT_NE(manager->_sortKey, nullptr);
-    Core::qxMetaObject* classes[] = {qxMatrixObject::getClassTypeSafe(), Utils::qxIntObject::getClassTypeSafe(),
-                                     Utils::qxFloatObject::getClassTypeSafe(), Qon::Sg::qxObjectPool::getClassTypeSafe()};
+    Core::qxMetaObject* classes[] = {
+        qxMatrixObject::getClassTypeSafe(), Utils::qxIntObject::getClassTypeSafe(),
+        Utils::qxFloatObject::getClassTypeSafe(), Qon::Sg::qxObjectPool::getClassTypeSafe()};
     std::vector<qxObjectPool*> pools;
     for (Core::qxMetaObject* c : classes)
         pools.push_back(manager->getAttrPool(c));
@@ -129,7 +130,8 @@ TEST_F(qxObjectPoolTest, ManagerKeepsOnePoolPerClassSortedByClass)
     }
     EXPECT_EQ(manager->getPoolCount(), 4);
     for (int i = 1; i < manager->getPoolCount(); ++i)
-        EXPECT_LT((uintptr_t)manager->getPool(i - 1)->getObjectMeta(), (uintptr_t)manager->getPool(i)->getObjectMeta());
+        EXPECT_LT((uintptr_t)manager->getPool(i - 1)->getObjectMeta(),
+                  (uintptr_t)manager->getPool(i)->getObjectMeta());
     EXPECT_EQ(manager->findAttrPool(qxAttrPoolManager::getClassTypeSafe()), nullptr);
 
     pools[0]->allocate();

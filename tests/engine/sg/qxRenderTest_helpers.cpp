@@ -187,7 +187,8 @@ qxSmartPointer<qxGeometry> qxMakeWeightedSquare(float cx, float cy, float h, flo
     attr->configureVertexArray(format, 6, 0, nullptr);
     attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
     Gfx::qxVertexArray* va = attr->getVertexArray();
-    const Math::qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
+    const Math::qxVec3f q[4] = {
+        {cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
     unsigned int v = 0;
     for (int k : {0, 1, 2, 0, 2, 3})
     {

@@ -22,7 +22,8 @@ TEST_F(qxSgLibraryTest, LibraryObjectRegistersTheLibrary)
     // The library's own entry, as a loader finds it in the library.
     void* self = dlopen("libQXSg.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(self, nullptr);
-    auto create = reinterpret_cast<void (*)(qxSmartPointer<Core::qxLibrary>*)>(dlsym(self, "createLibraryObject"));
+    auto create =
+        reinterpret_cast<void (*)(qxSmartPointer<Core::qxLibrary>*)>(dlsym(self, "createLibraryObject"));
     ASSERT_NE(create, nullptr);
     qxSmartPointer<Core::qxLibrary> library;
     create(&library);
@@ -35,8 +36,8 @@ TEST_F(qxSgLibraryTest, LibraryObjectRegistersTheLibrary)
 TEST_F(qxSgLibraryTest, SceneFileRegistrationKnowsEveryLibrary)
 {
     Sg::qxDazRegisterForQXBFiles();
-    for (const char* name : {"qxGroup", "qxTransform", "qxAttrStackManager", "qxMatrixObject", "qxCullFaceAttr",
-                             "qxVertexArray"})
+    for (const char* name : {"qxGroup", "qxTransform", "qxAttrStackManager", "qxMatrixObject",
+                             "qxCullFaceAttr", "qxVertexArray"})
         EXPECT_NE(Core::qxMetaObject::findType(name), nullptr) << name;
     Qon::libQXSg_dazRegister(); // again: nothing changes
     EXPECT_TRUE(qxNode::getClassMeta()->hasInternals());

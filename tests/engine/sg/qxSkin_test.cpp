@@ -12,9 +12,9 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
+#include "engine/sg/qxBlendListRecord.h"
 #include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "engine/sg/qxBlendListRecord.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxGeometry.h"
@@ -39,8 +39,8 @@ class qxSkinGLTest : public qxCameraGLTest
 {
 protected:
     // One frame with palettes on the traversal, as an actor pushes them around its skin.
-    std::vector<unsigned char> paletteFrame(qxNode* node, qxMatrix44f* bones, int boneCount, qxMatrix44f* blend,
-                                            int blendCount)
+    std::vector<unsigned char> paletteFrame(qxNode* node, qxMatrix44f* bones, int boneCount,
+                                            qxMatrix44f* blend, int blendCount)
     {
         clear();
         traversal->reset();
@@ -64,7 +64,6 @@ qxMatrix44f quarterTurnZ()
     Math::qxQuaternionf(0, 0, 0.70710678f, 0.70710678f).getMatrix(m);
     return m;
 }
-
 
 bool lit(const Math::qxVec4f& p)
 {

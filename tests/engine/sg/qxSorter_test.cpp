@@ -111,8 +111,8 @@ TEST_F(qxSorterTest, GeometryUnderUnchangedStateJoinsOnePackageOrSharesItsState)
     };
     const Case cases[] = {
         {"one package holds both", qxSorter::PACKAGE_OPAQUE, 1},
-        {"distance keys: two packages, one state list", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_DISTANCE_FTB,
-         2},
+        {"distance keys: two packages, one state list",
+         qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_DISTANCE_FTB, 2},
     };
     for (const Case& c : cases)
     {
@@ -130,7 +130,8 @@ TEST_F(qxSorterTest, GeometryUnderUnchangedStateJoinsOnePackageOrSharesItsState)
         std::vector<qxAttr*> out = contents(sorter->_opaqueAttrs);
         ASSERT_EQ(out.size(), 3u) << c.what;
         EXPECT_EQ(out[0], depth.get()) << c.what;
-        EXPECT_TRUE((out[1] == geom(0) && out[2] == geom(1)) || (out[1] == geom(1) && out[2] == geom(0))) << c.what;
+        EXPECT_TRUE((out[1] == geom(0) && out[2] == geom(1)) || (out[1] == geom(1) && out[2] == geom(0)))
+            << c.what;
         // The state the packages set is put back after the last one.
         EXPECT_EQ(contents(sorter->_lastEmptyRenderPackageAttrs),
                   std::vector<qxAttr*>{defaultOf(Attrs::qxDepthStateAttr::_Meta)})
@@ -191,8 +192,9 @@ TEST_F(qxSorterTest, OpaquePackagesGroupByTextureAndKeepTheOrderNextFrame)
         sorter->getOutput(m);
         std::vector<uintptr_t> keys;
         for (int i = 0; i < sorter->_opaquePackageIndices->getCount(); ++i)
-            keys.push_back(reinterpret_cast<uintptr_t>(
-                sorter->getOpaqueRenderPackages()->get(sorter->_opaquePackageIndices->get(i))->_sortingCache));
+            keys.push_back(reinterpret_cast<uintptr_t>(sorter->getOpaqueRenderPackages()
+                                                           ->get(sorter->_opaquePackageIndices->get(i))
+                                                           ->_sortingCache));
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "frame " << frame;
         // Each texture is bound once: low, its three geometries, high, its two.
         std::vector<qxAttr*> out = contents(sorter->_opaqueAttrs);

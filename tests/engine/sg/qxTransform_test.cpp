@@ -2,8 +2,8 @@
 
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxStringObj.h"
-#include <vector>
 #include "tests/engine/sg/qxSgTest_helpers.h"
+#include <vector>
 
 using namespace Qon;
 using namespace Qon::Sg;
@@ -118,11 +118,9 @@ TEST_F(qxTransformTest, TransformedTimeIsQuantisedScaledAndBiased)
     };
     const long long q = 1LL << 18;
     const Case cases[] = {
-        {1.0f, 0, 5 * q + 7, 5 * q},
-        {2.0f, 5, 5 * q + 7, 10 * q + 5},
-        {0.5f, 0, 3 * q, q}, // 1.5 units truncated to 1
-        {1.0f, -100, 0, -100},
-        {1.0f, 0, (1LL << 50) + 3 * q, 3 * q}, // beyond 2^50 ns the time wraps
+        {1.0f, 0, 5 * q + 7, 5 * q}, {2.0f, 5, 5 * q + 7, 10 * q + 5},
+        {0.5f, 0, 3 * q, q},                                                // 1.5 units truncated to 1
+        {1.0f, -100, 0, -100},       {1.0f, 0, (1LL << 50) + 3 * q, 3 * q}, // beyond 2^50 ns the time wraps
     };
     auto tt = qxMake<qxTimeTransform1_5>();
     EXPECT_EQ(tt->getScaleAsFloat(), 1.0f);

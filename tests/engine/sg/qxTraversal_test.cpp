@@ -105,16 +105,26 @@ TEST_F(qxTraversalTest, ReturnCodesSteerTheWalk)
         std::vector<std::string> visited;
     };
     const Case cases[] = {
-        {"all continue", {}, QX_TRAVERSAL_CONTINUE,
+        {"all continue",
+         {},
+         QX_TRAVERSAL_CONTINUE,
          {"root", "/root", "a", "t", "/t", "b", "c", "\\t", "d", "\\root"}},
-        {"b prunes: c skipped, the walk goes on after t", {{"b", QX_TRAVERSAL_PRUNE}}, QX_TRAVERSAL_CONTINUE,
+        {"b prunes: c skipped, the walk goes on after t",
+         {{"b", QX_TRAVERSAL_PRUNE}},
+         QX_TRAVERSAL_CONTINUE,
          {"root", "/root", "a", "t", "/t", "b", "\\t", "d", "\\root"}},
-        {"a prunes: the rest of root skipped", {{"a", QX_TRAVERSAL_PRUNE}}, QX_TRAVERSAL_CONTINUE,
+        {"a prunes: the rest of root skipped",
+         {{"a", QX_TRAVERSAL_PRUNE}},
+         QX_TRAVERSAL_CONTINUE,
          {"root", "/root", "a", "\\root"}},
-        {"b stops: nothing after it", {{"b", QX_TRAVERSAL_STOP}}, QX_TRAVERSAL_STOP,
+        {"b stops: nothing after it",
+         {{"b", QX_TRAVERSAL_STOP}},
+         QX_TRAVERSAL_STOP,
          {"root", "/root", "a", "t", "/t", "b", "\\t", "\\root"}},
-        {"the transform itself prunes without visiting children", {{"t", QX_TRAVERSAL_PRUNE}},
-         QX_TRAVERSAL_CONTINUE, {"root", "/root", "a", "t", "\\root"}},
+        {"the transform itself prunes without visiting children",
+         {{"t", QX_TRAVERSAL_PRUNE}},
+         QX_TRAVERSAL_CONTINUE,
+         {"root", "/root", "a", "t", "\\root"}},
         {"the root prunes", {{"root", QX_TRAVERSAL_PRUNE}}, QX_TRAVERSAL_PRUNE, {"root"}},
     };
     Graph g;
@@ -139,13 +149,17 @@ TEST_F(qxTraversalTest, NodeSelectionIgnoresAndPassesThrough)
         std::vector<std::string> visited;
     };
     const Case cases[] = {
-        {"ignore the transform: neither it nor its children", {{"t", QX_SELECT_NODE_IGNORE}},
+        {"ignore the transform: neither it nor its children",
+         {{"t", QX_SELECT_NODE_IGNORE}},
          {"root", "/root", "a", "d", "\\root"}},
-        {"pass through the transform: children without its function", {{"t", QX_SELECT_NODE_PASS_THROUGH}},
+        {"pass through the transform: children without its function",
+         {{"t", QX_SELECT_NODE_PASS_THROUGH}},
          {"root", "/root", "a", "b", "c", "d", "\\root"}},
-        {"pass through a plain node: its function runs", {{"a", QX_SELECT_NODE_PASS_THROUGH}},
+        {"pass through a plain node: its function runs",
+         {{"a", QX_SELECT_NODE_PASS_THROUGH}},
          {"root", "/root", "a", "t", "/t", "b", "c", "\\t", "d", "\\root"}},
-        {"an unknown answer counts as ignore", {{"a", (QX_TRAVERSAL_SELECT_NODE_RETURN)7}},
+        {"an unknown answer counts as ignore",
+         {{"a", (QX_TRAVERSAL_SELECT_NODE_RETURN)7}},
          {"root", "/root", "t", "/t", "b", "c", "\\t", "d", "\\root"}},
         {"ignore the root", {{"root", QX_SELECT_NODE_IGNORE}}, {}},
     };

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "model/components/component.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

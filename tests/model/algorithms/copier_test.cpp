@@ -3,28 +3,29 @@
 #include <gtest/gtest.h>
 
 #include "model/components/component.h"
-#include "model/topology/curve.h"
-#include "model/topology/edge.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/entity/relationship.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/root/korvantamodel.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
 #include "model/text/textstyle.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/materials/materialmanager.h"
-#include "model/entity/relationship.h"
-#include "model/undo/versioninfo.h"
 #include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Copier : public ModelTest
 {
@@ -82,7 +83,8 @@ TEST_F(Copier, SharedMaterialsAndLayersAreReferencedNotCopied)
     EXPECT_EQ(pLoop->CountEdges(), 4);
     Topology copied = Gather({pFaceCopy});
     EXPECT_EQ(CompareTopology(source, copied), std::vector<std::string>());
-    for (size_t i = 0; i < copied.m_edges.size(); ++i) {
+    for (size_t i = 0; i < copied.m_edges.size(); ++i)
+    {
         EXPECT_NE(copied.m_edges[i], source.m_edges[i]);
         EXPECT_EQ(copier.GetCopyOf(source.m_edges[i]), copied.m_edges[i]);
     }
@@ -111,7 +113,8 @@ TEST_F(Copier, EdgesSharingAVertexAndACurveShareTheirCopies)
     copier.AddIterator(new CEntityIterator(&shared));
     std::vector<CEntity*> entities{bc, ab};
     // Twice: each run gives independent copies and the maps describe the last one.
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 2; ++run)
+    {
         std::vector<CEntity*> copies = entities;
         ASSERT_EQ(copier.Copy(copies), 2);
         auto* bc2 = static_cast<CEdge*>(copies[0]);
@@ -197,7 +200,8 @@ TEST_F(Copier, FacesOfFilesBefore71ShowTransparentSidesFromTheBack)
         int minor;
         CMaterial* expectedBack;
     };
-    for (const Case& c : {Case{0, m_pMaterial}, Case{1, nullptr}}) {
+    for (const Case& c : {Case{0, m_pMaterial}, Case{1, nullptr}})
+    {
         g_loadedFileVersion.m_major = 7;
         g_loadedFileVersion.m_minor = c.minor;
         int references = m_pMaterial->GetReferenceCount();
@@ -217,7 +221,8 @@ TEST_F(Copier, FacesOfFilesBefore71ShowTransparentSidesFromTheBack)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(Copier, ARelationshipBetweenCopiedEdgesIsCopiedAndRemapped)
 {

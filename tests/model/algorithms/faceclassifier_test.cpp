@@ -8,7 +8,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class FaceClassifier : public PlanarTest
 {
@@ -31,11 +32,12 @@ TEST_F(FaceClassifier, PointsAgainstAFaceWithAHole)
         int outerOnly;
     };
     const Case cases[] = {
-        {{1, 1, 0}, FC_PT_INSIDE, FC_PT_INSIDE},       {{5, 5, 0}, FC_PT_OUTSIDE, FC_PT_INSIDE},
-        {{5, 4, 0}, FC_PT_ON_EDGE, FC_PT_INSIDE},      {{6, 6, 0}, FC_PT_ON_VERTEX, FC_PT_INSIDE},
-        {{0, 5, 0}, FC_PT_ON_EDGE, FC_PT_ON_EDGE},     {{20, 5, 0}, FC_PT_OUTSIDE, FC_PT_OUTSIDE},
+        {{1, 1, 0}, FC_PT_INSIDE, FC_PT_INSIDE},   {{5, 5, 0}, FC_PT_OUTSIDE, FC_PT_INSIDE},
+        {{5, 4, 0}, FC_PT_ON_EDGE, FC_PT_INSIDE},  {{6, 6, 0}, FC_PT_ON_VERTEX, FC_PT_INSIDE},
+        {{0, 5, 0}, FC_PT_ON_EDGE, FC_PT_ON_EDGE}, {{20, 5, 0}, FC_PT_OUTSIDE, FC_PT_OUTSIDE},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(classifier.ClassifyProjected(c.p), c.all) << c.p.X() << "," << c.p.Y();
         EXPECT_EQ(classifier.ClassifyPoint(c.p), c.outerOnly) << c.p.X() << "," << c.p.Y();
     }
@@ -66,7 +68,8 @@ TEST_F(FaceClassifier, FaceRelationsTable)
         {"in the hole", pRing, Square(24, 4, 2), false, FC_FACE_DISJOINT},
         {"in the hole, outer loops only", pRing, Square(24, 4, 2), true, FC_FACE_CONTAINS},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CFaceClassifier mine(c.pThis);
         CFaceClassifier theirs(c.pOther);
         EXPECT_EQ(mine.ClassifyFace(theirs, c.outerOnly), c.expected) << c.name;

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "model/components/component.h"
+#include "model/entity/entityset.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
 #include "tests/support/topology_helpers.h"
 

@@ -7,14 +7,14 @@
 
 #include "geometry/polygonmesh.h"
 #include "model/materials/dib.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
 #include "model/materials/facetexturecoords.h"
-#include "model/topology/loop.h"
 #include "model/materials/material.h"
-#include "platform/glu/tessellator.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "platform/glu/tessellator.h"
 #include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
@@ -29,7 +29,6 @@ public:
     {
         return Polygon({{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}});
     }
-
 
     static CMaterial* Textured(double xScale, double yScale)
     {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/entity/instancepath.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/entity/instancepath.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "tests/support/merge_helpers.h"

@@ -7,16 +7,16 @@
 #include <numbers>
 #include <random>
 
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "platform/alert.h"
 #include "tests/support/merge_helpers.h"
 #include "tests/support/topology_helpers.h"

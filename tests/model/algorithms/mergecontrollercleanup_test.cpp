@@ -3,15 +3,15 @@
 #include <functional>
 #include <random>
 
+#include "model/algorithms/mergecontroller.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
 #include "tests/support/topology_helpers.h"
 

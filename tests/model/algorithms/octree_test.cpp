@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model/topology/edge.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
 

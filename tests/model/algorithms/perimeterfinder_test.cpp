@@ -1,5 +1,5 @@
-#include "platform/glu/tessellator.h"
 #include "model/algorithms/perimeterfinder.h"
+#include "platform/glu/tessellator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;

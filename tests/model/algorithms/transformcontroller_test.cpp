@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "model/text/dimensionlinear.h"
+#include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/text/text.h"
 #include "model/topology/vertex.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/topology_helpers.h"
@@ -16,7 +16,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class TransformController : public ModelTest
 {
@@ -40,7 +41,8 @@ TEST_F(TransformController, MovingAFaceMovesEachOfItsVerticesOnce)
     std::vector<CPoint3d> before = Positions();
     CTransformController controller(pTop);
     controller.Transform(CTransformation::Translation(CVector3d(0, 0, 1)));
-    for (size_t i = 0; i < before.size(); ++i) {
+    for (size_t i = 0; i < before.size(); ++i)
+    {
         // Corners 4 to 7 are the top face's.
         double expected = before[i].Z() + (i >= 4 ? 1.0 : 0.0);
         EXPECT_DOUBLE_EQ(m_cube.m_vertices[i]->GetPosition().Z(), expected) << i;
@@ -81,7 +83,8 @@ TEST_F(TransformController, TextsMoveByTheirCodeAndScreenTextsByTheSecondTransfo
     CText screen(u"s", 0.5, 0.5);
     CText pushpin(u"p", kALeaderPushpin, CPointRef(CPoint3d(1, 0, 0)), CVector3d(1, 0, 0), true);
     CTransformController controller(std::vector<CEntity*>{&screen, &pushpin});
-    const CTransformation turn = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), std::acos(0.0));
+    const CTransformation turn =
+        CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), std::acos(0.0));
     controller.Transform(turn, CTransformation::Translation(CVector3d(0.25, 0, 0)));
     // Given together with everything they use (nothing but a plain point): code 3.
     EXPECT_EQ(controller.GetAnnotations().at(&screen), 3);

@@ -6,10 +6,10 @@
 #include <numbers>
 
 #include "geometry/polygonmesh.h"
+#include "model/algorithms/facetomesh.h"
 #include "model/components/component.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/facetomesh.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "tests/support/face_helpers.h"
@@ -17,7 +17,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class VertexNormals : public TopologyTest
 {

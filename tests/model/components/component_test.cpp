@@ -6,19 +6,19 @@
 #include <memory>
 
 #include "foundation/cexception.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sectionplane.h"
 #include "model/entity/layermanager.h"
 #include "model/entity/relationship.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/topology/arccurve.h"
+#include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/algorithms/vertexnormalcalculator.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/records_helpers.h"
@@ -27,7 +27,8 @@
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 
-namespace {
+namespace
+{
 
 using ComponentTest = ModelTest;
 
@@ -41,7 +42,8 @@ TEST_F(ComponentTest, ElementsInInsertionOrderThroughBothViews)
     EXPECT_NE(pRoot->GetLayerManager()->GetDefaultLayer(), nullptr);
 
     CDrawingElement* elements[3];
-    for (auto& p : elements) {
+    for (auto& p : elements)
+    {
         p = new CDrawingElement;
         pRoot->AddElement(p);
         EXPECT_EQ(p->GetParent(), pRoot);
@@ -61,7 +63,8 @@ TEST_F(ComponentTest, ElementsInInsertionOrderThroughBothViews)
     EXPECT_EQ(pView->GetAt(1), elements[1]);
     std::unique_ptr<IEntityIterator> pIterator(pView->CreateIterator());
     CEntity* pOut = nullptr;
-    for (CDrawingElement* pExpected : elements) {
+    for (CDrawingElement* pExpected : elements)
+    {
         ASSERT_TRUE(pIterator->Next(pOut));
         EXPECT_EQ(pOut, pExpected);
     }
@@ -77,7 +80,8 @@ TEST_F(ComponentTest, ElementsInInsertionOrderThroughBothViews)
     // The view's EraseAll only empties the lists.
     pView->EraseAll();
     EXPECT_TRUE(pView->IsEmpty());
-    for (CDrawingElement* p : elements) {
+    for (CDrawingElement* p : elements)
+    {
         p->SetParent(nullptr);
         p->Erase();
     }
@@ -90,7 +94,8 @@ TEST_F(ComponentTest, EraseAllIsUndoneInReverse)
     CDrawingElement* elements[3];
     {
         CUndoSuspend suspend(true);
-        for (auto& p : elements) {
+        for (auto& p : elements)
+        {
             p = new CDrawingElement;
             pRoot->AddElement(p);
         }
@@ -127,12 +132,14 @@ TEST_F(ComponentTest, ModelOwnsItsRootAndDisplaySettings)
 
 TEST_F(ComponentTest, RoundTripKeepsElementOrderAndRebuildsAnnotationsAtEveryVersion)
 {
-    for (int version : kvtest::kFileVersions) {
+    for (int version : kvtest::kFileVersions)
+    {
         SCOPED_TRACE(version);
         CUndoSuspend suspend(true);
         CComponent* pRoot = new CComponent;
         CString name(u"Box");
-        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+        CComponentDefinition* pDefinition =
+            CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
         pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
         auto* pFirst = new CSectionPlane(CPlane(0.0, 0.0, 1.0, -1.0));
         pRoot->AddElement(pFirst);
@@ -147,7 +154,8 @@ TEST_F(ComponentTest, RoundTripKeepsElementOrderAndRebuildsAnnotationsAtEveryVer
         LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
         ASSERT_NE(pRead, nullptr);
         ASSERT_EQ(pRead->GetElementCount(), 4);
-        const int types[] = {KVR_SectionPlane, KVR_ComponentInstance, KVR_ConstructionPoint, KVR_SectionPlane};
+        const int types[] = {KVR_SectionPlane, KVR_ComponentInstance, KVR_ConstructionPoint,
+                             KVR_SectionPlane};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(pRead->GetElementAt(i)->GetEntityType(), types[i]);
         ASSERT_EQ(pRead->GetAnnotations().size(), 1u);
@@ -174,12 +182,14 @@ struct ComponentRecord
         kvtest::ByteWriter w;
         DrawingElementPart(w);
         const auto subRecord = [&w]() { w.I32(0); };
-        const auto elements = [&w]() {
+        const auto elements = [&w]()
+        {
             w.I32(1).NewClass("CSectionPlane", 2);
             DrawingElementPart(w);
             w.F64(0.0).F64(0.0).F64(2.0).F64(-4.0);
         };
-        if (schema >= 9) {
+        if (schema >= 9)
+        {
             subRecord(); // materials
             subRecord(); // layers
             subRecord(); // definitions
@@ -195,7 +205,8 @@ struct ComponentRecord
             subRecord(); // relationships
         if (schema >= 2)
             subRecord(); // definitions
-        if (schema >= 3 && schema <= 5) {
+        if (schema >= 3 && schema <= 5)
+        {
             w.I32(bWithMaterialFlag ? 1 : 0);
             if (bWithMaterialFlag)
                 w.Null();
@@ -222,10 +233,11 @@ TEST_F(ComponentTest, HandBuiltRecordsOfEverySchemaRead)
         bool bStoredTransform;
         bool bActivePlane;
     };
-    const Case cases[] = {{3, true, true, false}, {4, false, true, false}, {5, true, true, false},
-                          {6, false, true, false}, {8, false, false, true},  {9, false, false, true},
+    const Case cases[] = {{3, true, true, false},  {4, false, true, false}, {5, true, true, false},
+                          {6, false, true, false}, {8, false, false, true}, {9, false, false, true},
                           {11, false, false, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.schema);
         CUndoSuspend suspend(true);
         kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponent), c.schema},
@@ -233,7 +245,8 @@ TEST_F(ComponentTest, HandBuiltRecordsOfEverySchemaRead)
                                    {RUNTIME_CLASS(CLayerManager), 4},
                                    {RUNTIME_CLASS(CSectionPlane), 2}});
         auto* pComponent = new CComponent;
-        LoadBytes(ComponentRecord::Build(c.schema, c.bMaterialFlag), [&](CArchive& ar) { pComponent->Serialize(ar); });
+        LoadBytes(ComponentRecord::Build(c.schema, c.bMaterialFlag),
+                  [&](CArchive& ar) { pComponent->Serialize(ar); });
         ASSERT_EQ(pComponent->GetElementCount(), 1);
         auto* pPlane = dynamic_cast<CSectionPlane*>(pComponent->GetElementAt(0));
         ASSERT_NE(pPlane, nullptr);
@@ -260,13 +273,18 @@ TEST_F(ComponentTest, Schema10ReadsTheFontTableRecord)
     // The font table's record: no entity part in this map, an empty list.
     const Bytes record = kvtest::ByteWriter().Append(ComponentRecord::Build(10)).I32(0).Bytes();
     // With a model the record is the model's font table's; without one the load cannot go on.
-    for (bool bModel : {true, false}) {
-        CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(bModel ? CKorvantaModel::GetActiveModel() : nullptr);
+    for (bool bModel : {true, false})
+    {
+        CKorvantaModel* pPrevious =
+            CKorvantaModel::SetActiveModel(bModel ? CKorvantaModel::GetActiveModel() : nullptr);
         auto* pComponent = new CComponent;
         int cause = -1;
-        try {
+        try
+        {
             LoadBytes(record, [&](CArchive& ar) { pComponent->Serialize(ar); });
-        } catch (CArchiveException* e) {
+        }
+        catch (CArchiveException* e)
+        {
             cause = e->m_cause;
             e->Delete();
         }
@@ -367,7 +385,8 @@ TEST_F(ComponentTest, AddEntitiesAddsAFacesEdgesOnceAndRelationshipsToTheMap)
     auto* pRelationship = new CRelationship;
     pRelationship->SetDriving(cube.m_faces[0]);
     pRelationship->SetDriven(cube.m_faces[1]);
-    std::vector<CEntity*> entities{cube.m_faces[0], cube.m_edges[0], cube.m_faces[1], cube.m_edges[0], pRelationship};
+    std::vector<CEntity*> entities{cube.m_faces[0], cube.m_edges[0], cube.m_faces[1], cube.m_edges[0],
+                                   pRelationship};
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->StartOperation(1);
     pRoot->AddEntities(entities);
@@ -446,7 +465,8 @@ TEST_F(ComponentTest, SafeIteratorNeverReadsPastTheEndWhileErasing)
     std::unique_ptr<IEntityIterator> pWalk(pRoot->CreateSafeIterator());
     int visited = 0;
     CEntity* pEntity = nullptr;
-    while (pWalk->Next(pEntity)) {
+    while (pWalk->Next(pEntity))
+    {
         ++visited;
         pRoot->EraseEntity(static_cast<CDrawingElement*>(pEntity));
     }

@@ -7,7 +7,8 @@
 #include "tests/support/modeltesting.h"
 #include "tests/support/records_helpers.h"
 
-namespace {
+namespace
+{
 
 using ComponentBehaviorTest = ModelTest;
 
@@ -46,7 +47,8 @@ TEST_F(ComponentBehaviorTest, RecordSizesAndRoundTripsByFileVersion)
                           {KORVANTA5_0, 7, true, false},
                           {KORVANTA6_0, 7, true, false},
                           {KORVANTA7_0, 11, true, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.version);
         CComponentBehavior behavior;
         behavior.m_bAlign = true;

@@ -4,8 +4,8 @@
 
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/root/contributormanager.h"
 #include "model/components/definitionlist.h"
+#include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"

@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "model/entity/attributenamed.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
-#include "model/text/dimensionlinear.h"
-#include "model/topology/face.h"
+#include "model/entity/attributenamed.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/text/dimensionlinear.h"
+#include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 using ComponentControllerTest = TopologyTest;
 
@@ -24,7 +25,8 @@ TEST_F(ComponentControllerTest, MakeUniqueCopiesTheSharedDefinition)
 {
     const size_t before = Root()->GetElements().size();
     CFace* pFace = Polygon({CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 1, 0), CPoint3d(0, 1, 0)});
-    CMaterial* pMaterial = Root()->GetMaterialManager()->GetColorMaterial(tavrel::utils::CColor(10, 20, 30, 255));
+    CMaterial* pMaterial =
+        Root()->GetMaterialManager()->GetColorMaterial(tavrel::utils::CColor(10, 20, 30, 255));
     pFace->SetMaterial(pMaterial);
     const std::vector<CDrawingElement*> drawn(Root()->GetElements().begin() + static_cast<long>(before),
                                               Root()->GetElements().end());
@@ -85,7 +87,8 @@ TEST_F(ComponentControllerTest, MakeUniqueRepointsDimensionsAttachedInsideTheIns
     Root()->AddEntity(pFirst);
     Root()->AddEntity(pSecond);
     // One dimension from a point of the face seen through each instance.
-    auto attached = [&](CComponentInstance* pInstance) {
+    auto attached = [&](CComponentInstance* pInstance)
+    {
         CPointRef onFace(pFace, CPoint3d(0.5, 0.5, 0));
         CInstancePath path;
         path.Push(pInstance);

@@ -4,14 +4,14 @@
 
 #include "foundation/notificationcenter.h"
 #include "model/algorithms/perimeterfinder.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
-#include "model/entity/layermanager.h"
 #include "model/components/thumbnail.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/entity/layermanager.h"
+#include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
@@ -23,7 +23,8 @@ using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 using ComponentDefinitionTest = ModelTest;
 
@@ -75,7 +76,8 @@ TEST_F(ComponentDefinitionTest, NamesPathsAndNotifications)
     pDefinition->RemoveInstance(pInstance);
     EXPECT_EQ(pInstance->GetDefinition(), nullptr);
     EXPECT_EQ(pDefinition->GetInstanceCount(), 0);
-    EXPECT_EQ(log.kinds, (std::vector<int>{kComponentRenamed, kComponentInstanceAdded, kComponentInstanceRemoved}));
+    EXPECT_EQ(log.kinds,
+              (std::vector<int>{kComponentRenamed, kComponentInstanceAdded, kComponentInstanceRemoved}));
     EXPECT_EQ(log.instances[1], pInstance);
     pInstance->Erase();
 
@@ -144,7 +146,8 @@ TEST_F(ComponentDefinitionTest, CanContainAndCountAllInstances)
 TEST_F(ComponentDefinitionTest, HandBuiltSchemas3And10)
 {
     CUndoSuspend suspend(true);
-    const auto componentPart = [](kvtest::ByteWriter& w) {
+    const auto componentPart = [](kvtest::ByteWriter& w)
+    {
         // Entity schema 0; drawing element 5: material, hidden, layer; component 11: empty sub-records.
         w.Null().U8(0).Null().I32(0).I32(0).I32(0).I32(0).I32(0).Null();
         w.U32(0x11223344).U16(0x5566).U16(0x7788);
@@ -217,10 +220,12 @@ TEST_F(ComponentDefinitionTest, AThumbnailAnotherDefinitionHoldsIsNotTakenOnRead
     w.U8(0).U8(0).I32(0).U8(0).I32(0);
     w.I32(CComponentDefinition::kComponent).Ref(1); // the thumbnail: the object mapped first
     auto* pDefinition = new CComponentDefinition;
-    LoadBytes(w.Bytes(), [&](CArchive& ar) {
-        ar.MapObject(pTheirs);
-        pDefinition->Serialize(ar);
-    });
+    LoadBytes(w.Bytes(),
+              [&](CArchive& ar)
+              {
+                  ar.MapObject(pTheirs);
+                  pDefinition->Serialize(ar);
+              });
     ASSERT_NE(pDefinition->GetThumbnail(), nullptr);
     EXPECT_NE(pDefinition->GetThumbnail(), pTheirs);
     EXPECT_EQ(pTheirs->GetParent(), pOther);
@@ -236,7 +241,8 @@ TEST_F(ComponentDefinitionTest, GuidBytesAreLittleEndianWhateverTheHost)
     for (int i = 0; i < 8; ++i)
         guid.Data4[i] = static_cast<BYTE>(0x10 + i);
     const Bytes bytes = StoreBytes([&](CArchive& ar) { guid.Serialize(ar); });
-    const Bytes expected = {0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    const Bytes expected = {0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07,
+                            0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
     EXPECT_EQ(bytes, expected);
 }
 

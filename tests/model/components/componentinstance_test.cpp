@@ -3,34 +3,35 @@
 #include <gtest/gtest.h>
 
 #include "geometry/tolerance.h"
+#include "model/algorithms/geomutil.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
-#include "model/topology/face.h"
-#include "model/algorithms/geomutil.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/relationship.h"
 #include "model/root/activeview.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/text.h"
+#include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/enumtopology.h"
+#include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
-#include "tests/support/openings_helpers.h"
-#include "tests/support/recordingview_helpers.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/openings_helpers.h"
+#include "tests/support/recordingview_helpers.h"
 #include "tests/support/records_helpers.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 CComponentDefinition* NewDefinition(CKorvantaModel* pModel, const char16_t* pszName, int type = 0)
 {
@@ -49,14 +50,17 @@ TEST_F(ComponentInstanceTest, RecordSizeByFileVersion)
     CComponentInstance* pInstance = pDefinition->CreateInstance();
     pInstance->SetName(u"  Bolt1 ");
     EXPECT_EQ(pInstance->GetName(), CString(u"Bolt1"));
-    for (int version : kvtest::kFileVersions) {
+    for (int version : kvtest::kFileVersions)
+    {
         SCOPED_TRACE(version);
         kvtest::FileVersionScope scope(version);
         // The definition is mapped beforehand, so its reference takes two bytes.
-        const Bytes whole = StoreBytes([&](CArchive& ar) {
-            ar.MapObject(pDefinition);
-            pInstance->Serialize(ar);
-        });
+        const Bytes whole = StoreBytes(
+            [&](CArchive& ar)
+            {
+                ar.MapObject(pDefinition);
+                pInstance->Serialize(ar);
+            });
         const Bytes element = StoreBytes([&](CArchive& ar) { pInstance->CDrawingElement::Serialize(ar); });
         // The name is a 16-bit archive string: marker, length, five characters.
         const size_t name = version >= KORVANTA5_0 ? 3 + 1 + 10 : 0;
@@ -67,7 +71,8 @@ TEST_F(ComponentInstanceTest, RecordSizeByFileVersion)
 
 TEST_F(ComponentInstanceTest, ReadBeforeItsDefinitionRegistersOnce)
 {
-    for (int version : kvtest::kFileVersions) {
+    for (int version : kvtest::kFileVersions)
+    {
         SCOPED_TRACE(version);
         CUndoSuspend suspend(true);
         CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"Wheel");
@@ -100,9 +105,11 @@ TEST_F(ComponentInstanceTest, HandBuiltSchemas1To3)
         UINT schema;
         bool bName;
     };
-    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{4, true}}) {
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{4, true}})
+    {
         SCOPED_TRACE(c.schema);
-        kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponentInstance), c.schema}, {RUNTIME_CLASS(CDrawingElement), 5}});
+        kvtest::SchemaScope scope(
+            {{RUNTIME_CLASS(CComponentInstance), c.schema}, {RUNTIME_CLASS(CDrawingElement), 5}});
         kvtest::ByteWriter w;
         w.Null().U8(0).Null(); // drawing element: material, hidden, layer
         w.Ref(1);              // the definition, mapped first
@@ -114,10 +121,12 @@ TEST_F(ComponentInstanceTest, HandBuiltSchemas1To3)
         if (c.bName)
             w.Str("Named");
         auto* pInstance = new CComponentInstance;
-        LoadBytes(w.Bytes(), [&](CArchive& ar) {
-            ar.MapObject(pDefinition);
-            pInstance->Serialize(ar);
-        });
+        LoadBytes(w.Bytes(),
+                  [&](CArchive& ar)
+                  {
+                      ar.MapObject(pDefinition);
+                      pInstance->Serialize(ar);
+                  });
         EXPECT_EQ(pInstance->GetDefinition(), pDefinition);
         EXPECT_EQ(pInstance->GetTransform().GetOrigin(), CPoint3d(4.0, 0.0, 0.0));
         EXPECT_EQ(pInstance->GetName(), c.bName ? CString(u"Named") : CString());
@@ -131,7 +140,8 @@ TEST_F(ComponentInstanceTest, SetScaleKeepsRotationAndOrigin)
     CUndoSuspend suspend(true);
     CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"S");
     CComponentInstance* pInstance = pDefinition->CreateInstance();
-    const CTransformation rotation = CTransformation::Rotation(CPoint3d(5.0, 6.0, 7.0), CUnitVector3d(0.0, 0.0, 1.0), 0.5);
+    const CTransformation rotation =
+        CTransformation::Rotation(CPoint3d(5.0, 6.0, 7.0), CUnitVector3d(0.0, 0.0, 1.0), 0.5);
     pInstance->SetTransform(rotation * CTransformation::Scaling(1.0, 3.0, 1.0));
     pInstance->SetScale(2.0);
     const CVector3d scales = pInstance->GetTransform().GetScales();
@@ -156,8 +166,8 @@ Placed PlaceSquare(TopologyTest& test, CKorvantaModel* pModel, const CTransforma
 {
     const size_t before = test.Root()->GetElements().size();
     CFace* pFace = test.Polygon({CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 1, 0), CPoint3d(0, 1, 0)});
-    const std::vector<CDrawingElement*> elements(test.Root()->GetElements().begin() + static_cast<long>(before),
-                                                 test.Root()->GetElements().end());
+    const std::vector<CDrawingElement*> elements(
+        test.Root()->GetElements().begin() + static_cast<long>(before), test.Root()->GetElements().end());
     for (CDrawingElement* pElement : elements)
         test.Root()->RemoveEntity(pElement);
     CComponentDefinition* pDefinition = NewDefinition(pModel, u"Square", type);
@@ -263,22 +273,22 @@ TEST_F(InstanceTopologyTest, GluedInstanceOffItsFaceIsRepaired)
     EXPECT_TRUE(pInstance->GetTransform().GetZAxis().IsEqual(CUnitVector3d(0.0, 0.0, 1.0), 1e-9));
 }
 
-
 // ---- exploding keeps what the instance was linked with
 
 // The wall's loops as sorted corner lists, outer loop first.
 std::vector<std::vector<CPoint3d>> LoopCorners(CFace* pFace)
 {
     std::vector<std::vector<CPoint3d>> loops;
-    for (int i = 0; i < pFace->CountLoops(); ++i) {
+    for (int i = 0; i < pFace->CountLoops(); ++i)
+    {
         std::vector<CPoint3d> corners;
         std::unique_ptr<CEnumVertex> vertices(pFace->GetLoop(i)->EnumVertices());
         CVertex* pVertex = nullptr;
         while (vertices->Next(pVertex))
             corners.push_back(pVertex->GetPosition());
-        std::sort(corners.begin(), corners.end(), [](const CPoint3d& a, const CPoint3d& b) {
-            return a.m_x != b.m_x ? a.m_x < b.m_x : a.m_y < b.m_y;
-        });
+        std::sort(corners.begin(), corners.end(),
+                  [](const CPoint3d& a, const CPoint3d& b)
+                  { return a.m_x != b.m_x ? a.m_x < b.m_x : a.m_y < b.m_y; });
         loops.push_back(corners);
     }
     return loops;
@@ -294,12 +304,15 @@ TEST_F(InstanceTopologyTest, ExplodingAGluedWindowCutsItsOutlineIntoTheWall)
     };
     const Case cases[] = {
         {"in place", CTransformation(), {{1, 1, 0}, {1, 3, 0}, {3, 1, 0}, {3, 3, 0}}},
-        {"moved along the wall", CTransformation::Translation(CVector3d(-4, -2, 0)),
+        {"moved along the wall",
+         CTransformation::Translation(CVector3d(-4, -2, 0)),
          {{-3, -1, 0}, {-3, 1, 0}, {-1, -1, 0}, {-1, 1, 0}}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        CFace* pWall = Polygon({CPoint3d(-5, -5, 0), CPoint3d(5, -5, 0), CPoint3d(5, 5, 0), CPoint3d(-5, 5, 0)});
+        CFace* pWall =
+            Polygon({CPoint3d(-5, -5, 0), CPoint3d(5, -5, 0), CPoint3d(5, 5, 0), CPoint3d(-5, 5, 0)});
         CComponentInstance* pWindow = kvtest::GlueWindow(Root(), pWall, 1.0, 2.0);
         pWindow->SetTransform(c.placement);
         CComponentDefinition* pDefinition = pWindow->GetDefinition();
@@ -354,7 +367,8 @@ TEST_F(InstanceTopologyTest, ExplodingTheLastGroupOfASmoothSurfaceClearsItsSmoot
     pShared->SetSoft(true);
     // What a drawing of the surface left behind.
     std::vector<CFace*> faces{pFirst, pSecond};
-    for (CFace* pFace : faces) {
+    for (CFace* pFace : faces)
+    {
         pFace->SetSmoothingMark(true);
         std::unique_ptr<CEnumEdgeUse> uses(pFace->EnumEdgeUses());
         CEdgeUse* pUse = nullptr;
@@ -363,7 +377,8 @@ TEST_F(InstanceTopologyTest, ExplodingTheLastGroupOfASmoothSurfaceClearsItsSmoot
     }
     group.pInstance->Explode(nullptr);
     EXPECT_EQ(group.pDefinition->GetElementCount(), 0);
-    for (CFace* pFace : faces) {
+    for (CFace* pFace : faces)
+    {
         EXPECT_EQ(pFace->GetParent(), Root());
         EXPECT_FALSE(pFace->GetSmoothingMark());
         std::unique_ptr<CEnumEdgeUse> uses(pFace->EnumEdgeUses());
@@ -401,7 +416,8 @@ TEST_F(InstanceTopologyTest, AnnotationsPointingIntoAnExplodedInstanceFollowItsC
     // Both now name the copied edge in the root, not free points.
     CEdge* pCopy = FindEdge(start, end);
     ASSERT_NE(pCopy, nullptr);
-    for (const CPointRef* pRef : {&pDimension->GetFirstPointRef(), &pDimension->GetSecondPointRef()}) {
+    for (const CPointRef* pRef : {&pDimension->GetFirstPointRef(), &pDimension->GetSecondPointRef()})
+    {
         EXPECT_EQ(pRef->GetType(), kPointRefVertex);
         EXPECT_TRUE(pRef->GetPath().IsEmpty());
         EXPECT_TRUE(pRef->GetEntity() == pCopy->GetStart() || pRef->GetEntity() == pCopy->GetEnd());
@@ -414,7 +430,8 @@ TEST_F(InstanceTopologyTest, AnnotationsPointingIntoAnExplodedInstanceFollowItsC
     pCopy->GetEnd()->Transform(lift);
     EXPECT_EQ(pDimension->GetFirstPoint(), lift * start);
     EXPECT_EQ(pDimension->GetSecondPoint(), lift * end);
-    const CPoint3d middleBefore((start.m_x + end.m_x) / 2, (start.m_y + end.m_y) / 2, (start.m_z + end.m_z) / 2);
+    const CPoint3d middleBefore((start.m_x + end.m_x) / 2, (start.m_y + end.m_y) / 2,
+                                (start.m_z + end.m_z) / 2);
     EXPECT_EQ(pText->GetPoint(), lift * middleBefore);
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/topology/constructionpoint.h"
@@ -17,7 +17,8 @@
 
 using tavrel::geometry::CPoint3d;
 
-namespace {
+namespace
+{
 
 class DefinitionListTest : public ModelTest
 {
@@ -134,11 +135,13 @@ TEST_F(DefinitionListTest, DependencyOrderPutsNestedDefinitionsFirst)
 TEST_F(DefinitionListTest, ADefinitionListedTwiceIsHeldOnceAndAnEmptyListWritesItsCount)
 {
     CComponentDefinition* pA = Add(u"A");
-    const Bytes bytes = StoreBytes([&](CArchive& ar) {
-        ar << static_cast<LONG>(2);
-        ar.WriteObject(pA);
-        ar.WriteObject(pA);
-    });
+    const Bytes bytes = StoreBytes(
+        [&](CArchive& ar)
+        {
+            ar << static_cast<LONG>(2);
+            ar.WriteObject(pA);
+            ar.WriteObject(pA);
+        });
     CDefinitionList read;
     LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
     ASSERT_EQ(read.GetCount(), 1);
@@ -148,10 +151,12 @@ TEST_F(DefinitionListTest, ADefinitionListedTwiceIsHeldOnceAndAnEmptyListWritesI
 
     // A definition another list holds stays there.
     CDefinitionList other;
-    LoadBytes(kvtest::ByteWriter().I32(1).Ref(1).Bytes(), [&](CArchive& ar) {
-        ar.MapObject(pA);
-        other.Serialize(ar);
-    });
+    LoadBytes(kvtest::ByteWriter().I32(1).Ref(1).Bytes(),
+              [&](CArchive& ar)
+              {
+                  ar.MapObject(pA);
+                  other.Serialize(ar);
+              });
     EXPECT_EQ(other.GetCount(), 0);
     EXPECT_EQ(pA->GetParent(), List());
 

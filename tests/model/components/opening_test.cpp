@@ -1,5 +1,5 @@
-#include "platform/glu/tessellator.h"
 #include "model/components/opening.h"
+#include "platform/glu/tessellator.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include "geometry/boundingbox.h"
 #include "geometry/polygon2d.h"
 #include "geometry/transformation.h"
+#include "model/algorithms/facetesselator.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/draw/faceclipper.h"
+#include "model/entity/relationship.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/draw/faceclipper.h"
-#include "model/algorithms/facetesselator.h"
 #include "model/topology/loop.h"
-#include "model/entity/relationship.h"
 #include "model/topology/vertex.h"
 #include "tests/support/merge_helpers.h"
 

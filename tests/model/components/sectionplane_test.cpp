@@ -6,18 +6,19 @@
 #include <limits>
 
 #include "model/components/component.h"
-#include "model/topology/constructionpoint.h"
 #include "model/options/renderingoptions.h"
+#include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
-#include "tests/support/records_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/records_helpers.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class SectionPlaneTest : public ModelTest
 {
@@ -36,7 +37,8 @@ protected:
     {
         std::vector<std::string> corners;
         bool bInQuad = false;
-        for (const kvtest::ViewCall& call : m_view.log.Calls()) {
+        for (const kvtest::ViewCall& call : m_view.log.Calls())
+        {
             if (call.name == "Begin")
                 bInQuad = call.args == kvtest::FormatPrimitive(GL_QUADS);
             else if (call.name == "Vertex" && bInQuad)
@@ -108,7 +110,8 @@ TEST_F(SectionPlaneTest, HiddenStippleSelectedHighlightAndActiveArrows)
     m_options.SetSectionDisplayFlags(kSectionDisplayPlanes);
     m_view.log.Clear();
     pPlane->Draw(&m_view);
-    EXPECT_EQ(m_view.log.CallsOf("SetColor")[0].args, kvtest::FormatColor(m_options.GetSectionInactiveColor()));
+    EXPECT_EQ(m_view.log.CallsOf("SetColor")[0].args,
+              kvtest::FormatColor(m_options.GetSectionInactiveColor()));
     EXPECT_EQ(m_view.log.Count("Begin"), 1 + 8 + 1);
     // Nothing in the item buffer.
     m_view.answers.drawMode = kDrawItemBuffer;

@@ -8,18 +8,19 @@
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
-#include "tests/support/records_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/records_helpers.h"
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class SketchCSTest : public ModelTest
 {
@@ -42,7 +43,8 @@ TEST_F(SketchCSTest, AxesTransformationAndRefusals)
     EXPECT_FALSE(axes.CanHaveMaterial(nullptr));
     axes.Transform(CTransformation::Scaling(-1.0, 1.0, 1.0)); // mirroring: reported, nothing moves
     EXPECT_EQ(axes.GetAxis(0), CUnitVector3d(1.0, 0.0, 0.0));
-    axes.Transform(CTransformation::Rotation(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0), std::numbers::pi / 2.0));
+    axes.Transform(CTransformation::Rotation(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0),
+                                             std::numbers::pi / 2.0));
     EXPECT_TRUE(axes.GetAxis(0).IsEqual(CUnitVector3d(0.0, 1.0, 0.0), 1e-9));
     axes.MoveAndRotate(1.0, 0.0, 0.0, 0.0, 0.0, 0.0);
     EXPECT_TRUE(axes.GetOrigin().IsEqual(CPoint3d(0.0, 1.0, 0.0), 1e-9));
@@ -104,7 +106,8 @@ TEST_F(SketchCSTest, DrawsSixRaysAndPicksTheNearestAxis)
 
     kvtest::RecordingPickHelper helper(&view);
     helper.answers.worldRay = CRay3d(CPoint3d(2.0, 0.0, 5.0), CUnitVector3d(0.0, 0.0, -1.0));
-    helper.answers.testPoint = [](const CPoint3d& p) { return p.IsEqual(CPoint3d(2.0, 0.0, 0.0), 1e-9) ? 1 : 0; };
+    helper.answers.testPoint = [](const CPoint3d& p)
+    { return p.IsEqual(CPoint3d(2.0, 0.0, 0.0), 1e-9) ? 1 : 0; };
     EXPECT_EQ(axes.Pick(helper), 1);
     double dNear = 0.0;
     double dFar = 0.0;

@@ -12,7 +12,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class ThumbnailTest : public ModelTest
 {
@@ -44,7 +45,8 @@ TEST_F(ThumbnailTest, HandBuiltSchemas0And1)
         // height, centre), then the image reference.
         kvtest::SchemaScope scope({{RUNTIME_CLASS(CThumbnail), 0}});
         kvtest::ByteWriter w;
-        w.Point(0, 0, 10).Point(0, 0, -1).Point(0, 1, 0).F64(0.5).F64(100.0).U8(1).F64(45.0).F64(2.0).Point(0, 0, 0);
+        w.Point(0, 0, 10).Point(0, 0, -1).Point(0, 1, 0).F64(0.5).F64(100.0).U8(1).F64(45.0).F64(2.0).Point(
+            0, 0, 0);
         w.Null();
         CThumbnail read;
         LoadBytes(w.Bytes(), [&](CArchive& ar) { read.Serialize(ar); });
@@ -57,7 +59,8 @@ TEST_F(ThumbnailTest, HandBuiltSchemas0And1)
         kvtest::SchemaScope scope({{RUNTIME_CLASS(CThumbnail), 1}, {RUNTIME_CLASS(CCamera), 5}});
         kvtest::ByteWriter w;
         w.NewClass("CCamera", 5);
-        w.Point(5, 0, 0).Point(0, 0, 0).Point(0, 0, 1).F64(0.0).F64(0.0).U8(1).F64(35.0).F64(1.0).Point(0, 0, 0);
+        w.Point(5, 0, 0).Point(0, 0, 0).Point(0, 0, 1).F64(0.0).F64(0.0).U8(1).F64(35.0).F64(1.0).Point(0, 0,
+                                                                                                        0);
         w.F64(0.0).U8(1).U8(0).Str("").F64(0.0);
         w.U8(0).F64(1.0).F64(0.0).F64(0.0);
         w.Null();
@@ -71,22 +74,25 @@ TEST_F(ThumbnailTest, HandBuiltSchemas0And1)
         w.Ref(2);
         CThumbnail again;
         CObject* pReferenced = &again;
-        LoadBytes(w.Bytes(), [&](CArchive& ar) {
-            again.Serialize(ar);
-            pReferenced = ar.ReadObject(nullptr);
-        });
+        LoadBytes(w.Bytes(),
+                  [&](CArchive& ar)
+                  {
+                      again.Serialize(ar);
+                      pReferenced = ar.ReadObject(nullptr);
+                  });
         EXPECT_EQ(pReferenced, nullptr);
     }
 }
 
 TEST_F(ThumbnailTest, RoundTripsInlineForVersion3AndAsObjectLater)
 {
-    for (int version : kvtest::kFileVersions) {
+    for (int version : kvtest::kFileVersions)
+    {
         SCOPED_TRACE(version);
         CThumbnail thumbnail;
         CCamera camera;
-        camera.Set(CPoint3d(3.0, 4.0, 5.0), CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0), 0.0, 0.0, true, 40.0,
-                   1.0);
+        camera.Set(CPoint3d(3.0, 4.0, 5.0), CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0), 0.0, 0.0,
+                   true, 40.0, 1.0);
         thumbnail.SetCamera(camera);
         // An image without a decoded picture is not stored.
         thumbnail.SetImage(new CDib);
@@ -105,7 +111,8 @@ TEST_F(ThumbnailTest, UndoExchangeDropsTheImage)
     CThumbnail thumbnail;
     std::unique_ptr<CEntity> pSnapshot(thumbnail.Clone());
     CCamera other;
-    other.Set(CPoint3d(9.0, 0.0, 0.0), CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0), 0.0, 0.0, false, 30.0, 2.0);
+    other.Set(CPoint3d(9.0, 0.0, 0.0), CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0), 0.0, 0.0, false,
+              30.0, 2.0);
     thumbnail.SetCamera(other);
     thumbnail.SetImage(new CDib);
     kvtest::NotificationLog cleared(kThumbnailClearedNotification);

@@ -3,15 +3,15 @@
 #include <GL/gl.h>
 
 #include "geometry/geomfilter.h"
-#include "model/topology/curve.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
 #include "model/components/sectionplane.h"
 #include "model/draw/shadowdrawcontext.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
 #include "model/entity/relationship.h"
+#include "model/topology/curve.h"
 #include "tests/support/component_helpers.h"
-#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;
@@ -102,7 +102,8 @@ TEST_F(ComponentDraw, RenderModeHiddenAndLayerTable)
         {"hidden face shown", 2, true, true, false, true, true},
         {"face on a hidden layer", 2, false, true, true, false, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         options.SetEdgeDisplayMode(1);
         options.SetRenderMode(c.renderMode);
@@ -157,7 +158,8 @@ TEST_F(ComponentDraw, TranslucentFaceOnlyInTheTranslucentPass)
         pSolid->SetMaterial(Material(CColor(0, 255, 0, 255)));
     }
     options.SetMaterialTransparency(true);
-    for (int pass : {0, 1, 2}) {
+    for (int pass : {0, 1, 2})
+    {
         SCOPED_TRACE(pass);
         options.SetTransparencyPass(pass);
         view.ClearLog();
@@ -181,7 +183,8 @@ TEST_F(ComponentDraw, ItemBufferCurveTakesItsFirstEdgesTurn)
         std::vector<CVertex*> vertices;
         for (int i = 0; i < 6; ++i)
             vertices.push_back(new CVertex(P(i, i * i * 0.1, 0)));
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 5; ++i)
+        {
             edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
             edges.back()->SetCurve(pCurve);
             pDefinition->AddElement(edges.back());
@@ -198,7 +201,8 @@ TEST_F(ComponentDraw, ItemBufferCurveTakesItsFirstEdgesTurn)
     ASSERT_EQ(colors.size(), 3u);
     EXPECT_EQ(view.Count("GetNextItemBufferColor"), 7);
     EXPECT_EQ(Lines(), 7);
-    auto identity = [](unsigned n) {
+    auto identity = [](unsigned n)
+    {
         CColor color;
         color.SetRGBA(n | 0xFF000000u);
         return kvtest::FormatColor(color);
@@ -368,7 +372,8 @@ TEST_F(ComponentPixels, TranslucentCubeBlendsWithWhatIsBehind)
     CMaterial* pGlass = Material(CColor(0, 0, 255, 255), 0.5);
     {
         CUndoSuspend suspend(true);
-        for (CFace* pFace : faces) {
+        for (CFace* pFace : faces)
+        {
             pFace->SetMaterial(pGlass);
             pFace->SetBackMaterial(pGlass);
         }
@@ -416,7 +421,8 @@ TEST_F(ComponentPixels, EveryPassLeavesTheGLStateAsItFoundIt)
         int drawMode;
     };
     for (const Pass& pass : {Pass{"opaque", 1, kDrawNormal}, Pass{"translucent", 2, kDrawNormal},
-                             Pass{"plain", 0, kDrawNormal}, Pass{"item buffer", 0, kDrawItemBuffer}}) {
+                             Pass{"plain", 0, kDrawNormal}, Pass{"item buffer", 0, kDrawItemBuffer}})
+    {
         SCOPED_TRACE(pass.name);
         options.SetTransparencyPass(pass.transparencyPass);
         gl.answers.drawMode = pass.drawMode;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geometry/tolerance.h"
-#include "model/root/korvantamodel.h"
 #include "model/draw/shadowdrawcontext.h"
+#include "model/root/korvantamodel.h"
 #include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
@@ -73,7 +73,8 @@ TEST_F(InstanceDraw, HighlightBoxColoursAndColourModeHiding)
         {"sibling shown", false, kCCSibling, false, "rgba(10, 20, 30, 255)"},
         {"sibling hidden", false, kCCSibling, true, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         {
             CUndoSuspend suspend(true);
@@ -85,7 +86,8 @@ TEST_F(InstanceDraw, HighlightBoxColoursAndColourModeHiding)
         pInstance->Draw(&view);
         view.PopComponentColorMode();
         const std::vector<kvtest::ViewCall> boxes = view.log.CallsOf("DrawBox");
-        if (c.color == nullptr) {
+        if (c.color == nullptr)
+        {
             EXPECT_TRUE(boxes.empty());
             continue;
         }
@@ -132,7 +134,8 @@ TEST_F(InstanceDraw, InstanceThatCastsNoShadowDrawsNone)
     context.m_lightDirection = CUnitVector3d(0, 0, -1);
     context.m_bDrawFaceShadows = true;
     context.m_bDrawGroundShadows = true;
-    for (bool bCasts : {false, true}) {
+    for (bool bCasts : {false, true})
+    {
         SCOPED_TRACE(bCasts);
         pInstance->SetCastsShadows(bCasts);
         view.ClearLog();
@@ -150,7 +153,8 @@ TEST_F(InstanceDraw, EditBoxAxesAndProxyBoxes)
     pInstance->DrawEditBox(&view);
     const std::vector<kvtest::ViewCall> boxes = view.log.CallsOf("DrawBoxEdges");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].args.find("rgba(64, 64, 64, 255), rgba(192, 192, 192, 255), 2, 0x3333"), std::string::npos)
+    EXPECT_NE(boxes[0].args.find("rgba(64, 64, 64, 255), rgba(192, 192, 192, 255), 2, 0x3333"),
+              std::string::npos)
         << boxes[0].args;
     EXPECT_EQ(view.TransformDepth(), 0);
     // Nothing in the item buffer; a group shows no edit axes.
@@ -171,7 +175,8 @@ TEST_F(InstanceDraw, EditBoxAxesAndProxyBoxes)
     view.ClearLog();
     view.answers.levelOfDetail = LOD_LOWEST;
     view.answers.detailReduction = 2;
-    view.answers.project = [](const CPoint3d& p, CPoint3d* s) {
+    view.answers.project = [](const CPoint3d& p, CPoint3d* s)
+    {
         *s = CPoint3d(p.X(), p.Y(), 0.5);
         return true;
     };
@@ -180,7 +185,8 @@ TEST_F(InstanceDraw, EditBoxAxesAndProxyBoxes)
     EXPECT_EQ(view.Count("Begin"), 0);
     // Large on screen, the contents draw.
     view.ClearLog();
-    view.answers.project = [](const CPoint3d& p, CPoint3d* s) {
+    view.answers.project = [](const CPoint3d& p, CPoint3d* s)
+    {
         *s = CPoint3d(p.X() * 1000, p.Y() * 1000, 0.5);
         return true;
     };

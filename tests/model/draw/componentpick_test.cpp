@@ -3,9 +3,9 @@
 #include "geometry/geomfilter.h"
 #include "geometry/line3d.h"
 #include "geometry/tolerance.h"
-#include "model/topology/constructionline.h"
-#include "model/entity/instancepath.h"
 #include "model/components/sectionplane.h"
+#include "model/entity/instancepath.h"
+#include "model/topology/constructionline.h"
 #include "model/undo/undooperation.h"
 #include "tests/support/component_helpers.h"
 
@@ -127,7 +127,8 @@ TEST_F(ComponentPick, IntersectAndPickRayThroughATranslatedInstance)
 
     // A hit at the eye is no hit; a hidden instance is skipped when asked.
     CInstancePath atEye;
-    EXPECT_FALSE(Root()->IntersectRay(CRay3d(P(10.5, 0.5, 0), CUnitVector3d(0, 0, -1)), 1.0, hit, atEye, true));
+    EXPECT_FALSE(
+        Root()->IntersectRay(CRay3d(P(10.5, 0.5, 0), CUnitVector3d(0, 0, -1)), 1.0, hit, atEye, true));
     pInstance->SetHidden(true);
     CInstancePath hidden;
     EXPECT_FALSE(Root()->IntersectRay(moved, 1.0, hit, hidden, true));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "model/components/sectionplane.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/shadowdrawcontext.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
-#include "model/components/sectionplane.h"
-#include "model/draw/shadowdrawcontext.h"
 #include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
@@ -31,13 +31,16 @@ TEST_F(ComponentShadows, ClosedSolidTable)
         {"a cube with one glass face", 2, 1},
         {"faces across an edge on different layers", 3, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CComponentDefinition* pDefinition = Definition(u"Solid");
-        if (c.setup == 0) {
+        if (c.setup == 0)
+        {
             FaceIn(pDefinition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
         }
-        else {
+        else
+        {
             std::vector<CFace*> faces = BoxIn(pDefinition, P(0, 0, 0), P(1, 1, 1));
             CUndoSuspend suspend(true);
             if (c.setup == 2)

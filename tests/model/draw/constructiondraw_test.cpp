@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "viewapi/igeometryexportsink.h"
 #include "geometry/boundingbox.h"
 #include "geometry/line3d.h"
-#include "model/draw/activesectionplanestack.h"
 #include "model/components/component.h"
-#include "model/topology/constructionline.h"
-#include "model/topology/constructionpoint.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/recordingview_helpers.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace kvtest;
 using tavrel::geometry::CBoundingBox3d;

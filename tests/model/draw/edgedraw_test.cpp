@@ -7,26 +7,26 @@
 #include <utility>
 #include <vector>
 
-#include "viewapi/igeometryexportsink.h"
 #include "geometry/line3d.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/topology/arccurve.h"
 #include "model/components/component.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/draw/npredgesettings.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/entity/layer.h"
-#include "model/materials/material.h"
-#include "model/draw/npredgesettings.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
-#include "tests/support/gltesting.h"
-#include "tests/support/modeltesting.h"
 #include "tests/support/glstate_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
+#include "tests/support/modeltesting.h"
 #include "tests/support/recordingview_helpers.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace kvtest;
 using tavrel::geometry::CLine3d;

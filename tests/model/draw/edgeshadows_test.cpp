@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "geometry/transformation.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/topology/edgeuse.h"
-#include "model/root/korvantamodel.h"
 #include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edgeuse.h"
 #include "tests/support/face_helpers.h"
-#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "model/components/sectionplane.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/draw/faceclipper.h"
-#include "model/components/sectionplane.h"
 #include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;

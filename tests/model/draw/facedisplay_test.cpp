@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/igeometryexportsink.h"
 #include "geometry/ray3d.h"
 #include "model/draw/facedisplay.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "tests/support/face_helpers.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

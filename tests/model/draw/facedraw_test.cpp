@@ -5,17 +5,17 @@
 #include <array>
 #include <cstdio>
 
+#include "model/algorithms/vertexnormalcalculator.h"
+#include "model/components/sectionplane.h"
 #include "model/draw/activesectionplanestack.h"
-#include "model/materials/dib.h"
-#include "model/topology/edgeuse.h"
 #include "model/draw/facedisplay.h"
 #include "model/entity/relationship.h"
-#include "model/components/sectionplane.h"
+#include "model/materials/dib.h"
 #include "model/materials/texture.h"
-#include "model/algorithms/vertexnormalcalculator.h"
+#include "model/topology/edgeuse.h"
 #include "tests/support/face_helpers.h"
-#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "viewapi/igeometryexportsink.h"
 #include "model/draw/faceexport.h"
 #include "tests/support/face_helpers.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/draw/activesectionplanestack.h"
 #include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
 #include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;

@@ -2,12 +2,12 @@
 
 #include <GL/gl.h>
 
-#include "model/draw/activesectionplanestack.h"
 #include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "tests/support/face_helpers.h"
-#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -9,7 +9,8 @@
 
 #include "tests/support/gltesting.h"
 
-namespace {
+namespace
+{
 
 // A 32-pixel square pbuffer seen through an orthographic projection of one unit a pixel.
 class GLImageDraw : public ::testing::Test
@@ -79,7 +80,8 @@ TEST(GLImageTest, TilePlanning)
                  {31, {32}, 31},
                  {32, {64}, 32},
                  {10216, {1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024}, 1000}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         int sizes[CGLTiledImage::kMaxTiles] = {};
         int last = 0;
         const int count = CGLTiledImage::PlanTiles(c.extent, sizes, last);
@@ -98,7 +100,8 @@ TEST(GLImageTest, ExtractsBlocksWithFill)
     const unsigned char pixels[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
     unsigned char block[3 * 3 * 4] = {};
     ASSERT_EQ(ExtractImageBlock(pixels, 2, 2, 24, 8, 1, 1, 4, 4, block, 32, 0xEE), block);
-    const std::vector<unsigned char> expected = {10, 11, 12, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    const std::vector<unsigned char> expected = {10,   11,   12,   0xEE, 0xEE, 0xEE,
+                                                 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(std::vector<unsigned char>(block, block + 12), expected);
     EXPECT_EQ(block[35], 0xEE);
     // A row length shorter than the pixels is refused.
@@ -109,7 +112,9 @@ TEST(GLImageTest, ScaleValidity)
 {
     CGLImage image;
     EXPECT_TRUE(image.HasValidScale());
-    for (double scale : {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (double scale :
+         {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
         image.m_scale = scale;
         EXPECT_FALSE(image.HasValidScale());
     }
@@ -121,7 +126,8 @@ TEST_F(GLImageDraw, TextureSizesArePowersOfTwo)
     {
         int w, h, wGl, hGl;
     } cases[] = {{1, 1, 2, 2}, {100, 30, 128, 32}, {2, 3, 2, 4}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::vector<unsigned char> pixels(static_cast<size_t>(c.w * c.h * 3), 0);
         CGLImage image;
         image.Load(c.w, c.h, pixels.data(), 24, 0, false, 1.0, false);
@@ -142,7 +148,8 @@ TEST_F(GLImageDraw, FlippedRowsPutTheFirstRowOnTop)
     for (int x = 0; x < 4; ++x)
         pixels[static_cast<size_t>(x * 4)] = pixels[static_cast<size_t>(x * 4 + 1)] =
             pixels[static_cast<size_t>(x * 4 + 2)] = 0;
-    for (bool tiled : {false, true}) {
+    for (bool tiled : {false, true})
+    {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         CGLImage single;
         CGLTiledImage tiles;

@@ -4,16 +4,17 @@
 
 #include <vector>
 
-#include "image/imagerep.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
+#include "image/imagerep.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
 
 using tavrel::imageutils::ImageRep;
 
-namespace {
+namespace
+{
 
 // Every test starts and ends with the cache unset, so no test sees another's limit.
 class GLImage : public ModelTest
@@ -56,13 +57,15 @@ GLint LevelSize(GLenum target, GLenum which)
 TEST_F(GLImage, ComputesPowerOfTwoSizesWithinTheMaximum)
 {
     UseMaxSize(1024);
-    struct Case {
+    struct Case
+    {
         int w, h, ew, eh;
         bool changed;
-    } cases[] = {{300, 200, 512, 256, true}, {256, 256, 256, 256, false}, {1, 1, 1, 1, false},
-                 {0, 3, 2, 4, true},         {4096, 64, 1024, 16, true},  {4096, 2, 2048, 1, true},
+    } cases[] = {{300, 200, 512, 256, true},   {256, 256, 256, 256, false}, {1, 1, 1, 1, false},
+                 {0, 3, 2, 4, true},           {4096, 64, 1024, 16, true},  {4096, 2, 2048, 1, true},
                  {1025, 1024, 1024, 512, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         int w = c.w, h = c.h;
         EXPECT_EQ(ComputeGLTextureSize(w, h), c.changed) << c.w << "x" << c.h;
         EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
@@ -73,10 +76,12 @@ TEST_F(GLImage, ComputesPowerOfTwoSizesWithinTheMaximum)
 TEST_F(GLImage, MaximumFromPreferenceWithoutContext)
 {
     // No context is current here, so OpenGL reports an error and the preference alone decides.
-    struct Case {
+    struct Case
+    {
         int pref, expected;
     } cases[] = {{2048, 2048}, {3000, 1024}, {1, 1024}, {0, 0}, {512, 512}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         UseMaxSize(c.pref);
         EXPECT_EQ(GetMaxTextureSize(), c.expected) << c.pref;
         EXPECT_EQ(GetProfileInt(u"Textures", u"MaxGLSize", -5), c.pref);
@@ -134,10 +139,12 @@ TEST_F(GLImage, TableHoldsAgainstTheGLLimit)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     ASSERT_GT(limit, 0);
     const int capped = limit > 4096 ? 4096 : limit;
-    struct Case {
+    struct Case
+    {
         int pref, expected;
     } cases[] = {{2048, 2048 < capped ? 2048 : capped}, {0, capped}, {3000, 1024 < capped ? 1024 : capped}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SetMaxTextureSize(c.pref);
         EXPECT_EQ(GetMaxTextureSize(), c.expected) << c.pref;
     }

@@ -10,13 +10,15 @@
 #include "platform/fonts.h"
 #include "platform/gl/glcontext.h"
 
-namespace {
+namespace
+{
 
 // Counts the drawings the cache builds.
 class CountingCache : public CGLTextImageCache
 {
 public:
-    void Build(const CString& text, int align, const CString& face, bool bold, bool italic, int points) override
+    void Build(const CString& text, int align, const CString& face, bool bold, bool italic,
+               int points) override
     {
         ++builds;
         CGLTextImageCache::Build(text, align, face, bold, italic, points);
@@ -28,7 +30,8 @@ public:
 class CountingOutlineCache : public CGLFontFilledOutlineCache
 {
 public:
-    void Build(const CString& text, int align, const CString& face, bool bold, bool italic, int points) override
+    void Build(const CString& text, int align, const CString& face, bool bold, bool italic,
+               int points) override
     {
         ++builds;
         CGLFontFilledOutlineCache::Build(text, align, face, bold, italic, points);
@@ -85,7 +88,8 @@ TEST_F(GLTextCacheTest, RebuildsOnlyWhenTheKeyChanges)
                    {u"Label", 0, u"Other", true, false, 13},        {u"Label", 0, u"Other", true, true, 13},
                    {u"Label", 1, u"Other", true, true, 13},         {u"Label2", 1, u"Other", true, true, 13}};
     int expected = 1;
-    for (const Change& c : changes) {
+    for (const Change& c : changes)
+    {
         cache.SetText(c.text, c.align, c.face, c.bold, c.italic, c.points);
         EXPECT_EQ(cache.builds, ++expected);
     }
@@ -146,7 +150,8 @@ TEST_F(GLTextCacheTest, AnFStandsUprightAfterTheUpload)
     int left = 64, right = -1, bottom = 64, top = -1;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            if (pixels[static_cast<size_t>((y * 64 + x) * 4)] < 128) {
+            if (pixels[static_cast<size_t>((y * 64 + x) * 4)] < 128)
+            {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 bottom = std::min(bottom, y);
@@ -155,10 +160,10 @@ TEST_F(GLTextCacheTest, AnFStandsUprightAfterTheUpload)
     ASSERT_GT(right, left + 8);
     ASSERT_GT(top, bottom + 8);
     const auto dark = [&](int x, int y) { return pixels[static_cast<size_t>((y * 64 + x) * 4)] < 128; };
-    EXPECT_TRUE(dark(right - 1, top - 1));                           // the bar's right end at the top
-    EXPECT_FALSE(dark(right - 1, bottom + 1));                       // nothing at the bottom right
-    EXPECT_TRUE(dark(left + 1, bottom + 1));                         // the stem's foot at the bottom left
-    EXPECT_TRUE(dark(left + 1, (top + bottom) / 2));                 // the stem runs the whole height
+    EXPECT_TRUE(dark(right - 1, top - 1));           // the bar's right end at the top
+    EXPECT_FALSE(dark(right - 1, bottom + 1));       // nothing at the bottom right
+    EXPECT_TRUE(dark(left + 1, bottom + 1));         // the stem's foot at the bottom left
+    EXPECT_TRUE(dark(left + 1, (top + bottom) / 2)); // the stem runs the whole height
 }
 
 // An outline cache builds its outline once per key, compiles its drawing on the first draw and replays

@@ -9,8 +9,8 @@
 
 #include "geometry/tolerance.h"
 #include "model/scenes/viewdefinition.h"
-#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

@@ -7,14 +7,14 @@
 #include <cmath>
 #include <vector>
 
-#include "xml/Variant.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/materials/dib.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/npredge.h"
 #include "model/styles/style.h"
-#include "model/scenes/viewdefinition.h"
 #include "tests/support/gltestview_helpers.h"
+#include "xml/Variant.h"
 
 using tavrel::NPREdge;
 using tavrel::NPREdgeSettings;

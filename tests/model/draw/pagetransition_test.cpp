@@ -8,15 +8,15 @@
 
 #include "foundation/notificationcenter.h"
 #include "model/components/component.h"
+#include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/pageoptions.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/options/shadowinfo.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
@@ -33,7 +33,10 @@ class PageFrameLog : public IObserver
 public:
     PageFrameLog() { CNotificationCenter::GetInstance()->AddObserver("PageFrameNotification", this); }
     ~PageFrameLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override { weights.push_back(static_cast<PageFrameData*>(data)->weight); }
+    void OnNotify(const char*, void* data) override
+    {
+        weights.push_back(static_cast<PageFrameData*>(data)->weight);
+    }
     std::vector<double> weights;
 };
 
@@ -197,8 +200,9 @@ TEST_F(PageTransitionTest, SunTimeTakesTheShortWayRoundMidnight)
         EXPECT_EQ(t.GetDayDelta(), c.days);
         EXPECT_EQ(t.GetSecondDelta(), c.seconds);
         // Half way.
-        EXPECT_EQ(pShadows->GetShadowTime().GetTime(),
-                  c.from.GetTime() + static_cast<int>(0.5 * c.days) * 86400 + static_cast<int>(0.5 * c.seconds));
+        EXPECT_EQ(pShadows->GetShadowTime().GetTime(), c.from.GetTime() +
+                                                           static_cast<int>(0.5 * c.days) * 86400 +
+                                                           static_cast<int>(0.5 * c.seconds));
         ASSERT_TRUE(t.NextFrame(&m_view));
         EXPECT_EQ(pShadows->GetShadowTime().GetTime(), c.to.GetTime());
     }

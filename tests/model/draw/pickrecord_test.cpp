@@ -8,8 +8,8 @@
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/topology/edge.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 using namespace tavrel::geometry;

@@ -12,12 +12,12 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/component_helpers.h"
 
 using tavrel::geometry::CPlane;
@@ -235,8 +235,8 @@ TEST_F(SectionSliceTest, ACutBuiltBeforeAFaceWentIsBuiltAgain)
     options.SetSectionDisplayFlags(kSectionDisplayPlanes | kSectionDisplayCuts);
     pPlane->DrawCut(&view);
     EXPECT_EQ(view.Count("DrawLine"), 4);
-    auto side = std::find_if(faces.begin(), faces.end(), [](CFace* pFace)
-                             { return std::fabs(pFace->GetPlane().GetNormal().Z()) < 0.5; });
+    auto side = std::find_if(faces.begin(), faces.end(),
+                             [](CFace* pFace) { return std::fabs(pFace->GetPlane().GetNormal().Z()) < 0.5; });
     ASSERT_NE(side, faces.end());
     {
         CUndoSuspend suspend(true);

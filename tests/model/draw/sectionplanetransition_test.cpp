@@ -8,8 +8,8 @@
 
 #include "foundation/messagelog.h"
 #include "model/components/component.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "tests/support/component_helpers.h"

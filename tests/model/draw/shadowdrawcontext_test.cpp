@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "model/draw/activesectionplanestack.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/options/shadowinfo.h"
-#include "model/algorithms/vertexnormalcalculator.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "tests/support/face_helpers.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"

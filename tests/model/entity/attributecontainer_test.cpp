@@ -12,7 +12,8 @@
 
 using namespace kvtest;
 
-namespace {
+namespace
+{
 
 // A named attribute of the dictionary type code, as dictionaries answer name lookups.
 class CNamedTestAttribute : public CAttribute
@@ -29,7 +30,10 @@ public:
 
 struct FileVersion
 {
-    explicit FileVersion(int version) : m_saved(CVersionInfo::GetFileVersion()) { CVersionInfo::SetFileVersion(version); }
+    explicit FileVersion(int version) : m_saved(CVersionInfo::GetFileVersion())
+    {
+        CVersionInfo::SetFileVersion(version);
+    }
     ~FileVersion() { CVersionInfo::SetFileVersion(m_saved); }
     int m_saved;
 };
@@ -84,13 +88,16 @@ TEST_F(AttributeContainer, GrowsLikeTheCompactArray)
 {
     CAttributeContainer container;
     std::vector<CAttribute*> attributes;
-    for (int i = 0; i < 41; ++i) {
+    for (int i = 0; i < 41; ++i)
+    {
         attributes.push_back(new CAttribute);
         container.AddAttribute(attributes.back());
-        if (i == 0) {
+        if (i == 0)
+        {
             EXPECT_EQ(container.GetCapacity(), 4);
         }
-        if (i == 4) {
+        if (i == 4)
+        {
             EXPECT_EQ(container.GetCapacity(), 8);
         }
     }
@@ -139,10 +146,12 @@ TEST_F(AttributeContainer, SharedAttributesAreReadOnceAndSharedAgain)
     pA->AddAttribute(pShared);
     pA->AddAttribute(new CAttribute);
     pB->AddAttribute(pShared);
-    Bytes bytes = Store([&](CArchive& ar) {
-        ar.WriteObject(pA);
-        ar.WriteObject(pB);
-    });
+    Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            ar.WriteObject(pA);
+            ar.WriteObject(pB);
+        });
     pA->Erase();
     pB->Erase();
 
@@ -177,7 +186,8 @@ TEST_F(AttributeContainer, ContainersHeldTwiceOrInARingAreRefused)
         {"model_record_attribute_in_its_own_container.bin", 0},
         {"model_record_container_of_two_entities.bin", 2}, // the first vertex and its container
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.m_name);
         const std::vector<uint8_t> input = ReadInvalidInput(c.m_name);
         ASSERT_GT(input.size(), 2u);

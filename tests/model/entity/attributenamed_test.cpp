@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "xml/stringconversion.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "model/entity/attributecontainer.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/records_helpers.h"
+#include "xml/stringconversion.h"
 
 using namespace kvtest;
 using tavrel::geometry::CPoint3d;
@@ -19,7 +19,8 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Keys(const CAttributeNamed& dictionary)
 {
@@ -127,14 +128,17 @@ TEST_F(AttributeNamed, EmptyKeysAreRefused)
     CAttributeNamed read;
     EXPECT_TRUE(LoadFails(stored, [&](CArchive& ar) { read.Serialize(ar); }));
     // The end mark itself, in either string form, ends the list.
-    for (const Bytes& end : {Bytes{0x00}, Bytes{0xFF, 0xFE, 0xFF, 0x00}}) {
+    for (const Bytes& end : {Bytes{0x00}, Bytes{0xFF, 0xFE, 0xFF, 0x00}})
+    {
         Bytes empty = {0x00, 0x00, 0, 0, 0, 0, 0x01, 'P'};
         Append(empty, end);
         CAttributeNamed none;
-        Load(empty, [&](CArchive& ar) {
-            none.Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u);
-        });
+        Load(empty,
+             [&](CArchive& ar)
+             {
+                 none.Serialize(ar);
+                 EXPECT_EQ(ar.GetBytesLeft(), 0u);
+             });
         EXPECT_TRUE(none.GetValues().empty());
     }
 }
@@ -178,14 +182,16 @@ TEST_F(AttributeNamed, CopiesAndSnapshots)
 TEST_F(AttributeNamed, HandBuiltSchemas0And1AndTheEmptyKeyRefused)
 {
     // Entity part of schema 0 (nothing), the stored word, the name, the end mark; schema 1 adds a word.
-    const auto record = [](bool bExtra) {
+    const auto record = [](bool bExtra)
+    {
         kvtest::ByteWriter w;
         w.U32(9).Str("GeoReference").Str("");
         if (bExtra)
             w.U32(0xABCD);
         return w.Bytes();
     };
-    for (UINT schema : {0u, 1u}) {
+    for (UINT schema : {0u, 1u})
+    {
         SCOPED_TRACE(schema);
         SchemaScope schemas{{RUNTIME_CLASS(CAttributeNamed), schema}};
         CAttributeNamed read;

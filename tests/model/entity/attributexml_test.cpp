@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/typedvalue.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
-#include "foundation/typedvalue.h"
-#include "xml/xmlnamespaces.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
 #include "model/materials/material.h"
@@ -13,6 +12,7 @@
 #include "model/undo/versioninfo.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "model/topology/constructionpoint.h"
 #include "model/entity/entity.h"
 #include "model/entity/filters.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/text.h"
+#include "model/topology/constructionpoint.h"
 #include "tests/support/modeltesting.h"
 
-namespace {
+namespace
+{
 
 // A referrer that records its calls and can run something from inside the callback.
 class CTestReferrer : public CEntity
@@ -94,7 +95,8 @@ TEST_F(BackReferenceManager, ReferrersLeavingDuringANotificationAreSkipped)
     for (CTestReferrer* p : {&a, &b, &c})
         manager.AddReference(&target, p);
     // a lets go of itself and of c; b tries to register anew, which the running walk refuses.
-    a.m_onCall = [&] {
+    a.m_onCall = [&]
+    {
         manager.RemoveReference(&target, &a);
         manager.RemoveReference(&target, &c);
     };

@@ -9,14 +9,18 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 
-namespace {
+namespace
+{
 
 // Writes every event it hears into a shared journal, prefixed with its name.
 class Recorder : public CDBListener
 {
 public:
     Recorder(std::vector<std::string>& journal, const char* name) : m_journal(journal), m_name(name) {}
-    void OnTransactionBegin(int kind, UINT name) override { Log("begin " + std::to_string(kind) + " " + std::to_string(name)); }
+    void OnTransactionBegin(int kind, UINT name) override
+    {
+        Log("begin " + std::to_string(kind) + " " + std::to_string(name));
+    }
     void OnTransactionEnd(int kind, UINT name, UINT flags) override
     {
         Log("end " + std::to_string(kind) + " " + std::to_string(name) + " " + std::to_string(flags));
@@ -43,7 +47,10 @@ public:
 class Leaver : public Recorder
 {
 public:
-    Leaver(std::vector<std::string>& journal, CDBTalker& talker) : Recorder(journal, "leaver"), m_talker(talker) {}
+    Leaver(std::vector<std::string>& journal, CDBTalker& talker)
+        : Recorder(journal, "leaver"), m_talker(talker)
+    {
+    }
     void OnEntityChanged(CEntity* pEntity) override
     {
         Recorder::OnEntityChanged(pEntity);

@@ -7,7 +7,6 @@
 
 #include "foundation/cexception.h"
 
-#include "viewapi/imodelview.h"
 #include "foundation/profile.h"
 #include "model/components/component.h"
 #include "model/components/componentinstance.h"
@@ -23,11 +22,12 @@
 #include "model/undo/versionmap.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
-
+#include "viewapi/imodelview.h"
 
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 constexpr CColor kBlack(0, 0, 0, 255);
 constexpr CColor kYellow(255, 255, 0, 255);
@@ -131,7 +131,8 @@ TEST_F(DrawingElementTest, SettersRecordOnlyRealChanges)
         {"smooth", [](CDrawingElement* p, bool b) { p->SetSmooth(b); }, false, kDESmooth},
         {"locked", [](CDrawingElement* p, bool b) { p->SetLocked(b); }, false, kDELocked},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CUndoOperation* pOperation = pUndo->StartOperation(1);
         c.set(m_pElement, c.unchanged);
         EXPECT_FALSE(pOperation->HasRecord(m_pElement)) << c.name;
@@ -234,7 +235,8 @@ TEST_F(DrawingElementTest, StoredRecordByFileVersion)
         {KORVANTA6_0, {0x00, 0x00, 0x00, 0x00, 1, 1, 1, 0, 0, 1, 0x00, 0x00}},
         {KORVANTA7_0, {0x00, 0x00, 0x00, 0x00, 1, 1, 1, 0, 0, 1, 0x00, 0x00}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CVersionInfo::SetFileVersion(c.version);
         EXPECT_EQ(StoreBytes([&](CArchive& ar) { m_pElement->Serialize(ar); }), c.bytes) << c.version;
     }
@@ -251,11 +253,10 @@ TEST_F(DrawingElementTest, RoundTripKeepsFlagsMaterialAndLayer)
     m_pElement->SetLocked(true);
     m_pElement->SetReceivesShadows(false);
     m_pElement->SetMarked(true);
-    for (int version : {KORVANTA4_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA4_0, KORVANTA7_0})
+    {
         CVersionInfo::SetFileVersion(version);
-        Bytes bytes = StoreBytes([&](CArchive& ar) {
-            ar.WriteObject(m_pElement);
-        });
+        Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(m_pElement); });
         // Read back by the schemas that this file version's map gives.
         CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(version)));
         CDrawingElement* pRead = nullptr;
@@ -299,7 +300,8 @@ TEST_F(DrawingElementTest, ReadsTheFixturesOfEverySchema)
         {8, shadows | kDESoft, false},
         {9, kDEHidden | kDESmooth | kDELocked, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         auto* pMap = new CVersionMap;
         pMap->SetClassVersion(RUNTIME_CLASS(CEntity), 2);
         pMap->SetClassVersion(RUNTIME_CLASS(CDrawingElement), c.schema);
@@ -310,34 +312,40 @@ TEST_F(DrawingElementTest, ReadsTheFixturesOfEverySchema)
         ASSERT_FALSE(bytes.empty()) << name;
         CDrawingElement* pRead = nullptr;
         CObject* pDropped = nullptr;
-        LoadBytes(bytes, [&](CArchive& ar) {
-            ar >> pRead;
-            if (c.schema == 2)
-                ar >> pDropped; // the material the old form carried
-            EXPECT_EQ(ar.GetBytesLeft(), 0u) << name;
-        });
+        LoadBytes(bytes,
+                  [&](CArchive& ar)
+                  {
+                      ar >> pRead;
+                      if (c.schema == 2)
+                          ar >> pDropped; // the material the old form carried
+                      EXPECT_EQ(ar.GetBytesLeft(), 0u) << name;
+                  });
         ASSERT_NE(pRead, nullptr) << name;
         EXPECT_EQ(pRead->GetFlags(), c.flags) << name;
         // A stored plain colour becomes the colour material of the model's material list, which
         // keeps it; a stored material is the reader's.
         CMaterial* pColour = pRead->GetMaterial();
-        if (pColour != nullptr && GetActiveMaterialManager()->HasMaterial(pColour)) {
+        if (pColour != nullptr && GetActiveMaterialManager()->HasMaterial(pColour))
+        {
             EXPECT_TRUE(pColour->IsColorOnly()) << name;
             EXPECT_FALSE(c.material) << name;
             pRead->Erase();
         }
-        else if (CMaterial* pMaterial = pRead->GetMaterial()) {
+        else if (CMaterial* pMaterial = pRead->GetMaterial())
+        {
             EXPECT_TRUE(c.material) << name;
             EXPECT_EQ(pMaterial->GetReferenceCount(), 1);
             EXPECT_EQ(pMaterial->GetName(), CString(u"Brick"));
             pRead->Erase();
             pMaterial->Erase();
         }
-        else {
+        else
+        {
             EXPECT_FALSE(c.material) << name;
             pRead->Erase();
         }
-        if (pDropped != nullptr) {
+        if (pDropped != nullptr)
+        {
             auto* pMaterial = dynamic_cast<CMaterial*>(pDropped);
             ASSERT_NE(pMaterial, nullptr);
             EXPECT_EQ(pMaterial->GetReferenceCount(), 0);
@@ -356,19 +364,24 @@ TEST_F(DrawingElementTest, TruncatedRecordLeavesNothingBehind)
     pMap->SetClassVersion(RUNTIME_CLASS(CDrawingElement), 5);
     pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
     CVersionMap::SetCurrentMap(pMap);
-    std::ifstream in(std::filesystem::path(KV_TEST_DATA) / "invalid" / "drawingelement_truncated.bin", std::ios::binary);
+    std::ifstream in(std::filesystem::path(KV_TEST_DATA) / "invalid" / "drawingelement_truncated.bin",
+                     std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     CUndoOperation* pOperation = pUndo->StartOperation(1);
     int cause = -1;
-    try {
-        LoadBytes(bytes, [](CArchive& ar) {
-            CDrawingElement* pRead = nullptr;
-            ar >> pRead;
-        });
+    try
+    {
+        LoadBytes(bytes,
+                  [](CArchive& ar)
+                  {
+                      CDrawingElement* pRead = nullptr;
+                      ar >> pRead;
+                  });
     }
-    catch (CArchiveException* e) {
+    catch (CArchiveException* e)
+    {
         cause = e->m_cause;
         e->Delete();
     }
@@ -407,13 +420,16 @@ TEST_F(DrawingElementTest, VisibilityTable)
         {"hidden, hidden geometry shown", true, true, nullptr, nullptr, false, false, false, true},
         {"hidden, shown, on a hidden layer", true, true, pHiddenLayer, nullptr, false, false, true, false},
         {"on a hidden layer", false, false, pHiddenLayer, nullptr, false, false, true, false},
-        {"own shown layer beats the pushed hidden one", false, false, pShownLayer, pHiddenLayer, false, false, false, true},
-        {"default layer inside an instance on a hidden layer", false, false, nullptr, pHiddenLayer, false, false, true, false},
+        {"own shown layer beats the pushed hidden one", false, false, pShownLayer, pHiddenLayer, false, false,
+         false, true},
+        {"default layer inside an instance on a hidden layer", false, false, nullptr, pHiddenLayer, false,
+         false, true, false},
         {"selected and hidden", true, false, pHiddenLayer, nullptr, true, false, true, true},
         {"selected but hidden by the edit context", false, false, nullptr, nullptr, true, true, false, false},
     };
     CUndoSuspend suspend(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         m_pElement->SetHidden(c.hidden);
         m_pElement->SetLayer(c.pOwnLayer);
         m_pElement->SetSelectedFlag(c.selected);
@@ -474,12 +490,14 @@ TEST_F(DrawingElementTest, ColourTable)
         {"by layer: own layer", true, pOwn, pWalls, pPushed, pRoof, false, false, wallsColor},
         {"by layer: default layer takes the pushed layer", true, pOwn, nullptr, nullptr, pRoof, false, false,
          roofColor},
-        {"by layer: default layer alone", true, nullptr, nullptr, nullptr, nullptr, false, false, defaultLayerColor},
+        {"by layer: default layer alone", true, nullptr, nullptr, nullptr, nullptr, false, false,
+         defaultLayerColor},
         {"selected", false, pOwn, nullptr, nullptr, nullptr, true, false, kYellow},
         {"selected and locked", false, pOwn, nullptr, nullptr, nullptr, true, true, kRed},
     };
     CUndoSuspend suspend(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         view.options.SetDisplayColorByLayer(c.byLayer);
         m_pElement->SetMaterial(c.pMaterial);
         m_pElement->SetLayer(c.pOwnLayer);
@@ -534,8 +552,10 @@ TEST_F(DrawingElementTest, ContextOfTheEnclosingInstances)
          CColor(10, 20, 30, 255)},
         {"inside a hidden instance", 0, kDEHidden, 1, true, false, false, CColor(10, 20, 30, 255)},
     };
-    for (const Case& c : cases) {
-        for (auto [pInstance, flags] : {std::pair{pOuter, c.outer}, std::pair{pInner, c.inner}}) {
+    for (const Case& c : cases)
+    {
+        for (auto [pInstance, flags] : {std::pair{pOuter, c.outer}, std::pair{pInner, c.inner}})
+        {
             pInstance->SetSelectedFlag((flags & kDESelected) != 0);
             pInstance->SetLocked((flags & kDELocked) != 0);
             pInstance->SetHidden((flags & kDEHidden) != 0);
@@ -576,7 +596,8 @@ TEST_F(DrawingElementTest, ValidityOfTheLayerReference)
     statuses.clear();
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->StartOperation(1);
-    expected = MessageText(21900u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement))) + MessageText(21729u);
+    expected =
+        MessageText(21900u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement))) + MessageText(21729u);
     EXPECT_EQ(m_pElement->CheckValidity(1, &statuses), 0);
     EXPECT_EQ(GetMessageLog(), expected);
     EXPECT_TRUE(m_pElement->IsOnDefaultLayer());
@@ -613,7 +634,8 @@ TEST_F(DrawingElementTest, ValidityOfTheMaterialReference)
     ClearMessageLog();
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->StartOperation(1);
-    expected = MessageText(20838u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement))) + MessageText(21729u);
+    expected =
+        MessageText(20838u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement))) + MessageText(21729u);
     EXPECT_EQ(m_pElement->CheckValidity(1, &statuses), 0);
     EXPECT_EQ(GetMessageLog(), expected);
     EXPECT_EQ(m_pElement->GetMaterial(), nullptr);

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/component.h"
 #include "model/entity/attribute.h"
 #include "model/entity/attributecontainer.h"
-#include "model/components/component.h"
 #include "model/entity/entityset.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
@@ -14,7 +14,8 @@
 #include "model/undo/versionmap.h"
 #include "tests/support/model_helpers.h"
 
-namespace {
+namespace
+{
 
 // Counts "EntityChanged" notifications and remembers the last entity.
 class ChangeCounter : public IObserver
@@ -194,13 +195,11 @@ TEST_F(EntityTest, StoredRecordByFileVersion)
         Bytes bytes;
     };
     const Case cases[] = {
-        {KORVANTA3_0, {}},
-        {KORVANTA4_0, {0x00, 0x00}},
-        {KORVANTA5_0, {0x00, 0x00}},
-        {KORVANTA6_0, {0x00, 0x00}},
-        {KORVANTA7_0, {0x00, 0x00}},
+        {KORVANTA3_0, {}},           {KORVANTA4_0, {0x00, 0x00}}, {KORVANTA5_0, {0x00, 0x00}},
+        {KORVANTA6_0, {0x00, 0x00}}, {KORVANTA7_0, {0x00, 0x00}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CVersionInfo::SetFileVersion(c.version);
         EXPECT_EQ(StoreBytes([&](CArchive& ar) { pEntity->Serialize(ar); }), c.bytes) << c.version;
     }
@@ -222,13 +221,16 @@ TEST_F(EntityTest, ReadsEverySchema)
         {2, {}},
         {3, {0x00, 0x00}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         UseSchema(RUNTIME_CLASS(CEntity), c.schema);
         CEntity* pEntity = new CEntity;
-        LoadBytes(c.bytes, [&](CArchive& ar) {
-            pEntity->Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
-        });
+        LoadBytes(c.bytes,
+                  [&](CArchive& ar)
+                  {
+                      pEntity->Serialize(ar);
+                      EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
+                  });
         EXPECT_EQ(pEntity->GetAttributeContainer(), nullptr);
         pEntity->Erase();
     }

@@ -9,7 +9,8 @@
 #include "model/undo/undomanager.h"
 #include "tests/support/modeltesting.h"
 
-namespace {
+namespace
+{
 
 class EntitySetTest : public ::testing::Test
 {
@@ -86,8 +87,10 @@ TEST_F(EntitySetTest, IteratorWalksInOrderAndResets)
     for (CEntity* p : m_entities)
         set.Add(p);
     std::unique_ptr<IEntityIterator> pIterator(set.CreateIterator());
-    for (int pass = 0; pass < 2; ++pass) {
-        for (CEntity* pExpected : m_entities) {
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (CEntity* pExpected : m_entities)
+        {
             ASSERT_TRUE(pIterator->Next(pOut));
             EXPECT_EQ(pOut, pExpected);
         }

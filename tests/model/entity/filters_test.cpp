@@ -9,15 +9,16 @@
 
 #include "model/components/componentinstance.h"
 #include "model/entity/drawingelement.h"
-#include "model/topology/face.h"
-#include "model/materials/material.h"
 #include "model/entity/entity.h"
 #include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/topology/face.h"
 #include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 
-namespace {
+namespace
+{
 
 // Answers a fixed value and counts how often it was asked.
 class CCountingMatch : public IEntityMatch

@@ -10,7 +10,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class InstancePath : public ModelTest
 {
@@ -18,7 +19,8 @@ protected:
     InstancePath()
     {
         m_outer.SetTransform(CTransformation::Translation(CVector3d(10, 0, 0)));
-        m_group.SetTransform(CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), 1.5707963267948966));
+        m_group.SetTransform(
+            CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), 1.5707963267948966));
         m_inner.SetTransform(CTransformation::Scaling(2));
     }
 
@@ -87,7 +89,8 @@ TEST_F(InstancePath, ComparisonsAndEditing)
     b.Push(&m_outer); // after a face: reported, still appended
     b.SetAt(9, &m_outer);
     std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_NE(out.find("`m_path.empty() || DYNAMIC_DOWNCAST(CComponentInstance, m_path.back())'"), std::string::npos);
+    EXPECT_NE(out.find("`m_path.empty() || DYNAMIC_DOWNCAST(CComponentInstance, m_path.back())'"),
+              std::string::npos);
     EXPECT_NE(out.find("`index >= 0 && index < static_cast<int>(m_path.size())'"), std::string::npos);
     EXPECT_EQ(b.GetDepth(), 4);
     EXPECT_EQ(b.GetInnermost(), &m_outer);

@@ -7,17 +7,18 @@
 #include <iterator>
 #include <string>
 
-#include "model/root/korvantamodel.h"
 #include "model/entity/layermanager.h"
-#include "model/undo/undomanager.h"
 #include "model/materials/material.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 Bytes ReadFixture(const char* name)
 {
@@ -114,11 +115,12 @@ TEST_F(Layer, ColourAndVisibility)
         bool withOverrides;
     };
     const Case cases[] = {
-        {0x00, false, true, true},  {0x00, true, false, false}, {0x01, true, true, true},
+        {0x00, false, true, true},   {0x00, true, false, false}, {0x01, true, true, true},
         {0x01, false, false, false}, {0x20, false, true, false}, {0x30, false, true, true},
-        {0x10, true, false, true},  {0x21, false, false, true},
+        {0x10, true, false, true},   {0x21, false, false, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         pLayer->SetPageFlags(c.flags);
         pLayer->SetHidden(c.hidden);
         EXPECT_EQ(pLayer->IsInDefaultState(false), c.plain) << c.flags << c.hidden;
@@ -171,7 +173,8 @@ TEST_F(Layer, StoredFormsByFileVersion)
     EXPECT_EQ(Bytes(v7.end() - 4, v7.end()), LittleEndian<DWORD>(0x10));
 
     {
-        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CLayer), 2}, {RUNTIME_CLASS(CMaterial), 12}};
+        SchemaScope schemas{
+            {RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CLayer), 2}, {RUNTIME_CLASS(CMaterial), 12}};
         CLayer read;
         Load(v7, [&](CArchive& ar) { read.Serialize(ar); });
         EXPECT_EQ(Text(read.GetName()), "Walls");
@@ -180,7 +183,8 @@ TEST_F(Layer, StoredFormsByFileVersion)
         EXPECT_EQ(read.GetMaterial()->GetColor(), CColor(1, 2, 3, 255));
     }
     {
-        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 2}, {RUNTIME_CLASS(CLayer), 1}, {RUNTIME_CLASS(CMaterial), 12}};
+        SchemaScope schemas{
+            {RUNTIME_CLASS(CEntity), 2}, {RUNTIME_CLASS(CLayer), 1}, {RUNTIME_CLASS(CMaterial), 12}};
         CLayer read;
         read.SetPageFlags(0x20);
         Load(v3, [&](CArchive& ar) { read.Serialize(ar); });

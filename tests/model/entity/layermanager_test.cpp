@@ -7,22 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/layer.h"
-#include "model/materials/material.h"
 #include "model/materials/dib.h"
-#include "model/options/renderingoptions.h"
+#include "model/materials/material.h"
 #include "model/materials/texture.h"
-#include "foundation/notificationcenter.h"
-#include "tests/support/gltesting.h"
+#include "model/options/renderingoptions.h"
 #include "tests/support/archivetesting.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 Bytes ReadFixture(const char* name)
 {
@@ -76,7 +77,8 @@ TEST_F(LayerManager, NewLayerColoursCycleThroughThePalette)
     CLayerManager fresh;
     CLayer* pFirst = nullptr;
     CLayer* pLast = nullptr;
-    for (int i = 0; i < 59; ++i) {
+    for (int i = 0; i < 59; ++i)
+    {
         CString name;
         name.Format(u"L%d", i);
         pLast = fresh.AddLayer(name);
@@ -125,7 +127,8 @@ TEST_F(LayerManager, HidingKeepsTheCurrentLayerVisible)
     EXPECT_TRUE(m_manager.SetLayerHidden(pWalls, true));
     EXPECT_TRUE(pWalls->IsHidden());
     EXPECT_EQ(m_manager.GetCurrentLayer(), pDefault);
-    EXPECT_EQ(log.m_changes, (LayerChangeLog::Changes{{kLayerCurrentChanged, pDefault}, {kLayerVisibilityChanged, pWalls}}));
+    EXPECT_EQ(log.m_changes,
+              (LayerChangeLog::Changes{{kLayerCurrentChanged, pDefault}, {kLayerVisibilityChanged, pWalls}}));
 
     // The current default layer is the first visible one: it cannot be hidden.
     EXPECT_FALSE(m_manager.SetLayerHidden(pDefault, true));
@@ -145,7 +148,8 @@ TEST_F(LayerManager, RemovingTheCurrentLayer)
     m_manager.SetCurrentLayer(pWalls);
     LayerChangeLog log;
     EXPECT_TRUE(m_manager.Remove(pWalls));
-    EXPECT_EQ(log.m_changes, (LayerChangeLog::Changes{{kLayerCurrentChanged, pDefault}, {kLayerRemoved, pWalls}}));
+    EXPECT_EQ(log.m_changes,
+              (LayerChangeLog::Changes{{kLayerCurrentChanged, pDefault}, {kLayerRemoved, pWalls}}));
     EXPECT_EQ(pWalls->GetParent(), nullptr);
     EXPECT_FALSE(m_manager.Remove(pWalls));
     pWalls->Erase();
@@ -234,14 +238,16 @@ TEST_F(LayerManager, AStrayCurrentLayerBecomesTheListedOneOfItsName)
     CLayer* pWalls = m_manager.AddLayer(u"Walls");
     auto* pStray = new CLayer;
     pStray->SetName(u"walls");
-    const Bytes bytes = Store([&](CArchive& ar) {
-        CEntity(m_manager).Serialize(ar); // the entity part alone
-        ar << LONG(2);
-        ar.WriteObject(m_manager.GetDefaultLayer());
-        ar.WriteObject(pWalls);
-        ar.WriteObject(pStray);
-        ar.WriteObject(pStray); // a later reference to the same object
-    });
+    const Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            CEntity(m_manager).Serialize(ar); // the entity part alone
+            ar << LONG(2);
+            ar.WriteObject(m_manager.GetDefaultLayer());
+            ar.WriteObject(pWalls);
+            ar.WriteObject(pStray);
+            ar.WriteObject(pStray); // a later reference to the same object
+        });
     pStray->Erase();
 
     SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3},
@@ -250,10 +256,12 @@ TEST_F(LayerManager, AStrayCurrentLayerBecomesTheListedOneOfItsName)
                         {RUNTIME_CLASS(CMaterial), 12}};
     auto* pRead = new CLayerManager;
     CObject* pLater = nullptr;
-    Load(bytes, [&](CArchive& ar) {
-        pRead->Serialize(ar);
-        pLater = ar.ReadObject(nullptr);
-    });
+    Load(bytes,
+         [&](CArchive& ar)
+         {
+             pRead->Serialize(ar);
+             pLater = ar.ReadObject(nullptr);
+         });
     ASSERT_EQ(pRead->GetCount(), 2);
     EXPECT_EQ(pRead->GetCurrentLayer(), pRead->GetLayer(1));
     EXPECT_EQ(pLater, pRead->GetLayer(1));
@@ -351,7 +359,8 @@ TEST_F(LayerManager, NameFormsOfTheCurrentLayerBySchema)
         const char* firstName;
     };
     // Schemas 0 and 1 knew the default layer as "Default"; schema 2 keeps that name as a plain name.
-    for (Case c : {Case{0, "Layer0"}, Case{1, "Layer0"}, Case{2, "Default"}}) {
+    for (Case c : {Case{0, "Layer0"}, Case{1, "Layer0"}, Case{2, "Default"}})
+    {
         SchemaScope schemas{{RUNTIME_CLASS(CLayer), 0}, {RUNTIME_CLASS(CLayerManager), c.schema}};
         auto* pManager = new CLayerManager;
         Load(ReadFixture("layermanager_schema0.bin"), [&](CArchive& ar) { pManager->Serialize(ar); });
@@ -399,7 +408,8 @@ TEST_F(LayerManager, TransparencyChangesDropTheGLTexturesOfLayerMaterials)
     ASSERT_NE(pTexture->GetGLTexture(), 0u);
 
     // Other changes of the rendering options leave the texture alone; transparency drops it.
-    for (DWORD code : {DWORD(16), DWORD(38)}) {
+    for (DWORD code : {DWORD(16), DWORD(38)})
+    {
         RenderingOptionsChange change{static_cast<int>(code), nullptr};
         CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
         EXPECT_EQ(pTexture->GetGLTexture() == 0u, code == 38) << code;

@@ -9,30 +9,31 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/tolerance.h"
 #include "foundation/cptrarray.h"
-#include "model/topology/arccurve.h"
-#include "model/entity/backreferencemanager.h"
-#include "model/components/componentdefinition.h"
-#include "model/components/componentinstance.h"
-#include "model/topology/constructionline.h"
-#include "model/topology/constructionpoint.h"
-#include "model/components/definitionlist.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
+#include "geometry/tolerance.h"
 #include "model/algorithms/faceclassifier.h"
 #include "model/algorithms/facefinder.h"
-#include "model/materials/image.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
 #include "model/components/sectionplane.h"
-#include "model/undo/undomanager.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/materials/image.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
 #include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 using kvtest::Bytes;
 
-namespace {
+namespace
+{
 
 // A referrer as texts and dimensions are: it holds one reference, keeps it registered and hands it the
 // events; undo snapshots carry the reference.
@@ -102,7 +103,8 @@ class PointRefTest : public TopologyTest
 public:
     void TearDown() override
     {
-        for (CRefHolder* pHolder : m_holders) {
+        for (CRefHolder* pHolder : m_holders)
+        {
             pHolder->RemoveBackReferences();
             delete pHolder;
         }
@@ -154,19 +156,22 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
     const Case cases[] = {
         {"none is the origin", [](PointRefTest&, CPointRef&) { return CPoint3d(0, 0, 0); }},
         {"plain",
-         [](PointRefTest&, CPointRef& ref) {
+         [](PointRefTest&, CPointRef& ref)
+         {
              ref = CPointRef(CPoint3d(1, 2, 3));
              return CPoint3d(1, 2, 3);
          }},
         {"vertex follows its position",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CVertex* pVertex = t.Edge(CPoint3d(1, 1, 0), CPoint3d(0, 0, 0))->GetStart();
              ref = CPointRef(pVertex);
              pVertex->SetPosition(CPoint3d(2, 3, 4));
              return CPoint3d(2, 3, 4);
          }},
         {"edge t = 0.25 after lengthening",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CEdge* pEdge = t.Edge(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0));
              ref = CPointRef(pEdge, CPoint3d(1, 0, 0));
              EXPECT_NEAR(ref.GetStoredPoint().m_x, 0.25, 1e-12);
@@ -174,33 +179,38 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
              return CPoint3d(2, 0, 0);
          }},
         {"edge midpoint",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CEdge* pEdge = t.Edge(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0));
              ref = CPointRef(pEdge);
              pEdge->GetStart()->SetPosition(CPoint3d(2, 2, 0));
              return CPoint3d(3, 1, 0);
          }},
         {"construction point",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              auto* pPoint = static_cast<CConstructionPoint*>(
                  t.Root()->AddEntity(new CConstructionPoint(CPoint3d(5, 6, 7))));
              ref = CPointRef(pPoint);
              return CPoint3d(5, 6, 7);
          }},
         {"construction line at its parameter",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              auto* pLine = static_cast<CConstructionLine*>(
                  t.Root()->AddEntity(new CConstructionLine(CPoint3d(1, 0, 0), CPoint3d(1, 5, 0))));
              ref = CPointRef(pLine, CPoint3d(3, 2, 0));
              return CPoint3d(1, 2, 0);
          }},
         {"face point after a quarter turn",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CFace* pFace = t.Polygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
              ref = CPointRef(pFace, CPoint3d(3, 0.5, 0));
              const CTransformation turn =
                  CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0), std::numbers::pi / 2);
-             for (int i = 0; i < 4; ++i) {
+             for (int i = 0; i < 4; ++i)
+             {
                  CVertex* pCorner = TopologyTest::Corner(pFace, i);
                  pCorner->SetPosition(turn * pCorner->GetPosition());
              }
@@ -208,7 +218,8 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
              return turn * CPoint3d(3, 0.5, 0);
          }},
         {"arc centre",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              std::vector<CEdge*> edges;
              CArcCurve* pArc = kvtest::BuildArc(2.0, 0.0, std::numbers::pi, 6, edges);
              for (CEdge* pEdge : edges)
@@ -219,28 +230,32 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
              return CPoint3d(0, 0, 0);
          }},
         {"section point projected",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              auto* pSection = static_cast<CSectionPlane*>(
                  t.Root()->AddEntity(new CSectionPlane(CPlane(CPoint3d(0, 0, 1), CUnitVector3d(0, 0, 1)))));
              ref = CPointRef(pSection, CPoint3d(2, 3, 9));
              return CPoint3d(2, 3, 1);
          }},
         {"two crossing edges",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CEdge* pA = t.Edge(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0));
              CEdge* pB = t.Edge(CPoint3d(1, -1, 0), CPoint3d(1, 1, 0));
              ref = CPointRef(pA, pB);
              return CPoint3d(1, 0, 0);
          }},
         {"an edge through a face",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CFace* pFace = t.Polygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
              CEdge* pEdge = t.Edge(CPoint3d(1, 1, 3), CPoint3d(1, 1, 5));
              ref = CPointRef(pFace, pEdge);
              return CPoint3d(1, 1, 0);
          }},
         {"parallel construction lines give the origin",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              auto* pA = static_cast<CConstructionLine*>(
                  t.Root()->AddEntity(new CConstructionLine(CPoint3d(1, 1, 0), CPoint3d(2, 1, 0))));
              auto* pB = static_cast<CConstructionLine*>(
@@ -249,7 +264,8 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
              return CPoint3d(0, 0, 0);
          }},
         {"plain point inside a path",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CEdge* pEdge = nullptr;
              CComponentInstance* pInstance = t.InstanceWithEdge(CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), pEdge);
              pInstance->SetTransform(CTransformation::Translation(CVector3d(10, 0, 0)));
@@ -261,7 +277,8 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
              return CPoint3d(11, 2, 4);
          }},
         {"edge point through an instance",
-         [](PointRefTest& t, CPointRef& ref) {
+         [](PointRefTest& t, CPointRef& ref)
+         {
              CEdge* pEdge = nullptr;
              CComponentInstance* pInstance = t.InstanceWithEdge(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0), pEdge);
              ref = CPointRef(pEdge, CPoint3d(3, 0, 0));
@@ -272,7 +289,8 @@ TEST_F(PointRefTest, EachKindEvaluatesAfterItsGeometryChanges)
              return CPoint3d(3, 5, 0);
          }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CPointRef ref;
         const CPoint3d expected = c.build(*this, ref);
@@ -332,7 +350,8 @@ TEST_F(PointRefTest, WriteAsPlainStoresOnceThenTheRealKind)
     ref.GetPoint();
     ref.SetWriteAsPlain(true);
     const Bytes plain = kvtest::Store(
-        [&](CArchive& ar) {
+        [&](CArchive& ar)
+        {
             ar.MapObject(pVertex);
             ar << ref;
         });
@@ -342,7 +361,8 @@ TEST_F(PointRefTest, WriteAsPlainStoresOnceThenTheRealKind)
     EXPECT_EQ(plain, expectedPlain);
 
     const Bytes real = kvtest::Store(
-        [&](CArchive& ar) {
+        [&](CArchive& ar)
+        {
             ar.MapObject(pVertex);
             ar << ref;
         });
@@ -352,7 +372,8 @@ TEST_F(PointRefTest, WriteAsPlainStoresOnceThenTheRealKind)
 
     CPointRef back;
     kvtest::Load(real,
-                 [&](CArchive& ar) {
+                 [&](CArchive& ar)
+                 {
                      ar.MapObject(pVertex);
                      ar >> back;
                  });
@@ -374,7 +395,8 @@ TEST_F(PointRefTest, IntersectionWithPathsRoundTrips)
     ExpectPoint(ref.GetPoint(), CPoint3d(2, 0, 0));
 
     const Bytes bytes = kvtest::Store(
-        [&](CArchive& ar) {
+        [&](CArchive& ar)
+        {
             ar.MapObject(pOuter);
             ar.MapObject(pInner);
             ar.MapObject(pInstance);
@@ -384,7 +406,8 @@ TEST_F(PointRefTest, IntersectionWithPathsRoundTrips)
               Concat({Le32(9), Le32(4), Doubles({0, 0, 0}), Le16(1), Le16(2), Le32(0), Le32(1), Le16(3)}));
     CPointRef back;
     kvtest::Load(bytes,
-                 [&](CArchive& ar) {
+                 [&](CArchive& ar)
+                 {
                      ar.MapObject(pOuter);
                      ar.MapObject(pInner);
                      ar.MapObject(pInstance);
@@ -403,7 +426,8 @@ TEST_F(PointRefTest, HandBuiltEarlierVersionsRead)
     const Bytes v3 = Concat({Le32(9), Le32(3), Doubles({0, 0, 0}), Le16(1), Le16(2), Le32(0)});
     CPointRef crossing;
     kvtest::Load(v3,
-                 [&](CArchive& ar) {
+                 [&](CArchive& ar)
+                 {
                      ar.MapObject(pA);
                      ar.MapObject(pB);
                      ar >> crossing;
@@ -422,7 +446,8 @@ TEST_F(PointRefTest, HandBuiltEarlierVersionsRead)
         Concat({Le32(7), Le32(2), Doubles({stored.m_x, stored.m_y, 0}), Le16(1), Le16(0), Le32(0)});
     CPointRef onFace;
     kvtest::Load(v2,
-                 [&](CArchive& ar) {
+                 [&](CArchive& ar)
+                 {
                      ar.MapObject(pFace);
                      ar >> onFace;
                  });
@@ -438,7 +463,8 @@ TEST_F(PointRefTest, HandBuiltEarlierVersionsRead)
         Concat({Le32(8), Le32(1), Doubles({0.5, 0.5, 0}), Le16(2), Le16(0), Le32(2), Le16(1), Le16(2)});
     CPointRef onImage;
     kvtest::Load(v1,
-                 [&](CArchive& ar) {
+                 [&](CArchive& ar)
+                 {
                      ar.MapObject(pOuter);
                      ar.MapObject(pImage);
                      ar >> onImage;
@@ -454,7 +480,8 @@ TEST_F(PointRefTest, HandBuiltEarlierVersionsRead)
 
 TEST_F(PointRefTest, LyingPathCountsAreRefused)
 {
-    for (int32_t count : {-1, 1000}) {
+    for (int32_t count : {-1, 1000})
+    {
         SCOPED_TRACE(count);
         const Bytes bytes = Concat({Le32(1), Le32(4), Doubles({0, 0, 0}), Le16(0), Le16(0), Le32(count)});
         CPointRef ref;
@@ -475,7 +502,8 @@ TEST_F(PointRefTest, FollowsEdits)
     };
     const Case cases[] = {
         {"an erased instance on the path makes a plain point",
-         [](PointRefTest& t, CRefHolder*& pHolder) {
+         [](PointRefTest& t, CRefHolder*& pHolder)
+         {
              CEdge* pEdge = nullptr;
              CComponentInstance* pInstance = t.InstanceWithEdge(CPoint3d(0, 0, 0), CPoint3d(2, 0, 0), pEdge);
              pInstance->SetTransform(CTransformation::Translation(CVector3d(0, 0, 3)));
@@ -490,7 +518,8 @@ TEST_F(PointRefTest, FollowsEdits)
              return std::make_pair(CPoint3d(1, 0, 3), int(kPointRefPlain));
          }},
         {"an unrelated erasure changes nothing",
-         [](PointRefTest& t, CRefHolder*& pHolder) {
+         [](PointRefTest& t, CRefHolder*& pHolder)
+         {
              CEdge* pEdge = t.Edge(CPoint3d(0, 0, 0), CPoint3d(2, 0, 0));
              pHolder = t.Hold(CPointRef(pEdge));
              CEdge* pOther = t.Edge(CPoint3d(5, 5, 5), CPoint3d(6, 6, 6));
@@ -499,7 +528,8 @@ TEST_F(PointRefTest, FollowsEdits)
              return std::make_pair(CPoint3d(1, 0, 0), int(kPointRefEdgeMidpoint));
          }},
         {"a merged vertex moves the reference",
-         [](PointRefTest& t, CRefHolder*& pHolder) {
+         [](PointRefTest& t, CRefHolder*& pHolder)
+         {
              CEdge* pA = t.Edge(CPoint3d(0, 0, 0), CPoint3d(2, 0, 0));
              CEdge* pB = t.Edge(CPoint3d(2, 0, 0), CPoint3d(2, 2, 0));
              CVertex* pGone = pA->GetEnd();
@@ -511,7 +541,8 @@ TEST_F(PointRefTest, FollowsEdits)
              return std::make_pair(CPoint3d(2, 0, 1), int(kPointRefVertex));
          }},
         {"reversing a face keeps the position",
-         [](PointRefTest& t, CRefHolder*& pHolder) {
+         [](PointRefTest& t, CRefHolder*& pHolder)
+         {
              CFace* pFace = t.Polygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
              pHolder = t.Hold(CPointRef(pFace, CPoint3d(3, 0.5, 0)));
              pHolder->m_ref.GetPoint();
@@ -520,7 +551,8 @@ TEST_F(PointRefTest, FollowsEdits)
              return std::make_pair(CPoint3d(3, 0.5, 0), int(kPointRefFacePoint));
          }},
         {"a split moves a face point strictly inside the new face",
-         [](PointRefTest& t, CRefHolder*& pHolder) {
+         [](PointRefTest& t, CRefHolder*& pHolder)
+         {
              CFace* pFace = t.Polygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
              pHolder = t.Hold(CPointRef(pFace, CPoint3d(3, 0.5, 0)));
              pHolder->m_ref.GetPoint();
@@ -534,7 +566,8 @@ TEST_F(PointRefTest, FollowsEdits)
              return std::make_pair(CPoint3d(3, 0.5, 0), int(kPointRefFacePoint));
          }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CRefHolder* pHolder = nullptr;
         const auto [expected, kind] = c.run(*this, pHolder);
@@ -565,7 +598,8 @@ TEST_F(PointRefTest, SplitPiecesTakeAFacePointOnlyWhenStrictlyInside)
         {"pieces, on the shared edge", {2, 1, 0}, CPointRef::kEventFaceReplaced, 2, -1},
         {"a single piece takes it anyway", {1, 1, 0}, CPointRef::kEventFaceReplaced, 1, 2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CFace* pOld = Polygon({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
         CFace* pLeft = Polygon({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
@@ -579,10 +613,12 @@ TEST_F(PointRefTest, SplitPiecesTakeAFacePointOnlyWhenStrictlyInside)
                               : static_cast<void*>(&pieces);
         EXPECT_TRUE(pHolder->m_ref.OnReferencedEntityChanged(pHolder, c.event, pOld, pArgument));
         CFace* const faces[] = {pOld, pLeft, pRight};
-        if (c.expectedFace < 0) {
+        if (c.expectedFace < 0)
+        {
             EXPECT_EQ(pHolder->m_ref.GetType(), kPointRefPlain);
         }
-        else {
+        else
+        {
             EXPECT_EQ(pHolder->m_ref.GetEntity(), faces[c.expectedFace]);
             EXPECT_EQ(pHolder->m_ref.GetType(), kPointRefFacePoint);
         }
@@ -636,7 +672,8 @@ TEST_F(PointRefTest, WrapInInstanceAndExplode)
     pCrossing->m_ref.CollectEntities(collected, false);
     EXPECT_TRUE(collected.Contains(pA) && collected.Contains(pB) && !collected.Contains(pInstance));
     EXPECT_TRUE(pCrossing->m_ref.IsContainedIn(
-        [&] {
+        [&]
+        {
             CEntitySet outer;
             outer.Add(pInstance);
             return outer;

@@ -10,16 +10,17 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
-#include "tests/support/records_helpers.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
-namespace {
+namespace
+{
 
 // A drawing element that counts what the relationships tell it.
 class CDrivingElement : public CDrawingElement
@@ -41,8 +42,9 @@ protected:
         m_pFace = new CDrivingElement;
         m_pInstance = new CDrivingElement;
         m_pOther = new CDrivingElement;
-        for (CDrawingElement* p : {static_cast<CDrawingElement*>(m_pFace), static_cast<CDrawingElement*>(m_pInstance),
-                                   static_cast<CDrawingElement*>(m_pOther)})
+        for (CDrawingElement* p :
+             {static_cast<CDrawingElement*>(m_pFace), static_cast<CDrawingElement*>(m_pInstance),
+              static_cast<CDrawingElement*>(m_pOther)})
             m_pRoot->AddElement(p);
     }
 
@@ -79,7 +81,8 @@ TEST_F(RelationshipTest, AddingRefusesASecondLinkOfTheSamePairAndTellsTheDriving
     EXPECT_EQ(m_pFace->m_told, std::vector<CEntity*>{m_pInstance});
 
     CRelationship* pSame = Link(m_pFace, m_pInstance);
-    EXPECT_NE(Asserted([&] { m_pMap->AddRelationship(pSame); }).find("failed assertion `0'"), std::string::npos);
+    EXPECT_NE(Asserted([&] { m_pMap->AddRelationship(pSame); }).find("failed assertion `0'"),
+              std::string::npos);
     EXPECT_EQ(m_pMap->GetCount(), 1);
     // The plain container operation has no such test.
     m_pMap->Add(pSame);
@@ -89,8 +92,10 @@ TEST_F(RelationshipTest, AddingRefusesASecondLinkOfTheSamePairAndTellsTheDriving
     EXPECT_NE(Asserted([&] { m_pMap->Add(m_pOther); }).find("IsCRelationship(pEntity)"), std::string::npos);
     EXPECT_NE(Asserted([&] { m_pMap->Add(nullptr); }).find("IsCRelationship(pEntity)"), std::string::npos);
     EXPECT_EQ(m_pMap->GetCount(), 2);
-    EXPECT_NE(Asserted([&] { EXPECT_EQ(m_pMap->GetEntityAt(2), nullptr); }).find("failed assertion `0'"), std::string::npos);
-    EXPECT_NE(Asserted([&] { EXPECT_EQ(m_pMap->GetEntityAt(-1), nullptr); }).find("failed assertion"), std::string::npos);
+    EXPECT_NE(Asserted([&] { EXPECT_EQ(m_pMap->GetEntityAt(2), nullptr); }).find("failed assertion `0'"),
+              std::string::npos);
+    EXPECT_NE(Asserted([&] { EXPECT_EQ(m_pMap->GetEntityAt(-1), nullptr); }).find("failed assertion"),
+              std::string::npos);
 }
 
 TEST_F(RelationshipTest, QueriesAndReplacementOverBothSides)
@@ -173,7 +178,8 @@ TEST_F(RelationshipTest, StoredFormKeepsDistinctPairsOnly)
     map.Add(Link(pA, pA)); // both sides the same entity: a file holding it keeps it out of the map
     const Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(&map); });
 
-    kvtest::SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CLayer), 2}, {RUNTIME_CLASS(CMaterial), 12}};
+    kvtest::SchemaScope schemas{
+        {RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CLayer), 2}, {RUNTIME_CLASS(CMaterial), 12}};
     CRelationshipMap* pRead = nullptr;
     LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
     ASSERT_NE(pRead, nullptr);
@@ -223,7 +229,8 @@ TEST_F(RelationshipTest, MapRecordHasNoEntityPartAndRelationshipsHaveTheirs)
     EXPECT_EQ(StoreBytes([&](CArchive& ar) { ar.WriteObject(pRead); }), expected);
     CRelationshipMap empty;
     const Bytes emptyRecord = kvtest::ByteWriter().NewClass("CRelationshipMap", 0).I32(0).Bytes();
-    for (int version : {KORVANTA4_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA4_0, KORVANTA7_0})
+    {
         kvtest::FileVersionScope scope(version);
         EXPECT_EQ(StoreBytes([&](CArchive& ar) { ar.WriteObject(&empty); }), emptyRecord) << version;
     }
@@ -244,13 +251,17 @@ TEST_F(RelationshipTest, TruncatedMapsFailAsArchiveErrors)
     pA->Erase();
     pB->Erase();
 
-    kvtest::SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CLayer), 2}, {RUNTIME_CLASS(CMaterial), 12}};
-    for (size_t cut = 1; cut < bytes.size(); cut += 3) {
+    kvtest::SchemaScope schemas{
+        {RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CLayer), 2}, {RUNTIME_CLASS(CMaterial), 12}};
+    for (size_t cut = 1; cut < bytes.size(); cut += 3)
+    {
         SCOPED_TRACE(cut);
-        EXPECT_TRUE(kvtest::LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)), [](CArchive& ar) {
-            CRelationshipMap* pRead = nullptr;
-            ar >> pRead;
-        }));
+        EXPECT_TRUE(kvtest::LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)),
+                                      [](CArchive& ar)
+                                      {
+                                          CRelationshipMap* pRead = nullptr;
+                                          ar >> pRead;
+                                      }));
     }
 }
 
@@ -264,9 +275,11 @@ TEST_F(RelationshipTest, ValidityNamesTheMissingSide)
         UINT message;
     };
     const Case cases[] = {{false, true, 21805u}, {true, false, 21806u}, {false, false, 21805u}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.message);
-        CRelationship* pRelationship = Link(c.bDriving ? m_pFace : nullptr, c.bDriven ? m_pInstance : nullptr);
+        CRelationship* pRelationship =
+            Link(c.bDriving ? m_pFace : nullptr, c.bDriven ? m_pInstance : nullptr);
         m_pMap->Add(pRelationship);
         const CString description = GetEntityDescription(pRelationship);
         const CString expected = MessageText(c.message, static_cast<LPCTSTR>(description));

@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "model/topology/arccurve.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
 #include "model/entity/instancepath.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/entity/selectionset.h"
-#include "model/undo/undomanager.h"
-#include "model/topology/vertex.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
-#include "tests/support/topology_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

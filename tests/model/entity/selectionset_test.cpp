@@ -12,7 +12,8 @@
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
-namespace {
+namespace
+{
 
 // Writes what it hears as "code" or "code:index" of the test's elements.
 class CJournal : public ISSListener
@@ -21,7 +22,8 @@ public:
     void OnSelectionChanged(CSelectionSet*, int code, CEntity* pEntity) override
     {
         std::string text = std::to_string(code);
-        for (size_t i = 0; i < m_pElements->size(); ++i) {
+        for (size_t i = 0; i < m_pElements->size(); ++i)
+        {
             if ((*m_pElements)[i] == pEntity)
                 text += ":" + std::to_string(i);
         }
@@ -46,7 +48,8 @@ protected:
     {
         ModelTest::SetUp();
         CUndoSuspend suspend(true);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
+        {
             auto* pElement = new CDrawingElement;
             m_pModel->GetRootComponent()->AddElement(pElement);
             m_elements.push_back(pElement);
@@ -56,7 +59,10 @@ protected:
         m_set.AddListener(&m_journal); // once only
         m_set.AddListener(nullptr);
     }
-    CDrawingElement* Element(int i) { return static_cast<CDrawingElement*>(m_elements[static_cast<size_t>(i)]); }
+    CDrawingElement* Element(int i)
+    {
+        return static_cast<CDrawingElement*>(m_elements[static_cast<size_t>(i)]);
+    }
 
     std::vector<CEntity*> m_elements;
     CSelectionSet m_set;

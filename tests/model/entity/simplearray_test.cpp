@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int g_items[9000];
 
@@ -40,7 +41,8 @@ TEST(ShortArray, GrowsInSmallStepsThenByAnEighthCappedAt1024)
         int full;
         int grown;
     };
-    for (Case c : {Case{40, 45}, Case{8200, 9224}, Case{31, 35}, Case{32, 36}}) {
+    for (Case c : {Case{40, 45}, Case{8200, 9224}, Case{31, 35}, Case{32, 36}})
+    {
         CShortArray<int*> b;
         b.SetCapacity(c.full);
         for (int i = 0; i < c.full; ++i)

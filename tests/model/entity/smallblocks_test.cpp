@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <set>
 #include <thread>
 #include <vector>
@@ -79,10 +79,13 @@ TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)
     std::memset(p, 1, 40);
     std::thread([p] { CSmallBlocks::FreeForModel(p, 40); }).join();
     std::vector<void*> made;
-    std::thread([&made] {
-        for (int i = 0; i < 100; ++i)
-            made.push_back(CSmallBlocks::AllocateForModel(24));
-    }).join();
+    std::thread(
+        [&made]
+        {
+            for (int i = 0; i < 100; ++i)
+                made.push_back(CSmallBlocks::AllocateForModel(24));
+        })
+        .join();
     for (void* q : made)
         CSmallBlocks::FreeForModel(q, 24);
 }

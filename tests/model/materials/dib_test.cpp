@@ -28,7 +28,8 @@
 using namespace kvtest;
 using tavrel::imageutils::ImageRep;
 
-namespace {
+namespace
+{
 
 Bytes ReadFile(const std::string& path)
 {
@@ -75,7 +76,8 @@ DWORD Word(const Bytes& bytes, size_t offset)
 class Dib : public ModelTest
 {
 protected:
-    std::filesystem::path m_dir = std::filesystem::temp_directory_path() / ("kv_dib_" + std::to_string(::getpid()));
+    std::filesystem::path m_dir =
+        std::filesystem::temp_directory_path() / ("kv_dib_" + std::to_string(::getpid()));
     Dib() { std::filesystem::create_directories(m_dir); }
     ~Dib() override { std::filesystem::remove_all(m_dir); }
     CString Temp(const char* name) const { return CString((m_dir / name).string().c_str()); }
@@ -85,12 +87,15 @@ protected:
 
 TEST_F(Dib, OwnEncodingIsPNGForAlphaAndJPEGOtherwise)
 {
-    struct Case {
+    struct Case
+    {
         int bits;
         unsigned format;
         int quality;
-    } cases[] = {{32, FileImage::kFormatPNG, -1}, {24, FileImage::kFormatJPEG, 70}, {8, FileImage::kFormatJPEG, 70}};
-    for (const Case& c : cases) {
+    } cases[] = {
+        {32, FileImage::kFormatPNG, -1}, {24, FileImage::kFormatJPEG, 70}, {8, FileImage::kFormatJPEG, 70}};
+    for (const Case& c : cases)
+    {
         CDib dib;
         std::vector<unsigned char> pixels(4 * 3 * (c.bits / 8), 200);
         ASSERT_TRUE(dib.Create(4, 3, c.bits, pixels.data(), 1.0)) << c.bits;
@@ -279,7 +284,8 @@ TEST_F(Dib, StoresPerFileVersion)
 TEST_F(Dib, RoundTripsPerFileVersion)
 {
     auto jpg = Loaded("rgb.jpg");
-    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
         Bytes b = StoreFor(version, *jpg);
         SchemaScope schemas({{RUNTIME_CLASS(CDib), version >= KORVANTA6_0 ? 3u : 2u}});
         CDib back;
@@ -292,7 +298,8 @@ TEST_F(Dib, RoundTripsPerFileVersion)
 
 TEST_F(Dib, LoadsOlderSchemas)
 {
-    struct Case {
+    struct Case
+    {
         const char* fixture;
         UINT schema;
         unsigned format;
@@ -300,15 +307,18 @@ TEST_F(Dib, LoadsOlderSchemas)
     } cases[] = {{"dib_schema1_png.bin", 1, FileImage::kFormatPNG, 3},
                  {"dib_schema2_jpeg.bin", 2, FileImage::kFormatJPEG, 16},
                  {"dib_schema3_jpeg.bin", 3, FileImage::kFormatJPEG, 16}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SchemaScope schemas({{RUNTIME_CLASS(CDib), c.schema}});
         CDib dib;
         Bytes b = ModelFixture(c.fixture);
         ASSERT_FALSE(b.empty()) << c.fixture;
-        Load(b, [&](CArchive& ar) {
-            dib.Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.fixture;
-        });
+        Load(b,
+             [&](CArchive& ar)
+             {
+                 dib.Serialize(ar);
+                 EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.fixture;
+             });
         EXPECT_EQ(dib.GetFileFormat(), c.format) << c.fixture;
         EXPECT_EQ(dib.GetWidth(), c.width) << c.fixture;
     }
@@ -321,10 +331,12 @@ TEST_F(Dib, LoadsOlderSchemas)
     {
         SchemaScope schemas({{RUNTIME_CLASS(CDib), 0u}});
         CDib dib;
-        Load(ModelFixture("dib_schema2_jpeg.bin"), [&](CArchive& ar) {
-            dib.Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), ModelFixture("dib_schema2_jpeg.bin").size());
-        });
+        Load(ModelFixture("dib_schema2_jpeg.bin"),
+             [&](CArchive& ar)
+             {
+                 dib.Serialize(ar);
+                 EXPECT_EQ(ar.GetBytesLeft(), ModelFixture("dib_schema2_jpeg.bin").size());
+             });
         EXPECT_FALSE(dib.HasImage());
     }
     {
@@ -381,7 +393,8 @@ TEST_F(Dib, BitmapForTheUserInterfaceIsMadeOnceAndDroppedWithThePicture)
     EXPECT_EQ(pRep->pixelsHigh(), pDib->GetHeight());
     EXPECT_EQ(pRep->bitsPerPixel(), pDib->GetBitsPerPixel());
     const ImageRep* pImage = pDib->GetImageRep();
-    EXPECT_TRUE(std::equal(pImage->GetBits(), pImage->GetBits() + pImage->GetImageSize(), pRep->bitmapData()));
+    EXPECT_TRUE(
+        std::equal(pImage->GetBits(), pImage->GetBits() + pImage->GetImageSize(), pRep->bitmapData()));
 
     // A new picture makes a new bitmap of its own pixels; a copy of the bitmap starts without one.
     CDib copy(*pDib);

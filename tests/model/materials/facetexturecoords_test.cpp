@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "foundation/messagelog.h"
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
-#include "foundation/messagelog.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"

@@ -41,25 +41,30 @@ TEST_F(ImageTest, FaceIsFoundByTheDefinitionShape)
         {"fewer than five elements", -1, true, false},
         {"no face at all", 0, false, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CComponentDefinition* pDefinition = Definition(u"Shape", CComponentDefinition::kImageComponent);
         CUndoSuspend suspend(true);
         for (int i = 0; i < c.edgesBefore; ++i)
             pDefinition->AddElement(new CEdge(new CVertex(P(i, 5, 0)), new CVertex(P(i, 6, 0)), false));
         CFace* pFace = nullptr;
-        if (c.edgesBefore < 0) {
+        if (c.edgesBefore < 0)
+        {
             // A triangle: three edges and the face, four elements.
             pFace = FaceIn(pDefinition, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         }
-        else if (c.bFace) {
+        else if (c.bFace)
+        {
             pFace = FaceIn(pDefinition, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
         }
-        else {
+        else
+        {
             for (int i = 0; i < 5; ++i)
                 pDefinition->AddElement(new CEdge(new CVertex(P(i, 0, 0)), new CVertex(P(i, 1, 0)), false));
         }
-        const std::string out = CapturedOutput([&] { EXPECT_EQ(CImage::GetImageFace(pDefinition), c.bFound ? pFace : nullptr); });
+        const std::string out =
+            CapturedOutput([&] { EXPECT_EQ(CImage::GetImageFace(pDefinition), c.bFound ? pFace : nullptr); });
         EXPECT_EQ(out.find("failed assertion") != std::string::npos, !c.bFound && c.edgesBefore < 0);
     }
     EXPECT_EQ(CImage::GetImageFace(nullptr), nullptr);
@@ -79,11 +84,13 @@ TEST_F(ImageTest, SizeComesFromTheTextureAndTheScales)
     // Without a face the picture has no size, and the failed assertions say why.
     CComponentDefinition* pEmpty = Definition(u"Empty", CComponentDefinition::kImageComponent);
     auto* pBare = static_cast<CImage*>(pEmpty->CreateInstance());
-    std::string out = CapturedOutput([&] {
-        EXPECT_EQ(pBare->GetPixelWidth(), 0);
-        EXPECT_EQ(pBare->GetWidth(), 0.0);
-        EXPECT_EQ(pBare->GetFileName(), CString());
-    });
+    std::string out = CapturedOutput(
+        [&]
+        {
+            EXPECT_EQ(pBare->GetPixelWidth(), 0);
+            EXPECT_EQ(pBare->GetWidth(), 0.0);
+            EXPECT_EQ(pBare->GetFileName(), CString());
+        });
     EXPECT_NE(out.find("failed assertion `pTexture'"), std::string::npos);
     CUndoSuspend suspend(true);
     pBare->Erase();
@@ -128,7 +135,8 @@ TEST_F(ImageTest, ReadingKeepsThePictureFlat)
     CImage* pImage = Image(4, 2);
     CComponentDefinition* pDefinition = pImage->GetDefinition();
     kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponentInstance), 4}, {RUNTIME_CLASS(CDrawingElement), 5}});
-    for (bool bMirrored : {false, true}) {
+    for (bool bMirrored : {false, true})
+    {
         SCOPED_TRACE(bMirrored);
         kvtest::ByteWriter w;
         w.Null().U8(0).Null(); // drawing element: material, hidden, layer
@@ -141,13 +149,16 @@ TEST_F(ImageTest, ReadingKeepsThePictureFlat)
         w.Point(5, 6, 7).F64(1.0);
         w.Str("Photo");
         auto* pRead = new CImage;
-        LoadBytes(w.Bytes(), [&](CArchive& ar) {
-            ar.MapObject(pDefinition);
-            pRead->Serialize(ar);
-        });
+        LoadBytes(w.Bytes(),
+                  [&](CArchive& ar)
+                  {
+                      ar.MapObject(pDefinition);
+                      pRead->Serialize(ar);
+                  });
         const CTransformation& t = pRead->GetTransform();
         EXPECT_NEAR(t.GetScales().m_z, 1.0, 1e-12);
-        CVector3d z = bMirrored ? CrossProduct(t.GetYAxis(), t.GetXAxis()) : CrossProduct(t.GetXAxis(), t.GetYAxis());
+        CVector3d z =
+            bMirrored ? CrossProduct(t.GetYAxis(), t.GetXAxis()) : CrossProduct(t.GetXAxis(), t.GetYAxis());
         z.Normalize();
         EXPECT_NEAR((CVector3d(t.GetZAxis()) - z).Length(), 0.0, 1e-12);
         EXPECT_EQ(t.IsMirrored(), bMirrored);
@@ -161,18 +172,23 @@ TEST_F(ImageTest, ReadingKeepsThePictureFlat)
 TEST_F(ImageTest, ArchiveFormRoundTripsInEveryFileVersion)
 {
     CImage* pImage = Image(4, 2, Move(1, 2, 0) * T::Scaling(3.0, 2.0, 1.0));
-    for (int version : kvtest::kFileVersions) {
+    for (int version : kvtest::kFileVersions)
+    {
         SCOPED_TRACE(version);
         kvtest::FileVersionScope scope(version);
-        const Bytes bytes = StoreBytes([&](CArchive& ar) {
-            ar.MapObject(pImage->GetDefinition());
-            ar.WriteObject(pImage);
-        });
+        const Bytes bytes = StoreBytes(
+            [&](CArchive& ar)
+            {
+                ar.MapObject(pImage->GetDefinition());
+                ar.WriteObject(pImage);
+            });
         CObject* pObject = nullptr;
-        LoadBytes(bytes, [&](CArchive& ar) {
-            ar.MapObject(pImage->GetDefinition());
-            pObject = ar.ReadObject(nullptr);
-        });
+        LoadBytes(bytes,
+                  [&](CArchive& ar)
+                  {
+                      ar.MapObject(pImage->GetDefinition());
+                      pObject = ar.ReadObject(nullptr);
+                  });
         auto* pRead = dynamic_cast<CImage*>(pObject);
         ASSERT_NE(pRead, nullptr);
         EXPECT_EQ(pRead->GetDefinition(), pImage->GetDefinition());
@@ -202,13 +218,15 @@ TEST_F(ImageTest, PolygonOffsetByGlueAndSide)
     };
     CImage* pImage = Image(4, 2);
     CFace* pWall = Square(-10, -10, 30);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CUndoSuspend suspend(true);
         CRelationshipMap* pMap = Root()->GetRelationships();
         while (pMap->GetCount() > 0)
             Root()->EraseRelationship(static_cast<CRelationship*>(pMap->GetAt(0)));
-        if (c.bGlued) {
+        if (c.bGlued)
+        {
             auto* pGlue = new CRelationship;
             pGlue->SetDriving(pWall);
             pGlue->SetDriven(pImage);
@@ -232,13 +250,15 @@ TEST_F(ImageTest, PolygonOffsetByGlueAndSide)
 
 TEST_F(ImageTest, ExplodingReusesAMaterialOfTheSameBitmap)
 {
-    for (bool bExisting : {true, false}) {
+    for (bool bExisting : {true, false})
+    {
         SCOPED_TRACE(bExisting);
         CImage* pImage = Image(4, 2, T::Scaling(2.0, 3.0, 1.0));
         CMaterial* pImageMaterial = CImage::GetImageMaterial(pImage->GetDefinition());
         CMaterialManager* pManager = Root()->GetMaterialManager();
         CMaterial* pExisting = nullptr;
-        if (bExisting) {
+        if (bExisting)
+        {
             CUndoSuspend suspend(true);
             pExisting = new CMaterial;
             pExisting->SetName(u"Existing");
@@ -260,11 +280,13 @@ TEST_F(ImageTest, ExplodingReusesAMaterialOfTheSameBitmap)
         EXPECT_EQ(pFace->GetBackMaterial(), pMaterial);
         EXPECT_NE(pMaterial, pImageMaterial);
         EXPECT_EQ(pFace->GetParent(), Root());
-        if (bExisting) {
+        if (bExisting)
+        {
             EXPECT_EQ(pMaterial, pExisting);
             EXPECT_EQ(pManager->GetCount(), before);
         }
-        else {
+        else
+        {
             EXPECT_EQ(pMaterial->GetName(), CString(u"holiday"));
             EXPECT_EQ(pManager->GetCount(), before + 1);
             EXPECT_EQ(pMaterial->GetTexture()->GetDib(), pImageMaterial->GetTexture()->GetDib());

@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "xml/xmlnamespaces.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
@@ -16,6 +15,7 @@
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 namespace
 {

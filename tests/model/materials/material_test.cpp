@@ -6,23 +6,23 @@
 
 #include <limits>
 
-#include "viewapi/imodelview.h"
-#include "foundation/notificationcenter.h"
 #include "foundation/cexception.h"
-#include "model/materials/dib.h"
-#include "model/root/geomarchive.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
+#include "model/materials/dib.h"
 #include "model/materials/materialmanager.h"
-#include "model/options/renderingoptions.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "viewapi/imodelview.h"
 
 using tavrel::utils::CColor;
 
@@ -30,14 +30,18 @@ using kvtest::ReadInvalidInput;
 using kvtest::ReadRecordInput;
 using kvtest::RecordReading;
 
-namespace {
+namespace
+{
 
 class KindRecorder : public IObserver
 {
 public:
     KindRecorder() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
     ~KindRecorder() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override { kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind); }
+    void OnNotify(const char*, void* data) override
+    {
+        kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind);
+    }
     std::vector<int> kinds;
 };
 
@@ -150,15 +154,18 @@ TEST_F(MaterialTest, RecordRoundTripAndOlderSchemas)
         {11, text(schema11), false, CColor(1, 2, 3, 255)},
         {6, text(schema6), false, CColor(64, 64, 64, 255)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         auto* pMap = new CVersionMap;
         pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), c.schema);
         CVersionMap::SetCurrentMap(pMap);
         CMaterial* pOld = new CMaterial;
-        LoadBytes(c.body, [&](CArchive& ar) {
-            pOld->Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
-        });
+        LoadBytes(c.body,
+                  [&](CArchive& ar)
+                  {
+                      pOld->Serialize(ar);
+                      EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
+                  });
         EXPECT_EQ(pOld->GetUseTransparency(), c.useTrans) << c.schema;
         EXPECT_EQ(pOld->GetColor(), c.color) << c.schema;
         EXPECT_EQ(pOld->GetName(), CString(u"M"));
@@ -176,10 +183,12 @@ TEST_F(MaterialTest, TruncatedTextureRecordIsRefused)
     CVersionMap::SetCurrentMap(pMap); // no CEntity entry: the entity part is empty
     CMaterial* pMaterial = new CMaterial;
     int cause = -1;
-    try {
+    try
+    {
         LoadBytes(body, [&](CArchive& ar) { pMaterial->Serialize(ar); });
     }
-    catch (CArchiveException* e) {
+    catch (CArchiveException* e)
+    {
         cause = e->m_cause;
         e->Delete();
     }
@@ -264,11 +273,13 @@ TEST_F(MaterialTest, TexturedRecordsOfOlderSchemas)
 TEST_F(MaterialTest, ValidityOfTransparencyAndType)
 {
     CUndoSuspend suspend(true);
-    struct Case {
+    struct Case
+    {
         double trans;
         int status;
     } cases[] = {{1.0005, 0}, {1.01, 1}, {-0.5, 1}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CMaterial* pMaterial = new CMaterial;
         pMaterial->AssignNewId();
         pMaterial->SetName(u"M");
@@ -386,9 +397,11 @@ TEST_F(MaterialTest, StoredTransparencyOutOfRangeIsRepairedOnRead)
     CUndoSuspend suspend(true);
     // Schema 11 body: name, a texture without bitmap inline (schema 6), no image flag, colour, no
     // secondary name, type 1, colorize 0, then the transparency.
-    auto body = [](double trans) {
+    auto body = [](double trans)
+    {
         Bytes b = {0x01, 'M', 1, 0, 0};
-        for (double scale : {12.0, 12.0}) {
+        for (double scale : {12.0, 12.0})
+        {
             const BYTE* p = reinterpret_cast<const BYTE*>(&scale);
             b.insert(b.end(), p, p + 8);
         }
@@ -410,7 +423,8 @@ TEST_F(MaterialTest, StoredTransparencyOutOfRangeIsRepairedOnRead)
         {0.4, 0.4, 153},
         {1.0005, 1.0005, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         auto* pMap = new CVersionMap;
         pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 11);
         pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 6);
@@ -450,7 +464,8 @@ TEST_F(MaterialTest, OlderSchemasFromStoredFixtures)
         {"material_schema4_texture.bin", 4, u"Inline", true, 4},
         {"material_schema8_texture.bin", 8, u"Eight", true, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.file);
         const Bytes bytes = ReadFixture(c.file);
         ASSERT_FALSE(bytes.empty());
@@ -460,16 +475,19 @@ TEST_F(MaterialTest, OlderSchemasFromStoredFixtures)
         pMap->SetClassVersion(RUNTIME_CLASS(CDib), 1);
         CVersionMap::SetCurrentMap(pMap);
         CMaterial* pMaterial = new CMaterial;
-        LoadBytes(bytes, [&](CArchive& ar) {
-            pMaterial->Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u);
-        });
+        LoadBytes(bytes,
+                  [&](CArchive& ar)
+                  {
+                      pMaterial->Serialize(ar);
+                      EXPECT_EQ(ar.GetBytesLeft(), 0u);
+                  });
         CVersionMap::SetCurrentMap(nullptr);
         EXPECT_EQ(pMaterial->GetName(), CString(c.name));
         EXPECT_EQ(pMaterial->GetReferenceCount(), c.refCount);
         EXPECT_FALSE(pMaterial->GetUseTransparency());
         CTexture* pTexture = pMaterial->GetTexture();
-        if (c.bTexture) {
+        if (c.bTexture)
+        {
             ASSERT_NE(pTexture, nullptr);
             EXPECT_EQ(pTexture->GetParent(), pMaterial);
             EXPECT_EQ(pTexture->GetWidth(), 3);
@@ -480,7 +498,8 @@ TEST_F(MaterialTest, OlderSchemasFromStoredFixtures)
             EXPECT_TRUE(pMaterial->IsTextured());
             EXPECT_EQ(pMaterial->GetColor(), pTexture->GetAverageColor());
         }
-        else {
+        else
+        {
             EXPECT_EQ(pTexture, nullptr);
             EXPECT_EQ(pMaterial->GetType(), kMaterialColor);
             EXPECT_EQ(pMaterial->GetColor(), CColor(64, 64, 64, 255));
@@ -538,8 +557,8 @@ TEST_F(MaterialTest, AppliesItsColourToTheView)
         double trans;
         int alpha;
     };
-    for (const Case& c : {Case{false, 0.4, 255}, Case{true, 0.4, 153}, Case{true, 0.0, 255}, Case{true, 1.0, 0},
-                          Case{true, -0.5, 255}, Case{true, 2.0, 0}})
+    for (const Case& c : {Case{false, 0.4, 255}, Case{true, 0.4, 153}, Case{true, 0.0, 255},
+                          Case{true, 1.0, 0}, Case{true, -0.5, 255}, Case{true, 2.0, 0}})
     {
         pMaterial->SetUseTransparency(c.useTrans);
         pMaterial->SetTransparency(c.trans);

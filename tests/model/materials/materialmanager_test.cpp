@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "image/imagerep.h"
-#include "foundation/notificationcenter.h"
 #include "foundation/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "image/imagerep.h"
 #include "model/materials/dib.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
@@ -24,7 +24,8 @@
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 class Recorder : public IObserver
 {
@@ -137,13 +138,17 @@ TEST_F(MaterialManager, ColorMaterialsAreReusedByExactColour)
 TEST_F(MaterialManager, SameMaterialRules)
 {
     CUndoSuspend suspend(true);
-    struct Case {
+    struct Case
+    {
         const char16_t* a;
         const char16_t* b;
         bool same;
-    } cases[] = {{u"*1", u"*22", true}, {u"Brick1", u"brick22", true}, {u"Brick", u"Bricks", false},
+    } cases[] = {{u"*1", u"*22", true},
+                 {u"Brick1", u"brick22", true},
+                 {u"Brick", u"Bricks", false},
                  {u"Brick", u"*1", false}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CMaterial* pA = NewMaterial(c.a);
         CMaterial* pB = NewMaterial(c.b);
         EXPECT_EQ(pA->IsSameMaterial(pB), c.same) << Text(CString(c.a)) << " " << Text(CString(c.b));
@@ -279,11 +284,13 @@ TEST_F(MaterialManager, RoundTripsPerFileVersion)
     m_pList->SetCurrentMaterial(pTextured);
     EXPECT_EQ(pTextured->GetTexture()->GetAlpha(), 178);
 
-    const struct {
+    const struct
+    {
         int version;
         UINT textureSchema, dibSchema;
     } versions[] = {{KORVANTA5_0, 4, 2}, {KORVANTA6_0, 6, 3}, {KORVANTA7_0, 6, 3}};
-    for (const auto& v : versions) {
+    for (const auto& v : versions)
+    {
         CVersionInfo::SetFileVersion(v.version);
         Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(m_pList); });
         auto* pMap = new CVersionMap;
@@ -323,12 +330,14 @@ TEST_F(MaterialManager, OlderListDropsAnUnlistedCurrentMaterial)
     m_pList->SetCurrentMaterial(pOutside);
     // Written as the newest form but with the unlisted current material, then read as schema 3,
     // which has one more (here absent) material reference after it.
-    Bytes bytes = StoreBytes([&](CArchive& ar) {
-        ar << static_cast<LONG>(1);
-        ar.WriteObject(m_pList->GetAt(0));
-        ar.WriteObject(pOutside);
-        ar.WriteObject(nullptr);
-    });
+    Bytes bytes = StoreBytes(
+        [&](CArchive& ar)
+        {
+            ar << static_cast<LONG>(1);
+            ar.WriteObject(m_pList->GetAt(0));
+            ar.WriteObject(pOutside);
+            ar.WriteObject(nullptr);
+        });
     auto* pMap = new CVersionMap;
     pMap->SetClassVersion(RUNTIME_CLASS(CMaterialManager), 3);
     pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
@@ -352,9 +361,12 @@ TEST_F(MaterialManager, LyingCountIsRefused)
     Bytes bytes = {0xFF, 0xFF, 0xFF, 0x0F, 0, 0};
     CMaterialManager back;
     bool bRefused = false;
-    try {
+    try
+    {
         LoadBytes(bytes, [&](CArchive& ar) { back.Serialize(ar); });
-    } catch (CArchiveException* e) {
+    }
+    catch (CArchiveException* e)
+    {
         e->Delete();
         bRefused = true;
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "xml/xmlnamespaces.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
 #include "model/materials/dib.h"
@@ -13,6 +12,7 @@
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::utils::CColor;
 

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <limits>
 
-#include "image/imagerep.h"
 #include "foundation/notificationcenter.h"
+#include "image/imagerep.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
-#include "model/materials/materialmanager.h"
 #include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
@@ -24,14 +24,18 @@
 
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 class Recorder : public IObserver
 {
 public:
     Recorder() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
     ~Recorder() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override { kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind); }
+    void OnNotify(const char*, void* data) override
+    {
+        kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind);
+    }
     std::vector<int> kinds;
 };
 
@@ -118,9 +122,11 @@ TEST_F(Texture, StoredFormPerFileVersionAndOlderSchemas)
     ASSERT_GT(old.size(), 1u);
     EXPECT_EQ(old[0], 1); // the has-bitmap flag leads: no entity part
 
-    for (UINT schema : {2u, 3u, 4u}) {
+    for (UINT schema : {2u, 3u, 4u})
+    {
         Bytes bytes = old;
-        if (schema == 3) {
+        if (schema == 3)
+        {
             kvtest::Append(bytes, kvtest::LittleEndian<LONG>(7));
             kvtest::Append(bytes, kvtest::LittleEndian<LONG>(8));
         }
@@ -129,10 +135,12 @@ TEST_F(Texture, StoredFormPerFileVersionAndOlderSchemas)
         pMap->SetClassVersion(RUNTIME_CLASS(CDib), 2);
         CVersionMap::SetCurrentMap(pMap);
         CTexture back;
-        LoadBytes(bytes, [&](CArchive& ar) {
-            back.Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u) << schema;
-        });
+        LoadBytes(bytes,
+                  [&](CArchive& ar)
+                  {
+                      back.Serialize(ar);
+                      EXPECT_EQ(ar.GetBytesLeft(), 0u) << schema;
+                  });
         CVersionMap::SetCurrentMap(nullptr);
         EXPECT_TRUE(back.IsSameTexture(&texture)) << schema;
         EXPECT_EQ(back.GetAverageColor(), texture.GetAverageColor());
@@ -164,10 +172,12 @@ TEST_F(Texture, StoredFormPerFileVersionAndOlderSchemas)
     pZero->SetClassVersion(RUNTIME_CLASS(CTexture), 0);
     CVersionMap::SetCurrentMap(pZero);
     CTexture back;
-    LoadBytes(zero, [&](CArchive& ar) {
-        back.Serialize(ar);
-        EXPECT_EQ(ar.GetBytesLeft(), 0u);
-    });
+    LoadBytes(zero,
+              [&](CArchive& ar)
+              {
+                  back.Serialize(ar);
+                  EXPECT_EQ(ar.GetBytesLeft(), 0u);
+              });
     CVersionMap::SetCurrentMap(nullptr);
     EXPECT_DOUBLE_EQ(back.GetYScale(), 2.5);
     EXPECT_EQ(back.GetDib(), nullptr);
@@ -302,10 +312,12 @@ TEST_F(Texture, PicturelessBitmapReadIsDroppedAndFreedOnce)
     CTexture first(u"a.png", pEmpty, 1.0, 1.0);
     CTexture second(u"b.png", pEmpty, 2.0, 2.0);
     CVersionInfo::SetFileVersion(KORVANTA7_0);
-    Bytes bytes = StoreBytes([&](CArchive& ar) {
-        ar.WriteObject(&first);
-        ar.WriteObject(&second);
-    });
+    Bytes bytes = StoreBytes(
+        [&](CArchive& ar)
+        {
+            ar.WriteObject(&first);
+            ar.WriteObject(&second);
+        });
     auto* pMap = new CVersionMap;
     pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 6);
     pMap->SetClassVersion(RUNTIME_CLASS(CDib), 3);

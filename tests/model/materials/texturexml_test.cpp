@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::utils::CColor;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/root/korvantamodel.h"
 #include "model/options/optionsmanager.h"
+#include "model/root/korvantamodel.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 

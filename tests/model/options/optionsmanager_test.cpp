@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "foundation/unitsoptions.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/modeltesting.h"
 
 using kvtest::Bytes;
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 // An option set with a few int keys; keys named "mem.*" stay out of the model file.
 class CTestOptions : public COptionsProvider
@@ -29,7 +30,10 @@ public:
     }
     CString GetName() const override { return CString(m_name.c_str()); }
     int GetCount() const override { return static_cast<int>(m_keys.size()); }
-    CString GetKeyAt(int index) const override { return CString(m_keys.at(static_cast<size_t>(index)).c_str()); }
+    CString GetKeyAt(int index) const override
+    {
+        return CString(m_keys.at(static_cast<size_t>(index)).c_str());
+    }
     bool SetValue(const CString& key, const CTypedValue& value) override
     {
         m_values[key.ToUTF8()] = value.AsInt();
@@ -63,7 +67,8 @@ public:
 Bytes Utf16String(const char16_t* text)
 {
     Bytes b = {0xFF, 0xFE, 0xFF, static_cast<BYTE>(std::char_traits<char16_t>::length(text))};
-    for (const char16_t* p = text; *p; ++p) {
+    for (const char16_t* p = text; *p; ++p)
+    {
         b.push_back(static_cast<BYTE>(*p & 0xFF));
         b.push_back(static_cast<BYTE>(*p >> 8));
     }
@@ -90,7 +95,8 @@ Bytes Form(LONG version, LONG count, std::vector<Bytes> records)
 Bytes Record(const char16_t* name, std::vector<std::pair<const char16_t*, CTypedValue>> pairs)
 {
     Bytes b = Utf16String(name);
-    for (const auto& [key, value] : pairs) {
+    for (const auto& [key, value] : pairs)
+    {
         kvtest::Append(b, Utf16String(key));
         kvtest::Append(b, Value(value));
     }
@@ -132,13 +138,12 @@ TEST(OptionsManagerTest, ReadingPassesOverUnknownProvidersAndHonoursTheLegacyAxe
         bool bAxesAfter;
     };
     const Case cases[] = {
-        {1, u"AxisOptions", u"DisplayAxes", false},
-        {0, u"axisoptions", u"DISPLAYAXES", false},
+        {1, u"AxisOptions", u"DisplayAxes", false}, {0, u"axisoptions", u"DISPLAYAXES", false},
         {2, u"AxisOptions", u"DisplayAxes", true}, // only the old form knew the axes set
-        {1, u"AxisOptions", u"Other", true},
-        {1, u"Unknown", u"DisplayAxes", true},
+        {1, u"AxisOptions", u"Other", true},        {1, u"Unknown", u"DisplayAxes", true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.version);
         CKorvantaModel* pModel = new CKorvantaModel;
         CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
@@ -146,7 +151,8 @@ TEST(OptionsManagerTest, ReadingPassesOverUnknownProvidersAndHonoursTheLegacyAxe
         COptionsManager manager;
         auto* pKnown = new CTestOptions(u"Known", {u"k"});
         manager.AddProvider(pKnown);
-        const Bytes file = Form(c.version, 2, {Record(c.provider, {{c.key, false}}), Record(u"Known", {{u"k", 5}})});
+        const Bytes file =
+            Form(c.version, 2, {Record(c.provider, {{c.key, false}}), Record(u"Known", {{u"k", 5}})});
         kvtest::Load(file, [&](CArchive& ar) { manager.Serialize(ar); });
         EXPECT_EQ(pModel->GetRenderingOptions()->GetDisplaySketchAxes(), c.bAxesAfter);
         EXPECT_TRUE(changes.m_data.empty());
@@ -172,12 +178,14 @@ TEST(OptionsManagerTest, TruncatedOrLyingFormsFailAsArchiveErrors)
     COptionsManager manager;
     manager.AddProvider(new CTestOptions(u"Known", {u"k"}));
     Bytes complete = Form(2, 1, {Record(u"Known", {{u"k", 5}})});
-    for (size_t cut : {size_t(3), size_t(8), size_t(12), complete.size() - 1}) {
+    for (size_t cut : {size_t(3), size_t(8), size_t(12), complete.size() - 1})
+    {
         SCOPED_TRACE(cut);
         EXPECT_TRUE(kvtest::LoadFails(Bytes(complete.begin(), complete.begin() + static_cast<long>(cut)),
                                       [&](CArchive& ar) { manager.Serialize(ar); }));
     }
-    EXPECT_TRUE(kvtest::LoadFails(Form(2, 0x7FFFFFFF, {Record(u"Known", {})}), [&](CArchive& ar) { manager.Serialize(ar); }));
+    EXPECT_TRUE(kvtest::LoadFails(Form(2, 0x7FFFFFFF, {Record(u"Known", {})}),
+                                  [&](CArchive& ar) { manager.Serialize(ar); }));
 }
 
 TEST(OptionsManagerTest, LookupIsExactAndIndexesAreChecked)
@@ -236,7 +244,8 @@ TEST(OptionsManagerTest, AnActivatedModelMakesItsUnitsCurrentAndTheDefaultsReach
 {
     CKorvantaModel* pModel = new CKorvantaModel;
     CKorvantaModel* pPrevious = CKorvantaModel::GetActiveModel();
-    auto* pUnits = dynamic_cast<CUnitsOptions*>(pModel->GetOptionsManager()->GetProviderByName(u"UnitsOptions"));
+    auto* pUnits =
+        dynamic_cast<CUnitsOptions*>(pModel->GetOptionsManager()->GetProviderByName(u"UnitsOptions"));
     ASSERT_NE(pUnits, nullptr);
     const int savedPrecision = CUnitsOptions::GetLengthPrecision();
     pUnits->SetValue(CString(u"LengthPrecision"), 6);
@@ -254,6 +263,9 @@ TEST(OptionsManagerTest, AnActivatedModelMakesItsUnitsCurrentAndTheDefaultsReach
     EXPECT_EQ(CUnitsOptions::GetLengthPrecision(), 6);
     CUnitsOptions::SetLengthPrecision(savedPrecision);
     CUnitsOptions::StoreDefaults();
-    EXPECT_EQ(COptionsManager::GetInstance()->GetProviderByName(u"UnitsOptions")->GetValue(CString(u"LengthPrecision")).AsInt(),
+    EXPECT_EQ(COptionsManager::GetInstance()
+                  ->GetProviderByName(u"UnitsOptions")
+                  ->GetValue(CString(u"LengthPrecision"))
+                  .AsInt(),
               savedPrecision);
 }

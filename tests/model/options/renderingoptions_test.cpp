@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "foundation/notificationcenter.h"
-#include "model/materials/dib.h"
 #include "model/draw/displayoverride.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
-#include "model/options/shadowinfo.h"
 #include "model/materials/texture.h"
+#include "model/options/shadowinfo.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "model/scenes/viewdefinition.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
-#include "tests/support/records_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/records_helpers.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

@@ -7,24 +7,28 @@
 #include <vector>
 
 #include "foundation/notificationcenter.h"
-#include "model/entity/attributenamed.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
+#include "model/entity/attributenamed.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 // The codes of "ContributorNotification" while it lives.
 class ContributorLog : public IObserver
 {
 public:
-    ContributorLog() { CNotificationCenter::GetInstance()->AddObserver(CContributorManager::kNotification, this); }
+    ContributorLog()
+    {
+        CNotificationCenter::GetInstance()->AddObserver(CContributorManager::kNotification, this);
+    }
     ~ContributorLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
     void OnNotify(const char*, void* data) override
     {
@@ -85,7 +89,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
     };
     const Case cases[] = {
         {"the latest again changes no list, resets the count and the last modifier",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              EXPECT_TRUE(pManager->AddModelContributor(u"id-a", u"Ann"));
              pManager->SetLastModifiedBy(u"id-x");
@@ -99,7 +104,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_EQ(log.m_codes, std::vector<int>{3});
          }},
         {"an earlier contributor moves to the end",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              pManager->AddModelContributor(u"a", u"A");
              pManager->AddModelContributor(u"b", u"B");
@@ -114,11 +120,13 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_EQ(log.m_codes, (std::vector<int>{0, 3}));
          }},
         {"mismatched arrays are refused with nothing changed",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              CAttributeNamed* pInfo = pManager->GetOrCreateModelContributorsInfo();
              pInfo->SetValue(CString(CContributorManager::kUserIdsKey),
-                             CTypedValue(std::vector<CTypedValue>{CTypedValue(u"1"), CTypedValue(u"2"), CTypedValue(u"3")}));
+                             CTypedValue(std::vector<CTypedValue>{CTypedValue(u"1"), CTypedValue(u"2"),
+                                                                  CTypedValue(u"3")}));
              pInfo->SetValue(CString(CContributorManager::kNicknamesKey),
                              CTypedValue(std::vector<CTypedValue>{CTypedValue(u"one"), CTypedValue(u"two")}));
              EXPECT_FALSE(pManager->AddModelContributor(u"4", u"four"));
@@ -127,7 +135,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_TRUE(log.m_codes.empty());
          }},
         {"commit, commit, undo, undo posts code 4 twice",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              t.Commit();
              t.Commit();
@@ -140,20 +149,23 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_FALSE(pManager->CanClaimCredit(u"someone"));
          }},
         {"a version-6 file gains its keys",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              t.Model()->m_version.m_major = 6;
              pManager->OnModelLoaded();
              const CAttributeNamed* pInfo = pManager->FindModelContributorsInfo();
              ASSERT_NE(pInfo, nullptr);
              EXPECT_EQ(pInfo->GetValue(CString(CContributorManager::kVersionKey)).AsInt(), 1000);
-             EXPECT_EQ(pInfo->GetValue(CString(CContributorManager::kLastModifiedByKey)).AsString(), CString());
+             EXPECT_EQ(pInfo->GetValue(CString(CContributorManager::kLastModifiedByKey)).AsString(),
+                       CString());
              EXPECT_EQ(pInfo->GetExtraWord(), 1u);
              EXPECT_TRUE(pManager->CanClaimCredit(u"anyone"));
              EXPECT_EQ(log.m_codes, std::vector<int>{2});
          }},
         {"a version-7 file without the key gains nothing",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              t.Model()->m_version.m_major = 7;
              t.Manager()->OnModelLoaded();
              EXPECT_EQ(t.Manager()->FindModelContributorsInfo(), nullptr);
@@ -161,7 +173,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_TRUE(log.m_codes.empty());
          }},
         {"a person listed everywhere is named once, at the model position",
-         [](ContributorManagerTest& t, ContributorLog&) {
+         [](ContributorManagerTest& t, ContributorLog&)
+         {
              CContributorManager* pManager = t.Manager();
              pManager->AddModelContributor(u"p", u"Pat");
              pManager->AddModelContributor(u"q", u"Quinn");
@@ -182,7 +195,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_EQ(ids, (std::vector<std::u16string>{u"r", u"p"}));
          }},
         {"definitions are named Alpha, beta, gamma",
-         [](ContributorManagerTest& t, ContributorLog&) {
+         [](ContributorManagerTest& t, ContributorLog&)
+         {
              CContributorManager* pManager = t.Manager();
              const char16_t* names[] = {u"beta", u"Alpha", u"gamma"};
              const char16_t* people[] = {u"Bea", u"Al", u"Gil"};
@@ -193,7 +207,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_EQ(Texts(listed), (std::vector<std::string>{"Al", "Bea", "Gil"}));
          }},
         {"a disabled manager answers nothing and leaves vectors alone",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              pManager->AddModelContributor(u"a", u"A");
              log.m_codes.clear();
@@ -210,7 +225,8 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_FALSE(pManager->SetEnabled(true));
          }},
         {"clearing removes the record and the published property",
-         [](ContributorManagerTest& t, ContributorLog& log) {
+         [](ContributorManagerTest& t, ContributorLog& log)
+         {
              CContributorManager* pManager = t.Manager();
              CAttributeNamed* pProperties = t.Model()->GetModelProperties();
              pManager->AddModelContributor(u"a", u"A");
@@ -221,12 +237,15 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_EQ(pProperties->GetValue(CString(u"Contributors")).GetType(), tavrel::utils::kVtEmpty);
              EXPECT_EQ(log.m_codes, std::vector<int>{1});
              pManager->GetOrCreateModelContributorsInfo()->SetValue(
-                 CString(CContributorManager::kNicknamesKey), CTypedValue(std::vector<CTypedValue>{CTypedValue(u"N")}));
+                 CString(CContributorManager::kNicknamesKey),
+                 CTypedValue(std::vector<CTypedValue>{CTypedValue(u"N")}));
              pManager->PublishContributors();
-             EXPECT_EQ(Texts(*pProperties->GetValue(CString(u"Contributors")).AsArray()), std::vector<std::string>{"N"});
+             EXPECT_EQ(Texts(*pProperties->GetValue(CString(u"Contributors")).AsArray()),
+                       std::vector<std::string>{"N"});
          }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         m_pModel->Reset();
         m_pModel->m_version = CVersionInfo();

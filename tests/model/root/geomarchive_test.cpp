@@ -10,7 +10,8 @@ using namespace kvtest;
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 Bytes Doubles(std::initializer_list<double> values)
 {

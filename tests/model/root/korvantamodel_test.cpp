@@ -8,14 +8,15 @@
 #include "foundation/profile.h"
 #include "model/components/component.h"
 #include "model/entity/drawingelement.h"
-#include "model/topology/edge.h"
 #include "model/materials/material.h"
+#include "model/topology/edge.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/topology/vertex.h"
 #include "tests/support/model_helpers.h"
 
-namespace {
+namespace
+{
 
 class ModelValidityTest : public ModelTest
 {
@@ -55,7 +56,8 @@ TEST_F(ModelValidityTest, StatusByModeWithTheSwitchRestored)
     };
     // Element checks run only with a result map; autosave counts fatal results only.
     const Case cases[] = {{0, false, 0}, {0, true, 1}, {2, true, 0}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.mode);
         CKorvantaModel::s_bSuspendValidityChecks = true;
         ClearMessageLog();
@@ -104,7 +106,8 @@ TEST_F(ModelValidityTest, CommitsCheckTheModelWhenThePreferenceAsks)
         bool bChecked;
     };
     const Case cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.bPreference << c.bSkip);
         WriteProfileBool(u"Preferences", u"EnableTransactionCV", c.bPreference ? TRUE : FALSE);
         ClearMessageLog();
@@ -115,13 +118,15 @@ TEST_F(ModelValidityTest, CommitsCheckTheModelWhenThePreferenceAsks)
         pUndo->CommitOperation(0, c.bSkip);
         const std::string shown = testing::internal::GetCapturedStderr();
         EXPECT_EQ(GetMessageLog(), c.bChecked ? problem : CString());
-        EXPECT_EQ(shown.find("The operation has resulted in some invalid geometry.") != std::string::npos, c.bChecked);
+        EXPECT_EQ(shown.find("The operation has resulted in some invalid geometry.") != std::string::npos,
+                  c.bChecked);
     }
     // The check itself records nothing.
     EXPECT_EQ(m_pElement->GetMaterial(), m_pStray);
 }
 
-namespace {
+namespace
+{
 
 // Stands for an annotation whose check answers a fixed status.
 class CAnnotationStandIn : public CDrawingElement
@@ -149,8 +154,9 @@ TEST_F(ModelValidityTest, ReferencesCheckRepairsTextsAndDimensionsOnly)
     auto* pText = new CAnnotationStandIn(KVR_Text, 0);
     auto* pDimension = new CAnnotationStandIn(KVR_DimensionLinear, 0);
     auto* pOther = new CAnnotationStandIn(KVR_DrawingElement, 3);
-    for (CDrawingElement* p : {static_cast<CDrawingElement*>(pText), static_cast<CDrawingElement*>(pDimension),
-                               static_cast<CDrawingElement*>(pOther)})
+    for (CDrawingElement* p :
+         {static_cast<CDrawingElement*>(pText), static_cast<CDrawingElement*>(pDimension),
+          static_cast<CDrawingElement*>(pOther)})
         pRoot->AddElement(p);
     EXPECT_TRUE(m_pModel->CheckReferences());
     EXPECT_EQ(pText->m_modes, std::vector<int>{1});

@@ -5,21 +5,21 @@
 #include <cmath>
 #include <filesystem>
 
-#include "geometry/point3d.h"
 #include "foundation/ustring.h"
+#include "geometry/point3d.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/camera.h"
-#include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"
+#include "model/topology/constructionpoint.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;
@@ -131,8 +131,12 @@ TEST_F(ModelContentTest, PhotoMatchedSceneFromAnImageFile)
 
     // No file, no scene.
     const int scenes = m_pModel->GetPages()->GetCount();
-    const std::string said = CapturedOutput([&] {
-        EXPECT_EQ(m_pModel->AddPhotoMatchPage(CString(u"/no/such/photo.jpg"), nullptr, nullptr, 0, 0, 0, 0), nullptr);
-    });
+    const std::string said = CapturedOutput(
+        [&]
+        {
+            EXPECT_EQ(
+                m_pModel->AddPhotoMatchPage(CString(u"/no/such/photo.jpg"), nullptr, nullptr, 0, 0, 0, 0),
+                nullptr);
+        });
     EXPECT_EQ(m_pModel->GetPages()->GetCount(), scenes);
 }

@@ -148,7 +148,8 @@ protected:
     static constexpr size_t kLeakRounds = 12;
     long HeapGrowthOfFailedReads(const char* name)
     {
-        const auto once = [&] {
+        const auto once = [&]
+        {
             auto* pModel = new CKorvantaModel;
             testing::internal::CaptureStderr();
             testing::internal::CaptureStdout();
@@ -673,7 +674,8 @@ TEST_F(ModelFileTest, AMaterialNamedByTwoListsIsRefusedAndFreedOnce)
     auto* pFresh = new CKorvantaModel;
     CMaterialManager* pMaterials = pModel->GetRootComponent()->GetMaterialManager();
     ASSERT_NE(pMaterials, nullptr);
-    EXPECT_EQ(pMaterials->GetMaterials().size(), pFresh->GetRootComponent()->GetMaterialManager()->GetMaterials().size());
+    EXPECT_EQ(pMaterials->GetMaterials().size(),
+              pFresh->GetRootComponent()->GetMaterialManager()->GetMaterials().size());
     for (CMaterial* pMaterial : pMaterials->GetMaterials())
         EXPECT_EQ(pMaterial->GetParent(), static_cast<CEntity*>(pMaterials));
     pFresh->Release();

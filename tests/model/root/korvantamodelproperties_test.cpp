@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/entity/entityset.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"

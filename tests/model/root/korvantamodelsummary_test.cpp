@@ -6,9 +6,9 @@
 #include <iterator>
 #include <vector>
 
-#include "image/imagerep.h"
 #include "foundation/carchive.h"
 #include "foundation/cfile.h"
+#include "image/imagerep.h"
 #include "model/entity/attributenamed.h"
 #include "model/materials/dib.h"
 #include "model/root/modelmetadata.h"

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "image/fileimage.h"
-#include "foundation/ustring.h"
 #include "foundation/messagelog.h"
-#include "model/scenes/backgroundimage.h"
+#include "foundation/ustring.h"
+#include "image/fileimage.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
-#include "model/undo/undomanager.h"
+#include "model/scenes/backgroundimage.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 namespace

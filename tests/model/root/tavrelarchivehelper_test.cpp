@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cexception.h"
+#include "foundation/color.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "xml/Variant.h"
-#include "foundation/color.h"
-#include "foundation/cexception.h"
 #include "model/materials/dib.h"
 #include "model/styles/npredge.h"
 #include "model/styles/style.h"
-#include "model/undo/undomanager.h"
-#include "model/undo/versioninfo.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarklist.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "xml/Variant.h"
 
 using tavrel::NPREdge;
 using tavrel::Style;

@@ -8,19 +8,19 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
-#include "model/scenes/camera.h"
+#include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
+#include "tests/support/gltestview_helpers.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
-#include "tests/support/gltestview_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

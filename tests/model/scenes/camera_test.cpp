@@ -7,8 +7,8 @@
 #include <functional>
 #include <numbers>
 
-#include "geometry/transformation.h"
 #include "foundation/cexception.h"
+#include "geometry/transformation.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "tests/support/model_helpers.h"

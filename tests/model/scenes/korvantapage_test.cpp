@@ -4,10 +4,10 @@
 
 #include "model/components/component.h"
 #include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewpage.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"

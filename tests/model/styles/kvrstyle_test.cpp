@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "xml/stringconversion.h"
-#include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/styles/npredge.h"
+#include "model/styles/watermarklist.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/styles/watermarklist.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
+#include "xml/stringconversion.h"
 
 using tavrel::Variant;
 

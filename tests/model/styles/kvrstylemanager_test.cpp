@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "xml/Variant.h"
-#include "model/styles/kvrstyle.h"
-#include "model/scenes/pagelist.h"
 #include "model/options/renderingoptions.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/kvrstyle.h"
 #include "model/styles/style.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewpage.h"
 #include "tests/support/model_helpers.h"
+#include "xml/Variant.h"
 
 using tavrel::Variant;
 

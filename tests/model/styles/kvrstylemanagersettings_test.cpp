@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "xml/Variant.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
-#include "model/scenes/pagelist.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
-#include "model/undo/undomanager.h"
-#include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarklist.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
+#include "xml/Variant.h"
 
 using tavrel::Variant;
 using tavrel::utils::CColor;

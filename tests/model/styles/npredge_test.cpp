@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::NPREdge;
 

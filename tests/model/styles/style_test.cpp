@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "foundation/color.h"
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
 #include "model/styles/npredge.h"
-#include "model/undo/undomanager.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarklist.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::NPREdge;
 using tavrel::Style;

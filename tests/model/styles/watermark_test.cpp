@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "model/entity/validitypass.h"
 #include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
-#include "model/entity/validitypass.h"
 #include "model/scenes/viewdefinition.h"
-#include "tests/support/model_helpers.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/gltestview_helpers.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CColor;
 

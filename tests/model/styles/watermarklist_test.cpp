@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
-#include "model/undo/undomanager.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
+#include "model/styles/watermark.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
-#include "model/styles/watermark.h"
 #include "tests/support/model_helpers.h"
 
 namespace

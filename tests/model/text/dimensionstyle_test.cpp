@@ -15,7 +15,8 @@
 using namespace kvtest;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 class DimensionStyleTest : public ::ModelTest
 {
@@ -70,8 +71,10 @@ TEST_F(DimensionStyleTest, ReadsOlderSchemas)
         CColor color;
     } cases[] = {{2, 1, 10, CColor(4, 5, 6, 255)}, {3, 3, 7, CColor(4, 5, 6, 255)}};
     CUndoSuspend suspend(true);
-    for (const Case& c : cases) {
-        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), 1},
+    for (const Case& c : cases)
+    {
+        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3},
+                            {RUNTIME_CLASS(CKvFont), 1},
                             {RUNTIME_CLASS(CDimensionStyle), c.schema}};
         const std::string name = "dimensionstyle_schema" + std::to_string(c.schema) + ".bin";
         CDimensionStyle read(m_pModel);
@@ -104,7 +107,8 @@ TEST_F(DimensionStyleTest, ReadsOlderSchemas)
     CDimensionStyle read(m_pModel);
     CKvFont* pOwn = read.GetFont();
     ByteWriter bytes;
-    bytes.Null().I32(0).U8(0).U8(1).I32(5).I32(1).I32(3).U8(0).U8(255).U8(0).U8(0).U8(255).U8(1).U8(0).F64(0.6);
+    bytes.Null().I32(0).U8(0).U8(1).I32(5).I32(1).I32(3).U8(0).U8(255).U8(0).U8(0).U8(255).U8(1).U8(0).F64(
+        0.6);
     bytes.U8(0).F64(10.0);
     Load(bytes.Bytes(), [&](CArchive& ar) { read.Serialize(ar); });
     EXPECT_EQ(read.GetFont(), pOwn);
@@ -121,13 +125,15 @@ TEST_F(DimensionStyleTest, ValidityRepairs)
         int status;
     } cases[] = {{3, 1, 0, 0}, {7, 1, 0, 1}, {1, 9, 0, 1}, {7, 9, 1, 0}, {-1, 1, 2, 0}};
     CUndoSuspend suspend(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CDimensionStyle style(m_pModel);
         style.SetArrowType(c.arrow);
         style.SetTextPosition(c.position);
         ClearMessageLog();
         EXPECT_EQ(style.CheckValidity(c.mode, nullptr), c.status) << c.arrow << " " << c.position;
-        if (c.mode == 1) {
+        if (c.mode == 1)
+        {
             EXPECT_EQ(style.GetArrowType(), 0);
             EXPECT_EQ(style.GetTextPosition(), 1);
         }

@@ -7,26 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "model/text/fontmanager.h"
 #include "model/draw/gltextcache.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/fontmanager.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/support/archivetesting.h"
 
-#include "tests/support/model_helpers.h"
-#include "tests/support/modeltesting.h"
-#include "tests/support/records_helpers.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/records_helpers.h"
 
 using namespace kvtest;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 class FontTest : public ::ModelTest
 {
@@ -75,9 +76,13 @@ TEST_F(FontTest, StoredFormByFileVersion)
         int version;
         bool bEntityPart;
         bool bWorld;
-    } cases[] = {{KORVANTA3_0, false, false}, {KORVANTA4_0, true, false}, {KORVANTA5_0, true, false},
-                 {KORVANTA6_0, true, true},   {KORVANTA7_0, true, true}};
-    for (const Case& c : cases) {
+    } cases[] = {{KORVANTA3_0, false, false},
+                 {KORVANTA4_0, true, false},
+                 {KORVANTA5_0, true, false},
+                 {KORVANTA6_0, true, true},
+                 {KORVANTA7_0, true, true}};
+    for (const Case& c : cases)
+    {
         CVersionInfo::SetFileVersion(c.version);
         ByteWriter expected;
         if (c.bEntityPart)
@@ -103,7 +108,8 @@ TEST_F(FontTest, ReadsBothSchemas)
         double worldSize;
     } cases[] = {{"font_schema0.bin", 0, "Arial", true, false, 14, false, 10.0},
                  {"font_schema1.bin", 1, "Verdana", false, true, 9, true, 2.5}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), c.schema}};
         CKvFont font;
         Load(ReadFixture(c.fixture), [&](CArchive& ar) { font.Serialize(ar); });
@@ -127,8 +133,10 @@ TEST_F(FontTest, SplitsAndJoinsLines)
     {
         const char16_t* text;
         std::vector<std::string> lines;
-    } cases[] = {
-        {u"one\\ntwo", {"one", "two"}}, {u"text\n", {"text", ""}}, {u"", {""}}, {u"a\nb\nc", {"a", "b", "c"}}};
+    } cases[] = {{u"one\\ntwo", {"one", "two"}},
+                 {u"text\n", {"text", ""}},
+                 {u"", {""}},
+                 {u"a\nb\nc", {"a", "b", "c"}}};
     for (const Case& c : cases)
         EXPECT_EQ(Lines(c.text), c.lines);
     EXPECT_EQ(CKvFont::JoinLines({u"a", u"b", u""}).ToUTF8(), "a\nb\n");
@@ -143,10 +151,11 @@ TEST_F(FontTest, AnchorOffsets)
         int alignment;
         int lines;
         CVector3d offset;
-    } cases[] = {{0, 1, {0, 0, 0}},     {1, 1, {-15, 0, 0}},  {2, 1, {-30, 0, 0}},  {3, 1, {0, -6, 0}},
-                 {5, 1, {-30, -6, 0}},  {7, 1, {-15, -12, 0}}, {9, 1, {0, -6, 0}},  {10, 3, {-30, -10, 0}},
-                 {9, 2, {0, -9, 0}}};
-    for (const Case& c : cases) {
+    } cases[] = {{0, 1, {0, 0, 0}},  {1, 1, {-15, 0, 0}},    {2, 1, {-30, 0, 0}},
+                 {3, 1, {0, -6, 0}}, {5, 1, {-30, -6, 0}},   {7, 1, {-15, -12, 0}},
+                 {9, 1, {0, -6, 0}}, {10, 3, {-30, -10, 0}}, {9, 2, {0, -9, 0}}};
+    for (const Case& c : cases)
+    {
         const CVector3d offset = pFont->ComputeAnchorOffset(W, H, c.alignment, c.lines);
         EXPECT_NEAR(offset.m_x, c.offset.m_x, 1e-12) << c.alignment;
         EXPECT_NEAR(offset.m_y, c.offset.m_y, 1e-12) << c.alignment;
@@ -200,12 +209,14 @@ TEST_F(FontTest, ValidityRepairsFaceAndSize)
         const char* faceAfter;
         int pointsAfter;
     } cases[] = {
-        {u"Arial", 12, 0, 0, 0, "Arial", 12},    {u"", 12, 0, 0, 1, "", 12},      {u"", 12, 0, 1, 0, "Tahoma", 12},
-        {u"Arial", 0, 0, 0, 1, "Arial", 0},      {u"Arial", 0, 0, 1, 0, "Arial", 10}, {u"Arial", 1001, 0, 1, 0, "Arial", 10},
-        {u"Arial", 12, -1, 1, 2, "Arial", 12},   {u"", 0, 0, 2, 0, "", 0},
+        {u"Arial", 12, 0, 0, 0, "Arial", 12},  {u"", 12, 0, 0, 1, "", 12},
+        {u"", 12, 0, 1, 0, "Tahoma", 12},      {u"Arial", 0, 0, 0, 1, "Arial", 0},
+        {u"Arial", 0, 0, 1, 0, "Arial", 10},   {u"Arial", 1001, 0, 1, 0, "Arial", 10},
+        {u"Arial", 12, -1, 1, 2, "Arial", 12}, {u"", 0, 0, 2, 0, "", 0},
     };
     CUndoSuspend suspend(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CKvFont font;
         font.Set(c.face, false, false, c.points, false, 1.0);
         font.SetRefCount(c.refCount);
@@ -227,7 +238,8 @@ TEST_F(FontTest, TextCachesByKind)
     EXPECT_EQ(CKvFont::CreateTextCache(3), nullptr);
     EXPECT_EQ(CKvFont::CreateTextCache(-1), nullptr);
     // A font of another kind replaces the cache with one of its own kind.
-    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline, kTextCacheImage}) {
+    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline, kTextCacheImage})
+    {
         pFont->SetTextCacheKind(kind);
         pCache = pFont->GetTextCache(pCache);
         ASSERT_NE(pCache, nullptr);
@@ -280,7 +292,8 @@ TEST_F(FontTest, DrawnTextCoversItsBoundsAndPicksInside)
     const CString text(u"Text\nlines");
     const CPoint3d anchor(0.5, 2.5, 0);
     const tavrel::utils::CColor black(0, 0, 0, 255);
-    for (int alignment : {0, 4, 10}) {
+    for (int alignment : {0, 4, 10})
+    {
         view.BeginFrame(tavrel::utils::CColor(255, 255, 255, 255));
         pFont->DrawText(&view, anchor, text, alignment, 0, &black, true, true, true, nullptr, false, nullptr);
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -294,9 +307,11 @@ TEST_F(FontTest, DrawnTextCoversItsBoundsAndPicksInside)
         EXPECT_NEAR(bottom + 1, maxY, 1.0) << alignment;
 
         kvtest::RecordingPickHelper helper(&view);
-        const auto pickAt = [&](int x, int y) {
+        const auto pickAt = [&](int x, int y)
+        {
             helper.answers.worldRay = view.GetPickRay(POINT{x, y});
-            helper.answers.testPoint = [&, x, y](const CPoint3d& point) {
+            helper.answers.testPoint = [&, x, y](const CPoint3d& point)
+            {
                 CPoint3d screen;
                 view.ModelToScreen(point, &screen);
                 return std::fabs(screen.m_x - x) < 0.75 && std::fabs(screen.m_y - y) < 0.75 ? 1 : 0;
@@ -325,11 +340,12 @@ TEST_F(FontTest, KeptReadableTextRunsRightAndUp)
         CPoint3d eye;
         CVector3d up;
     } cases[] = {{{0, 0, 10}, {0, 1, 0}}, {{0, 0, -10}, {0, 1, 0}}, {{0, 0, 10}, {0, -1, 0}}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         view.SetCamera(c.eye, CPoint3d(0, 0, 0), c.up, 45.0);
         CVector3d W, H;
-        ASSERT_TRUE(pFont->SetupTextTransform(&view, &view, false, CPoint3d(0, 0, 0), CString(u"Text"), 0, false, nullptr,
-                                              true, 30, 12, W, H));
+        ASSERT_TRUE(pFont->SetupTextTransform(&view, &view, false, CPoint3d(0, 0, 0), CString(u"Text"), 0,
+                                              false, nullptr, true, 30, 12, W, H));
         const tavrel::geometry::CTransformation frame = view.CurrentTransformation();
         view.PopTransform(false);
         view.PopTransform(false);

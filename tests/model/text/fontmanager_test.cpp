@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/dimensionradial.h"
 #include "model/text/dimensionstyle.h"
-#include "model/components/component.h"
 #include "model/text/font.h"
-#include "model/root/korvantamodel.h"
 #include "model/text/text.h"
 #include "model/text/textstyle.h"
 #include "model/undo/undomanager.h"
@@ -21,7 +21,8 @@
 
 using namespace kvtest;
 
-namespace {
+namespace
+{
 
 class FontManagerTest : public ::ModelTest
 {
@@ -59,9 +60,10 @@ TEST_F(FontManagerTest, SharesFontsByAttributes)
     EXPECT_EQ(pArial->GetParent(), m_pManager);
     m_pManager->Add(pArial);
     EXPECT_EQ(m_pManager->GetCount(), 5);
-    EXPECT_EQ(CapturedOutput([&] { EXPECT_EQ(m_pManager->GetAt(-1), nullptr); }).find("failed assertion `0'") !=
-                  std::string::npos,
-              true);
+    EXPECT_EQ(
+        CapturedOutput([&] { EXPECT_EQ(m_pManager->GetAt(-1), nullptr); }).find("failed assertion `0'") !=
+            std::string::npos,
+        true);
     std::unique_ptr<IEntityIterator> pIterator(m_pManager->CreateIterator());
     int visited = 0;
     for (CEntity* pEntity = nullptr; pIterator->Next(pEntity);)
@@ -125,7 +127,8 @@ TEST_F(FontManagerTest, StoresOnlyUsedFontsBeforeVersion6)
         m_pModel->GetTextStyle()->SetScreenFont(pScreen, false);
         m_pModel->GetDimensionStyle()->SetFont(pDimension, false);
     }
-    const auto stored = [&](int version) {
+    const auto stored = [&](int version)
+    {
         CVersionInfo::SetFileVersion(version);
         CFontUseCounts counts;
         Bytes bytes = Store([&](CArchive& ar) { m_pManager->Serialize(ar); });
@@ -182,7 +185,8 @@ TEST_F(FontManagerTest, ValidityCountsUsersAndRepairs)
         bool bUnusedStays;
         int refCount;
     } cases[] = {{0, 1, true, 5}, {1, 0, false, 3}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         m_pUndo->StartOperation(1);
         ClearMessageLog();
         EXPECT_EQ(m_pManager->CheckValidity(c.mode, nullptr), c.status);
@@ -226,7 +230,8 @@ TEST_F(FontManagerTest, CountsByVersion)
         int leaderCount;
         bool bScreen;
     } cases[] = {{5, 2, false}, {6, 2, true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CFontUseCounts counts;
         CFontManager::CountFontUsers(m_pModel, c.version, counts);
         EXPECT_EQ(counts[pLeader], c.leaderCount) << c.version; // leader and dimension style
@@ -246,7 +251,8 @@ TEST_F(FontManagerTest, TextsWithAFontOfTheirOwnCountAsUsers)
     CFontUseCounts counts;
     CFontManager::CountFontUsers(m_pModel, 5, counts);
     EXPECT_EQ(counts[pOwn], 1);
-    EXPECT_EQ(counts[m_pModel->GetTextStyle()->GetLeaderFont()], 2) << "a text without a font uses the style's";
+    EXPECT_EQ(counts[m_pModel->GetTextStyle()->GetLeaderFont()], 2)
+        << "a text without a font uses the style's";
     ClearMessageLog();
     EXPECT_EQ(m_pManager->CheckValidity(0, nullptr), 0) << GetMessageLog().ToUTF8();
     m_pModel->GetRootComponent()->EraseEntity(pWithFont);
@@ -259,17 +265,20 @@ TEST_F(FontManagerTest, DimensionsWithAFontOfTheirOwnCountFromVersionSix)
     CUndoSuspend suspend(true);
     CKvFont* pStyleFont = m_pModel->GetDimensionStyle()->GetFont();
     int before[7] = {};
-    for (int version : {5, 6}) {
+    for (int version : {5, 6})
+    {
         CFontUseCounts counts;
         CFontManager::CountFontUsers(m_pModel, version, counts);
         before[version] = counts[pStyleFont];
     }
-    auto* pWithFont = new CDimensionLinear(CPointRef(tavrel::geometry::CPoint3d(0, 0, 0)), CPointRef(tavrel::geometry::CPoint3d(1, 0, 0)));
+    auto* pWithFont = new CDimensionLinear(CPointRef(tavrel::geometry::CPoint3d(0, 0, 0)),
+                                           CPointRef(tavrel::geometry::CPoint3d(1, 0, 0)));
     pWithFont->SetFont(pOwn, false);
     auto* pWithout = new CDimensionRadial;
     m_pModel->GetRootComponent()->AddEntity(pWithFont);
     m_pModel->GetRootComponent()->AddEntity(pWithout);
-    for (int version : {5, 6}) {
+    for (int version : {5, 6})
+    {
         CFontUseCounts counts;
         CFontManager::CountFontUsers(m_pModel, version, counts);
         EXPECT_EQ(counts.count(pOwn) == 1, version >= 6) << version;
@@ -284,7 +293,8 @@ TEST_F(FontManagerTest, DimensionsWithAFontOfTheirOwnCountFromVersionSix)
 
 TEST_F(FontManagerTest, ReadsAHandBuiltTable)
 {
-    SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), 1}, {RUNTIME_CLASS(CFontManager), 0}};
+    SchemaScope schemas{
+        {RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), 1}, {RUNTIME_CLASS(CFontManager), 0}};
     CUndoSuspend suspend(true);
     CFontManager read;
     Load(ReadFixture("fontmanager_two.bin"), [&](CArchive& ar) { read.Serialize(ar); });
@@ -298,12 +308,14 @@ TEST_F(FontManagerTest, ReadsAHandBuiltTable)
     ByteWriter bytes;
     bytes.NewClass("CKvFont", 1).Append(ReadFixture("font_schema1.bin")).Null().I32(1).Ref(2);
     CFontManager claimer, second;
-    EXPECT_TRUE(LoadFails(bytes.Bytes(), [&](CArchive& ar) {
-        CKvFont* pClaimed = nullptr;
-        ar >> pClaimed;
-        claimer.Add(pClaimed);
-        second.Serialize(ar);
-    }));
+    EXPECT_TRUE(LoadFails(bytes.Bytes(),
+                          [&](CArchive& ar)
+                          {
+                              CKvFont* pClaimed = nullptr;
+                              ar >> pClaimed;
+                              claimer.Add(pClaimed);
+                              second.Serialize(ar);
+                          }));
     EXPECT_EQ(second.GetCount(), 0);
     claimer.EraseAll();
     read.EraseAll();

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/messagelog.h"
+#include "model/root/korvantamodel.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
-#include "model/root/korvantamodel.h"
 #include "model/text/textstyle.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/archivetesting.h"
@@ -22,7 +22,8 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 class TextTest : public ::ModelTest
 {
@@ -104,7 +105,8 @@ TEST_F(TextTest, HandBuiltRecordsOfEverySchema)
         {8, CVector3d(4, 5, 0), false, true, 0, CPoint3d(1, 2, 3)},
         {9, CVector3d(4, 5, 0), false, true, 2, CPoint3d(1, 2, 3)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         // Older files ended lines with a backslash and the letter n.
         CText* pText = ReadText(c.schema, TextRecord(c.schema, 2.0, "one\\ntwo"));
         SCOPED_TRACE(c.schema);
@@ -167,19 +169,25 @@ TEST_F(TextTest, SchemaZeroReadsOnlyTheDrawingElementPart)
 TEST_F(TextTest, TruncatedRecordFailsCleanly)
 {
     Bytes bytes = TextRecord(9, 0.0, "abc");
-    for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(6)}) {
+    for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(6)})
+    {
         CText* pText = nullptr;
-        EXPECT_TRUE(LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)), [&](CArchive& ar) {
-            SchemaScope schemas({{RUNTIME_CLASS(CText), 9}});
-            pText = new CText;
-            try {
-                pText->Serialize(ar);
-            }
-            catch (...) {
-                pText->Erase();
-                throw;
-            }
-        })) << cut;
+        EXPECT_TRUE(LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)),
+                              [&](CArchive& ar)
+                              {
+                                  SchemaScope schemas({{RUNTIME_CLASS(CText), 9}});
+                                  pText = new CText;
+                                  try
+                                  {
+                                      pText->Serialize(ar);
+                                  }
+                                  catch (...)
+                                  {
+                                      pText->Erase();
+                                      throw;
+                                  }
+                              }))
+            << cut;
     }
 }
 
@@ -220,13 +228,17 @@ TEST_F(TextTest, ValidityRepairsFieldsOutOfRange)
         UINT message;
         std::function<bool(const CText&)> repaired;
     } cases[] = {
-        {"x", [](CText& t) { t.SetScreenPosition(1.5, 0.5); }, 21833u, [](const CText& t) { return t.GetX() == 0.5; }},
-        {"y", [](CText& t) { t.SetScreenPosition(0.5, NAN); }, 21834u, [](const CText& t) { return t.GetY() == 0.5; }},
-        {"arrow", [](CText& t) { t.SetArrowType(5); }, 21838u, [](const CText& t) { return t.GetArrowType() == 0; }},
+        {"x", [](CText& t) { t.SetScreenPosition(1.5, 0.5); }, 21833u,
+         [](const CText& t) { return t.GetX() == 0.5; }},
+        {"y", [](CText& t) { t.SetScreenPosition(0.5, NAN); }, 21834u,
+         [](const CText& t) { return t.GetY() == 0.5; }},
+        {"arrow", [](CText& t) { t.SetArrowType(5); }, 21838u,
+         [](const CText& t) { return t.GetArrowType() == 0; }},
         {"leader", [](CText& t) { t.SetLeaderTypeRaw(3); }, 21839u,
          [](const CText& t) { return t.GetLeaderType() == 0; }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         CText text(u"t", 0.5, 0.5);
         text.SetFont(m_pModel->GetTextStyle()->GetScreenFont(), false);

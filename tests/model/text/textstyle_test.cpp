@@ -13,7 +13,8 @@
 using namespace kvtest;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 class TextStyleTest : public ::ModelTest
 {
@@ -61,7 +62,8 @@ TEST_F(TextStyleTest, StoredFormByFileVersion)
         int version;
         size_t extra; // beyond the entity part and the font reference
     } cases[] = {{KORVANTA5_0, 18}, {KORVANTA6_0, 18 + 4}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CVersionInfo::SetFileVersion(c.version);
         const Bytes font = Store([&](CArchive& ar) { ar.WriteObject(pFont); });
         const Bytes bytes = Store([&](CArchive& ar) { m_pStyle->Serialize(ar); });
@@ -85,7 +87,8 @@ TEST_F(TextStyleTest, RoundTripsThroughVersions5And7)
     m_pStyle->SetScreenTextColor(CColor(1, 2, 3, 255));
     m_pStyle->SetLeaderTextColor(CColor(4, 5, 6, 255));
     m_pStyle->SetHideOutOfPlane(true);
-    for (int version : {KORVANTA5_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA5_0, KORVANTA7_0})
+    {
         FileVersionScope scope(version);
         const Bytes bytes = Store([&](CArchive& ar) { m_pStyle->Serialize(ar); });
         CTextStyle read(m_pModel);
@@ -93,11 +96,13 @@ TEST_F(TextStyleTest, RoundTripsThroughVersions5And7)
         EXPECT_TRUE(read.GetHideOutOfPlane());
         EXPECT_EQ(read.GetLeaderTextColor(), CColor(4, 5, 6, 255));
         EXPECT_EQ(read.GetLeaderFont()->GetFaceName().ToUTF8(), "Lucida Grande");
-        if (version == KORVANTA5_0) {
+        if (version == KORVANTA5_0)
+        {
             EXPECT_EQ(read.GetScreenFont(), read.GetLeaderFont());
             EXPECT_EQ(read.GetScreenTextColor(), CColor(4, 5, 6, 255));
         }
-        else {
+        else
+        {
             EXPECT_EQ(read.GetScreenFont()->GetFaceName().ToUTF8(), "Screen");
             EXPECT_EQ(read.GetScreenTextColor(), CColor(1, 2, 3, 255));
         }
@@ -119,8 +124,10 @@ TEST_F(TextStyleTest, ReadsOlderSchemas)
                  {"textstyle_schema3.bin", 3, "Lucida Grande", CColor(10, 20, 30, 255)},
                  {"textstyle_schema4.bin", 4, "Verdana", CColor(10, 20, 30, 255)}};
     CUndoSuspend suspend(true);
-    for (const Case& c : cases) {
-        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), 1}, {RUNTIME_CLASS(CTextStyle), c.schema}};
+    for (const Case& c : cases)
+    {
+        SchemaScope schemas{
+            {RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), 1}, {RUNTIME_CLASS(CTextStyle), c.schema}};
         const int fontsBefore = m_pModel->GetFontManager()->GetCount();
         CTextStyle read(m_pModel);
         Load(ReadFixture(c.fixture), [&](CArchive& ar) { read.Serialize(ar); });
@@ -134,7 +141,8 @@ TEST_F(TextStyleTest, ReadsOlderSchemas)
         EXPECT_FALSE(read.GetStoredFlag());
         EXPECT_EQ(read.GetLeaderTextColor(), c.leaderColor);
         EXPECT_EQ(read.GetScreenTextColor(), c.leaderColor);
-        if (c.schema == 3) {
+        if (c.schema == 3)
+        {
             // The inline font is the model's existing one: no duplicate.
             EXPECT_EQ(m_pModel->GetFontManager()->GetCount(), fontsBefore);
             EXPECT_EQ(pFont, m_pStyle->GetLeaderFont());

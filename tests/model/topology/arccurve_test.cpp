@@ -7,17 +7,18 @@
 
 #include "foundation/messagelog.h"
 #include "model/components/component.h"
-#include "model/topology/edge.h"
 #include "model/entity/validitypass.h"
-#include "model/undo/versioninfo.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 CString MessageText(UINT nID, LPCTSTR pszArgument)
 {
@@ -144,7 +145,8 @@ TEST_F(ArcCurve, MovingAnInnerVertexReshapesTheArcThroughIt)
     EXPECT_TRUE(vertices[2]->GetPosition().IsEqual(moved, 1e-9)) << vertices[2]->GetPosition();
     const CArc3d& arc = pArc->GetArc();
     double step = (arc.m_endAngle - arc.m_startAngle) / 4;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         EXPECT_NEAR(vertices[i]->GetPosition().Distance(arc.m_centre), arc.m_radius, 1e-9);
         EXPECT_NEAR(arc.GetAngleOfPoint(vertices[i]->GetPosition()), arc.m_startAngle + i * step, 1e-9);
     }
@@ -171,7 +173,8 @@ TEST_F(ArcCurve, TwoQuarterArcsOfOneCircleJoinWhenTheirLastHardNeighbourGoes)
         double secondRadius;
         bool bJoins;
     } cases[] = {{1.0, true}, {1.5, false}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.secondRadius);
         std::vector<CEdge*> first;
         std::vector<CEdge*> second;
@@ -186,12 +189,14 @@ TEST_F(ArcCurve, TwoQuarterArcsOfOneCircleJoinWhenTheirLastHardNeighbourGoes)
         pJoint->RemoveEdge(pStraight, true);
         pStraight->ForgetVertex(pJoint);
         pStraight->Erase();
-        if (c.bJoins) {
+        if (c.bJoins)
+        {
             EXPECT_EQ(second.front()->GetCurve(), pArc1);
             EXPECT_EQ(pArc1->GetReferenceCount(), 6);
             EXPECT_NEAR(pArc1->GetArc().m_endAngle - pArc1->GetArc().m_startAngle, kPi, 1e-9);
         }
-        else {
+        else
+        {
             EXPECT_EQ(second.front()->GetCurve(), pArc2);
         }
     }
@@ -199,7 +204,8 @@ TEST_F(ArcCurve, TwoQuarterArcsOfOneCircleJoinWhenTheirLastHardNeighbourGoes)
 
 TEST_F(ArcCurve, StoresTheLongFormAndReadsBothForms)
 {
-    for (int version : {KORVANTA3_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA3_0, KORVANTA7_0})
+    {
         SCOPED_TRACE(version);
         CVersionInfo::SetFileVersion(version);
         std::vector<CEdge*> edges;
@@ -223,7 +229,8 @@ TEST_F(ArcCurve, StoresTheLongFormAndReadsBothForms)
 
 TEST_F(ArcCurve, AVertexOffTheArcIsReportedOrDissolved)
 {
-    for (int mode : {0, 1}) {
+    for (int mode : {0, 1})
+    {
         SCOPED_TRACE(mode);
         std::vector<CEdge*> edges;
         CArcCurve* pArc = MakeArc(1.0, 0, kPi, 4, &edges);
@@ -237,11 +244,13 @@ TEST_F(ArcCurve, AVertexOffTheArcIsReportedOrDissolved)
         CString expected = MessageText(20832u, static_cast<LPCTSTR>(GetEntityDescription(pArc)));
         int status = pArc->CheckValidity(mode, nullptr);
         EXPECT_GE(GetMessageLog().Find(expected), 0);
-        if (mode == 0) {
+        if (mode == 0)
+        {
             EXPECT_EQ(status, 1);
             EXPECT_EQ(edges[0]->GetCurve(), pArc);
         }
-        else {
+        else
+        {
             EXPECT_EQ(status, 0);
             for (CEdge* pEdge : edges)
                 EXPECT_EQ(pEdge->GetCurve(), nullptr);
@@ -269,7 +278,8 @@ TEST_F(ArcCurve, DividingAnArcCutsItIntoArcsOfTheRequestedCount)
     EXPECT_EQ(pRoot->GetElementCount(), 6);
     EXPECT_EQ(pieces.front()->GetStart(), ends[0]);
     EXPECT_EQ(pieces.back()->GetEnd(), ends[1]);
-    for (size_t i = 0; i < pieces.size(); i += 2) {
+    for (size_t i = 0; i < pieces.size(); i += 2)
+    {
         auto* pPiece = dynamic_cast<CArcCurve*>(pieces[i]->GetCurve());
         ASSERT_NE(pPiece, nullptr);
         EXPECT_EQ(pieces[i + 1]->GetCurve(), pPiece);

@@ -11,7 +11,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class ConstructionGeometry : public ModelTest
 {
@@ -21,7 +22,8 @@ TEST_F(ConstructionGeometry, LinesKeepTheirRangeAndPatternFrom4000On)
 {
     CConstructionLine segment(CPoint3d(1, 2, 3), CPoint3d(1, 2, 13));
     segment.SetStipple(0x1234);
-    for (int version : {KORVANTA4_0, KORVANTA7_0, KORVANTA3_0}) {
+    for (int version : {KORVANTA4_0, KORVANTA7_0, KORVANTA3_0})
+    {
         SCOPED_TRACE(version);
         CVersionInfo::SetFileVersion(version);
         std::vector<CEntity*> read = LoadTopology(StoreTopology({&segment}), version);
@@ -29,13 +31,15 @@ TEST_F(ConstructionGeometry, LinesKeepTheirRangeAndPatternFrom4000On)
         auto* pLine = static_cast<CConstructionLine*>(read[0]);
         EXPECT_EQ(pLine->GetLine3d().GetOrigin(), CPoint3d(1, 2, 3));
         EXPECT_EQ(pLine->GetLine3d().GetDirection(), CUnitVector3d(0, 0, 1));
-        if (version == KORVANTA3_0) {
+        if (version == KORVANTA3_0)
+        {
             // The old layout has no range and no pattern: the line reads back infinite.
             EXPECT_FALSE(pLine->GetLine3d().HasStart());
             EXPECT_FALSE(pLine->GetLine3d().HasEnd());
             EXPECT_EQ(pLine->GetStipple(), 0);
         }
-        else {
+        else
+        {
             EXPECT_EQ(pLine->GetLine3d().m_tmin, segment.GetLine3d().m_tmin);
             EXPECT_EQ(pLine->GetLine3d().m_tmax, segment.GetLine3d().m_tmax);
             EXPECT_EQ(pLine->GetStipple(), 0x1234);
@@ -47,7 +51,8 @@ TEST_F(ConstructionGeometry, LinesKeepTheirRangeAndPatternFrom4000On)
 TEST_F(ConstructionGeometry, PointsRoundTripInEveryVersion)
 {
     CConstructionPoint point(CPoint3d(1, 2, 3), CPoint3d(-1, -2, -3));
-    for (int version : {KORVANTA3_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA3_0, KORVANTA7_0})
+    {
         CVersionInfo::SetFileVersion(version);
         std::vector<CEntity*> read = LoadTopology(StoreTopology({&point}), version);
         ASSERT_EQ(read.size(), 1u);

@@ -6,8 +6,8 @@
 #include <functional>
 #include <numbers>
 
-#include "model/topology/arccurve.h"
 #include "model/entity/backreferencemanager.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
@@ -18,7 +18,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Curve : public ModelTest
 {
@@ -37,7 +38,8 @@ protected:
         for (const CPoint3d& p : points)
             vertices.push_back(new CVertex(p));
         std::vector<CEdge*> edges;
-        for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+        for (size_t i = 0; i + 1 < vertices.size(); ++i)
+        {
             edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
             edges.back()->SetCurve(pCurve);
         }
@@ -76,7 +78,8 @@ TEST_F(Curve, ABranchingCurveComesApartIntoPlainChains)
     EXPECT_TRUE(pCurve->RegroupIntoChains(made));
     // Chains end where three edges meet: [e0], [spur], [e1, e2].
     EXPECT_EQ(made.size(), 3u);
-    for (CEdge* pEdge : m_edges) {
+    for (CEdge* pEdge : m_edges)
+    {
         ASSERT_NE(pEdge->GetCurve(), nullptr);
         EXPECT_NE(pEdge->GetCurve(), pCurve);
         EXPECT_FALSE(pEdge->GetCurve()->IsArcCurve());
@@ -88,7 +91,8 @@ TEST_F(Curve, ABranchingCurveComesApartIntoPlainChains)
 
 TEST_F(Curve, ConvertingToAnArcNeedsEveryVertexOnTheCircle)
 {
-    auto onCircle = [](double degrees, double radius) {
+    auto onCircle = [](double degrees, double radius)
+    {
         double a = degrees * std::numbers::pi / 180;
         return CPoint3d(radius * std::cos(a), radius * std::sin(a), 0);
     };
@@ -126,7 +130,8 @@ TEST_F(Curve, MovingAnEndStretchesTheChainAboutTheOtherEnd)
     EXPECT_TRUE(pEnd->GetPosition().IsEqual(CPoint3d(0, 4, 0), 1e-12)) << pEnd->GetPosition();
     EXPECT_EQ(pCurve->GetStartVertex()->GetPosition(), CPoint3d(0, 0, 0));
     // Rotated by a quarter turn and scaled by two.
-    EXPECT_TRUE(edges[0]->GetEnd()->GetPosition().IsEqual(CPoint3d(-2, 2, 0), 1e-12)) << edges[0]->GetEnd()->GetPosition();
+    EXPECT_TRUE(edges[0]->GetEnd()->GetPosition().IsEqual(CPoint3d(-2, 2, 0), 1e-12))
+        << edges[0]->GetEnd()->GetPosition();
 
     std::vector<CEdge*> ring;
     CCurve* pClosed = Chain({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}, &ring);
@@ -137,18 +142,21 @@ TEST_F(Curve, MovingAnEndStretchesTheChainAboutTheOtherEnd)
 
 TEST_F(Curve, ValidityRepairsAMissingParentAndDissolvesABrokenCount)
 {
-    for (int mode : {0, 1}) {
+    for (int mode : {0, 1})
+    {
         SCOPED_TRACE(mode);
         std::vector<CEdge*> edges;
         CCurve* pCurve = Chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, &edges);
         pCurve->SetReferenceCount(5);
         int status = pCurve->CheckValidity(mode, nullptr);
-        if (mode == 0) {
+        if (mode == 0)
+        {
             EXPECT_EQ(status, 1);
             EXPECT_EQ(edges[0]->GetCurve(), pCurve);
             pCurve->SetReferenceCount(2);
         }
-        else {
+        else
+        {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(edges[0]->GetCurve(), nullptr);
             EXPECT_EQ(edges[1]->GetCurve(), nullptr);
@@ -173,7 +181,8 @@ TEST_F(Curve, AOneEdgeCurveAndAClosedCurve)
                            new CVertex(CPoint3d(1, 1, 0)), new CVertex(CPoint3d(0, 1, 0))};
     auto* pClosed = new CCurve;
     std::vector<CEdge*> ring;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         ring.push_back(new CEdge(corners[i], corners[(i + 1) % 4], false));
         ring.back()->SetCurve(pClosed);
     }
@@ -201,7 +210,8 @@ TEST_F(Curve, StoredFormsOfVersion3AndOfLaterVersions)
     CVersionInfo::SetFileVersion(KORVANTA3_0);
     EXPECT_EQ(Store([&](CArchive& ar) { pCurve->Serialize(ar); }),
               (Bytes{0x00, 0x00, 0x00, 0x00, 0x01, 0x07, 0x00, 0x00, 0x00}));
-    for (int version : {KORVANTA4_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA4_0, KORVANTA7_0})
+    {
         CVersionInfo::SetFileVersion(version);
         EXPECT_EQ(Store([&](CArchive& ar) { pCurve->Serialize(ar); }),
                   (Bytes{0x00, 0x00, 0x01, 0x07, 0x00, 0x00, 0x00}))
@@ -230,19 +240,22 @@ TEST_F(Curve, LoadingBySchema)
         // The two stored edges of the oldest form are read and dropped.
         {0, {0x01, 0x00, 0x02, 0x00}, false, false, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CCurve), c.schema}};
         Bytes bytes = {0x00, 0x00};
         Append(bytes, c.body);
         auto* pRead = new CCurve;
-        Load(bytes, [&](CArchive& ar) {
-            // The edges as if read earlier in the stream: object indices 1 and 2.
-            ar.MapObject(nullptr);
-            ar.MapObject(edges[0]);
-            ar.MapObject(edges[1]);
-            pRead->Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
-        });
+        Load(bytes,
+             [&](CArchive& ar)
+             {
+                 // The edges as if read earlier in the stream: object indices 1 and 2.
+                 ar.MapObject(nullptr);
+                 ar.MapObject(edges[0]);
+                 ar.MapObject(edges[1]);
+                 pRead->Serialize(ar);
+                 EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
+             });
         EXPECT_EQ(pRead->GetFirstEdge(), c.bEnds ? edges[0] : nullptr) << c.schema;
         EXPECT_EQ(pRead->GetLastEdge(), c.bEnds ? edges[1] : nullptr) << c.schema;
         EXPECT_EQ(pRead->IsFaceted(), c.bFaceted) << c.schema;
@@ -260,7 +273,8 @@ TEST_F(Curve, DissolvingACurveThatMiscountsItsEdges)
     pCurve->SetReferenceCount(2);
     testing::internal::CaptureStderr();
     edges[1]->DissolveCurve();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("`nEdges == pCurve->CountEdges()'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`nEdges == pCurve->CountEdges()'"),
+              std::string::npos);
     for (CEdge* pEdge : edges)
         EXPECT_EQ(pEdge->GetCurve(), nullptr);
 }
@@ -282,13 +296,15 @@ StableOutcome RegroupBranchingCurve(bool bReverse)
     const CPoint3d points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1, 5, 0}};
     auto* pCurve = MakeWithId<CCurve>(1);
     CVertex* vertices[5] = {};
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 5; ++k)
+    {
         const int i = bReverse ? 4 - k : k;
         vertices[i] = MakeWithId<CVertex>(2 + i, points[i]);
     }
     const int ends[4][2] = {{0, 1}, {1, 2}, {2, 3}, {1, 4}};
     CEdge* edges[4] = {};
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k)
+    {
         const int i = bReverse ? 3 - k : k;
         edges[i] = MakeWithId<CEdge>(7 + i, vertices[ends[i][0]], vertices[ends[i][1]], false);
     }
@@ -302,7 +318,8 @@ StableOutcome RegroupBranchingCurve(bool bReverse)
     outcome.m_bAddressesRise = std::less<CEdge*>()(edges[0], edges[3]);
     CEntitySet set;
     CBackReferenceManager references;
-    for (CEdge* pEdge : {edges[2], edges[0], edges[3], edges[1]}) {
+    for (CEdge* pEdge : {edges[2], edges[0], edges[3], edges[1]})
+    {
         set.Add(pEdge);
         references.AddReference(pEdge, pCurve);
     }
@@ -316,7 +333,8 @@ StableOutcome RegroupBranchingCurve(bool bReverse)
 
     std::vector<CCurve*> made;
     pCurve->RegroupIntoChains(made);
-    for (CCurve* pMade : made) {
+    for (CCurve* pMade : made)
+    {
         std::vector<CEdge*> chain;
         pMade->GetEdges(chain);
         outcome.m_chains.emplace_back();
@@ -336,7 +354,8 @@ TEST_F(Curve, RegroupingSetsAndBackReferencesFollowIdsNotAddresses)
     // allocator's choice (one that reuses freed blocks at once may repeat the first run's order), so
     // the second run is repeated with edge blocks held in between until it differs.
     std::vector<CEdge*> held;
-    for (int attempt = 0; attempt < 32 && reverse.m_bAddressesRise == forward.m_bAddressesRise; ++attempt) {
+    for (int attempt = 0; attempt < 32 && reverse.m_bAddressesRise == forward.m_bAddressesRise; ++attempt)
+    {
         held.push_back(new CEdge);
         reverse = RegroupBranchingCurve(true);
     }

@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "foundation/messagelog.h"
-#include "model/topology/arccurve.h"
 #include "model/components/component.h"
+#include "model/entity/layer.h"
+#include "model/entity/validitypass.h"
+#include "model/materials/material.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/entity/layer.h"
 #include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/entity/validitypass.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
 #include "tests/support/modeltesting.h"
@@ -23,14 +23,16 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Edge : public ModelTest
 {
 protected:
     ~Edge() override
     {
-        if (m_pRoot != nullptr) {
+        if (m_pRoot != nullptr)
+        {
             m_pRoot->EraseAll();
             m_pRoot->Erase();
         }
@@ -54,7 +56,8 @@ protected:
             vertices.push_back(new CVertex(CPoint3d(i, i * i, 0)));
         auto* pCurve = new CCurve;
         std::vector<CEdge*> edges;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
+        {
             edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
             edges.back()->SetCurve(pCurve);
         }
@@ -89,7 +92,8 @@ TEST_F(Edge, VertexQueries)
 
 TEST_F(Edge, ACurveChainRoundTripsAndReadsItsEnds)
 {
-    for (int version : {KORVANTA3_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA3_0, KORVANTA7_0})
+    {
         SCOPED_TRACE(version);
         CVersionInfo::SetFileVersion(version);
         std::vector<CEdge*> edges = CurveChain();
@@ -185,7 +189,8 @@ TEST_F(Edge, AThirdEdgeAtAnInnerCurveVertexSplitsTheCurve)
 
 // ---- editing the topology around an edge
 
-namespace {
+namespace
+{
 
 // Two unit squares side by side in z = 0, sharing the edge from (1, 0) to (1, 1); both faces and
 // every edge live in the model's root component.
@@ -202,7 +207,8 @@ struct TwoSquares
         root = pRoot;
         for (int i = 0; i < 6; ++i)
             v[i] = new CVertex(CPoint3d(i % 3, i / 3, 0));
-        auto edge = [&](int a, int b) {
+        auto edge = [&](int a, int b)
+        {
             auto* pEdge = new CEdge(v[a], v[b], false);
             root->AddEntity(pEdge);
             return pEdge;
@@ -251,13 +257,17 @@ TEST_F(Edge, SplitRefusesPointsOffTheSegmentAndItsEnds)
     {
         CPoint3d point;
         bool bSplits;
-    } cases[] = {{CPoint3d(5, 0, 0), false}, {CPoint3d(-1, 0, 0), false}, {CPoint3d(2, 0.01, 0), false},
+    } cases[] = {{CPoint3d(5, 0, 0), false},
+                 {CPoint3d(-1, 0, 0), false},
+                 {CPoint3d(2, 0.01, 0), false},
                  {CPoint3d(1, 0, 0), true}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         auto* pVertex = new CVertex(c.point);
         CEdge* pNew = ab->Split(pVertex);
         EXPECT_EQ(pNew != nullptr, c.bSplits) << c.point;
-        if (pNew == nullptr) {
+        if (pNew == nullptr)
+        {
             EXPECT_EQ(ab->GetEnd(), b);
             pVertex->Erase();
             continue;
@@ -419,7 +429,8 @@ TEST_F(Edge, CollinearNeighboursJoinOnlyWithinTheTolerance)
         double offset;
         bool bJoins;
     } cases[] = {{0.0, true}, {0.0005, true}, {0.002, false}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.offset);
         auto* a = new CVertex(CPoint3d(0, 0, 0));
         auto* m = new CVertex(CPoint3d(1, c.offset, 0));
@@ -430,11 +441,13 @@ TEST_F(Edge, CollinearNeighboursJoinOnlyWithinTheTolerance)
         pRoot->AddEntity(am);
         pRoot->AddEntity(mb);
         EXPECT_EQ(m->Dissolve(pRoot, true), c.bJoins);
-        if (c.bJoins) {
+        if (c.bJoins)
+        {
             EXPECT_EQ(am->GetEnd(), b);
             EXPECT_EQ(pRoot->GetElementCount(), 1);
         }
-        else {
+        else
+        {
             EXPECT_EQ(am->GetEnd(), m);
             EXPECT_FALSE(m->Dissolve(pRoot, false));
         }
@@ -481,8 +494,8 @@ TEST_F(Edge, SetLengthMovesTheFreeEnd)
 TEST_F(Edge, SplittingAReversedFirstEdgeOfACurveMovesTheCurveStart)
 {
     // The first edge runs against the curve: the piece beyond the split point is the new first edge.
-    CVertex* v[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)), new CVertex(CPoint3d(2, 1, 0)),
-                     new CVertex(CPoint3d(3, 3, 0))};
+    CVertex* v[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)),
+                     new CVertex(CPoint3d(2, 1, 0)), new CVertex(CPoint3d(3, 3, 0))};
     auto* pCurve = new CCurve;
     std::vector<CEdge*> edges = {new CEdge(v[1], v[0], false), new CEdge(v[1], v[2], false),
                                  new CEdge(v[2], v[3], false)};
@@ -519,7 +532,8 @@ TEST_F(Edge, DividingAnArcRethreadsTheLoopsOnBothSides)
     std::vector<CEdge*> below = arc;
     below.push_back(new CEdge(pLeft, pRight, false));
     std::vector<CEdge*> above = arc;
-    for (auto [pFrom, pTo] : {std::pair{pLeft, pTopLeft}, std::pair{pTopLeft, pTopRight}, std::pair{pTopRight, pRight}})
+    for (auto [pFrom, pTo] :
+         {std::pair{pLeft, pTopLeft}, std::pair{pTopLeft, pTopRight}, std::pair{pTopRight, pRight}})
         above.push_back(new CEdge(pFrom, pTo, false));
     CComponent* pRoot = Root();
     auto* pBelow = new CFace(static_cast<int>(below.size()), below.data(), CPlane(0, 0, 1, 0));
@@ -537,7 +551,8 @@ TEST_F(Edge, DividingAnArcRethreadsTheLoopsOnBothSides)
     EXPECT_EQ(pAbove->GetOuterLoop()->CountEdges(), 9);
     EXPECT_TRUE(pBelow->GetOuterLoop()->IsCounterClockwise(CUnitVector3d(0, 0, 1)));
     EXPECT_TRUE(pAbove->GetOuterLoop()->IsCounterClockwise(CUnitVector3d(0, 0, 1)));
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
         CEdge* pPiece = pieces[i];
         EXPECT_EQ(pPiece->CountEdgeUses(), 2) << i;
         // Below, the uses follow the arc's chain order; above, they run the other way.
@@ -546,7 +561,8 @@ TEST_F(Edge, DividingAnArcRethreadsTheLoopsOnBothSides)
         ASSERT_TRUE(pAlong != nullptr && pAgainst != nullptr) << i;
         EXPECT_FALSE(pAlong->IsReversed()) << i;
         EXPECT_TRUE(pAgainst->IsReversed()) << i;
-        if (i + 1 < pieces.size()) {
+        if (i + 1 < pieces.size())
+        {
             EXPECT_EQ(pAlong->GetNext()->GetEdge(), pieces[i + 1]) << i;
             EXPECT_EQ(pAgainst->GetPrevious()->GetEdge(), pieces[i + 1]) << i;
         }
@@ -577,7 +593,8 @@ TEST_F(Edge, DirectionAtAnEndFollowsTheEdgeOrTheArc)
 TEST_F(Edge, ArcInferencePoints)
 {
     constexpr double kPi = 3.14159265358979323846;
-    auto attach = [](CArcCurve* pArc, CVertex* pStart, CVertex* pEnd) {
+    auto attach = [](CArcCurve* pArc, CVertex* pStart, CVertex* pEnd)
+    {
         auto* pEdge = new CEdge(pStart, pEnd, false);
         pEdge->SetCurve(pArc);
         pArc->SetFirstEdge(pEdge);
@@ -655,7 +672,8 @@ TEST_F(Edge, RemovingInnerLoopsTakesTheHolesOfItsFaces)
 {
     std::vector<CEdge*> outer;
     std::vector<CEdge*> hole;
-    auto ring = [](std::vector<CEdge*>& edges, std::initializer_list<CPoint3d> points) {
+    auto ring = [](std::vector<CEdge*>& edges, std::initializer_list<CPoint3d> points)
+    {
         std::vector<CVertex*> vertices;
         for (const CPoint3d& p : points)
             vertices.push_back(new CVertex(p));
@@ -687,7 +705,8 @@ TEST_F(Edge, RemovingInnerLoopsTakesTheHolesOfItsFaces)
 
 // ---- validity
 
-namespace {
+namespace
+{
 
 class EdgeValidity : public Edge
 {
@@ -805,7 +824,8 @@ TEST_F(EdgeValidity, ADuplicateEdgeIsMergedIntoTheOtherInFixMode)
 TEST_F(EdgeValidity, AMissingVertexMakesTheEdgeInvalidInEveryMode)
 {
     ab->ForgetVertex(b);
-    for (int mode : {0, 1, 2}) {
+    for (int mode : {0, 1, 2})
+    {
         ClearMessageLog();
         EXPECT_EQ(Check(mode), 2) << mode;
         CString log = GetMessageLog();

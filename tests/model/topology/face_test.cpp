@@ -8,20 +8,20 @@
 #include <iterator>
 
 #include "foundation/cptrarray.h"
+#include "geometry/transformation.h"
 #include "model/components/component.h"
-#include "model/root/geomarchive.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/faceenumerators.h"
-#include "model/topology/facebody.h"
-#include "model/topology/loop.h"
-#include "model/materials/material.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 #include "model/entity/entityset.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/facebody.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "geometry/transformation.h"
-#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/planartesting.h"
@@ -31,7 +31,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Face : public kvtest::ModelTest
 {
@@ -74,11 +75,13 @@ TEST_F(Face, UnitCubeHoldsEveryRingInvariant)
     EXPECT_EQ(CheckRings(cube.m_faces), std::vector<std::string>());
     for (CEdge* pEdge : cube.m_edges)
         EXPECT_EQ(pEdge->CountEdgeUses(), 2);
-    for (CVertex* pVertex : cube.m_vertices) {
+    for (CVertex* pVertex : cube.m_vertices)
+    {
         EXPECT_EQ(pVertex->CountEdges(), 3);
         EXPECT_EQ(pVertex->CountFaces(), 3);
     }
-    for (CFace* pFace : cube.m_faces) {
+    for (CFace* pFace : cube.m_faces)
+    {
         // Outer loops run counter-clockwise about the outward normal.
         EXPECT_GT(pFace->GetOuterLoop()->ComputeArea(pFace->GetNormal(), nullptr), 0.99);
         EXPECT_TRUE(pFace->GetOuterLoop()->IsConvex());
@@ -88,7 +91,8 @@ TEST_F(Face, UnitCubeHoldsEveryRingInvariant)
 
 TEST_F(Face, CubeRoundTripsForFileVersions3000And7000)
 {
-    for (int version : {KORVANTA3_0, KORVANTA7_0}) {
+    for (int version : {KORVANTA3_0, KORVANTA7_0})
+    {
         SCOPED_TRACE(version);
         Topology cube = BuildUnitCube();
         Adopt(cube);
@@ -103,8 +107,10 @@ TEST_F(Face, CubeRoundTripsForFileVersions3000And7000)
         Adopt(copy);
         EXPECT_EQ(RunValidityPass(copy), 0);
         // Every vertex lists its edges in the order the edges were read (the order Gather finds).
-        for (CVertex* pVertex : copy.m_vertices) {
-            for (int k = 1; k < pVertex->CountEdges(); ++k) {
+        for (CVertex* pVertex : copy.m_vertices)
+        {
+            for (int k = 1; k < pVertex->CountEdges(); ++k)
+            {
                 auto before = std::find(copy.m_edges.begin(), copy.m_edges.end(), pVertex->GetEdge(k - 1));
                 auto after = std::find(copy.m_edges.begin(), copy.m_edges.end(), pVertex->GetEdge(k));
                 EXPECT_LT(before, after);
@@ -148,18 +154,21 @@ TEST_F(Face, LoopCountsOutsideTheLimitOrTheStreamAreRefused)
     Topology copy = Gather(read);
     copy.Erase();
     // Beyond the limit, negative, or more loops than bytes left: the archive's exception.
-    for (LONG count : {LONG(100000), LONG(-1), LONG(99999), LONG(70000)}) {
+    for (LONG count : {LONG(100000), LONG(-1), LONG(99999), LONG(70000)})
+    {
         SCOPED_TRACE(count);
         Bytes bad = good;
         Bytes patch = LittleEndian(count);
         std::copy(patch.begin(), patch.end(), bad.begin() + static_cast<std::ptrdiff_t>(offset));
         CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA7_0)));
-        EXPECT_TRUE(LoadFails(bad, [](CArchive& ar) {
-            LONG n = 0;
-            ar >> n;
-            CEntity* pEntity = nullptr;
-            ar >> pEntity;
-        }));
+        EXPECT_TRUE(LoadFails(bad,
+                              [](CArchive& ar)
+                              {
+                                  LONG n = 0;
+                                  ar >> n;
+                                  CEntity* pEntity = nullptr;
+                                  ar >> pEntity;
+                              }));
         CVersionMap::SetCurrentMap(nullptr);
         CEdge::ClearLoadedCurveEdges();
     }
@@ -185,7 +194,8 @@ TEST_F(Face, EnumeratorsWalkTheOuterLoopFirst)
 
     CEnumEdge* pEdges = pFace->EnumEdges();
     CEnumVertex* pVertices = pFace->EnumVertices();
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2; ++pass)
+    {
         std::vector<CEdge*> edges;
         std::vector<CVertex*> vertices;
         CEdge* pEdge = nullptr;
@@ -324,10 +334,12 @@ Bytes OldLayoutTriangle()
     CVertex* c = new CVertex(CPoint3d(0.1, 2.0 / 3.0, 0.3));
     CEdge* edges[] = {new CEdge(a, b, false), new CEdge(b, c, false), new CEdge(c, a, false)};
     auto* pFace = new CFace(3, edges, CPlane(0, 0, 1, -0.3));
-    Bytes bytes = Store([&](CArchive& ar) {
-        ar << LONG(1);
-        COldLayoutWriter(ar).Face(pFace);
-    });
+    Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            ar << LONG(1);
+            COldLayoutWriter(ar).Face(pFace);
+        });
     pFace->Erase();
     for (CEdge* pEdge : edges)
         pEdge->Erase();
@@ -348,13 +360,15 @@ TEST_F(Face, OldestRingLayoutsReadFromAFixture)
     CVersionMap::SetCurrentMap(pMap);
     std::vector<CEntity*> read;
     CEdge::ClearLoadedCurveEdges();
-    Load(fixture, [&](CArchive& ar) {
-        LONG count = 0;
-        ar >> count;
-        CEntity* pEntity = nullptr;
-        ar >> pEntity;
-        read.push_back(pEntity);
-    });
+    Load(fixture,
+         [&](CArchive& ar)
+         {
+             LONG count = 0;
+             ar >> count;
+             CEntity* pEntity = nullptr;
+             ar >> pEntity;
+             read.push_back(pEntity);
+         });
     CEdge::ResolveLoadedCurves(false);
     CVersionMap::SetCurrentMap(nullptr);
 
@@ -367,7 +381,8 @@ TEST_F(Face, OldestRingLayoutsReadFromAFixture)
     ASSERT_EQ(copy.m_vertices.size(), 3u);
     EXPECT_EQ(copy.m_vertices[1]->GetPosition().X(), 1.0 / 3.0);
     EXPECT_EQ(copy.m_vertices[2]->GetPosition().Y(), 2.0 / 3.0);
-    for (CEdge* pEdge : copy.m_edges) {
+    for (CEdge* pEdge : copy.m_edges)
+    {
         EXPECT_EQ(pEdge->GetCurve(), nullptr);
         EXPECT_EQ(pEdge->CountEdgeUses(), 1);
     }
@@ -384,17 +399,22 @@ TEST_F(Face, AFailedReadLeavesNoLinksInEntitiesReadBefore)
     CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA7_0)));
     CEdge* pEdge = nullptr;
     int cause = -1;
-    Load(Bytes(input.begin() + 2, input.end()), [&](CArchive& ar) {
-        LONG count = 0;
-        ar >> count;
-        pEdge = DYNAMIC_DOWNCAST(CEdge, ar.ReadObject(nullptr));
-        try {
-            ar.ReadObject(nullptr);
-        } catch (CArchiveException* e) {
-            cause = e->m_cause;
-            e->Delete();
-        }
-    });
+    Load(Bytes(input.begin() + 2, input.end()),
+         [&](CArchive& ar)
+         {
+             LONG count = 0;
+             ar >> count;
+             pEdge = DYNAMIC_DOWNCAST(CEdge, ar.ReadObject(nullptr));
+             try
+             {
+                 ar.ReadObject(nullptr);
+             }
+             catch (CArchiveException* e)
+             {
+                 cause = e->m_cause;
+                 e->Delete();
+             }
+         });
     CVersionMap::SetCurrentMap(nullptr);
     EXPECT_EQ(cause, CArchiveException::endOfFile);
     ASSERT_NE(pEdge, nullptr);
@@ -426,17 +446,20 @@ TEST_F(Face, ANullFirstLoopReadFromAFileHasNoBounds)
 
 TEST_F(Face, InvalidLoopCountFixturesAreRefused)
 {
-    for (const char* name : {"face_loop_count_100000.bin", "face_loop_count_beyond_stream.bin"}) {
+    for (const char* name : {"face_loop_count_100000.bin", "face_loop_count_beyond_stream.bin"})
+    {
         SCOPED_TRACE(name);
         Bytes bytes = ReadData(std::string("invalid/") + name);
         ASSERT_FALSE(bytes.empty());
         CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA7_0)));
-        EXPECT_TRUE(LoadFails(bytes, [](CArchive& ar) {
-            LONG n = 0;
-            ar >> n;
-            CEntity* pEntity = nullptr;
-            ar >> pEntity;
-        }));
+        EXPECT_TRUE(LoadFails(bytes,
+                              [](CArchive& ar)
+                              {
+                                  LONG n = 0;
+                                  ar >> n;
+                                  CEntity* pEntity = nullptr;
+                                  ar >> pEntity;
+                              }));
         CVersionMap::SetCurrentMap(nullptr);
         CEdge::ClearLoadedCurveEdges();
     }
@@ -444,7 +467,8 @@ TEST_F(Face, InvalidLoopCountFixturesAreRefused)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 using P = CPoint3d;
 
@@ -511,7 +535,8 @@ TEST_F(FaceTopology, ClassifyLoopAnswersItsCodes)
         {"beside", {{12, 4, 0}, {14, 4, 0}, {14, 6, 0}, {12, 6, 0}}, 32},
         {"lifted", {{4, 4, 0.01}, {6, 4, 0.01}, {6, 6, 0.01}, {4, 6, 0.01}}, 16},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::vector<CEdge*> edges;
         for (size_t i = 0; i < c.corners.size(); ++i)
             edges.push_back(E(c.corners[i], c.corners[(i + 1) % c.corners.size()]));
@@ -633,12 +658,14 @@ TEST_F(FaceTopology, SmoothSurfacesFollowSoftEdgesUnlessHiddenGeometryShows)
     // Eight upright facets round the z axis, joined by soft edges.
     const int kFacets = 8;
     std::vector<P> base;
-    for (int i = 0; i < kFacets; ++i) {
+    for (int i = 0; i < kFacets; ++i)
+    {
         double a = 2.0 * 3.141592653589793 * i / kFacets;
         base.push_back(P(std::cos(a), std::sin(a), 0));
     }
     std::vector<CFace*> facets;
-    for (int i = 0; i < kFacets; ++i) {
+    for (int i = 0; i < kFacets; ++i)
+    {
         P a = base[i];
         P b = base[(i + 1) % kFacets];
         P c(b.X(), b.Y(), 1);
@@ -670,7 +697,8 @@ TEST_F(FaceTopology, SmoothSurfacesFollowSoftEdgesUnlessHiddenGeometryShows)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 class FaceUndo : public ::ModelTest
 {

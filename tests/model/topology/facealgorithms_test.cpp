@@ -2,14 +2,14 @@
 
 #include "geometry/ray3d.h"
 #include "geometry/transformation.h"
-#include "model/topology/edge.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/face.h"
-#include "model/materials/facetexturecoords.h"
-#include "model/materials/material.h"
 #include "model/components/component.h"
 #include "model/entity/layer.h"
 #include "model/entity/relationship.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/materials/material.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "tests/support/component_helpers.h"
 #include "tests/support/planartesting.h"
@@ -18,7 +18,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class FaceAlgorithms : public PlanarTest
 {
@@ -39,11 +40,12 @@ TEST_F(FaceAlgorithms, ClassifyPointAndArea)
         int expected;
     };
     const Case cases[] = {
-        {{0.25, 0.25, 0}, 1},     {{1, 1, 0}, 8},       {{1, 0.5, 0}, 2},  {{1.5, 1.5, 0}, 4},
-        {{0.25, 0.25, 0.002}, 16}, {{3, 3, 0}, 8},      {{2, 1, 0}, 2},    {{0.25, 0.25, 0.0005}, 1},
+        {{0.25, 0.25, 0}, 1},      {{1, 1, 0}, 8}, {{1, 0.5, 0}, 2}, {{1.5, 1.5, 0}, 4},
+        {{0.25, 0.25, 0.002}, 16}, {{3, 3, 0}, 8}, {{2, 1, 0}, 2},   {{0.25, 0.25, 0.0005}, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pFace->ClassifyPoint(c.p, 0.001, false), c.expected) << c.p.X() << "," << c.p.Y() << "," << c.p.Z();
+        EXPECT_EQ(pFace->ClassifyPoint(c.p, 0.001, false), c.expected)
+            << c.p.X() << "," << c.p.Y() << "," << c.p.Z();
     EXPECT_DOUBLE_EQ(pFace->GetArea(), 3.0);
     CTransformation twice = CTransformation::Scaling(2.0);
     EXPECT_DOUBLE_EQ(pFace->GetArea(&twice), 12.0);
@@ -65,7 +67,8 @@ TEST_F(FaceAlgorithms, RaysMeetThePlaneAndPickInsideTheLoops)
     EXPECT_TRUE(hit.IsEqual(CPoint3d(1, 1, 0), 1e-12));
     // Too short a ray, a face behind the ray, and a hidden face.
     EXPECT_FALSE(pFace->IntersectPickRay(down, 2.0, hit, 0.001, true));
-    EXPECT_FALSE(pFace->IntersectPickRay(CRay3d(CPoint3d(1, 1, -3), CUnitVector3d(0, 0, -1)), 1e30, hit, 0.001, true));
+    EXPECT_FALSE(
+        pFace->IntersectPickRay(CRay3d(CPoint3d(1, 1, -3), CUnitVector3d(0, 0, -1)), 1e30, hit, 0.001, true));
     pFace->SetHidden(true);
     EXPECT_FALSE(pFace->IntersectPickRay(down, 1e30, hit, 0.001, true));
     EXPECT_TRUE(pFace->IntersectPickRay(down, 1e30, hit, 0.001, false));
@@ -152,7 +155,8 @@ TEST_F(FaceAlgorithms, LayersGoToTheLargerFace)
         {"a larger other face", &walls, &roof, pLarge, &roof},
         {"a smaller other face", &walls, &roof, pSmall, &walls},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CFace* pThis = c.pFrom == pLarge ? pSmall : pLarge;
         pThis->SetLayer(c.pMine);
         c.pFrom->SetLayer(c.pOther);
@@ -171,7 +175,8 @@ TEST_F(FaceAlgorithms, GluedElementsFollowTheFaceTheyStandOn)
     // Two small faces above the left and the right half stand for glued instances.
     CFace* pLeftThing = Square(1, 1, 1);
     CFace* pRightThing = Square(6, 1, 1);
-    auto glue = [&](CFace* pDriven) {
+    auto glue = [&](CFace* pDriven)
+    {
         auto* pRelationship = new CRelationship;
         pRelationship->SetDriving(pFace);
         pRelationship->SetDriven(pDriven);
@@ -262,7 +267,8 @@ TEST_F(FaceGlueTransfer, OpeningsFollowTheirDefinitionsCentre)
         bool bByCentre;
         bool bMoves;
     };
-    for (const Case& c : {Case{"by the opening", false, true}, Case{"by the box centre", true, false}}) {
+    for (const Case& c : {Case{"by the opening", false, true}, Case{"by the box centre", true, false}})
+    {
         SCOPED_TRACE(c.name);
         CFace* pWall = Square(0, 0, 10);
         CFace* pRight = Face({{5.5, 1, 0}, {9.5, 1, 0}, {9.5, 9, 0}, {5.5, 9, 0}});

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "model/entity/entityset.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
-#include "model/entity/entityset.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "tests/support/modeltesting.h"
@@ -12,17 +12,21 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 // Every edge shared by two faces is walked in opposite directions.
 bool IsConsistent(const std::vector<CFace*>& faces)
 {
-    for (CFace* pFace : faces) {
+    for (CFace* pFace : faces)
+    {
         CEnumEdgeUseFace uses(pFace);
         CEdgeUse* pUse = nullptr;
-        while (uses.Next(pUse)) {
+        while (uses.Next(pUse))
+        {
             CEdgeUse* pPartner = pUse->GetPartner();
-            if (pPartner != pUse && pUse->GetEdge()->CountEdgeUses() == 2 && pPartner->IsReversed() == pUse->IsReversed())
+            if (pPartner != pUse && pUse->GetEdge()->CountEdgeUses() == 2 &&
+                pPartner->IsReversed() == pUse->IsReversed())
                 return false;
         }
     }
@@ -60,8 +64,10 @@ TEST_F(Orient, BoxWithMixedFacesTurnsLikeTheSeed)
     m_cube.m_faces[1]->Reverse();
     m_cube.m_faces[2]->OrientConnectedFaces(visited);
     EXPECT_FALSE(IsConsistent(m_cube.m_faces));
-    for (size_t i = 0; i < planes.size(); ++i) {
-        if (i != 1) {
+    for (size_t i = 0; i < planes.size(); ++i)
+    {
+        if (i != 1)
+        {
             EXPECT_TRUE(m_cube.m_faces[i]->GetPlane().IsEqual(planes[i], true, 0.0)) << i;
         }
     }
@@ -81,13 +87,15 @@ TEST_F(Orient, OrientNeighboursMarksAndQueues)
     std::vector<CFace*> queue;
     m_cube.m_faces[0]->OrientNeighbours(queue);
     EXPECT_EQ(queue.size(), 4u);
-    while (!queue.empty()) {
+    while (!queue.empty())
+    {
         CFace* pFace = queue.back();
         queue.pop_back();
         pFace->OrientNeighbours(queue);
     }
     EXPECT_TRUE(IsConsistent(m_cube.m_faces));
-    for (CFace* pFace : m_cube.m_faces) {
+    for (CFace* pFace : m_cube.m_faces)
+    {
         EXPECT_EQ(pFace->GetSearchMark(), 1);
         pFace->SetSearchMark(0);
     }

@@ -4,13 +4,13 @@
 
 #include "foundation/messagelog.h"
 #include "model/components/component.h"
+#include "model/entity/layer.h"
+#include "model/entity/validitypass.h"
+#include "model/materials/material.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/entity/layer.h"
-#include "model/materials/material.h"
-#include "model/entity/validitypass.h"
 #include "model/topology/vertex.h"
 #include "tests/support/merge_helpers.h"
 
@@ -23,7 +23,6 @@ class FaceValidity : public TopologyTest
 {
 public:
     CFace* Square(double x = 0.0) { return Polygon({{x, 0, 0}, {x + 6, 0, 0}, {x + 6, 6, 0}, {x, 6, 0}}); }
-
 
     // The log is read before the expected text is made (making it empties the log).
     static bool Logged(const CString& log, UINT nID, const CString& a, const CString& b)

@@ -5,14 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "model/entity/entity.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "model/undo/versionmap.h"
-#include "foundation/messagelog.h"
-#include "foundation/cexception.h"
-#include "model/entity/entity.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/planartesting.h"
 #include "tests/support/record_helpers.h"
@@ -21,7 +21,8 @@
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Loop : public ModelTest
 {
@@ -80,7 +81,7 @@ TEST_F(Loop, ClassifyPoint)
         int expected;
     };
     const Case cases[] = {
-        {{0.5, 0.5, 0}, kPointInside}, {{1, 0.5, 0}, kPointOnEdge},    {{1, 1, 0}, kPointOnVertex},
+        {{0.5, 0.5, 0}, kPointInside},  {{1, 0.5, 0}, kPointOnEdge},   {{1, 1, 0}, kPointOnVertex},
         {{1.5, 0.5, 0}, kPointOutside}, {{-0.5, 0, 0}, kPointOutside}, {{0.5, 0, 0}, kPointOnEdge},
     };
     for (const Case& c : cases)
@@ -119,7 +120,8 @@ TEST_F(Loop, RingsRoundTripInOrderAndEmptyLoopsStayEmpty)
     ASSERT_EQ(pCopy->CountEdges(), 4);
     CEdgeUse* a = pLoop->GetFirstEdgeUse();
     CEdgeUse* b = pCopy->GetFirstEdgeUse();
-    for (int i = 0; i < 4; ++i, a = a->GetNext(), b = b->GetNext()) {
+    for (int i = 0; i < 4; ++i, a = a->GetNext(), b = b->GetNext())
+    {
         EXPECT_EQ(a->IsReversed(), b->IsReversed());
         EXPECT_EQ(a->GetStart()->GetPosition(), b->GetStart()->GetPosition());
         EXPECT_EQ(b->GetLoop(), pCopy);
@@ -162,7 +164,8 @@ TEST_F(Loop, RingsThatDoNotHoldTogetherAreRefused)
         {"model_record_use_of_another_loop.bin", 0},
         {"model_record_use_outside_its_ring.bin", 6}, // face, loop, use, edge, two vertices
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.m_name);
         const std::vector<uint8_t> input = ReadInvalidInput(c.m_name);
         ASSERT_GT(input.size(), 2u);
@@ -213,7 +216,8 @@ TEST_F(Loop, EdgeUsesJoinAndLeaveTheirRings)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 using P = tavrel::geometry::CPoint3d;
 
@@ -245,7 +249,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
     };
     const Case cases[] = {
         {"split along a diagonal",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
              CEdge* pDiagonal = t.E({0, 0, 0}, {4, 4, 0});
              CLoop* pNew = pLoop->Split(1, &pDiagonal);
@@ -258,7 +263,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "3:ccw 3:ccw uses of the cut 2 opposite"},
         {"split along a two-edge chain",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
              CEdge* chain[] = {t.E({0, 0, 0}, {2, 1, 0}), t.E({2, 1, 0}, {4, 4, 0})};
              CLoop* pNew = pLoop->Split(2, chain);
@@ -268,26 +274,32 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "4:ccw 4:ccw"},
         {"split along a chain that closes on itself",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
-             CEdge* chain[] = {t.E({0, 0, 0}, {1, 1, 0}), t.E({1, 1, 0}, {1, 2, 0}), t.E({1, 2, 0}, {0, 0, 0})};
+             CEdge* chain[] = {t.E({0, 0, 0}, {1, 1, 0}), t.E({1, 1, 0}, {1, 2, 0}),
+                               t.E({1, 2, 0}, {0, 0, 0})};
              return std::string(pLoop->Split(3, chain) == nullptr ? "none " : "made ") + Shape(pLoop);
          },
          "none 4:ccw"},
         {"bridge from the outer loop to a hole",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CFace* pFace = t.Square(0, 0, 4);
              CLoop* pHole = t.Hole(pFace, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
              CEdge* pBridge = t.E({0, 0, 0}, {1, 1, 0});
-             bool bDone = pFace->GetOuterLoop()->Bridge(t.V({0, 0, 0}), pBridge, t.V({1, 1, 0}), pBridge, pHole);
-             std::string s = std::string(bDone ? "bridged " : "refused ") + Shape(pFace->GetOuterLoop()) + " " +
-                             Shape(pHole) + " convex " + std::to_string(pFace->GetOuterLoop()->IsConvex());
+             bool bDone =
+                 pFace->GetOuterLoop()->Bridge(t.V({0, 0, 0}), pBridge, t.V({1, 1, 0}), pBridge, pHole);
+             std::string s = std::string(bDone ? "bridged " : "refused ") + Shape(pFace->GetOuterLoop()) +
+                             " " + Shape(pHole) + " convex " +
+                             std::to_string(pFace->GetOuterLoop()->IsConvex());
              pFace->RemoveLoop(pHole, true);
              return s;
          },
          "bridged 10:ccw - convex 0"},
         {"split at a bridge edge gives back outer loop and hole",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CFace* pFace = t.Square(0, 0, 4);
              CLoop* pHole = t.Hole(pFace, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
              CEdge* pBridge = t.E({0, 0, 0}, {1, 1, 0});
@@ -302,7 +314,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "4:ccw 4:cw inner bridge uses 0"},
         {"split where two lobes run over one edge the same way",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              // a-b is walked twice from a to b: once into the triangle above it, once below.
              P a{0, 0, 0}, b{2, 0, 0}, c{1, 2, 0}, d{1, -2, 0};
              CEdge* ring[] = {t.E(a, b), t.E(b, c), t.E(c, a), t.E(a, b), t.E(b, d), t.E(d, a)};
@@ -318,7 +331,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "3:cw 3:ccw outer"},
         {"split at an edge walked out and back between two lobes",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              auto* pLoop = new CLoop();
              P a{0, 0, 0}, b{2, 0, 0}, c{2, 2, 0}, d{3, 3, 0}, e{5, 3, 0}, f{5, 5, 0}, g{3, 5, 0}, h{0, 2, 0};
              CEdge* ring[] = {t.E(a, b), t.E(b, c), t.E(c, d), t.E(d, e), t.E(e, f),
@@ -334,7 +348,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "4:ccw 4:ccw outer"},
         {"merge across a shared edge",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pLeft = t.Square(0, 0, 4)->GetOuterLoop();
              CLoop* pRight = t.Square(4, 0, 4)->GetOuterLoop();
              CEdge* pShared = t.E({4, 0, 0}, {4, 4, 0});
@@ -344,7 +359,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "merged 6:ccw - shared uses 0"},
         {"merge across a run of two edges",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pLeft = t.Face({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {4, 4, 0}, {0, 4, 0}})->GetOuterLoop();
              CLoop* pRight = t.Face({{4, 0, 0}, {8, 0, 0}, {8, 4, 0}, {4, 4, 0}, {4, 2, 0}})->GetOuterLoop();
              bool bMerged = pLeft->Merge(pRight, t.E({4, 2, 0}, {4, 4, 0}));
@@ -352,15 +368,18 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "merged 6:ccw -"},
         {"merge of two loops over the same edges changes nothing",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pUp = t.Square(0, 0, 4)->GetOuterLoop();
-             CLoop* pDown = t.Face({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, CPlane(0, 0, -1, 0))->GetOuterLoop();
+             CLoop* pDown =
+                 t.Face({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, CPlane(0, 0, -1, 0))->GetOuterLoop();
              bool bMerged = pUp->Merge(pDown, t.E({0, 0, 0}, {4, 0, 0}));
              return std::string(bMerged ? "merged " : "kept ") + Shape(pUp) + " " + Shape(pDown);
          },
          "kept 4:ccw 4:cw"},
         {"spur alone",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              auto* pLoop = new CLoop();
              CEdge* pEdge = t.E({0, 0, 0}, {1, 0, 0});
              auto* pOut = new CEdgeUse(pEdge, 0, nullptr, pLoop);
@@ -372,7 +391,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
          },
          "1 -"},
         {"spur hanging off a corner",
-         [](LoopRing& t) {
+         [](LoopRing& t)
+         {
              CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
              CEdgeUse* pIn = nullptr;
              CEdgeUse* pOutgoing = nullptr;
@@ -390,7 +410,8 @@ TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
     {
         void TestBody() override {}
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Scratch fixture;
         EXPECT_EQ(c.run(fixture), c.expected) << c.name;
     }

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/plane.h"
 #include "foundation/messagelog.h"
-#include "model/topology/edge.h"
+#include "geometry/plane.h"
 #include "model/entity/entityset.h"
+#include "model/topology/edge.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Vertex : public ModelTest
 {
@@ -83,7 +84,8 @@ TEST_F(Vertex, FitPlane)
         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 1},
         {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.01}}, 3},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CEntitySet set;
         std::vector<CVertex*> vertices;
         for (const CPoint3d& p : c.points)

@@ -26,7 +26,8 @@
 #include "platform/files.h"
 #include "tests/support/model_helpers.h"
 
-namespace {
+namespace
+{
 
 // Keeps the events of the listener list and the codes of "Undo Notification" in one journal.
 class Journal : public CDBListener, public IObserver
@@ -50,7 +51,10 @@ public:
     }
     void OnModelEvent(CKorvantaModel*) override { Add("model"); }
     void OnModelDestroyed(CKorvantaModel*) override { Add("destroyed"); }
-    void OnNotify(const char*, void* data) override { Add("notification " + std::to_string(*static_cast<int*>(data))); }
+    void OnNotify(const char*, void* data) override
+    {
+        Add("notification " + std::to_string(*static_cast<int*>(data)));
+    }
 
     void Add(const std::string& text) { events.push_back(text); }
     std::vector<std::string> Take()
@@ -233,7 +237,8 @@ TEST_F(UndoManagerTest, StackDepthDropsTheOldestAndMovesTheSaveMarks)
     }
     m_pUndo->MarkSaved();
     m_pUndo->NoteFileSaved();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         m_pUndo->StartOperation(20001);
         pElement->SetHidden(i % 2 == 0);
         m_pUndo->CommitOperation(3, true);
@@ -275,8 +280,8 @@ TEST_F(UndoManagerTest, LinkedOperationsUndoAndRedoAsOne)
     EXPECT_FALSE(pElement->IsHiddenFlag());
     EXPECT_FALSE(pElement->IsSoft());
     EXPECT_EQ(m_pUndo->GetUndoStackSize(), 0);
-    EXPECT_EQ(m_journal.Take(), (Events{"begin 2", "changed", "end 2 3", "begin 2", "changed", "end 2 3",
-                                        "notification 2"}));
+    EXPECT_EQ(m_journal.Take(),
+              (Events{"begin 2", "changed", "end 2 3", "begin 2", "changed", "end 2 3", "notification 2"}));
     m_pUndo->Redo();
     EXPECT_TRUE(pElement->IsHiddenFlag());
     EXPECT_TRUE(pElement->IsSoft());
@@ -388,7 +393,8 @@ TEST_F(UndoManagerTest, TheLogNamesOperationsAndSerials)
         text = content.str();
         CString name;
         name.LoadString(20001);
-        std::string expected = "Start(" + name.ToUTF8() + ")Commit(" + std::to_string(serial) + ")\nFile Save\n";
+        std::string expected =
+            "Start(" + name.ToUTF8() + ")Commit(" + std::to_string(serial) + ")\nFile Save\n";
         EXPECT_EQ(text, expected);
     }
     // In the user's private temporary folder, no longer straight in /tmp.
@@ -414,7 +420,8 @@ public:
         setenv("TMPDIR", (m_prefsDir / "tmp").c_str(), 1);
         std::filesystem::create_directories(m_prefsDir / "tmp");
         m_savedResources = platform::Bundle::main().resourcePath();
-        platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / "model" / "undo_strings");
+        platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / "model" /
+                                                 "undo_strings");
         WriteProfileBool(u"Undo", u"Logging", TRUE);
         CNotificationCenter::GetInstance()->AddObserver("Undo Notification", this);
     }
@@ -479,7 +486,8 @@ public:
     void Toggle() { m_pElement->SetHidden(!m_pElement->IsHiddenFlag()); }
     std::string Expand(std::string text) const
     {
-        for (int k = 9; k >= 0; --k) {
+        for (int k = 9; k >= 0; --k)
+        {
             const std::string mark = "#" + std::to_string(k);
             for (size_t at; (at = text.find(mark)) != std::string::npos;)
                 text.replace(at, mark.size(), std::to_string(m_base + k));
@@ -508,11 +516,13 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
     };
     const Case cases[] = {
         {"depth 2 drops the oldest and moves both save depths",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.m_pUndo->SetStackDepth(2);
              t.m_pUndo->MarkSaved();
              t.m_pUndo->NoteFileSaved();
-             for (int i = 0; i < 3; ++i) {
+             for (int i = 0; i < 3; ++i)
+             {
                  t.Start(20001);
                  t.Toggle();
                  t.m_pUndo->CommitOperation(3, true);
@@ -521,24 +531,30 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              EXPECT_EQ(t.m_pUndo->GetFileSaveDepth(), -1);
              EXPECT_EQ(t.m_pUndo->GetSaveMark(), -1);
          },
-         "File Save\nStart(Change)Commit(#0)\nStart(Change)Commit(#1)\nStart(Change)Commit(#2)\n~UndoOp(#0)\n",
+         "File "
+         "Save\nStart(Change)Commit(#0)\nStart(Change)Commit(#1)\nStart(Change)Commit(#2)\n~UndoOp(#0)\n",
          {0, 0, 0}},
         {"an empty commit is discarded with code 4",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Start(20001);
              EXPECT_EQ(t.m_pUndo->CommitOperation(3, true), 0u);
              EXPECT_EQ(t.m_pUndo->GetUndoStackSize(), 0);
          },
-         "Start(Change)Commit(#0)\n", {4}},
+         "Start(Change)Commit(#0)\n",
+         {4}},
         {"an empty commit with 0x400 is kept with code 0",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Start(20001);
              EXPECT_EQ(t.m_pUndo->CommitOperation(kUndoKeepEmpty | 3, true), t.m_base);
              EXPECT_EQ(t.m_pUndo->GetUndoStackSize(), 1);
          },
-         "Start(Change)Commit(#0)\n", {0}},
+         "Start(Change)Commit(#0)\n",
+         {0}},
         {"an append links the operation before until it commits empty",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Start(20001);
              t.Toggle();
              t.m_pUndo->CommitOperation(3, true);
@@ -547,9 +563,11 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              t.m_pUndo->CommitOperation(3, true);
              EXPECT_FALSE(t.m_pUndo->GetUndoOperation()->IsLinkedToNext());
          },
-         "Start(Change)Commit(#0)\nStart(Move)Commit(#1)\n", {0, 4}},
+         "Start(Change)Commit(#0)\nStart(Move)Commit(#1)\n",
+         {0, 4}},
         {"a linked pair undoes and redoes as one step",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Start(20001);
              t.Toggle();
              t.m_pUndo->CommitOperation(3, true);
@@ -563,10 +581,12 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              EXPECT_TRUE(t.m_pElement->IsHiddenFlag());
              EXPECT_TRUE(t.m_pElement->IsSoft());
          },
-         "Start(Change)Commit(#0)\nStart(Move)Commit(#1)\nUndo(Move)\nUndo(Change)\nRedo(Change)\nRedo(Move)\n",
+         "Start(Change)Commit(#0)\nStart(Move)Commit(#1)\nUndo(Move)\nUndo(Change)\nRedo(Change)\nRedo(Move)"
+         "\n",
          {0, 0, 2, 3}},
         {"OpenOperation resumes the last operation of its name",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Open(20002);
              t.Toggle();
              t.m_pUndo->CommitOperation(3, true);
@@ -578,9 +598,11 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              EXPECT_FALSE(t.m_pElement->IsHiddenFlag());
              EXPECT_FALSE(t.m_pElement->IsSoft());
          },
-         "Open(Move)Commit(#0)\nOpen(Move)Commit(#0)\nUndo(Move)\n", {0, 0, 2}},
+         "Open(Move)Commit(#0)\nOpen(Move)Commit(#0)\nUndo(Move)\n",
+         {0, 0, 2}},
         {"an entity created and erased in one operation leaves it empty",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              CUndoOperation* pOperation = t.Start(20003);
              auto* pElement = new CDrawingElement;
              t.m_pLogged->GetRootComponent()->AddEntity(pElement);
@@ -589,9 +611,11 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              EXPECT_TRUE(pOperation->IsEmpty());
              EXPECT_EQ(t.m_pUndo->CommitOperation(3, true), 0u);
          },
-         "Start(Paint)Commit(#0)\n", {4}},
+         "Start(Paint)Commit(#0)\n",
+         {4}},
         {"two changes of one entity make one record with the first snapshot",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Start(20001);
              t.Toggle();
              t.m_pElement->SetSoft(true);
@@ -603,9 +627,11 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              t.m_pUndo->Redo();
              EXPECT_TRUE(t.m_pElement->IsSoft());
          },
-         "Start(Change)Commit(#0)\nUndo(Change)\nRedo(Change)\n", {0, 2, 3}},
+         "Start(Change)Commit(#0)\nUndo(Change)\nRedo(Change)\n",
+         {0, 2, 3}},
         {"MarkSaved, a commit and its undo leave the model saved",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.m_pUndo->MarkSaved();
              t.Start(20001);
              t.Toggle();
@@ -614,17 +640,21 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              t.m_pUndo->Undo();
              EXPECT_FALSE(t.m_pUndo->IsModifiedSinceSave());
          },
-         "Start(Change)Commit(#0)\nUndo(Change)\n", {0, 2}},
+         "Start(Change)Commit(#0)\nUndo(Change)\n",
+         {0, 2}},
         {"an abort rolls back",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Start(20001);
              t.Toggle();
              t.m_pUndo->AbortOperation(3, true);
              EXPECT_FALSE(t.m_pElement->IsHiddenFlag());
          },
-         "Start(Change)Abort\n", {1}},
+         "Start(Change)Abort\n",
+         {1}},
         {"operation 20008 is not logged when opened or committed",
-         [](UndoLogTest& t) {
+         [](UndoLogTest& t)
+         {
              t.Open(20008);
              t.Toggle();
              t.m_pUndo->CommitOperation(3, true);
@@ -632,9 +662,11 @@ TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
              t.Toggle();
              t.m_pUndo->CommitOperation(3, true);
          },
-         "Start(Quiet)", {0, 0}},
+         "Start(Quiet)",
+         {0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         BeginModel();
         ASSERT_TRUE(m_pUndo->IsLogOpen());
@@ -716,7 +748,8 @@ TEST_F(UndoManagerTest, ChangeEventsFollowEntityIds)
     std::vector<CDrawingElement*> elements;
     {
         CUndoSuspend suspend(true);
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 24; ++i)
+        {
             elements.push_back(new CDrawingElement);
             m_pRoot->AddElement(elements.back());
         }

@@ -4,11 +4,11 @@
 
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionpoint.h"
-#include "model/entity/dbtalker.h"
 #include "model/components/definitionlist.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
+#include "model/entity/dbtalker.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "tests/support/model_helpers.h"
@@ -16,7 +16,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class OpenCloseListener : public CDBListener
 {
@@ -35,7 +36,8 @@ protected:
     {
         CUndoSuspend suspend(true);
         CString name(pszName);
-        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+        CComponentDefinition* pDefinition =
+            CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
         m_pModel->GetRootComponent()->GetDefinitions()->AddDefinition(pDefinition, false);
         return pDefinition;
     }
@@ -66,7 +68,8 @@ TEST_F(EditingPathTest, OpeningMovesTheContentsAndUndoMovesThemBack)
         CUndoSuspend suspend(true);
         pDefinition->AddElement(pPoint);
     }
-    CComponentInstance* pInstance = Place(pDefinition, m_pModel->GetRootComponent(), CVector3d(10.0, 0.0, 0.0));
+    CComponentInstance* pInstance =
+        Place(pDefinition, m_pModel->GetRootComponent(), CVector3d(10.0, 0.0, 0.0));
     OpenCloseListener listener;
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->AddListener(&listener);
@@ -101,7 +104,8 @@ TEST_F(EditingPathTest, NestedOpensUndoInnermostFirst)
 {
     CComponentDefinition* pOuter = Define(u"E");
     CComponentDefinition* pInner = Define(u"D");
-    CComponentInstance* pOuterInstance = Place(pOuter, m_pModel->GetRootComponent(), CVector3d(1.0, 0.0, 0.0));
+    CComponentInstance* pOuterInstance =
+        Place(pOuter, m_pModel->GetRootComponent(), CVector3d(1.0, 0.0, 0.0));
     CComponentInstance* pInnerInstance = Place(pInner, pOuter, CVector3d(0.0, 1.0, 0.0));
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->StartOperation(1);

@@ -6,7 +6,8 @@
 
 #include "tests/support/model_helpers.h"
 
-namespace {
+namespace
+{
 
 class VersionInfoTest : public ::testing::Test
 {
@@ -22,10 +23,11 @@ TEST_F(VersionInfoTest, DefaultRecordFollowsTheFileVersionBeingWritten)
         int major, minor, build;
     };
     const Case cases[] = {
-        {KORVANTA3_0, 3, 0, 1}, {KORVANTA4_0, 4, 0, 1}, {KORVANTA5_0, 5, 0, 1},
+        {KORVANTA3_0, 3, 0, 1}, {KORVANTA4_0, 4, 0, 1},    {KORVANTA5_0, 5, 0, 1},
         {KORVANTA6_0, 6, 0, 1}, {KORVANTA7_0, 7, 1, 6978},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CVersionInfo::SetFileVersion(c.fileVersion);
         EXPECT_EQ(CVersionInfo::GetFileVersion(), c.fileVersion);
         CVersionInfo info;
@@ -48,7 +50,8 @@ TEST_F(VersionInfoTest, VersionNumbersCapMinorAndBuildFromAbove)
     EXPECT_EQ(CVersionInfo::MakeVersionNumber(1, 1500, 2), 1999002);
     EXPECT_EQ(CVersionInfo::MakeVersionNumber(2, -5, -1), 1994999);
     // Hostile records: no overflow, the order still holds.
-    EXPECT_EQ(CVersionInfo::MakeVersionNumber(INT_MAX, INT_MAX, INT_MAX), int64_t{INT_MAX} * 1000000 + 999999);
+    EXPECT_EQ(CVersionInfo::MakeVersionNumber(INT_MAX, INT_MAX, INT_MAX),
+              int64_t{INT_MAX} * 1000000 + 999999);
     EXPECT_EQ(CVersionInfo::MakeVersionNumber(INT_MIN, INT_MIN, INT_MIN),
               int64_t{INT_MIN} * 1000000 + int64_t{INT_MIN} * 1000 + INT_MIN);
     EXPECT_GT(CVersionInfo::MakeVersionNumber(3000, 0, 0), CVersionInfo::MakeVersionNumber(7, 1, 6978));
@@ -71,7 +74,8 @@ TEST_F(VersionInfoTest, StoredAsBracedText)
     CVersionInfo info;
     Bytes bytes = StoreBytes([&](CArchive& ar) { info.Serialize(ar); });
     Bytes expected = {0xFF, 0xFE, 0xFF, 0x0A};
-    for (char ch : std::string("{7.1.6978}")) {
+    for (char ch : std::string("{7.1.6978}"))
+    {
         expected.push_back(static_cast<BYTE>(ch));
         expected.push_back(0);
     }
@@ -101,7 +105,8 @@ TEST_F(VersionInfoTest, ReadingStopsAtTheFirstMismatch)
         {u"{99999999999.1.2}", u"2147483647.1.2"},
         {u"{-99999999999.1.2}", u"-2147483648.1.2"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Bytes bytes = StoreBytes([&](CArchive& ar) { ar << CString(c.text); });
         CVersionInfo info;
         LoadBytes(bytes, [&](CArchive& ar) { info.Serialize(ar); });

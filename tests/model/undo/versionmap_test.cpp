@@ -12,11 +12,12 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
 #include "model/materials/material.h"
-#include "model/undo/versioninfo.h"
 #include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
 #include "tests/support/model_helpers.h"
 
-namespace {
+namespace
+{
 
 class VersionMapTest : public ::testing::Test
 {
@@ -28,7 +29,8 @@ protected:
 void AppendString(Bytes& bytes, const std::string& text)
 {
     bytes.insert(bytes.end(), {0xFF, 0xFE, 0xFF, static_cast<BYTE>(text.size())});
-    for (char ch : text) {
+    for (char ch : text)
+    {
         bytes.push_back(static_cast<BYTE>(ch));
         bytes.push_back(0);
     }
@@ -60,15 +62,19 @@ TEST_F(VersionMapTest, SchemasOfTheEntityClassesPerFileVersion)
         {RUNTIME_CLASS(CComponent), 11, 11, 11, 11, 11},
         {RUNTIME_CLASS(CMaterial), 12, 12, 12, 12, 12},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const long long expected[] = {c.v3, c.v4, c.v5, c.v6, c.v7};
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 5; ++i)
+        {
             const CVersionMap* pMap = CVersionMap::GetVersionMap(KORVANTA3_0 + 1000 * i);
             ASSERT_NE(pMap, nullptr);
-            EXPECT_EQ(pMap->Find(c.pClass->m_lpszClassName), expected[i]) << c.pClass->m_lpszClassName << " V" << 3 + i;
+            EXPECT_EQ(pMap->Find(c.pClass->m_lpszClassName), expected[i])
+                << c.pClass->m_lpszClassName << " V" << 3 + i;
         }
         // Without a current map a persistent class reads by its own record's schema.
-        if (c.pClass->m_wSchema != 0xFFFF) {
+        if (c.pClass->m_wSchema != 0xFFFF)
+        {
             EXPECT_EQ(CVersionMap::GetClassVersion(c.pClass), static_cast<UINT>(c.v7));
             EXPECT_EQ(c.pClass->m_wSchema, VERSIONABLE_SCHEMA | static_cast<UINT>(c.v7));
         }
@@ -153,10 +159,12 @@ TEST_F(VersionMapTest, MapCutShortIsAnArchiveError)
         bytes.push_back(static_cast<BYTE>(ch));
     AppendString(bytes, "CEntity");
     int cause = -1;
-    try {
+    try
+    {
         ReadMap(bytes);
     }
-    catch (CArchiveException* e) {
+    catch (CArchiveException* e)
+    {
         cause = e->m_cause;
         e->Delete();
     }
@@ -175,9 +183,11 @@ TEST_F(VersionMapTest, EveryMapHoldsTheWholeTableInByteOrder)
         {KORVANTA3_0, 45, 1439}, {KORVANTA4_0, 51, 1643}, {KORVANTA5_0, 51, 1643},
         {KORVANTA6_0, 55, 1791}, {KORVANTA7_0, 55, 1791},
     };
-    void (*const stores[])(CArchive&) = {CVersionMap::StoreV3Map, CVersionMap::StoreV4Map, CVersionMap::StoreV5Map,
-                                         CVersionMap::StoreV6Map, CVersionMap::StoreV7Map};
-    for (int i = 0; i < 5; ++i) {
+    void (*const stores[])(CArchive&) = {CVersionMap::StoreV3Map, CVersionMap::StoreV4Map,
+                                         CVersionMap::StoreV5Map, CVersionMap::StoreV6Map,
+                                         CVersionMap::StoreV7Map};
+    for (int i = 0; i < 5; ++i)
+    {
         const Case& c = cases[i];
         const CVersionMap* pMap = CVersionMap::GetVersionMap(c.fileVersion);
         ASSERT_NE(pMap, nullptr);
@@ -190,7 +200,8 @@ TEST_F(VersionMapTest, EveryMapHoldsTheWholeTableInByteOrder)
         EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x0B, 0x00}));
         size_t at = 17;
         std::vector<std::pair<std::string, LONG>> pairs;
-        while (at + 4 <= bytes.size()) {
+        while (at + 4 <= bytes.size())
+        {
             ASSERT_EQ(bytes[at], 0xFF);
             ASSERT_EQ(bytes[at + 1], 0xFE);
             ASSERT_EQ(bytes[at + 2], 0xFF);
@@ -240,7 +251,8 @@ TEST_F(VersionMapTest, StoredMapsMatchTheHandBuiltRecords)
         {"versionmap_v3.bin", CVersionMap::StoreV3Map, KORVANTA3_0},
         {"versionmap_v7.bin", CVersionMap::StoreV7Map, KORVANTA7_0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const Bytes fixture = ReadFixture(c.fixture);
         ASSERT_FALSE(fixture.empty()) << c.fixture;
         EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.store(ar); }), fixture) << c.fixture;
@@ -250,10 +262,12 @@ TEST_F(VersionMapTest, StoredMapsMatchTheHandBuiltRecords)
         delete pRead;
     }
     int cause = -1;
-    try {
+    try
+    {
         ReadMap(ReadInvalidFixture("versionmap_no_terminator.bin"));
     }
-    catch (CArchiveException* e) {
+    catch (CArchiveException* e)
+    {
         cause = e->m_cause;
         e->Delete();
     }
@@ -265,10 +279,12 @@ TEST_F(VersionMapTest, EachClassRegistersTheTableSchemas)
     const std::vector<const CSchemaRegistration*>& registrations = CSchemaRegistration::GetAll();
     ASSERT_FALSE(registrations.empty());
     std::set<std::string> registered;
-    for (const CSchemaRegistration* pRegistration : registrations) {
+    for (const CSchemaRegistration* pRegistration : registrations)
+    {
         const char* name = pRegistration->m_pClass->m_lpszClassName;
         EXPECT_TRUE(registered.insert(name).second) << name << " registers twice";
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 5; ++i)
+        {
             const CVersionMap* pMap = CVersionMap::GetVersionMap(KORVANTA3_0 + 1000 * i);
             EXPECT_EQ(pMap->Find(name), pRegistration->m_schemas[i]) << name << " V" << 3 + i;
         }
@@ -276,11 +292,14 @@ TEST_F(VersionMapTest, EachClassRegistersTheTableSchemas)
     // Every persistent class of the table that is linked in registers, and its class record carries
     // the V7 schema as a versionable schema.
     const CVersionMap* pV7 = CVersionMap::GetVersionMap(KORVANTA7_0);
-    for (const CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr; pClass = pClass->m_pNextClass) {
+    for (const CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr;
+         pClass = pClass->m_pNextClass)
+    {
         long long v7 = pV7->Find(pClass->m_lpszClassName);
         if (v7 < 0)
             continue;
-        EXPECT_TRUE(registered.count(pClass->m_lpszClassName)) << pClass->m_lpszClassName << " does not register";
+        EXPECT_TRUE(registered.count(pClass->m_lpszClassName))
+            << pClass->m_lpszClassName << " does not register";
         EXPECT_EQ(pClass->m_wSchema, VERSIONABLE_SCHEMA | static_cast<UINT>(v7)) << pClass->m_lpszClassName;
         EXPECT_EQ(CVersionMap::GetClassVersion(pClass), static_cast<UINT>(v7)) << pClass->m_lpszClassName;
     }
@@ -289,7 +308,8 @@ TEST_F(VersionMapTest, EachClassRegistersTheTableSchemas)
 TEST_F(VersionMapTest, ClassVersionsFollowTheCurrentMap)
 {
     CVersionMap::SetCurrentMap(nullptr);
-    CRuntimeClass renderingOptions = {"CRenderingOptions", 0, VERSIONABLE_SCHEMA | 35, nullptr, nullptr, nullptr};
+    CRuntimeClass renderingOptions = {
+        "CRenderingOptions", 0, VERSIONABLE_SCHEMA | 35, nullptr, nullptr, nullptr};
     CRuntimeClass camera = {"CCamera", 0, VERSIONABLE_SCHEMA | 5, nullptr, nullptr, nullptr};
     EXPECT_EQ(CVersionMap::GetClassVersion(&renderingOptions), 35u);
     EXPECT_EQ(CVersionMap::GetClassVersion(RUNTIME_CLASS(CVertex)), 0u);
@@ -308,24 +328,17 @@ TEST_F(VersionMapTest, NewerFileTest)
         bool newer;
     };
     const Case cases[] = {
-        {"CCircularArc", 99, false},
-        {"CHiddenEntities", 5, false},
-        {"CExportOptions", 0, false},
-        {"CNoSuchClass", 0, true},
-        {"CEntity", 3, false},
-        {"CEntity", 4, true},
-        {"CDrawingElement", 9, false},
-        {"CDrawingElement", 10, true},
-        {"CRenderingOptions", 36, true},
-        {"CRenderingOptions", 35, false},
-        {"CBackgroundImage", 9, false},
-        {"CWatermarkManager", 3, true},
+        {"CCircularArc", 99, false},      {"CHiddenEntities", 5, false},  {"CExportOptions", 0, false},
+        {"CNoSuchClass", 0, true},        {"CEntity", 3, false},          {"CEntity", 4, true},
+        {"CDrawingElement", 9, false},    {"CDrawingElement", 10, true},  {"CRenderingOptions", 36, true},
+        {"CRenderingOptions", 35, false}, {"CBackgroundImage", 9, false}, {"CWatermarkManager", 3, true},
         {"CHiddenEntity", 0, true}, // only the exact exempt names
     };
     EXPECT_FALSE(CVersionMap::HasNewerClasses(nullptr));
     CVersionMap empty;
     EXPECT_FALSE(CVersionMap::HasNewerClasses(&empty));
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CRuntimeClass record = {c.name, 0, 0, nullptr, nullptr, nullptr};
         CVersionMap map;
         map.SetClassVersion(&record, c.schema);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/line3d.h"
-#include "geometry/ray3d.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -13,12 +11,14 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/korvanta/Ray.h"
 #include "engine/sg/qxAttrSet.h"
+#include "geometry/line3d.h"
+#include "geometry/ray3d.h"
 #include "model/components/component.h"
-#include "model/topology/constructionline.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "model/topology/constructionline.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

@@ -9,8 +9,8 @@
 #include "engine/korvanta/AutoTransform.h"
 #include "engine/sg/qxAttrSet.h"
 #include "model/components/component.h"
-#include "model/topology/constructionpoint.h"
 #include "model/options/renderingoptions.h"
+#include "model/topology/constructionpoint.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

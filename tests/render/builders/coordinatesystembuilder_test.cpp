@@ -10,8 +10,8 @@
 #include "engine/korvanta/Ray.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
-#include "model/root/korvantamodel.h"
 #include "model/components/sketchcs.h"
+#include "model/root/korvantamodel.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

@@ -14,10 +14,10 @@
 #include "engine/math/qxVolume.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/edge.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "tests/render/pipeline_helpers.h"
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/boundingbox.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRegistry.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -15,15 +14,16 @@
 #include "engine/math/qxPlane.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxGeometry.h"
+#include "geometry/boundingbox.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/materials/facetexturecoords.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "tests/render/pipeline_helpers.h"
 

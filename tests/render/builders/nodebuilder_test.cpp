@@ -9,11 +9,11 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/edge.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "tests/render/pipeline_helpers.h"
 

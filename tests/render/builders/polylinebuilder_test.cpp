@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/materialnotification.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -14,13 +13,14 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrSet.h"
-#include "render/rendercontext.h"
+#include "foundation/materialnotification.h"
 #include "model/components/component.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
-#include "model/topology/polyline3d.h"
 #include "model/options/renderingoptions.h"
+#include "model/topology/polyline3d.h"
+#include "render/rendercontext.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/plane.h"
-#include "geometry/tolerance.h"
-#include "geometry/transformation.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -17,17 +14,20 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrSet.h"
-#include "render/primitive.h"
-#include "render/rendercontext.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/topology/vertex.h"
+#include "render/primitive.h"
+#include "render/rendercontext.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

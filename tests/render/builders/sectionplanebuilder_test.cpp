@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/plane.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -16,10 +15,11 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxTransform.h"
+#include "geometry/plane.h"
 #include "model/components/component.h"
-#include "model/topology/constructionpoint.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/constructionpoint.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

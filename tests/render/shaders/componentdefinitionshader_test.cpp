@@ -9,13 +9,13 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxFrustCullTraversal.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "render/attributefactory.h"
 #include "render/shaders/componentinstancegroupshader.h"
 #include "render/shaders/rootcomponentshader.h"
-#include "model/components/componentdefinition.h"
-#include "model/components/componentinstance.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

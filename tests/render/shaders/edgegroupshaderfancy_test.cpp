@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/plane.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "render/builders/edgebuilder.h"
+#include "geometry/plane.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/options/renderingoptions.h"
 #include "model/topology/vertex.h"
+#include "render/builders/edgebuilder.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

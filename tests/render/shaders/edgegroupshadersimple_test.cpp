@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/plane.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxCullFaceAttr.h"
@@ -14,19 +13,20 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "render/attributefactory.h"
-#include "render/builders/edgebuilder.h"
-#include "render/shaders/edgegraphshader.h"
-#include "render/shaders/shaderhelper.h"
+#include "geometry/plane.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "render/attributefactory.h"
+#include "render/builders/edgebuilder.h"
+#include "render/shaders/edgegraphshader.h"
+#include "render/shaders/shaderhelper.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics

@@ -5,24 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/materialnotification.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
-#include "render/builders/facebuilder.h"
+#include "foundation/materialnotification.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
-#include "model/materials/dib.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
-#include "model/options/renderingoptions.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
+#include "render/builders/facebuilder.h"
 #include "tests/render/faceframe_helpers.h"
 
 namespace korvanta::graphics

@@ -11,13 +11,13 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
+#include "model/entity/relationship.h"
 #include "model/materials/dib.h"
-#include "model/topology/face.h"
 #include "model/materials/image.h"
 #include "model/materials/material.h"
-#include "model/entity/relationship.h"
-#include "model/options/renderingoptions.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/face.h"
 #include "tests/render/faceframe_helpers.h"
 
 namespace korvanta::graphics

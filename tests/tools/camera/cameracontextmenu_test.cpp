@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "view/commands/command.h"
-#include "model/root/activeview.h"
-#include "view/document/shellservices.h"
-#include "view/toolmanager.h"
 #include "foundation/profile.h"
+#include "model/root/activeview.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/menu.h"
 #include "tests/support/boxscene.h"
 #include "tools/camera/cameratools.h"
+#include "view/commands/command.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -10,18 +10,18 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/profile.h"
 #include "model/root/activeview.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
+#include "platform/clock.h"
+#include "tests/support/boxscene.h"
+#include "tools/camera/cameratools.h"
 #include "view/document/shellservices.h"
 #include "view/textprovider.h"
 #include "view/toolmanager.h"
 #include "view/viewanalysers.h"
 #include "view/viewinfo.h"
-#include "foundation/profile.h"
-#include "model/undo/undomanager.h"
-#include "model/scenes/viewdefinition.h"
-#include "platform/clock.h"
-#include "tests/support/boxscene.h"
-#include "tools/camera/cameratools.h"
 #include "viewapi/ianimation.h"
 
 using tavrel::geometry::CPoint3d;
@@ -133,8 +133,8 @@ TEST_F(CameraToolTest, ZoomAndPanDragsKeepTheGrabbedPointUnderTheCursor)
         int dy;
     };
     const Case cases[] = {
-        {new CCameraZoomTool, 10509, kLeft, 0, 24},   // out
-        {new CCameraZoomTool, 10509, kLeft, 0, -36},  // in
+        {new CCameraZoomTool, 10509, kLeft, 0, 24},  // out
+        {new CCameraZoomTool, 10509, kLeft, 0, -36}, // in
         {new CCameraOrbitTool(false), 10508, kLeft | kShift, 20, 10},
         {new CCameraDollyTool, 10523, kLeft, -30, 15},
     };
@@ -147,7 +147,8 @@ TEST_F(CameraToolTest, ZoomAndPanDragsKeepTheGrabbedPointUnderTheCursor)
         // A zoom keeps the model point under the cursor where the drag ends; a pan carries the point
         // grabbed at the press along.
         const bool bZoom = c.id == 10509;
-        const CPoint3d point = bZoom ? scene.view.PickPointUnderPixel(end) : kvtest::BoxScene::FrontCentroid();
+        const CPoint3d point =
+            bZoom ? scene.view.PickPointUnderPixel(end) : kvtest::BoxScene::FrontCentroid();
         CPoint3d before;
         scene.view.ModelToScreen(point, &before);
         const double depth0 = (point - Camera().GetEye()).Dot(CVector3d(Camera().GetDirection()));
@@ -189,10 +190,10 @@ TEST_F(CameraToolTest, TypedFieldsOfViewSwitchTheDisplayUnitAndKeepIt)
     const double fiftyMillimetres = 2.0 * std::atan(18.0 / 50.0) * 180.0 / std::numbers::pi;
     const Step steps[] = {
         {u"50mm", fiftyMillimetres, 1},
-        {u"5mm", 120.0, 1},          // 2 atan(3.6) is about 149 degrees
+        {u"5mm", 120.0, 1}, // 2 atan(3.6) is about 149 degrees
         {u"30deg", 30.0, 0},
-        {u"45", 45.0, 0},            // a bare number in the display unit
-        {u"wide", 45.0, 0},          // unreadable: nothing changes
+        {u"45", 45.0, 0},   // a bare number in the display unit
+        {u"wide", 45.0, 0}, // unreadable: nothing changes
         {u"0.5deg", 1.0, 0},
     };
     {

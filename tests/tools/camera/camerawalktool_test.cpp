@@ -4,18 +4,18 @@
 
 #include <cmath>
 
-#include "model/root/activeview.h"
-#include "view/document/shellservices.h"
-#include "view/toolmanager.h"
-#include "model/draw/cameratransition.h"
 #include "geometry/line3d.h"
 #include "model/components/component.h"
+#include "model/draw/cameratransition.h"
 #include "model/entity/instancepath.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
@@ -89,7 +89,8 @@ TEST_F(WalkToolTest, TheUpArrowWalksForwardAtFourTenthsOfAQuarterOfTheScaleASeco
         Frame(pTool);
         const CPoint3d after = Camera().GetEye();
         // The virtual wall clock keeps about seven digits of a tenth of a second.
-        EXPECT_NEAR(after.m_y - before.m_y, expected, 1e-5 * expected) << "frame " << i << " at " << before.m_y;
+        EXPECT_NEAR(after.m_y - before.m_y, expected, 1e-5 * expected)
+            << "frame " << i << " at " << before.m_y;
         EXPECT_NEAR(after.m_z, 1.5, 1e-9);
         EXPECT_NEAR(after.m_x, 1.0, 1e-9);
     }
@@ -167,4 +168,3 @@ TEST_F(WalkToolTest, ParallelViewsOnlyHintAndAnotherAnimationTakesTheSlotCleanly
     EXPECT_EQ(scene.view.GetCurrentAnimationObject(), static_cast<IAnimation*>(pOther));
     scene.view.SetAnimation(nullptr);
 }
-

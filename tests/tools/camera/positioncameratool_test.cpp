@@ -4,18 +4,18 @@
 
 #include <GL/gl.h>
 
-#include "viewapi/ianimation.h"
-#include "view/document/shellservices.h"
-#include "view/toolmanager.h"
-#include "geometry/tolerance.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/unitsoptions.h"
-#include "model/scenes/camera.h"
+#include "geometry/tolerance.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpointfinder.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "viewapi/ianimation.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;

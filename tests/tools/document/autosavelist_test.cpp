@@ -9,7 +9,8 @@ using autosave_list::Entries;
 
 TEST(AutoSaveListTest, SplitAndJoinKeepTheStoredText)
 {
-    const std::u16string texts[] = {u"", u"a", u"a;b", u";b", u"a;", u";;", u"/x/AutoSave_a.kvr;/y/AutoSave_b.kvr"};
+    const std::u16string texts[] = {
+        u"", u"a", u"a;b", u";b", u"a;", u";;", u"/x/AutoSave_a.kvr;/y/AutoSave_b.kvr"};
     for (const std::u16string& text : texts)
         EXPECT_EQ(autosave_list::Join(autosave_list::Split(text)), text);
     EXPECT_TRUE(autosave_list::Split(u"").empty());
@@ -18,7 +19,8 @@ TEST(AutoSaveListTest, SplitAndJoinKeepTheStoredText)
 
 TEST(AutoSaveListTest, EntriesCompareWholeAndPrefixesFromTheStart)
 {
-    const Entries entries = autosave_list::Split(u"/d/AutoSave_a.kvr.old;/d/AutoSave_a.kvr;/d/AutoSave_a_1.kvr");
+    const Entries entries =
+        autosave_list::Split(u"/d/AutoSave_a.kvr.old;/d/AutoSave_a.kvr;/d/AutoSave_a_1.kvr");
     EXPECT_EQ(autosave_list::Find(entries, u"/d/AutoSave_a.kvr"), 1);
     EXPECT_EQ(autosave_list::Find(entries, u"AutoSave_a.kvr"), -1);
     EXPECT_EQ(autosave_list::Find(entries, u""), -1);
@@ -36,9 +38,8 @@ TEST(AutoSaveListTest, RemovalKeepsTheStoredShape)
         std::u16string after;
     };
     const Case cases[] = {
-        {u"a;b;c", 1, u"a;c"}, {u"a;b;c", 2, u"a;b"}, {u"a;b", 0, u";b"},
-        {u"a", 0, u""},        {u";b", 1, u""},       {u"a;b", 5, u"a;b"},
-        {u"a;b", -1, u"a;b"},
+        {u"a;b;c", 1, u"a;c"}, {u"a;b;c", 2, u"a;b"}, {u"a;b", 0, u";b"},   {u"a", 0, u""},
+        {u";b", 1, u""},       {u"a;b", 5, u"a;b"},   {u"a;b", -1, u"a;b"},
     };
     for (const Case& c : cases)
     {

@@ -33,7 +33,10 @@ struct Transaction
 class TransactionRecorder : public CDBListener
 {
 public:
-    void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override { m_ends.push_back({kind, nIDName, flags}); }
+    void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override
+    {
+        m_ends.push_back({kind, nIDName, flags});
+    }
     std::vector<Transaction> m_ends;
 };
 
@@ -191,7 +194,8 @@ TEST_F(EditDocTest, DeletingASelectionWithLockedElementsKeepsThemSelected)
 TEST_F(EditDocTest, BorderSoftEdgesAreCollectedInEntityIdOrder)
 {
     CFace* pFace = Face({P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0)});
-    std::vector<CEdge*> softEdges = {E(P(0, 0, 0), P(1, 0, 0)), E(P(1, 1, 0), P(0, 1, 0)), E(P(1, 0, 0), P(1, 1, 0))};
+    std::vector<CEdge*> softEdges = {E(P(0, 0, 0), P(1, 0, 0)), E(P(1, 1, 0), P(0, 1, 0)),
+                                     E(P(1, 0, 0), P(1, 1, 0))};
     {
         CUndoSuspend suspend(true);
         for (CEdge* pEdge : softEdges)
@@ -338,7 +342,8 @@ namespace
 TEST_F(EditDocTest, AxesFollowAFaceAndComeBack)
 {
     // A wall in the plane y = 2, its first edge along x.
-    CFace* pWall = Face({P(1, 2, 0), P(4, 2, 0), P(4, 2, 3), P(1, 2, 3)}, tavrel::geometry::CPlane(0, 1, 0, -2));
+    CFace* pWall =
+        Face({P(1, 2, 0), P(4, 2, 0), P(4, 2, 3), P(1, 2, 3)}, tavrel::geometry::CPlane(0, 1, 0, -2));
     EXPECT_FALSE(m_pDoc->AreAxesMoved());
     Select({pWall});
     m_pDoc->AlignAxesWithFace();

@@ -5,9 +5,9 @@
 
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/entity/selectionset.h"
 #include "platform/alert.h"
 #include "tests/support/document_helpers.h"
 #include "tools/document/baseeditdoc.h"
@@ -71,7 +71,8 @@ TEST_F(EditDocMaterialsTest, LockedElementsStayOnTheirLayerAndSelected)
     EXPECT_EQ(pLocked->GetLayer(), pBefore);
     EXPECT_EQ(m_pDoc->GetModel()->GetSelectionSet().size(), 2);
     EXPECT_EQ(platform::alertCount(), alerts + 1);
-    EXPECT_EQ(platform::lastAlert().message, platform::String(u"Locked entities were not moved to the layer."));
+    EXPECT_EQ(platform::lastAlert().message,
+              platform::String(u"Locked entities were not moved to the layer."));
 
     // A hidden target layer empties the selection.
     CLayer* pHidden = NewLayer(u"Hidden");

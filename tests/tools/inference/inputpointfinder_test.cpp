@@ -6,19 +6,19 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/unitsoptions.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "foundation/unitsoptions.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/coordinatetool.h"

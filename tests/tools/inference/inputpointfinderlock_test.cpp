@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "model/draw/pickrecord.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/draw/pickrecord.h"
 #include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/transformation.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
+#include "geometry/transformation.h"
+#include "model/components/sketchcs.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/components/sketchcs.h"
 #include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"

@@ -6,24 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "model/root/activeview.h"
 #include "geometry/transformation.h"
-#include "model/topology/arccurve.h"
-#include "model/scenes/backgroundimage.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/sketchcs.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/topology/arccurve.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/components/sketchcs.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingview_helpers.h"
-#include "view/inferenceiconmanager.h"
 #include "tools/inference/inputpoint.h"
 #include "tools/inference/motionconstraint.h"
+#include "view/inferenceiconmanager.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPoint3d;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/menu.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
-#include "platform/menu.h"
 
 namespace
 {

@@ -8,11 +8,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "view/commands/command.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
 #include "platform/alert.h"
 #include "platform/menu.h"
+#include "view/commands/command.h"
 
 namespace fs = std::filesystem;
 

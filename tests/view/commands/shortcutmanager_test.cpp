@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "view/document/preferences.h"
-#include "view/document/shellservices.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/sketchcs.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/bundle.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 
 namespace
 {

@@ -5,18 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "view/tool.h"
-#include "model/options/renderingoptions.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/components/sectionplane.h"
 #include "model/entity/pointref.h"
 #include "model/entity/selectionset.h"
+#include "model/options/renderingoptions.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/document_helpers.h"
+#include "view/tool.h"
 
 namespace
 {
@@ -29,7 +29,10 @@ public:
     {
         CNotificationCenter::GetInstance()->AddObserver(name, this);
     }
-    ~NameCounter() override { CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(this)); }
+    ~NameCounter() override
+    {
+        CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(this));
+    }
     void OnNotify(const char* name, void*) override
     {
         if (std::strcmp(name, m_name) == 0)
@@ -145,8 +148,8 @@ TEST_F(BaseDocTest, TextsAndDimensionsLeavingAComponentLetGoOfTheirAttachmentsUn
     CDimensionLinear* pDimension = nullptr;
     {
         CUndoSuspend suspend(true);
-        pText = new CText(CString(u"Note"), kALeaderPushpin, CPointRef(pEdge), tavrel::geometry::CVector3d(0, 0, 1),
-                          true);
+        pText = new CText(CString(u"Note"), kALeaderPushpin, CPointRef(pEdge),
+                          tavrel::geometry::CVector3d(0, 0, 1), true);
         pRoot->AddEntity(pText);
         pDimension = new CDimensionLinear(CPointRef(pEdge->GetStart()), CPointRef(pEdge->GetEnd()));
         pRoot->AddEntity(pDimension);
@@ -178,7 +181,8 @@ TEST_F(BaseDocTest, ExplodingTheLastGroupKeepsTheAttachmentsOfWhatItMovesOut)
 {
     CComponent* pRoot = m_pDoc->GetModel()->GetRootComponent();
     CString name(u"Kerb");
-    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
+    CComponentDefinition* pDefinition =
+        CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
     pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
     CEdge* pEdge = nullptr;
     CText* pText = nullptr;
@@ -189,8 +193,8 @@ TEST_F(BaseDocTest, ExplodingTheLastGroupKeepsTheAttachmentsOfWhatItMovesOut)
         pEdge = E(P(0, 0, 0), P(2, 0, 0));
         pRoot->RemoveEntity(pEdge);
         pDefinition->AddEntity(pEdge);
-        pText = new CText(CString(u"Note"), kALeaderPushpin, CPointRef(pEdge), tavrel::geometry::CVector3d(0, 0, 1),
-                          true);
+        pText = new CText(CString(u"Note"), kALeaderPushpin, CPointRef(pEdge),
+                          tavrel::geometry::CVector3d(0, 0, 1), true);
         pDefinition->AddEntity(pText);
         pDimension = new CDimensionLinear(CPointRef(pEdge->GetStart()), CPointRef(pEdge->GetEnd()));
         pDefinition->AddEntity(pDimension);

@@ -108,9 +108,10 @@ TEST_F(DataFileTest, ApplicationFileFromTheSupportFolderWithPlaceholders)
 {
     // Nothing found yet: the defaults, and the file is searched again at the next lookup.
     EXPECT_EQ(GetDatInt(u"LENGTH_UNITS", 3), 3);
-    WriteTextFile(m_dir / "resources" / "Support" / "Korvanta.dat",
-              "HELP={QWS_SERVER}/help/{PLATFORM}/{CULTURE}?{QWS_CULTURE}\n{QWS_SERVER}=https://{VERSION}\n"
-              "{VERSION}=7\nLENGTH_UNITS=4\nLENGTH_SNAP=1.5\nEMPTY=\n");
+    WriteTextFile(
+        m_dir / "resources" / "Support" / "Korvanta.dat",
+        "HELP={QWS_SERVER}/help/{PLATFORM}/{CULTURE}?{QWS_CULTURE}\n{QWS_SERVER}=https://{VERSION}\n"
+        "{VERSION}=7\nLENGTH_UNITS=4\nLENGTH_SNAP=1.5\nEMPTY=\n");
     EXPECT_EQ(GetDatInt(u"length_units", 3), 4);
     EXPECT_EQ(GetDatDouble(u"LENGTH_SNAP", 0.0), 1.5);
     EXPECT_EQ(GetDatInt(u"EMPTY", 3), 3);
@@ -129,7 +130,7 @@ TEST_F(DataFileTest, ApplicationFileFromTheSupportFolderWithPlaceholders)
 TEST_F(DataFileTest, LocalisedFileOfTheDetectedCulture)
 {
     WriteTextFile(UserFolder() / "Resources" / "fr" / "i18n.dat",
-              "LENGTH_FORMAT=0\nURL=x/{CULTURE}/{QWS_CULTURE}\n");
+                  "LENGTH_FORMAT=0\nURL=x/{CULTURE}/{QWS_CULTURE}\n");
     WriteTextFile(UserFolder() / "Resources" / "en-US" / "i18n.dat", "LENGTH_FORMAT=1\n");
     EXPECT_EQ(GetCulture(*GetLanguageInfo()), CString(u"fr"));
     EXPECT_EQ(GetI18nInt(u"LENGTH_FORMAT", 5), 0);

@@ -11,15 +11,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "view/document/datfile.h"
 #include "foundation/diagnostics.h"
 #include "foundation/notificationcenter.h"
-#include "foundation/unitsoptions.h"
 #include "foundation/profile.h"
+#include "foundation/unitsoptions.h"
+#include "model/draw/shadowdrawcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/locationdefaults.h"
-#include "model/draw/shadowdrawcontext.h"
 #include "platform/defaults.h"
+#include "view/document/datfile.h"
 
 namespace fs = std::filesystem;
 
