@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "appkit/imagecategory.h"
-#include "platform/cursor.h"
-#include "platform/fonts.h"
+#include "platform/views/cursor.h"
+#include "platform/text/fonts.h"
 
 namespace appkit
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/matrix.h"
+#include "platform/views/matrix.h"
 
 namespace appkit
 {

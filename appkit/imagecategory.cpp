@@ -6,10 +6,10 @@
 #include <exception>
 #include <fstream>
 
-#include "platform/bitmapimagerep.h"
-#include "platform/bundle.h"
-#include "platform/cursor.h"
-#include "platform/log.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/base/bundle.h"
+#include "platform/views/cursor.h"
+#include "platform/base/log.h"
 
 namespace appkit
 {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/geometry.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/base/geometry.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

@@ -5,12 +5,12 @@
 
 #include "appkit/inspector.h"
 #include "appkit/inspectorpanel.h"
-#include "platform/application.h"
-#include "platform/defaults.h"
-#include "platform/log.h"
-#include "platform/notifications.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
+#include "platform/base/log.h"
+#include "platform/base/notifications.h"
+#include "platform/views/screen.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

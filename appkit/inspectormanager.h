@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform
 {

@@ -6,7 +6,7 @@
 
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
-#include "platform/screen.h"
+#include "platform/views/screen.h"
 
 namespace appkit
 {

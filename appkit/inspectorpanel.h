@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "appkit/windowtitleview.h"
-#include "platform/window.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

@@ -7,8 +7,8 @@
 #include "appkit/inspector.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/screencategory.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
 
 namespace appkit
 {

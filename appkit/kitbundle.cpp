@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 namespace appkit
 {

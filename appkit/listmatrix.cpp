@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/event.h"
-#include "platform/log.h"
-#include "platform/menu.h"
+#include "platform/views/event.h"
+#include "platform/base/log.h"
+#include "platform/menus/menu.h"
 
 namespace appkit
 {

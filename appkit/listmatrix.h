@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dragging.h"
-#include "platform/matrix.h"
+#include "platform/pasteboard/dragging.h"
+#include "platform/views/matrix.h"
 
 namespace platform
 {

@@ -2,9 +2,9 @@
 
 #include "appkit/kitbundle.h"
 #include "foundation/ustring.h"
-#include "platform/alert.h"
-#include "platform/bundle.h"
-#include "platform/window.h"
+#include "platform/application/alert.h"
+#include "platform/base/bundle.h"
+#include "platform/views/window.h"
 
 namespace tavrel::ui
 {

@@ -3,7 +3,7 @@
 // 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
 #pragma once
 
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 class ustring;
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "appkit/imagecategory.h"
-#include "platform/bundle.h"
-#include "platform/cursor.h"
-#include "platform/matrix.h"
+#include "platform/base/bundle.h"
+#include "platform/views/cursor.h"
+#include "platform/views/matrix.h"
 
 namespace appkit
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/view.h"
+#include "platform/views/view.h"
 
 namespace appkit
 {

@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "appkit/nib.h"
-#include "platform/defaults.h"
-#include "platform/fonts.h"
-#include "platform/log.h"
+#include "platform/base/defaults.h"
+#include "platform/text/fonts.h"
+#include "platform/base/log.h"
 
 namespace appkit
 {

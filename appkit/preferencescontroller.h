@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/menu.h"
-#include "platform/responder.h"
+#include "platform/menus/menu.h"
+#include "platform/views/responder.h"
 
 namespace tavrel::ui
 {

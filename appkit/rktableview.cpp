@@ -1,7 +1,7 @@
 #include "appkit/rktableview.h"
 
 #include "foundation/diagnostics.h"
-#include "platform/window.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

@@ -3,8 +3,8 @@
 // selected as usual, a cell that has a link under the click follows it.
 #pragma once
 
-#include "platform/geometry.h"
-#include "platform/tableview.h"
+#include "platform/base/geometry.h"
+#include "platform/views/tableview.h"
 
 namespace appkit
 {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/screen.h"
+#include "platform/views/screen.h"
 
 namespace appkit
 {

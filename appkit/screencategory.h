@@ -1,7 +1,7 @@
 // The kit's additions to the platform's screens.
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform
 {

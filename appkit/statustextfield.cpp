@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 
 namespace appkit
 {

@@ -2,7 +2,7 @@
 // keyboard focus, for finding out where the focus goes in a window.
 #pragma once
 
-#include "platform/textfield.h"
+#include "platform/views/textfield.h"
 
 namespace appkit
 {

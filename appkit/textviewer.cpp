@@ -2,8 +2,8 @@
 
 #include "appkit/nib.h"
 #include "foundation/messagelog.h"
-#include "platform/autorelease.h"
-#include "platform/textview.h"
+#include "platform/base/autorelease.h"
+#include "platform/views/textview.h"
 
 namespace appkit
 {

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/document.h"
-#include "platform/string.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/application/document.h"
+#include "platform/base/string.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace platform
 {

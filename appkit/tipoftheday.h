@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/responder.h"
-#include "platform/view.h"
-#include "platform/webview.h"
+#include "platform/views/responder.h"
+#include "platform/views/view.h"
+#include "platform/views/webview.h"
 
 namespace platform
 {

@@ -5,11 +5,11 @@
 #include "appkit/imagecategory.h"
 #include "appkit/inspector.h"
 #include "appkit/screencategory.h"
-#include "platform/cursor.h"
-#include "platform/defaults.h"
-#include "platform/log.h"
-#include "platform/matrix.h"
-#include "platform/screen.h"
+#include "platform/views/cursor.h"
+#include "platform/base/defaults.h"
+#include "platform/base/log.h"
+#include "platform/views/matrix.h"
+#include "platform/views/screen.h"
 
 namespace appkit
 {

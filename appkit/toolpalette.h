@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "appkit/windowtitleview.h"
-#include "platform/window.h"
+#include "platform/views/window.h"
 
 namespace platform
 {

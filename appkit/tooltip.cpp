@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "appkit/screencategory.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/text/fonts.h"
+#include "platform/views/screen.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

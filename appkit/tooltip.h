@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/geometry.h"
-#include "platform/runloop.h"
-#include "platform/string.h"
-#include "platform/view.h"
+#include "platform/base/geometry.h"
+#include "platform/base/runloop.h"
+#include "platform/base/string.h"
+#include "platform/views/view.h"
 
 namespace platform
 {

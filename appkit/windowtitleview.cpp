@@ -8,11 +8,11 @@
 
 #include "appkit/imagecategory.h"
 #include "appkit/screencategory.h"
-#include "platform/bundle.h"
-#include "platform/cursor.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/base/bundle.h"
+#include "platform/views/cursor.h"
+#include "platform/text/fonts.h"
+#include "platform/views/screen.h"
+#include "platform/views/window.h"
 
 namespace appkit
 {

@@ -14,7 +14,7 @@
 
 #include "bench/gridmodelfile.h"
 #include "model/draw/iglcontext.h"
-#include "platform/bitmapimagerep.h"
+#include "platform/images/bitmapimagerep.h"
 
 namespace kvbench
 {

@@ -22,8 +22,8 @@
 #include "platform/glview/openglview.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/window.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
 
 namespace
 {

@@ -24,19 +24,19 @@
 #include <string>
 #include <vector>
 
-#include "app/documentcontroller.h"
-#include "app/korvantacontroller.h"
-#include "app/korvantadocument.h"
-#include "app/korvantaglview.h"
-#include "app/modelrunner.h"
+#include "app/documents/documentcontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantaglview.h"
+#include "app/shell/modelrunner.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
 #include "model/scenes/camera.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/window.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/heap.h"
+#include "platform/base/heap.h"
 #include "render/attributefactory.h"
 #include "render/renderengine.h"
 #include "render/shaders/edgegraphshader.h"

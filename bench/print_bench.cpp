@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
-#include "app/korvantaglview.h"
-#include "app/korvantaprintview.h"
-#include "app/mackorvantaview.h"
-#include "app/printoptions.h"
+#include "app/modelwindow/korvantaglview.h"
+#include "app/printing/korvantaprintview.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "app/printing/printoptions.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "hlr/hlr.h"
@@ -28,7 +28,7 @@
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/printing.h"
+#include "platform/printing/printing.h"
 #include "render/renderengine.h"
 
 using tavrel::geometry::CPlane;

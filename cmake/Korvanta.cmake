@@ -41,8 +41,8 @@ set(KV_UNITY_ALONE
   model/undo/versionmap.cpp
   model/draw/dimensiondraw.cpp
   paintlib/plpngenc.cpp
-  platform/window.cpp
-  app/macfeedbackmanager.cpp
+  platform/views/window.cpp
+  app/modelwindow/macfeedbackmanager.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
 set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/datatypes.h"
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 struct CStringData
 {

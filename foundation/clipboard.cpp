@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pasteboard.h"
+#include "platform/pasteboard/pasteboard.h"
 
 const char* const kPrivatePasteboardType = "KorvantaData";
 

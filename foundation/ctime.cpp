@@ -5,7 +5,7 @@
 
 #include "foundation/cexception.h"
 #include "foundation/tchar.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 
 namespace
 {

@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "foundation/pathutils.h"
-#include "platform/bundle.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "platform/base/bundle.h"
+#include "platform/base/clock.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
 
 namespace tavrel::utils
 {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/defaults.h"
-#include "platform/string.h"
+#include "platform/base/defaults.h"
+#include "platform/base/string.h"
 
 namespace
 {

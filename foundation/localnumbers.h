@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/datatypes.h"
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 // The first character of the user's decimal separator ("NSDecimalSeparator" in the user
 // defaults), read once and kept for the rest of the process; '.' when missing or empty.

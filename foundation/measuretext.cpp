@@ -1,6 +1,6 @@
 #include "foundation/measuretext.h"
 
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 void MeasureText(const CString& text, const CString& face, bool bold, bool italic, int size, int& width,
                  int& height)

@@ -3,8 +3,8 @@
 #include "foundation/CString.h"
 #include "foundation/strres.h"
 #include "foundation/tchar.h"
-#include "platform/alert.h"
-#include "platform/bundle.h"
+#include "platform/application/alert.h"
+#include "platform/base/bundle.h"
 
 const char16_t* const kProductName = u"Korvanta";
 

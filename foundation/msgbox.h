@@ -2,7 +2,7 @@
 #pragma once
 
 #include "foundation/datatypes.h"
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 // Button sets: the low four bits of the type.
 #define MB_OK 0x00000000

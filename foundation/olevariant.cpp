@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "foundation/tchar.h"
-#include "platform/autorelease.h"
+#include "platform/base/autorelease.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/datatypes.h"
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 typedef unsigned short VARTYPE;
 typedef short VARIANT_BOOL;

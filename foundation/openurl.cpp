@@ -1,6 +1,6 @@
 #include "foundation/openurl.h"
 
-#include "platform/workspace.h"
+#include "platform/application/workspace.h"
 
 namespace
 {

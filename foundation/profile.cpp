@@ -6,8 +6,8 @@
 
 #include "foundation/diagnostics.h"
 #include "foundation/tchar.h"
-#include "platform/defaults.h"
-#include "platform/string.h"
+#include "platform/base/defaults.h"
+#include "platform/base/string.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 namespace
 {

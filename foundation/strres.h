@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "foundation/datatypes.h"
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 // The text of string resource nID; a number without an entry answers its own decimal text.
 NSString LoadNSString(UINT nID);

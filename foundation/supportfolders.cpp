@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/bundle.h"
-#include "platform/files.h"
-#include "platform/string.h"
+#include "platform/base/bundle.h"
+#include "platform/base/files.h"
+#include "platform/base/string.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/ustring.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace
 {

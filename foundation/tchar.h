@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/datatypes.h"
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 // String functions; all read up to the 0 unit.
 size_t _tcslen(LPCTSTR s);

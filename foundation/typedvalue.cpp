@@ -16,7 +16,7 @@
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
-#include "platform/autorelease.h"
+#include "platform/base/autorelease.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 // ---- UTF conversion routines on half-open ranges; both positions advance.
 

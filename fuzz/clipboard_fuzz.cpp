@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pasteboard.h"
+#include "platform/pasteboard/pasteboard.h"
 
 namespace
 {

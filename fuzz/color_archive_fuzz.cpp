@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/korvantacolor.h"
-#include "platform/colors.h"
+#include "app/colors/korvantacolor.h"
+#include "platform/colors/colors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -12,8 +12,8 @@
 
 #include "foundation/lengthformatter.h"
 #include "foundation/profile.h"
-#include "platform/defaults.h"
-#include "platform/string.h"
+#include "platform/base/defaults.h"
+#include "platform/base/string.h"
 #include "view/document/datfile.h"
 
 namespace

@@ -32,7 +32,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "render/builders/facebuilder.h"
 #include "render/builders/sectioncutbuilder.h"
 #include "render/clipper.h"

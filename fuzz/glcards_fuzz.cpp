@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/glcards.h"
-#include "app/mainframesize.h"
+#include "app/modelwindow/glcardssystem.h"
+#include "app/modelwindow/mainframesize.h"
 
 namespace
 {

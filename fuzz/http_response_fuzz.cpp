@@ -14,7 +14,7 @@
 #include "common/internet/internetrequestdelegate.h"
 #include "common/internet/progresscallback.h"
 #include "common/internet/urlconnection.h"
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace
 {

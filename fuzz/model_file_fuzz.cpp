@@ -41,7 +41,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 
 namespace
 {

@@ -33,7 +33,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 
 namespace kvfuzz
 {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/modelrunner.h"
+#include "app/shell/modelrunner.h"
 #include "foundation/messagelog.h"
 #include "fuzz/model_fuzz_support.h"
 #include "model/root/korvantamodel.h"

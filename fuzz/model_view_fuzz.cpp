@@ -46,7 +46,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "platform/gl/glcontext.h"
 #include "tests/support/recordingview_helpers.h"
 

@@ -17,7 +17,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/styles/npredge.h"
 #include "model/undo/undomanager.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "xml/documentpersister.h"
 #include "xml/xercesxmlio.h"
 #include "xml/xmlnamespaces.h"

@@ -22,7 +22,7 @@
 #include "foundation/profile.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "xml/documentpersister.h"
 #include "xml/ziparchive.h"
 

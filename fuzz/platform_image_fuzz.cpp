@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/bitmapimagerep.h"
-#include "platform/cursor.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/plugininfo.h"
+#include "app/plugins/plugininfo.h"
 #include "xml/xercesxmlio.h"
 
 // The XML library stays started between inputs, as it does in the program.

@@ -16,8 +16,8 @@
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "appkit/toolpalette.h"
-#include "platform/defaults.h"
-#include "platform/log.h"
+#include "platform/base/defaults.h"
+#include "platform/base/log.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/appshortcutmanager.h"
-#include "app/shortcutfile.h"
-#include "platform/defaults.h"
+#include "app/preferences/appshortcutmanager.h"
+#include "app/preferences/shortcutfile.h"
+#include "platform/base/defaults.h"
 #include "xml/xercesxmlio.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/soundsplayer.h"
+#include "app/preferences/soundsplayer.h"
 #include "xml/xercesxmlio.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

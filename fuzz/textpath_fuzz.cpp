@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/fonts.h"
-#include "platform/textpath.h"
+#include "platform/text/fonts.h"
+#include "platform/text/textpath.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolbar.h"
+#include "platform/menus/toolbar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workspace.h"
+#include "platform/application/workspace.h"
 
 namespace
 {

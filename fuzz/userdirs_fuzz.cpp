@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/base/files.h"
 
 namespace
 {

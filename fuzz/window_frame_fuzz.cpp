@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/string.h"
-#include "platform/window.h"
+#include "platform/base/string.h"
+#include "platform/views/window.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 
 #include "image/fileimage.h"
 #include "image/imagerep.h"
-#include "platform/autorelease.h"
-#include "platform/bitmapimagerep.h"
-#include "platform/cursor.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "platform/base/autorelease.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
 
 using platform::BitmapImageRep;
 

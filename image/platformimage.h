@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 namespace platform
 {

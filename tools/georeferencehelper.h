@@ -2,7 +2,7 @@
 // a geo-reference carried into another model, and the location text of tool tips.
 #pragma once
 
-#include "platform/string.h"
+#include "platform/base/string.h"
 
 class CAttributeNamed;
 class CKorvantaModel;

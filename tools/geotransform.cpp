@@ -10,7 +10,7 @@
 #include "model/entity/attributenamed.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtDouble;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/bitmapimagerep.h"
-#include "platform/files.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/base/files.h"
 
 CImageSequenceWriter::CImageSequenceWriter(ISketchView* pView, bool bAntiAlias, int width, int height,
                                            std::filesystem::path folder)

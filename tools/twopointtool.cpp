@@ -10,7 +10,7 @@
 #include "model/components/sketchcs.h"
 #include "model/draw/graphicutils.h"
 #include "model/root/korvantamodel.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tools/inference/inputpointfinder.h"
 #include "tools/typedtext.h"
 #include "view/document/preferences.h"

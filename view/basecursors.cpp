@@ -5,7 +5,7 @@
 
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
-#include "platform/cursor.h"
+#include "platform/views/cursor.h"
 
 namespace
 {

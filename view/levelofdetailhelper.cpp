@@ -4,7 +4,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "view/document/preferences.h"
 #include "viewapi/imodelview.h"
 

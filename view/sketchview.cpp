@@ -28,7 +28,7 @@
 #include "model/styles/npredge.h"
 #include "model/text/font.h"
 #include "model/undo/undomanager.h"
-#include "platform/heap.h"
+#include "platform/base/heap.h"
 #include "render/renderengine.h"
 #include "render/scene.h"
 #include "view/document/preferences.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <set>
 
-#include "platform/application.h"
-#include "platform/event.h"
-#include "platform/log.h"
-#include "platform/menu.h"
-#include "platform/notifications.h"
-#include "platform/responder.h"
-#include "platform/window.h"
+#include "platform/application/application.h"
+#include "platform/views/event.h"
+#include "platform/base/log.h"
+#include "platform/menus/menu.h"
+#include "platform/base/notifications.h"
+#include "platform/views/responder.h"
+#include "platform/views/window.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/fonts.h"
-#include "platform/geometry.h"
-#include "platform/string.h"
-#include "platform/textview.h"
+#include "platform/text/fonts.h"
+#include "platform/base/geometry.h"
+#include "platform/base/string.h"
+#include "platform/views/textview.h"
 
 namespace platform
 {

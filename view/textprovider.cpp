@@ -2,9 +2,9 @@
 
 #include "foundation/notificationcenter.h"
 #include "model/text/font.h"
-#include "platform/log.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/base/log.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "view/document/shellservices.h"
 #include "viewapi/isketchview.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/cexception.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "view/sketchview.h"
 
 namespace

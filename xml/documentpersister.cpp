@@ -5,7 +5,7 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "xml/xercesxmlio.h"
 #include "xml/xmlhelpers.h"
 #include "xml/xmlnamespaces.h"

@@ -6,8 +6,8 @@
 #include "common/internet/base64.h"
 #include "common/internet/internetrequestdelegate.h"
 #include "common/internet/internetutils.h"
-#include "platform/files.h"
-#include "platform/runloop.h"
+#include "platform/base/files.h"
+#include "platform/base/runloop.h"
 
 namespace tavrel::internet
 {

@@ -4,12 +4,12 @@
 
 #include "foundation/msgbox.h"
 #include "foundation/strres.h"
-#include "platform/bundle.h"
-#include "platform/event.h"
-#include "platform/progressindicator.h"
-#include "platform/textfield.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/base/bundle.h"
+#include "platform/views/event.h"
+#include "platform/views/progressindicator.h"
+#include "platform/views/textfield.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace tavrel::internet
 {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/internet/progresscallback.h"
-#include "platform/document.h"
+#include "platform/application/document.h"
 
 namespace platform
 {

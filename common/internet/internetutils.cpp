@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "common/internet/internetdata.h"
-#include "platform/bundle.h"
-#include "platform/defaults.h"
+#include "platform/base/bundle.h"
+#include "platform/base/defaults.h"
 
 namespace tavrel::internet
 {

@@ -10,9 +10,9 @@
 #include <tuple>
 
 #include "common/internet/url.h"
-#include "platform/clock.h"
-#include "platform/log.h"
-#include "platform/runloop.h"
+#include "platform/base/clock.h"
+#include "platform/base/log.h"
+#include "platform/base/runloop.h"
 
 namespace tavrel::internet
 {

@@ -14,7 +14,7 @@
 #include "model/draw/gltextcache.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"

@@ -5,7 +5,7 @@
 #include "foundation/cexception.h"
 #include "model/draw/kvfontoutlinedrawers.h"
 #include "model/text/kvfontoutline.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 bool IsSoftwareRenderer(const char* renderer)
 {

@@ -16,7 +16,7 @@
 #include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::g_lengthTolerance;

@@ -10,7 +10,7 @@
 #include "model/entity/entity.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "platform/bitmapimagerep.h"
+#include "platform/images/bitmapimagerep.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "model/materials/material.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 CString LocalizedMaterialName(const CString& name)
 {

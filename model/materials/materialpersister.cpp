@@ -14,7 +14,7 @@
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 #include "xml/stringconversion.h"
 #include "xml/xmlio.h"
 #include "xml/xmlnamespaces.h"

@@ -7,8 +7,8 @@
 #include "geometry/bezier3d.h"
 #include "geometry/point3d.h"
 #include "geometry/tolerance.h"
-#include "platform/fonts.h"
-#include "platform/textpath.h"
+#include "platform/text/fonts.h"
+#include "platform/text/textpath.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

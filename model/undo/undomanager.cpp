@@ -6,7 +6,7 @@
 #include "model/entity/dbtalker.h"
 #include "model/entity/entity.h"
 #include "model/undo/undooperation.h"
-#include "platform/files.h"
+#include "platform/base/files.h"
 
 CUndoManager* g_pActiveUndoManager = nullptr;
 bool g_bUndoRecording = true;

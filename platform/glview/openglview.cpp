@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/backend.h"
+#include "platform/application/backend.h"
 
 namespace platform
 {

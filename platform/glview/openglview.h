@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/gl/glcontext.h"
-#include "platform/view.h"
+#include "platform/views/view.h"
 
 namespace platform
 {

@@ -3,7 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QMessageBox>
 
-#include "platform/aboutpanel.h"
+#include "platform/application/aboutpanel.h"
 #include "platform/qt/qtpeers.h"
 
 namespace platform

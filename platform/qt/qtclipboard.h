@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pasteboard.h"
+#include "platform/pasteboard/pasteboard.h"
 
 class QObject;
 

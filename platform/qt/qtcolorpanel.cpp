@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/colorpanel.h"
+#include "platform/colors/colorpanel.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/view.h"
+#include "platform/views/view.h"
 
 namespace platform
 {

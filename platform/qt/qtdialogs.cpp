@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace platform
 {

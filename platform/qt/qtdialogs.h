@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/alert.h"
-#include "platform/filepanel.h"
+#include "platform/application/alert.h"
+#include "platform/application/filepanel.h"
 
 class QDialog;
 class QFileDialog;

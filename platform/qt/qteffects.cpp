@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/menu.h"
+#include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
 
 namespace platform::qt
 {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform
 {

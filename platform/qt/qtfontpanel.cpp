@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/fontpanel.h"
+#include "platform/text/fontpanel.h"
 #include "platform/qt/qtpeers.h"
 
 namespace platform

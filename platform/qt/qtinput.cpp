@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/keymap.h"
+#include "platform/base/clock.h"
+#include "platform/views/keymap.h"
 #include "platform/qt/qtpeers.h"
 
 namespace platform::qt

@@ -1,11 +1,11 @@
-// Qt's input events as the platform's: modifiers and keys by the one key table (platform/keymap.h),
+// Qt's input events as the platform's: modifiers and keys by the one key table (platform/views/keymap.h),
 // locations in the window's base coordinates (origin bottom left), timestamps from the platform clock.
 #pragma once
 
 #include <QtCore/QtGlobal>
 #include <QtCore/qnamespace.h>
 
-#include "platform/event.h"
+#include "platform/views/event.h"
 
 class QKeyEvent;
 class QMouseEvent;

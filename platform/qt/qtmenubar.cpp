@@ -3,11 +3,11 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
-#include "platform/keymap.h"
-#include "platform/menu.h"
+#include "platform/views/keymap.h"
+#include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
-#include "platform/window.h"
+#include "platform/views/window.h"
 
 namespace platform::qt
 {

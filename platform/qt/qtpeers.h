@@ -12,10 +12,10 @@
 #include <deque>
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/application/backend.h"
 #include "platform/qt/qtinput.h"
-#include "platform/screen.h"
-#include "platform/string.h"
+#include "platform/views/screen.h"
+#include "platform/base/string.h"
 
 class QMenuBar;
 class QMenu;

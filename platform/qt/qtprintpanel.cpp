@@ -12,11 +12,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/printdestination.h"
+#include "platform/printing/printdestination.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace platform
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printing.h"
+#include "platform/printing/printing.h"
 
 class QDialog;
 

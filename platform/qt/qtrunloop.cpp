@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "platform/qt/qtpeers.h"
 
 namespace platform::qt

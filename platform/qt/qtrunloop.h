@@ -2,7 +2,7 @@
 // loop has nothing due. The run loop stays the one loop; Qt's dispatcher only waits for it.
 #pragma once
 
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace platform::qt
 {

@@ -1,12 +1,12 @@
 #include "platform/qt/qtservices.h"
 
-#include "platform/aboutpanel.h"
-#include "platform/alert.h"
-#include "platform/colorpanel.h"
-#include "platform/filepanel.h"
-#include "platform/fontpanel.h"
-#include "platform/pasteboard.h"
-#include "platform/printing.h"
+#include "platform/application/aboutpanel.h"
+#include "platform/application/alert.h"
+#include "platform/colors/colorpanel.h"
+#include "platform/application/filepanel.h"
+#include "platform/text/fontpanel.h"
+#include "platform/pasteboard/pasteboard.h"
+#include "platform/printing/printing.h"
 #include "platform/qt/qtaboutpanel.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtcolorpanel.h"
@@ -14,7 +14,7 @@
 #include "platform/qt/qtfontpanel.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtprintpanel.h"
-#include "platform/window.h"
+#include "platform/views/window.h"
 
 namespace platform
 {

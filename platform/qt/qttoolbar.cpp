@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cursor.h"
+#include "platform/views/cursor.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
-#include "platform/toolbar.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/menus/toolbar.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace platform::qt
 {

@@ -12,9 +12,9 @@
 
 #include "platform/glview/openglview.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/view.h"
-#include "platform/webview.h"
-#include "platform/window.h"
+#include "platform/views/view.h"
+#include "platform/views/webview.h"
+#include "platform/views/window.h"
 
 namespace platform::qt
 {

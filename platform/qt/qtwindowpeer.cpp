@@ -14,13 +14,13 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/cursor.h"
-#include "platform/menu.h"
+#include "platform/views/cursor.h"
+#include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/screen.h"
-#include "platform/toolbar.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/screen.h"
+#include "platform/menus/toolbar.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace platform::qt
 {

@@ -11,20 +11,20 @@
 
 #include <unistd.h>
 
-#include "app/panelclasses.h"
-#include "app/settingspanelcontroller.h"
+#include "app/plugins/panelclasses.h"
+#include "app/inspectors/settingspanelcontroller.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/backend.h"
-#include "platform/defaults.h"
-#include "platform/event.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/application/backend.h"
+#include "platform/base/defaults.h"
+#include "platform/views/event.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
+#include "platform/views/window.h"
 #include "tests/support/recordingview_helpers.h"
 
 namespace settingstest

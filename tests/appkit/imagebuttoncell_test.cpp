@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bitmapimagerep.h"
-#include "platform/cursor.h"
-#include "platform/fonts.h"
-#include "platform/matrix.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
+#include "platform/text/fonts.h"
+#include "platform/views/matrix.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "appkit/inspector.h"
 
 #include "kit_helpers.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 
 namespace
 {

@@ -16,14 +16,14 @@
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
-#include "platform/event.h"
-#include "platform/log.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/application/backend.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
+#include "platform/views/event.h"
+#include "platform/base/log.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
+#include "platform/views/window.h"
 
 namespace platform
 {

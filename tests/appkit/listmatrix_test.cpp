@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cursor.h"
-#include "platform/event.h"
-#include "platform/log.h"
-#include "platform/menu.h"
-#include "platform/window.h"
+#include "platform/views/cursor.h"
+#include "platform/views/event.h"
+#include "platform/base/log.h"
+#include "platform/menus/menu.h"
+#include "platform/views/window.h"
 
 namespace
 {

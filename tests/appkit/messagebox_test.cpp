@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/ustring.h"
-#include "platform/alert.h"
-#include "platform/bundle.h"
-#include "platform/window.h"
+#include "platform/application/alert.h"
+#include "platform/base/bundle.h"
+#include "platform/views/window.h"
 
 namespace
 {

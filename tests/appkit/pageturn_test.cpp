@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bundle.h"
-#include "platform/cursor.h"
-#include "platform/event.h"
-#include "platform/responder.h"
-#include "platform/window.h"
+#include "platform/base/bundle.h"
+#include "platform/views/cursor.h"
+#include "platform/views/event.h"
+#include "platform/views/responder.h"
+#include "platform/views/window.h"
 
 namespace
 {

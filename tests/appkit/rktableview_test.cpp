@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/window.h"
+#include "platform/views/event.h"
+#include "platform/views/window.h"
 
 namespace
 {

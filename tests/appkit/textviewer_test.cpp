@@ -2,8 +2,8 @@
 
 #include "foundation/messagelog.h"
 #include "kit_helpers.h"
-#include "platform/autorelease.h"
-#include "platform/textview.h"
+#include "platform/base/autorelease.h"
+#include "platform/views/textview.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 
 #include "appkit/nib.h"
 #include "kit_helpers.h"
-#include "platform/defaults.h"
-#include "platform/view.h"
-#include "platform/webview.h"
-#include "platform/workspace.h"
+#include "platform/base/defaults.h"
+#include "platform/views/view.h"
+#include "platform/views/webview.h"
+#include "platform/application/workspace.h"
 
 namespace
 {

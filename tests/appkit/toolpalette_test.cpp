@@ -1,9 +1,9 @@
 #include "appkit/toolpalette.h"
 
 #include "kit_helpers.h"
-#include "platform/bitmapimagerep.h"
-#include "platform/cursor.h"
-#include "platform/matrix.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
+#include "platform/views/matrix.h"
 
 namespace
 {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/fonts.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/base/clock.h"
+#include "platform/text/fonts.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
+#include "platform/views/window.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include <cairo.h>
 
 #include "kit_helpers.h"
-#include "platform/bundle.h"
-#include "platform/cursor.h"
+#include "platform/base/bundle.h"
+#include "platform/views/cursor.h"
 
 namespace
 {

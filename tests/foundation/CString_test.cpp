@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cexception.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pasteboard.h"
+#include "platform/pasteboard/pasteboard.h"
 
 namespace
 {

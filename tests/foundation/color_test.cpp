@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/ustring.h"
-#include "platform/colors.h"
-#include "platform/log.h"
+#include "platform/colors/colors.h"
+#include "platform/base/log.h"
 
 using tavrel::utils::CColor;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 
 // Runs checks (which answer the text of their failures, empty when all held) with the given
 // separator setting and ends the process: status 0 when all held. Call it inside EXPECT_EXIT.

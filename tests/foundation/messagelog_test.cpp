@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/CString.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 namespace
 {

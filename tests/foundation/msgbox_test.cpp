@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "foundation/CString.h"
-#include "platform/alert.h"
-#include "platform/bundle.h"
+#include "platform/application/alert.h"
+#include "platform/base/bundle.h"
 
 namespace
 {

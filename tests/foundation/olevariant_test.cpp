@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/autorelease.h"
+#include "platform/base/autorelease.h"
 
 namespace
 {

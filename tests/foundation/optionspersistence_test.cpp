@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "tests/foundation/userdefaults_helpers.h"
 
 using tavrel::utils::CColor;

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "foundation/diagnostics.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "tests/foundation/userdefaults_helpers.h"
 
 using ProfileTest = PrivateDefaultsTest;

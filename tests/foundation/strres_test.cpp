@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 #include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;

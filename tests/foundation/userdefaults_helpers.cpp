@@ -3,7 +3,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 
 void PrivateDefaultsTest::SetUp()
 {

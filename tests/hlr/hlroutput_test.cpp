@@ -20,7 +20,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
 #include "tests/support/topology_helpers.h"
 

@@ -22,7 +22,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
 
 using kvtest::HlrCall;

@@ -4,7 +4,7 @@
 #include "paintlib/pljpegenc.h"
 #include "paintlib/plmemsink.h"
 #include "paintlib/plpngenc.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 #include "tests/image/image_helpers.h"
 
 #include <cctype>

@@ -7,9 +7,9 @@
 #include "foundation/color.h"
 #include "image/fileimage.h"
 #include "image/imagerep.h"
-#include "platform/autorelease.h"
-#include "platform/bitmapimagerep.h"
-#include "platform/cursor.h"
+#include "platform/base/autorelease.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 #include "tests/image/image_helpers.h"
 
 using platform::BitmapImageRep;

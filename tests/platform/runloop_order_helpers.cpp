@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 
 namespace runloop_order
 {

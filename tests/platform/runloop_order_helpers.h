@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace runloop_order
 {

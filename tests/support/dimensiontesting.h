@@ -8,7 +8,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionstyle.h"
 #include "model/undo/undomanager.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "foundation/profile.h"
-#include "platform/alert.h"
-#include "platform/defaults.h"
+#include "platform/application/alert.h"
+#include "platform/base/defaults.h"
 #include "view/toolmanager.h"
 
 namespace kvtest

@@ -10,7 +10,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "tests/support/archivetesting.h"
 
 Bytes StoreBytes(const std::function<void(CArchive&)>& write)

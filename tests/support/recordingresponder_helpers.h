@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/responder.h"
+#include "platform/views/responder.h"
 
 namespace kvtest
 {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/CString.h"
-#include "platform/bundle.h"
-#include "platform/string.h"
+#include "platform/base/bundle.h"
+#include "platform/base/string.h"
 
 namespace kvtest
 {

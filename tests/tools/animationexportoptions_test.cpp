@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/datfile.h"
 

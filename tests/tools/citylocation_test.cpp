@@ -11,7 +11,7 @@
 #include "foundation/textfile.h"
 #include "model/options/shadowinfo.h"
 #include "model/undo/undomanager.h"
-#include "platform/alert.h"
+#include "platform/application/alert.h"
 #include "tests/support/model_helpers.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "model/entity/selectionset.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/face.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpointfinder.h"
 #include "view/document/shellservices.h"

@@ -11,7 +11,7 @@
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;

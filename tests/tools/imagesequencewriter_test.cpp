@@ -16,7 +16,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
-#include "platform/bitmapimagerep.h"
+#include "platform/images/bitmapimagerep.h"
 #include "render/scene.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"

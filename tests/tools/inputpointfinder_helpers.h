@@ -11,7 +11,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpoint.h"
 #include "viewapi/ipickhelper.h"

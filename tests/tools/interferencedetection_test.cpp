@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "model/entity/entityset.h"
-#include "platform/sound.h"
+#include "platform/application/sound.h"
 #include "tests/support/component_helpers.h"
 #include "view/document/preferences.h"
 

@@ -10,7 +10,7 @@
 #include "model/topology/arccurve.h"
 #include "tests/support/openings_helpers.h"
 #include "tests/tools/geomedit_helpers.h"
-#include "tools/geomutil2.h"
+#include "tools/geometryedit.h"
 #include "tools/inference/motionconstraint.h"
 
 using namespace tavrel::geometry;

@@ -4,7 +4,7 @@
 
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/camera/cameratools.h"
 #include "tools/northtool.h"

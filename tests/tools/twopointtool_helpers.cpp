@@ -4,7 +4,7 @@
 
 #include "foundation/profile.h"
 #include "geometry/vector3d.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "view/document/preferences.h"
 
 using tavrel::geometry::CPoint3d;

@@ -12,7 +12,7 @@
 
 #include "foundation/unitsoptions.h"
 #include "model/root/korvantamodel.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpointfinder.h"
 #include "view/document/shellservices.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "model/scenes/viewdefinition.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 
 using tavrel::geometry::CPoint3d;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bundle.h"
-#include "platform/cursor.h"
+#include "platform/base/bundle.h"
+#include "platform/views/cursor.h"
 
 namespace
 {

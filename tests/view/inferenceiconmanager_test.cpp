@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/imagerep.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 #include "tests/support/gltesting.h"
 
 using tavrel::imageutils::ImageRep;

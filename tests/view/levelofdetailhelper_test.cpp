@@ -8,8 +8,8 @@
 
 #include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
 #include "tests/support/recordingview_helpers.h"
 #include "view/document/preferences.h"
 

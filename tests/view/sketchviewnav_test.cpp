@@ -14,7 +14,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "view/autopananimation.h"
 #include "view/commands/command.h"

@@ -16,7 +16,7 @@
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/style.h"
 #include "model/undo/undomanager.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 #include "tests/support/supportfolders_helpers.h"

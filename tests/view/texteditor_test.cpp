@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/menu.h"
-#include "platform/notifications.h"
-#include "platform/pasteboard.h"
-#include "platform/responder.h"
-#include "platform/runloop.h"
-#include "platform/window.h"
+#include "platform/views/event.h"
+#include "platform/menus/menu.h"
+#include "platform/base/notifications.h"
+#include "platform/pasteboard/pasteboard.h"
+#include "platform/views/responder.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
 
 namespace
 {

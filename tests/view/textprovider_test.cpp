@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/notificationcenter.h"
-#include "platform/event.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/event.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/support/recordingview_helpers.h"
 #include "view/document/shellservices.h"
 

@@ -20,7 +20,7 @@
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/view/pickview_helpers.h"
 #include "view/sketchview.h"
 

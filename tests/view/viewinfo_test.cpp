@@ -12,7 +12,7 @@
 #include "model/scenes/backgroundimage.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 
 using tavrel::geometry::CPoint3d;

@@ -13,7 +13,7 @@
 #include "model/draw/cameratransition.h"
 #include "model/entity/instancepath.h"
 #include "model/scenes/viewdefinition.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;

@@ -7,7 +7,7 @@
 #include "foundation/cexception.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/files.h"
+#include "platform/base/files.h"
 #include "tools/camera/cameratool.h"
 #include "tools/document/autosavelist.h"
 #include "tools/document/baseeditdoc.h"

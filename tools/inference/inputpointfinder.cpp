@@ -25,7 +25,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tools/inference/motionconstraint.h"
 #include "view/tool.h"
 #include "viewapi/isketchview.h"

@@ -16,7 +16,7 @@
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tools/inference/inputpointfinder.h"
 #include "tools/inference/motionconstraint.h"
 #include "view/document/preferences.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/cexception.h"
-#include "platform/bundle.h"
-#include "platform/menu.h"
+#include "platform/base/bundle.h"
+#include "platform/menus/menu.h"
 #include "view/commands/builtincommandtable.h"
 #include "view/toolmanager.h"
 

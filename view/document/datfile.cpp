@@ -9,7 +9,7 @@
 #include "foundation/tchar.h"
 #include "foundation/textfile.h"
 #include "foundation/utils.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
 namespace
 {

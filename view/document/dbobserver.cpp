@@ -2,7 +2,7 @@
 
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/responder.h"
+#include "platform/views/responder.h"
 
 CDBObserver::CDBObserver() : m_pModel(nullptr), m_pBeginTarget(nullptr), m_pEndTarget(nullptr) {}
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace
 {

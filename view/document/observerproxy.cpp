@@ -1,6 +1,6 @@
 #include "view/document/observerproxy.h"
 
-#include "platform/responder.h"
+#include "platform/views/responder.h"
 
 CObserverProxy::CObserverProxy(platform::Responder* target, const std::string& selector, const char* name)
     : m_target(target), m_selector(selector), m_name(name ? name : "")

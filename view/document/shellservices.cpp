@@ -16,12 +16,12 @@
 #include "model/entity/entityset.h"
 #include "model/root/debugmenu.h"
 #include "model/root/korvantamodel.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 
-#include "platform/cursor.h"
-#include "platform/screen.h"
-#include "platform/selectionwindow.h"
-#include "platform/window.h"
+#include "platform/views/cursor.h"
+#include "platform/views/screen.h"
+#include "platform/views/selectionwindow.h"
+#include "platform/views/window.h"
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
 

@@ -10,7 +10,7 @@
 
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
-#include "platform/geometry.h"
+#include "platform/base/geometry.h"
 
 class ISketchView;
 namespace platform

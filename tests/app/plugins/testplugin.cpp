@@ -1,6 +1,6 @@
 // The plug-in library of the plug-in tests. Every bundle of a test gets a copy, so each bundle's
 // library is loaded on its own, with its own counters; the bundle's information list picks the class.
-#include "app/kvrplugin.h"
+#include "app/plugins/kvrplugin.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // A plug-in library that needs a function nothing defines: it cannot be loaded with every symbol
 // bound at once.
-#include "app/kvrplugin.h"
+#include "app/plugins/kvrplugin.h"
 
 extern "C"
 {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/documentcontroller.h"
-#include "app/korvantadocument.h"
-#include "app/modelrunner.h"
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/shell/modelrunner.h"
 #include "appkit/textviewer.h"
 #include "foundation/messagelog.h"
-#include "platform/application.h"
-#include "platform/defaults.h"
-#include "platform/runloop.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
 
 namespace fs = std::filesystem;
 

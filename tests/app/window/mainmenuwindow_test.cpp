@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/documentcontroller.h"
-#include "app/korvantacontroller.h"
-#include "app/korvantadocument.h"
-#include "app/mainmenu.h"
-#include "app/modelrunner.h"
-#include "app/panelclasses.h"
-#include "platform/application.h"
-#include "platform/defaults.h"
+#include "app/documents/documentcontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/shell/mainmenu.h"
+#include "app/shell/modelrunner.h"
+#include "app/plugins/panelclasses.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
 #include "platform/qt/qtreadback.h"
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace fs = std::filesystem;
 using platform::qt::ShownMenuItem;

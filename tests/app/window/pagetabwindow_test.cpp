@@ -19,13 +19,13 @@
 
 #include <unistd.h>
 
-#include "app/documentcontroller.h"
-#include "app/korvantacontroller.h"
-#include "app/korvantadocument.h"
-#include "app/korvantaglview.h"
-#include "app/mackorvantaview.h"
-#include "app/modelrunner.h"
-#include "app/pagetabcontroller.h"
+#include "app/documents/documentcontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantaglview.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "app/shell/modelrunner.h"
+#include "app/modelwindow/pagetabcontroller.h"
 #include "foundation/color.h"
 #include "foundation/ustring.h"
 #include "geometry/plane.h"
@@ -42,10 +42,10 @@
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/application.h"
-#include "platform/defaults.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
+#include "platform/base/runloop.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPlane;

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/modelrunner.h"
+#include "app/shell/modelrunner.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/undo/undomanager.h"
-#include "platform/application.h"
-#include "platform/defaults.h"
-#include "platform/runloop.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
 #include "tests/support/svgstrokes.h"
 
 namespace fs = std::filesystem;

@@ -16,15 +16,15 @@
 
 #include <unistd.h>
 
-#include "app/documentcontroller.h"
-#include "app/korvantacontroller.h"
-#include "app/korvantadocument.h"
-#include "app/modelrunner.h"
-#include "platform/application.h"
-#include "platform/defaults.h"
+#include "app/documents/documentcontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/shell/modelrunner.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/toolbar.h"
+#include "platform/base/runloop.h"
+#include "platform/menus/toolbar.h"
 
 namespace fs = std::filesystem;
 

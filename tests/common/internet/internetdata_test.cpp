@@ -8,9 +8,9 @@
 #include "common/internet/internetutils.h"
 #include "common/internet/progresscallback.h"
 #include "common/internet/urlconnection.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/runloop.h"
+#include "platform/base/clock.h"
+#include "platform/base/files.h"
+#include "platform/base/runloop.h"
 #include "tests/support/httpserver.h"
 
 namespace

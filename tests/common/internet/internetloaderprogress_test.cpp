@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/strres.h"
-#include "platform/alert.h"
-#include "platform/event.h"
-#include "platform/progressindicator.h"
-#include "platform/textfield.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/application/alert.h"
+#include "platform/views/event.h"
+#include "platform/views/progressindicator.h"
+#include "platform/views/textfield.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 
 namespace
 {

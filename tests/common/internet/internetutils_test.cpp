@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/clock.h"
-#include "platform/defaults.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
 #include "tests/support/httpserver.h"
 
 namespace

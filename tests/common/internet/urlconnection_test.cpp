@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/runloop.h"
+#include "platform/base/clock.h"
+#include "platform/base/runloop.h"
 #include "tests/support/httpserver.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/alert.h"
+#include "platform/application/alert.h"
 #include "tests/support/merge_helpers.h"
 #include "tests/support/topology_helpers.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/text/kvfontoutline.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "platform/gl/glcontext.h"
 
 namespace

@@ -12,7 +12,7 @@
 
 #include "image/imagerep.h"
 #include "model/materials/dib.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
 

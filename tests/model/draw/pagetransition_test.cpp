@@ -17,7 +17,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "model/scenes/viewpage.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

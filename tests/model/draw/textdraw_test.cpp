@@ -14,7 +14,7 @@
 #include "model/text/fontmanager.h"
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/support/exportsink_helpers.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"

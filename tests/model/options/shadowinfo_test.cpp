@@ -11,7 +11,7 @@
 #include "foundation/notificationcenter.h"
 #include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"

@@ -55,7 +55,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
 #include "tests/support/topology_helpers.h"

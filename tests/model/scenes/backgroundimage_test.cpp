@@ -17,7 +17,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"

@@ -11,8 +11,8 @@
 
 #include "model/draw/cameratransition.h"
 #include "model/scenes/viewdefinition.h"
-#include "platform/clock.h"
-#include "platform/runloop.h"
+#include "platform/base/clock.h"
+#include "platform/base/runloop.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
 
 namespace

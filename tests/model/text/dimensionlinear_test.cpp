@@ -19,7 +19,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/dimensiontesting.h"
 #include "tests/support/gltesting.h"

@@ -17,7 +17,7 @@
 #include "model/topology/arccurve.h"
 #include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/dimensiontesting.h"
 #include "tests/support/gltesting.h"

@@ -12,7 +12,7 @@
 #include "model/text/fontmanager.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 #include "tests/support/archivetesting.h"
 
 #include "tests/support/gltesting.h"

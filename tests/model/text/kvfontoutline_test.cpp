@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/messagelog.h"
-#include "platform/fonts.h"
-#include "platform/textpath.h"
+#include "platform/text/fonts.h"
+#include "platform/text/textpath.h"
 
 using tavrel::geometry::CPoint2d;
 

@@ -22,8 +22,8 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
 #include "model/undo/undooperation.h"
-#include "platform/bundle.h"
-#include "platform/files.h"
+#include "platform/base/bundle.h"
+#include "platform/base/files.h"
 #include "tests/support/model_helpers.h"
 
 namespace

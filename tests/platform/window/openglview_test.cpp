@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/application/backend.h"
 #include "platform/qt/qtbackend.h"
-#include "platform/window.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 
 namespace

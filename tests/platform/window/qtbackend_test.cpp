@@ -25,12 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/application/backend.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 #include "tests/support/xserver.h"
 

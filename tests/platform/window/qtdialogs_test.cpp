@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/window.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
 
 namespace fs = std::filesystem;
 

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/views/event.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 
 namespace

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/alert.h"
-#include "platform/printdestination.h"
-#include "platform/runloop.h"
-#include "platform/view.h"
+#include "platform/application/alert.h"
+#include "platform/printing/printdestination.h"
+#include "platform/base/runloop.h"
+#include "platform/views/view.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -15,11 +15,11 @@
 
 #include <memory>
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/base/runloop.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/runloop_order_helpers.h"
 #include "tests/platform/window/window_helpers.h"
 

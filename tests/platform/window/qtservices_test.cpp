@@ -8,9 +8,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
-#include "platform/alert.h"
-#include "platform/pasteboard.h"
-#include "platform/runloop.h"
+#include "platform/application/alert.h"
+#include "platform/pasteboard/pasteboard.h"
+#include "platform/base/runloop.h"
 
 namespace
 {

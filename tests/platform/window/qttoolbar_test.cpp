@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/qt/qtpeers.h"
-#include "platform/segmentedcontrol.h"
-#include "platform/toolbar.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/segmentedcontrol.h"
+#include "platform/menus/toolbar.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 
 namespace

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/application/backend.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 
 namespace

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/cursor.h"
-#include "platform/menu.h"
+#include "platform/views/cursor.h"
+#include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/runloop.h"
-#include "platform/screen.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The zoom window's overlay on a real X server: a frameless window of its own, transient for the model
 // window and kept above it, that covers exactly the rectangle dragged out, and goes when the drag ends.
-#include "platform/selectionwindow.h"
+#include "platform/views/selectionwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/qt/qtpeers.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 
 using platform::Rect;

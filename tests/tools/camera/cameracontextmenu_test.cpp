@@ -8,7 +8,7 @@
 #include "foundation/profile.h"
 #include "model/root/activeview.h"
 #include "model/scenes/viewdefinition.h"
-#include "platform/menu.h"
+#include "platform/menus/menu.h"
 #include "tests/support/boxscene.h"
 #include "tools/camera/cameratools.h"
 #include "view/commands/command.h"

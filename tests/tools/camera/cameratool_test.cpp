@@ -14,7 +14,7 @@
 #include "model/root/activeview.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/camera/cameratools.h"
 #include "view/document/shellservices.h"

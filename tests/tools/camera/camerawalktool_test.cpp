@@ -11,7 +11,7 @@
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingview_helpers.h"
 #include "view/document/shellservices.h"

@@ -10,7 +10,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/inference/inputpointfinder.h"
 #include "view/document/shellservices.h"

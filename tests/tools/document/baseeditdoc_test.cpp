@@ -14,7 +14,7 @@
 #include "model/entity/selectionset.h"
 #include "model/root/activeview.h"
 #include "model/undo/undomanager.h"
-#include "platform/alert.h"
+#include "platform/application/alert.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tools/inference/inputpointfinder.h"

@@ -8,7 +8,7 @@
 #include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "platform/alert.h"
+#include "platform/application/alert.h"
 #include "tests/support/document_helpers.h"
 #include "tools/document/baseeditdoc.h"
 

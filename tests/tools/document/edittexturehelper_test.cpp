@@ -22,11 +22,11 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "platform/alert.h"
-#include "platform/defaults.h"
-#include "platform/files.h"
-#include "platform/menu.h"
-#include "platform/workspace.h"
+#include "platform/application/alert.h"
+#include "platform/base/defaults.h"
+#include "platform/base/files.h"
+#include "platform/menus/menu.h"
+#include "platform/application/workspace.h"
 #include "view/commands/command.h"
 
 namespace fs = std::filesystem;

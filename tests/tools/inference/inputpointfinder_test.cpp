@@ -19,7 +19,7 @@
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/coordinatetool.h"
 #include "tools/inference/motionconstraint.h"

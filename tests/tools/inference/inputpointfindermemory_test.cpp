@@ -11,7 +11,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/tools/inputpointfinder_helpers.h"
 #include "tools/inference/inputpointfinder.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/menu.h"
+#include "platform/menus/menu.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
 

@@ -10,8 +10,8 @@
 
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
-#include "platform/alert.h"
-#include "platform/menu.h"
+#include "platform/application/alert.h"
+#include "platform/menus/menu.h"
 #include "view/commands/command.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
-#include "platform/menu.h"
+#include "platform/menus/menu.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "view/commands/command.h"

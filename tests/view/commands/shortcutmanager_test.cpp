@@ -10,7 +10,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/bundle.h"
+#include "platform/base/bundle.h"
 #include "view/document/preferences.h"
 #include "view/document/shellservices.h"
 

@@ -18,7 +18,7 @@
 #include "model/draw/shadowdrawcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/locationdefaults.h"
-#include "platform/defaults.h"
+#include "platform/base/defaults.h"
 #include "view/document/datfile.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,678 @@
+#include "app/colors/coloreditor.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/colors/colorsinmodellist.h"
+#include "app/documents/documentcontroller.h"
+#include "app/colors/korvantacolor.h"
+#include "app/modelinfo/kvrlengthformatter.h"
+#include "app/colors/materialutils.h"
+#include "appkit/nib.h"
+#include "foundation/CString.h"
+#include "image/fileimage.h"
+#include "image/platformimage.h"
+#include "model/materials/material.h"
+#include "model/materials/texture.h"
+#include "platform/application/alert.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/base/bundle.h"
+#include "platform/colors/colorlist.h"
+#include "platform/colors/colorpanel.h"
+#include "platform/colors/colors.h"
+#include "platform/colors/colorwell.h"
+#include "platform/views/cursor.h"
+#include "platform/application/filepanel.h"
+#include "platform/views/matrix.h"
+#include "platform/menus/menu.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
+#include "platform/application/sound.h"
+#include "platform/base/string.h"
+#include "platform/views/textfield.h"
+#include "platform/views/view.h"
+#include "platform/views/window.h"
+#include "tools/camera/cameratool.h"
+#include "tools/document/baseeditdoc.h"
+#include "tools/document/edittexturehelper.h"
+#include "view/document/basedoc.h"
+#include "view/document/kvrnotificationcenter.h"
+#include "view/document/undocombiner.h"
+#include "view/toolmanager.h"
+
+namespace
+{
+
+constexpr unsigned kEditMaterialName = 20089;
+// The paint tool: while it is the active tool the editor stays open, and it goes when the editor closes.
+constexpr unsigned kColorByLayerToolId = 21255;
+constexpr unsigned kEditorCommitFlags = 3;
+constexpr unsigned kEditorCommitFlagsTransparency = 35;
+
+// The image files the platform's images read.
+const std::vector<std::string> kTextureFileTypes = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp"};
+
+constexpr char kToolNotification[] = "Tool Notification";
+constexpr char kModelChangedNotification[] = "ModelChangedNotification";
+
+ColorEditor*& SharedEditorSlot()
+{
+    static ColorEditor* editor = nullptr;
+    return editor;
+}
+
+platform::String EditorText(const char* english)
+{
+    const platform::String key = platform::String::fromUTF8(english);
+    return platform::Bundle::main().findLocalizedString(key).value_or(key);
+}
+
+std::string ToUTF8(const CString& text)
+{
+    return text.ToUTF8();
+}
+
+CString FromUTF8(const std::string& text)
+{
+    return CString(platform::String::fromUTF8(text));
+}
+
+std::string LastPathComponent(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// The displayed form of a colour's key, as the name field shows it.
+std::string DisplayName(const std::string& name)
+{
+    if (name.empty())
+        return std::string();
+    return ToUTF8(CMaterial::MakeDisplayName(FromUTF8(name)));
+}
+
+platform::ColorPanel* SharedPanelIfAny()
+{
+    return platform::ColorPanel::sharedColorPanelExists() ? &platform::ColorPanel::shared() : nullptr;
+}
+
+// The nib "EditColorView": the colour well and the name at the top, the texture file with its
+// buttons, the size of one repetition with the aspect lock, the reset and close buttons.
+bool BuildEditColorView(platform::Object& owner)
+{
+    auto* pEditor = dynamic_cast<ColorEditor*>(&owner);
+    if (pEditor == nullptr)
+        return false;
+    constexpr double kWidth = 340.0;
+    constexpr double kHeight = 128.0;
+    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, kWidth, kHeight});
+    auto add = [&](auto view)
+    { return static_cast<decltype(view.get())>(content->addSubview(std::move(view))); };
+    auto label = [&](const char* text, platform::Rect frame)
+    {
+        auto field = std::make_unique<platform::TextField>(frame);
+        field->setStringValue(EditorText(text));
+        add(std::move(field));
+    };
+    auto editField = [&](platform::Rect frame, const char* action)
+    {
+        auto field = std::make_unique<platform::TextField>(frame);
+        field->setEditable(true);
+        field->setDrawsBackground(true);
+        field->setTarget(pEditor);
+        field->setAction(action);
+        return add(std::move(field));
+    };
+    auto button = [&](const char* title, platform::Rect frame, const char* action)
+    {
+        auto control = std::make_unique<platform::Button>(frame);
+        control->setTitle(EditorText(title).utf8());
+        control->setTarget(pEditor);
+        control->setAction(action);
+        return add(std::move(control));
+    };
+
+    ColorEditor::Outlets o;
+    o.editColorView = content.get();
+    o.colorWell = add(platform::makeColorWell({8, kHeight - 34, 44, 26}));
+    o.nameField = editField({60, kHeight - 30, 272, 22}, "onNameChanged:");
+
+    label("Texture", {8, kHeight - 60, 52, 18});
+    o.textureNameField = editField({60, kHeight - 62, 190, 22}, "onTextureChanged:");
+    button("Browse...", {254, kHeight - 62, 78, 22}, "onLoadTexture:");
+
+    label("Width", {8, kHeight - 90, 44, 18});
+    o.widthField = editField({52, kHeight - 92, 70, 22}, "onWidthChanged:");
+    label("Height", {128, kHeight - 90, 44, 18});
+    o.heightField = editField({174, kHeight - 92, 70, 22}, "onHeightChanged:");
+    o.lockAspectButton = button("Lock", {254, kHeight - 92, 78, 22}, "onLockAspectChanged:");
+    o.lockAspectButton->setButtonType(platform::kSwitchButton);
+    o.lockAspectButton->setState(1);
+
+    button("Remove Texture", {8, 6, 100, 22}, "onClearTexture:");
+    o.textureExternalEditButton = button("Edit Texture", {112, 6, 80, 22}, "onEditTexture:");
+    button("Reset Color", {196, 6, 80, 22}, "onResetColor:");
+    button("Done", {280, 6, 52, 22}, "onEndEditing:");
+
+    pEditor->setOutlets(o);
+    pEditor->setView(std::move(content));
+    return true;
+}
+
+} // namespace
+
+// ---- the shared editor
+
+ColorEditor* ColorEditor::sharedEditor()
+{
+    ColorEditor*& editor = SharedEditorSlot();
+    if (editor == nullptr)
+        editor = new ColorEditor();
+    return editor;
+}
+
+bool ColorEditor::sharedEditorIsActive()
+{
+    return SharedEditorSlot() != nullptr && SharedEditorSlot()->isActive();
+}
+
+ColorEditor::ColorEditor() : m_pUndoCombiner(std::make_unique<CUndoCombiner>(kEditMaterialName)) {}
+
+ColorEditor::~ColorEditor()
+{
+    endEditing();
+    if (m_endTimer != 0)
+        platform::RunLoop::main().cancelTimer(m_endTimer);
+    if (platform::ColorPanel* pPanel = SharedPanelIfAny();
+        pPanel != nullptr && m_view && pPanel->accessoryView() == m_view.get())
+        pPanel->setAccessoryView(nullptr);
+    if (SharedEditorSlot() == this)
+        SharedEditorSlot() = nullptr;
+}
+
+platform::View* ColorEditor::editColorView()
+{
+    if (!m_view)
+    {
+        if (!appkit::loadNibNamed(kNibName, *this))
+            return nullptr;
+        auto formatter = KvrLengthFormatter::formatter();
+        if (m_outlets.widthField != nullptr)
+            m_outlets.widthField->setFormatter(formatter);
+        if (m_outlets.heightField != nullptr)
+            m_outlets.heightField->setFormatter(formatter);
+    }
+    return m_view.get();
+}
+
+void ColorEditor::setView(std::unique_ptr<platform::View> view)
+{
+    m_view = std::move(view);
+}
+
+// ---- starting and ending
+
+void ColorEditor::setColor(const platform::ColorRef& color, const std::string& name,
+                           const platform::ColorListRef& list)
+{
+    m_bWeAreSettingColor = true;
+    platform::ColorPanel::shared().setColor(color);
+    m_bWeAreSettingColor = false;
+
+    m_color = color;
+    if (name != m_colorName)
+        m_colorName = name;
+    m_colorList = list;
+
+    auto material = AsKorvantaColor(color);
+    if (m_outlets.colorWell != nullptr)
+        m_outlets.colorWell->setColor(color);
+    if (m_outlets.nameField != nullptr)
+        m_outlets.nameField->setStringValue(
+            platform::String::fromUTF8(LocalizedMaterialName(DisplayName(name))));
+    const bool bTextured = material && material->materialType() > 0;
+    setWidth(material ? material->xScale() : 0.0, material ? material->yScale() : 0.0, bTextured);
+    enableExternalEdit();
+    if (m_outlets.textureNameField != nullptr)
+    {
+        const std::string file = material ? material->imageFilename() : std::string();
+        m_outlets.textureNameField->setStringValue(
+            platform::String::fromUTF8(file.empty() ? std::string() : LastPathComponent(file)));
+    }
+    startEditing();
+}
+
+void ColorEditor::startEditing()
+{
+    // Registered once for the whole edit, however often a new colour comes.
+    if (m_bActive)
+        return;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, [this](const platform::Notification&) { onColorChanged(); },
+        platform::NSColorPanelColorDidChangeNotification);
+    center.addObserver(
+        this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, "onToolChange:", kToolNotification);
+    m_bActive = true;
+}
+
+void ColorEditor::endEditing()
+{
+    m_bActive = false;
+    m_pUndoCombiner->Reset();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    KVRNotificationCenter::defaultCenter()->removeObserver(this);
+    m_color.reset();
+    m_colorName.clear();
+    m_colorList.reset();
+    if (platform::ColorPanel* pPanel = SharedPanelIfAny())
+    {
+        m_editorPickerMode = pPanel->mode();
+        if (m_originalPickerMode >= 0)
+        {
+            pPanel->setMode(m_originalPickerMode);
+            m_originalPickerMode = -1;
+        }
+        if (m_bHasOriginalPanelTitle)
+        {
+            pPanel->setTitle(platform::String::fromUTF8(m_originalPanelTitle));
+            m_originalPanelTitle.clear();
+            m_bHasOriginalPanelTitle = false;
+        }
+    }
+}
+
+void ColorEditor::onEndEditing(void*)
+{
+    endEditing();
+    CToolManager* pTools = CToolManager::GetCurrent();
+    if (pTools != nullptr && pTools->IsActiveTool(kColorByLayerToolId))
+        pTools->PopTool();
+    if (platform::ColorPanel* pPanel = SharedPanelIfAny())
+        pPanel->setAccessoryView(nullptr);
+}
+
+void ColorEditor::onEndEditingNotification()
+{
+    onEndEditing(nullptr);
+}
+
+void ColorEditor::scheduleEndEditing()
+{
+    if (m_endTimer != 0)
+        return;
+    m_endTimer = platform::RunLoop::main().performAfterDelay(0.0,
+                                                             [this]
+                                                             {
+                                                                 m_endTimer = 0;
+                                                                 onEndEditing(nullptr);
+                                                             });
+}
+
+void ColorEditor::onModelChanged()
+{
+    scheduleEndEditing();
+}
+
+void ColorEditor::onToolChange(void* data)
+{
+    if (data == nullptr)
+        return;
+    CTool* pTool = static_cast<const ToolNotification*>(data)->m_pTool;
+    if (dynamic_cast<CCameraTool*>(pTool) != nullptr)
+        return;
+    CToolManager* pTools = CToolManager::GetCurrent();
+    if (pTools != nullptr && pTools->GetActiveTool() == pTool && pTools->IsActiveTool(kColorByLayerToolId))
+        return;
+    scheduleEndEditing();
+}
+
+// ---- following the panel
+
+void ColorEditor::onColorChanged()
+{
+    if (m_bWeAreSettingColor)
+        return;
+    platform::ColorRef panelColor = platform::ColorPanel::shared().color();
+    if (!panelColor || !m_color)
+        return;
+    if (CMaterial* pMaterial = ColorMaterial(m_color))
+    {
+        m_pUndoCombiner->Begin();
+        ColorListManager& manager = ColorListManager::sharedInstance();
+        manager.setIgnoreChanges(true);
+        const bool bTransparencyChanged = UpdateMaterialFromColor(pMaterial, panelColor);
+        manager.setIgnoreChanges(false);
+        m_pUndoCombiner->End(bTransparencyChanged ? kEditorCommitFlagsTransparency : kEditorCommitFlags);
+    }
+    if (auto material = AsKorvantaColor(m_color))
+        material->setColor(panelColor);
+    redisplayWell();
+    enableExternalEdit();
+}
+
+// ---- name
+
+void ColorEditor::onNameChanged(void* sender)
+{
+    if (m_colorName.empty())
+        return;
+    auto* pField = static_cast<platform::TextField*>(sender);
+    const std::string newName = pField != nullptr ? pField->stringValue().utf8() : std::string();
+    const std::string oldName = DisplayName(m_colorName);
+    if (newName.empty())
+    {
+        platform::beep();
+        if (pField != nullptr)
+            pField->setStringValue(platform::String::fromUTF8(oldName));
+        return;
+    }
+    if (newName == oldName)
+        return;
+    if (!m_colorList || !m_colorList->renameColorFrom(oldName, newName))
+        return;
+    m_colorName = newName;
+    if (auto material = AsKorvantaColor(m_color))
+        material->setMaterialName(newName);
+}
+
+// ---- size
+
+bool ColorEditor::lockAspectRatio() const
+{
+    return m_outlets.lockAspectButton != nullptr && m_outlets.lockAspectButton->state() == 1;
+}
+
+namespace
+{
+
+double AspectRatio(const KorvantaColor& color)
+{
+    return color.yScale() > 0.0 ? color.xScale() / color.yScale() : 1.0;
+}
+
+} // namespace
+
+void ColorEditor::onWidthChanged(void* sender)
+{
+    auto material = AsKorvantaColor(m_color);
+    if (!material)
+        return;
+    auto* pField = static_cast<platform::TextField*>(sender);
+    const double width = pField != nullptr ? pField->floatValue() : 0.0;
+    double height = material->yScale();
+    if (lockAspectRatio())
+    {
+        height = width / AspectRatio(*material);
+        if (m_outlets.heightField != nullptr)
+            m_outlets.heightField->setFloatValue(height);
+    }
+    updateWidth(width, height);
+}
+
+void ColorEditor::onHeightChanged(void* sender)
+{
+    auto material = AsKorvantaColor(m_color);
+    if (!material)
+        return;
+    auto* pField = static_cast<platform::TextField*>(sender);
+    const double height = pField != nullptr ? pField->floatValue() : 0.0;
+    double width = material->xScale();
+    if (lockAspectRatio())
+    {
+        width = AspectRatio(*material) * height;
+        if (m_outlets.widthField != nullptr)
+            m_outlets.widthField->setFloatValue(width);
+    }
+    updateWidth(width, height);
+}
+
+void ColorEditor::updateWidth(double width, double height)
+{
+    CMaterial* pMaterial = ColorMaterial(m_color);
+    if (pMaterial != nullptr && pMaterial->GetTexture() != nullptr)
+    {
+        m_pUndoCombiner->Begin();
+        pMaterial->GetTexture()->SetXScale(width);
+        pMaterial->GetTexture()->SetYScale(height);
+        m_pUndoCombiner->End();
+    }
+    if (auto material = AsKorvantaColor(m_color))
+        material->setXScale(width, height);
+}
+
+void ColorEditor::setWidth(double width, double height, bool enable)
+{
+    for (auto [pField, value] :
+         {std::pair{m_outlets.widthField, width}, std::pair{m_outlets.heightField, height}})
+    {
+        if (pField == nullptr)
+            continue;
+        pField->setEnabled(enable);
+        if (enable)
+            pField->setFloatValue(value);
+        else
+            pField->setStringValue(platform::String());
+    }
+}
+
+// ---- texture
+
+bool ColorEditor::isBoundTexture() const
+{
+    auto material = AsKorvantaColor(m_color);
+    return material && material->materialType() >= 1 && material->material() != nullptr;
+}
+
+void ColorEditor::enableExternalEdit()
+{
+    if (m_outlets.textureExternalEditButton != nullptr)
+        m_outlets.textureExternalEditButton->setEnabled(isBoundTexture());
+}
+
+void ColorEditor::redisplayWell()
+{
+    if (m_outlets.colorWell != nullptr)
+    {
+        if (m_color)
+            m_outlets.colorWell->setColor(m_color);
+        m_outlets.colorWell->setNeedsDisplay(true);
+    }
+}
+
+void ColorEditor::setPanelColor()
+{
+    m_bWeAreSettingColor = true;
+    platform::ColorPanel::shared().setColor(m_color);
+    m_bWeAreSettingColor = false;
+}
+
+void ColorEditor::onLoadTexture(void*)
+{
+    auto material = AsKorvantaColor(m_color);
+    std::filesystem::path folder;
+    std::string file;
+    if (material && material->materialType() > 0 && !material->imageFilename().empty())
+    {
+        file = LastPathComponent(material->imageFilename());
+        folder = ToUTF8(TextureFileFolder(FromUTF8(material->imageFilename())));
+    }
+    if (folder.empty())
+        folder = GetTextureFolder();
+    auto panel = std::make_shared<platform::OpenPanel>();
+    platform::Window* pWindow = m_view ? m_view->window() : nullptr;
+    panel->beginSheetForDirectory(folder, platform::String::fromUTF8(file), kTextureFileTypes, pWindow,
+                                  [this, panel](int returnCode)
+                                  {
+                                      const auto& chosen = panel->filenames();
+                                      loadTexture(chosen.empty() ? std::string() : chosen.front().string(),
+                                                  returnCode);
+                                  });
+}
+
+void ColorEditor::loadTexture(const std::string& chosenPath, int returnCode)
+{
+    if (returnCode == platform::kOKButton && !chosenPath.empty())
+        loadTextureFile(chosenPath);
+    enableExternalEdit();
+}
+
+bool ColorEditor::loadTextureFile(const std::string& path)
+{
+    auto material = AsKorvantaColor(m_color);
+    if (!material)
+        return false;
+    const std::string found = ToUTF8(FindTextureFile(FromUTF8(path)));
+    if (found.empty())
+        return false;
+    SetTextureFolder(std::filesystem::path(found).parent_path());
+    if (!(material->materialType() > 0 && material->imageData()))
+    {
+        const double size = GetDefaultTextureSize();
+        material->setXScale(size, size);
+    }
+    material->setTexturePath(found);
+    if (CMaterial* pMaterial = material->material())
+    {
+        m_pUndoCombiner->Begin();
+        ApplyColorToMaterial(pMaterial, m_color);
+        m_pUndoCombiner->End();
+    }
+    redisplayWell();
+    setWidth(material->xScale(), material->yScale(), true);
+    if (m_outlets.textureNameField != nullptr)
+        m_outlets.textureNameField->setStringValue(platform::String::fromUTF8(LastPathComponent(found)));
+    return true;
+}
+
+void ColorEditor::onTextureChanged(void* sender)
+{
+    auto* pField = static_cast<platform::TextField*>(sender);
+    const std::string text = pField != nullptr ? pField->stringValue().utf8() : std::string();
+    if (text.empty())
+    {
+        clearTexture();
+        return;
+    }
+    if (!loadTextureFile(text))
+    {
+        clearTexture();
+        platform::beep();
+    }
+}
+
+void ColorEditor::clearTexture()
+{
+    auto material = AsKorvantaColor(m_color);
+    if (material)
+    {
+        material->setTexturePath(std::string());
+        material->setImageFileRep(nullptr);
+        if (CMaterial* pMaterial = material->material())
+        {
+            m_pUndoCombiner->Begin();
+            ApplyColorToMaterial(pMaterial, m_color);
+            m_pUndoCombiner->End();
+        }
+    }
+    redisplayWell();
+    setWidth(0.0, 0.0, false);
+    if (m_outlets.textureNameField != nullptr)
+        m_outlets.textureNameField->setStringValue(platform::String());
+    enableExternalEdit();
+}
+
+void ColorEditor::onEditTexture(void*)
+{
+    if (CMaterial* pMaterial = ColorMaterial(m_color))
+    {
+        auto* pDocument = dynamic_cast<CBaseEditDoc*>(FindDocumentForModel(nullptr));
+        EditMaterialTexture(pMaterial,
+                            pDocument != nullptr ? pDocument->GetEditTextureMonitor(true) : nullptr);
+        return;
+    }
+    platform::AlertRequest request;
+    request.message = EditorText("CANT_EDIT_MATERIAL");
+    platform::runAlert(request);
+}
+
+void ColorEditor::onResetColor(void*)
+{
+    auto material = AsKorvantaColor(m_color);
+    if (!material)
+        return;
+    CMaterial* pMaterial = material->material();
+    if (pMaterial != nullptr && pMaterial->GetType() == kMaterialColorizedTexture)
+    {
+        m_pUndoCombiner->Begin();
+        pMaterial->SetType(kMaterialTexture);
+        const tavrel::utils::CColor display = pMaterial->GetDisplayColor();
+        pMaterial->SetColor(display);
+        m_pUndoCombiner->End();
+        material->setRed(display.GetRedF(), display.GetGreenF(), display.GetBlueF(),
+                         material->alphaComponent());
+        material->setMaterialType(kMaterialTexture);
+    }
+    else if (material->imageData())
+    {
+        float red = 0, green = 0, blue = 0;
+        platform::BitmapImageRep* bitmap = BitmapImageRepFromData(*material->imageData());
+        if (bitmap != nullptr && AverageColorOfBitmapImageRep(bitmap, red, green, blue))
+        {
+            material->setRed(red, green, blue, material->alphaComponent());
+            material->setMaterialType(kMaterialTexture);
+        }
+    }
+    redisplayWell();
+    setPanelColor();
+}
+
+bool ColorEditor::validateMenuItem(platform::MenuItem& item)
+{
+    auto material = AsKorvantaColor(m_color);
+    if (!m_color)
+        return false;
+    const int type = material ? material->materialType() : 0;
+    switch (item.tag())
+    {
+    case kTexturedItemTag:
+        return type != 0;
+    case kColorizedItemTag:
+        return type > 1;
+    case kBoundTextureItemTag:
+        return type >= 1 && ColorMaterial(m_color) != nullptr;
+    default:
+        return true;
+    }
+}
+
+const platform::ActionTable* ColorEditor::actionTable() const
+{
+    auto entry = [](void (ColorEditor::*handler)(void*))
+    {
+        return [handler](platform::Responder& receiver, void* sender)
+        { (static_cast<ColorEditor&>(receiver).*handler)(sender); };
+    };
+    static const platform::ActionTable table = {
+        {"onEndEditing:", entry(&ColorEditor::onEndEditing)},
+        {"onToolChange:", entry(&ColorEditor::onToolChange)},
+        {"onNameChanged:", entry(&ColorEditor::onNameChanged)},
+        {"onLockAspectChanged:", entry(&ColorEditor::onLockAspectChanged)},
+        {"onWidthChanged:", entry(&ColorEditor::onWidthChanged)},
+        {"onHeightChanged:", entry(&ColorEditor::onHeightChanged)},
+        {"onLoadTexture:", entry(&ColorEditor::onLoadTexture)},
+        {"onTextureChanged:", entry(&ColorEditor::onTextureChanged)},
+        {"onClearTexture:", entry(&ColorEditor::onClearTexture)},
+        {"onEditTexture:", entry(&ColorEditor::onEditTexture)},
+        {"onResetColor:", entry(&ColorEditor::onResetColor)},
+    };
+    return &table;
+}
+
+void RegisterColorEditor()
+{
+    RegisterKorvantaColor();
+    appkit::registerNib(ColorEditor::kNibName, &BuildEditColorView);
+}

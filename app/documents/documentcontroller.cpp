@@ -1,0 +1,275 @@
+#include "app/documents/documentcontroller.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/supportfolders.h"
+#include "model/root/korvantamodel.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
+#include "platform/application/document.h"
+#include "platform/application/filepanel.h"
+#include "platform/base/files.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
+
+const char* const kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
+const char* const kWindowDidResignMainNotification = "NSWindowDidResignMainNotification";
+const char* const kModelsFolder = "Models";
+
+namespace
+{
+
+bool IsFolder(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
+KorvantaDocumentController& KorvantaDocumentController::shared()
+{
+    static KorvantaDocumentController controller;
+    return controller;
+}
+
+KorvantaDocumentController::KorvantaDocumentController()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, [this](const platform::Notification& n) { windowDidBecomeMain(n); },
+        kWindowDidBecomeMainNotification);
+    center.addObserver(
+        this, [this](const platform::Notification& n) { windowDidResignMain(n); },
+        kWindowDidResignMainNotification);
+}
+
+KorvantaDocumentController::~KorvantaDocumentController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::vector<KorvantaDocument*> KorvantaDocumentController::documents() const
+{
+    std::vector<KorvantaDocument*> documents;
+    for (const auto& pDocument : m_documents)
+        documents.push_back(pDocument.get());
+    return documents;
+}
+
+KorvantaDocument* KorvantaDocumentController::currentDocument() const
+{
+    return platform::Application::shared().isActive() ? m_pCurrent : nullptr;
+}
+
+KorvantaDocument* KorvantaDocumentController::documentForWindow(const platform::Window* pWindow) const
+{
+    const auto* pModelWindow = dynamic_cast<const KorvantaWindow*>(pWindow);
+    if (pModelWindow == nullptr || pModelWindow->controller() == nullptr)
+        return nullptr;
+    return pModelWindow->controller()->korvantaDocument();
+}
+
+KorvantaDocument* KorvantaDocumentController::adopt(std::unique_ptr<KorvantaDocument> pDocument)
+{
+    m_documents.push_back(std::move(pDocument));
+    return m_documents.back().get();
+}
+
+KorvantaDocument* KorvantaDocumentController::makeUntitledDocumentOfType(const std::string& type)
+{
+    KorvantaDocument* pDocument = adopt(std::make_unique<KorvantaDocument>());
+    pDocument->setFileType(type);
+    m_pCurrent = pDocument;
+    platform::DocumentController::shared().setCurrentDocument(pDocument);
+    if (type == kKorvantaDocumentType)
+    {
+        if (!m_templatePath.empty())
+            pDocument->loadTemplateWithPath(m_templatePath);
+        else
+            pDocument->loadTemplate();
+    }
+    return pDocument;
+}
+
+KorvantaDocument* KorvantaDocumentController::openUntitledDocumentAndDisplay(bool display)
+{
+    KorvantaDocument* pDocument = makeUntitledDocumentOfType(kKorvantaDocumentType);
+    pDocument->GetDoc()->Activate();
+    KorvantaController* pController = pDocument->makeWindowControllers();
+    if (display)
+        pController->showWindow();
+    CNotificationCenter::GetInstance()->PostNotification("On File New", pDocument->GetModel());
+    return pDocument;
+}
+
+KorvantaDocument* KorvantaDocumentController::newDocument()
+{
+    KorvantaDocument* pDocument = openUntitledDocumentAndDisplay(true);
+    if (m_documents.size() == 1)
+        if (KorvantaController* pController = pDocument->firstController())
+            pController->adjustFrame();
+    return pDocument;
+}
+
+std::vector<std::filesystem::path>
+KorvantaDocumentController::fileNamesFromRunningOpenPanel(const std::vector<std::string>& types)
+{
+    platform::OpenPanel panel;
+    panel.setAllowsMultipleSelection(true);
+    if (panel.runModalForDirectory(GetDefaultFolder(kModelsFolder), platform::String(), types) !=
+        platform::kOKButton)
+        return {};
+    const std::vector<std::filesystem::path> chosen = panel.filenames();
+    if (!chosen.empty())
+        SetDefaultFolder(kModelsFolder, chosen.front().parent_path());
+    return chosen;
+}
+
+KorvantaDocument*
+KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display)
+{
+    auto pNew = std::make_unique<KorvantaDocument>();
+    std::string type = kKorvantaDocumentType;
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".kvrkmz" || extension == ".kmz")
+        type = kKorvantaKmzType;
+    KorvantaDocument* pDocument = nullptr;
+    if (pNew->openFile(path, type))
+    {
+        pDocument = adopt(std::move(pNew));
+        pDocument->GetDoc()->Activate();
+        KorvantaController* pController = pDocument->makeWindowControllers();
+        if (display)
+            pController->showWindow();
+        if (m_documents.size() == 1)
+            pController->adjustFrame();
+        if (display)
+            pDocument->showVersionWarning();
+    }
+    else
+    {
+        // The document never joined: it goes without a trace.
+        pNew.reset();
+    }
+    CNotificationCenter::GetInstance()->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
+    return pDocument;
+}
+
+void KorvantaDocumentController::saveDocument()
+{
+    KorvantaDocument* pDocument = currentDocument();
+    if (pDocument == nullptr)
+        return;
+    const std::filesystem::path& file = pDocument->fileName();
+    if (!file.empty() && platform::FileManager::isWritable(file))
+        pDocument->saveDocument();
+    else if (m_saveAs)
+        m_saveAs(*pDocument);
+}
+
+void KorvantaDocumentController::removeDocument(KorvantaDocument* pDocument)
+{
+    if (m_pCurrent == pDocument)
+    {
+        m_pCurrent = nullptr;
+        platform::DocumentController::shared().setCurrentDocument(nullptr);
+    }
+    auto found = std::find_if(m_documents.begin(), m_documents.end(),
+                              [pDocument](const auto& pOwned) { return pOwned.get() == pDocument; });
+    if (found == m_documents.end())
+        return;
+    // Destroyed on the next turn: the caller may be inside the document or its window.
+    m_closed.push_back(std::move(*found));
+    m_documents.erase(found);
+    platform::RunLoop::main().performAfterDelay(0.0, [this] { m_closed.clear(); });
+    if (m_documents.empty() && m_lastClosed)
+        m_lastClosed();
+}
+
+void KorvantaDocumentController::closeDocumentLater(KorvantaDocument* pDocument)
+{
+    platform::RunLoop::main().performAfterDelay(0.0,
+                                                [this, pDocument]
+                                                {
+                                                    for (const auto& pOwned : m_documents)
+                                                        if (pOwned.get() == pDocument)
+                                                        {
+                                                            pDocument->close();
+                                                            return;
+                                                        }
+                                                });
+}
+
+void KorvantaDocumentController::closeAllDocuments()
+{
+    while (!m_documents.empty())
+        m_documents.back()->close();
+    m_pCurrent = nullptr;
+}
+
+void KorvantaDocumentController::windowDidBecomeMain(const platform::Notification& notification)
+{
+    const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
+    if (pWindow == nullptr)
+        return;
+    m_pCurrent = documentForWindow(pWindow);
+    platform::DocumentController::shared().setCurrentDocument(m_pCurrent);
+}
+
+void KorvantaDocumentController::windowDidResignMain(const platform::Notification&)
+{
+    for (platform::Window* pWindow : platform::Window::windows())
+        if (dynamic_cast<KorvantaWindow*>(pWindow) != nullptr && pWindow->isVisible())
+            return;
+    m_pCurrent = nullptr;
+    platform::DocumentController::shared().setCurrentDocument(nullptr);
+}
+
+void KorvantaDocumentController::reset()
+{
+    m_lastClosed = nullptr;
+    m_saveAs = nullptr;
+    closeAllDocuments();
+    m_closed.clear();
+    m_templatePath.clear();
+}
+
+// ---- remembered folders
+
+void SetDefaultFolder(const std::string& kind, const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return;
+    platform::UserDefaults::standard().setString("Korvanta.DefaultFolder." + kind, folder.string());
+}
+
+std::filesystem::path GetDefaultFolder(const std::string& kind)
+{
+    const std::optional<std::string> stored =
+        platform::UserDefaults::standard().stringForKey("Korvanta.DefaultFolder." + kind);
+    if (!stored || !IsFolder(*stored))
+        return std::filesystem::path();
+    return *stored;
+}
+
+void SetTextureFolder(const std::filesystem::path& folder)
+{
+    SetDefaultFolder("Textures", folder);
+}
+
+std::filesystem::path GetTextureFolder()
+{
+    for (const std::filesystem::path& folder :
+         {GetDefaultFolder("Textures"), GetLocalSupportFolder("Textures"), GetUserSupportPath("Textures")})
+        if (IsFolder(folder))
+            return folder;
+    return std::filesystem::path();
+}

@@ -1,0 +1,587 @@
+#include "app/documents/korvantadocument.h"
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/documentglue.h"
+#include "app/documents/fonttracker.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantaglview.h"
+#include "app/printing/korvantaprintview.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "app/printing/printoptions.h"
+#include "app/printing/printoptionscontroller.h"
+#include "app/documents/templatemanager.h"
+#include "foundation/CString.h"
+#include "foundation/cexception.h"
+#include "foundation/msgbox.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/supportfolders.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "platform/application/alert.h"
+#include "platform/base/bundle.h"
+#include "platform/base/defaults.h"
+#include "platform/application/filepanel.h"
+#include "platform/base/files.h"
+#include "platform/base/notifications.h"
+#include "platform/printing/printing.h"
+#include "tools/document/edittexturehelper.h"
+#include "view/document/preferences.h"
+#include "view/sketchview.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+constexpr UINT kUntitledTitle = 20353;
+const char kSource[] = "app/korvantadocument";
+
+CString PathText(const std::filesystem::path& path)
+{
+    return CString(path.string().c_str());
+}
+
+// Why the path cannot be read as a model file, in the user's words; empty when it can be tried.
+// Checked first so that a folder, an unreadable or empty file is not called damaged, and so that
+// nothing but a regular file (never a pipe that would block) is opened.
+std::string UnloadableReason(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return "no such file";
+    if (status.type() == fs::file_type::directory)
+        return "is a directory";
+    const auto cannotRead = [](const std::error_code& error)
+    {
+        std::string message = error.message();
+        if (!message.empty())
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+        return "cannot be read: " + message;
+    };
+    if (ec)
+        return cannotRead(ec);
+    if (status.type() != fs::file_type::regular)
+        return "not a regular file";
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (pFile == nullptr)
+        return cannotRead(std::error_code(errno, std::generic_category()));
+    const bool bEmpty = std::fgetc(pFile) == EOF;
+    std::fclose(pFile);
+    return bEmpty ? "empty file" : std::string();
+}
+
+// "SuppressVersionWarning" holds "major.minor.build" of the version the user stopped the warning
+// for; a text that does not read so counts as the current version.
+bool VersionWarningAllowed(int64_t reference)
+{
+    const std::string text =
+        platform::UserDefaults::standard().stringForKey("SuppressVersionWarning").value_or(std::string());
+    if (text.size() <= 1)
+        return true;
+    int major = 0, minor = 0, build = 0;
+    int64_t number = reference;
+    if (std::sscanf(text.c_str(), "%d.%d.%d", &major, &minor, &build) == 3)
+        number = CVersionInfo::MakeVersionNumber(major, minor, build);
+    return number < reference;
+}
+
+int CurrentMajorVersion()
+{
+    return CVersionInfo::GetFileVersion() / 1000;
+}
+
+} // namespace
+
+const char* const kKorvantaDocumentType = "Korvanta Document";
+const char* const kKorvantaKmzType = "Korvanta KMZ";
+
+platform::String DisplayNameOfPath(const std::filesystem::path& path)
+{
+    std::string name = path.filename().string();
+    if (name.size() >= 4)
+    {
+        std::string extension = name.substr(name.size() - 4);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".kvr")
+            name.erase(name.size() - 4);
+    }
+    return platform::String::fromUTF8(name);
+}
+
+int FileVersionForSaveAsIndex(int index)
+{
+    switch (index)
+    {
+    case 1:
+        return 6000;
+    case 2:
+        return 5000;
+    case 3:
+        return 4000;
+    case 4:
+        return 3000;
+    default:
+        return 7000;
+    }
+}
+
+std::function<void(const std::filesystem::path&)>& KorvantaDocument::kmzImporter()
+{
+    static std::function<void(const std::filesystem::path&)> importer = [](const std::filesystem::path&) {};
+    return importer;
+}
+
+KorvantaDocument::KorvantaDocument()
+{
+    PrepareFirstDocument();
+    setFileType(kKorvantaDocumentType);
+    CUndoSuspend suspend(true);
+    m_pDoc = std::make_unique<CMacKorvantaDoc>(this);
+    if (platform::UserDefaults::standard().boolForKey("DisableAutoSave"))
+        m_pDoc->SetAutoSaveAllowed(false);
+    m_pFontTracker = std::make_unique<CFontTracker>(m_pDoc.get());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this,
+        [this](const platform::Notification& n)
+        {
+            const auto* pChange = static_cast<const ModelChangeNotification*>(n.object);
+            if (pChange != nullptr && pChange->to != nullptr && pChange->to == GetModel())
+                m_pFontTracker->Refresh();
+        },
+        "ModelChangedNotification");
+    center.addObserver(
+        this, [this](const platform::Notification&) { m_pFontTracker->Refresh(); },
+        "KeyWindowChangedNotification");
+    platform::DocumentController::shared().addDocument(this);
+}
+
+KorvantaDocument::~KorvantaDocument()
+{
+    if (m_pOwnController)
+        removeWindowController(m_pOwnController.get());
+    m_pOwnController.reset();
+    stopAutosaveTimer();
+    platform::DocumentController::shared().removeDocument(this);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    CUndoSuspend suspend(true);
+    m_pFontTracker.reset();
+    m_pDoc.reset();
+}
+
+CKorvantaModel* KorvantaDocument::GetModel() const
+{
+    return m_pDoc ? m_pDoc->GetModel() : nullptr;
+}
+
+KorvantaController* KorvantaDocument::makeWindowControllers()
+{
+    if (!m_pOwnController)
+    {
+        m_pOwnController = std::make_unique<KorvantaController>();
+        addWindowController(m_pOwnController.get());
+        // The window's actions on one model come to the document after the controller.
+        m_pOwnController->setNextResponder(this);
+    }
+    return m_pOwnController.get();
+}
+
+KorvantaController* KorvantaDocument::firstController() const
+{
+    for (platform::WindowController* pController : windowControllers())
+        if (auto* pKorvanta = dynamic_cast<KorvantaController*>(pController))
+            return pKorvanta;
+    return nullptr;
+}
+
+bool KorvantaDocument::readFromFile(const std::filesystem::path& path, const std::string& type)
+{
+    if (type == kKorvantaKmzType)
+    {
+        KorvantaDocumentController::shared().makeUntitledDocumentOfType(kKorvantaKmzType);
+        platform::RunLoop::main().performAfterDelay(0.0, [path] { kmzImporter()(path); });
+        return true;
+    }
+    if (!m_pDoc)
+        return false;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName("willLoadModel", this);
+    bool bOpened = false;
+    if (const std::string reason = UnloadableReason(path); !reason.empty())
+        AfxMessageBox(CString((path.string() + ": " + reason).c_str()));
+    else
+        bOpened = m_pDoc->OpenFile(PathText(path));
+    center.postNotificationName("didLoadModel", this);
+    if (!bOpened)
+        return false;
+    // The model's reading leaves the file version at the current one.
+    const int64_t reference = static_cast<int64_t>(CurrentMajorVersion()) * 1000000;
+    m_bShouldShowVersionWarning =
+        VersionWarningAllowed(reference) && GetModel()->GetVersion().GetVersionNumber() < reference;
+    return true;
+}
+
+void KorvantaDocument::verWarningEnd(int returnCode)
+{
+    if (returnCode != 0)
+        return;
+    platform::UserDefaults::standard().setString("SuppressVersionWarning",
+                                                 std::to_string(CurrentMajorVersion()) + ".0.0");
+}
+
+bool KorvantaDocument::writeToFile(const std::filesystem::path& path, const std::string&)
+{
+    if (!m_pDoc)
+        return false;
+    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(m_saveAsTypeIndex));
+    // The write records the new path in the model: setFileName compares with the one before.
+    m_pathBeforeWrite = GetModel()->m_loadedPathname;
+    m_bWriting = true;
+    const bool bSaved = m_pDoc->SaveToFile(PathText(path));
+    if (bSaved)
+        updateChangeCount(platform::kChangeCleared);
+    else
+        m_bWriting = false;
+    return bSaved;
+}
+
+bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, const std::string&)
+{
+    if (!m_pDoc)
+        return false;
+    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(0));
+    m_pathBeforeWrite = GetModel()->m_loadedPathname;
+    m_bWriting = true;
+    const bool bSaved = m_pDoc->SaveToFile(PathText(path));
+    if (bSaved)
+        updateChangeCount(platform::kChangeCleared);
+    else
+        m_bWriting = false;
+    return bSaved;
+}
+
+void KorvantaDocument::prepareSavePanel(platform::SavePanel* pPanel)
+{
+    if (pPanel != nullptr)
+        pPanel->setDirectory(GetDefaultFolder(kModelsFolder));
+    m_bCustomIconChecked = platform::UserDefaults::standard().boolForKey("CreateCustomIcon");
+    m_saveAsTypeIndex = 0;
+}
+
+void KorvantaDocument::onCustomIconChecked(bool bChecked)
+{
+    m_bCustomIconChecked = bChecked;
+    platform::UserDefaults::standard().setBool("CreateCustomIcon", bChecked);
+}
+
+void KorvantaDocument::showVersionWarning()
+{
+    if (!m_bShouldShowVersionWarning)
+        return;
+    const platform::Bundle& bundle = platform::Bundle::main();
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    request.message = bundle.localizedString(platform::String(u"OlderVersionWarning"));
+    request.alternateButton = bundle.localizedString(platform::String(u"OlderVersionWarningSuppress"));
+    KorvantaController* pController = firstController();
+    // The answer only touches the user defaults: it may come after the document has gone.
+    platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
+                            [](int returnCode) { verWarningEnd(returnCode); });
+}
+
+void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
+{
+    platform::Document::setFileName(fileName);
+    CKorvantaModel* pModel = GetModel();
+    if (pModel != nullptr)
+    {
+        const CString path = PathText(fileName);
+        const CString loaded = m_bWriting ? m_pathBeforeWrite : pModel->m_loadedPathname;
+        m_bWriting = false;
+        if (!loaded.IsEmpty() && loaded != path)
+        {
+            // Saved under another name the model is another model.
+            CGuid guid = pModel->GetGuid();
+            guid.Generate();
+            pModel->SetGuid(guid);
+            if (CComponent* pRoot = pModel->GetRootComponent())
+                pRoot->RemoveModelID();
+        }
+        pModel->m_loadedPathname = path;
+        CNotificationCenter::GetInstance()->PostNotification("Model Name Changed", nullptr);
+    }
+    if (KorvantaController* pController = firstController())
+        if (pController->window() != nullptr)
+            pController->window()->setTitle(pController->windowTitleForDocumentDisplayName(title()));
+    if (platform::UserDefaults::standard().boolForKey("CreateCustomIcon"))
+        addCustomIcon();
+}
+
+bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
+{
+    Preferences::IncrementNewModelCount();
+    return platform::Document::saveDocumentAs(path);
+}
+
+void KorvantaDocument::loadTemplate()
+{
+    m_pDoc->LoadTemplate(CTemplateManager::GetDefaultTemplatePath().c_str());
+}
+
+void KorvantaDocument::loadTemplateWithPath(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return;
+    m_pDoc->LoadTemplate(PathText(path.lexically_normal()));
+}
+
+bool KorvantaDocument::revertToSaved()
+{
+    if (fileName().empty())
+        return false;
+    {
+        CUndoSuspend suspend(true);
+        m_pDoc->DeleteContents();
+    }
+    const bool bRead = openFile(fileName(), fileType());
+    m_pDoc->Activate();
+    platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert", this);
+    CNotificationCenter::GetInstance()->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
+    return bRead;
+}
+
+void KorvantaDocument::closeCoreDocument()
+{
+    if (m_bCoreClosed)
+        return;
+    m_bCoreClosed = true;
+    KorvantaController* pController = firstController();
+    if (pController == nullptr)
+        AfxAssertFailedLine(kSource, __LINE__, "controller != nil");
+    else if (pController->view() != nullptr)
+    {
+        // A window without a view is ordinary until model windows get their content.
+        if (auto* pView = dynamic_cast<CSketchView*>(pController->view()))
+            pView->MakeCurrent();
+        else
+            AfxAssertFailedLine(kSource, __LINE__, "documentView != NULL");
+    }
+    // The window may outlive the document for a moment: its tools must not reach the closed one.
+    if (pController != nullptr)
+        pController->setToolManager(nullptr);
+    {
+        CUndoSuspend suspend(true);
+        m_pDoc->OnClose();
+        m_pDoc->DeleteContents();
+    }
+    stopAutosaveTimer();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KorvantaDocument::close()
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    closeCoreDocument();
+    if (m_pOwnController && m_pOwnController->window() != nullptr)
+    {
+        platform::Window* pWindow = m_pOwnController->window();
+        // The controller lets go of its view as if the user closed the window.
+        m_pOwnController->windowWillClose();
+        pWindow->setDelegate(nullptr);
+        if (pWindow->isVisible())
+            pWindow->close();
+    }
+    platform::Document::close();
+    KorvantaDocumentController::shared().removeDocument(this);
+}
+
+void KorvantaDocument::canCloseDocument(CloseAnswer answer)
+{
+    if (!isDocumentEdited())
+    {
+        korvantaDocumentShouldClose(true, answer);
+        return;
+    }
+    const platform::Bundle& bundle = platform::Bundle::main();
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    // The title goes in as it is, never read as a format.
+    std::u16string message = bundle.localizedString(platform::String(u"SaveChangesQuestion")).units();
+    if (const size_t at = message.find(u"%@"); at != std::u16string::npos)
+        message.replace(at, 2, title().units());
+    request.message = platform::String(message.c_str(), message.size());
+    request.defaultButton = bundle.localizedString(platform::String(u"Save"));
+    request.alternateButton = bundle.localizedString(platform::String(u"Don't Save"));
+    request.otherButton = bundle.localizedString(platform::String(u"Cancel"));
+    KorvantaController* pController = firstController();
+    std::weak_ptr<KorvantaDocument*> self = m_self;
+    platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
+                            [self, answer = std::move(answer)](int returnCode)
+                            {
+                                const std::shared_ptr<KorvantaDocument*> pAlive = self.lock();
+                                if (!pAlive)
+                                    return;
+                                KorvantaDocument* pDocument = *pAlive;
+                                bool bShouldClose = returnCode == platform::AlertAlternate;
+                                if (returnCode == platform::AlertDefault)
+                                {
+                                    const std::filesystem::path& file = pDocument->fileName();
+                                    if (!file.empty() && platform::FileManager::isWritable(file))
+                                        bShouldClose = pDocument->saveDocument();
+                                    else
+                                        KorvantaDocumentController::shared().runSaveAs(*pDocument);
+                                }
+                                pDocument->korvantaDocumentShouldClose(bShouldClose, answer);
+                            });
+}
+
+void KorvantaDocument::korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer)
+{
+    if (bShouldClose && m_pDoc)
+        closeCoreDocument();
+    if (answer)
+        answer(this, bShouldClose);
+}
+
+void KorvantaDocument::updateChangeCount(int change)
+{
+    platform::Document::updateChangeCount(change);
+    if (change == platform::kChangeDone)
+        m_pDoc->OnDocumentChanged();
+}
+
+platform::String KorvantaDocument::displayName() const
+{
+    return platform::Document::displayName();
+}
+
+platform::String KorvantaDocument::title() const
+{
+    if (!fileName().empty())
+        return DisplayNameOfPath(fileName());
+    CString untitled;
+    untitled.LoadString(kUntitledTitle);
+    return platform::String(static_cast<LPCTSTR>(untitled)).lowercase();
+}
+
+bool KorvantaDocument::isEmpty() const
+{
+    return m_pDoc->IsEmpty();
+}
+
+std::shared_ptr<PrintOptions> KorvantaDocument::printOptions()
+{
+    if (!m_printOptions)
+        m_printOptions = std::make_shared<PrintOptions>();
+    m_printOptions->setFrom(GetModel());
+    return m_printOptions;
+}
+
+std::shared_ptr<platform::PrintInfo> KorvantaDocument::printInfo()
+{
+    if (!m_printInfo)
+        m_printInfo = std::make_shared<platform::PrintInfo>(*platform::PrintInfo::sharedPrintInfo());
+    return m_printInfo;
+}
+
+void KorvantaDocument::continuePrintOperation()
+{
+    m_bLastPrintSucceeded = false;
+    m_lastPrintError.clear();
+    m_lastPrintPageCount = 0;
+    const std::shared_ptr<platform::PrintInfo> info = printInfo();
+    info->setHorizontalPagination(platform::kAutoPagination);
+    info->setVerticalPagination(platform::kAutoPagination);
+    KorvantaController* pController = firstController();
+    CMacKorvantaView* pView = pController != nullptr ? pController->GetMacView() : nullptr;
+    if (pView == nullptr)
+        return;
+    const std::shared_ptr<PrintOptions> options = printOptions();
+    options->makeConsistentWith(pView, info.get());
+
+    auto context = std::make_shared<PrintContext>();
+    context->printView = std::make_unique<KorvantaPrintView>(pView, info.get(), options);
+    const std::shared_ptr<platform::PrintOperation> operation =
+        platform::PrintOperation::printOperationWithView(context->printView.get(), info);
+    operation->setJobTitle(title());
+    operation->setShowsPrintPanel(options->shouldShowPanel());
+    if (options->shouldShowPanel())
+    {
+        context->optionsController = std::make_unique<PrintOptionsController>(pView, options, info.get());
+        operation->setAccessoryView(context->optionsController->accessoryView());
+    }
+    operation->runOperationModalForWindow(pController->window(),
+                                          [this, context](platform::PrintOperation& op, bool success)
+                                          { printOperationDidRun(op, success, context.get()); });
+}
+
+void KorvantaDocument::printOperationDidRun(platform::PrintOperation& operation, bool success,
+                                            PrintContext* pContext)
+{
+    m_bLastPrintSucceeded = success;
+    m_lastPrintError = success ? std::string() : operation.lastError();
+    m_lastPrintPageCount = success ? static_cast<int>(operation.paginate().size()) : 0;
+    if (pContext == nullptr)
+        return;
+    // The accessory's controller saves the panel's choices as it goes, also after a cancel.
+    pContext->optionsController.reset();
+    pContext->printView.reset();
+}
+
+void KorvantaDocument::startAutosaveTimer(double seconds)
+{
+    if (m_autosaveTimer != 0 && platform::RunLoop::main().isTimerValid(m_autosaveTimer))
+        return;
+    m_autosaveTimer = platform::RunLoop::main().performAfterDelay(seconds,
+                                                                  [this]
+                                                                  {
+                                                                      m_autosaveTimer = 0;
+                                                                      onAutosave();
+                                                                  });
+}
+
+void KorvantaDocument::stopAutosaveTimer()
+{
+    if (m_autosaveTimer != 0)
+        platform::RunLoop::main().cancelTimer(m_autosaveTimer);
+    m_autosaveTimer = 0;
+}
+
+void KorvantaDocument::onAutosave()
+{
+    m_pDoc->OnAutoSaveTimer();
+}
+
+void KorvantaDocument::sectionToggleDisplay()
+{
+    m_pDoc->ToggleSectionPlanes();
+}
+
+void KorvantaDocument::sectionToggleActivation()
+{
+    m_pDoc->ToggleSectionCuts();
+}
+
+void KorvantaDocument::sectionHideAll()
+{
+    m_pDoc->HideSectionPlanes(true);
+}
+
+void KorvantaDocument::sectionUnhideAll()
+{
+    m_pDoc->HideSectionPlanes(false);
+}

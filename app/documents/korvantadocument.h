@@ -1,0 +1,218 @@
+// KorvantaDocument: the application's document class. It owns the CMacKorvantaDoc that holds the model
+// and forwards reading, writing, closing and the autosave timer to it, and its model window's controller
+// (app/modelwindow/korvantacontroller.h).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/modelwindow/korvantacontroller.h"
+#include "foundation/CString.h"
+#include "platform/application/document.h"
+#include "platform/base/runloop.h"
+
+class CKorvantaModel;
+class CBaseDoc;
+class CMacKorvantaDoc;
+class ISketchView;
+class CToolManager;
+class KorvantaController;
+class CFontTracker;
+class PrintOptions;
+class KorvantaPrintView;
+class PrintOptionsController;
+namespace platform
+{
+class FontManager;
+class MenuItem;
+class SavePanel;
+class PrintInfo;
+class PrintOperation;
+} // namespace platform
+
+// Document types of the document-type list.
+extern const char* const kKorvantaDocumentType; // "Korvanta Document"
+extern const char* const kKorvantaKmzType;      // "Korvanta KMZ"
+
+// The title shown for a path: its last component, without a final ".kvr" in any case.
+platform::String DisplayNameOfPath(const std::filesystem::path& path);
+// The file version a save writes for the index chosen in the save panel (7000 for unknown ones).
+int FileVersionForSaveAsIndex(int index);
+
+class KorvantaDocument : public platform::Document
+{
+public:
+    // Loads the preferences and the options once per run, before the first document is made.
+    KorvantaDocument();
+    ~KorvantaDocument() override;
+
+    CMacKorvantaDoc* GetDoc() const { return m_pDoc.get(); }
+    CKorvantaModel* GetModel() const;
+    // The window controller of the document's model window; null before it has one.
+    KorvantaController* firstController() const;
+    // Adds the document's own window controller (once) and answers it.
+    KorvantaController* makeWindowControllers();
+
+    // A KMZ package opens as a new untitled document whose import follows on the next turn; a model
+    // file is read through the core document, which shows why one cannot be read.
+    bool readFromFile(const std::filesystem::path& path, const std::string& type) override;
+    // Writes the file version chosen in the save panel (see setSaveAsTypeIndex).
+    bool writeToFile(const std::filesystem::path& path, const std::string& type) override;
+    // Writes the current file version always.
+    bool writeToCurrentFile(const std::filesystem::path& path, const std::string& type);
+    // Counts a Save As, then saves as usual.
+    bool saveDocumentAs(const std::filesystem::path& path) override;
+    // A new name: a model that had another file becomes a new model (new GUID, no "ModelID"); the
+    // title follows the name.
+    void setFileName(const std::filesystem::path& fileName) override;
+    // The save panel's file-version choice; the panel selects item 0 each time it is prepared.
+    void setSaveAsTypeIndex(int index) { m_saveAsTypeIndex = index; }
+    int saveAsTypeIndex() const { return m_saveAsTypeIndex; }
+    // Item 0 of the file-version choice, the custom icon check as stored; the panel (when given) opens
+    // in the remembered "Models" folder.
+    void prepareSavePanel(platform::SavePanel* pPanel = nullptr);
+    // The save panel's custom icon check box: its state is stored as "CreateCustomIcon".
+    bool customIconChecked() const { return m_bCustomIconChecked; }
+    void onCustomIconChecked(bool bChecked);
+    // Saved files get no custom icon on this system.
+    void addCustomIcon() {}
+
+    void loadTemplate();
+    void loadTemplateWithPath(const std::filesystem::path& path);
+    // Back to the file's contents as last saved; false when it cannot be read.
+    bool revertToSaved();
+    // Detaches the tool manager from the model window's view, closes the core document and empties
+    // the model, stops the timer, then leaves the document controller.
+    void close() override;
+
+    // Hears whether the document may close.
+    using CloseAnswer = std::function<void(KorvantaDocument* pDocument, bool bShouldClose)>;
+    // Asks whether the document may close: an edited one first asks the user, as a sheet on its
+    // window, to save it (Save, Don't Save, Cancel; Save of a file that cannot be written runs the
+    // Save As panel and keeps the document open). When it may close, the core document is closed
+    // before the answer (see korvantaDocumentShouldClose). The answer comes from the run loop when
+    // the user was asked, and never after the document has gone.
+    void canCloseDocument(CloseAnswer answer);
+    // With a yes: the view's tool manager detached, the core document closed and its model emptied,
+    // the timer stopped and the notifications left. Then, in every case, the answer.
+    void korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer);
+
+    // Passes the change on, then a done change to the document's autosave.
+    void updateChangeCount(int change) override;
+    // The name autosave files take ("Untitled", "Untitled 2" ... while unsaved).
+    platform::String displayName() const override;
+    // The window's title: the file's display name, or the lower-cased untitled text.
+    platform::String title() const;
+    bool isEmpty() const;
+    // Follows the document's selection and tools for the font panel.
+    CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
+    // The document's print options, made on first use and loaded from the model on every call, so
+    // stored "Print." settings replace edits that were not saved to the model.
+    std::shared_ptr<PrintOptions> printOptions();
+
+    // ---- printing
+    // The document's print info: a copy of the application's shared one, made on first use.
+    std::shared_ptr<platform::PrintInfo> printInfo();
+    // What a print operation keeps of the document's print until it has run: the print view and the
+    // accessory's controller (which saves the panel's choices as it goes).
+    struct PrintContext
+    {
+        std::unique_ptr<KorvantaPrintView> printView;
+        std::unique_ptr<PrintOptionsController> optionsController;
+    };
+    // Prints the model window's view: the print options made consistent with it and the paper, a
+    // print view over it, a print operation that shows its panel (with the accessory) exactly when
+    // the options ask, run modally for the window. Nothing happens without a model view. The outcome
+    // goes to printOperationDidRun.
+    void continuePrintOperation();
+    // Releases the context's print view and controller; keeps the outcome (lastPrintSucceeded) and
+    // the pages printed.
+    void printOperationDidRun(platform::PrintOperation& operation, bool success, PrintContext* pContext);
+    // The outcome of the last print operation and, when it failed, why (empty after a cancel).
+    bool lastPrintSucceeded() const { return m_bLastPrintSucceeded; }
+    const std::string& lastPrintError() const { return m_lastPrintError; }
+    int lastPrintPageCount() const { return m_lastPrintPageCount; }
+
+    // The model read was written by an older major file version and the user has not suppressed
+    // the warning for this one.
+    bool shouldShowVersionWarning() const { return m_bShouldShowVersionWarning; }
+    // The end of the warning: the alternate answer (0) suppresses it for the current major version.
+    static void verWarningEnd(int returnCode);
+    // Shows the warning as a sheet on the document's window when it is due: the alternate button
+    // ends it with 0 and so suppresses it for this major version.
+    void showVersionWarning();
+
+    // A one-shot timer sending onAutosave, scheduled only when none is held.
+    void startAutosaveTimer(double seconds);
+    void stopAutosaveTimer();
+    void onAutosave();
+    bool hasAutosaveTimer() const { return m_autosaveTimer != 0; }
+    platform::RunLoop::Id autosaveTimer() const { return m_autosaveTimer; }
+
+    // Section display toggles of the View menu.
+    void sectionToggleDisplay();
+    void sectionToggleActivation();
+    void sectionHideAll();
+    void sectionUnhideAll();
+
+    // ---- actions of the model window that act on one model (korvantadocumentactions.cpp)
+    const platform::ActionTable* actionTable() const override;
+    // Enables and checks the items of the document's actions, and titles Undo, Redo and Hide/Unhide.
+    bool validateMenuItem(platform::MenuItem& item) override;
+    void cut();
+    void copy();
+    // Model data is pasted; image data is not supported (a beep).
+    void paste();
+    void pasteInPlace();
+    void popTool();
+    // Panels of the kit found by class name; nothing happens while none is registered.
+    void showMoveAxesPanel(void* sender);
+    void computeFaceArea(int mode);
+    // One undo step: every selected drawing element takes the opposite of the first one's flag.
+    void toggleCastShadows();
+    void toggleReceiveShadows();
+    // The font panel's change goes to the selected texts and dimensions, else (with the text tool
+    // active) to the model's default text font.
+    void changeFont(const platform::FontManager& sender);
+    // Starts a print: a sheet on the window warns first when the options cannot be kept or the page
+    // count is out of the ordinary; its answer goes to printWarningDismissed.
+    void printShowingPrintPanel(bool bShowPanel);
+    // Continue (1) prints, Cancel (0) does nothing, Document Setup (-1) sends runDocumentSetup:.
+    void printWarningDismissed(int returnCode);
+    // A warning's sheet is up and its answer has not come yet.
+    bool isPrintWarningPending() const { return m_bPrintWarningPending; }
+
+    // The importer of KMZ packages, called on the turn after such a file was read (none imports
+    // anything yet; tests record the calls).
+    static std::function<void(const std::filesystem::path&)>& kmzImporter();
+
+private:
+    void closeCoreDocument();
+
+    std::unique_ptr<KorvantaController> m_pOwnController;
+    std::unique_ptr<CMacKorvantaDoc> m_pDoc;
+    std::unique_ptr<CFontTracker> m_pFontTracker;
+    std::shared_ptr<PrintOptions> m_printOptions;
+    std::shared_ptr<platform::PrintInfo> m_printInfo;
+    bool m_bLastPrintSucceeded = false;
+    std::string m_lastPrintError;
+    int m_lastPrintPageCount = 0;
+    platform::RunLoop::Id m_autosaveTimer = 0;
+    int m_saveAsTypeIndex = 0;
+    bool m_bShouldShowVersionWarning = false;
+    bool m_bCustomIconChecked = false;
+    bool m_bClosing = false;
+    bool m_bCoreClosed = false;
+    // Lets the end of a sheet find out whether the document still exists.
+    std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
+    bool m_bWriting = false;
+    CString m_pathBeforeWrite;
+    bool m_bPrintWarningPending = false;
+};
+
+// The selection's shadow flag (casts: true, receives: false): 0 without a document or with an empty
+// selection; over the selected drawing elements -1 when there is none or their flags differ, else the
+// common flag.
+int GetSelectionShadowState(CBaseDoc* pDocument, bool bCasts);

@@ -1,0 +1,278 @@
+#include "app/documents/mackorvantadoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/colors/materialutils.h"
+#include "foundation/cexception.h"
+#include "foundation/msgbox.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/supportfolders.h"
+#include "model/algorithms/facefinder.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/entity/selectionset.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "platform/colors/colorpanel.h"
+#include "platform/base/files.h"
+#include "platform/base/notifications.h"
+#include "viewapi/isketchview.h"
+
+namespace
+{
+
+constexpr UINT kNotAModelMessage = 10009;
+constexpr UINT kNewerVersionMessage = 10024;
+constexpr UINT kReadFailedMessage = 20174;
+constexpr UINT kWriteFailedMessage = 20333;
+constexpr UINT kMakeFaceOperation = 20057;
+constexpr int kThumbnailSize = 128;
+
+const char16_t* const kTooFewEdges = u"You must select at least 3 edges to create a face";
+
+} // namespace
+
+CMacKorvantaDoc::CMacKorvantaDoc(KorvantaDocument* pDocument) : m_pDocument(pDocument) {}
+
+CMacKorvantaDoc::~CMacKorvantaDoc() = default;
+
+bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
+{
+    const bool bLoaded = m_model.LoadFile(path);
+    if (bLoaded && m_model.GetSerializeStatus() == kSerializeRead)
+    {
+        if (CUndoManager* pUndo = GetUndoManager())
+            pUndo->Reset();
+        return true;
+    }
+    switch (m_model.GetSerializeStatus())
+    {
+    case kSerializeNotAModel:
+        AfxMessageBox(kNotAModelMessage);
+        break;
+    case kSerializeNeedsNewer:
+    {
+        // Unknown classes in a file no newer than ours mean a damaged file, which no newer version
+        // would read either.
+        if (m_model.GetVersion().GetVersionNumber() <= CVersionInfo().GetVersionNumber())
+        {
+            AfxMessageBox(kReadFailedMessage);
+            break;
+        }
+        const CString ours = CVersionInfo().GetVersionString();
+        const CString theirs = m_model.GetVersion().GetVersionString();
+        CString text;
+        text.FormatMessage(kNewerVersionMessage, static_cast<LPCTSTR>(ours), static_cast<LPCTSTR>(theirs));
+        AfxMessageBox(text);
+        break;
+    }
+    default:
+        AfxMessageBox(kReadFailedMessage);
+        break;
+    }
+    return false;
+}
+
+bool CMacKorvantaDoc::SaveToFile(LPCTSTR path)
+{
+    PrepareToolsForSave();
+    m_bLastSaveSucceeded = WriteFile(path);
+    // The autosave of a saved document lies beside the file it was saved to.
+    if (m_bLastSaveSucceeded)
+        m_model.m_loadedPathname = path;
+    DiscardAutoSave();
+    return m_bLastSaveSucceeded;
+}
+
+bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
+{
+    try
+    {
+        if (ISketchView* pView = FindViewForModel(&m_model))
+            pView->RenderToDib(kThumbnailSize);
+        m_model.m_bAutoSaving = m_bAutoSaving;
+        const bool bWritten = m_model.SaveFile(path);
+        m_model.m_bAutoSaving = false;
+        if (bWritten)
+        {
+            if (CUndoManager* pUndo = GetUndoManager())
+                pUndo->NoteFileSaved();
+            CNotificationCenter::GetInstance()->PostNotification("Component Folder Changed",
+                                                                 const_cast<TCHAR*>(path));
+            return true;
+        }
+        std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
+        AfxMessageBox(kWriteFailedMessage);
+        return false;
+    }
+    catch (...)
+    {
+        m_model.m_bAutoSaving = false;
+        std::fprintf(stderr, "Exception caught during document save\n");
+        AfxMessageBox(kWriteFailedMessage);
+        return false;
+    }
+}
+
+void CMacKorvantaDoc::LoadTemplate(LPCTSTR path)
+{
+    m_model.LoadTemplate(path);
+}
+
+void CMacKorvantaDoc::OnClose()
+{
+    DiscardAutoSave();
+    m_toolManager.Clear();
+    if (CKorvantaModel::GetActiveModel() == &m_model)
+    {
+        CKorvantaModel::SetActiveModel(nullptr);
+        ModelChangeNotification change{&m_model, nullptr};
+        platform::NotificationCenter::defaultCenter().postNotificationName("ModelChangedNotification",
+                                                                           &change);
+    }
+}
+
+CString CMacKorvantaDoc::GetDisplayName() const
+{
+    if (m_pDocument == nullptr)
+        return CString();
+    return CString(m_pDocument->displayName());
+}
+
+void CMacKorvantaDoc::MakeFaceFromSelectedEdges()
+{
+    CSelectionSet& selection = m_model.GetSelectionSet();
+    if (selection.size() < 3)
+    {
+        AfxMessageBox(kTooFewEdges);
+        return;
+    }
+    std::vector<CEdge*> edges;
+    CEntitySet edgeSet;
+    for (CEntity* pEntity : selection)
+        if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
+        {
+            edges.push_back(pEdge);
+            edgeSet.Add(pEdge);
+        }
+    if (edges.size() < 3)
+    {
+        AfxMessageBox(kTooFewEdges);
+        return;
+    }
+    CFaceFinder finder(nullptr);
+    CUndoManager* pUndo = GetUndoManager();
+    if (pUndo != nullptr)
+        pUndo->StartOperation(kMakeFaceOperation, false, false);
+    {
+        CMergeController merge(m_model.GetActiveComponent(), &edgeSet);
+        merge.Merge(false, false, true, nullptr);
+    }
+    CFace* pFace = nullptr;
+    const int code = finder.MakeFaceFromEdges(static_cast<int>(edges.size()), edges.data(), &pFace, nullptr);
+    const char16_t* pMessage = nullptr;
+    switch (code)
+    {
+    case kMakeFaceMade:
+        if (pFace != nullptr)
+            m_model.AddToActiveComponent(pFace);
+        else
+            pMessage = u"Unknown error";
+        break;
+    case kMakeFaceNotPlanar:
+        pMessage = u"Selected edges are not planar";
+        break;
+    case kMakeFaceNotClosed:
+        pMessage = u"Selected edges do not form a closed loop";
+        break;
+    case kMakeFaceTooFewEdges:
+        pMessage = u"At least 3 edges are required to define a face";
+        break;
+    default:
+        pMessage = u"Unknown error";
+        break;
+    }
+    if (pMessage != nullptr)
+        AfxMessageBox(pMessage);
+    if (pUndo != nullptr)
+        pUndo->CommitOperation(3);
+    UpdateViews();
+}
+
+void CMacKorvantaDoc::OnTransactionEnd(int kind, UINT nIDName, UINT flags)
+{
+    CBaseEditDoc::OnTransactionEnd(kind, nIDName, flags);
+    if (m_pDocument == nullptr)
+        return;
+    if (kind == 0 || kind == 3)
+        m_pDocument->updateChangeCount(platform::kChangeDone);
+    else if (kind == 2)
+        m_pDocument->updateChangeCount(platform::kChangeUndone);
+}
+
+void CMacKorvantaDoc::UpdateViews()
+{
+    if (ISketchView* pView = GetActiveView())
+        pView->Invalidate(false);
+}
+
+void CMacKorvantaDoc::WriteAutoSaveFile()
+{
+    WriteFile(m_autoSavePath);
+}
+
+CString CMacKorvantaDoc::GetAutoSaveFolder()
+{
+    const std::filesystem::path product = GetUserProductFolder();
+    if (!product.empty())
+    {
+        const std::filesystem::path folder = product / "Autosave";
+        bool bIsFolder = false;
+        const bool bExists = platform::FileManager::fileExists(folder, &bIsFolder);
+        if ((bExists && bIsFolder) || (!bExists && platform::FileManager::createDirectory(folder, false)))
+            return CString(folder.string().c_str());
+    }
+    std::fprintf(stderr, "Cannot get autosave folderr\n");
+    return CString(platform::homeDirectory().string().c_str());
+}
+
+void CMacKorvantaDoc::StartAutoSaveTimer(int milliseconds)
+{
+    if (m_pDocument != nullptr)
+        m_pDocument->startAutosaveTimer(milliseconds / 1000.0);
+}
+
+void CMacKorvantaDoc::StopAutoSaveTimer()
+{
+    if (m_pDocument != nullptr)
+        m_pDocument->stopAutosaveTimer();
+}
+
+CMaterial* CMacKorvantaDoc::GetPaintMaterial()
+{
+    const platform::ColorRef& color = platform::ColorPanel::shared().color();
+    CComponent* pRoot = m_model.GetRootComponent();
+    CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
+    if (color == nullptr || pMaterials == nullptr)
+        return nullptr;
+    // The default colour paints with the default material (none).
+    CMaterial* pMaterial = MaterialForColor(color, pMaterials);
+    // Painting on with the current material keeps its texture placement; another material drops it.
+    const bool bWasCurrent = pMaterials->GetCurrentMaterial() == pMaterial;
+    pMaterials->SetCurrentMaterial(pMaterial, bWasCurrent ? pMaterials->GetCurrentPlacement() : nullptr);
+    return pMaterial;
+}

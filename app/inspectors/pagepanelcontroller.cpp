@@ -1,0 +1,861 @@
+#include "app/inspectors/pagepanelcontroller.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/shell/appservices.h"
+#include "app/plugins/importdxfdwgstatscontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "appkit/inspectorpanel.h"
+#include "appkit/nib.h"
+#include "appkit/rktableview.h"
+#include "foundation/CString.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/korvantapage.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
+#include "platform/base/bundle.h"
+#include "platform/views/event.h"
+#include "platform/menus/menu.h"
+#include "platform/base/notifications.h"
+#include "platform/application/sound.h"
+#include "platform/views/textfield.h"
+#include "platform/views/window.h"
+#include "view/document/kvrnotificationcenter.h"
+
+namespace
+{
+
+const char kModelChangedName[] = "ModelChangedNotification";
+const char kPageNotificationName[] = "Page Notification";
+constexpr UINT kDeleteSeveralScenesString = 717;
+constexpr UINT kDeleteSceneString = 20878;
+
+// The table of scenes: a click selects (with Shift or Command it adds to the selection) and sends
+// the table's action; a double click sends its double action.
+class ScenesTableView : public appkit::RKTableView
+{
+public:
+    using RKTableView::RKTableView;
+    void setTarget(platform::Responder* target) { m_pTarget = target; }
+    void setAction(std::string action) { m_action = std::move(action); }
+    void setDoubleAction(std::string action) { m_doubleAction = std::move(action); }
+
+    void mouseDown(const platform::Event& event) override
+    {
+        const platform::Point point = convertPointFromView(event.locationInWindow(), nullptr);
+        const int row = rowAtPoint(point);
+        if (row >= 0 && (event.modifierFlags() & (platform::kShiftKeyMask | platform::kCommandKeyMask)) != 0)
+            selectRow(row, true);
+        else
+            RKTableView::mouseDown(event);
+        const std::string& action =
+            event.clickCount() >= 2 && !m_doubleAction.empty() ? m_doubleAction : m_action;
+        if (!action.empty())
+            platform::sendAction(action, m_pTarget, this);
+    }
+
+private:
+    platform::Responder* m_pTarget = nullptr;
+    std::string m_action;
+    std::string m_doubleAction;
+};
+
+platform::String PanelText(const char16_t* key)
+{
+    return platform::Bundle::main().localizedString(platform::String(key));
+}
+
+CSketchView* ActiveView()
+{
+    return GetActiveMacView();
+}
+
+CPageList* ActivePages()
+{
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    return pModel != nullptr ? pModel->GetPages() : nullptr;
+}
+
+CString FieldText(const platform::TextField* pField)
+{
+    return pField != nullptr ? CString(pField->stringValue()) : CString();
+}
+
+void SetFieldText(platform::TextField* pField, const platform::String& text, bool bEnabled)
+{
+    if (pField == nullptr)
+        return;
+    pField->setStringValue(text);
+    pField->setEnabled(bEnabled);
+}
+
+void EnableButton(platform::Button* pButton, bool bEnabled)
+{
+    if (pButton != nullptr)
+        pButton->setEnabled(bEnabled);
+}
+
+bool IsOn(const platform::Button* pButton)
+{
+    return pButton != nullptr && pButton->state() == platform::kOnState;
+}
+
+// A click on a mixed box makes it on, whatever the control did with the click.
+void MixedBecomesOn(platform::Button* pButton)
+{
+    if (pButton != nullptr && pButton->state() == platform::kMixedState)
+        pButton->setState(platform::kOnState);
+}
+
+std::unique_ptr<platform::Button> MakeCheckBox(platform::Rect frame, const char16_t* title,
+                                               PagePanelController* pTarget, const char* action)
+{
+    auto box = std::make_unique<platform::Button>(frame);
+    box->setButtonType(platform::kSwitchButton);
+    box->setTitle(PanelText(title).utf8());
+    box->setTarget(pTarget);
+    if (action != nullptr)
+        box->setAction(action);
+    return box;
+}
+
+std::unique_ptr<platform::Button> MakeButton(platform::Rect frame, const char16_t* title,
+                                             PagePanelController* pTarget, const char* action, int tag = 0)
+{
+    auto button = std::make_unique<platform::Button>(frame);
+    button->setTitle(PanelText(title).utf8());
+    button->setTarget(pTarget);
+    button->setAction(action);
+    button->setTag(tag);
+    return button;
+}
+
+std::unique_ptr<platform::TextField> MakeLabel(platform::Rect frame, const char16_t* text)
+{
+    auto label = std::make_unique<platform::TextField>(frame);
+    label->setStringValue(PanelText(text));
+    label->setEditable(false);
+    return label;
+}
+
+const char16_t* const kPropertyTitles[PagePanelController::kPropertyCount] = {
+    u"Camera Location", u"Display Settings", u"Shadow Settings",      u"Axes Location",
+    u"Hidden Geometry", u"Visible Layers",   u"Active Section Planes"};
+const char* const kPropertyActions[PagePanelController::kPropertyCount] = {
+    "saveCameraOrientationClicked:", "saveDisplayOptionsClicked:", "saveShadowInfoClicked:",
+    "saveAxesDisplayClicked:",       "saveHiddenClicked:",         "saveLayersClicked:",
+    "saveActiveSectionClicked:"};
+
+// The nib "PagePanel": the inspector's window, the sheet of properties to update and the delete
+// confirmation.
+bool BuildPagePanelNib(platform::Object& owner)
+{
+    auto* controller = dynamic_cast<PagePanelController*>(&owner);
+    if (controller == nullptr)
+        return false;
+    PagePanelController::Outlets outlets;
+
+    auto window =
+        std::make_unique<platform::Panel>(platform::Rect{0, 0, 260, 430}, platform::kTitledWindowMask);
+    window->setTitle(PanelText(u"Scenes"));
+    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 260, 430});
+
+    auto table = std::make_unique<ScenesTableView>(platform::Rect{10, 270, 240, 150});
+    table->addTableColumn(std::make_unique<platform::TableColumn>("name", 240.0));
+    table->setDataSource(controller);
+    table->setTarget(controller);
+    table->setAction("pageSelected:");
+    outlets.pageList = table.get();
+    content->addSubview(std::move(table));
+
+    // Buttons under the table.
+    struct ButtonSpec
+    {
+        const char16_t* title;
+        const char* action;
+        platform::Button** outlet;
+    };
+    const ButtonSpec buttons[] = {
+        {u"+", "addPage:", nullptr},
+        {u"-", "removePage:", &outlets.deleteButton},
+        {u"Update", "updatePage:", &outlets.updateButton},
+        {u"Up", "moveUp:", &outlets.moveUpButton},
+        {u"Down", "moveDown:", &outlets.moveDownButton},
+        {u"<", "previousPage:", nullptr},
+        {u">", "nextPage:", nullptr},
+        {u"Show", "activatePage:", nullptr},
+        {u"Play", "slideshow:", nullptr},
+    };
+    double x = 10.0;
+    for (const ButtonSpec& spec : buttons)
+    {
+        auto button = MakeButton({x, 244, 26, 22}, spec.title, controller, spec.action);
+        if (spec.outlet != nullptr)
+            *spec.outlet = button.get();
+        content->addSubview(std::move(button));
+        x += 27.0;
+    }
+
+    content->addSubview(MakeLabel({10, 220, 80, 18}, u"Name:"));
+    auto name = std::make_unique<platform::TextField>(platform::Rect{90, 218, 160, 22});
+    name->setTarget(controller);
+    name->setAction("pageNameChanged:");
+    outlets.pageName = name.get();
+    content->addSubview(std::move(name));
+    content->addSubview(MakeLabel({10, 194, 80, 18}, u"Description:"));
+    auto description = std::make_unique<platform::TextField>(platform::Rect{90, 192, 160, 22});
+    description->setTarget(controller);
+    description->setAction("pageDescriptionChanged:");
+    outlets.pageDescription = description.get();
+    content->addSubview(std::move(description));
+
+    auto slideshow =
+        MakeCheckBox({10, 168, 240, 18}, u"Include in animation", controller, "displayInSlideshowClicked:");
+    outlets.displayInSlideshow = slideshow.get();
+    content->addSubview(std::move(slideshow));
+    content->addSubview(MakeLabel({10, 146, 240, 18}, u"Properties to save:"));
+    for (int i = 0; i < PagePanelController::kPropertyCount; ++i)
+    {
+        auto box = MakeCheckBox({20, 126.0 - 18.0 * i, 230, 18}, kPropertyTitles[i], controller,
+                                kPropertyActions[i]);
+        outlets.saveProperty[i] = box.get();
+        content->addSubview(std::move(box));
+    }
+
+    // The sheet that asks which properties an update takes from the view.
+    auto updateSheet =
+        std::make_unique<platform::Panel>(platform::Rect{0, 0, 280, 220}, platform::kTitledWindowMask);
+    auto updateContent = std::make_unique<platform::View>(platform::Rect{0, 0, 280, 220});
+    updateContent->addSubview(MakeLabel({20, 190, 240, 18}, u"Properties to update:"));
+    for (int i = 0; i < PagePanelController::kPropertyCount; ++i)
+    {
+        auto box = MakeCheckBox({30, 168.0 - 18.0 * i, 230, 18}, kPropertyTitles[i], controller, nullptr);
+        outlets.updateProperty[i] = box.get();
+        updateContent->addSubview(std::move(box));
+    }
+    updateContent->addSubview(MakeButton({100, 12, 80, 24}, u"Cancel", controller, "closeSheet:", 0));
+    updateContent->addSubview(MakeButton({190, 12, 80, 24}, u"Update", controller, "closeSheet:", 1));
+    updateSheet->setContentView(std::move(updateContent));
+
+    // The delete confirmation.
+    auto deleteSheet =
+        std::make_unique<platform::Panel>(platform::Rect{0, 0, 300, 110}, platform::kTitledWindowMask);
+    auto deleteContent = std::make_unique<platform::View>(platform::Rect{0, 0, 300, 110});
+    auto message = std::make_unique<platform::TextField>(platform::Rect{20, 50, 260, 44});
+    message->setEditable(false);
+    outlets.deletePanelTextField = message.get();
+    deleteContent->addSubview(std::move(message));
+    deleteContent->addSubview(MakeButton({110, 12, 80, 24}, u"Cancel", controller, "cancelDelete:"));
+    deleteContent->addSubview(MakeButton({200, 12, 80, 24}, u"Delete", controller, "continueDelete:", 1));
+    deleteSheet->setContentView(std::move(deleteContent));
+
+    controller->setOutlets(outlets, std::move(updateSheet), std::move(deleteSheet));
+    controller->setWindowOutlet(std::move(window), std::move(content));
+    return true;
+}
+
+} // namespace
+
+const char* const PagePanelController::kClassName = "PagePanelController";
+const char* const PagePanelController::kNibName = "PagePanel";
+UINT PagePanelController::s_multiPageUpdateFlags = 0;
+
+UINT PagePanelController::propertyFlag(int index)
+{
+    return 1u << index;
+}
+
+PagePanelController::PagePanelController() : m_pPageToSelect(nullptr) {}
+
+PagePanelController::~PagePanelController()
+{
+    // A sheet still open ends as cancelled before the panel goes.
+    endSheet(m_propertiesToUpdateSheet.get(), 0);
+    endSheet(m_deletePanel.get(), 0);
+    unregisterNotificationObservers();
+    // The table asks its data source while it goes.
+    if (m_outlets.pageList != nullptr)
+        m_outlets.pageList->setDataSource(nullptr);
+}
+
+void PagePanelController::setOutlets(const Outlets& outlets,
+                                     std::unique_ptr<platform::Window> propertiesToUpdateSheet,
+                                     std::unique_ptr<platform::Window> deletePanel)
+{
+    m_outlets = outlets;
+    m_propertiesToUpdateSheet = std::move(propertiesToUpdateSheet);
+    m_deletePanel = std::move(deletePanel);
+}
+
+void PagePanelController::awakeFromNib()
+{
+    for (platform::Button* box : m_outlets.saveProperty)
+        if (box != nullptr)
+            box->setAllowsMixedState(true);
+    if (m_outlets.displayInSlideshow != nullptr)
+        m_outlets.displayInSlideshow->setAllowsMixedState(true);
+    if (auto* table = dynamic_cast<ScenesTableView*>(m_outlets.pageList))
+        table->setDoubleAction("onDoubleClickPage:");
+    SettingsPanelController::awakeFromNib();
+}
+
+void PagePanelController::onExpand()
+{
+    registerNotificationObservers();
+    invalidatePageList();
+}
+
+void PagePanelController::onCollapse()
+{
+    unregisterNotificationObservers();
+}
+
+void PagePanelController::registerNotificationObservers()
+{
+    // Expanding twice without a collapse between must not deliver every notification twice.
+    unregisterNotificationObservers();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedName);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, "onPageNotification:", kPageNotificationName);
+    m_bObserving = true;
+}
+
+void PagePanelController::unregisterNotificationObservers()
+{
+    if (!m_bObserving)
+        return;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    KVRNotificationCenter::defaultCenter()->removeObserver(this);
+    m_bObserving = false;
+}
+
+// ---- the table's data
+
+std::optional<platform::String>
+PagePanelController::objectValueForTableColumn(platform::TableView&, const platform::TableColumn&, int row)
+{
+    CKorvantaPage* pPage = pageAtRow(row);
+    if (pPage == nullptr)
+        return platform::String();
+    return CString(pPage->GetTabLabel()).GetNSString();
+}
+
+int PagePanelController::numberOfPages() const
+{
+    CPageList* pPages = ActivePages();
+    return pPages != nullptr ? pPages->GetCount() : 0;
+}
+
+CKorvantaPage* PagePanelController::pageAtRow(int row) const
+{
+    CPageList* pPages = ActivePages();
+    if (row < 0 || pPages == nullptr)
+        return nullptr;
+    return pPages->GetPage(row);
+}
+
+CViewPage* PagePanelController::viewPageAtRow(int row) const
+{
+    return dynamic_cast<CViewPage*>(pageAtRow(row));
+}
+
+CKorvantaPage* PagePanelController::selectedPage() const
+{
+    return m_outlets.pageList != nullptr ? pageAtRow(m_outlets.pageList->selectedRow()) : nullptr;
+}
+
+std::vector<int> PagePanelController::selectedRows() const
+{
+    return m_outlets.pageList != nullptr ? m_outlets.pageList->selectedRows() : std::vector<int>{};
+}
+
+std::vector<CViewPage*> PagePanelController::selectedViewPages() const
+{
+    std::vector<CViewPage*> pages;
+    for (int row : selectedRows())
+        if (CViewPage* pPage = viewPageAtRow(row))
+            pages.push_back(pPage);
+    return pages;
+}
+
+CommonPageProperties PagePanelController::getCommonProperties() const
+{
+    CommonPageProperties common;
+    for (CViewPage* pPage : selectedViewPages())
+    {
+        common.allFlags &= pPage->GetFlags();
+        common.anyFlags |= pPage->GetFlags();
+        const int state = pPage->IsIncludedInAnimation() ? 1 : 2;
+        if (common.slideshow == 0)
+            common.slideshow = state;
+        else if (common.slideshow != state)
+            common.slideshow = -1;
+    }
+    return common;
+}
+
+void PagePanelController::selectFirstPageIfNeeded()
+{
+    if (m_outlets.pageList != nullptr && m_outlets.pageList->numberOfSelectedRows() == 0 &&
+        numberOfPages() > 0)
+        m_outlets.pageList->selectRow(0);
+}
+
+// ---- refreshing
+
+void PagePanelController::invalidatePageList()
+{
+    if (m_outlets.pageList != nullptr)
+    {
+        // Rows past the end of a shorter list are no longer rows.
+        const int count = numberOfPages();
+        const std::vector<int> rows = m_outlets.pageList->selectedRows();
+        if (!rows.empty() && rows.back() >= count)
+            m_outlets.pageList->deselectAll();
+        m_outlets.pageList->setNeedsDisplay(true);
+    }
+    setSelectedPage();
+}
+
+void PagePanelController::setSelectedPage()
+{
+    CPageList* pPages = ActivePages();
+    if (pPages == nullptr)
+    {
+        clearPageProperties();
+        return;
+    }
+    if (ActiveView() == nullptr)
+        return;
+    CKorvantaPage* pPage = m_pPageToSelect != nullptr ? m_pPageToSelect : pPages->GetSelectedPage();
+    m_pPageToSelect = nullptr;
+    if (pPage == nullptr)
+    {
+        clearPageProperties();
+        return;
+    }
+    const int row = pPages->GetIndex(pPage);
+    if (row >= 0 && m_outlets.pageList != nullptr)
+    {
+        m_outlets.pageList->selectRow(row);
+        updatePageProperties();
+    }
+}
+
+void PagePanelController::onModelChanged()
+{
+    invalidatePageList();
+}
+
+void PagePanelController::onPageNotification(const PageNotificationData* pData)
+{
+    if (pData == nullptr)
+        return;
+    switch (pData->event)
+    {
+    case kPageInserted:
+    case kPageRemoved:
+    case kPageMoved:
+    case kPageChanged:
+    case kPagesRemovingAll:
+        invalidatePageList();
+        break;
+    case kPageSelected:
+        m_pPageToSelect = nullptr;
+        setSelectedPage();
+        break;
+    default:
+        break;
+    }
+}
+
+void PagePanelController::clearPageProperties()
+{
+    SetFieldText(m_outlets.pageName, platform::String(), true);
+    SetFieldText(m_outlets.pageDescription, platform::String(), true);
+    for (platform::Button* box : m_outlets.saveProperty)
+        if (box != nullptr)
+            box->setState(platform::kOnState);
+    if (m_outlets.displayInSlideshow != nullptr)
+        m_outlets.displayInSlideshow->setState(platform::kOnState);
+    EnableButton(m_outlets.deleteButton, false);
+    EnableButton(m_outlets.moveUpButton, false);
+    EnableButton(m_outlets.moveDownButton, false);
+    EnableButton(m_outlets.updateButton, false);
+}
+
+void PagePanelController::setCheckBox(platform::Button* box, UINT flag, const CommonPageProperties& common)
+{
+    if (box == nullptr)
+        return;
+    if ((common.allFlags & flag) != 0)
+        box->setState(platform::kOnState);
+    else if ((common.anyFlags & flag) != 0)
+        box->setState(platform::kMixedState);
+    else
+        box->setState(platform::kOffState);
+}
+
+void PagePanelController::updatePageProperties()
+{
+    const std::vector<int> rows = selectedRows();
+    CKorvantaPage* pPage = selectedPage();
+    if (rows.empty() || pPage == nullptr)
+    {
+        clearPageProperties();
+        return;
+    }
+    const bool bSingle = rows.size() == 1;
+    SetFieldText(m_outlets.pageName, bSingle ? pPage->GetName().GetNSString() : platform::String(), bSingle);
+    SetFieldText(m_outlets.pageDescription,
+                 bSingle ? pPage->GetDescription().GetNSString() : platform::String(), bSingle);
+    if (dynamic_cast<CViewPage*>(pPage) != nullptr)
+    {
+        const CommonPageProperties common = getCommonProperties();
+        for (int i = 0; i < kPropertyCount; ++i)
+            setCheckBox(m_outlets.saveProperty[i], propertyFlag(i), common);
+        if (m_outlets.displayInSlideshow != nullptr)
+            m_outlets.displayInSlideshow->setState(common.slideshow == 1   ? platform::kOnState
+                                                   : common.slideshow == 2 ? platform::kOffState
+                                                                           : platform::kMixedState);
+    }
+    EnableButton(m_outlets.deleteButton, true);
+    EnableButton(m_outlets.updateButton, true);
+    EnableButton(m_outlets.moveUpButton, bSingle);
+    EnableButton(m_outlets.moveDownButton, bSingle);
+}
+
+// ---- actions
+
+void PagePanelController::pageSelected(void*)
+{
+    if (selectedPage() == nullptr)
+    {
+        std::printf("no page selected\n");
+        std::fflush(stdout);
+        return;
+    }
+    updatePageProperties();
+}
+
+void PagePanelController::onDoubleClickPage(void* sender)
+{
+    activatePage(sender);
+}
+
+void PagePanelController::activatePage(void*)
+{
+    CKorvantaPage* pPage = selectedPage();
+    CSketchView* pView = ActiveView();
+    if (pPage != nullptr && pView != nullptr)
+        pView->GoToPage(pPage);
+}
+
+void PagePanelController::previousPage(void*)
+{
+    const int count = numberOfPages();
+    if (count < 2 || m_outlets.pageList == nullptr)
+    {
+        platform::beep();
+        return;
+    }
+    const int row = m_outlets.pageList->selectedRow();
+    m_outlets.pageList->selectRow(row <= 0 ? count - 1 : row - 1);
+    updatePageProperties();
+}
+
+void PagePanelController::nextPage(void*)
+{
+    const int count = numberOfPages();
+    if (count < 2 || m_outlets.pageList == nullptr)
+    {
+        platform::beep();
+        return;
+    }
+    const int row = m_outlets.pageList->selectedRow();
+    m_outlets.pageList->selectRow(row < 0 ? 1 % count : (row + 1) % count);
+    updatePageProperties();
+}
+
+void PagePanelController::slideshow(void*)
+{
+    if (CSketchView* pView = ActiveView())
+        pView->StartSlideshow(true);
+}
+
+void PagePanelController::addPage(void*)
+{
+    CPageList* pPages = ActivePages();
+    if (pPages == nullptr)
+        return;
+    CKorvantaPage* pSelected = selectedPage();
+    const int index = pSelected != nullptr ? pPages->GetIndex(pSelected) : pPages->GetCount();
+    const bool bInSlideshow = IsOn(m_outlets.displayInSlideshow);
+    UINT flags = 0;
+    if (auto* pViewPage = dynamic_cast<CViewPage*>(pSelected))
+        flags = pViewPage->GetFlags();
+    else
+        for (int i = 0; i < kPropertyCount; ++i)
+            if (IsOn(m_outlets.saveProperty[i]))
+                flags |= propertyFlag(i);
+    CSketchView* pView = ActiveView();
+    if (pView == nullptr)
+        return;
+    pView->InsertPage(index, static_cast<int>(flags), FieldText(m_outlets.pageName),
+                      FieldText(m_outlets.pageDescription), bInSlideshow);
+    SetCurrentDocumentModified();
+}
+
+void PagePanelController::updatePage(void*)
+{
+    const std::vector<int> rows = selectedRows();
+    platform::Window* pWindow = window();
+    if (rows.empty() || pWindow == nullptr || !m_propertiesToUpdateSheet)
+        return;
+    CViewPage* pSingle = rows.size() == 1 ? viewPageAtRow(rows.front()) : nullptr;
+    const UINT preset = pSingle != nullptr ? pSingle->GetFlags() : s_multiPageUpdateFlags;
+    for (int i = 0; i < kPropertyCount; ++i)
+        if (platform::Button* box = m_outlets.updateProperty[i])
+            box->setState((preset & propertyFlag(i)) != 0 ? platform::kOnState : platform::kOffState);
+    pWindow->beginSheet(m_propertiesToUpdateSheet.get(),
+                        [this](int returnCode) { updateSheetDidEnd(returnCode); });
+}
+
+void PagePanelController::endSheet(platform::Window* sheet, int returnCode)
+{
+    if (sheet == nullptr)
+        return;
+    if (platform::Window* pParent = sheet->sheetParent())
+        pParent->endSheet(sheet, returnCode);
+    sheet->orderOut(nullptr);
+}
+
+void PagePanelController::closeSheet(platform::View* sender)
+{
+    endSheet(m_propertiesToUpdateSheet.get(), sender != nullptr ? sender->tag() : 0);
+}
+
+void PagePanelController::updateSheetDidEnd(int returnCode)
+{
+    if (m_propertiesToUpdateSheet)
+        m_propertiesToUpdateSheet->orderOut(nullptr);
+    // A sheet that ended without one of its buttons (its window closed or went) is cancelled too.
+    if (returnCode == 0 || returnCode == platform::kModalResponseAbort ||
+        returnCode == platform::kModalResponseStop)
+        return;
+    UINT flags = 0;
+    for (int i = 0; i < kPropertyCount; ++i)
+        if (IsOn(m_outlets.updateProperty[i]))
+            flags |= propertyFlag(i);
+    if (selectedRows().size() > 1)
+        s_multiPageUpdateFlags = flags;
+    if (flags == 0)
+        return;
+    CSketchView* pView = ActiveView();
+    if (pView == nullptr)
+        return;
+    // Each update refreshes the table: the scenes are gathered first.
+    for (CViewPage* pPage : selectedViewPages())
+        pView->UpdatePage(pPage, static_cast<int>(flags), true);
+    SetCurrentDocumentModified();
+}
+
+void PagePanelController::removePage(void*)
+{
+    const std::vector<int> rows = selectedRows();
+    platform::Window* pWindow = window();
+    if (rows.empty() || pWindow == nullptr || !m_deletePanel)
+        return;
+    CString message;
+    if (rows.size() > 1)
+        message.LoadString(kDeleteSeveralScenesString);
+    else if (CKorvantaPage* pPage = selectedPage())
+        message.Format(kDeleteSceneString, static_cast<LPCTSTR>(pPage->GetName()));
+    if (m_outlets.deletePanelTextField != nullptr)
+        m_outlets.deletePanelTextField->setStringValue(message.GetNSString());
+    pWindow->beginSheet(m_deletePanel.get(), nullptr);
+}
+
+void PagePanelController::cancelDelete(void*)
+{
+    endSheet(m_deletePanel.get(), 0);
+}
+
+void PagePanelController::continueDelete(void*)
+{
+    endSheet(m_deletePanel.get(), 1);
+    deleteSelectedPages();
+}
+
+void PagePanelController::deleteSelectedPages()
+{
+    std::vector<CKorvantaPage*> pages;
+    for (int row : selectedRows())
+        if (CKorvantaPage* pPage = pageAtRow(row))
+            pages.push_back(pPage);
+    if (CSketchView* pView = ActiveView())
+        for (CKorvantaPage* pPage : pages)
+            pView->DeletePage(pPage);
+    invalidatePageList();
+    updatePageProperties();
+    SetCurrentDocumentModified();
+}
+
+void PagePanelController::moveUp(void*)
+{
+    CKorvantaPage* pPage = selectedPage();
+    CSketchView* pView = ActiveView();
+    if (pPage == nullptr || pView == nullptr || m_outlets.pageList == nullptr)
+        return;
+    const int row = m_outlets.pageList->selectedRow();
+    pView->MovePageLeft(pPage);
+    SetCurrentDocumentModified();
+    m_outlets.pageList->selectRow(std::max(row - 1, 0));
+    updatePageProperties();
+}
+
+void PagePanelController::moveDown(void*)
+{
+    CKorvantaPage* pPage = selectedPage();
+    CSketchView* pView = ActiveView();
+    if (pPage == nullptr || pView == nullptr || m_outlets.pageList == nullptr)
+        return;
+    const int row = m_outlets.pageList->selectedRow();
+    pView->MovePageRight(pPage);
+    SetCurrentDocumentModified();
+    m_outlets.pageList->selectRow(std::min(row + 1, numberOfPages() - 1));
+    updatePageProperties();
+}
+
+void PagePanelController::pageNameChanged(void*)
+{
+    auto* pPage = dynamic_cast<CViewPage*>(selectedPage());
+    if (pPage == nullptr)
+        return;
+    {
+        CUndoSuspend suspend(true);
+        pPage->SetName(FieldText(m_outlets.pageName));
+    }
+    m_pPageToSelect = pPage;
+    CKorvantaPage::PostNotification(pPage, kPageChanged);
+    m_pPageToSelect = nullptr;
+}
+
+void PagePanelController::pageDescriptionChanged(void*)
+{
+    auto* pPage = dynamic_cast<CViewPage*>(selectedPage());
+    if (pPage == nullptr)
+        return;
+    CUndoSuspend suspend(true);
+    pPage->SetDescription(FieldText(m_outlets.pageDescription));
+}
+
+void PagePanelController::propertyClicked(platform::Button* sender, UINT flag)
+{
+    MixedBecomesOn(sender);
+    setProperty(flag, IsOn(sender));
+}
+
+void PagePanelController::setProperty(UINT flag, bool bOn)
+{
+    CUndoSuspend suspend(true);
+    CSketchView* pView = ActiveView();
+    // Storing a property refreshes the table: the scenes are gathered first.
+    for (CViewPage* pPage : selectedViewPages())
+    {
+        pPage->SetFlags(flag, bOn);
+        if (bOn && pView != nullptr)
+            pView->UpdatePage(pPage, static_cast<int>(flag), true);
+    }
+    SetCurrentDocumentModified();
+}
+
+void PagePanelController::displayInSlideshowClicked(platform::Button* sender)
+{
+    MixedBecomesOn(sender);
+    const bool bOn = IsOn(sender);
+    for (CViewPage* pPage : selectedViewPages())
+    {
+        pPage->m_bIncludeInAnimation = bOn;
+        m_pPageToSelect = pPage;
+        CKorvantaPage::PostNotification(pPage, kPageChanged);
+        m_pPageToSelect = nullptr;
+    }
+}
+
+const platform::ActionTable* PagePanelController::actionTable() const
+{
+    using Handler = void (PagePanelController::*)(void*);
+    auto plain = [](Handler handler)
+    {
+        return [handler](platform::Responder& receiver, void* sender)
+        { (dynamic_cast<PagePanelController&>(receiver).*handler)(sender); };
+    };
+    auto property = [](UINT flag)
+    {
+        return [flag](platform::Responder& receiver, void* sender)
+        {
+            auto& controller = dynamic_cast<PagePanelController&>(receiver);
+            controller.propertyClicked(controller.buttonFromSender(sender), flag);
+        };
+    };
+    static const platform::ActionTable table = withBaseActions({
+        {"pageSelected:", plain(&PagePanelController::pageSelected)},
+        {"onDoubleClickPage:", plain(&PagePanelController::onDoubleClickPage)},
+        {"activatePage:", plain(&PagePanelController::activatePage)},
+        {"previousPage:", plain(&PagePanelController::previousPage)},
+        {"nextPage:", plain(&PagePanelController::nextPage)},
+        {"slideshow:", plain(&PagePanelController::slideshow)},
+        {"addPage:", plain(&PagePanelController::addPage)},
+        {"removePage:", plain(&PagePanelController::removePage)},
+        {"continueDelete:", plain(&PagePanelController::continueDelete)},
+        {"cancelDelete:", plain(&PagePanelController::cancelDelete)},
+        {"updatePage:", plain(&PagePanelController::updatePage)},
+        {"moveUp:", plain(&PagePanelController::moveUp)},
+        {"moveDown:", plain(&PagePanelController::moveDown)},
+        {"pageNameChanged:", plain(&PagePanelController::pageNameChanged)},
+        {"pageDescriptionChanged:", plain(&PagePanelController::pageDescriptionChanged)},
+        {"closeSheet:",
+         [](platform::Responder& receiver, void* sender)
+         {
+             auto& controller = dynamic_cast<PagePanelController&>(receiver);
+             // Only the sheet's own buttons carry a tag to end it with.
+             platform::View* pButton = nullptr;
+             if (platform::Window* pSheet = controller.propertiesToUpdateSheet())
+                 for (platform::View* pView : pSheet->contentView()->subviews())
+                     if (pView == sender)
+                         pButton = pView;
+             controller.closeSheet(pButton);
+         }},
+        {"onPageNotification:",
+         [](platform::Responder& receiver, void* data)
+         {
+             dynamic_cast<PagePanelController&>(receiver).onPageNotification(
+                 static_cast<const PageNotificationData*>(data));
+         }},
+        {"saveCameraOrientationClicked:", property(kPageCamera)},
+        {"saveDisplayOptionsClicked:", property(kPageRenderingOptions)},
+        {"saveShadowInfoClicked:", property(kPageShadows)},
+        {"saveAxesDisplayClicked:", property(kPageAxes)},
+        {"saveHiddenClicked:", property(kPageHiddenGeometry)},
+        {"saveLayersClicked:", property(kPageLayers)},
+        {"saveActiveSectionClicked:", property(kPageSectionPlanes)},
+        {"displayInSlideshowClicked:",
+         [](platform::Responder& receiver, void* sender)
+         {
+             auto& controller = dynamic_cast<PagePanelController&>(receiver);
+             controller.displayInSlideshowClicked(controller.buttonFromSender(sender));
+         }},
+    });
+    return &table;
+}
+
+void RegisterScenesPanels()
+{
+    appkit::registerNib(PagePanelController::kNibName, &BuildPagePanelNib);
+    RegisterSettingsPanelClass<PagePanelController>(PagePanelController::kClassName);
+    RegisterImportPanelClasses();
+}

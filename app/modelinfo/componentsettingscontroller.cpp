@@ -1,0 +1,272 @@
+#include "app/modelinfo/componentsettingscontroller.h"
+
+#include <memory>
+
+#include "appkit/nib.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "platform/views/matrix.h"
+#include "platform/menus/menu.h"
+#include "platform/views/slider.h"
+#include "platform/views/textfield.h"
+#include "platform/views/view.h"
+#include "view/document/basedoc.h"
+#include "view/document/kvrnotificationcenter.h"
+#include "view/document/undocombiner.h"
+
+namespace
+{
+
+using Components = ComponentSettingsController;
+
+constexpr const char* kRenderingOptionsChange = "Rendering Options Change";
+constexpr double kResetFade = 50.0;
+
+CRenderingOptions* ActiveRenderingOptions()
+{
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    return pModel != nullptr ? pModel->GetRenderingOptions() : nullptr;
+}
+
+// Only while a component is open for editing does the rest of the model look different.
+void RedrawWhileEditingComponent()
+{
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (pModel != nullptr && pModel->GetActiveComponent() != pModel->GetRootComponent())
+        InvalidateActiveView();
+}
+
+bool IsCheckOn(void* sender)
+{
+    return sender != nullptr && static_cast<platform::Button*>(sender)->state() == platform::kOnState;
+}
+
+void ShowCheck(platform::Button* pBox, bool on)
+{
+    if (pBox != nullptr)
+        pBox->setState(on ? platform::kOnState : platform::kOffState);
+}
+
+void ShowFade(platform::Slider* pSlider, double percent, bool enabled)
+{
+    if (pSlider == nullptr)
+        return;
+    pSlider->setDoubleValue(percent);
+    pSlider->setEnabled(enabled);
+}
+
+// The nib "ModelComponentsInfo": the rest of the model, the other instances, the axes.
+bool BuildComponentsPage(platform::Object& owner)
+{
+    auto* pPage = dynamic_cast<Components*>(&owner);
+    if (pPage == nullptr)
+        return false;
+    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 390, 230});
+    Components::Outlets o;
+    auto add = [&](auto view)
+    { return static_cast<decltype(view.get())>(content->addSubview(std::move(view))); };
+    auto check = [&](const char* title, const char* action, platform::Rect frame)
+    {
+        auto box = std::make_unique<platform::Button>(frame);
+        box->setButtonType(platform::kSwitchButton);
+        box->setTitle(title);
+        box->setTarget(pPage);
+        box->setAction(action);
+        return add(std::move(box));
+    };
+    auto slider = [&](const char* action, platform::Rect frame)
+    {
+        auto bar = std::make_unique<platform::Slider>(frame);
+        bar->setMinValue(0.0);
+        bar->setMaxValue(100.0);
+        bar->setContinuous(true);
+        bar->setTarget(pPage);
+        bar->setAction(action);
+        return add(std::move(bar));
+    };
+    auto label = [&](const char16_t* text, platform::Rect frame)
+    {
+        auto field = std::make_unique<platform::TextField>(frame);
+        field->setStringValue(text);
+        add(std::move(field));
+    };
+
+    label(u"Fade rest of model", {12, 200, 200, 18});
+    o.modelFadeSlider = slider("onChangeModelFade:", {12, 174, 250, 20});
+    o.hideModelCHeck = check("Hide", "onHideModelChanged:", {276, 174, 100, 18});
+    label(u"Fade similar components", {12, 136, 200, 18});
+    o.siblingFadeSlider = slider("onChangeSiblingFade:", {12, 110, 250, 20});
+    o.hideSiblingsCheck = check("Hide", "onHideSiblingsChanged:", {276, 110, 100, 18});
+    o.showAxesCheck = check("Show component axes", "onShowAxesChanged:", {12, 60, 250, 18});
+
+    pPage->setOutlets(o);
+    pPage->setView(std::move(content));
+    return true;
+}
+
+} // namespace
+
+ComponentSettingsController::ComponentSettingsController()
+    : m_pUndoCombiner(std::make_unique<CUndoCombiner>(kUndoNameId))
+{
+}
+
+ComponentSettingsController::~ComponentSettingsController()
+{
+    stopObserving();
+}
+
+bool ComponentSettingsController::isKindOfClass(const std::string& name) const
+{
+    return name == kClassName || PropertiesController::isKindOfClass(name);
+}
+
+platform::String ComponentSettingsController::label() const
+{
+    return PropertiesResourceString(kLabelId);
+}
+
+void ComponentSettingsController::stopObserving()
+{
+    KVRNotificationCenter::defaultCenter()->removeObserver(this, kRenderingOptionsChange);
+}
+
+void ComponentSettingsController::activate()
+{
+    // Once only, however often the page is shown: a doubled registration would call twice.
+    stopObserving();
+    KVRNotificationCenter::defaultCenter()->addObserver(this, "onROPChange:", kRenderingOptionsChange);
+    PropertiesController::activate();
+}
+
+void ComponentSettingsController::deactivate()
+{
+    stopObserving();
+    PropertiesController::deactivate();
+}
+
+void ComponentSettingsController::updateControls()
+{
+    const CRenderingOptions* pOptions = ActiveRenderingOptions();
+    if (pOptions == nullptr)
+    {
+        resetControls();
+        return;
+    }
+    const Outlets& o = m_outlets;
+    ShowCheck(o.hideModelCHeck, pOptions->GetInactiveHidden());
+    ShowFade(o.modelFadeSlider, pOptions->GetInactiveFade() * 100.0, !pOptions->GetInactiveHidden());
+    ShowCheck(o.hideSiblingsCheck, pOptions->GetInstanceHidden());
+    ShowFade(o.siblingFadeSlider, pOptions->GetInstanceFade() * 100.0, !pOptions->GetInstanceHidden());
+    ShowCheck(o.showAxesCheck, pOptions->GetDisplayInstanceAxes());
+}
+
+void ComponentSettingsController::resetControls()
+{
+    const Outlets& o = m_outlets;
+    ShowCheck(o.hideModelCHeck, false);
+    ShowCheck(o.hideSiblingsCheck, false);
+    ShowCheck(o.showAxesCheck, false);
+    ShowFade(o.modelFadeSlider, kResetFade, true);
+    ShowFade(o.siblingFadeSlider, kResetFade, true);
+}
+
+void ComponentSettingsController::onROPChange(void*)
+{
+    updateControls();
+}
+
+void ComponentSettingsController::onUndoOrRedo()
+{
+    updateControls();
+}
+
+void ComponentSettingsController::onHideModelChanged(void* sender)
+{
+    CRenderingOptions* pOptions = ActiveRenderingOptions();
+    if (pOptions == nullptr)
+        return;
+    const bool hidden = IsCheckOn(sender);
+    m_pUndoCombiner->Begin();
+    pOptions->SetInactiveHidden(hidden);
+    m_pUndoCombiner->End();
+    if (m_outlets.modelFadeSlider != nullptr)
+        m_outlets.modelFadeSlider->setEnabled(!hidden);
+    RedrawWhileEditingComponent();
+}
+
+void ComponentSettingsController::onHideSiblingsChanged(void* sender)
+{
+    CRenderingOptions* pOptions = ActiveRenderingOptions();
+    if (pOptions == nullptr)
+        return;
+    const bool hidden = IsCheckOn(sender);
+    m_pUndoCombiner->Begin();
+    pOptions->SetInstanceHidden(hidden);
+    m_pUndoCombiner->End();
+    if (m_outlets.siblingFadeSlider != nullptr)
+        m_outlets.siblingFadeSlider->setEnabled(!hidden);
+    RedrawWhileEditingComponent();
+}
+
+void ComponentSettingsController::onChangeModelFade(void*)
+{
+    CRenderingOptions* pOptions = ActiveRenderingOptions();
+    if (pOptions == nullptr || m_outlets.modelFadeSlider == nullptr)
+        return;
+    m_pUndoCombiner->Begin();
+    pOptions->SetInactiveFade(m_outlets.modelFadeSlider->doubleValue() / 100.0);
+    m_pUndoCombiner->End();
+    RedrawWhileEditingComponent();
+}
+
+void ComponentSettingsController::onChangeSiblingFade(void*)
+{
+    CRenderingOptions* pOptions = ActiveRenderingOptions();
+    if (pOptions == nullptr || m_outlets.siblingFadeSlider == nullptr)
+        return;
+    m_pUndoCombiner->Begin();
+    pOptions->SetInstanceFade(m_outlets.siblingFadeSlider->doubleValue() / 100.0);
+    m_pUndoCombiner->End();
+    RedrawWhileEditingComponent();
+}
+
+void ComponentSettingsController::onShowAxesChanged(void*)
+{
+    CRenderingOptions* pOptions = ActiveRenderingOptions();
+    if (pOptions == nullptr || m_outlets.showAxesCheck == nullptr)
+        return;
+    {
+        // Not an undo step of its own: with no operation open the change must not be recorded.
+        CUndoSuspend suspend(true);
+        pOptions->SetDisplayInstanceAxes(m_outlets.showAxesCheck->state() == platform::kOnState);
+    }
+    InvalidateActiveView();
+}
+
+const platform::ActionTable* ComponentSettingsController::actionTable() const
+{
+    using Action = void (Components::*)(void*);
+    static const auto entry = [](const char* selector, Action action)
+    {
+        return std::make_pair(std::string(selector), platform::ActionTable::mapped_type(
+                                                         [action](platform::Responder& r, void* sender)
+                                                         { (static_cast<Components&>(r).*action)(sender); }));
+    };
+    static const platform::ActionTable table = {
+        entry("onHideModelChanged:", &Components::onHideModelChanged),
+        entry("onChangeModelFade:", &Components::onChangeModelFade),
+        entry("onHideSiblingsChanged:", &Components::onHideSiblingsChanged),
+        entry("onChangeSiblingFade:", &Components::onChangeSiblingFade),
+        entry("onShowAxesChanged:", &Components::onShowAxesChanged),
+        entry("onROPChange:", &Components::onROPChange),
+    };
+    return &table;
+}
+
+void ComponentSettingsController::registerClass()
+{
+    appkit::registerNib(kNibName, &BuildComponentsPage);
+    RegisterPropertiesClass<Components>(kClassName);
+}

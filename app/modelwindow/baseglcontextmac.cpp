@@ -1,0 +1,57 @@
+#include "app/modelwindow/baseglcontextmac.h"
+
+#include "app/modelwindow/korvantaglview.h"
+#include "foundation/cexception.h"
+
+namespace
+{
+
+constexpr const char* kViewContextSource = "macapp/glcontextmac";
+
+} // namespace
+
+bool CBaseGlContextMac::MakeCurrent()
+{
+    return m_pView != nullptr && m_pView->makeCurrentContext();
+}
+
+bool CBaseGlContextMac::Destroy()
+{
+    m_pView = nullptr;
+    return true;
+}
+
+bool CBaseGlContextMac::GetMaxViewportSize(int&, int&)
+{
+    AfxAssertFailedLine(kViewContextSource, __LINE__, "0");
+    return false;
+}
+
+bool CBaseGlContextMac::SetViewport(int, int)
+{
+    AfxAssertFailedLine(kViewContextSource, __LINE__, "0");
+    return false;
+}
+
+void CBaseGlContextMac::GetSize(int& width, int& height)
+{
+    AfxAssertFailedLine(kViewContextSource, __LINE__, "0");
+    width = 0;
+    height = 0;
+}
+
+bool CBaseGlContextMac::IsAccelerated()
+{
+    return m_pView != nullptr && m_pView->isAccelerated();
+}
+
+double CBaseGlContextMac::GetPolygonOffsetScale()
+{
+    // Software rasterisers resolve depth far more finely than the offsets were tuned for.
+    return IsAccelerated() ? 1.0 : 0.001;
+}
+
+IGLContext* CreateViewGLContext(KorvantaGLView* pView)
+{
+    return new CBaseGlContextMac(pView);
+}

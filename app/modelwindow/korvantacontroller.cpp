@@ -1,0 +1,931 @@
+#include "app/modelwindow/korvantacontroller.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantaglview.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelwindow/mainframesize.h"
+#include "app/plugins/panelclasses.h"
+#include "foundation/cexception.h"
+#include "foundation/msgbox.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "platform/base/bundle.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
+#include "platform/views/imageview.h"
+#include "platform/base/notifications.h"
+#include "platform/views/progressindicator.h"
+#include "platform/views/textfield.h"
+#include "tools/camera/cameratools.h"
+#include "tools/document/edittexturehelper.h"
+#include "view/commands/shortcutmanager.h"
+#include "view/document/basedoc.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
+
+namespace
+{
+
+const char kControllerSource[] = "app/korvantacontroller";
+
+// Modifier masks the key routing passes on.
+constexpr unsigned kKeyFlagsMask = platform::kShiftKeyMask | platform::kControlKeyMask |
+                                   platform::kAlternateKeyMask | platform::kCommandKeyMask |
+                                   platform::kNumericPadKeyMask;
+constexpr unsigned kModifierOrder[] = {platform::kShiftKeyMask, platform::kControlKeyMask,
+                                       platform::kAlternateKeyMask, platform::kCommandKeyMask};
+
+// Whether the window's scene tabs take their row; false without a tab controller.
+bool TabRowShown(PanelObject* pTabs)
+{
+    if (pTabs == nullptr)
+        return false;
+    const std::any answer = pTabs->perform("areTabsShown", {});
+    const bool* pShown = std::any_cast<bool>(&answer);
+    return pShown != nullptr && *pShown;
+}
+
+platform::ColorRef DarkGrey()
+{
+    return platform::Color::colorWithCalibratedWhite(1.0 / 3.0, 1.0);
+}
+
+platform::ColorRef Black()
+{
+    return platform::Color::colorWithCalibratedWhite(0.0, 1.0);
+}
+
+platform::ColorRef EditedColor()
+{
+    return platform::Color::colorWithDeviceRed(1.0, 1.0, 225.0 / 255.0, 1.0);
+}
+
+platform::ColorRef PlainColor()
+{
+    return platform::Color::colorWithDeviceRed(1.0, 1.0, 1.0, 1.0);
+}
+
+platform::String DefaultLabel()
+{
+    CString text;
+    if (!text.LoadString(KorvantaController::kDefaultLabelId))
+        text.Format(u"%u", KorvantaController::kDefaultLabelId);
+    return platform::String(static_cast<LPCTSTR>(text));
+}
+
+platform::String ToString(const CString& text)
+{
+    return platform::String(static_cast<LPCTSTR>(text));
+}
+
+// Only the first model window of a run is nudged once it is loaded.
+bool& FirstWindowPending()
+{
+    static bool s_bPending = true;
+    return s_bPending;
+}
+
+KorvantaController* CurrentController()
+{
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().currentDocument();
+    return pDocument != nullptr ? pDocument->firstController() : nullptr;
+}
+
+// Every window controller of the current document, in the document's order.
+std::vector<KorvantaController*> CurrentControllers()
+{
+    std::vector<KorvantaController*> controllers;
+    if (KorvantaDocument* pDocument = KorvantaDocumentController::shared().currentDocument())
+        for (platform::WindowController* pController : pDocument->windowControllers())
+            if (auto* pKorvanta = dynamic_cast<KorvantaController*>(pController))
+                controllers.push_back(pKorvanta);
+    return controllers;
+}
+
+// Pushes of views rendering off screen go to the current window's stack while there is one.
+bool PushOnCurrentWindow(ISketchView* pView)
+{
+    KorvantaController* pController = CurrentController();
+    if (pController == nullptr)
+        return false;
+    if (pView != nullptr)
+        pController->pushActiveKorvantaView(pView);
+    else
+        pController->popActiveKorvantaView();
+    return true;
+}
+
+class ModelWindowServices : public IShellWindows
+{
+public:
+    void SetStatusPane(int pane, const CString& text, bool bUpdate, ISketchView* pView) override
+    {
+        if (KorvantaController* pController = KorvantaController::controllerForView(pView))
+        {
+            pController->setStatusPaneText(pane, text, bUpdate);
+            return;
+        }
+        for (KorvantaController* pController : CurrentControllers())
+            pController->setStatusPaneText(pane, text, bUpdate);
+    }
+    void SetStatusPaneFromTextInput(int pane, const CString& text, ISketchView* pView) override
+    {
+        if (KorvantaController* pController = KorvantaController::controllerForView(pView))
+        {
+            pController->setStatusPaneFromTextInput(pane, text, true);
+            return;
+        }
+        for (KorvantaController* pController : CurrentControllers())
+            pController->setStatusPaneFromTextInput(pane, text, true);
+    }
+    void SetVCBEditable(bool bEditable) override
+    {
+        for (KorvantaController* pController : CurrentControllers())
+            pController->setVCBEditable(bEditable);
+    }
+};
+
+} // namespace
+
+// ---- the window's delegate: hears the model window for the controller
+
+class KorvantaController::WindowWatcher : public platform::WindowDelegate
+{
+public:
+    explicit WindowWatcher(KorvantaController& controller) : m_controller(controller) {}
+    void windowDidBecomeMain(platform::Window& window) override
+    {
+        m_controller.windowDidBecomeMain();
+        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidBecomeMainNotification,
+                                                                           &window);
+    }
+    void windowDidResignMain(platform::Window& window) override
+    {
+        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidResignMainNotification,
+                                                                           &window);
+    }
+    void windowDidBecomeKey(platform::Window&) override { m_controller.windowDidBecomeKey(); }
+    void windowDidResize(platform::Window& window) override
+    {
+        m_controller.windowDidResize();
+        platform::NotificationCenter::defaultCenter().postNotificationName("NSWindowDidResizeNotification",
+                                                                           &window);
+    }
+    bool windowShouldClose(platform::Window& window) override
+    {
+        // An edited document asks first; the window closes once the user let it.
+        KorvantaDocument* pDocument = m_controller.korvantaDocument();
+        if (pDocument == nullptr || !pDocument->isDocumentEdited())
+            return true;
+        platform::Window* pWindow = &window;
+        pDocument->canCloseDocument(
+            [pWindow](KorvantaDocument*, bool bShouldClose)
+            {
+                if (bShouldClose)
+                    pWindow->close();
+            });
+        return false;
+    }
+    void windowWillClose(platform::Window&) override
+    {
+        m_controller.windowWillClose();
+        // The document goes on the next turn: the window is still inside its own close now.
+        KorvantaDocument* pDocument = m_controller.korvantaDocument();
+        if (pDocument != nullptr)
+            KorvantaDocumentController::shared().closeDocumentLater(pDocument);
+    }
+    // Keys nobody in the window took come to the controller.
+    platform::Responder* delegateResponder() override { return &m_controller; }
+
+private:
+    KorvantaController& m_controller;
+};
+
+// ---- the window
+
+const KorvantaWindow* KorvantaWindow::fromObject(const void* object)
+{
+    // Only a window still in the process's list is looked at as one.
+    for (platform::Window* pWindow : platform::Window::windows())
+        if (pWindow == object)
+            return dynamic_cast<const KorvantaWindow*>(pWindow);
+    return nullptr;
+}
+
+KorvantaWindow::KorvantaWindow(KorvantaController* pController, platform::Rect contentRect)
+    : platform::Window(contentRect, platform::kTitledWindowMask | platform::kClosableWindowMask |
+                                        platform::kMiniaturizableWindowMask | platform::kResizableWindowMask),
+      m_pController(pController)
+{
+}
+
+void KorvantaWindow::sendEvent(const platform::Event& event)
+{
+    const platform::Event::Type type = event.type();
+    if ((type == platform::Event::Type::KeyDown || type == platform::Event::Type::KeyUp) &&
+        !event.characters().empty() && event.characters().units()[0] == platform::kEscapeCharacter)
+    {
+        if (type == platform::Event::Type::KeyDown && event.isARepeat())
+            return;
+        platform::Responder* pDelegate = delegate() != nullptr ? delegate()->delegateResponder() : nullptr;
+        const char* selector = type == platform::Event::Type::KeyDown ? "keyDown:" : "keyUp:";
+        // A modal session elsewhere leaves the window without input, Escape included.
+        if (pDelegate != nullptr && (platform::modalWindow() == nullptr || platform::modalWindow() == this) &&
+            attachedSheet() == nullptr &&
+            pDelegate->tryToPerform(selector, const_cast<platform::Event*>(&event)))
+            return;
+    }
+    platform::Window::sendEvent(event);
+}
+
+// ---- creation and destruction
+
+KorvantaController::KorvantaController() : m_vcbTitleTextColor(DarkGrey())
+{
+    InstallModelWindowServices();
+    m_vcbCharInputTimer = platform::RunLoop::main().addTimer(1.0, 1.0, [this] { vcbCharInputTimerFired(); });
+}
+
+KorvantaController::~KorvantaController()
+{
+    if (!m_activeViewStack.empty())
+    {
+        AfxAssertFailedLine(kControllerSource, __LINE__, "activeViewStack.empty()");
+        forgetActiveViews();
+    }
+    if (m_vcbCharInputTimer != 0)
+        platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
+    stopIndicators();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // The scene tabs' row leaves the window before the window goes.
+    m_pPageTabController.reset();
+    if (m_pWindow)
+    {
+        m_pWindow->setDelegate(nullptr);
+        m_pWindow.reset();
+    }
+}
+
+KorvantaController* KorvantaController::controllerForModel(CKorvantaModel* pModel)
+{
+    if (pModel == nullptr)
+        return nullptr;
+    for (platform::Document* pDocument : platform::DocumentController::shared().documents())
+    {
+        auto* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
+        if (pKorvanta != nullptr && pKorvanta->GetModel() == pModel)
+            return pKorvanta->firstController();
+    }
+    return nullptr;
+}
+
+KorvantaController* KorvantaController::controllerForView(ISketchView* pView)
+{
+    if (pView == nullptr)
+        return nullptr;
+    return controllerForModel(pView->GetModel());
+}
+
+KorvantaDocument* KorvantaController::korvantaDocument() const
+{
+    return dynamic_cast<KorvantaDocument*>(document());
+}
+
+CMacKorvantaDoc* KorvantaController::getDocument() const
+{
+    KorvantaDocument* pDocument = korvantaDocument();
+    return pDocument != nullptr ? pDocument->GetDoc() : nullptr;
+}
+
+CKorvantaModel* KorvantaController::getModel() const
+{
+    CMacKorvantaDoc* pDoc = getDocument();
+    return pDoc != nullptr ? pDoc->GetModel() : nullptr;
+}
+
+void KorvantaController::incrementChangeCount()
+{
+    if (KorvantaDocument* pDocument = korvantaDocument())
+        pDocument->updateChangeCount(platform::kChangeDone);
+}
+
+// ---- the window "KorvantaDocument": the GL view over a status bar of the prompt and the
+// measurements box; the toolbar's outlets and those of later windows' parts stay null.
+
+void KorvantaController::loadWindow()
+{
+    const double width = kViewWidth;
+    const double height = kViewHeight + kStatusBarHeight;
+    m_pWatcher = std::make_unique<WindowWatcher>(*this);
+    m_pWindow = std::make_unique<KorvantaWindow>(this, platform::Rect{0, 0, width, height});
+    m_pWindow->setMinSize(platform::Size{kMinimumWidth, kStatusBarHeight + 1.0});
+    platform::View* pContent = m_pWindow->contentView();
+
+    auto glView = std::make_unique<KorvantaGLView>(platform::Rect{0, kStatusBarHeight, width, kViewHeight});
+    m_pMainView = glView.get();
+    m_pMainView->setController(this);
+    pContent->addSubview(std::move(glView));
+
+    m_pStatusBar =
+        pContent->addSubview(std::make_unique<platform::View>(platform::Rect{0, 0, width, kStatusBarHeight}));
+    auto makeField = [this](bool bEditable)
+    {
+        m_fields.push_back(std::make_unique<platform::TextField>());
+        platform::TextField* pField = m_fields.back().get();
+        pField->setFontSize(11.0);
+        pField->setEditable(bEditable);
+        m_pStatusBar->addSubview(pField);
+        return pField;
+    };
+    m_pPromptText = makeField(false);
+    m_pVcbLabel = makeField(false);
+    m_pVcbValue = makeField(false);
+    m_pVcbValue->setDrawsBackground(true);
+    m_pVcbValue->setBackgroundColor(PlainColor());
+    m_pVcbValue->setTarget(this);
+    m_pVcbValue->setAction("onVCBTextEntered:");
+    layoutStatusBar();
+
+    m_pWindow->setDelegate(m_pWatcher.get());
+    awakeFromNib();
+    windowDidLoad();
+    // The toolbar and the indicators follow the model from here on.
+    setUpToolbar();
+    startIndicators();
+}
+
+void KorvantaController::layoutStatusBar()
+{
+    if (m_pStatusBar == nullptr || m_pWindow == nullptr)
+        return;
+    const platform::Rect content = m_pWindow->contentView()->frame();
+    constexpr double kLabelWidth = 110.0;
+    constexpr double kValueWidth = 120.0;
+    constexpr double kMargin = 4.0;
+    constexpr double kFieldHeight = 17.0;
+    const double y = (kStatusBarHeight - kFieldHeight) / 2.0;
+    m_pStatusBar->setFrame(platform::Rect{0, 0, content.width, kStatusBarHeight});
+    const double valueX = content.width - kMargin - kValueWidth;
+    const double labelX = valueX - kMargin - kLabelWidth;
+    m_pVcbValue->setFrame(platform::Rect{valueX, y, kValueWidth, kFieldHeight});
+    m_pVcbLabel->setFrame(platform::Rect{labelX, y, kLabelWidth, kFieldHeight});
+    m_pPromptText->setFrame(platform::Rect{kMargin, y, std::max(labelX - 2.0 * kMargin, 0.0), kFieldHeight});
+    if (m_pProgressBar)
+        m_pProgressBar->setFrame(platform::Rect{labelX, y, kLabelWidth + kValueWidth, kFieldHeight});
+    if (m_pMainView != nullptr)
+    {
+        // The scene tabs, while shown, keep the top row of the window.
+        const double tabs = TabRowShown(m_pPageTabController.get()) ? kTabRowHeight : 0.0;
+        m_pMainView->setFrame(platform::Rect{0, kStatusBarHeight, content.width,
+                                             std::max(content.height - kStatusBarHeight - tabs, 1.0)});
+    }
+}
+
+void KorvantaController::showWindow()
+{
+    if (!m_pWindow)
+        loadWindow();
+    m_pWindow->makeKeyAndOrderFront(nullptr);
+}
+
+void KorvantaController::awakeFromNib()
+{
+    if (m_pMainView != nullptr)
+        pushActiveKorvantaView(m_pMainView->GetView());
+    CMacKorvantaView* pView = GetMacView();
+    CMacKorvantaDoc* pDoc = getDocument();
+    if (pDoc != nullptr && pView != nullptr)
+    {
+        pView->AttachModel(pDoc->GetModel());
+        pView->SetToolManager(pDoc->GetToolManager(), false);
+    }
+    if (pDoc != nullptr)
+        m_pToolManager = pDoc->GetToolManager();
+    if (KorvantaDocument* pDocument = korvantaDocument())
+        m_pWindow->setTitle(windowTitleForDocumentDisplayName(pDocument->title()));
+    const std::optional<std::string> frameText =
+        platform::UserDefaults::standard().stringForKey("Korvanta.MainFrameSize");
+    if (frameText && !frameText->empty())
+    {
+        if (const std::optional<platform::Rect> frame = MainFrameFromString(*frameText))
+            m_pWindow->setFrame(*frame, false);
+    }
+    if (KorvantaDocument* pDocument = korvantaDocument())
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this,
+            [this](const platform::Notification&)
+            {
+                CMacKorvantaDoc* pDoc = getDocument();
+                ISketchView* pView = GetView();
+                if (pDoc == nullptr || pView == nullptr)
+                    return;
+                pView->ResetFrameTimes();
+                if (CKorvantaModel* pModel = pDoc->GetModel())
+                    pView->AnimateToCamera(pModel->GetCamera(), 0.0);
+                pDoc->Activate();
+            },
+            "ModelDidRevert", pDocument);
+    setStatusPaneString(0, platform::String(), false);
+    setStatusPaneString(1, platform::String(), false);
+    setStatusPaneString(2, platform::String(), false);
+    m_bIgnoreTextFromVCB = false;
+    m_vcbPromptDelta = m_pVcbValue->frame().maxX() - m_pPromptText->frame().maxX();
+}
+
+void KorvantaController::windowDidLoad()
+{
+    // The scene tabs take the row above the view, or leave it to the view for a model without scenes.
+    if (PanelObject* pTabs = pageTabController())
+    {
+        pTabs->perform("setController:", {this});
+        pTabs->perform("setView:", {GetMacView()});
+    }
+    if (FirstWindowPending())
+    {
+        FirstWindowPending() = false;
+        // The first window of the run is nudged once so that its window surface is realised.
+        const platform::Point origin = m_pWindow->frame().origin();
+        m_pWindow->setFrameOrigin(platform::Point{origin.x + 1.0, origin.y});
+        m_pWindow->setFrameOrigin(origin);
+    }
+}
+
+void KorvantaController::adjustFrame()
+{
+    if (m_pWindow)
+        m_pWindow->center();
+}
+
+// ---- the active views
+
+CMacKorvantaView* KorvantaController::GetMacView() const
+{
+    return dynamic_cast<CMacKorvantaView*>(GetView());
+}
+
+void KorvantaController::syncActiveViewSlot() const
+{
+    if (CurrentController() == this)
+        SetActiveView(GetView());
+}
+
+void KorvantaController::pushActiveKorvantaView(ISketchView* pView)
+{
+    if (pView == nullptr)
+        return;
+    m_activeViewStack.push_back(pView);
+    syncActiveViewSlot();
+}
+
+ISketchView* KorvantaController::popActiveKorvantaView()
+{
+    if (m_activeViewStack.empty())
+        return nullptr;
+    ISketchView* pTop = m_activeViewStack.back();
+    m_activeViewStack.pop_back();
+    syncActiveViewSlot();
+    return pTop;
+}
+
+void KorvantaController::forgetActiveViews()
+{
+    // The core's slot never keeps a view of this window once the window lets go of it, whichever
+    // document is current by then.
+    for (ISketchView* pView : m_activeViewStack)
+        if (GetActiveView() == pView)
+            SetActiveView(nullptr);
+    m_activeViewStack.clear();
+}
+
+void KorvantaController::setView(ISketchView* pView)
+{
+    forgetActiveViews();
+    pushActiveKorvantaView(pView);
+    if (pView == nullptr)
+        syncActiveViewSlot();
+}
+
+void KorvantaController::setToolManager(CToolManager* pManager)
+{
+    m_pToolManager = pManager;
+    if (CMacKorvantaView* pView = GetMacView())
+        pView->SetToolManager(pManager, false);
+}
+
+void KorvantaController::invalidateView()
+{
+    if (ISketchView* pView = GetView())
+        pView->Invalidate(false);
+}
+
+void KorvantaController::makeViewFirstResponder(platform::View* pView)
+{
+    if (m_pWindow == nullptr)
+        return;
+    m_bIgnoreTextFromVCB = true;
+    // A view that takes no keys leaves them to the window, and so to this controller.
+    if (!m_pWindow->makeFirstResponder(pView))
+        m_pWindow->makeFirstResponder(nullptr);
+    m_bIgnoreTextFromVCB = false;
+}
+
+POINT KorvantaController::pointFromPoint(platform::Point point) const
+{
+    if (m_pMainView == nullptr)
+        return POINT{static_cast<int>(point.x), 0};
+    const platform::Point local = m_pMainView->convertPointFromView(point, nullptr);
+    return POINT{static_cast<int>(local.x), static_cast<int>(m_pMainView->bounds().height - local.y)};
+}
+
+void KorvantaController::mouseMoved(const platform::Event& event)
+{
+    if (m_pMainView == nullptr || m_pMainView->superview() == nullptr)
+        return;
+    const platform::Point inSuperview =
+        m_pMainView->superview()->convertPointFromView(event.locationInWindow(), nullptr);
+    if (m_pMainView->hitTest(inSuperview) == m_pMainView)
+        m_pMainView->mouseMoved(event);
+}
+
+// ---- window delegate
+
+void KorvantaController::windowDidBecomeMain()
+{
+    CKorvantaModel* pPrevious = CKorvantaModel::GetActiveModel();
+    CKorvantaModel* pNew = nullptr;
+    KorvantaDocument* pDocument = korvantaDocument();
+    platform::DocumentController::shared().setCurrentDocument(pDocument);
+    if (CMacKorvantaDoc* pDoc = getDocument())
+    {
+        if (pPrevious != pDoc->GetModel())
+            pDoc->Activate();
+        pNew = pDoc->GetModel();
+        CToolManager* pTools = pDoc->GetToolManager();
+        if (pTools != nullptr && pTools->GetActiveTool() == nullptr)
+            pTools->SelectTool(new CCameraOrbitTool(false), kOrbitToolId);
+        // Back from the image editor: pictures edited meanwhile come into their materials.
+        CheckTextureFileChanges(pDoc->GetEditTextureMonitor(false));
+    }
+    else
+    {
+        CKorvantaModel::SetActiveModel(nullptr);
+    }
+    syncActiveViewSlot();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName("ViewChangedNotification", this);
+    ModelChangeNotification change{pPrevious, pNew};
+    center.postNotificationName("ModelChangedNotification", &change);
+}
+
+void KorvantaController::windowDidBecomeKey()
+{
+    platform::NotificationCenter::defaultCenter().postNotificationName("KeyWindowChangedNotification",
+                                                                       nullptr);
+}
+
+void KorvantaController::releaseRenderResources()
+{
+    // The drawing objects go while the render engine still runs: the window itself may go only after
+    // the application has shut the engine down.
+    if (auto* pSketch = dynamic_cast<CSketchView*>(GetView()))
+    {
+        pSketch->ReleaseFrameResources();
+        pSketch->SetRenderSurface(nullptr);
+    }
+}
+
+void KorvantaController::windowWillClose()
+{
+    if (m_vcbCharInputTimer != 0)
+    {
+        platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
+        m_vcbCharInputTimer = 0;
+    }
+    if (m_pMainView != nullptr)
+        m_pMainView->cancelNextFrame();
+    if (ISketchView* pView = GetView())
+    {
+        releaseRenderResources();
+        if (CMacKorvantaView* pMac = GetMacView())
+            pMac->ReleaseGLObjects();
+        pView->SetModel(nullptr);
+    }
+    forgetActiveViews();
+    stopIndicators();
+    if (m_pPageTabController)
+        m_pPageTabController->perform("setView:", {static_cast<CMacKorvantaView*>(nullptr)});
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KorvantaController::windowDidResize()
+{
+    layoutStatusBar();
+}
+
+platform::Size KorvantaController::windowWillResize(platform::Size proposed) const
+{
+    return platform::Size{std::max(proposed.width, kMinimumWidth), proposed.height};
+}
+
+platform::String
+KorvantaController::windowTitleForDocumentDisplayName(const platform::String& displayName) const
+{
+    const platform::String name = platform::Bundle::main().localizedString(platform::String(u"CFBundleName"),
+                                                                           platform::String(kProductName));
+    return platform::String(displayName.units() + u" - " + name.units());
+}
+
+// ---- keys
+
+const platform::ActionTable* KorvantaController::actionTable() const
+{
+    static const platform::ActionTable table = []
+    {
+        platform::ActionTable all = {
+            {"keyDown:", [](platform::Responder& r, void* sender)
+             { static_cast<KorvantaController&>(r).keyDown(*static_cast<const platform::Event*>(sender)); }},
+            {"keyUp:", [](platform::Responder& r, void* sender)
+             { static_cast<KorvantaController&>(r).keyUp(*static_cast<const platform::Event*>(sender)); }},
+            {"onVCBTextEntered:",
+             [](platform::Responder& r, void* sender) {
+                 static_cast<KorvantaController&>(r).onVCBTextEntered(
+                     static_cast<platform::TextField*>(sender));
+             }},
+        };
+        addWindowActions(all);
+        addToolbarActions(all);
+        addFileActions(all);
+        return all;
+    }();
+    return &table;
+}
+
+void KorvantaController::keyDown(const platform::Event& event)
+{
+    unsigned flags = event.modifierFlags() & kKeyFlagsMask;
+    const bool bRepeat = event.isARepeat();
+    if (event.characters().empty())
+        return;
+    UINT key = event.characters().units()[0];
+    CMacKorvantaView* pView = GetMacView();
+    if (pView == nullptr)
+        return;
+    if (!bRepeat && pView->IsTypedTextEmpty())
+    {
+        CBaseShortcutManager* pShortcuts = GetCurrentShortcutManager();
+        const platform::String& plain = event.charactersIgnoringModifiers();
+        if (pShortcuts != nullptr && !plain.empty() &&
+            pShortcuts->HandleKey(
+                (flags & platform::kControlKeyMask) != 0, (flags & platform::kAlternateKeyMask) != 0,
+                (flags & platform::kShiftKeyMask) != 0, static_cast<TCHAR>(plain.units()[0])))
+            return;
+    }
+    if (key == platform::kEnterCharacter)
+    {
+        key = platform::kCarriageReturnCharacter;
+        flags &= ~static_cast<unsigned>(platform::kNumericPadKeyMask);
+    }
+    pView->OnKeyDown(key, bRepeat ? 2 : 1, flags);
+}
+
+void KorvantaController::keyUp(const platform::Event& event)
+{
+    if (event.characters().empty())
+        return;
+    if (CMacKorvantaView* pView = GetMacView())
+        pView->OnKeyUp(event.characters().units()[0], 1, event.modifierFlags());
+}
+
+void KorvantaController::flagsChanged(const platform::Event& event)
+{
+    const unsigned flags = event.modifierFlags();
+    const unsigned changed = flags ^ m_lastFlags;
+    for (unsigned mask : kModifierOrder)
+    {
+        if ((changed & mask) == 0)
+            continue;
+        if (CMacKorvantaView* pView = GetMacView())
+        {
+            if ((flags & mask) != 0)
+                pView->OnKeyDown(mask, 1, flags);
+            else
+                pView->OnKeyUp(mask, 1, flags);
+        }
+        break;
+    }
+    m_lastFlags = flags;
+}
+
+// ---- status panes and the measurements box
+
+void KorvantaController::setVCBLabelText(const platform::String& text, const platform::ColorRef& color)
+{
+    m_vcbLabelText = text;
+    m_vcbTitleTextColor = color;
+    if (m_pVcbLabel != nullptr)
+    {
+        m_pVcbLabel->setStringValue(text);
+        m_pVcbLabel->setTextColor(color);
+    }
+}
+
+void KorvantaController::setVCBValueText(const platform::String& text)
+{
+    m_vcbValueText = text;
+    if (m_pVcbValue != nullptr)
+        m_pVcbValue->setStringValue(text);
+}
+
+void KorvantaController::setStatusPaneString(int pane, const platform::String& text, bool)
+{
+    switch (pane)
+    {
+    case 0:
+        if (m_pPromptText != nullptr)
+        {
+            m_pPromptText->setStringValue(text);
+            m_pPromptText->setNeedsDisplay(true);
+            m_pPromptText->display();
+        }
+        break;
+    case 1:
+        if (text.empty())
+            setVCBLabelText(DefaultLabel(), DarkGrey());
+        else
+            setVCBLabelText(text, Black());
+        break;
+    case 2:
+        setVCBValueText(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void KorvantaController::setStatusPaneText(int pane, const CString& text, bool bUpdate)
+{
+    setStatusPaneString(pane, ToString(text), bUpdate);
+}
+
+void KorvantaController::setStatusPaneId(int pane, UINT nID, bool bUpdate)
+{
+    if (nID == 0)
+    {
+        setStatusPaneString(pane, platform::String(), bUpdate);
+        return;
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "%u", nID);
+    const platform::String keyText = platform::String::fromUTF8(key);
+    CString text;
+    // A string the table lacks shows as its number.
+    setStatusPaneString(pane, text.LoadString(nID) ? ToString(text) : keyText, bUpdate);
+}
+
+void KorvantaController::setStatusPaneFromTextInput(int pane, const CString& text, bool bUpdate)
+{
+    m_vcbCharInputDate = platform::monotonicTime();
+    setStatusPaneText(pane, text, bUpdate);
+    setVCBColorEdited(true);
+}
+
+void KorvantaController::setVCBColorEdited(bool bEdited)
+{
+    m_bVcbEdited = bEdited;
+    if (m_pVcbValue != nullptr)
+        m_pVcbValue->setBackgroundColor(bEdited ? EditedColor() : PlainColor());
+}
+
+void KorvantaController::vcbCharInputTimerFired()
+{
+    if (!m_vcbCharInputDate || platform::monotonicTime() - *m_vcbCharInputDate > 5.0)
+        setVCBColorEdited(false);
+}
+
+void KorvantaController::setVCBEditable(bool bEditable)
+{
+    m_bVcbEditable = bEditable;
+    if (m_pVcbValue != nullptr)
+        m_pVcbValue->setEditable(bEditable);
+    makeViewFirstResponder(m_pMainView);
+    if (!bEditable)
+    {
+        m_vcbCharInputDate.reset();
+        setVCBColorEdited(false);
+    }
+}
+
+void KorvantaController::onVCBTextEntered(platform::TextField* pSender)
+{
+    if (m_bIgnoreTextFromVCB || pSender == nullptr)
+        return;
+    CMacKorvantaView* pView = GetMacView();
+    if (pView == nullptr)
+        return;
+    pView->OnUserText(CString(pSender->stringValue().c_str()));
+    // The keyboard goes back to the model view on the next turn.
+    platform::RunLoop::main().performAfterDelay(0.0, [this] { makeViewFirstResponder(m_pMainView); });
+}
+
+void KorvantaController::showProgressBar(bool bShow)
+{
+    if (bShow && !m_pProgressBar)
+    {
+        if (m_pVcbLabel == nullptr || m_pVcbValue == nullptr || m_pVcbLabel->superview() == nullptr)
+            return;
+        platform::View* pBar = m_pVcbLabel->superview();
+        const platform::Rect label = m_pVcbLabel->frame();
+        m_pProgressBar = std::make_unique<platform::ProgressIndicator>(
+            platform::Rect{label.x, label.y, label.width + m_pVcbValue->frame().width, label.height});
+        m_pProgressBar->setIndeterminate(true);
+        m_pProgressBar->setUsesThreadedAnimation(true);
+        // The box's fields stay alive, out of the bar, while the indicator stands in their place.
+        m_pVcbLabel->removeFromSuperview();
+        m_pVcbValue->removeFromSuperview();
+        pBar->addSubview(m_pProgressBar.get());
+        m_pProgressBar->startAnimation(nullptr);
+        return;
+    }
+    if (!m_pProgressBar)
+        return;
+    platform::View* pBar = m_pProgressBar->superview();
+    m_pProgressBar->stopAnimation(nullptr);
+    m_pProgressBar->removeFromSuperview();
+    m_pProgressBar.reset();
+    if (pBar != nullptr)
+    {
+        pBar->addSubview(m_pVcbLabel);
+        pBar->addSubview(m_pVcbValue);
+    }
+}
+
+void KorvantaController::showPercentDone(double percent)
+{
+    if (!m_pProgressBar)
+        return;
+    if (m_pProgressBar->isIndeterminate())
+    {
+        m_pProgressBar->stopAnimation(nullptr);
+        m_pProgressBar->setIndeterminate(false);
+        m_pProgressBar->setMinValue(0.0);
+        m_pProgressBar->setMaxValue(100.0);
+    }
+    m_pProgressBar->setDoubleValue(std::clamp(percent, 0.0, 100.0));
+    m_pProgressBar->display();
+}
+
+// ---- lookups and services of the current view
+
+KorvantaDocument* FindKorvantaDocumentForModel(CKorvantaModel* pModel)
+{
+    if (pModel == nullptr)
+        pModel = CKorvantaModel::GetActiveModel();
+    if (pModel == nullptr)
+        return nullptr;
+    for (platform::Document* pDocument : platform::DocumentController::shared().documents())
+    {
+        KorvantaDocument* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
+        if (pKorvanta != nullptr && pKorvanta->GetModel() == pModel)
+            return pKorvanta;
+    }
+    return nullptr;
+}
+
+ISketchView* FindViewForModel(CKorvantaModel* pModel)
+{
+    if (pModel == nullptr)
+        return nullptr;
+    KorvantaDocument* pDocument = FindKorvantaDocumentForModel(pModel);
+    if (pDocument == nullptr)
+        return nullptr;
+    for (platform::WindowController* pController : pDocument->windowControllers())
+        if (KorvantaController* pKorvanta = dynamic_cast<KorvantaController*>(pController))
+            if (pKorvanta->GetView() != nullptr)
+                return pKorvanta->GetView();
+    return nullptr;
+}
+
+CMacKorvantaView* GetActiveMacView()
+{
+    KorvantaController* pController = CurrentController();
+    return pController != nullptr ? pController->GetMacView() : nullptr;
+}
+
+CMacFeedbackManager* GetActiveFeedbackManager()
+{
+    CMacKorvantaView* pView = GetActiveMacView();
+    return pView != nullptr ? pView->GetFeedbackManager() : nullptr;
+}
+
+void InstallModelWindowServices()
+{
+    static ModelWindowServices s_services;
+    ShellWindows() = &s_services;
+    ActiveViewPushHook() = &PushOnCurrentWindow;
+}

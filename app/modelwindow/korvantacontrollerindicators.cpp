@@ -1,0 +1,251 @@
+// The model window's indicators of location, credits and sign-in, and the transformers that turn
+// their states into images for the bindings.
+#include <any>
+#include <memory>
+#include <vector>
+
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/plugins/panelclasses.h"
+#include "foundation/cexception.h"
+#include "model/components/componentdefinition.h"
+#include "model/root/contributormanager.h"
+#include "model/root/korvantamodel.h"
+#include "platform/views/cursor.h"
+#include "platform/base/valuetransformer.h"
+#include "tools/georeferencehelper.h"
+#include "view/document/kvrnotificationcenter.h"
+
+namespace
+{
+
+constexpr UINT kContributorToolTipId = 58092;
+// Each list of names in the tooltip is cut to this many characters.
+constexpr int kContributorListLength = 100;
+
+// A state shown as one of two images.
+class StateImageTransformer : public platform::ValueTransformer
+{
+public:
+    StateImageTransformer(const char* active, const char* inactive) : m_active(active), m_inactive(inactive)
+    {
+    }
+    std::any transformedValue(const std::any& value) const override
+    {
+        return platform::Image::imageNamed(platform::boolValue(value) ? m_active : m_inactive);
+    }
+
+private:
+    const char* m_active;
+    const char* m_inactive;
+};
+
+const bool s_transformersRegistered = []
+{
+    platform::ValueTransformer::setValueTransformer(
+        std::make_shared<StateImageTransformer>("login_active", "login_inactive"), "RUVOImageTransformer");
+    platform::ValueTransformer::setValueTransformer(
+        std::make_shared<StateImageTransformer>("persistent_active", "persistent_inactive"),
+        "PAImageTransformer");
+    return true;
+}();
+
+CString JoinedAndCut(const std::vector<CString>& names)
+{
+    CString text;
+    for (const CString& name : names)
+    {
+        if (!text.IsEmpty())
+            text += u", ";
+        text += name;
+    }
+    return text.GetLength() > kContributorListLength ? text.Left(kContributorListLength) : text;
+}
+
+platform::String IndicatorText(const CString& text)
+{
+    return platform::String(static_cast<LPCTSTR>(text));
+}
+
+// The first word of a notification's data: its change code.
+int ChangeCode(void* data)
+{
+    return data != nullptr ? *static_cast<const int*>(data) : -1;
+}
+
+} // namespace
+
+// ---- key-value announcements
+
+void KorvantaController::willChangeValueForKey(const std::string& key)
+{
+    if (m_keyObserver)
+        m_keyObserver(key, false);
+}
+
+void KorvantaController::didChangeValueForKey(const std::string& key)
+{
+    if (m_keyObserver)
+        m_keyObserver(key, true);
+}
+
+void KorvantaController::announceKeys(std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+    {
+        willChangeValueForKey(key);
+        didChangeValueForKey(key);
+    }
+}
+
+// ---- location
+
+std::string KorvantaController::geoImage() const
+{
+    CKorvantaModel* pModel = getModel();
+    if (pModel == nullptr)
+    {
+        AfxAssertFailedLine("app/korvantacontrollerindicators", __LINE__, "model != NULL");
+        return "geo_inactive";
+    }
+    if (!pModel->UsesGeoReferencing())
+        return "geo_inactive";
+    return pModel->IsLocationManual() ? "geo_active" : "geo_earth";
+}
+
+platform::String KorvantaController::geoToolTip() const
+{
+    return FormatModelLocation(getModel());
+}
+
+void KorvantaController::showGeoLocation(void*)
+{
+    PanelClassShowPanelForClass(kModelPropertiesController, kLocationPropertiesController);
+}
+
+// ---- credits
+
+platform::String KorvantaController::contributorToolTip() const
+{
+    std::vector<CString> modelNames;
+    std::vector<CString> componentNames;
+    if (CKorvantaModel* pModel = getModel())
+        if (CContributorManager* pManager = pModel->GetContributorManager())
+        {
+            pManager->GetModelContributorNames(&modelNames);
+            pManager->GetComponentContributorNames(&componentNames);
+        }
+    const CString models = JoinedAndCut(modelNames);
+    const CString components = JoinedAndCut(componentNames);
+    CString text;
+    text.FormatMessage(kContributorToolTipId, static_cast<LPCTSTR>(models), static_cast<LPCTSTR>(components));
+    return IndicatorText(text);
+}
+
+void KorvantaController::setPersistentAttributionState(bool bState)
+{
+    willChangeValueForKey("persistentAttributionState");
+    m_persistentAttributionState = bState;
+    didChangeValueForKey("persistentAttributionState");
+}
+
+void KorvantaController::updateAttributionState()
+{
+    if (getDocument() == nullptr)
+        return;
+    CKorvantaModel* pModel = getModel();
+    CContributorManager* pManager = pModel != nullptr ? pModel->GetContributorManager() : nullptr;
+    setPersistentAttributionState(pManager != nullptr && pManager->HasCredits());
+}
+
+void KorvantaController::showPersistentAttribution(void*)
+{
+    PanelClassShowPanelForClass(kModelPropertiesController, kModelCreditsController);
+}
+
+void KorvantaController::showRUVOLogin(void*) {}
+
+// ---- what the model tells
+
+void KorvantaController::onShadowChange(void*)
+{
+    announceKeys({"geoImage", "geoToolTip"});
+}
+
+void KorvantaController::onUIChange(void*)
+{
+    announceKeys({"contributorToolTip", "geoImage", "geoToolTip"});
+}
+
+void KorvantaController::onContributorChange(void* data)
+{
+    const auto* pChange = static_cast<const CContributorNotification*>(data);
+    CKorvantaModel* pModel = getModel();
+    if (pChange == nullptr || pModel == nullptr || pChange->m_pManager != pModel->GetContributorManager())
+        return;
+    announceKeys({"contributorToolTip"});
+    if (pChange->m_code == 0 || pChange->m_code == 1)
+        updateAttributionState();
+}
+
+void KorvantaController::onComponentsChanged(void* data)
+{
+    switch (ChangeCode(data))
+    {
+    case kComponentAdded:
+    case kComponentInstanceAdded:
+        updateAttributionState();
+        announceKeys({"contributorToolTip"});
+        break;
+    case kComponentRemoved:
+        // The removal is still under way: the credits are counted once it is done.
+        if (m_componentChangeRequest == 0)
+            m_componentChangeRequest =
+                platform::RunLoop::main().performAfterDelay(0.0,
+                                                            [this]
+                                                            {
+                                                                m_componentChangeRequest = 0;
+                                                                onComponentChangedDelayed();
+                                                            });
+        break;
+    default:
+        break;
+    }
+}
+
+void KorvantaController::onComponentChangedDelayed()
+{
+    if (getDocument() == nullptr)
+        return;
+    updateAttributionState();
+    announceKeys({"contributorToolTip"});
+}
+
+// ---- the window's observers
+
+void KorvantaController::startIndicators()
+{
+    KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
+    pCenter->addObserver(this, "onShadowChange:", "ShadowNotification");
+    pCenter->addObserver(this, "onUIChange:", "Resynch UI Notification");
+    pCenter->addObserver(this, "onContributorChange:", CContributorManager::kNotification);
+    pCenter->addObserver(this, "onComponentsChanged:", kComponentNotification);
+    pCenter->addObserver(this, "onToolChange:", "Tool Notification");
+    if (getDocument() != nullptr)
+    {
+        CKorvantaModel* pModel = getModel();
+        CContributorManager* pManager = pModel != nullptr ? pModel->GetContributorManager() : nullptr;
+        if (pManager != nullptr && pManager->HasCredits())
+            setPersistentAttributionState(true);
+    }
+}
+
+void KorvantaController::stopIndicators()
+{
+    KVRNotificationCenter::defaultCenter()->removeObserver(this);
+    if (m_componentChangeRequest != 0)
+    {
+        platform::RunLoop::main().cancelTimer(m_componentChangeRequest);
+        m_componentChangeRequest = 0;
+    }
+}

@@ -1,0 +1,672 @@
+// The model window's toolbar: the controller makes the items from their identifiers, keeps each one
+// once made, validates them, keeps the images of the on/off items in step with the model, wires the
+// custom views to the window's model and marks the item of the active camera tool.
+#include <algorithm>
+#include <iterator>
+
+#include "app/modelwindow/displaystylecontrol.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/layercombobox.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "app/plugins/panelclasses.h"
+#include "app/plugins/pluginmanager.h"
+#include "app/inspectors/shadowcontroller.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "platform/base/bundle.h"
+#include "platform/base/defaults.h"
+#include "platform/views/segmentedcontrol.h"
+#include "platform/views/textfield.h"
+#include "platform/menus/toolbar.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
+
+namespace
+{
+
+constexpr platform::Size kItemImageSize{32.0, 32.0};
+constexpr int kWireframeMode = 0;
+
+// An item that an image and an action make (with the command id as tag where there is one).
+struct ImageItem
+{
+    const char* identifier;
+    const char16_t* labelKey;
+    const char16_t* toolTipKey; // null: the label
+    const char* image;
+    const char* action;
+    int tag;
+};
+
+// The items the user may add.
+const ImageItem kAllowedImageItems[] = {
+    {"ToggleShadows", u"Shadows", nullptr, "tbShadowsOn", "toggleShadows:", 0},
+    {"ToggleSectionOutlines", u"Section Display", u"Toggle Section Display", "ToolShowBoundsLarge",
+     "sectionToggleDisplay:", 0},
+    {"ToggleSectionCuts", u"Section Cuts", u"Toggle Section Cuts", "ToolShowCutsLarge",
+     "sectionToggleActivation:", 0},
+    {"ToggleTransparency", u"X-Ray Mode", nullptr, "tbGlobalTransparency", "toggleGlobalTransparency:", 0},
+};
+
+// The nine the user default "ExtraToolbarItems" adds.
+const ImageItem kExtraImageItems[] = {
+    {"TogglePerspective", u"Perspective", nullptr, "tbPerspectiveOn", "viewPerspective:", 0},
+    {"ToggleProfiles", u"Profiles", nullptr, "tbProfiles", "toggleProfiles:", 0},
+    {"ToggleExtensions", u"Line Extension", nullptr, "tbExtensions", "toggleExtensions:", 0},
+    {"ToggleJitter", u"Jitter", nullptr, "tbJitter", "toggleJitter:", 0},
+    {"RenderWireframe", u"Wireframe", nullptr, "tbWireframe", "renderWireframe:", 0},
+    {"RednerHLR", u"Hidden Line", nullptr, "tbHLR", "renderHiddenLine:", 0},
+    {"RenderShaded", u"Shaded", nullptr, "tbShaded", "renderShaded:", 0},
+    {"RenderTextured", u"Textured", nullptr, "tbTextured", "renderTextures:", 0},
+    {"ToggleColorByLayer", u"Color By Layer", nullptr, "tbColorByLayer", "toggleColorByLayer:", 0},
+};
+
+// Items that only a stored configuration brings: the model info, the camera tools and the items
+// whose actions this viewer does not have (they stay disabled).
+const ImageItem kStoredImageItems[] = {
+    {"ShowInspector", u"Model Info", nullptr, "tbShowInspector", "showModelPropertiesPanel:", 0},
+    {"Orbit", u"Orbit", nullptr, "ToolOrbitLarge", "selectOrbitTool:", 10508},
+    {"Pan", u"Pan", nullptr, "ToolPanLarge", "selectDollyTool:", 10523},
+    {"Zoom", u"Zoom", nullptr, "ToolZoomLarge", "selectZoomTool:", 10509},
+    {"ZoomExtents", u"Zoom Extents", nullptr, "ToolZoomExtentsLarge", "viewZoomExtents:", 10527},
+    {"ZoomWindow", u"Zoom Window", nullptr, "ToolZoomWindowLarge", "selectZoomWindowTool:", 10526},
+    {"ZoomPrevious", u"Zoom Previous", nullptr, "ToolViewUndoLarge", "viewUndo:", 10529},
+    {"ZoomNext", u"Zoom Next", nullptr, "24x24_ZoomRedo", "viewRedo:", 10629},
+    {"Walk", u"Walk", nullptr, "ToolWalkLarge", "selectWalkTool:", 10520},
+    {"LookAround", u"LookAround", nullptr, "ToolTurnLarge", "selectTurnTool:", 10525},
+    {"PositionCamera", u"Position Camera", nullptr, "ToolPositionCameraLarge",
+     "selectPositionCameraTool:", 21169},
+    {"ComponentMaker", u"Component Maker", nullptr, "tbWndMakeCompLarge", "makeComponent:", 0},
+    {"GetCurrentView", u"Get Current View", nullptr, "ToolImportOVLarge", "importFromOrvinia:", 0},
+    {"PlaceModel", u"Place Model", nullptr, "ToolExportOVLarge", "exportToOrvinia:", 0},
+    {"GetModels", u"Get Models", nullptr, "get-from-plexbin-24", "browseOrviniaCommunity:", 0},
+    {"ShareModel", u"Share Model", nullptr, "post-to-plexbin-24", "shareWithOrviniaCommunity:", 0},
+    {"UploadComponent", u"Upload Component", nullptr, "24x24_postcomponent", "uploadSelectedComponent:", 0},
+    {"SelectTool", u"Select", nullptr, "ToolSelectLarge", "selectSelectionTool:", 21022},
+    {"LineTool", u"Line", nullptr, "ToolPencilLarge", "selectLineTool:", 21020},
+    {"EraseTool", u"Eraser", nullptr, "ToolEraserLarge", "selectEraseTool:", 21019},
+    {"TapeMeasure", u"Tape Measure", nullptr, "ToolMeasureLarge", "selectMeasureTool:", 21024},
+    {"DimensionTool", u"Dimension Tool", nullptr, "ToolDimensionLarge", "selectDimensionTool:", 21410},
+    {"ProtractorTool", u"Protractor", nullptr, "ToolProtractorLarge", "selectProtractorTool:", 21057},
+    {"TextTool", u"Text Tool", nullptr, "ToolTextLarge", "selectTextTool:", 21405},
+    {"3DTextTool", u"3D Text Tool", nullptr, "24x24_3dText", "select3dTextTool:", 21940},
+    {"AxesTool", u"Axis Tool", nullptr, "ToolAxesLarge", "selectAxisTool:", 21126},
+    {"SectionPlaneTool", u"Section Plane Tool", nullptr, "ToolSectionLarge",
+     "selectSectionPlaneTool:", 21337},
+    {"PainBucket", u"Paint Bucket", nullptr, "ToolPaintLarge", "selectPaintTool:", 21074},
+    {"RectangleTool", u"Rectangle", nullptr, "ToolRectangleLarge", "selectRectangleTool:", 21094},
+    {"CircleTool", u"Circle", nullptr, "ToolCircleLarge", "selectCircleTool:", 21096},
+    {"ArcTool", u"Arc", nullptr, "ToolArcLarge", "selectArcTool:", 21065},
+    {"PolygonTool", u"Polygon", nullptr, "ToolPolygonLarge", "selectPolygonTool:", 21095},
+    {"FreehandTool", u"Freehand", nullptr, "ToolFreehandLarge", "selectFreehandTool:", 21031},
+    {"PushPull", u"Push/Pull", nullptr, "ToolPushPullLarge", "selectPushPullTool:", 21041},
+    {"MoveTool", u"Move/Copy", nullptr, "ToolMoveLarge", "selectMoveTool:", 21048},
+    {"RotateTool", u"Rotate", nullptr, "ToolRotateLarge", "selectRotateTool:", 21129},
+    {"OffsetTool", u"Offset", nullptr, "ToolOffsetLarge", "selectOffsetTool:", 21100},
+    {"ScaleTool", u"Scale", nullptr, "ToolScaleLarge", "selectScaleTool:", 21236},
+    {"FollowMeTool", u"Follow Me", nullptr, "ToolFollowMeLarge", "selectExtrudeTool:", 21525},
+};
+
+// The custom items the user may add, then the toolbar's own.
+const char* const kAllowedIdentifiers[] = {
+    "StandardViews",
+    "DisplayStyle",
+    "Shadows",
+    "ToggleShadows",
+    "Slideshow",
+    "ToggleSectionOutlines",
+    "ToggleSectionCuts",
+    "ToggleTransparency",
+    platform::kToolbarSeparatorItemIdentifier,
+    platform::kToolbarSpaceItemIdentifier,
+    platform::kToolbarFlexibleSpaceItemIdentifier,
+    platform::kToolbarPrintItemIdentifier,
+    platform::kToolbarShowColorsItemIdentifier,
+    platform::kToolbarCustomizeToolbarItemIdentifier,
+};
+// Where the extra nine go: after the space, before the flexible space.
+constexpr std::size_t kExtraItemsPosition = 10;
+
+const char* const kDefaultIdentifiers[] = {"DisplayStyle", "StandardViews", "Shadows", "Slideshow"};
+
+// Items that never show a selected state.
+const char* const kUnselectableIdentifiers[] = {
+    "ZoomExtents",        "GetCurrentView",    "PlaceModel",
+    "ShareModel",         "GetModels",         "ToggleTerrain",
+    "ToggleTransparency", "ToggleSectionCuts", "ToggleSectionOutlines",
+    "ToggleShadows",
+};
+
+// The views of the window's custom items that later work fills; until then the items stand empty
+// ("Shadows" stands empty only while no shadow controller class is registered).
+struct EmptyView
+{
+    const char* identifier;
+    const char16_t* labelKey;
+    platform::Size size;
+};
+const EmptyView kEmptyViews[] = {
+    {"Shadows", u"Shadows", {120.0, 32.0}},
+    {"Slideshow", u"Slideshow", {96.0, 32.0}},
+};
+
+// The standard-views segments: image and the command whose tooltip it shows, by tag.
+struct Segment
+{
+    const char* image;
+    UINT command;
+};
+const Segment kStandardViewSegments[] = {
+    {"tbViewsIsoSmall", 10507},  {"tbViewsTopSmall", 10501},   {"tbViewsFrontSmall", 10502},
+    {"tbViewsLeftSmall", 10504}, {"tbViewsRightSmall", 10503}, {"tbViewsBackSmall", 10505},
+};
+const char* const kStandardViewActions[] = {
+    "viewIso:", "viewTop:", "viewFront:", "viewLeft:", "viewRight:", "viewBack:"};
+const Segment kRenderingOptionSegments[] = {
+    {"tbXRay_Small", 10596},
+    {"tbShadows_Small", 10602},
+    {"tbProfiles_Small", 10603},
+    {"tbJitter_Small", 10605},
+};
+const char* const kRenderingOptionActions[] = {
+    "toggleGlobalTransparency:", "toggleShadows:", "toggleProfiles:", "toggleJitter:"};
+
+platform::String Localized(const char16_t* key)
+{
+    return platform::Bundle::main().localizedString(platform::String(key));
+}
+
+const ImageItem* FindImageItem(const std::string& identifier)
+{
+    auto find = [&](const ImageItem* first, const ImageItem* last) -> const ImageItem*
+    {
+        const ImageItem* found =
+            std::find_if(first, last, [&](const ImageItem& item) { return identifier == item.identifier; });
+        return found != last ? found : nullptr;
+    };
+    if (const ImageItem* pItem = find(std::begin(kAllowedImageItems), std::end(kAllowedImageItems)))
+        return pItem;
+    if (const ImageItem* pItem = find(std::begin(kExtraImageItems), std::end(kExtraImageItems)))
+        return pItem;
+    return find(std::begin(kStoredImageItems), std::end(kStoredImageItems));
+}
+
+void SetLabels(platform::ToolbarItem& item, const platform::String& label)
+{
+    item.setLabel(label);
+    item.setPaletteLabel(label);
+}
+
+// The common configuration of the items of an image and an action: labels, tooltip and action,
+// which goes up the responder chain.
+void ConfigureItem(platform::ToolbarItem& item, const char16_t* labelKey, const char16_t* toolTipKey,
+                   const char* action)
+{
+    const platform::String label = Localized(labelKey);
+    SetLabels(item, label);
+    item.setToolTip(toolTipKey != nullptr ? Localized(toolTipKey) : label);
+    item.setTarget(nullptr);
+    item.setAction(action);
+}
+
+platform::SegmentedControl* MakeSegmentedControl(std::shared_ptr<platform::SegmentedControl>& control,
+                                                 platform::Rect frame, int tracking, const Segment* segments,
+                                                 int count, platform::Responder* target, const char* action)
+{
+    control = std::make_shared<platform::SegmentedControl>(frame);
+    control->setTrackingMode(tracking);
+    control->setControlSize(platform::kRegularControlSize);
+    control->setSegmentCount(count);
+    for (int i = 0; i < count; ++i)
+    {
+        control->setWidth(24.0, i);
+        control->setTag(i, i);
+        control->setImageName(segments[i].image, i);
+        control->setToolTip(CommandToolTip(segments[i].command), i);
+    }
+    control->setTarget(target);
+    control->setAction(action);
+    control->sizeToFit();
+    return control.get();
+}
+
+} // namespace
+
+// ---- tooltips of commands
+
+platform::String CommandToolTip(UINT nID)
+{
+    CString text;
+    if (!text.LoadString(nID) || text.IsEmpty())
+        return platform::String();
+    const std::u16string whole(static_cast<LPCTSTR>(text));
+    const std::size_t newline = whole.find(u'\n');
+    if (newline == std::u16string::npos)
+        return platform::String(whole);
+    if (newline + 1 < whole.size())
+        return platform::String(whole.substr(newline + 1));
+    return platform::String(whole.substr(0, newline));
+}
+
+// ---- the toolbar
+
+void KorvantaController::setUpToolbar()
+{
+    auto toolbar = std::make_shared<platform::Toolbar>("KorvantaToolbar");
+    toolbar->setAllowsUserCustomization(true);
+    toolbar->setAutosavesConfiguration(true);
+    toolbar->setDisplayMode(platform::kToolbarDisplayModeIconOnly);
+    toolbar->setDelegate(this);
+    m_pWindow->setToolbar(toolbar);
+}
+
+std::shared_ptr<platform::ToolbarItem>
+KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, const std::string& identifier,
+                                                 bool bWillBeInserted)
+{
+    const auto made = m_toolbarItems.find(identifier);
+    if (made != m_toolbarItems.end())
+        return made->second;
+
+    auto item = std::make_shared<platform::ToolbarItem>(identifier);
+    item->setTarget(this);
+    platform::View* pView = nullptr;
+    if (const ImageItem* pSpec = FindImageItem(identifier))
+    {
+        ConfigureItem(*item, pSpec->labelKey, pSpec->toolTipKey, pSpec->action);
+        setImageForToolbarItem(pSpec->image, item.get());
+        if (pSpec->tag != 0)
+            item->setTag(pSpec->tag);
+    }
+    else if (identifier == "ToggleTerrain")
+    {
+        ConfigureItem(*item, u"Toggle Terrain", nullptr, "toggleTerrain:");
+        setImageForToolbarItem(m_terrainFlag ? "TerrainToggle.On" : "ToggleTerrainOff", item.get());
+    }
+    else if (identifier == "StandardViews")
+    {
+        SetLabels(*item, Localized(u"Standard Views"));
+        pView = standardViewsView();
+    }
+    else if (identifier == "DisplayStyle")
+    {
+        SetLabels(*item, Localized(u"Face Styles"));
+        m_toolbarViews[identifier] = std::make_unique<DisplayStyleControl>(getModel(), 0);
+        pView = m_toolbarViews[identifier].get();
+    }
+    else if (identifier == "Layers")
+    {
+        SetLabels(*item, Localized(u"Layers"));
+        auto combo = std::make_unique<LayerComboBox>(platform::Rect{0, 0, 160.0, 26.0});
+        setLayerCombo(combo.get());
+        m_toolbarViews[identifier] = std::move(combo);
+        pView = m_toolbarViews[identifier].get();
+    }
+    else if (auto* pShadows =
+                 identifier == "Shadows" ? dynamic_cast<ShadowController*>(shadowController()) : nullptr)
+    {
+        SetLabels(*item, Localized(u"Shadows"));
+        m_toolbarViews[identifier] = pShadows->makeToolbarView();
+        pView = m_toolbarViews[identifier].get();
+    }
+    else if (identifier == "Measurements")
+    {
+        const platform::String label = platform::String(static_cast<LPCTSTR>(
+            []
+            {
+                CString text;
+                if (!text.LoadString(kDefaultLabelId))
+                    text = CString(u"Measurements");
+                return text;
+            }()));
+        SetLabels(*item, label);
+        item->setVisibilityPriority(platform::kToolbarItemVisibilityPriorityUser);
+        m_toolbarViews[identifier] = std::make_unique<platform::View>(platform::Rect{0, 0, 230.0, 22.0});
+        pView = m_toolbarViews[identifier].get();
+    }
+    else
+    {
+        const EmptyView* pEmpty =
+            std::find_if(std::begin(kEmptyViews), std::end(kEmptyViews),
+                         [&](const EmptyView& view) { return identifier == view.identifier; });
+        if (pEmpty == std::end(kEmptyViews))
+        {
+            // Identifiers of none of the tables: a general plug-in may know the item.
+            if (const auto* pObjects = KvrPluginManager::pluginObjects();
+                pObjects != nullptr && !pObjects->empty())
+                return KvrPluginManager::pluginManager().toolbarItemForItemIdentifier(toolbar, identifier,
+                                                                                      bWillBeInserted);
+            return nullptr;
+        }
+        SetLabels(*item, Localized(pEmpty->labelKey));
+        m_toolbarViews[identifier] =
+            std::make_unique<platform::View>(platform::Rect{0, 0, pEmpty->size.width, pEmpty->size.height});
+        pView = m_toolbarViews[identifier].get();
+    }
+    if (pView != nullptr)
+    {
+        item->setView(pView);
+        item->setMinSize(pView->bounds().size());
+        item->setMaxSize(pView->bounds().size());
+    }
+    m_toolbarItems[identifier] = item;
+    return item;
+}
+
+std::vector<std::string> KorvantaController::toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar)
+{
+    std::vector<std::string> identifiers(std::begin(kAllowedIdentifiers), std::end(kAllowedIdentifiers));
+    if (platform::UserDefaults::standard().boolForKey("ExtraToolbarItems"))
+    {
+        std::vector<std::string> extra;
+        for (const ImageItem& item : kExtraImageItems)
+            extra.push_back(item.identifier);
+        identifiers.insert(identifiers.begin() + kExtraItemsPosition, extra.begin(), extra.end());
+    }
+    return identifiers;
+}
+
+std::vector<std::string> KorvantaController::toolbarDefaultItemIdentifiers(platform::Toolbar&)
+{
+    return std::vector<std::string>(std::begin(kDefaultIdentifiers), std::end(kDefaultIdentifiers));
+}
+
+std::vector<std::string> KorvantaController::toolbarSelectableItemIdentifiers(platform::Toolbar& toolbar)
+{
+    std::vector<std::string> identifiers;
+    for (const std::shared_ptr<platform::ToolbarItem>& item : toolbar.items())
+    {
+        // Validating refreshes the on/off images as well.
+        validateToolbarItem(item.get());
+        const std::string& identifier = item->itemIdentifier();
+        if (std::none_of(std::begin(kUnselectableIdentifiers), std::end(kUnselectableIdentifiers),
+                         [&](const char* unselectable) { return identifier == unselectable; }))
+            identifiers.push_back(identifier);
+    }
+    return identifiers;
+}
+
+void KorvantaController::toolbarWillAddItem(platform::Toolbar&, platform::ToolbarItem& item)
+{
+    CMacKorvantaDoc* pDoc = getDocument();
+    if (pDoc == nullptr)
+        return;
+    CKorvantaModel* pModel = pDoc->GetModel();
+    const std::string& identifier = item.itemIdentifier();
+    if (identifier == "Shadows")
+    {
+        if (PanelObject* pShadows = shadowController())
+        {
+            pShadows->perform("setModel:", {pModel});
+            pShadows->perform("activate", {});
+        }
+    }
+    else if (identifier == "Layers")
+    {
+        if (LayerComboBox* pLayers = layerCombo())
+        {
+            pLayers->setModel(pModel);
+            pLayers->activate();
+        }
+    }
+    else if (identifier == "DisplayStyle")
+    {
+        if (displayModeController() == nullptr)
+        {
+            m_pOwnedDisplayModeController = std::make_shared<DisplayModeController>();
+            setDisplayModeController(m_pOwnedDisplayModeController.get());
+        }
+        displayModeController()->setModel(pModel);
+        displayModeController()->setView(GetMacView());
+    }
+    else if (identifier == "Measurements" && !m_bHideDocumentVCB)
+    {
+        m_bHideDocumentVCB = true;
+        resizePromptBy(m_vcbPromptDelta);
+    }
+}
+
+void KorvantaController::toolbarDidRemoveItem(platform::Toolbar&, platform::ToolbarItem& item)
+{
+    const std::string& identifier = item.itemIdentifier();
+    if (identifier == "Shadows")
+    {
+        if (PanelObject* pShadows = shadowController())
+            pShadows->perform("deactivate", {});
+    }
+    else if (identifier == "Layers")
+    {
+        if (LayerComboBox* pLayers = layerCombo())
+            pLayers->deactivate();
+    }
+    else if (identifier == "Measurements" && m_bHideDocumentVCB)
+    {
+        resizePromptBy(-m_vcbPromptDelta);
+        m_bHideDocumentVCB = false;
+    }
+}
+
+void KorvantaController::resizePromptBy(double delta)
+{
+    if (m_pPromptText == nullptr)
+        return;
+    platform::Rect frame = m_pPromptText->frame();
+    frame.width = std::max(frame.width + delta, 0.0);
+    m_pPromptText->setFrame(frame);
+    m_pPromptText->setNeedsDisplay(true);
+}
+
+// ---- validation and the on/off images
+
+bool KorvantaController::validateToolbarItem(platform::ToolbarItem* item)
+{
+    if (item == nullptr)
+        return true;
+    const std::string& action = item->action();
+    if (action == "toggleGlobalTransparency:")
+    {
+        const bool bWireframe = isWireframe();
+        setImageForToolbarItem(renderingOptionsTransparency() && !bWireframe ? "tbToggleTransparency.On"
+                                                                             : "tbToggleTransparencyOff",
+                               item);
+        return !bWireframe;
+    }
+    if (action == "toggleShadows:")
+        setImageForToolbarItem(modelShadows() ? "tbToggleShadows.On" : "tbToggleShadowsOff", item);
+    else if (action == "toggleTerrain:")
+        setImageForToolbarItem(m_terrainFlag ? "TerrainToggle.On" : "ToggleTerrainOff", item);
+    return isActionEnabled(action);
+}
+
+platform::ToolbarItem* KorvantaController::toolbarItemForSelector(const std::string& action) const
+{
+    platform::Toolbar* pToolbar = m_pWindow ? m_pWindow->toolbar() : nullptr;
+    if (pToolbar == nullptr)
+        return nullptr;
+    for (const std::shared_ptr<platform::ToolbarItem>& item : pToolbar->items())
+        if (item->action() == action)
+            return item.get();
+    return nullptr;
+}
+
+void KorvantaController::setImageForToolbarItem(const std::string& imageName, platform::ToolbarItem* item)
+{
+    if (item != nullptr)
+        item->setImageNamed(imageName, kItemImageSize);
+}
+
+namespace
+{
+
+struct StateImages
+{
+    const char* action;
+    const char* on;
+    const char* off;
+};
+const StateImages kShadowImages{"toggleShadows:", "tbToggleShadows.On", "tbToggleShadowsOff"};
+const StateImages kTransparencyImages{"toggleGlobalTransparency:", "tbToggleTransparency.On",
+                                      "tbToggleTransparencyOff"};
+const StateImages kTerrainImages{"toggleTerrain:", "TerrainToggle.On", "ToggleTerrainOff"};
+const StateImages kSectionDisplayImages{"sectionToggleDisplay:", "tbToggleSectionDisplay.On",
+                                        "tbToggleSectionDisplay.Off"};
+const StateImages kSectionCutsImages{"sectionToggleActivation:", "tbToggleSectionCuts.On",
+                                     "tbToggleSectionCuts.Off"};
+
+} // namespace
+
+void KorvantaController::setToggleShadowsToolbarItemStateImage(bool bOn)
+{
+    setImageForToolbarItem(bOn ? kShadowImages.on : kShadowImages.off,
+                           toolbarItemForSelector(kShadowImages.action));
+}
+
+void KorvantaController::setToggleGlobalTransparencyToolbarItemStateImage(bool bOn)
+{
+    setImageForToolbarItem(bOn ? kTransparencyImages.on : kTransparencyImages.off,
+                           toolbarItemForSelector(kTransparencyImages.action));
+}
+
+void KorvantaController::setToggleTerrainToolbarItemStateImage(bool bOn)
+{
+    setImageForToolbarItem(bOn ? kTerrainImages.on : kTerrainImages.off,
+                           toolbarItemForSelector(kTerrainImages.action));
+}
+
+void KorvantaController::setToggleSectionDisplayToolbarItemStateImage(bool bOn)
+{
+    setImageForToolbarItem(bOn ? kSectionDisplayImages.on : kSectionDisplayImages.off,
+                           toolbarItemForSelector(kSectionDisplayImages.action));
+}
+
+void KorvantaController::setToggleSectionCutsToolbarItemStateImage(bool bOn)
+{
+    setImageForToolbarItem(bOn ? kSectionCutsImages.on : kSectionCutsImages.off,
+                           toolbarItemForSelector(kSectionCutsImages.action));
+}
+
+void KorvantaController::updateToggleShadowsToolbarItem()
+{
+    const bool bShadows = modelShadows();
+    setToggleShadowsToolbarItemStateImage(bShadows);
+    renderingOptionsView()->setSelected(bShadows, 1);
+}
+
+void KorvantaController::updateToggleTransparencyToolbarItem()
+{
+    const bool bTransparency = renderingOptionsTransparency();
+    setToggleGlobalTransparencyToolbarItemStateImage(bTransparency);
+    renderingOptionsView()->setSelected(bTransparency, 0);
+}
+
+bool KorvantaController::modelShadows() const
+{
+    CKorvantaModel* pModel = getModel();
+    CShadowInfo* pShadows = pModel != nullptr ? pModel->GetShadowInfo() : nullptr;
+    return pShadows != nullptr && pShadows->AreShadowsDisplayed();
+}
+
+bool KorvantaController::renderingOptionsTransparency() const
+{
+    ISketchView* pView = GetView();
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    return pOptions != nullptr && pOptions->GetModelTransparency();
+}
+
+bool KorvantaController::isWireframe() const
+{
+    ISketchView* pView = GetView();
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    return pOptions != nullptr && pOptions->GetRenderMode() == kWireframeMode;
+}
+
+// ---- the two segmented controls
+
+platform::SegmentedControl* KorvantaController::standardViewsView()
+{
+    if (m_pTbStdViewsView)
+        return m_pTbStdViewsView.get();
+    return MakeSegmentedControl(m_pTbStdViewsView, {0, 0, 150, 32}, platform::kSegmentSwitchTrackingMomentary,
+                                kStandardViewSegments, static_cast<int>(std::size(kStandardViewSegments)),
+                                this, "tbStdViewPicked:");
+}
+
+platform::SegmentedControl* KorvantaController::renderingOptionsView()
+{
+    if (m_pTbROPView)
+        return m_pTbROPView.get();
+    return MakeSegmentedControl(
+        m_pTbROPView, {0, 0, 100, 32}, platform::kSegmentSwitchTrackingSelectAny, kRenderingOptionSegments,
+        static_cast<int>(std::size(kRenderingOptionSegments)), this, "tbRenderingOptionPicked:");
+}
+
+namespace
+{
+
+// The action of the sender's selected segment, by its tag.
+template <std::size_t N> const char* PickedAction(void* sender, const char* const (&actions)[N])
+{
+    auto* pControl = static_cast<platform::SegmentedControl*>(sender);
+    if (pControl == nullptr)
+        return nullptr;
+    const int tag = pControl->tagForSegment(pControl->selectedSegment());
+    return tag >= 0 && static_cast<std::size_t>(tag) < N ? actions[tag] : nullptr;
+}
+
+} // namespace
+
+void KorvantaController::tbStdViewPicked(void* sender)
+{
+    if (const char* action = PickedAction(sender, kStandardViewActions))
+        tryToPerform(action, sender);
+}
+
+void KorvantaController::tbRenderingOptionPicked(void* sender)
+{
+    if (const char* action = PickedAction(sender, kRenderingOptionActions))
+        tryToPerform(action, sender);
+}
+
+// ---- the active tool's item
+
+void KorvantaController::onToolChange(void*)
+{
+    CToolManager* pTools = CToolManager::GetCurrent();
+    platform::Toolbar* pToolbar = m_pWindow ? m_pWindow->toolbar() : nullptr;
+    if (pTools == nullptr || pTools->GetActiveTool() == nullptr || pToolbar == nullptr ||
+        !m_pWindow->isKeyWindow())
+        return;
+    const int id = static_cast<int>(pTools->GetActiveToolId());
+    for (const std::shared_ptr<platform::ToolbarItem>& item : pToolbar->items())
+        if (item->tag() == id)
+        {
+            if (!item->itemIdentifier().empty() &&
+                item->itemIdentifier() != pToolbar->selectedItemIdentifier())
+                pToolbar->setSelectedItemIdentifier(item->itemIdentifier());
+            return;
+        }
+}
+
+// ---- the area's actions
+
+void KorvantaController::addToolbarActions(platform::ActionTable& table)
+{
+    using Action = void (KorvantaController::*)(void*);
+    static const std::pair<const char*, Action> kActions[] = {
+        {"tbStdViewPicked:", &KorvantaController::tbStdViewPicked},
+        {"tbRenderingOptionPicked:", &KorvantaController::tbRenderingOptionPicked},
+        {"onToolChange:", &KorvantaController::onToolChange},
+        {"showGeoLocation:", &KorvantaController::showGeoLocation},
+        {"showPersistentAttribution:", &KorvantaController::showPersistentAttribution},
+        {"showRUVOLogin:", &KorvantaController::showRUVOLogin},
+        {"onShadowChange:", &KorvantaController::onShadowChange},
+        {"onUIChange:", &KorvantaController::onUIChange},
+        {"onContributorChange:", &KorvantaController::onContributorChange},
+        {"onComponentsChanged:", &KorvantaController::onComponentsChanged},
+    };
+    for (const auto& [selector, action] : kActions)
+        table[selector] = [action](platform::Responder& r, void* sender)
+        { (static_cast<KorvantaController&>(r).*action)(sender); };
+}

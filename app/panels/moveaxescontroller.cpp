@@ -1,0 +1,243 @@
+#include "app/panels/moveaxescontroller.h"
+
+#include <cmath>
+
+#include "app/panels/areapanelcontroller.h"
+#include "app/printing/documentsetupcontroller.h"
+#include "app/plugins/panelclasses.h"
+#include "appkit/nib.h"
+#include "foundation/CString.h"
+#include "foundation/lengthformatter.h"
+#include "geometry/tolerance.h"
+#include "model/components/sketchcs.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "platform/base/bundle.h"
+#include "platform/base/runloop.h"
+#include "platform/views/textfield.h"
+
+namespace
+{
+
+constexpr UINT kMoveAxesOperation = 20047;
+constexpr double kRadiansPerDegree = 0.0174532925199433;
+
+bool BuildMoveAxesNib(platform::Object& owner)
+{
+    auto* pController = dynamic_cast<MoveAxesController*>(&owner);
+    if (pController == nullptr)
+        return false;
+    auto window = std::make_unique<platform::Window>(
+        platform::Rect{0, 0, 330, 170}, platform::kTitledWindowMask | platform::kClosableWindowMask);
+    window->setTitle(platform::Bundle::main().localizedString(platform::String(u"Move Axes")));
+    platform::View* pContent = window->contentView();
+    const char16_t* const rows[] = {u"Red", u"Green", u"Blue"};
+    platform::TextField* move[3] = {};
+    platform::TextField* rotate[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        const double y = 120 - 30 * i;
+        auto label = std::make_unique<platform::TextField>(platform::Rect{14, y + 2, 60, 18});
+        label->setStringValue(platform::Bundle::main().localizedString(platform::String(rows[i])));
+        pContent->addSubview(std::move(label));
+        for (int column = 0; column < 2; ++column)
+        {
+            auto field =
+                std::make_unique<platform::TextField>(platform::Rect{80.0 + 120 * column, y, 110, 22});
+            field->setEditable(true);
+            field->setDrawsBackground(true);
+            field->setStringValue(platform::String(u"0"));
+            auto* pField = static_cast<platform::TextField*>(pContent->addSubview(std::move(field)));
+            (column == 0 ? move : rotate)[i] = pField;
+        }
+    }
+    auto button = std::make_unique<platform::Button>(platform::Rect{230, 10, 84, 24});
+    button->setTitle(platform::Bundle::main().localizedString(platform::String(u"Move")).utf8());
+    button->setTarget(pController);
+    button->setAction("onMoveAxes:");
+    pContent->addSubview(std::move(button));
+    pController->setOutlets(std::move(window), move, rotate);
+    return true;
+}
+
+// A length field's value in inches: what its formatter reads, 0 for text it does not.
+double OffsetOf(const platform::TextField* pField)
+{
+    double inches = 0.0;
+    if (pField == nullptr || !CLengthFormatter().Parse(pField->stringValue().c_str(), &inches) ||
+        !std::isfinite(inches))
+        return 0.0;
+    return inches;
+}
+
+double AngleOf(const platform::TextField* pField)
+{
+    const double degrees = pField != nullptr ? pField->floatValue() : 0.0;
+    return std::isfinite(degrees) ? degrees * kRadiansPerDegree : 0.0;
+}
+
+class MoveAxesObject : public PanelObject
+{
+public:
+    std::any perform(const std::string& selector, const PanelArguments& arguments) override
+    {
+        if (selector == "showWindow:")
+        {
+            const auto* pSender = arguments.empty() ? nullptr : std::any_cast<void*>(&arguments[0]);
+            m_controller->showWindow(pSender != nullptr ? *pSender : nullptr);
+        }
+        else if (selector == "controller")
+            return m_controller;
+        return {};
+    }
+
+    std::shared_ptr<MoveAxesController> m_controller = std::make_shared<MoveAxesController>();
+};
+
+class MoveAxesClass : public PanelClass
+{
+public:
+    std::shared_ptr<PanelObject> instantiate(const std::string& initializer, const PanelArguments&) override
+    {
+        return initializer == "init" ? std::make_shared<MoveAxesObject>() : nullptr;
+    }
+};
+
+class AreaPanelObject : public PanelObject
+{
+public:
+    std::any perform(const std::string& selector, const PanelArguments& arguments) override
+    {
+        AreaPanelController& panel = AreaPanelController::sharedInstance();
+        if (selector == "window")
+            return panel.window();
+        if (selector == "showWindow:")
+        {
+            const auto* pSender = arguments.empty() ? nullptr : std::any_cast<void*>(&arguments[0]);
+            panel.showWindow(pSender != nullptr ? *pSender : nullptr);
+        }
+        else if (selector == "setAreaCalculationMode:" && !arguments.empty())
+        {
+            if (const auto* pMode = std::any_cast<int>(&arguments[0]))
+                panel.setAreaCalculationMode(*pMode);
+        }
+        else if (selector == "updateArea")
+            panel.updateArea();
+        else if (selector == "setArea:" && !arguments.empty())
+        {
+            if (const auto* pArea = std::any_cast<double>(&arguments[0]))
+                panel.setArea(*pArea);
+        }
+        return {};
+    }
+};
+
+class AreaPanelClass : public PanelClass
+{
+public:
+    std::any perform(const std::string& selector, const PanelArguments& arguments) override
+    {
+        if (selector == "sharedInstance")
+            return std::shared_ptr<PanelObject>(m_object);
+        if (selector == "showArea:" && !arguments.empty())
+            if (const auto* pArea = std::any_cast<double>(&arguments[0]))
+                AreaPanelController::showArea(*pArea);
+        return {};
+    }
+
+private:
+    std::shared_ptr<AreaPanelObject> m_object = std::make_shared<AreaPanelObject>();
+};
+
+} // namespace
+
+const char* const MoveAxesController::kNibName = "MoveAxesPanel";
+
+void RegisterSetupAndAxesPanels()
+{
+    RegisterDocumentSetupPanel();
+    RegisterPanelClass(kMoveAxesController, std::make_shared<MoveAxesClass>());
+    RegisterPanelClass(kAreaPanelController, std::make_shared<AreaPanelClass>());
+}
+
+MoveAxesController::MoveAxesController()
+{
+    appkit::registerNib(kNibName, &BuildMoveAxesNib);
+    appkit::loadNibNamed(kNibName, *this);
+    if (m_window)
+    {
+        m_window->setDelegate(this);
+        m_window->setFrameAutosaveName(platform::String::fromUTF8(kNibName));
+    }
+}
+
+MoveAxesController::~MoveAxesController()
+{
+    if (m_window)
+        m_window->setDelegate(nullptr);
+}
+
+void MoveAxesController::setOutlets(std::unique_ptr<platform::Window> window,
+                                    platform::TextField* const moveFields[3],
+                                    platform::TextField* const rotateFields[3])
+{
+    m_window = std::move(window);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_pMoveFields[i] = moveFields[i];
+        m_pRotateFields[i] = rotateFields[i];
+    }
+}
+
+void MoveAxesController::showWindow(void* sender)
+{
+    if (!m_window)
+        return;
+    m_self = shared_from_this();
+    m_window->makeKeyAndOrderFront(sender);
+}
+
+void MoveAxesController::onMoveAxes(void* sender)
+{
+    double offsets[3];
+    double angles[3];
+    bool bAllZero = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        offsets[i] = OffsetOf(m_pMoveFields[i]);
+        angles[i] = AngleOf(m_pRotateFields[i]);
+        bAllZero = bAllZero && std::fabs(offsets[i]) <= tavrel::geometry::g_lengthTolerance &&
+                   std::fabs(angles[i]) <= tavrel::geometry::g_lengthTolerance;
+    }
+    if (!bAllZero)
+    {
+        CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+        CSketchCS* pAxes = pModel != nullptr ? pModel->GetActiveSketchCS() : nullptr;
+        if (pAxes == nullptr)
+            return;
+        CUndoManager* pUndo = pModel->GetUndoManager();
+        if (pUndo != nullptr)
+            pUndo->StartOperation(kMoveAxesOperation);
+        pAxes->MoveAndRotate(offsets[0], offsets[1], offsets[2], angles[0], angles[1], angles[2]);
+        if (pUndo != nullptr)
+            pUndo->CommitOperation(2);
+    }
+    if (m_window)
+        m_window->performClose(sender);
+}
+
+void MoveAxesController::windowWillClose(platform::Window&)
+{
+    // Let go on the next turn, as an autorelease would: the close may come from the panel's own button.
+    if (std::shared_ptr<MoveAxesController> self = std::move(m_self))
+        platform::RunLoop::main().performAfterDelay(0.0, [self] {});
+}
+
+const platform::ActionTable* MoveAxesController::actionTable() const
+{
+    static const platform::ActionTable table = {
+        {"onMoveAxes:", [](platform::Responder& r, void* sender)
+         { static_cast<MoveAxesController&>(r).onMoveAxes(sender); }},
+    };
+    return &table;
+}

@@ -1,0 +1,144 @@
+#include "app/preferences/soundsplayer.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/plugins/panelclasses.h"
+#include "foundation/supportfolders.h"
+#include "platform/application/application.h"
+#include "platform/base/notifications.h"
+#include "platform/application/sound.h"
+#include "platform/base/string.h"
+#include "view/document/kvrnotificationcenter.h"
+#include "view/toolmanager.h"
+
+namespace
+{
+
+constexpr char kSoundsToolNotification[] = "Tool Notification";
+
+std::unique_ptr<SoundsPlayer>& SharedSoundsPlayer()
+{
+    static std::unique_ptr<SoundsPlayer> player;
+    return player;
+}
+
+std::unique_ptr<SoundsPlayer>& SecondSoundsPlayer()
+{
+    static std::unique_ptr<SoundsPlayer> player;
+    return player;
+}
+
+} // namespace
+
+SoundsPlayer::SoundsPlayer() = default;
+
+SoundsPlayer::~SoundsPlayer()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    KVRNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+bool SoundsPlayer::init()
+{
+    const CString path = FindSupportFolder(u"Sounds.plist", nullptr);
+    if (!path.IsEmpty())
+        m_idToSound = ReadToolSoundsFile(platform::String(static_cast<LPCTSTR>(path)).utf8());
+    if (m_idToSound)
+        KVRNotificationCenter::defaultCenter()->addObserver(this, "onToolChange:", kSoundsToolNotification);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const platform::Notification&) { applicationWillTerminate(); },
+        platform::kApplicationWillTerminateNotification);
+    return true;
+}
+
+void SoundsPlayer::onToolChange(void*)
+{
+    const int id = static_cast<int>(CToolManager::GetActiveToolId(CToolManager::GetCurrent()));
+    if (id != 0)
+        playSoundForId(id);
+}
+
+void SoundsPlayer::playSoundForId(int id)
+{
+    if (!m_idToSound)
+        return;
+    const auto found = m_idToSound->find(id);
+    if (found != m_idToSound->end() && !found->second.empty())
+        platform::playNamedSound(found->second);
+}
+
+void SoundsPlayer::applicationWillTerminate()
+{
+    // Only the second player goes: the application's own stays to the very end.
+    SecondSoundsPlayer().reset();
+}
+
+const platform::ActionTable* SoundsPlayer::actionTable() const
+{
+    static const platform::ActionTable table = {
+        {"onToolChange:",
+         [](platform::Responder& r, void* data) { static_cast<SoundsPlayer&>(r).onToolChange(data); }},
+    };
+    return &table;
+}
+
+void CreateSoundsPlayer()
+{
+    std::unique_ptr<SoundsPlayer>& shared = SharedSoundsPlayer();
+    if (shared)
+        return;
+    auto player = std::make_unique<SoundsPlayer>();
+    if (player->init())
+        shared = std::move(player);
+}
+
+SoundsPlayer* ApplicationSoundsPlayer()
+{
+    return SharedSoundsPlayer().get();
+}
+
+void PlaySoundForId(int id)
+{
+    std::unique_ptr<SoundsPlayer>& second = SecondSoundsPlayer();
+    if (!second)
+    {
+        auto player = std::make_unique<SoundsPlayer>();
+        if (!player->init())
+            return;
+        second = std::move(player);
+    }
+    second->playSoundForId(id);
+}
+
+void ReleaseSoundsPlayers()
+{
+    SecondSoundsPlayer().reset();
+    SharedSoundsPlayer().reset();
+}
+
+namespace
+{
+
+class SoundsPlayerClass : public PanelClass
+{
+public:
+    std::any perform(const std::string& selector, const PanelArguments& arguments) override
+    {
+        if (selector == "CreateSoundsPlayer")
+            CreateSoundsPlayer();
+        else if (selector == "PlaySoundForId:" && arguments.size() == 1)
+        {
+            if (const int* id = std::any_cast<int>(&arguments[0]))
+                PlaySoundForId(*id);
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+void RegisterSoundsPlayer()
+{
+    RegisterPanelClass(kSoundsPlayer, std::make_shared<SoundsPlayerClass>());
+}

@@ -1,0 +1,237 @@
+#include "app/shell/appdelegate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/shell/debugmenuloader.h"
+#include "app/documents/documentcontroller.h"
+#include "app/documents/documentglue.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/shell/mainmenu.h"
+#include "platform/base/bundle.h"
+#include "platform/base/defaults.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
+#include "platform/application/workspace.h"
+#include "render/renderengine.h"
+
+const char* const kModelWindowChangedNotification = "modelWindowChanged";
+const char* const kModelWindowOrSelectionChangedNotification = "modelWindowOrSelectionChanged";
+
+namespace
+{
+
+std::string LowerExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool IsModelFile(const std::string& path)
+{
+    const std::string extension = LowerExtension(path);
+    return extension == "kvr" || extension == "kvrkmz";
+}
+
+} // namespace
+
+KorvantaAppDelegate::KorvantaAppDelegate()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, [this](const platform::Notification& n) { windowDidBecomeMain(n); },
+        kWindowDidBecomeMainNotification);
+    center.addObserver(
+        this, [this](const platform::Notification& n) { windowDidResignMain(n); },
+        kWindowDidResignMainNotification);
+    center.addObserver(
+        this, [this](const platform::Notification& n) { terminateServer(n); },
+        platform::kWorkspaceWillPowerOffNotification);
+}
+
+KorvantaAppDelegate::~KorvantaAppDelegate()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // Its items send to this delegate.
+    if (m_mainMenu != nullptr && platform::mainMenu() == m_mainMenu)
+        platform::setMainMenu(nullptr);
+}
+
+const std::vector<std::string>& KorvantaAppDelegate::startupStages()
+{
+    static const std::vector<std::string> stages = {"colorPanel",  "colorLists", "supportFiles",
+                                                    "toolPalette", "inspectors", "exporters",
+                                                    "plugins",     "soundPlayer"};
+    return stages;
+}
+
+void KorvantaAppDelegate::setStartupHook(const std::string& stage, std::function<void()> hook)
+{
+    m_hooks[stage] = std::move(hook);
+}
+
+void KorvantaAppDelegate::applicationWillFinishLaunching(platform::Application&)
+{
+    m_bAppDidFinalize = false;
+    // The engine finds its own resources through QX_ROOT, whatever the environment said before.
+    ::setenv("QX_ROOT", platform::Bundle::main().resourcePath().c_str(), 1);
+    if (!m_bRenderEngineStarted)
+    {
+        korvanta::graphics::RenderEngine::Initialize();
+        m_bRenderEngineStarted = true;
+    }
+    // The controller exists before the first open-file request.
+    KorvantaDocumentController::shared();
+    // The main menu; this delegate takes what no window takes, and "Debug" shows when asked for.
+    platform::setApplicationResponder(this);
+    m_mainMenu = InstallMainMenu(this);
+    if (platform::UserDefaults::standard().boolForKey("ShowDebugMenu") &&
+        !DebugMenuLoader::isSharedMenuDisplayed())
+        DebugMenuLoader::sharedLoader().toggleDebugMenu();
+}
+
+void KorvantaAppDelegate::applicationDidFinishLaunching(platform::Application&)
+{
+    platform::RunLoop::main().performAfterDelay(0.0, [this] { finalizeApplicationLaunching(); });
+}
+
+void KorvantaAppDelegate::finalizeApplicationLaunching()
+{
+    if (m_bWantsOpenDocuments)
+    {
+        const std::vector<std::string> files = m_filenamesToOpen;
+        for (const std::string& path : files)
+            openFileWithPath(path);
+    }
+    m_filenamesToOpen.clear();
+    for (const std::string& stage : startupStages())
+    {
+        auto found = m_hooks.find(stage);
+        if (found != m_hooks.end() && found->second)
+            found->second();
+    }
+    m_bAppDidFinalize = true;
+    if (m_launchFinished)
+        m_launchFinished();
+}
+
+bool KorvantaAppDelegate::applicationShouldOpenUntitledFile(platform::Application&)
+{
+    return !platform::UserDefaults::standard().boolForKey("displayWelcomeOnStartup");
+}
+
+bool KorvantaAppDelegate::applicationOpenUntitledFile(platform::Application&)
+{
+    return KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true) != nullptr;
+}
+
+bool KorvantaAppDelegate::applicationOpenFile(platform::Application&, const std::string& path)
+{
+    if (LowerExtension(path) != "kvr")
+    {
+        m_bWantsOpenDocuments = false;
+        return false;
+    }
+    m_bWantsOpenDocuments = true;
+    m_filenamesToOpen = {path};
+    return true;
+}
+
+void KorvantaAppDelegate::applicationOpenFiles(platform::Application& application,
+                                               const std::vector<std::string>& paths)
+{
+    if (m_bAppDidFinalize)
+    {
+        for (const std::string& path : paths)
+            if (IsModelFile(path))
+                openFileWithPath(path);
+        application.replyToOpenOrPrint(platform::kApplicationReplySuccess);
+        return;
+    }
+    if (!std::all_of(paths.begin(), paths.end(), IsModelFile))
+    {
+        application.replyToOpenOrPrint(platform::kApplicationReplyFailure);
+        m_bWantsOpenDocuments = false;
+        m_filenamesToOpen.clear();
+        return;
+    }
+    m_bWantsOpenDocuments = true;
+    m_filenamesToOpen = paths;
+    application.replyToOpenOrPrint(platform::kApplicationReplySuccess);
+}
+
+void KorvantaAppDelegate::openFileWithPath(const std::string& path)
+{
+    KorvantaDocumentController::shared().openDocumentWithContentsOfFile(path, true);
+}
+
+void KorvantaAppDelegate::applicationWillTerminate(platform::Application&)
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_bRenderEngineStarted)
+    {
+        // Windows still open close after this; their engine objects must go before the engine does.
+        for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+            if (KorvantaController* pController = pDocument->firstController())
+                pController->releaseRenderResources();
+        korvanta::graphics::RenderEngine::Shutdown();
+        m_bRenderEngineStarted = false;
+    }
+    ApplicationWillTerminate();
+}
+
+void KorvantaAppDelegate::coalesceNotificationNamed(const std::string& name, KorvantaDocument* pDocument)
+{
+    platform::Notification notification;
+    notification.name = name;
+    notification.object = pDocument;
+    auto& queue = platform::NotificationQueue::defaultQueue();
+    queue.dequeueNotificationsMatching(notification, platform::kNotificationCoalescingOnName);
+    queue.enqueueNotification(notification, platform::PostingStyle::PostWhenIdle,
+                              platform::kNotificationCoalescingOnName);
+}
+
+void KorvantaAppDelegate::windowDidBecomeMain(const platform::Notification& notification)
+{
+    const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
+    if (pWindow == nullptr)
+        return;
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().documentForWindow(pWindow);
+    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, pDocument);
+    coalesceNotificationNamed(kModelWindowChangedNotification, pDocument);
+}
+
+void KorvantaAppDelegate::windowDidResignMain(const platform::Notification& notification)
+{
+    if (KorvantaWindow::fromObject(notification.object) == nullptr)
+        return;
+    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, nullptr);
+    coalesceNotificationNamed(kModelWindowChangedNotification, nullptr);
+}
+
+void KorvantaAppDelegate::qelmarPaletteDidLoad(const platform::Notification& notification)
+{
+    const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
+    if (pWindow == nullptr)
+        return;
+    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification,
+                              KorvantaDocumentController::shared().documentForWindow(pWindow));
+}
+
+void KorvantaAppDelegate::terminateServer(const platform::Notification&) {}
+
+void KorvantaAppDelegate::viewRefreshNotification(ISketchView* pView)
+{
+    KorvantaController* pController = KorvantaController::controllerForView(pView);
+    if (pController == nullptr || pController->korvantaDocument() == nullptr)
+        return;
+    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, pController->korvantaDocument());
+}

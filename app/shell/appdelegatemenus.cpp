@@ -1,0 +1,356 @@
+// The application delegate as the target of the application-wide menu items: validation, commands
+// chosen from menus, the panels found by class name, the about box, the web links and a few
+// maintenance and debugging actions.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/panels/aboutboxurlhelper.h"
+#include "app/shell/appdelegate.h"
+#include "app/shell/appservices.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/plugins/panelclasses.h"
+#include "appkit/inspectormanager.h"
+#include "appkit/inspectorpanel.h"
+#include "foundation/openurl.h"
+#include "foundation/supportfolders.h"
+#include "model/undo/versioninfo.h"
+#include "platform/base/bundle.h"
+#include "platform/colors/colorpanel.h"
+#include "platform/base/defaults.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/views/matrix.h"
+#include "view/commands/command.h"
+#include "view/document/datfile.h"
+#include "xml/stringconversion.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+platform::String LoadedText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return platform::String(text.GetString());
+}
+
+// Links of the credits: placeholder, URL key and the string resource of the link's text.
+struct CreditsLink
+{
+    const char16_t* placeholder;
+    const char16_t* urlKey;
+    UINT labelId;
+};
+const CreditsLink kCreditsLinks[] = {
+    {u"{KORVANTA_INFO_URL_PLACEHOLDER}", u"WEB", 58081},
+    {u"{KORVANTA_SUPPORT_URL_PLACEHOLDER}", u"HELP_CENTER", 58080},
+    {u"{KORVANTA_LICENSE_URL_PLACEHOLDER}", u"EULA", 58098},
+    {u"{KORVANTA_API_URL_PLACEHOLDER}", u"API_TOS", 58118},
+};
+
+// The colour lists an older version kept in the user's colour folder.
+const char* const kOldColorFiles[] = {"Base Materials.clr",    "Colors.clr",    "Exterior Finishes.clr",
+                                      "Interior Finishes.clr", "Landscape.clr", "Markers.clr",
+                                      "Roofing.clr",           "Textures.clr"};
+
+// The contact page of the help menu.
+const char* const kContactURLKey = "CONTACT_US";
+
+int g_testCounter = 0;
+
+template <void (KorvantaAppDelegate::*Action)(void*)> void Send(platform::Responder& receiver, void* sender)
+{
+    (static_cast<KorvantaAppDelegate&>(receiver).*Action)(sender);
+}
+
+void DoNothing(platform::Responder&, void*) {}
+
+} // namespace
+
+const platform::ActionTable* KorvantaAppDelegate::actionTable() const
+{
+    static const platform::ActionTable table = {
+        {"invokeCommand:",
+         [](platform::Responder& receiver, void* sender)
+         {
+             auto& delegate = static_cast<KorvantaAppDelegate&>(receiver);
+             // A matrix hands its cell: the matrix says which command.
+             if (const platform::Matrix* matrix = platform::Matrix::sendingAction(sender))
+                 delegate.invokeCommand(matrix);
+             else
+                 delegate.invokeCommand(static_cast<const platform::MenuItem*>(sender));
+         }},
+        {"showToolPalette:", &Send<&KorvantaAppDelegate::showToolPalette>},
+        {"toggleInspectors:", &Send<&KorvantaAppDelegate::toggleInspectors>},
+        {"resetWorkspace:", &Send<&KorvantaAppDelegate::resetWorkspace>},
+        {"showDisplaySettingsPanel:", &Send<&KorvantaAppDelegate::showDisplaySettingsPanel>},
+        {"showFogSettingsPanel:", &Send<&KorvantaAppDelegate::showFogSettingsPanel>},
+        {"showShadowsPanel:", &Send<&KorvantaAppDelegate::showShadowsPanel>},
+        {"showPagePanel:", &Send<&KorvantaAppDelegate::showPagePanel>},
+        {"showModelPropertiesPanel:", &Send<&KorvantaAppDelegate::showModelPropertiesPanel>},
+        {"cameraRedo:", &Send<&KorvantaAppDelegate::cameraRedo>},
+        {"showWelcomePanel:", &Send<&KorvantaAppDelegate::showWelcomePanel>},
+        {"showAboutBox:", &Send<&KorvantaAppDelegate::showAboutBox>},
+        {"contactUs:", &Send<&KorvantaAppDelegate::contactUs>},
+        {"showOnlineHelpCenter:", &Send<&KorvantaAppDelegate::showOnlineHelpCenter>},
+        {"helpKorvantaWebSite:", &Send<&KorvantaAppDelegate::helpKorvantaWebSite>},
+        {"getExporters:", &Send<&KorvantaAppDelegate::getExporters>},
+        {"doTest:", &Send<&KorvantaAppDelegate::doTest>},
+        {"terminate:", [](platform::Responder&, void*) { platform::Application::shared().terminate(); }},
+        // The toolbar's standard Colors item.
+        {"orderFrontColorPanel:",
+         [](platform::Responder&, void* sender) { platform::ColorPanel::shared().orderFront(sender); }},
+        // Features of the other editions: present, and without effect here.
+        {"showQelmarToolPalette:", &DoNothing},
+        {"showPhotoMatchPanel:", &DoNothing},
+        {"cameraMatchNewPhoto:", &DoNothing},
+        {"showKorvantaPreferences:", &DoNothing},
+        {"checkWebUpdate:", &DoNothing},
+        {"doThreeDText:", &DoNothing},
+        {"setEditItemMenuTitle:", &DoNothing},
+        {"onToolChange:", &DoNothing},
+        {"onUserStatusChange:", &DoNothing},
+        {"mainWindowOrSelectionChanged:", &DoNothing},
+        {"showAboutPlugin:", &DoNothing},
+        {"instructorStateChange:", &DoNothing},
+    };
+    return &table;
+}
+
+bool KorvantaAppDelegate::validateMenuItem(platform::MenuItem& item)
+{
+    if (item.action() == "toggleInspectors:")
+        item.setTitle(LoadedText(appkit::RKInspectorPanel::inspectorsVisible() ? 10106 : 10105));
+    if (item.tag() == 0)
+        return true;
+    if (GetActiveDocument() == nullptr || GetActiveMacView() == nullptr)
+        return false;
+    if (item.action() == "invokeCommand:")
+    {
+        CCommand* pCommand = FindCommand(item.tag());
+        if (pCommand == nullptr)
+            return true;
+        const UINT flags = pCommand->GetState();
+        item.setState((flags & kMenuItemChecked) != 0 ? platform::kOnState : platform::kOffState);
+        pCommand->Release();
+        return (flags & kMenuItemDisabled) == 0;
+    }
+    switch (item.tag())
+    {
+    case 703:
+        item.setState(PanelClassState(kDisplayPanelControllerViewerOnly));
+        break;
+    case 10531:
+        item.setState(PanelClassPerformBool(kToolPaletteController, "isToolPanelShown")
+                          ? platform::kOnState
+                          : platform::kOffState);
+        break;
+    case 10533:
+        item.setState(PanelClassState(kShadowPanelController));
+        break;
+    case 21076:
+        item.setState(PanelClassIsPanelShown(kModelPropertiesController) ? platform::kOnState
+                                                                         : platform::kOffState);
+        break;
+    case 21080:
+        item.setState(PanelClassState(kPagePanelController));
+        break;
+    default:
+        break;
+    }
+    if (item.action() == "showFogSettingsPanel:")
+        item.setState(PanelClassState(kFogSettingsController));
+    return true;
+}
+
+void KorvantaAppDelegate::menuNeedsUpdate(platform::Menu& menu)
+{
+    for (int i = menu.numberOfItems() - 1; i >= 0; --i)
+        menu.removeItemAtIndex(i);
+    ReleaseDynamicMenus();
+    // The wrapper shares the menu without owning it: the menu belongs to whoever showed it.
+    CKorvantaMenuMac wrapper(std::shared_ptr<platform::Menu>(&menu, [](platform::Menu*) {}));
+    FillDynamicMenu(&wrapper);
+    menu.update();
+}
+
+int KorvantaAppDelegate::commandIdOfSender(const platform::View* sender)
+{
+    if (sender == nullptr)
+        return 0;
+    if (const auto* matrix = dynamic_cast<const platform::Matrix*>(sender))
+        if (const platform::ButtonCell* cell = matrix->selectedCell())
+            return cell->tag();
+    return sender->tag();
+}
+
+void KorvantaAppDelegate::invokeCommand(const platform::MenuItem* sender)
+{
+    ExecuteCommand(sender != nullptr ? sender->tag() : 0);
+}
+
+void KorvantaAppDelegate::invokeCommand(const platform::View* sender)
+{
+    ExecuteCommand(commandIdOfSender(sender));
+}
+
+void KorvantaAppDelegate::showToolPalette(void* sender)
+{
+    PanelClassPerform(kToolPaletteController, "showWindow:", {sender});
+}
+
+void KorvantaAppDelegate::toggleInspectors(void*)
+{
+    appkit::RKInspectorPanel::toggleAll();
+}
+
+void KorvantaAppDelegate::resetWorkspace(void*)
+{
+    appkit::RKInspectorManager::closeAndResetInspectors();
+}
+
+void KorvantaAppDelegate::showDisplaySettingsPanel(void* sender)
+{
+    PanelClassTogglePanel(kDisplayPanelControllerViewerOnly, sender);
+}
+
+void KorvantaAppDelegate::showFogSettingsPanel(void* sender)
+{
+    PanelClassTogglePanel(kFogSettingsController, sender);
+}
+
+void KorvantaAppDelegate::showShadowsPanel(void* sender)
+{
+    PanelClassTogglePanel(kShadowPanelController, sender);
+}
+
+void KorvantaAppDelegate::showPagePanel(void* sender)
+{
+    PanelClassTogglePanel(kPagePanelController, sender);
+}
+
+void KorvantaAppDelegate::showModelPropertiesPanel(void* sender)
+{
+    PanelClassShowPanel(kModelPropertiesController, sender);
+}
+
+void KorvantaAppDelegate::cameraRedo(void*)
+{
+    platform::logLine("[KorvantaAppDelegate cameraRedo:]");
+}
+
+void KorvantaAppDelegate::showWelcomePanel(void*)
+{
+    displayWelcomePanel(true);
+}
+
+platform::AboutPanelOptions KorvantaAppDelegate::aboutBoxOptions() const
+{
+    platform::AboutPanelOptions options;
+    const CVersionInfo version;
+    options.version =
+        platform::String::fromUTF8(std::to_string(version.m_major) + "." + std::to_string(version.m_minor) +
+                                   "." + std::to_string(version.m_buildNumber));
+    options.applicationName = LoadedText(58027);
+    const fs::path credits = platform::Bundle::main().pathForResource("Credits", "html");
+    if (credits.empty())
+        return options;
+    std::ifstream in(credits, std::ios::binary);
+    std::stringstream html;
+    html << in.rdbuf();
+    platform::AttributedString text = platform::AttributedString::fromHTML(html.str());
+    if (text.length() == 0)
+        return options;
+    text.beginEditing();
+    for (const CreditsLink& link : kCreditsLinks)
+        ReplaceURLPlaceHolder(text, platform::String(link.placeholder), CString(link.urlKey), link.labelId);
+    text.endEditing();
+    options.credits = std::move(text);
+    return options;
+}
+
+void KorvantaAppDelegate::showAboutBox(void*)
+{
+    platform::orderFrontStandardAboutPanelWithOptions(aboutBoxOptions());
+}
+
+void KorvantaAppDelegate::openDatURL(const char* key)
+{
+    const CString url = GetDatURL(CString(key));
+    if (url.IsEmpty())
+        return;
+    OpenURL(CStringToUString(url), FALSE);
+}
+
+void KorvantaAppDelegate::contactUs(void*)
+{
+    openDatURL(kContactURLKey);
+}
+
+void KorvantaAppDelegate::showOnlineHelpCenter(void*)
+{
+    openDatURL("HELP_CENTER");
+}
+
+void KorvantaAppDelegate::helpKorvantaWebSite(void*)
+{
+    openDatURL("WEB");
+}
+
+void KorvantaAppDelegate::getExporters(void*)
+{
+    openDatURL("GET_EXPORTERS");
+}
+
+void KorvantaAppDelegate::doTest(void*)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (!defaults.isReachable())
+    {
+        std::printf("User defaults not found");
+        return;
+    }
+    const char* const kKey = "Korvanta/Test";
+    if (const std::optional<std::string> value = defaults.stringForKey(kKey))
+    {
+        std::printf("Value = %s\n", value->c_str());
+        g_testCounter = platform::String::fromUTF8(*value).intValue();
+    }
+    else
+    {
+        std::printf("No default found for key");
+    }
+    ++g_testCounter;
+    defaults.setString(kKey, std::to_string(g_testCounter));
+}
+
+platform::String KorvantaAppDelegate::ruvoLoginTooltip() const
+{
+    return LoadedText(23057);
+}
+
+void KorvantaAppDelegate::removeOldColorFiles()
+{
+    const fs::path oldColors = GetUserSupportPath("OldColors");
+    if (oldColors.empty())
+        return;
+    const CString folder(platform::String::fromUTF8(oldColors.string()));
+    if (IsDirectory(folder))
+        return;
+    if (!EnsureDirectory(folder))
+        return;
+    const fs::path colors = platform::homeDirectory() / "Library" / "colors";
+    for (const char* name : kOldColorFiles)
+    {
+        const fs::path from = colors / name;
+        const fs::path to = oldColors / name;
+        std::error_code error;
+        // A failed move leaves the file where it was.
+        if (fs::exists(from, error) && !fs::exists(to, error))
+            platform::FileManager::moveItem(from, to);
+    }
+}

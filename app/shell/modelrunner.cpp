@@ -1,0 +1,526 @@
+#include "app/shell/modelrunner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "app/shell/appdelegate.h"
+#include "app/colors/coloreditor.h"
+#include "app/documents/documentcontroller.h"
+#include "app/colors/korvantacolorpicker.h"
+#include "app/documents/korvantadocument.h"
+#include "app/colors/kvrcolorwell.h"
+#include "app/modelinfo/locationpropertiescontroller.h"
+#include "app/colors/materialutils.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
+#include "app/modelinfo/modelstatisticscontroller.h"
+#include "app/panels/moveaxescontroller.h"
+#include "app/inspectors/pagepanelcontroller.h"
+#include "app/modelwindow/pagetabcontroller.h"
+#include "app/plugins/pluginmanager.h"
+#include "app/printing/printcommand.h"
+#include "app/inspectors/settingspanelcontroller.h"
+#include "app/inspectors/shadowpanelcontroller.h"
+#include "app/preferences/shortcutcontroller.h"
+#include "app/shell/snapshot.h"
+#include "app/preferences/soundsplayer.h"
+#include "app/inspectors/textstylecontroller.h"
+#include "app/modelwindow/toolpalettecontroller.h"
+#include "app/modelinfo/unitspropertiescontroller.h"
+#include "app/inspectors/watermarkscontroller.h"
+#include "appkit/textviewer.h"
+#include "engine/core/qxOutput.h"
+#include "foundation/CString.h"
+#include "foundation/messagelog.h"
+#include "foundation/ustring.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
+#include "model/materials/materialmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/undo/versioninfo.h"
+#include "platform/application/application.h"
+#include "platform/application/backend.h"
+#include "platform/qt/qtbackend.h"
+#include "view/document/preferences.h"
+
+namespace
+{
+
+struct ContentCounts
+{
+    int faces = 0;
+    int edges = 0;
+};
+
+// Faces and edges of the component's own elements.
+void CountElements(const CComponent* pComponent, ContentCounts& counts)
+{
+    for (CDrawingElement* pElement : pComponent->GetElements())
+    {
+        if (pElement == nullptr)
+            continue;
+        const int type = pElement->GetEntityType();
+        counts.faces += type == KVR_Face;
+        counts.edges += type == KVR_Edge;
+    }
+}
+
+std::string Utf8(const CString& text)
+{
+    return ustring(static_cast<LPCTSTR>(text)).utf8();
+}
+
+const char kDamaged[] = "the file could not be read: it is damaged or incomplete";
+
+// "cannot be read: permission denied": the system's reason, as the rest of the line, in lower case.
+std::string CannotBeRead(const std::error_code& ec)
+{
+    std::string message = ec.message();
+    if (!message.empty())
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return "cannot be read: " + message;
+}
+
+// Why the path cannot be loaded as a model file, in the user's words; empty when it can be tried.
+// Checked before loading so that a folder, an unreadable file or an empty one is not called damaged,
+// and so that nothing but a regular file (never a pipe that would block) is opened.
+std::string UnloadableReason(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return "no such file";
+    if (status.type() == fs::file_type::directory)
+        return "is a directory";
+    if (ec)
+        return CannotBeRead(ec);
+    if (status.type() != fs::file_type::regular)
+        return "not a regular file";
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (pFile == nullptr)
+        return CannotBeRead(std::error_code(errno, std::generic_category()));
+    const bool bEmpty = std::fgetc(pFile) == EOF;
+    std::fclose(pFile);
+    if (bEmpty)
+        return "empty file";
+    return std::string();
+}
+
+// Prints the model's status line and counts; false when it holds no model.
+bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::ostream& out,
+            std::ostream& err)
+{
+    const std::string version = Utf8(model.GetVersion().GetVersionString());
+    if (!bLoaded)
+    {
+        err << shown << ": " << kDamaged << "\n";
+        return false;
+    }
+    if (model.GetSerializeStatus() == kSerializeNotAModel)
+    {
+        err << shown << ": not a Korvanta model file\n";
+        return false;
+    }
+    if (model.GetSerializeStatus() == kSerializeNeedsNewer)
+    {
+        // Unknown classes in a file no newer than the program mean a damaged file, which no newer
+        // version would read either.
+        if (model.GetVersion().GetVersionNumber() > CVersionInfo().GetVersionNumber())
+            err << shown << ": needs a newer version of Korvanta (file version " << version << ")\n";
+        else
+            err << shown << ": " << kDamaged << "\n";
+        return false;
+    }
+    ContentCounts counts;
+    CComponent* pRoot = model.GetRootComponent();
+    CountElements(pRoot, counts);
+    const std::vector<CComponentDefinition*> definitions = pRoot->GetDefinitionsInOrder();
+    for (const CComponentDefinition* pDefinition : definitions)
+        CountElements(pDefinition, counts);
+    out << shown << ": status " << model.GetSerializeStatus() << ", file version " << version << "\n";
+    out << "faces " << counts.faces << ", edges " << counts.edges << ", components " << definitions.size()
+        << ", materials " << pRoot->GetMaterialManager()->GetCount() << ", scenes "
+        << model.GetPages()->GetCount() << "\n";
+    return true;
+}
+
+// Starts the display backend when there is a display and the user did not ask to stay headless;
+// answers whether it started. Without one, or when it cannot connect, the program says so in one
+// line and goes on headless.
+bool StartDisplay(const std::vector<std::string>& arguments, std::ostream& err)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!platform::wantsDisplayBackend(arguments, display, wayland))
+    {
+        const bool asked = std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end();
+        if (!asked)
+            err << "Korvanta: no display; running headless.\n";
+        return false;
+    }
+    // Qt hears none of the program's own arguments: they are not its options.
+    static char name[] = "Korvanta";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    std::string reason;
+    if (!platform::installQtBackend(argc, argv, &reason))
+    {
+        err << "Korvanta: " << reason << "; running headless.\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream& err)
+{
+    const std::string shown =
+        document.fileName().empty() ? document.title().utf8() : document.fileName().string();
+    return Report(shown, *document.GetModel(), true, out, err);
+}
+
+int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
+                   const HeadlessAction& headless)
+{
+    CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
+    // The program's output is its report: the render engine's greeting is not part of it.
+    Qon::Core::qxOutput::_PrintfForStdOut = false;
+    platform::Application& application = platform::Application::shared();
+    KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    // With a display the message log and other reports show in a window; headless they stay on the
+    // error stream.
+    TextViewer previousViewer;
+    if (bDisplay)
+    {
+        previousViewer = SetTextViewer({});
+        appkit::installTextViewer();
+    }
+    // Panels reached by class name.
+    RegisterScreenImagePanels();
+    KorvantaAppDelegate delegate;
+    application.setDelegate(&delegate);
+    // The scene tabs of every model window.
+    RegisterPageTabController();
+    // The tool palette comes back when it was shown as the program last ended.
+    delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
+    // The settings inspectors answer the application's menus by their class names.
+    RegisterSettingsPanels();
+    // So do the scenes inspector and the import panels that importers make.
+    RegisterScenesPanels();
+    // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
+    RegisterShadowPanels();
+    // The Model Info window and its general and credits pages.
+    RegisterModelInfoPanels();
+    // The units, scene transition, component settings and behaviour pages a Model Info window adds.
+    RegisterModelSettingsPages();
+    // The text and dimension pages, for a window that adds them.
+    RegisterTextPages();
+    // The Model Info statistics page and the colours page, by their class names.
+    RegisterStatisticsAndColorsPages();
+    // Document setup, move axes and the area panel, by their class names.
+    RegisterSetupAndAxesPanels();
+    // The Model Info location page, for the window that adds it.
+    RegisterLocationPages();
+    // The tool sounds, reached by class name; the player is made in the finishing step.
+    RegisterSoundsPlayer();
+    delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
+    // The keyboard-shortcut preferences page, by its class name.
+    RegisterShortcutPage();
+    // Every colour well is the application's, which tells which well the colour panel serves.
+    RegisterColorWell();
+    // The colour panel's picker of lists and materials, and the panel's set-up in the finishing step.
+    RegisterColorPicker(delegate);
+    // Material colours travel over the pasteboard and in colour lists; the colour editor's view.
+    RegisterColorEditor();
+    // Material files get their thumbnails and find their textures through the conversions.
+    RegisterMaterialUtils();
+    // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
+    delegate.setStartupHook("exporters",
+                            [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
+    delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
+    // A KMZ package read as a document goes to the plug-ins' importers.
+    KorvantaDocument::kmzImporter() = [](const std::filesystem::path& path)
+    { KvrPluginManager::pluginManager().doImport(path.string()); };
+    int headlessStatus = kExitLoaded;
+    delegate.setLaunchFinishedAction(
+        [&]
+        {
+            if (headless)
+            {
+                headlessStatus = headless(controller.documents());
+                application.terminate();
+            }
+            else if (!bDisplay)
+            {
+                for (KorvantaDocument* pDocument : controller.documents())
+                    ReportDocument(*pDocument, out, err);
+                application.terminate();
+            }
+            else if (controller.documents().empty())
+                application.terminate();
+        });
+    controller.setLastDocumentClosedAction(
+        [&]
+        {
+            if (delegate.appDidFinalize())
+                application.terminate();
+        });
+    application.run(paths);
+    const int result = application.openReply();
+    controller.reset();
+    // The palette's window goes while the display backend still runs, and so does the viewer's.
+    ToolPaletteController::releaseShared();
+    if (bDisplay)
+    {
+        if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
+            pViewer != nullptr && pViewer->isWindowLoaded())
+            pViewer->window()->close();
+        SetTextViewer(std::move(previousViewer));
+    }
+    platform::RunLoop::main().runUntilIdle();
+    application.setDelegate(nullptr);
+    return headless ? headlessStatus : result;
+}
+
+int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err)
+{
+    return RunApplication({request.model}, false, out, err,
+                          [&](const std::vector<KorvantaDocument*>& documents)
+                          {
+                              // The model's alert has said why it did not open.
+                              if (documents.empty())
+                                  return static_cast<int>(kExitNotLoaded);
+                              return WriteSnapshot(*documents.front(), request, out, err);
+                          });
+}
+
+int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)
+{
+    return RunApplication({request.model}, bDisplay, out, err,
+                          [&](const std::vector<KorvantaDocument*>& documents)
+                          {
+                              // The model's alert has said why it did not open.
+                              if (documents.empty())
+                                  return static_cast<int>(kExitNotLoaded);
+                              return PrintDocumentToFile(*documents.front(), request, out, err);
+                          });
+}
+
+int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
+                  std::ostream& err)
+{
+    // Models are checked around reading as the preferences ask.
+    CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
+    int result = kExitLoaded;
+    const bool bTemplate = paths.empty();
+    const std::vector<std::string> files = bTemplate ? std::vector<std::string>{templatePath} : paths;
+    for (const std::string& path : files)
+    {
+        auto* pModel = new CKorvantaModel;
+        const ustring name(path);
+        bool bLoaded = false;
+        if (const std::string reason = bTemplate ? std::string() : UnloadableReason(path); !reason.empty())
+        {
+            err << path << ": " << reason << "\n";
+            result = kExitNotLoaded;
+            pModel->Release();
+            continue;
+        }
+        if (bTemplate)
+        {
+            bLoaded = pModel->LoadTemplate(name.c_str());
+            if (!bLoaded)
+            {
+                err << path << ": the default template could not be read\n";
+                result = kExitNotLoaded;
+                pModel->Release();
+                continue;
+            }
+        }
+        else
+        {
+            bLoaded = pModel->LoadFile(name.c_str());
+        }
+        if (!Report(path, *pModel, bLoaded, out, err))
+            result = kExitNotLoaded;
+        pModel->Release();
+    }
+    return result;
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    static const char kUsage[] =
+        "usage: Korvanta [options] [model.kvr ...]\n"
+        "       Korvanta --snapshot out.png [--size WxH] model.kvr\n"
+        "       Korvanta --print out.pdf [--vector | --raster [--ppi N]] model.kvr\n"
+        "Opens each model file (.kvr, .kvrkmz) as a document; without a file, a new document from\n"
+        "the default template. With a display each shows its window and the program ends when the\n"
+        "last one closes; headless it prints each document's file version and what it holds (faces,\n"
+        "edges, components, materials and scenes) and ends.\n"
+        "\n"
+        "  -h, --help          print this help and exit\n"
+        "  --version           print the program's version and exit\n"
+        "  --headless          do not connect to the display, even when there is one\n"
+        "  --snapshot out.png  without the display, write the picture the model's window would show\n"
+        "                      at the model's saved camera to out.png, print its size and exit\n"
+        "  --size WxH          the picture's size in pixels, each side 1 to 8192 (default 800x600)\n"
+        "  --print out.pdf     print the model's window to out.pdf as its print command does (the\n"
+        "                      document's print settings, the print panel answered Print), print\n"
+        "                      its page count and exit; with a display the window shows meanwhile\n"
+        "  --vector            print a hidden-line drawing of lines and text\n"
+        "  --raster            print a picture rendered at the print resolution\n"
+        "  --ppi N             the picture's resolution in pixels per inch, 72 to 600; --vector,\n"
+        "                      --raster and --ppi stay the print panel's choices for later prints\n"
+        "  --                  end of the options: every later argument is a file\n"
+        "\n"
+        "Exit status: 0, or 2 for a wrong command line or a file that is not a model file; with\n"
+        "--snapshot or --print 1 when the model does not open or the picture or PDF file cannot be\n"
+        "written.\n";
+    static const char kUsageHint[] =
+        "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
+    std::vector<std::string> paths;
+    bool bOptions = true;
+    bool bHelp = false;
+    bool bVersion = false;
+    bool bHeadless = false;
+    bool bSnapshot = false;
+    bool bSize = false;
+    SnapshotRequest snapshot;
+    bool bPrint = false;
+    bool bVector = false;
+    bool bRaster = false;
+    bool bPpi = false;
+    int ppi = 0;
+    PrintRequest print;
+    auto usageError = [&](const std::string& what)
+    {
+        err << "Korvanta: " << what << "\n" << kUsageHint;
+        return kExitUsage;
+    };
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (!bOptions || argument.size() < 2 || argument[0] != '-')
+            paths.push_back(argument);
+        else if (argument == "--snapshot" || argument == "--size")
+        {
+            if (i + 1 >= arguments.size())
+                return usageError(argument + " needs a value");
+            const std::string& value = arguments[++i];
+            if (argument == "--snapshot")
+            {
+                if (bSnapshot || value.empty())
+                    return usageError(bSnapshot ? "--snapshot given twice" : "--snapshot needs a file name");
+                bSnapshot = true;
+                snapshot.output = value;
+            }
+            else if (bSize || !ParseSnapshotSize(value, snapshot.width, snapshot.height))
+                return usageError(bSize ? "--size given twice"
+                                        : "--size " + value + ": not WIDTHxHEIGHT with each side 1 to 8192");
+            else
+                bSize = true;
+        }
+        else if (argument == "--print" || argument == "--ppi")
+        {
+            if (i + 1 >= arguments.size())
+                return usageError(argument + " needs a value");
+            const std::string& value = arguments[++i];
+            if (argument == "--print")
+            {
+                if (bPrint || value.empty())
+                    return usageError(bPrint ? "--print given twice" : "--print needs a file name");
+                bPrint = true;
+                print.output = value;
+            }
+            else if (bPpi || !ParsePixelsPerInch(value, ppi))
+                return usageError(bPpi ? "--ppi given twice"
+                                       : "--ppi " + value + ": not a whole number from 72 to 600");
+            else
+                bPpi = true;
+        }
+        else if (argument == "--vector")
+            bVector = true;
+        else if (argument == "--raster")
+            bRaster = true;
+        else if (argument == "--")
+            bOptions = false;
+        else if (argument == "-h" || argument == "--help")
+            bHelp = true;
+        else if (argument == "--version")
+            bVersion = true;
+        else if (argument == "--headless")
+            bHeadless = true;
+        else
+        {
+            return usageError("unknown option " + argument);
+        }
+    }
+    if (bHelp)
+    {
+        out << kUsage;
+        return kExitLoaded;
+    }
+    if (bVersion)
+    {
+        out << "Korvanta " << Utf8(CVersionInfo().GetVersionString()) << "\n";
+        return kExitLoaded;
+    }
+    if (bSize && !bSnapshot)
+        return usageError("--size goes with --snapshot");
+    if ((bVector || bRaster || bPpi) && !bPrint)
+        return usageError(std::string(bVector   ? "--vector"
+                                      : bRaster ? "--raster"
+                                                : "--ppi") +
+                          " goes with --print");
+    if (bVector && (bRaster || bPpi))
+        return usageError(std::string("--vector and ") + (bRaster ? "--raster" : "--ppi") +
+                          " do not go together");
+    if (bPrint && bSnapshot)
+        return usageError("--print and --snapshot do not go together");
+    if (bPrint)
+    {
+        if (paths.size() != 1)
+            return usageError("--print takes one model file");
+        print.model = paths.front();
+        if (bVector || bRaster)
+            print.vectorMode = bVector;
+        if (bPpi)
+            print.pixelsPerInch = ppi;
+        std::vector<std::string> options;
+        if (bHeadless)
+            options.push_back("--headless");
+        const bool bDisplay = StartDisplay(options, err);
+        const int result = RunPrint(print, bDisplay, out, err);
+        if (bDisplay)
+            platform::uninstallQtBackend();
+        return result;
+    }
+    if (bSnapshot)
+    {
+        if (paths.size() != 1)
+            return usageError("--snapshot takes one model file");
+        snapshot.model = paths.front();
+        // The picture is made without the display, whatever the environment offers.
+        return RunSnapshot(snapshot, out, err);
+    }
+    std::vector<std::string> options;
+    if (bHeadless)
+        options.push_back("--headless");
+    const bool bDisplay = StartDisplay(options, err);
+    const int result = RunApplication(paths, bDisplay, out, err);
+    if (bDisplay)
+        platform::uninstallQtBackend();
+    return result;
+}

@@ -1,0 +1,156 @@
+#include "platform/application/alert.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/base/runloop.h"
+
+namespace platform
+{
+
+namespace
+{
+
+struct AlertState
+{
+    std::deque<int> answers;
+    AlertRequest last;
+    int count = 0;
+    std::unique_ptr<AlertPresenter> presenter;
+    KeyWindowHooks keyWindow;
+};
+
+AlertState& alertState()
+{
+    static AlertState s;
+    return s;
+}
+
+void LogAlert(const AlertRequest& r)
+{
+    std::string buttons = (r.defaultButton.empty() ? std::string("OK") : r.defaultButton.utf8());
+    if (!r.alternateButton.empty())
+        buttons += " / " + r.alternateButton.utf8();
+    if (!r.otherButton.empty())
+        buttons += " / " + r.otherButton.utf8();
+    std::fprintf(stderr, "[alert] %s: %s [%s]\n", r.title.utf8().c_str(), r.message.utf8().c_str(),
+                 buttons.c_str());
+}
+
+// A queued answer, when there is one: the alert is then only logged.
+bool TakeQueuedAnswer(const AlertRequest& request, int& answer)
+{
+    auto& answers = alertState().answers;
+    if (answers.empty())
+        return false;
+    LogAlert(request);
+    answer = answers.front();
+    answers.pop_front();
+    return true;
+}
+
+// The presenter installed now, or the headless answer.
+int PresentAlert(const AlertRequest& request)
+{
+    int answer = AlertDefault;
+    if (TakeQueuedAnswer(request, answer))
+        return answer;
+    if (alertState().presenter)
+        return alertState().presenter->run(request);
+    LogAlert(request);
+    return AlertDefault;
+}
+
+void AnswerWhenIdle(std::function<void(int)> completion, int answer)
+{
+    if (!completion)
+        return;
+    RunLoop::main().performWhenIdle([completion = std::move(completion), answer] { completion(answer); },
+                                    kCommonRunLoopModes);
+}
+
+} // namespace
+
+void AlertPresenter::beginSheet(Window* window, const AlertRequest& request,
+                                std::function<void(int)> completion)
+{
+    // The presenter of the moment runs it: this one may have been replaced by then.
+    RunLoop::main().performWhenIdle(
+        [request, completion = std::move(completion)]
+        {
+            const int answer = PresentAlert(request);
+            if (completion)
+                completion(answer);
+        },
+        kCommonRunLoopModes);
+}
+
+int runAlert(const AlertRequest& request)
+{
+    AlertState& s = alertState();
+    void* keyWindow = s.keyWindow.current ? s.keyWindow.current() : nullptr;
+    s.last = request;
+    ++s.count;
+    const int answer = PresentAlert(request);
+    if (keyWindow && s.keyWindow.makeKey)
+        s.keyWindow.makeKey(keyWindow);
+    return answer;
+}
+
+void runAlertSheet(Window* window, const AlertRequest& request, std::function<void(int)> completion)
+{
+    AlertState& s = alertState();
+    s.last = request;
+    ++s.count;
+    int answer = AlertDefault;
+    if (TakeQueuedAnswer(request, answer))
+    {
+        AnswerWhenIdle(std::move(completion), answer);
+        return;
+    }
+    if (s.presenter)
+    {
+        s.presenter->beginSheet(window, request, std::move(completion));
+        return;
+    }
+    LogAlert(request);
+    AnswerWhenIdle(std::move(completion), AlertDefault);
+}
+
+std::unique_ptr<AlertPresenter> setAlertPresenter(std::unique_ptr<AlertPresenter> presenter)
+{
+    std::swap(alertState().presenter, presenter);
+    return presenter;
+}
+
+void pushAlertAnswer(int answer)
+{
+    alertState().answers.push_back(answer);
+}
+
+void clearAlertAnswers()
+{
+    alertState().answers.clear();
+}
+
+bool hasQueuedAlertAnswer()
+{
+    return !alertState().answers.empty();
+}
+
+const AlertRequest& lastAlert()
+{
+    return alertState().last;
+}
+
+int alertCount()
+{
+    return alertState().count;
+}
+
+void setKeyWindowHooks(KeyWindowHooks hooks)
+{
+    alertState().keyWindow = std::move(hooks);
+}
+
+} // namespace platform

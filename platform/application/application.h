@@ -1,0 +1,107 @@
+// The application object: the launch phases, the files the system asks to open and the reply to
+// that request, the active flag and termination, over the main run loop. Its delegate decides what
+// each phase does; the application only keeps the order.
+//
+// Launch: applicationWillFinishLaunching, then the open-file request of the command line (when it
+// names files), then applicationDidFinishLaunching; when no file was asked for and the delegate
+// agrees, an untitled document. Then the application runs the main run loop until terminate().
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform
+{
+
+class Application;
+class Window;
+
+// Posted by the default notification centre (platform/base/notifications.h) after the delegate heard
+// applicationWillTerminate, for the objects that keep state until the end and are no delegate.
+inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+
+// Replies to an open (or print) request.
+enum ApplicationReply : int
+{
+    kApplicationReplySuccess = 0,
+    kApplicationReplyCancel = 1,
+    kApplicationReplyFailure = 2,
+};
+
+// What the application tells its delegate. Every method has a default.
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationWillFinishLaunching(Application& application) {}
+    virtual void applicationDidFinishLaunching(Application& application) {}
+    virtual void applicationWillBecomeActive(Application& application) {}
+    virtual void applicationDidBecomeActive(Application& application) {}
+    virtual void applicationDidResignActive(Application& application) {}
+    // One file; answers whether it was taken.
+    virtual bool applicationOpenFile(Application& application, const std::string& path) { return false; }
+    // Several files: the delegate replies through replyToOpenOrPrint. The default opens each through
+    // applicationOpenFile and replies success when every one was taken.
+    virtual void applicationOpenFiles(Application& application, const std::vector<std::string>& paths);
+    virtual bool applicationShouldOpenUntitledFile(Application& application) { return true; }
+    // Answers whether an untitled document was opened.
+    virtual bool applicationOpenUntitledFile(Application& application) { return false; }
+    virtual void applicationWillTerminate(Application& application) {}
+};
+
+class Application
+{
+public:
+    static Application& shared();
+
+    ApplicationDelegate* delegate() const { return m_pDelegate; }
+    // Not owned.
+    void setDelegate(ApplicationDelegate* delegate) { m_pDelegate = delegate; }
+
+    // The launch phases in their order (the files are the command line's). Once per process; a second
+    // call does nothing. The application is active afterwards.
+    void finishLaunching(const std::vector<std::string>& filesToOpen);
+    bool isLaunched() const { return m_bLaunched; }
+    // A later open-file request (another program's, after launch): reaches the delegate the same way.
+    void openFiles(const std::vector<std::string>& paths);
+
+    // The delegate's reply to the last open request; kApplicationReplySuccess until one is given.
+    void replyToOpenOrPrint(int reply);
+    int openReply() const { return m_openReply; }
+
+    bool isActive() const { return m_bActive; }
+    // Becoming active tells the delegate before and after; resigning after.
+    void activate();
+    void deactivate();
+
+    // Launches when not launched yet, then runs the main run loop until terminate().
+    void run(const std::vector<std::string>& filesToOpen);
+    bool isRunning() const { return m_bRunning; }
+    // The delegate hears applicationWillTerminate once, then the observers of
+    // kApplicationWillTerminateNotification; the run loop stops after the work in hand.
+    void terminate();
+    bool isTerminated() const { return m_bTerminated; }
+
+    // Ends a sheet from the sheet's side as Window::endSheet does from the parent's (the sheet goes off
+    // screen, the completion hears the code); nothing for a window that is no sheet. Without a code:
+    // kModalResponseStop.
+    void endSheet(Window* sheet, int returnCode);
+    void endSheet(Window* sheet);
+
+    // Back to a new process's state (tests).
+    void reset();
+
+private:
+    Application() = default;
+
+    ApplicationDelegate* m_pDelegate = nullptr;
+    int m_openReply = kApplicationReplySuccess;
+    bool m_bLaunched = false;
+    bool m_bActive = false;
+    bool m_bRunning = false;
+    bool m_bTerminated = false;
+};
+
+} // namespace platform
+
+using NSApplication = platform::Application;

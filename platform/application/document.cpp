@@ -1,0 +1,135 @@
+#include "platform/application/document.h"
+
+#include <algorithm>
+
+namespace platform
+{
+
+Document::Document() = default;
+
+Document::~Document()
+{
+    for (WindowController* pController : m_windowControllers)
+        pController->setDocument(nullptr);
+    DocumentController::shared().removeDocument(this);
+}
+
+String Document::displayName() const
+{
+    if (!m_fileName.empty())
+        return String::fromUTF8(m_fileName.filename().string());
+    // Untitled documents are numbered from the second one on, as they were made.
+    if (m_untitledNumber == 0)
+        m_untitledNumber = DocumentController::shared().nextUntitledNumber();
+    if (m_untitledNumber <= 1)
+        return String::fromUTF8("Untitled");
+    return String::fromUTF8("Untitled " + std::to_string(m_untitledNumber));
+}
+
+void Document::updateChangeCount(int change)
+{
+    switch (change)
+    {
+    case kChangeDone:
+        ++m_changeCount;
+        break;
+    case kChangeUndone:
+        --m_changeCount;
+        break;
+    case kChangeCleared:
+        m_changeCount = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool Document::openFile(const std::filesystem::path& path, const std::string& type)
+{
+    if (!readFromFile(path, type))
+        return false;
+    setFileName(path);
+    m_fileType = type;
+    updateChangeCount(kChangeCleared);
+    return true;
+}
+
+bool Document::saveDocument()
+{
+    if (m_fileName.empty())
+        return false;
+    if (!writeToFile(m_fileName, m_fileType))
+        return false;
+    updateChangeCount(kChangeCleared);
+    return true;
+}
+
+bool Document::saveDocumentAs(const std::filesystem::path& path)
+{
+    if (path.empty() || !writeToFile(path, m_fileType))
+        return false;
+    setFileName(path);
+    updateChangeCount(kChangeCleared);
+    return true;
+}
+
+void Document::addWindowController(WindowController* pController)
+{
+    if (pController == nullptr || std::find(m_windowControllers.begin(), m_windowControllers.end(),
+                                            pController) != m_windowControllers.end())
+        return;
+    m_windowControllers.push_back(pController);
+    pController->setDocument(this);
+}
+
+void Document::removeWindowController(WindowController* pController)
+{
+    auto found = std::find(m_windowControllers.begin(), m_windowControllers.end(), pController);
+    if (found == m_windowControllers.end())
+        return;
+    m_windowControllers.erase(found);
+    pController->setDocument(nullptr);
+}
+
+void Document::close()
+{
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    while (!m_windowControllers.empty())
+        removeWindowController(m_windowControllers.back());
+    DocumentController::shared().removeDocument(this);
+}
+
+WindowController::~WindowController()
+{
+    if (m_pDocument != nullptr)
+        m_pDocument->removeWindowController(this);
+}
+
+DocumentController& DocumentController::shared()
+{
+    static DocumentController s_controller;
+    return s_controller;
+}
+
+void DocumentController::addDocument(Document* pDocument)
+{
+    if (pDocument != nullptr &&
+        std::find(m_documents.begin(), m_documents.end(), pDocument) == m_documents.end())
+        m_documents.push_back(pDocument);
+}
+
+void DocumentController::removeDocument(Document* pDocument)
+{
+    m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), pDocument), m_documents.end());
+    if (m_pCurrent == pDocument)
+        m_pCurrent = nullptr;
+}
+
+void DocumentController::setCurrentDocument(Document* pDocument)
+{
+    m_pCurrent = pDocument;
+}
+
+} // namespace platform

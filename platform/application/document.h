@@ -1,0 +1,110 @@
+// Documents, their window controllers and the shared document controller. A document keeps its file,
+// its change count and its window controllers; subclasses read and write the bytes. Saving always
+// writes through the subclass to the document's own file and counts the document clean afterwards.
+// The controller holds the open documents in the order they were added and the current one.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/views/responder.h"
+#include "platform/base/string.h"
+
+namespace platform
+{
+
+class WindowController;
+
+// Kinds of updateChangeCount.
+enum DocumentChangeType
+{
+    kChangeDone = 0,
+    kChangeUndone = 1,
+    kChangeCleared = 2,
+};
+
+class Document : public Responder
+{
+public:
+    Document();
+    ~Document() override;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // The file the document was read from or last saved to; empty while untitled.
+    const std::filesystem::path& fileName() const { return m_fileName; }
+    // Opening and saving under a name set the file through here, so subclasses hear of it.
+    virtual void setFileName(const std::filesystem::path& fileName) { m_fileName = fileName; }
+    const std::string& fileType() const { return m_fileType; }
+    void setFileType(const std::string& type) { m_fileType = type; }
+    // The file's name, or "Untitled" (with a number from the second untitled document on).
+    virtual String displayName() const;
+
+    // Done and redone changes count up, undone ones down; cleared makes the document clean.
+    virtual void updateChangeCount(int change);
+    bool isDocumentEdited() const { return m_changeCount != 0; }
+
+    // The subclass's reading and writing of the document's bytes.
+    virtual bool readFromFile(const std::filesystem::path& path, const std::string& type) = 0;
+    virtual bool writeToFile(const std::filesystem::path& path, const std::string& type) = 0;
+    // Reads the file and takes it as the document's own.
+    bool openFile(const std::filesystem::path& path, const std::string& type);
+    // Writes to the document's own file (false while untitled); a good write makes the document clean.
+    virtual bool saveDocument();
+    // Writes to another file, which becomes the document's own on success.
+    virtual bool saveDocumentAs(const std::filesystem::path& path);
+
+    void addWindowController(WindowController* pController);
+    void removeWindowController(WindowController* pController);
+    const std::vector<WindowController*>& windowControllers() const { return m_windowControllers; }
+
+    // Leaves the shared controller; the window controllers forget the document.
+    virtual void close();
+
+private:
+    std::filesystem::path m_fileName;
+    std::string m_fileType;
+    int m_changeCount = 0;
+    mutable int m_untitledNumber = 0;
+    bool m_bClosed = false;
+    std::vector<WindowController*> m_windowControllers;
+};
+
+class WindowController : public Responder
+{
+public:
+    WindowController() = default;
+    ~WindowController() override;
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+
+    Document* document() const { return m_pDocument; }
+    // Called by the document as the controller joins or leaves it.
+    virtual void setDocument(Document* pDocument) { m_pDocument = pDocument; }
+
+private:
+    Document* m_pDocument = nullptr;
+};
+
+class DocumentController
+{
+public:
+    static DocumentController& shared();
+
+    const std::vector<Document*>& documents() const { return m_documents; }
+    void addDocument(Document* pDocument);
+    void removeDocument(Document* pDocument);
+    // The document whose window is main; null when none is.
+    Document* currentDocument() const { return m_pCurrent; }
+    void setCurrentDocument(Document* pDocument);
+    // The untitled number the next untitled document takes (1 for the first).
+    int nextUntitledNumber() { return ++m_untitledCount; }
+
+private:
+    std::vector<Document*> m_documents;
+    Document* m_pCurrent = nullptr;
+    int m_untitledCount = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,226 @@
+#include "platform/application/workspace.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+namespace platform
+{
+
+const char* const kWorkspaceWillPowerOffNotification = "NSWorkspaceWillPowerOffNotification";
+
+namespace
+{
+
+// The freedesktop opener that hands a file to the user's default application.
+constexpr char kDefaultOpener[] = "xdg-open";
+
+Workspace::Launcher& CurrentLauncher()
+{
+    static Workspace::Launcher launcher;
+    return launcher;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a file URL's percent escapes decoded; empty when an escape is broken or gives a NUL.
+std::string DecodedPath(const std::string& text)
+{
+    std::string path;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '%')
+        {
+            path += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return std::string();
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+// A file URL names a file of this machine: no host or "localhost", an absolute path that exists.
+bool IsLocalFileURL(const std::string& rest)
+{
+    std::string path = rest;
+    if (rest.rfind("//", 0) == 0)
+    {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string::npos)
+            return false;
+        const std::string host = rest.substr(2, slash - 2);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0)
+            return false;
+        path = rest.substr(slash);
+    }
+    path = path.substr(0, path.find_first_of("?#"));
+    path = DecodedPath(path);
+    std::error_code error;
+    return !path.empty() && path.front() == '/' && std::filesystem::exists(path, error);
+}
+
+// Web URLs need a host: "http:foo" or "https:///x" open nothing.
+bool HasHost(const std::string& rest)
+{
+    if (rest.rfind("//", 0) != 0)
+        return false;
+    const size_t end = rest.find_first_of("/?#", 2);
+    return (end == std::string::npos ? rest.size() : end) > 2;
+}
+
+bool IsURLCharacter(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != 0 &&
+           std::string_view("!$&'()*+,-./:;=?@_~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string Escaped(const std::string& text, std::string_view alsoEscaped)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsURLCharacter(byte) && alsoEscaped.find(c) == std::string_view::npos)
+        {
+            escaped += c;
+            continue;
+        }
+        escaped += '%';
+        escaped += kHex[byte >> 4];
+        escaped += kHex[byte & 0x0F];
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::string addingPercentEscapes(const std::string& text)
+{
+    return Escaped(text, std::string_view());
+}
+
+std::string fileURLWithPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        absolute = path;
+    return "file://" + Escaped(absolute.lexically_normal().string(), "?");
+}
+
+bool Workspace::openURL(const std::string& url)
+{
+    if (std::any_of(url.begin(), url.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
+        return false;
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string scheme = url.substr(0, colon);
+    const std::string rest = url.substr(colon + 1);
+    bool allowed = false;
+    if (strcasecmp(scheme.c_str(), "http") == 0 || strcasecmp(scheme.c_str(), "https") == 0)
+        allowed = HasHost(rest);
+    else if (strcasecmp(scheme.c_str(), "mailto") == 0)
+        allowed = !rest.empty();
+    else if (strcasecmp(scheme.c_str(), "file") == 0)
+        allowed = IsLocalFileURL(rest);
+    if (!allowed)
+        return false;
+    const Launcher& launcher = CurrentLauncher();
+    return launcher ? launcher(kDefaultOpener, {url}) : launch(kDefaultOpener, {url});
+}
+
+bool Workspace::openFile(const std::filesystem::path& file, const std::string& application)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(file, error))
+        return false;
+    const std::string program = application.empty() ? std::string(kDefaultOpener) : application;
+    // "--" is not passed: not every editor knows it, and an absolute path never reads as an option.
+    const std::string path = std::filesystem::absolute(file, error).string();
+    const Launcher& launcher = CurrentLauncher();
+    return launcher ? launcher(program, {path}) : launch(program, {path});
+}
+
+Workspace::Launcher Workspace::setLauncher(Launcher launcher)
+{
+    Launcher previous = std::move(CurrentLauncher());
+    CurrentLauncher() = std::move(launcher);
+    return previous;
+}
+
+bool Workspace::launch(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // The grandchild reports a failed exec through a pipe closed on a successful one.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+    {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0)
+    {
+        // The intermediate child exits at once, so the editor is nobody's zombie.
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+        {
+            close(report[0]);
+            setsid();
+            execvp(argv[0], argv.data());
+            const int code = errno;
+            [[maybe_unused]] const ssize_t written = write(report[1], &code, sizeof code);
+            _exit(127);
+        }
+        _exit(grandchild < 0 ? 1 : 0);
+    }
+    close(report[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    int code = 0;
+    ssize_t got = 0;
+    do
+    {
+        got = read(report[0], &code, sizeof code);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,221 @@
+#include "platform/base/defaults.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+
+namespace platform
+{
+
+namespace
+{
+
+std::string escape(const std::string& s, bool key)
+{
+    std::string out;
+    for (char c : s)
+    {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (key && c == '=')
+            out += "\\=";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+// Splits an escaped line at its first unescaped "=".
+bool parseLine(const std::string& line, std::string& key, std::string& value)
+{
+    std::string* out = &key;
+    bool sawEquals = false;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size())
+        {
+            char e = line[++i];
+            out->push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
+        }
+        else if (c == '=' && !sawEquals)
+        {
+            sawEquals = true;
+            out = &value;
+        }
+        else
+        {
+            out->push_back(c);
+        }
+    }
+    return sawEquals && !key.empty();
+}
+
+} // namespace
+
+UserDefaults::UserDefaults() : m_file(configDirectory() / "Korvanta" / "defaults.conf")
+{
+    load();
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults defaults;
+    return defaults;
+}
+
+void UserDefaults::setFile(const std::filesystem::path& file)
+{
+    // Changes held for the file in use go to it, not to the next one.
+    if (m_bUnsaved)
+        save();
+    m_file = file;
+    load();
+}
+
+namespace
+{
+
+bool storeReachable(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (fs::exists(status))
+        return fs::is_regular_file(status) && FileManager::isWritable(file.parent_path());
+    // The folders are made on the first write: the nearest existing one must take them.
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path())
+    {
+        const fs::file_status folderStatus = fs::status(folder, error);
+        if (fs::exists(folderStatus))
+            return fs::is_directory(folderStatus) && FileManager::isWritable(folder);
+        if (folder == folder.parent_path())
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+void UserDefaults::load()
+{
+    m_values.clear();
+    m_bReachable = storeReachable(m_file);
+    std::ifstream in(m_file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::string key, value;
+        if (parseLine(line, key, value))
+            m_values[key] = value;
+    }
+}
+
+UserDefaults::DeferredSave::DeferredSave()
+{
+    ++standard().m_deferrals;
+}
+
+UserDefaults::DeferredSave::~DeferredSave()
+{
+    UserDefaults& defaults = standard();
+    if (--defaults.m_deferrals == 0 && defaults.m_bUnsaved)
+        defaults.save();
+}
+
+bool UserDefaults::changed()
+{
+    m_bUnsaved = true;
+    return m_deferrals > 0 || save();
+}
+
+bool UserDefaults::save()
+{
+    m_bUnsaved = false;
+    std::string text;
+    for (const auto& [key, value] : m_values)
+        text += escape(key, true) + "=" + escape(value, false) + "\n";
+    FileManager::createDirectory(m_file.parent_path(), true);
+    if (!FileManager::writeAtomically(m_file, text))
+    {
+        logLine("Cannot write the user defaults to " + m_file.string());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+long UserDefaults::integerForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    return it == m_values.end() ? 0 : std::strtol(it->second.c_str(), nullptr, 10);
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    return it == m_values.end() ? 0.0 : std::strtod(it->second.c_str(), nullptr);
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return false;
+    const std::string& v = it->second;
+    if (v == "YES" || v == "yes" || v == "true" || v == "TRUE")
+        return true;
+    return std::strtol(v.c_str(), nullptr, 10) != 0;
+}
+
+bool UserDefaults::setString(const std::string& key, const std::string& value)
+{
+    if (key.empty())
+        return false;
+    // Rewriting the file with nothing new in it would only cost a sync to the disk.
+    const auto [it, inserted] = m_values.try_emplace(key, value);
+    if (!inserted && it->second == value)
+        return true;
+    it->second = value;
+    return changed();
+}
+
+bool UserDefaults::setInteger(const std::string& key, long value)
+{
+    return setString(key, std::to_string(value));
+}
+
+bool UserDefaults::setDouble(const std::string& key, double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return setString(key, buf);
+}
+
+bool UserDefaults::setBool(const std::string& key, bool value)
+{
+    return setString(key, value ? "YES" : "NO");
+}
+
+bool UserDefaults::removeKey(const std::string& key)
+{
+    if (m_values.erase(key) == 0)
+        return true;
+    return changed();
+}
+
+} // namespace platform

@@ -1,0 +1,346 @@
+#include "platform/base/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/base/bundle.h"
+
+namespace platform
+{
+
+namespace
+{
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// Reads XDG_DOCUMENTS_DIR from the user-dirs file: XDG_DOCUMENTS_DIR="$HOME/Documents".
+std::optional<fs::path> userDirsDocuments()
+{
+    std::ifstream in(configDirectory() / "user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0)
+            return homeDirectory() / value.substr(value.size() > 5 && value[5] == '/' ? 6 : 5);
+        if (!value.empty() && value[0] == '/')
+            return fs::path(value);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool FileManager::fileExists(const fs::path& path, bool* isDirectory)
+{
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    bool exists = !ec && fs::exists(st);
+    if (isDirectory)
+        *isDirectory = exists && fs::is_directory(st);
+    return exists;
+}
+
+FileType FileManager::fileType(const fs::path& path)
+{
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(st))
+        return FileType::None;
+    if (fs::is_symlink(st))
+        return FileType::SymbolicLink;
+    if (fs::is_regular_file(st))
+        return FileType::Regular;
+    if (fs::is_directory(st))
+        return FileType::Directory;
+    return FileType::Other;
+}
+
+bool FileManager::isReadable(const fs::path& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
+
+bool FileManager::isWritable(const fs::path& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return access(path.c_str(), W_OK) == 0;
+}
+
+bool FileManager::isDeletable(const fs::path& path)
+{
+    if (fileType(path) == FileType::None)
+        return false;
+    fs::path parent = path.parent_path();
+    if (parent.empty())
+        parent = ".";
+    return access(parent.c_str(), W_OK | X_OK) == 0;
+}
+
+bool FileManager::removeItem(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec &&
+           fileType(path) == FileType::None;
+}
+
+bool FileManager::moveItem(const fs::path& from, const fs::path& to)
+{
+    if (fileType(to) != FileType::None)
+        return false;
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return true;
+    // Across file systems: copy, then remove the source.
+    if (!copyItem(from, to))
+        return false;
+    return removeItem(from);
+}
+
+bool FileManager::copyItem(const fs::path& from, const fs::path& to)
+{
+    if (fileType(to) != FileType::None || fileType(from) == FileType::None)
+        return false;
+    std::error_code ec;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    return !ec;
+}
+
+bool FileManager::createDirectory(const fs::path& path, bool withIntermediates)
+{
+    std::error_code ec;
+    if (withIntermediates)
+    {
+        fs::create_directories(path, ec);
+        return !ec && fs::is_directory(path, ec);
+    }
+    return fs::create_directory(path, ec) && !ec;
+}
+
+std::optional<time_t> FileManager::modificationDate(const fs::path& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtime;
+}
+
+std::optional<time_t> FileManager::creationDate(const fs::path& path)
+{
+#ifdef STATX_BTIME
+    struct statx stx;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &stx) == 0)
+    {
+        if (stx.stx_mask & STATX_BTIME)
+            return time_t(stx.stx_btime.tv_sec);
+        return time_t(stx.stx_ctime.tv_sec);
+    }
+    return std::nullopt;
+#else
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_ctime;
+#endif
+}
+
+std::vector<DirectoryEntry> FileManager::enumerate(const fs::path& folder, bool recursive)
+{
+    std::vector<DirectoryEntry> entries;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return entries;
+    auto add = [&](const fs::directory_entry& e) {
+        entries.push_back({fs::relative(e.path(), folder, ec), fileType(e.path())});
+    };
+    if (recursive)
+    {
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec))
+            add(*it);
+    }
+    else
+    {
+        for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+            add(*it);
+    }
+    return entries;
+}
+
+bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes)
+{
+    fs::path folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+        {
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            return false;
+        }
+        done += size_t(n);
+    }
+    fchmod(fd, 0644);
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+    {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0)
+    {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::FILE* FileManager::openLogForWriting(const fs::path& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    // Emptied only once held, so that a log another writer is using stays whole.
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)
+    {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "w");
+    if (stream == nullptr)
+        ::close(fd);
+    return stream;
+}
+
+fs::path homeDirectory()
+{
+    std::string home = env("HOME");
+    if (!home.empty())
+        return home;
+    if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/";
+}
+
+fs::path temporaryDirectory()
+{
+    std::string tmp = env("TMPDIR");
+    return tmp.empty() ? fs::path("/tmp") : fs::path(tmp);
+}
+
+fs::path userTemporaryDirectory()
+{
+    const uid_t uid = geteuid();
+    fs::path folder = temporaryDirectory() / (Bundle::main().bundleIdentifier() + "." + loginName());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fs::path();
+    // A folder someone else made (or a link planted in its place) is not ours to write in.
+    struct stat st
+    {
+    };
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid ||
+        (st.st_mode & 077) != 0)
+        return fs::path();
+    return folder;
+}
+
+fs::path configDirectory()
+{
+    std::string dir = env("XDG_CONFIG_HOME");
+    return dir.empty() ? homeDirectory() / ".config" : fs::path(dir);
+}
+
+fs::path documentsDirectory()
+{
+    std::string dir = env("XDG_DOCUMENTS_DIR");
+    if (!dir.empty())
+        return dir;
+    if (std::optional<fs::path> p = userDirsDocuments())
+        return *p;
+    return homeDirectory() / "Documents";
+}
+
+fs::path applicationSupportDirectory()
+{
+    std::string dir = env("XDG_DATA_HOME");
+    return dir.empty() ? homeDirectory() / ".local" / "share" : fs::path(dir);
+}
+
+fs::path machineApplicationSupportDirectory()
+{
+    std::string dirs = env("XDG_DATA_DIRS");
+    std::string first = dirs.substr(0, dirs.find(':'));
+    return first.empty() ? fs::path("/usr/local/share") : fs::path(first);
+}
+
+fs::path networkApplicationSupportDirectory()
+{
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    if (dirs == nullptr || *dirs == 0)
+        return fs::path("/usr/share");
+    std::string text(dirs);
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return fs::path();
+    return fs::path(text.substr(colon + 1, text.find(':', colon + 1) - colon - 1));
+}
+
+fs::path applicationsDirectory()
+{
+    return "/usr/bin";
+}
+
+std::string fullUserName()
+{
+    if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_gecos && *pw->pw_gecos)
+    {
+        std::string gecos(pw->pw_gecos);
+        gecos = gecos.substr(0, gecos.find(','));
+        if (!gecos.empty())
+            return gecos;
+    }
+    return loginName();
+}
+
+std::string loginName()
+{
+    if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    std::string user = env("USER");
+    return user.empty() ? std::string("user") : user;
+}
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/printing/printdestination.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace platform
+{
+
+namespace
+{
+
+// The mode a new file gets from the process's umask (mkstemp's 0600 would hide a print from others).
+mode_t NewFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0644;
+}
+
+std::string SystemError(const std::string& what, const std::filesystem::path& path)
+{
+    return what + " \"" + path.string() + "\": " + std::strerror(errno);
+}
+
+struct State
+{
+    std::unique_ptr<PrintDestination> printer;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+bool PdfFileDestination::submit(const PrintJob& job, std::string& error)
+{
+    if (m_path.empty() || m_path.filename().empty())
+    {
+        error = "There is no file to save the document to.";
+        return false;
+    }
+    const std::filesystem::path folder = m_path.has_parent_path() ? m_path.parent_path() : ".";
+    std::string temporary = (folder / ("." + m_path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+    {
+        error = SystemError("Could not write the document to", m_path);
+        return false;
+    }
+    const char* data = job.pdf.data();
+    size_t left = job.pdf.size();
+    bool ok = true;
+    while (ok && left > 0)
+    {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+        {
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+    }
+    ok = ok && fchmod(fd, NewFileMode()) == 0 && fsync(fd) == 0;
+    if (!ok)
+        error = SystemError("Could not write the document to", m_path);
+    if (::close(fd) != 0 && ok)
+    {
+        ok = false;
+        error = SystemError("Could not write the document to", m_path);
+    }
+    if (ok && std::rename(temporary.c_str(), m_path.c_str()) != 0)
+    {
+        ok = false;
+        error = SystemError("Could not save the document as", m_path);
+    }
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+bool CupsPrinterDestination::submit(const PrintJob& job, std::string& error)
+{
+    std::string printer = job.printer;
+    if (printer.empty())
+    {
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        if (dest == nullptr)
+        {
+            error = "There is no default printer.";
+            return false;
+        }
+        printer = dest->name;
+        cupsFreeDests(1, dest);
+    }
+    cups_option_t* options = nullptr;
+    int count = 0;
+    const std::string copies = std::to_string(job.copies < 1 ? 1 : job.copies);
+    count = cupsAddOption("copies", copies.c_str(), count, &options);
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), job.name.c_str(), count, options);
+    bool ok = id > 0;
+    if (ok)
+    {
+        ok = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), id, job.name.c_str(), CUPS_FORMAT_PDF,
+                               1) == HTTP_STATUS_CONTINUE;
+        ok = ok &&
+             cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.data(), job.pdf.size()) == HTTP_STATUS_CONTINUE;
+        // The document is finished even after a failed write, so the job does not hang in the queue.
+        const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
+        ok = ok && finished <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        if (!ok)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
+    }
+    cupsFreeOptions(count, options);
+    if (!ok)
+        error = "The printer \"" + printer + "\" did not take the document: " + cupsLastErrorString();
+    return ok;
+}
+
+std::vector<std::string> CupsPrinterDestination::printerNames() const
+{
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+    {
+        if (dests[i].instance != nullptr)
+            continue;
+        if (dests[i].is_default)
+            names.insert(names.begin(), dests[i].name);
+        else
+            names.emplace_back(dests[i].name);
+    }
+    cupsFreeDests(count, dests);
+    return names;
+}
+
+bool CupsPrinterDestination::imageableBounds(const std::string& printer, Size paper, Rect& bounds) const
+{
+    cups_dest_t* dest =
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.empty() ? nullptr : printer.c_str(), nullptr);
+    if (dest == nullptr)
+        return false;
+    bool found = false;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest))
+    {
+        // CUPS measures in hundredths of a millimetre.
+        const auto toCups = [](double points)
+        { return static_cast<int>(std::lround(points * 2540.0 / 72.0)); };
+        const auto toPoints = [](int hundredths) { return hundredths * 72.0 / 2540.0; };
+        cups_size_t size{};
+        if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, toCups(paper.width), toCups(paper.height),
+                                   CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0)
+        {
+            const double left = toPoints(size.left);
+            const double bottom = toPoints(size.bottom);
+            bounds = {left, bottom, paper.width - left - toPoints(size.right),
+                      paper.height - bottom - toPoints(size.top)};
+            found = !bounds.isEmpty();
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return found;
+}
+
+bool RecordingPrintDestination::imageableBounds(const std::string&, Size paper, Rect& bounds) const
+{
+    if (!m_bHasMargins)
+        return false;
+    bounds = {m_margins.x, m_margins.y, paper.width - m_margins.x - m_margins.width,
+              paper.height - m_margins.y - m_margins.height};
+    return true;
+}
+
+bool RecordingPrintDestination::submit(const PrintJob& job, std::string& error)
+{
+    if (m_bFails)
+    {
+        error = "The printer is out of order.";
+        return false;
+    }
+    m_jobs.push_back(job);
+    return true;
+}
+
+PrintDestination& printerDestination()
+{
+    State& s = state();
+    if (!s.printer)
+        s.printer = std::make_unique<CupsPrinterDestination>();
+    return *s.printer;
+}
+
+std::unique_ptr<PrintDestination> setPrinterDestination(std::unique_ptr<PrintDestination> destination)
+{
+    std::swap(state().printer, destination);
+    return destination;
+}
+
+} // namespace platform

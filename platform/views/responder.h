@@ -1,0 +1,91 @@
+// The responder chain: objects that take actions by selector. A selector is the literal action text
+// ("invokeCommand:", "viewTop:"); each responder class answers through an action table keyed by that
+// text, so command tables, shortcuts and menu validation can hold selectors as data. An action that a
+// responder does not handle goes to its next responder.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace platform
+{
+
+class Event;
+class MenuItem;
+class Responder;
+class ToolbarItem;
+
+// Handlers of one class's actions; the receiver is the responder the action reached.
+using ActionHandler = std::function<void(Responder& receiver, void* sender)>;
+using ActionTable = std::map<std::string, ActionHandler>;
+
+class Responder
+{
+public:
+    virtual ~Responder();
+
+    Responder* nextResponder() const { return m_pNext; }
+    void setNextResponder(Responder* next) { m_pNext = next; }
+
+    // The class's action table; none by default.
+    virtual const ActionTable* actionTable() const { return nullptr; }
+    bool respondsToSelector(const std::string& selector) const;
+    // Runs the handler of this responder; false when it has none.
+    bool performSelector(const std::string& selector, void* sender);
+    // Whether a menu item whose action this responder takes is enabled; yes unless overridden.
+    virtual bool validateMenuItem(MenuItem& item) { return true; }
+    // The same for a toolbar item.
+    virtual bool validateToolbarItem(ToolbarItem& item) { return true; }
+    // The pointer crossed a tracking rectangle this responder owns; unanswered, the event goes up the
+    // chain.
+    virtual void mouseEntered(const Event& event);
+    virtual void mouseExited(const Event& event);
+
+    // Input events. Unanswered, each goes to the next responder; a key that reaches the end of the
+    // chain unanswered is handed to noResponderFor (a beep for key downs).
+    virtual void mouseDown(const Event& event);
+    virtual void mouseUp(const Event& event);
+    virtual void mouseDragged(const Event& event);
+    virtual void mouseMoved(const Event& event);
+    virtual void rightMouseDown(const Event& event);
+    virtual void rightMouseUp(const Event& event);
+    virtual void rightMouseDragged(const Event& event);
+    virtual void otherMouseDown(const Event& event);
+    virtual void otherMouseUp(const Event& event);
+    virtual void otherMouseDragged(const Event& event);
+    virtual void scrollWheel(const Event& event);
+    virtual void keyDown(const Event& event);
+    virtual void keyUp(const Event& event);
+    virtual void flagsChanged(const Event& event);
+    virtual void noResponderFor(const Event& event);
+    // A key with Command (or Control, Option) offered before normal dispatch; true when taken.
+    virtual bool performKeyEquivalent(const Event& event) { return false; }
+
+    // Focus: whether the responder takes key events, and its answers as it gains or loses them.
+    virtual bool acceptsFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder() { return true; }
+    virtual bool resignFirstResponder() { return true; }
+
+    // Sends the action to this responder or the first one up the chain that takes it; false when
+    // none does.
+    bool tryToPerform(const std::string& selector, void* sender);
+
+private:
+    Responder* m_pNext = nullptr;
+};
+
+// The start of the chain that actions without a target go to: the key window's first responder while
+// a window is key (platform/views/window.h keeps the two the same), else what was set here; null when none.
+Responder* firstResponder();
+void setFirstResponder(Responder* responder);
+// The target itself when it takes the action, else the first responder along the chain that does,
+// else the application responder when it does; null when none does.
+Responder* targetForAction(const std::string& selector, Responder* target);
+// Asked for an action after the whole chain declined it, as the application's delegate is (null: none).
+Responder* applicationResponder();
+void setApplicationResponder(Responder* responder);
+// Sends the action to that target; false when nobody takes it.
+bool sendAction(const std::string& selector, Responder* target, void* sender);
+
+} // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/views/screen.h"
+
+#include "platform/application/backend.h"
+#include "platform/base/notifications.h"
+#include "platform/views/window.h"
+
+namespace platform
+{
+
+namespace
+{
+
+struct ScreenList
+{
+    std::vector<Screen> screens;
+    bool bLoaded = false;
+};
+
+ScreenList& screenList()
+{
+    static ScreenList list;
+    return list;
+}
+
+double area(const Rect& r)
+{
+    return r.isEmpty() ? 0.0 : r.width * r.height;
+}
+
+} // namespace
+
+const std::vector<Screen>& Screen::screens()
+{
+    ScreenList& list = screenList();
+    if (!list.bLoaded)
+    {
+        list.screens = backend().screens();
+        list.bLoaded = true;
+    }
+    return list.screens;
+}
+
+void Screen::setScreens(std::vector<Screen> screens)
+{
+    ScreenList& list = screenList();
+    list.screens = std::move(screens);
+    // An empty list asks the backend again (headless: the virtual desktop).
+    list.bLoaded = !list.screens.empty();
+    NotificationCenter::defaultCenter().postNotificationName(
+        kApplicationDidChangeScreenParametersNotification);
+}
+
+const Screen* Screen::mainScreen()
+{
+    if (Window* key = Window::keyWindow())
+    {
+        if (const Screen* screen = key->screen())
+            return screen;
+    }
+    const std::vector<Screen>& all = screens();
+    return all.empty() ? nullptr : &all.front();
+}
+
+const Screen* Screen::screenForRect(Rect rect)
+{
+    const Screen* best = nullptr;
+    double bestArea = 0.0;
+    for (const Screen& screen : screens())
+    {
+        const double a = area(screen.frame().intersection(rect));
+        if (a > bestArea)
+        {
+            bestArea = a;
+            best = &screen;
+        }
+    }
+    return best;
+}
+
+std::vector<Screen> Screen::virtualDesktop()
+{
+    return {Screen({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1.0, String(u"Virtual 1")),
+            Screen({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, 1.0, String(u"Virtual 2"))};
+}
+
+Rect Screen::toTopLeft(Rect cocoaRect)
+{
+    const std::vector<Screen>& all = screens();
+    const double height = all.empty() ? 0.0 : all.front().frame().maxY();
+    return {cocoaRect.x, height - cocoaRect.maxY(), cocoaRect.width, cocoaRect.height};
+}
+
+Rect Screen::fromTopLeft(Rect topLeftRect)
+{
+    // The flip is its own inverse.
+    return toTopLeft(topLeftRect);
+}
+
+} // namespace platform

@@ -1,0 +1,160 @@
+// A table of rows and columns: each column draws its rows with its data cell, the data source tells
+// how many rows there are, a click selects the row under it, and a cell being edited ends by the key
+// that left it (Return moves to the next row, Tab to the next column). Flipped: row 0 at the top.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/views/matrix.h"
+#include "platform/base/string.h"
+#include "platform/views/view.h"
+
+namespace platform
+{
+
+class TableView;
+
+class TableColumn
+{
+public:
+    TableColumn(std::string identifier, double width, std::unique_ptr<Cell> dataCell = nullptr)
+        : m_identifier(std::move(identifier)), m_width(width),
+          m_dataCell(dataCell ? std::move(dataCell) : std::make_unique<Cell>())
+    {
+    }
+    virtual ~TableColumn() = default;
+    const std::string& identifier() const { return m_identifier; }
+    double width() const { return m_width; }
+    void setWidth(double width) { m_width = width; }
+    // The cell that draws a row; the same for every row unless a subclass says otherwise.
+    virtual Cell* dataCellForRow(int row) const { return m_dataCell.get(); }
+
+private:
+    std::string m_identifier;
+    double m_width;
+    std::unique_ptr<Cell> m_dataCell;
+};
+
+class TableDataSource
+{
+public:
+    virtual ~TableDataSource() = default;
+    virtual int numberOfRowsInTableView(TableView& table) = 0;
+    // The value a cell shows, as text; none (Cocoa's nil) by default.
+    virtual std::optional<String> objectValueForTableColumn(TableView& table, const TableColumn& column,
+                                                            int row)
+    {
+        return std::nullopt;
+    }
+};
+
+// What the table asks its owner about the rows the user picks and tells it after.
+class TableViewDelegate
+{
+public:
+    virtual ~TableViewDelegate() = default;
+    // Asked before a click selects the row; a refused row stays as it was.
+    virtual bool tableViewShouldSelectRow(TableView& table, int row) { return true; }
+};
+
+// How an edit ended: the key that left the cell.
+enum TextMovement : int
+{
+    kIllegalTextMovement = 0,
+    kReturnTextMovement = 0x10,
+    kTabTextMovement = 0x11,
+};
+
+class TableView : public View
+{
+public:
+    using View::View;
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+
+    void addTableColumn(std::unique_ptr<TableColumn> column);
+    const std::vector<std::unique_ptr<TableColumn>>& tableColumns() const { return m_columns; }
+    TableDataSource* dataSource() const { return m_pDataSource; }
+    void setDataSource(TableDataSource* source) { m_pDataSource = source; }
+    int numberOfRows() const;
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height) { m_rowHeight = height; }
+    Size intercellSpacing() const { return m_spacing; }
+    void setIntercellSpacing(Size spacing) { m_spacing = spacing; }
+
+    // -1 right of the last column (or left of the first), below the last row (or above the first).
+    int columnAtPoint(Point point) const;
+    int rowAtPoint(Point point) const;
+    Rect rectOfColumn(int column) const;
+    Rect rectOfRow(int row) const;
+    // The cell's frame: its column's part of the row, less the spacing.
+    Rect frameOfCellAtColumn(int column, int row) const;
+
+    TableViewDelegate* delegate() const { return m_pDelegate; }
+    void setDelegate(TableViewDelegate* delegate) { m_pDelegate = delegate; }
+    // Sent to the target by a double click on a row.
+    Responder* target() const { return m_pTarget; }
+    void setTarget(Responder* target) { m_pTarget = target; }
+    const std::string& doubleAction() const { return m_doubleAction; }
+    void setDoubleAction(const std::string& action) { m_doubleAction = action; }
+    // Told after every change of the selected rows, however made (the binding of a controller).
+    void setSelectionObserver(std::function<void()> observer) { m_selectionObserver = std::move(observer); }
+
+    // The row selected last; -1 when none is.
+    int selectedRow() const { return m_selectedRow; }
+    // Selects only that row (none outside the rows).
+    void selectRow(int row) { selectRow(row, false); }
+    // Adds the row to the selection when extending, else selects it alone.
+    void selectRow(int row, bool extendingSelection);
+    void deselectAll();
+    // Exactly these rows (those outside the rows dropped); the last becomes the selected row.
+    void selectRowIndexes(const std::vector<int>& rows);
+    int numberOfSelectedRows() const { return static_cast<int>(m_selectedRows.size()); }
+    // Ascending.
+    std::vector<int> selectedRows() const { return {m_selectedRows.begin(), m_selectedRows.end()}; }
+    bool isRowSelected(int row) const { return m_selectedRows.count(row) != 0; }
+
+    // "copy:": the selected rows on the general pasteboard as text, a tab between the fields of a row
+    // (the data source's values, columns in their order) and a line feed after each row. Nothing, and
+    // the pasteboard kept, without a selected row.
+    const ActionTable* actionTable() const override;
+    void copy(void* sender);
+
+    // Editing: the cell being edited (-1, -1 when none).
+    void editColumn(int column, int row);
+    int editedColumn() const { return m_editedColumn; }
+    int editedRow() const { return m_editedRow; }
+    // The edit ends; Return edits the same column of the next row, Tab the next column, other
+    // movements nothing more.
+    virtual void textDidEndEditing(int movement);
+
+    // Selects the row under the press (none below the last) unless the delegate refuses it; a double
+    // click on a row also sends the double action.
+    void mouseDown(const Event& event) override;
+    void drawRect(Rect dirtyRect) override;
+
+private:
+    void selectionChanged(const std::set<int>& before);
+
+    std::vector<std::unique_ptr<TableColumn>> m_columns;
+    TableViewDelegate* m_pDelegate = nullptr;
+    Responder* m_pTarget = nullptr;
+    std::string m_doubleAction;
+    std::function<void()> m_selectionObserver;
+    TableDataSource* m_pDataSource = nullptr;
+    double m_rowHeight = 17.0;
+    Size m_spacing{3.0, 2.0};
+    int m_selectedRow = -1;
+    std::set<int> m_selectedRows;
+    int m_editedColumn = -1;
+    int m_editedRow = -1;
+};
+
+} // namespace platform
+
+using NSTableView = platform::TableView;

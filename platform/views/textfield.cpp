@@ -1,0 +1,223 @@
+#include "platform/views/textfield.h"
+
+#include <cairo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/text/fonts.h"
+#include "platform/views/window.h"
+
+namespace platform
+{
+
+namespace
+{
+
+// No colour paints black.
+void SetSource(cairo_t* cairo, const ColorRef& color)
+{
+    if (color)
+        color->set(cairo);
+    else
+        cairo_set_source_rgb(cairo, 0.0, 0.0, 0.0);
+}
+
+} // namespace
+
+TextField::TextField(Rect frame) : View(frame) {}
+
+void TextField::setStringValue(const String& value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    setNeedsDisplay(true);
+}
+
+double TextField::floatValue() const
+{
+    if (m_formatter)
+    {
+        String error;
+        const std::optional<double> read = m_formatter->getObjectValue(m_value, error);
+        return read && std::isfinite(*read) ? *read : 0.0;
+    }
+    // Cocoa reads numbers the same in every locale: only the C library's "C" reading will do.
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string text = m_value.utf8();
+    const double value = strtod_l(text.c_str(), nullptr, c);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+int TextField::intValue() const
+{
+    const double value = floatValue();
+    // Out of the int's range the nearest end, never undefined behaviour.
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+void TextField::setFloatValue(double value)
+{
+    if (m_formatter)
+    {
+        if (std::optional<String> text = m_formatter->stringForObjectValue(value))
+        {
+            setStringValue(*text);
+            return;
+        }
+    }
+    setStringValue(String::fromUTF8(formatNumber(value)));
+}
+
+std::string TextField::formatNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "0";
+    // The shortest of %.1g .. %.17g that reads back as the value.
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(c);
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits)
+    {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    uselocale(previous);
+    return text;
+}
+
+void TextField::setEditable(bool editable)
+{
+    m_bEditable = editable;
+    // A field that stops taking typing gives the keyboard back.
+    if (!editable && !m_bSelectable && window() != nullptr && window()->firstResponder() == this)
+        window()->makeFirstResponder(nullptr);
+}
+
+void TextField::setEnabled(bool enabled)
+{
+    if (enabled == m_bEnabled)
+        return;
+    m_bEnabled = enabled;
+    if (!enabled && window() != nullptr && window()->firstResponder() == this)
+        window()->makeFirstResponder(nullptr);
+    setNeedsDisplay(true);
+}
+
+void TextField::setFontSize(double size)
+{
+    if (size <= 0.0 || size == m_fontSize)
+        return;
+    m_fontSize = size;
+    setNeedsDisplay(true);
+}
+
+void TextField::setTextColor(const ColorRef& color)
+{
+    m_textColor = color;
+    setNeedsDisplay(true);
+}
+
+void TextField::setBackgroundColor(const ColorRef& color)
+{
+    m_backgroundColor = color;
+    setNeedsDisplay(true);
+}
+
+void TextField::setDrawsBackground(bool draws)
+{
+    m_bDrawsBackground = draws;
+    setNeedsDisplay(true);
+}
+
+bool TextField::sendAction()
+{
+    return !m_action.empty() && platform::sendAction(m_action, m_pTarget, this);
+}
+
+void TextField::keyDown(const Event& event)
+{
+    const String& characters = event.characters();
+    // Shortcuts (Command, Control) are not typing.
+    if (!m_bEditable || !m_bEnabled || characters.empty() ||
+        (event.modifierFlags() & (kCommandKeyMask | kControlKeyMask)) != 0)
+    {
+        View::keyDown(event);
+        return;
+    }
+    const char16_t key = characters.units()[0];
+    if (key == kCarriageReturnCharacter || key == kEnterCharacter || key == kNewlineCharacter)
+    {
+        sendAction();
+        return;
+    }
+    if (key == kDeleteCharacter || key == kBackspaceCharacter)
+    {
+        std::u16string units = m_value.units();
+        if (!units.empty())
+        {
+            // A character beyond the basic plane goes as a whole.
+            size_t drop = 1;
+            if (units.size() >= 2 && units.back() >= 0xDC00 && units.back() <= 0xDFFF)
+                drop = 2;
+            units.resize(units.size() - drop);
+            setStringValue(String(std::move(units)));
+            textDidChange();
+        }
+        return;
+    }
+    std::u16string typed;
+    for (char16_t unit : characters.units())
+    {
+        // Control characters and the function keys' private-use characters are no text.
+        if (unit < 0x20 || unit == kDeleteCharacter || (unit >= 0xF700 && unit <= 0xF8FF))
+            continue;
+        typed.push_back(unit);
+    }
+    if (typed.empty())
+    {
+        View::keyDown(event);
+        return;
+    }
+    setStringValue(String(m_value.units() + typed));
+    textDidChange();
+}
+
+void TextField::textDidChange()
+{
+    if (m_pDelegate != nullptr)
+        m_pDelegate->controlTextDidChange(*this);
+}
+
+void TextField::drawRect(Rect)
+{
+    cairo_t* cairo = drawingContext();
+    if (cairo == nullptr)
+        return;
+    const Rect area = bounds();
+    if (m_bDrawsBackground)
+    {
+        SetSource(cairo, m_backgroundColor);
+        cairo_rectangle(cairo, area.x, area.y, area.width, area.height);
+        cairo_fill(cairo);
+    }
+    if (m_value.empty())
+        return;
+    const std::shared_ptr<const Font> font = systemFont(m_fontSize);
+    if (!font)
+        return;
+    SetSource(cairo, m_bEnabled ? m_textColor : Color::colorWithCalibratedWhite(0.55, 1.0));
+    drawStringInBox(cairo, m_value.utf8(), *font, area.x + 2.0, area.y, area.width - 2.0, area.height, false);
+}
+
+} // namespace platform

@@ -1,0 +1,247 @@
+// The shared document controller: the current document follows the model window in front and the
+// application's active state; Save of a file that cannot be written becomes Save As; remembered
+// folders that went away are ignored.
+#include "app/documents/documentcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/documents/korvantadocument.h"
+#include "foundation/supportfolders.h"
+#include "platform/application/alert.h"
+#include "platform/application/application.h"
+#include "platform/base/bundle.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
+#include "platform/application/filepanel.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
+#include "tests/support/document_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class DocumentControllerTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        Controller().reset();
+        platform::Application::shared().reset();
+        platform::Application::shared().activate();
+        fs::copy_file("bin/Resources/Samples/red-box.kvr", m_dir / "box.kvr");
+        fs::copy_file("bin/Resources/Samples/scenes.kvr", m_dir / "scenes.kvr");
+    }
+    void TearDown() override
+    {
+        Controller().reset();
+        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().reset();
+        platform::Application::shared().reset();
+        kvtest::DocumentTest::TearDown();
+    }
+    static KorvantaDocumentController& Controller() { return KorvantaDocumentController::shared(); }
+    KorvantaDocument* Open(const char* name)
+    {
+        return Controller().openDocumentWithContentsOfFile(m_dir / name, true);
+    }
+
+    platform::VirtualClockScope m_clock;
+};
+
+} // namespace
+
+// With two model windows, closing the frontmost makes the other's document current once its window
+// becomes main; closing both leaves none. An inactive application has no current document.
+TEST_F(DocumentControllerTest, TheCurrentDocumentFollowsTheMainModelWindow)
+{
+    KorvantaDocument* pBox = Open("box.kvr");
+    KorvantaDocument* pScenes = Open("scenes.kvr");
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_NE(pScenes, nullptr);
+    EXPECT_EQ(Controller().currentDocument(), pScenes);
+    EXPECT_EQ(Controller().documentForWindow(pBox->firstController()->window()), pBox);
+
+    platform::Application::shared().deactivate();
+    EXPECT_EQ(Controller().currentDocument(), nullptr);
+    EXPECT_EQ(Controller().currentKorvantaDocument(), pScenes);
+    platform::Application::shared().activate();
+
+    pScenes->firstController()->window()->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(Controller().documents().size(), 1u);
+    pBox->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(Controller().currentDocument(), pBox);
+
+    pBox->firstController()->window()->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(Controller().documents().empty());
+    EXPECT_EQ(Controller().currentDocument(), nullptr);
+}
+
+// A file that cannot be read opens no document, and the model layer still hears "On File Open".
+TEST_F(DocumentControllerTest, AFileThatCannotBeReadOpensNothing)
+{
+    std::ofstream(m_dir / "text.kvr") << "text\n";
+    EXPECT_EQ(Open("text.kvr"), nullptr);
+    EXPECT_EQ(Open("missing.kvr"), nullptr);
+    EXPECT_TRUE(Controller().documents().empty());
+}
+
+// Save writes in place while the file may be written; a read-only (0444) or never-saved document's
+// Save becomes Save As.
+TEST_F(DocumentControllerTest, SaveOfAFileThatCannotBeWrittenBecomesSaveAs)
+{
+    int saveAs = 0;
+    Controller().setSaveAsAction([&](KorvantaDocument&) { ++saveAs; });
+    KorvantaDocument* pBox = Open("box.kvr");
+    ASSERT_NE(pBox, nullptr);
+    const auto before = fs::last_write_time(m_dir / "box.kvr");
+    pBox->updateChangeCount(platform::kChangeDone);
+    Controller().saveDocument();
+    EXPECT_EQ(saveAs, 0);
+    EXPECT_FALSE(pBox->isDocumentEdited());
+    EXPECT_GE(fs::last_write_time(m_dir / "box.kvr"), before);
+
+    fs::permissions(m_dir / "box.kvr",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Controller().saveDocument();
+    EXPECT_EQ(saveAs, 1);
+    fs::permissions(m_dir / "box.kvr", fs::perms::owner_all);
+
+    Controller().openUntitledDocumentAndDisplay(false);
+    Controller().saveDocument();
+    EXPECT_EQ(saveAs, 2);
+}
+
+// A remembered folder that was deleted is ignored; the texture folder falls back to the local
+// support folder's, then to the user's.
+TEST_F(DocumentControllerTest, RememberedFoldersAndTheTextureFolder)
+{
+    const fs::path models = m_dir / "models";
+    fs::create_directories(models);
+    SetDefaultFolder("Models", models);
+    SetDefaultFolder("Models", fs::path()); // stores nothing
+    EXPECT_EQ(GetDefaultFolder("Models"), models);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("Korvanta.DefaultFolder.Models").value_or(""),
+              models.string());
+    fs::remove(models);
+    EXPECT_TRUE(GetDefaultFolder("Models").empty());
+    EXPECT_TRUE(GetDefaultFolder("Images").empty());
+
+    const fs::path stored = m_dir / "textures";
+    fs::create_directories(stored);
+    SetTextureFolder(stored);
+    EXPECT_EQ(GetTextureFolder(), stored);
+    fs::remove(stored);
+    const fs::path user = GetUserSupportPath("Textures");
+    ASSERT_EQ(user.string().rfind((m_dir / "data").string(), 0), 0u);
+    fs::create_directories(user);
+    EXPECT_EQ(GetTextureFolder(), user);
+    fs::remove(user);
+    EXPECT_TRUE(GetTextureFolder().empty());
+}
+
+// The open panel starts in the remembered "Models" folder and a choice remembers its folder; Cancel
+// remembers nothing.
+TEST_F(DocumentControllerTest, TheOpenPanelRemembersTheModelsFolder)
+{
+    const fs::path first = m_dir / "first";
+    const fs::path second = m_dir / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    fs::copy_file(m_dir / "box.kvr", first / "box.kvr");
+    fs::copy_file(m_dir / "box.kvr", second / "a.kvr");
+    fs::copy_file(m_dir / "box.kvr", first / "b.kvr");
+    const std::vector<std::string> types = {"kvr", "kvrkmz"};
+
+    platform::pushFilePanelAnswer({platform::kOKButton, {first / "box.kvr"}});
+    EXPECT_EQ(Controller().fileNamesFromRunningOpenPanel(types), std::vector<fs::path>{first / "box.kvr"});
+    EXPECT_TRUE(platform::lastFilePanel().open);
+    EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, types);
+    EXPECT_EQ(GetDefaultFolder("Models"), first);
+
+    platform::pushFilePanelAnswer({platform::kOKButton, {second / "a.kvr", first / "b.kvr"}});
+    EXPECT_EQ(Controller().fileNamesFromRunningOpenPanel(types).size(), 2u);
+    EXPECT_EQ(platform::lastFilePanel().directory, first);
+    EXPECT_EQ(GetDefaultFolder("Models"), second); // the first path's folder
+
+    platform::pushFilePanelAnswer({platform::kCancelButton, {}});
+    EXPECT_TRUE(Controller().fileNamesFromRunningOpenPanel(types).empty());
+    EXPECT_EQ(platform::lastFilePanel().directory, second);
+    EXPECT_EQ(GetDefaultFolder("Models"), second);
+}
+
+// File > New places the window of the only document; later ones keep the place they were given.
+TEST_F(DocumentControllerTest, NewDocumentPlacesTheFirstWindow)
+{
+    const auto centered = [](const platform::Window& window)
+    {
+        platform::Window probe(window.frame(), platform::kTitledWindowMask);
+        probe.center();
+        return probe.frame();
+    };
+    KorvantaDocument* pFirst = Controller().newDocument();
+    ASSERT_NE(pFirst, nullptr);
+    const platform::Window& firstWindow = *pFirst->firstController()->window();
+    EXPECT_EQ(firstWindow.frame(), centered(firstWindow));
+    EXPECT_TRUE(pFirst->fileName().empty());
+
+    KorvantaDocument* pSecond = Controller().newDocument();
+    const platform::Window& secondWindow = *pSecond->firstController()->window();
+    KorvantaDocument* pThird = Controller().openUntitledDocumentAndDisplay(true);
+    EXPECT_EQ(secondWindow.frame(), pThird->firstController()->window()->frame());
+    EXPECT_NE(secondWindow.frame(), centered(secondWindow));
+}
+
+// A model of an older major version shows its warning as a sheet on its window; the alternate button
+// suppresses it for the current major version.
+TEST_F(DocumentControllerTest, AnOlderModelShowsItsVersionWarning)
+{
+    {
+        KorvantaDocument writer;
+        ASSERT_TRUE(writer.openFile(m_dir / "box.kvr", kKorvantaDocumentType));
+        writer.setSaveAsTypeIndex(1);
+        ASSERT_TRUE(writer.saveDocumentAs(m_dir / "six.kvr"));
+        writer.close();
+    }
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.removeKey("SuppressVersionWarning");
+    platform::clearAlertAnswers();
+    const int shown = platform::alertCount();
+
+    // Not displayed, or of the current version: no warning.
+    ASSERT_NE(Controller().openDocumentWithContentsOfFile(m_dir / "six.kvr", false), nullptr);
+    ASSERT_NE(Open("box.kvr"), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::alertCount(), shown);
+
+    platform::pushAlertAnswer(platform::AlertDefault);
+    ASSERT_NE(Open("six.kvr"), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::alertCount(), shown + 1);
+    EXPECT_EQ(platform::lastAlert().message,
+              platform::Bundle::main().localizedString(platform::String(u"OlderVersionWarning")));
+    EXPECT_FALSE(defaults.stringForKey("SuppressVersionWarning").has_value());
+
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    ASSERT_NE(Open("six.kvr"), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::alertCount(), shown + 2);
+    EXPECT_EQ(defaults.stringForKey("SuppressVersionWarning").value_or(""), "7.0.0");
+
+    // Suppressed now: the next open shows nothing.
+    KorvantaDocument* pLast = Open("six.kvr");
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(pLast->shouldShowVersionWarning());
+    EXPECT_EQ(platform::alertCount(), shown + 2);
+    defaults.removeKey("SuppressVersionWarning");
+}

@@ -1,0 +1,692 @@
+#include "app/documents/korvantadocument.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/documentglue.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/documents/templatemanager.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "platform/application/alert.h"
+#include "platform/application/application.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
+#include "platform/application/filepanel.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
+#include "tests/support/document_helpers.h"
+#include "tests/support/recordingview_helpers.h"
+#include "tools/document/edittexturehelper.h"
+#include "view/document/preferences.h"
+#include "view/toolmanager.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr double kMinute = 60.0;
+
+class AutosaveTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        Doc()->Activate();
+        BuildIn(Doc()->GetModel());
+        m_pEdge = E(P(0, 0, 0), P(1, 0, 0));
+    }
+    void TearDown() override
+    {
+        m_pDocument.reset();
+        platform::RunLoop::main().reset();
+        SetAutoSave(true);
+        kvtest::DocumentTest::TearDown();
+    }
+
+    CMacKorvantaDoc* Doc() { return m_pDocument->GetDoc(); }
+    // One committed change of the document's model.
+    void Change(CMacKorvantaDoc* pDoc, CEdge* pEdge)
+    {
+        pDoc->GetUndoManager()->StartOperation(21379);
+        pEdge->SetSoftAndSmooth(!pEdge->IsSoft(), false);
+        pDoc->GetUndoManager()->CommitOperation(0);
+    }
+    void Change() { Change(Doc(), m_pEdge); }
+    void SetAutoSave(bool bOn)
+    {
+        platform::UserDefaults::standard().setString("Korvanta.Preferences.AutoSave", bOn ? "YES" : "NO");
+        Preferences::Load();
+    }
+    fs::path AutosaveFolder() { return m_dir / "data" / "Korvanta" / "Autosave"; }
+    std::u16string List() { return std::u16string(GetProfileString(u"AutoSave", u"AutoSaveFile", u"")); }
+    std::u16string U(const fs::path& path)
+    {
+        return std::u16string(static_cast<LPCTSTR>(CString(path.string().c_str())));
+    }
+    fs::file_time_type WriteTime(const fs::path& path) { return fs::last_write_time(path); }
+
+    platform::VirtualClockScope m_clock;
+    std::unique_ptr<KorvantaDocument> m_pDocument;
+    CEdge* m_pEdge = nullptr;
+};
+
+TEST_F(AutosaveTest, ChangesWhileTheTimerRunsAreWrittenOnceAtItsEnd)
+{
+    const fs::path file = AutosaveFolder() / "AutoSave_Untitled.kvr";
+    Change();
+    EXPECT_TRUE(m_pDocument->hasAutosaveTimer());
+    platform::RunLoop::main().advance(4 * kMinute);
+    Change();
+    platform::RunLoop::main().advance(kMinute - 1);
+    EXPECT_FALSE(fs::exists(file));
+    platform::RunLoop::main().advance(1);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(List(), U(file));
+    EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
+
+    // Nothing changed since: no second write.
+    fs::remove(file);
+    platform::RunLoop::main().advance(20 * kMinute);
+    EXPECT_FALSE(fs::exists(file));
+
+    // The autosaved file reads back as a model.
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    KorvantaDocument reopened;
+    EXPECT_TRUE(reopened.GetDoc()->OpenFile(CString(file.string().c_str())));
+}
+
+TEST_F(AutosaveTest, ASavedDocumentAutosavesBesideItAndAGoodSaveDiscards)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    const fs::path autosave = m_dir / "AutoSave_house.kvr";
+    ASSERT_TRUE(fs::exists(autosave));
+    EXPECT_EQ(List(), U(autosave));
+
+    ASSERT_TRUE(m_pDocument->saveDocument());
+    EXPECT_FALSE(fs::exists(autosave));
+    EXPECT_EQ(List(), u"");
+    EXPECT_TRUE(Doc()->GetAutoSavePath().IsEmpty());
+}
+
+// A revert reads the file again and tells the window side, with the document as the sender; the
+// application's own centre does not carry the window side's name.
+TEST_F(AutosaveTest, RevertTellsTheWindowSideFromTheDocument)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    std::vector<const void*> senders;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, [&](const platform::Notification& n) { senders.push_back(n.object); }, "ModelDidRevert");
+    struct ModelCentre : IObserver
+    {
+        void OnNotify(const char*, void*) override { ++posts; }
+        int posts = 0;
+    } modelCentre;
+    CNotificationCenter::GetInstance()->AddObserver("ModelDidRevert", &modelCentre);
+
+    EXPECT_TRUE(m_pDocument->revertToSaved());
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(&modelCentre));
+    EXPECT_EQ(senders, std::vector<const void*>{m_pDocument.get()});
+    EXPECT_EQ(modelCentre.posts, 0);
+}
+
+TEST_F(AutosaveTest, ASecondUntitledDocumentTakesTheNextNumber)
+{
+    KorvantaDocument second;
+    CEdge* pOther = nullptr;
+    {
+        BuildIn(second.GetDoc()->GetModel());
+        pOther = E(P(0, 0, 0), P(2, 0, 0));
+    }
+    Change();
+    second.GetDoc()->Activate();
+    Change(second.GetDoc(), pOther);
+    platform::RunLoop::main().advance(5 * kMinute);
+    const fs::path first = AutosaveFolder() / "AutoSave_Untitled.kvr";
+    const fs::path next = AutosaveFolder() / "AutoSave_Untitled_1.kvr";
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(next));
+    EXPECT_EQ(List(), U(first) + u";" + U(next));
+
+    // Dropping the first entry leaves its ";" and the second one still found.
+    m_pDocument->close();
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(List(), u";" + U(next));
+    EXPECT_EQ(second.GetDoc()->FindAutoSaveFile(nullptr), CString(next.string().c_str()));
+    EXPECT_EQ(List(), u"");
+}
+
+TEST_F(AutosaveTest, EntriesCompareWholeAndSemicolonsLeaveTheName)
+{
+    // A listed path that merely contains the candidate does not take its name.
+    const fs::path longer = AutosaveFolder() / "AutoSave_Untitled.kvr.old";
+    WriteProfileString(u"AutoSave", u"AutoSaveFile", CString(longer.string().c_str()));
+    EXPECT_EQ(Doc()->BuildAutoSavePath(),
+              CString((AutosaveFolder() / "AutoSave_Untitled.kvr").string().c_str()));
+
+    Doc()->GetModel()->m_title = CString(u"plan;b.KVR");
+    EXPECT_EQ(Doc()->BuildAutoSavePath(),
+              CString((AutosaveFolder() / "AutoSave_plan_b.kvr").string().c_str()));
+}
+
+TEST_F(AutosaveTest, AFireDuringAnOpenOperationWritesAtItsCommit)
+{
+    const fs::path file = AutosaveFolder() / "AutoSave_Untitled.kvr";
+    Change();
+    Doc()->GetUndoManager()->StartOperation(21379);
+    m_pEdge->SetSoftAndSmooth(false, true);
+    platform::RunLoop::main().advance(5 * kMinute);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(Doc()->IsAutoSavePending());
+    Doc()->GetUndoManager()->CommitOperation(0);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(Doc()->IsAutoSavePending());
+    // The commit was a change: the timer runs again.
+    EXPECT_TRUE(m_pDocument->hasAutosaveTimer());
+}
+
+TEST_F(AutosaveTest, AutosaveOffWritesNothing)
+{
+    SetAutoSave(false);
+    Change();
+    EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
+    platform::RunLoop::main().advance(30 * kMinute);
+    EXPECT_FALSE(fs::exists(AutosaveFolder() / "AutoSave_Untitled.kvr"));
+    EXPECT_EQ(List(), u"");
+}
+
+TEST_F(AutosaveTest, DisableAutoSaveLeavesCommittedChangesStartingTheTimer)
+{
+    platform::UserDefaults::standard().setBool("DisableAutoSave", true);
+    KorvantaDocument document;
+    EXPECT_FALSE(document.GetDoc()->IsAutoSaveAllowed());
+    document.GetDoc()->Activate();
+    BuildIn(document.GetDoc()->GetModel());
+    CEdge* pEdge = E(P(0, 0, 0), P(3, 0, 0));
+    Change(document.GetDoc(), pEdge);
+    EXPECT_TRUE(document.hasAutosaveTimer());
+    document.stopAutosaveTimer();
+    document.GetDoc()->Undo();
+    EXPECT_FALSE(document.hasAutosaveTimer());
+}
+
+TEST(KorvantaControllerTest, ViewsOfAModelAreFoundAndRedrawn)
+{
+    platform::VirtualClockScope clock;
+    KorvantaDocument document;
+    KorvantaDocument other;
+    kvtest::RecordingView view;
+    kvtest::RecordingView otherView;
+    KorvantaController controller;
+    KorvantaController otherController;
+    // A view's controller is found through the view's model.
+    view.SetModel(document.GetModel());
+    otherView.SetModel(other.GetModel());
+    controller.setView(&view);
+    otherController.setView(&otherView);
+    document.addWindowController(&controller);
+    other.addWindowController(&otherController);
+
+    EXPECT_EQ(FindViewForModel(document.GetModel()), &view);
+    EXPECT_EQ(KorvantaController::controllerForView(&otherView), &otherController);
+    controller.windowDidBecomeMain();
+    EXPECT_EQ(CKorvantaModel::GetActiveModel(), document.GetModel());
+    EXPECT_EQ(FindKorvantaDocumentForModel(nullptr), &document);
+    EXPECT_EQ(platform::DocumentController::shared().currentDocument(), &document);
+
+    const int before = view.log.Count("Invalidate");
+    const int otherBefore = otherView.log.Count("Invalidate");
+    InvalidateModelViews(document.GetModel());
+    EXPECT_EQ(view.log.Count("Invalidate"), before + 1);
+    EXPECT_EQ(otherView.log.Count("Invalidate"), otherBefore);
+    CToolManager::SetCurrent(nullptr);
+    CKorvantaModel::SetActiveModel(nullptr);
+}
+
+// ---- documents and their files
+
+class DocumentFileTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        KorvantaDocumentController::shared().reset();
+        platform::Application::shared().reset();
+        platform::Application::shared().activate();
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        m_pDocument->GetDoc()->Activate();
+        BuildIn(m_pDocument->GetModel());
+        E(P(0, 0, 0), P(1, 0, 0));
+    }
+    void TearDown() override
+    {
+        m_pDocument.reset();
+        KorvantaDocumentController::shared().reset();
+        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().reset();
+        platform::Application::shared().reset();
+        CVersionInfo::SetFileVersion(7000);
+        kvtest::DocumentTest::TearDown();
+    }
+
+    // The major version of the file as read back.
+    int MajorVersionOf(const fs::path& path)
+    {
+        auto* pModel = new CKorvantaModel;
+        EXPECT_TRUE(pModel->LoadFile(CString(path.string().c_str())));
+        const int major = pModel->GetVersion().m_major;
+        pModel->Release();
+        return major;
+    }
+
+    platform::VirtualClockScope m_clock;
+    std::unique_ptr<KorvantaDocument> m_pDocument;
+};
+
+// An observer of the model layer's notifications, in the order they come.
+struct NameLog : IObserver
+{
+    explicit NameLog(std::initializer_list<const char*> names) : m_names(names)
+    {
+        for (const char* name : m_names)
+            CNotificationCenter::GetInstance()->AddObserver(name, this);
+    }
+    ~NameLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char* name, void*) override { log.push_back(name); }
+    std::vector<const char*> m_names;
+    std::vector<std::string> log;
+};
+
+TEST_F(DocumentFileTest, TitlesOfFilesAndOfAnUntitledDocument)
+{
+    EXPECT_EQ(m_pDocument->title().utf8(), "untitled");
+    const struct
+    {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/models/Box.KVR", "Box"},
+        {"/models/box.kvr", "box"},
+        {"/models/house.kvrkmz", "house.kvrkmz"},
+        {"/models/notes.kvr.txt", "notes.kvr.txt"},
+        {"/models/.kvr", ""},
+        {"kvr", "kvr"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayNameOfPath(c.path).utf8(), c.title) << c.path;
+}
+
+// The file version of a save comes from the save panel's choice, which stays until the panel is
+// prepared again; a document that never showed the panel writes the current version.
+TEST_F(DocumentFileTest, SaveAsChoiceStaysForLaterSaves)
+{
+    const fs::path first = m_dir / "first.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(first));
+    EXPECT_EQ(MajorVersionOf(first), 7);
+
+    const fs::path old = m_dir / "old.kvr";
+    m_pDocument->prepareSavePanel();
+    m_pDocument->setSaveAsTypeIndex(3);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(old));
+    EXPECT_EQ(MajorVersionOf(old), 4);
+    fs::remove(old);
+    ASSERT_TRUE(m_pDocument->saveDocument());
+    EXPECT_EQ(MajorVersionOf(old), 4);
+    EXPECT_FALSE(m_pDocument->isDocumentEdited());
+
+    ASSERT_TRUE(m_pDocument->writeToCurrentFile(old, kKorvantaDocumentType));
+    EXPECT_EQ(MajorVersionOf(old), 7);
+    m_pDocument->prepareSavePanel();
+    ASSERT_TRUE(m_pDocument->saveDocument());
+    EXPECT_EQ(MajorVersionOf(old), 7);
+
+    const int versions[][2] = {{0, 7000}, {1, 6000}, {2, 5000}, {3, 4000}, {4, 3000}, {5, 7000}, {-1, 7000}};
+    for (const auto& v : versions)
+        EXPECT_EQ(FileVersionForSaveAsIndex(v[0]), v[1]) << v[0];
+}
+
+// The save panel opens in the remembered "Models" folder, with the custom icon check as the user left
+// it and the current file version chosen.
+TEST_F(DocumentFileTest, TheSavePanelStartsWhereModelsWereKept)
+{
+    const fs::path models = m_dir / "models";
+    fs::create_directories(models);
+    SetDefaultFolder(kModelsFolder, models);
+    m_pDocument->onCustomIconChecked(true);
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("CreateCustomIcon"));
+
+    KorvantaDocument other;
+    platform::SavePanel panel;
+    other.setSaveAsTypeIndex(2);
+    other.prepareSavePanel(&panel);
+    EXPECT_EQ(panel.directory(), models);
+    EXPECT_TRUE(other.customIconChecked());
+    EXPECT_EQ(other.saveAsTypeIndex(), 0);
+
+    m_pDocument->onCustomIconChecked(false);
+    fs::remove(models); // a remembered folder that went away is not offered
+    other.prepareSavePanel(&panel);
+    EXPECT_TRUE(panel.directory().empty());
+    EXPECT_FALSE(other.customIconChecked());
+    other.close();
+}
+
+// Saved under another name the model becomes another model: new GUID, no "ModelID"; saving under
+// the same name keeps both.
+TEST_F(DocumentFileTest, ARenameGivesANewGuidAndDropsTheModelId)
+{
+    CKorvantaModel* pModel = m_pDocument->GetModel();
+    pModel->GetRootComponent()->SetModelID(u"3dw-123");
+    NameLog names({"Model Name Changed"});
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(m_dir / "a.kvr"));
+    const CGuid first = pModel->GetGuid();
+    EXPECT_EQ(pModel->GetRootComponent()->GetModelID(), CString(u"3dw-123")); // a first name
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(m_dir / "a.kvr"));
+    EXPECT_EQ(pModel->GetGuid(), first);
+    EXPECT_EQ(pModel->GetRootComponent()->GetModelID(), CString(u"3dw-123"));
+    EXPECT_EQ(m_pDocument->title().utf8(), "a");
+
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(m_dir / "b.kvr"));
+    EXPECT_NE(pModel->GetGuid(), first);
+    EXPECT_TRUE(pModel->GetRootComponent()->GetModelID().IsEmpty());
+    EXPECT_EQ(m_pDocument->title().utf8(), "b");
+    EXPECT_EQ(names.log.size(), 3u);
+}
+
+// A model of an older major file version sets the warning unless the user suppressed it for the
+// current one; a text that does not read as a version suppresses it too.
+TEST_F(DocumentFileTest, OlderFilesSetTheVersionWarning)
+{
+    const fs::path six = m_dir / "six.kvr";
+    const fs::path seven = m_dir / "seven.kvr";
+    m_pDocument->setSaveAsTypeIndex(1);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(six));
+    m_pDocument->setSaveAsTypeIndex(0);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(seven));
+    auto& defaults = platform::UserDefaults::standard();
+    const struct
+    {
+        const char* suppressed; // null: not stored
+        fs::path file;
+        bool warning;
+    } cases[] = {
+        {nullptr, six, true}, {"7.0.0", six, false}, {"6.9.9", six, true},    {"8.1.0", six, false},
+        {"x", six, true},     {"soon", six, false},  {nullptr, seven, false},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.suppressed)
+            defaults.setString("SuppressVersionWarning", c.suppressed);
+        else
+            defaults.removeKey("SuppressVersionWarning");
+        KorvantaDocument document;
+        ASSERT_TRUE(document.openFile(c.file, kKorvantaDocumentType));
+        EXPECT_EQ(document.shouldShowVersionWarning(), c.warning)
+            << (c.suppressed ? c.suppressed : "(none)") << " " << c.file.filename();
+        document.close();
+    }
+    defaults.removeKey("SuppressVersionWarning");
+    m_pDocument->verWarningEnd(1);
+    EXPECT_FALSE(defaults.hasKey("SuppressVersionWarning"));
+    m_pDocument->verWarningEnd(0);
+    EXPECT_EQ(defaults.stringForKey("SuppressVersionWarning").value_or(""), "7.0.0");
+}
+
+// A KMZ package answers at once; its import comes on the next turn, into a new untitled document.
+TEST_F(DocumentFileTest, KmzAnswersAtOnceAndImportsOnTheNextTurn)
+{
+    std::vector<fs::path> imported;
+    KorvantaDocument::kmzImporter() = [&](const fs::path& path) { imported.push_back(path); };
+    const fs::path package = m_dir / "site.kvrkmz";
+    EXPECT_TRUE(m_pDocument->readFromFile(package, kKorvantaKmzType));
+    EXPECT_TRUE(imported.empty());
+    ASSERT_EQ(KorvantaDocumentController::shared().documents().size(), 1u);
+    KorvantaDocument* pNew = KorvantaDocumentController::shared().documents()[0];
+    EXPECT_EQ(pNew->fileType(), kKorvantaKmzType);
+    EXPECT_TRUE(pNew->isEmpty());
+    EXPECT_EQ(KorvantaDocumentController::shared().currentDocument(), pNew);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(imported, std::vector<fs::path>{package});
+    KorvantaDocument::kmzImporter() = [](const fs::path&) {};
+}
+
+TEST_F(DocumentFileTest, RevertPostsModelDidRevertThenOnFileOpen)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    E(P(0, 0, 0), P(0, 1, 0));
+    // The revert is the window side's news, the open the model layer's: one log in their order.
+    NameLog names({"On File Open", "On File New"});
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, [&](const platform::Notification& n) { names.log.push_back(n.name); }, "ModelDidRevert");
+    ASSERT_TRUE(m_pDocument->revertToSaved());
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(names.log, (std::vector<std::string>{"ModelDidRevert", "On File Open"}));
+}
+
+// Loading and failing: "willLoadModel" and "didLoadModel" come around every read, even a failed one.
+TEST_F(DocumentFileTest, LoadNotificationsComeAroundEveryRead)
+{
+    std::vector<std::string> posted;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {"willLoadModel", "didLoadModel"})
+        center.addObserver(
+            this, [&](const platform::Notification& n) { posted.push_back(n.name); }, name);
+    const fs::path text = m_dir / "text.kvr";
+    std::ofstream(text) << "not a model\n";
+    platform::pushAlertAnswer(platform::AlertDefault);
+    KorvantaDocument document;
+    EXPECT_FALSE(document.openFile(text, kKorvantaDocumentType));
+    EXPECT_EQ(platform::lastAlert().message.utf8(), "This file is not a Korvanta model.");
+    EXPECT_EQ(posted, (std::vector<std::string>{"willLoadModel", "didLoadModel"}));
+    center.removeObserver(this);
+}
+
+// Closing detaches the tool manager from the model window and leaves the controller; the window
+// goes too.
+TEST_F(DocumentFileTest, CloseDetachesTheToolManager)
+{
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    KorvantaController* pController = pDocument->firstController();
+    ASSERT_NE(pController, nullptr);
+    EXPECT_EQ(pController->toolManager(), pDocument->GetDoc()->GetToolManager());
+    ASSERT_NE(pController->window(), nullptr);
+    EXPECT_EQ(pController->window()->title().utf8(), "untitled - Korvanta");
+    EXPECT_TRUE(pController->window()->isVisible());
+    pDocument->close();
+    EXPECT_EQ(pController->toolManager(), nullptr);
+    EXPECT_FALSE(pController->window()->isVisible());
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+    EXPECT_EQ(KorvantaDocumentController::shared().currentDocument(), nullptr);
+    platform::RunLoop::main().runUntilIdle(); // destroyed now
+
+    // Without a window controller the assertion is printed and the close goes on.
+    testing::internal::CaptureStderr();
+    m_pDocument->close();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("controller != nil"), std::string::npos);
+    EXPECT_TRUE(m_pDocument->isEmpty());
+}
+
+TEST_F(DocumentFileTest, ASecondAutosaveTimerKeepsTheFirst)
+{
+    m_pDocument->startAutosaveTimer(60);
+    const platform::RunLoop::Id first = m_pDocument->autosaveTimer();
+    const double due = platform::RunLoop::main().fireDate(first);
+    platform::RunLoop::main().advance(30);
+    m_pDocument->startAutosaveTimer(60);
+    EXPECT_EQ(m_pDocument->autosaveTimer(), first);
+    EXPECT_EQ(platform::RunLoop::main().fireDate(first), due);
+    m_pDocument->stopAutosaveTimer();
+    EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
+    EXPECT_FALSE(platform::RunLoop::main().isTimerValid(first));
+}
+
+} // namespace
+
+namespace
+{
+
+// Becoming main checks the document's edited picture files: a record whose file went is dropped.
+TEST_F(DocumentFileTest, BecomingMainChecksEditedPictureFiles)
+{
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), nullptr);
+    pDocument->firstController()->windowDidBecomeMain(); // no monitor: nothing to check
+    EditTextureFileMonitor* pMonitor = pDocument->GetDoc()->GetEditTextureMonitor(true);
+    ASSERT_NE(pMonitor, nullptr);
+    EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), pMonitor);
+    const fs::path picture = m_dir / "Brick.png";
+    std::ofstream(picture) << "picture";
+    ASSERT_TRUE(pMonitor->AddFile(CString(picture.string().c_str()), nullptr));
+    pDocument->firstController()->windowDidBecomeMain();
+    EXPECT_EQ(pMonitor->GetFileCount(), 1);
+    fs::remove(picture);
+    platform::Window other(platform::Rect{0, 0, 50, 50}, platform::kTitledWindowMask);
+    other.makeKeyAndOrderFront(nullptr);
+    pDocument->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(pMonitor->GetFileCount(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+struct CloseAnswerLog
+{
+    int answers = 0;
+    bool bShouldClose = false;
+    KorvantaDocument::CloseAnswer Answer()
+    {
+        return [this](KorvantaDocument*, bool bShould)
+        {
+            ++answers;
+            bShouldClose = bShould;
+        };
+    }
+};
+
+} // namespace
+
+// A document the user has not changed may close at once; a changed one asks first, and only the
+// answers that let it close close its core document.
+TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
+{
+    const fs::path file = m_dir / "asked.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    int saveAs = 0;
+    KorvantaDocumentController::shared().setSaveAsAction([&](KorvantaDocument&) { ++saveAs; });
+    platform::clearAlertAnswers();
+    const struct
+    {
+        const char* what;
+        bool bTitled;
+        int answer;
+        bool bShouldClose;
+        bool bSaved;
+        int saveAs;
+    } cases[] = {
+        {"Cancel", true, platform::AlertOther, false, false, 0},
+        {"Don't Save", true, platform::AlertAlternate, true, false, 0},
+        {"Save", true, platform::AlertDefault, true, true, 0},
+        {"Save of an untitled document", false, platform::AlertDefault, false, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        saveAs = 0;
+        KorvantaDocument document;
+        if (c.bTitled)
+            ASSERT_TRUE(document.openFile(file, kKorvantaDocumentType));
+        BuildIn(document.GetModel());
+        E(P(0, 0, 0), P(0, 5, 0));
+        document.updateChangeCount(platform::kChangeDone);
+        const auto before = fs::last_write_time(file);
+        fs::last_write_time(file, before - std::chrono::hours(1));
+        const int shown = platform::alertCount();
+        platform::pushAlertAnswer(c.answer);
+        CloseAnswerLog log;
+        document.canCloseDocument(log.Answer());
+        EXPECT_EQ(log.answers, 0); // the answer comes from the run loop
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(platform::alertCount(), shown + 1);
+        EXPECT_NE(platform::lastAlert().message.utf8().find(document.title().utf8()), std::string::npos);
+        EXPECT_EQ(log.answers, 1);
+        EXPECT_EQ(log.bShouldClose, c.bShouldClose);
+        EXPECT_EQ(document.GetModel()->GetRootComponent()->IsEmpty(), c.bShouldClose);
+        EXPECT_EQ(fs::last_write_time(file) != before - std::chrono::hours(1), c.bSaved);
+        EXPECT_EQ(saveAs, c.saveAs);
+        document.close();
+    }
+
+    // Unchanged: no question, the answer at once.
+    KorvantaDocument clean;
+    const int shown = platform::alertCount();
+    CloseAnswerLog log;
+    clean.canCloseDocument(log.Answer());
+    EXPECT_EQ(log.answers, 1);
+    EXPECT_TRUE(log.bShouldClose);
+    EXPECT_EQ(platform::alertCount(), shown);
+    clean.close();
+
+    // A document that goes while the question is open hears no answer.
+    CloseAnswerLog lost;
+    {
+        KorvantaDocument gone;
+        gone.updateChangeCount(platform::kChangeDone);
+        platform::pushAlertAnswer(platform::AlertAlternate);
+        gone.canCloseDocument(lost.Answer());
+        gone.close();
+    }
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(lost.answers, 0);
+    KorvantaDocumentController::shared().setSaveAsAction(nullptr);
+}
+
+// The close button of an edited model window asks; the window closes only when the user lets it.
+TEST_F(DocumentFileTest, TheCloseButtonOfAnEditedWindowAsks)
+{
+    const fs::path file = m_dir / "window.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    auto& controller = KorvantaDocumentController::shared();
+    KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(file, true);
+    ASSERT_NE(pDocument, nullptr);
+    pDocument->updateChangeCount(platform::kChangeDone);
+    platform::Window* pWindow = pDocument->firstController()->window();
+    platform::clearAlertAnswers();
+
+    platform::pushAlertAnswer(platform::AlertOther);
+    pWindow->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(pWindow->isVisible());
+    EXPECT_EQ(controller.documents().size(), 1u);
+
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    pWindow->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(controller.documents().empty());
+}

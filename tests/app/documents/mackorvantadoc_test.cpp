@@ -1,0 +1,327 @@
+#include "app/documents/mackorvantadoc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/colors/korvantacolor.h"
+#include "app/documents/korvantadocument.h"
+#include "model/components/component.h"
+#include "model/entity/selectionset.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/undo/undomanager.h"
+#include "platform/application/alert.h"
+#include "platform/base/clock.h"
+#include "platform/colors/colorpanel.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
+#include "tests/support/document_helpers.h"
+#include "tools/camera/cameratools.h"
+#include "view/tool.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A tool that counts how often it was cancelled.
+class CancelCountingTool : public CTool
+{
+public:
+    explicit CancelCountingTool(int* pCancels) : m_pCancels(pCancels) {}
+    void OnCancel(int reason) override
+    {
+        ++*m_pCancels;
+        CTool::OnCancel(reason);
+    }
+    int* m_pCancels;
+};
+
+class MacDocTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        Doc()->Activate();
+        BuildIn(Doc()->GetModel());
+    }
+    void TearDown() override
+    {
+        m_pDocument.reset();
+        platform::RunLoop::main().reset();
+        kvtest::DocumentTest::TearDown();
+    }
+
+    CMacKorvantaDoc* Doc() { return m_pDocument->GetDoc(); }
+    CString Text(const fs::path& path) { return CString(path.string().c_str()); }
+    // A small model: a square face and a loose edge.
+    void BuildSquare()
+    {
+        Face({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0), P(0, 2, 0)});
+        E(P(5, 0, 0), P(5, 3, 1));
+    }
+    int ElementCount(CMacKorvantaDoc* pDoc)
+    {
+        return pDoc->GetModel()->GetRootComponent()->GetElementCount();
+    }
+
+    platform::VirtualClockScope m_clock;
+    std::unique_ptr<KorvantaDocument> m_pDocument;
+};
+
+TEST_F(MacDocTest, SaveAndReopenGiveAnEqualModel)
+{
+    BuildSquare();
+    const fs::path file = m_dir / "square.kvr";
+    ASSERT_TRUE(Doc()->SaveToFile(Text(file)));
+    EXPECT_TRUE(fs::exists(file));
+    // Nothing but the model is left beside it: the write went through a temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+
+    KorvantaDocument reopened;
+    ASSERT_TRUE(reopened.GetDoc()->OpenFile(Text(file)));
+    EXPECT_EQ(ElementCount(reopened.GetDoc()), ElementCount(Doc()));
+    EXPECT_EQ(ElementCount(reopened.GetDoc()), 6);
+    EXPECT_FALSE(reopened.GetDoc()->GetUndoManager()->CanUndo());
+
+    // Saved again, the file holds the same bytes but for the stored save time.
+    const fs::path again = m_dir / "again.kvr";
+    ASSERT_TRUE(reopened.GetDoc()->SaveToFile(Text(again)));
+    EXPECT_EQ(fs::file_size(again), fs::file_size(file));
+}
+
+TEST_F(MacDocTest, FilesThatCannotBeReadShowWhy)
+{
+    BuildSquare();
+    const fs::path good = m_dir / "good.kvr";
+    ASSERT_TRUE(Doc()->SaveToFile(Text(good)));
+    const std::string bytes = ReadAll(good);
+    const fs::path truncated = m_dir / "truncated.kvr";
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+    const fs::path invalid = fs::path(KV_TEST_DATA) / "invalid";
+    struct Case
+    {
+        const char* what;
+        fs::path file;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"not a model", invalid / "model_not_a_model.kvr", u"This file is not a Korvanta model."},
+        {"newer classes", invalid / "model_newer_classes.kvr",
+         u"This model was made by a newer version of Korvanta. This version writes files of version 7.1.6978 "
+         u"but "
+         u"the model is of version 9.2.17."},
+        {"truncated", truncated, u"The model could not be read: the file is damaged or incomplete."},
+        // Unknown classes in a file of a version older than ours: damaged, not newer.
+        {"damaged version map", invalid / "model_version_map_damaged.kvr",
+         u"The model could not be read: the file is damaged or incomplete."},
+        {"missing", m_dir / "missing.kvr",
+         u"The model could not be read: the file is damaged or incomplete."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KorvantaDocument document;
+        const int alerts = platform::alertCount();
+        EXPECT_FALSE(document.GetDoc()->OpenFile(Text(c.file)));
+        EXPECT_EQ(platform::alertCount(), alerts + 1);
+        EXPECT_EQ(platform::lastAlert().message, platform::String(c.message.c_str()));
+    }
+}
+
+TEST_F(MacDocTest, AFailedSaveShowsWhyAndKeepsTheOldFileAndTheAutosave)
+{
+    BuildSquare();
+    const fs::path file = m_dir / "kept.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    const std::string before = ReadAll(file);
+
+    // A change autosaved beside the document.
+    CEdge* pEdge = E(P(5, 0, 0), P(5, 3, 1));
+    Doc()->GetUndoManager()->StartOperation(20050);
+    pEdge->SetSoftAndSmooth(true, false);
+    Doc()->GetUndoManager()->CommitOperation(0);
+    platform::RunLoop::main().advance(5 * 60);
+    const fs::path autosave = m_dir / "AutoSave_kept.kvr";
+    ASSERT_TRUE(fs::exists(autosave));
+
+    // The target's folder is a file.
+    std::ofstream(m_dir / "blocker") << "x";
+    const int alerts = platform::alertCount();
+    EXPECT_FALSE(m_pDocument->saveDocumentAs(m_dir / "blocker" / "model.kvr"));
+    EXPECT_EQ(platform::alertCount(), alerts + 1);
+    EXPECT_EQ(
+        platform::lastAlert().message,
+        platform::String(
+            u"The file could not be written. Check that its folder exists and that you may write there."));
+    EXPECT_FALSE(Doc()->DidLastSaveSucceed());
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_TRUE(fs::exists(autosave));
+    EXPECT_EQ(Doc()->GetAutoSavePath(), Text(autosave));
+    EXPECT_EQ(m_pDocument->fileName(), file);
+}
+
+TEST_F(MacDocTest, SavingDuringAnOperationPopsTheCameraToolAndCancelsTheOneBelow)
+{
+    int cancels = 0;
+    CToolManager* pTools = Doc()->GetToolManager();
+    pTools->PushTool(new CancelCountingTool(&cancels), 21000, false);
+    pTools->PushTool(new CCameraOrbitTool, 10508, false);
+    ASSERT_EQ(pTools->GetActiveToolId(), 10508u);
+
+    Doc()->GetUndoManager()->StartOperation(20050);
+    ASSERT_TRUE(Doc()->SaveToFile(Text(m_dir / "during.kvr")));
+    EXPECT_FALSE(pTools->HasToolWithId(10508));
+    EXPECT_EQ(cancels, 1);
+    Doc()->GetUndoManager()->AbortOperation(0, true);
+
+    // Without an open operation the tools stay as they are.
+    pTools->PushTool(new CCameraOrbitTool, 10508, false);
+    ASSERT_TRUE(Doc()->SaveToFile(Text(m_dir / "after.kvr")));
+    EXPECT_TRUE(pTools->HasToolWithId(10508));
+}
+
+TEST_F(MacDocTest, MakeFaceExplainsWhatIsMissing)
+{
+    CEdge* pA = E(P(0, 0, 0), P(1, 0, 0));
+    CEdge* pB = E(P(1, 0, 0), P(1, 1, 0));
+    CEdge* pC = E(P(1, 1, 0), P(0, 1, 3));
+    CEdge* pD = E(P(0, 1, 3), P(0, 0, 0));
+    CSelectionSet& selection = Doc()->GetModel()->GetSelectionSet();
+    struct Case
+    {
+        const char* what;
+        std::vector<CEntity*> selected;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"two edges", {pA, pB}, u"You must select at least 3 edges to create a face"},
+        {"two edges and a vertex",
+         {pA, pB, pA->GetStart()},
+         u"You must select at least 3 edges to create a face"},
+        {"four edges out of plane", {pA, pB, pC, pD}, u"Selected edges are not planar"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        selection.Clear(true);
+        for (CEntity* pEntity : c.selected)
+            selection.Add(pEntity, true);
+        const int alerts = platform::alertCount();
+        Doc()->MakeFaceFromSelectedEdges();
+        EXPECT_EQ(platform::alertCount(), alerts + 1);
+        EXPECT_EQ(platform::lastAlert().message, platform::String(c.message.c_str()));
+    }
+}
+
+// Counts "ModelChangedNotification" of the window side's centre and keeps its last object. The
+// application's own centre never carries it.
+class ModelChangeCounter : public IObserver
+{
+public:
+    ModelChangeCounter()
+    {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this,
+            [this](const platform::Notification& n)
+            {
+                ++m_count;
+                m_last = *static_cast<const ModelChangeNotification*>(n.object);
+            },
+            "ModelChangedNotification");
+        CNotificationCenter::GetInstance()->AddObserver("ModelChangedNotification", this);
+    }
+    ~ModelChangeCounter() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(this));
+    }
+    void OnNotify(const char*, void*) override { ++m_modelCentrePosts; }
+    int m_count = 0;
+    int m_modelCentrePosts = 0;
+    ModelChangeNotification m_last{nullptr, nullptr};
+};
+
+TEST_F(MacDocTest, ClosingTheActiveDocumentClearsTheActiveModelOnce)
+{
+    ModelChangeCounter changes;
+    KorvantaDocument inactive;
+    inactive.close();
+    EXPECT_EQ(changes.m_count, 0);
+    EXPECT_EQ(CKorvantaModel::GetActiveModel(), Doc()->GetModel());
+
+    CKorvantaModel* pModel = Doc()->GetModel();
+    m_pDocument->close();
+    EXPECT_EQ(changes.m_count, 1);
+    EXPECT_EQ(changes.m_last.from, pModel);
+    EXPECT_EQ(changes.m_last.to, nullptr);
+    EXPECT_EQ(changes.m_modelCentrePosts, 0);
+    EXPECT_EQ(CKorvantaModel::GetActiveModel(), nullptr);
+    EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
+}
+
+TEST_F(MacDocTest, PaintMaterialComesFromTheColourPanel)
+{
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    panel.resetColor();
+    EXPECT_EQ(Doc()->GetPaintMaterial(), nullptr);
+
+    panel.setColor(platform::Color::colorWithCalibratedRed(200 / 255.0, 40 / 255.0, 10 / 255.0, 1.0));
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = Doc()->GetPaintMaterial();
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_EQ(pMaterial->GetColor(), tavrel::utils::CColor(200, 40, 10, 255));
+    CMaterialManager* pMaterials = Doc()->GetModel()->GetRootComponent()->GetMaterialManager();
+    EXPECT_EQ(pMaterials->GetCurrentMaterial(), pMaterial);
+    EXPECT_EQ(Doc()->GetPaintMaterial(), pMaterial);
+    panel.resetColor();
+}
+
+// A material colour in the panel paints with its material; a translucent one with a transparent
+// material; the default colour with the default material, which becomes current.
+TEST_F(MacDocTest, PaintMaterialFollowsTheColoursMaterial)
+{
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    CUndoSuspend suspend(true);
+    CMaterialManager* pMaterials = Doc()->GetModel()->GetRootComponent()->GetMaterialManager();
+    auto* pBrick = new CMaterial;
+    pBrick->SetName(u"Brick");
+    pBrick->SetColor(tavrel::utils::CColor(153, 51, 25, 255));
+    pBrick->SetTransparency(1.0);
+    pBrick->SetUseTransparency(false);
+    pMaterials->AddMaterial(pBrick);
+
+    panel.setColor(KorvantaColor::colorWithName("Brick", 153 / 255.0, 51 / 255.0, 25 / 255.0, 1.0));
+    EXPECT_EQ(Doc()->GetPaintMaterial(), pBrick);
+    EXPECT_EQ(pMaterials->GetCurrentMaterial(), pBrick);
+
+    panel.setColor(platform::Color::colorWithCalibratedRed(0.0, 0.0, 1.0, 0.5));
+    CMaterial* pGlass = Doc()->GetPaintMaterial();
+    ASSERT_NE(pGlass, nullptr);
+    EXPECT_TRUE(pGlass->GetUseTransparency());
+    EXPECT_DOUBLE_EQ(pGlass->GetTransparency(), 0.5);
+
+    panel.setColor(defaultColor());
+    EXPECT_EQ(Doc()->GetPaintMaterial(), nullptr);
+    EXPECT_EQ(pMaterials->GetCurrentMaterial(), nullptr);
+    panel.resetColor();
+}
+
+} // namespace

@@ -1,0 +1,577 @@
+#include "app/modelwindow/korvantacontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantaglview.h"
+#include "app/modelwindow/mackorvantaview.h"
+#include "model/root/activeview.h"
+#include "platform/application/application.h"
+#include "platform/base/clock.h"
+#include "platform/base/defaults.h"
+#include "platform/base/notifications.h"
+#include "platform/views/progressindicator.h"
+#include "platform/base/runloop.h"
+#include "platform/views/textfield.h"
+#include "tests/support/document_helpers.h"
+#include "tests/support/recordingview_helpers.h"
+#include "view/commands/shortcutmanager.h"
+#include "view/document/basedoc.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
+#include "view/toolmanager.h"
+
+using platform::Event;
+
+namespace
+{
+
+// Notes every key, typed text and cancel the tool manager hands it; takes the key presses when asked.
+class KeyTool : public CTool
+{
+public:
+    KeyTool(std::vector<std::string>& log, bool bTakesKeys = true) : m_log(log), m_bTakesKeys(bTakesKeys) {}
+    bool OnKeyDown(UINT key, UINT repeat, UINT flags, ISketchView*) override
+    {
+        m_log.push_back("down " + Hex(key) + " " + std::to_string(repeat) + " " + Hex(flags));
+        return m_bTakesKeys;
+    }
+    bool OnKeyUp(UINT key, UINT repeat, UINT flags, ISketchView*) override
+    {
+        m_log.push_back("up " + Hex(key) + " " + std::to_string(repeat) + " " + Hex(flags));
+        return true;
+    }
+    void OnUserText(const CString& text) override { m_log.push_back("text " + text.ToUTF8()); }
+    void OnCancel(int reason) override { m_log.push_back("cancel " + std::to_string(reason)); }
+
+    static std::string Hex(unsigned value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", value);
+        return text;
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    bool m_bTakesKeys;
+};
+
+// Takes the keys its table names and notes what it was offered.
+class RecordingShortcuts : public CBaseShortcutManager
+{
+public:
+    bool HandleKey(bool bControl, bool bOption, bool bShift, TCHAR key) override
+    {
+        offered.push_back(std::string(bControl ? "C" : "") + (bOption ? "O" : "") + (bShift ? "S" : "") +
+                          static_cast<char>(key));
+        return key == u'k';
+    }
+    void FormatShortcut(const ShortcutEntry&, CString&) override {}
+    CString GetText() override { return CString(); }
+    bool AddShortcutFromFlags(unsigned, TCHAR, const CString&) override { return false; }
+    std::vector<std::string> offered;
+};
+
+Event KeyEvent(Event::Type type, const std::u16string& characters, unsigned flags = 0, bool bRepeat = false,
+               const std::u16string& plain = std::u16string(), platform::Window* pWindow = nullptr)
+{
+    return Event::keyEvent(type, platform::Point{}, flags, 0.0, pWindow, platform::String(characters),
+                           platform::String(plain.empty() ? characters : plain), bRepeat, 0);
+}
+
+class ControllerTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        KorvantaDocumentController::shared().reset();
+        platform::Application::shared().reset();
+        platform::Application::shared().activate();
+        m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+        ASSERT_NE(m_pDocument, nullptr);
+        m_pController = m_pDocument->firstController();
+        ASSERT_NE(m_pController, nullptr);
+        ASSERT_NE(m_pController->window(), nullptr);
+        m_pView = m_pController->GetMacView();
+        ASSERT_NE(m_pView, nullptr);
+    }
+    void TearDown() override
+    {
+        SetCurrentShortcutManager(nullptr);
+        KorvantaDocumentController::shared().reset();
+        platform::RunLoop::main().reset();
+        CToolManager::SetCurrent(nullptr);
+        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::DocumentTest::TearDown();
+    }
+    CToolManager* Tools() { return m_pDocument->GetDoc()->GetToolManager(); }
+    // A tool that notes what reaches it, active in the document's tool manager.
+    void SelectKeyTool() { Tools()->SelectTool(new KeyTool(m_log), 1); }
+
+    platform::VirtualClockScope m_clock;
+    KorvantaDocument* m_pDocument = nullptr;
+    KorvantaController* m_pController = nullptr;
+    CMacKorvantaView* m_pView = nullptr;
+    std::vector<std::string> m_log;
+};
+
+} // namespace
+
+// ---- the window and its life
+
+TEST_F(ControllerTest, TheWindowHoldsTheViewOverTheStatusBarAndBindsTheViewToTheDocument)
+{
+    platform::Window* pWindow = m_pController->window();
+    EXPECT_EQ(pWindow->title().utf8(), "untitled - Korvanta");
+    KorvantaGLView* pGLView = m_pController->mainView();
+    ASSERT_NE(pGLView, nullptr);
+    EXPECT_EQ(pGLView->frame(), (platform::Rect{0, KorvantaController::kStatusBarHeight, 640, 480}));
+    EXPECT_EQ(pGLView->GetView(), m_pView);
+    EXPECT_EQ(m_pController->activeViewStack(), std::vector<ISketchView*>{m_pView});
+    EXPECT_EQ(m_pView->GetModel(), m_pDocument->GetModel());
+    EXPECT_EQ(m_pView->GetToolManager(), Tools());
+    EXPECT_FALSE(m_pView->OwnsToolManager());
+    // The status bar: the prompt left of the measurements box; the default label in dark grey.
+    EXPECT_LT(m_pController->promptText()->frame().maxX(), m_pController->vcbLabel()->frame().x);
+    EXPECT_LT(m_pController->vcbLabel()->frame().maxX(), m_pController->vcbValue()->frame().maxX());
+    EXPECT_EQ(m_pController->vcbLabelText().utf8(), "Measurements");
+    EXPECT_EQ(m_pController->vcbLabel()->stringValue().utf8(), "Measurements");
+    EXPECT_FALSE(m_pController->vcbValue()->isEditable());
+}
+
+TEST_F(ControllerTest, BecomingMainSelectsTheOrbitToolAndPostsViewThenModelChange)
+{
+    std::vector<std::string> posted;
+    ModelChangeNotification change{nullptr, nullptr};
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {"ViewChangedNotification", "ModelChangedNotification"})
+        center.addObserver(
+            this,
+            [&](const platform::Notification& n)
+            {
+                posted.push_back(n.name);
+                if (n.name == "ModelChangedNotification")
+                    change = *static_cast<const ModelChangeNotification*>(n.object);
+                else
+                    EXPECT_EQ(n.object, m_pController);
+            },
+            name);
+    struct Case
+    {
+        bool bToolActive;
+        UINT activeId; // after becoming main
+    };
+    const Case cases[] = {{false, KorvantaController::kOrbitToolId}, {true, 1}};
+    for (const Case& c : cases)
+    {
+        Tools()->Clear();
+        if (c.bToolActive)
+            SelectKeyTool();
+        CKorvantaModel::SetActiveModel(nullptr);
+        posted.clear();
+        m_pController->windowDidBecomeMain();
+        EXPECT_EQ(Tools()->GetActiveToolId(), c.activeId);
+        EXPECT_EQ(posted, (std::vector<std::string>{"ViewChangedNotification", "ModelChangedNotification"}));
+        EXPECT_EQ(change.from, nullptr);
+        EXPECT_EQ(change.to, m_pDocument->GetModel());
+        EXPECT_EQ(CKorvantaModel::GetActiveModel(), m_pDocument->GetModel());
+        EXPECT_EQ(GetActiveView(), m_pView);
+    }
+    center.removeObserver(this);
+}
+
+TEST_F(ControllerTest, TheWidthNeverGoesBelowTheMinimumAndAPointCountsFromTheViewsTopLeft)
+{
+    EXPECT_EQ(m_pController->windowWillResize({300, 200}), (platform::Size{365, 200}));
+    EXPECT_EQ(m_pController->windowWillResize({800, 100}), (platform::Size{800, 100}));
+    // The GL view's bottom left, in the window's base coordinates, is its point (0, height).
+    const platform::Rect frame = m_pController->mainView()->frame();
+    const POINT point = m_pController->pointFromPoint(frame.origin());
+    EXPECT_EQ(point.x, 0);
+    EXPECT_EQ(point.y, 480);
+}
+
+TEST_F(ControllerTest, ASavedMainFrameSizeIsTheNewWindowsFrameAndAnEmptyOneLeavesTheBuiltFrame)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    const platform::Rect built = m_pController->window()->frame();
+    struct Case
+    {
+        const char* text;
+        platform::Rect frame;
+    };
+    const Case cases[] = {{"{{30, 40}, {700, 550}}", {30, 40, 700, 550}}, {"", built}, {"{{1, 2}}", built}};
+    for (const Case& c : cases)
+    {
+        defaults.setString("Korvanta.MainFrameSize", c.text);
+        KorvantaDocument* pDocument =
+            KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+        ASSERT_NE(pDocument, nullptr);
+        EXPECT_EQ(pDocument->firstController()->window()->frame(), c.frame) << c.text;
+        pDocument->close();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    defaults.removeKey("Korvanta.MainFrameSize");
+}
+
+// ---- the active views
+
+TEST_F(ControllerTest, TheStackOfActiveViewsFeedsTheActiveViewAndOffScreenPushesGoOnIt)
+{
+    m_pController->windowDidBecomeMain();
+    EXPECT_EQ(GetActiveView(), m_pView);
+    kvtest::RecordingView offScreen;
+    m_pController->pushActiveKorvantaView(nullptr); // ignored
+    EXPECT_EQ(m_pController->activeViewStack().size(), 1u);
+    // The services of the view layer push through the current window's stack.
+    PushActiveView(&offScreen);
+    EXPECT_EQ(m_pController->GetView(), &offScreen);
+    EXPECT_EQ(GetActiveView(), &offScreen);
+    EXPECT_EQ(m_pController->GetMacView(), nullptr); // not a model window's view
+    EXPECT_EQ(GetActiveFeedbackManager(), nullptr);
+    PushActiveView(nullptr);
+    EXPECT_EQ(GetActiveView(), m_pView);
+    EXPECT_EQ(GetActiveMacView(), m_pView);
+    EXPECT_EQ(GetActiveFeedbackManager(), m_pView->GetFeedbackManager());
+    EXPECT_NE(GetActiveFeedbackManager(), nullptr);
+
+    // Miniaturised, the stack is empty: the window has no view and its actions do nothing.
+    EXPECT_EQ(m_pController->popActiveKorvantaView(), m_pView);
+    EXPECT_EQ(m_pController->popActiveKorvantaView(), nullptr);
+    EXPECT_EQ(m_pController->GetView(), nullptr);
+    EXPECT_EQ(GetActiveView(), nullptr);
+    EXPECT_EQ(GetActiveMacView(), nullptr);
+    EXPECT_EQ(GetActiveFeedbackManager(), nullptr);
+    m_pController->invalidateView();
+    m_pController->keyDown(KeyEvent(Event::Type::KeyDown, u"a"));
+    m_pController->pushActiveKorvantaView(m_pView);
+    EXPECT_EQ(GetActiveView(), m_pView);
+}
+
+TEST_F(ControllerTest, ControllersAreFoundByModelAndView)
+{
+    EXPECT_EQ(KorvantaController::controllerForModel(m_pDocument->GetModel()), m_pController);
+    EXPECT_EQ(KorvantaController::controllerForView(m_pView), m_pController);
+    EXPECT_EQ(KorvantaController::controllerForModel(nullptr), nullptr);
+    EXPECT_EQ(KorvantaController::controllerForView(nullptr), nullptr);
+    CKorvantaModel loose;
+    EXPECT_EQ(KorvantaController::controllerForModel(&loose), nullptr);
+    EXPECT_EQ(FindViewForModel(m_pDocument->GetModel()), m_pView);
+}
+
+TEST_F(ControllerTest, ClosingReleasesTheViewAndEmptiesTheStack)
+{
+    m_pController->windowDidBecomeMain();
+    m_pController->window()->performClose(nullptr);
+    EXPECT_TRUE(m_pController->activeViewStack().empty());
+    EXPECT_EQ(GetActiveView(), nullptr);
+    EXPECT_EQ(m_pController->vcbCharInputTimer(), 0u);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+}
+
+TEST_F(ControllerTest, AWindowThatIsNoLongerCurrentLeavesNoActiveViewBehindAsItCloses)
+{
+    m_pController->windowDidBecomeMain();
+    ASSERT_EQ(GetActiveView(), m_pView);
+    // The document stopped being current (another window's turn, or its own close under way).
+    platform::DocumentController::shared().setCurrentDocument(nullptr);
+    m_pController->window()->performClose(nullptr);
+    EXPECT_EQ(GetActiveView(), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+}
+
+// ---- keys
+
+TEST_F(ControllerTest, KeysReachTheToolAsTheKeyRoutingSays)
+{
+    RecordingShortcuts shortcuts;
+    SetCurrentShortcutManager(&shortcuts);
+    const std::u16string enter(1, platform::kEnterCharacter);
+    struct Case
+    {
+        const char* what;
+        Event event;
+        std::vector<std::string> offered;
+        std::vector<std::string> reached;
+    };
+    const unsigned shift = platform::kShiftKeyMask;
+    const unsigned control = platform::kControlKeyMask;
+    const unsigned command = platform::kCommandKeyMask;
+    const unsigned keypad = platform::kNumericPadKeyMask;
+    const Case cases[] = {
+        {"first press: the shortcuts first", KeyEvent(Event::Type::KeyDown, u"a"), {"a"}, {"down 61 1 0"}},
+        {"taken by a shortcut", KeyEvent(Event::Type::KeyDown, u"k"), {"k"}, {}},
+        {"a repeat never reaches the shortcuts",
+         KeyEvent(Event::Type::KeyDown, u"a", 0, true),
+         {},
+         {"down 61 2 0"}},
+        {"keypad Enter is Return without the keypad bit",
+         KeyEvent(Event::Type::KeyDown, enter, keypad | shift),
+         {"S\x03"},
+         {"down d 1 20000"}},
+        {"a dead key delivers nothing", KeyEvent(Event::Type::KeyDown, u"", 0, false, u"e"), {}, {}},
+        {"Command reaches the shortcuts with the three others only",
+         KeyEvent(Event::Type::KeyDown, u"a", command | control | 0x1000000, false, u"a"),
+         {"Ca"},
+         {"down 61 1 140000"}},
+        {"a release: full flags",
+         KeyEvent(Event::Type::KeyUp, u"a", 0x1000000 | shift),
+         {},
+         {"up 61 1 1020000"}},
+        {"a release without characters", KeyEvent(Event::Type::KeyUp, u""), {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SelectKeyTool();
+        m_log.clear();
+        shortcuts.offered.clear();
+        if (c.event.type() == Event::Type::KeyDown)
+            m_pController->keyDown(c.event);
+        else
+            m_pController->keyUp(c.event);
+        EXPECT_EQ(shortcuts.offered, c.offered) << c.what;
+        EXPECT_EQ(m_log, c.reached) << c.what;
+    }
+}
+
+TEST_F(ControllerTest, TypedTextKeepsKeysFromTheShortcuts)
+{
+    RecordingShortcuts shortcuts;
+    SetCurrentShortcutManager(&shortcuts);
+    SetVCBEditable(true);
+    // No tool takes the keys: the typed text does.
+    Tools()->Clear();
+    m_pController->keyDown(KeyEvent(Event::Type::KeyDown, u"1"));
+    ASSERT_FALSE(m_pView->IsTypedTextEmpty());
+    shortcuts.offered.clear();
+    m_pController->keyDown(KeyEvent(Event::Type::KeyDown, u"2"));
+    EXPECT_TRUE(shortcuts.offered.empty());
+    EXPECT_EQ(m_pController->vcbValueText().utf8(), "12");
+    EXPECT_TRUE(m_pController->isVCBColorEdited());
+    SetVCBEditable(false);
+}
+
+TEST_F(ControllerTest, ModifierChangesArriveAsKeysOfTheirOwnOneAtATime)
+{
+    SelectKeyTool();
+    struct Case
+    {
+        unsigned flags;
+        std::vector<std::string> reached;
+    };
+    const unsigned shift = platform::kShiftKeyMask;
+    const unsigned control = platform::kControlKeyMask;
+    const Case cases[] = {
+        {shift, {"down 20000 1 20000"}},
+        {0, {"up 20000 1 0"}},
+        // Two in one event: Shift only; Control is then seen as unchanged.
+        {shift | control, {"down 20000 1 60000"}},
+        {shift | control, {}},
+        {control, {"up 20000 1 40000"}},
+        {control | platform::kAlphaShiftKeyMask, {}}, // Caps Lock is none of the four
+    };
+    for (const Case& c : cases)
+    {
+        m_log.clear();
+        m_pController->flagsChanged(KeyEvent(Event::Type::FlagsChanged, u"", c.flags));
+        EXPECT_EQ(m_log, c.reached) << std::hex << c.flags;
+    }
+}
+
+TEST_F(ControllerTest, EscapeGoesToTheControllerFirstAndItsRepeatsAreDropped)
+{
+    SelectKeyTool();
+    platform::Window* pWindow = m_pController->window();
+    // A field of the window has the keyboard.
+    m_pController->setVCBEditable(true);
+    ASSERT_TRUE(pWindow->makeFirstResponder(m_pController->vcbValue()));
+    const std::u16string escape(1, platform::kEscapeCharacter);
+    pWindow->sendEvent(KeyEvent(Event::Type::KeyDown, escape, 0, false, escape, pWindow));
+    pWindow->sendEvent(KeyEvent(Event::Type::KeyDown, escape, 0, true, escape, pWindow));
+    pWindow->sendEvent(KeyEvent(Event::Type::KeyUp, escape, 0, false, escape, pWindow));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"down 1b 1 0", "up 1b 1 0"}));
+    // Other keys go to the field.
+    pWindow->sendEvent(KeyEvent(Event::Type::KeyDown, u"7", 0, false, u"7", pWindow));
+    EXPECT_EQ(m_pController->vcbValue()->stringValue().utf8(), "7");
+    m_pController->setVCBEditable(false);
+}
+
+TEST_F(ControllerTest, EscapeTheToolDoesNotTakeCancelsIt)
+{
+    Tools()->SelectTool(new KeyTool(m_log, false), 1);
+    const std::u16string escape(1, platform::kEscapeCharacter);
+    platform::Window* pWindow = m_pController->window();
+    pWindow->sendEvent(KeyEvent(Event::Type::KeyDown, escape, 0, false, escape, pWindow));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"down 1b 1 0", "cancel 0"}));
+}
+
+// ---- status panes, measurements box and progress
+
+TEST_F(ControllerTest, PanesShowTheirTextsAndOtherPanesChangeNothing)
+{
+    struct Case
+    {
+        int pane;
+        const char16_t* text;
+        const char* prompt;
+        const char* label;
+        bool bDarkLabel;
+        const char* value;
+    };
+    const Case cases[] = {
+        {0, u"Pick a point", "Pick a point", "Measurements", true, ""},
+        {1, u"Length", "Pick a point", "Length", false, ""},
+        {2, u"12mm", "Pick a point", "Length", false, "12mm"},
+        {1, u"", "Pick a point", "Measurements", true, "12mm"},
+        {3, u"ignored", "Pick a point", "Measurements", true, "12mm"},
+        {-1, u"ignored", "Pick a point", "Measurements", true, "12mm"},
+    };
+    for (const Case& c : cases)
+    {
+        m_pController->setStatusPaneText(c.pane, CString(c.text), true);
+        EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), c.prompt) << c.pane;
+        EXPECT_EQ(m_pController->vcbLabel()->stringValue().utf8(), c.label) << c.pane;
+        EXPECT_EQ(m_pController->vcbTitleTextColor()->redComponent() > 0.0, c.bDarkLabel) << c.pane;
+        EXPECT_EQ(m_pController->vcbValue()->stringValue().utf8(), c.value) << c.pane;
+    }
+    m_pController->setStatusPaneId(0, 10003, true);
+    EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), "Drag to orbit. Shift = Pan");
+    m_pController->setStatusPaneId(0, 0, true);
+    EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), "");
+    m_pController->setStatusPaneId(0, 64999, true);
+    EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), "64999");
+}
+
+TEST_F(ControllerTest, TheShellServicesReachTheWindowOfTheViewOrElseTheCurrentDocumentsWindows)
+{
+    m_pController->windowDidBecomeMain();
+    SetStatusPaneText(0, CString(u"by view"), true, m_pView);
+    EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), "by view");
+    // A view of no model window: the current document's windows.
+    kvtest::RecordingView stranger;
+    SetStatusPaneText(0, CString(u"by document"), true, &stranger);
+    EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), "by document");
+    SetStatusPaneId(2, 64998, true, nullptr);
+    EXPECT_EQ(m_pController->vcbValueText().utf8(), "64998");
+    SetVCBEditable(true);
+    EXPECT_TRUE(m_pController->isVCBEditable());
+    EXPECT_TRUE(m_pController->vcbValue()->isEditable());
+    SetVCBEditable(false);
+    EXPECT_FALSE(m_pController->vcbValue()->isEditable());
+}
+
+TEST_F(ControllerTest, TypedTextStaysHighlightedUntilTheFirstTickFiveSecondsOn)
+{
+    // Typed at t = 0.5 (between ticks at 0, 1, 2 ...): still pale yellow at the tick at 5, white at 6.
+    platform::RunLoop::main().advance(0.5);
+    m_pController->setStatusPaneFromTextInput(2, CString(u"1"), true);
+    EXPECT_TRUE(m_pController->isVCBColorEdited());
+    EXPECT_EQ(m_pController->vcbValue()->backgroundColor()->blueComponent(), 225.0 / 255.0);
+    struct Step
+    {
+        double until; // seconds after the typing
+        bool bEdited;
+    };
+    const Step steps[] = {{0.6, true}, {4.6, true}, {5.4, true}, {5.6, false}};
+    double now = 0.0;
+    for (const Step& s : steps)
+    {
+        platform::RunLoop::main().advance(s.until - now);
+        now = s.until;
+        EXPECT_EQ(m_pController->isVCBColorEdited(), s.bEdited) << s.until;
+    }
+    EXPECT_EQ(m_pController->vcbValue()->backgroundColor()->blueComponent(), 1.0);
+
+    // Stopping the box's typing clears the highlight at once.
+    m_pController->setStatusPaneFromTextInput(2, CString(u"2"), true);
+    EXPECT_TRUE(m_pController->isVCBColorEdited());
+    m_pController->setVCBEditable(false);
+    EXPECT_FALSE(m_pController->isVCBColorEdited());
+}
+
+TEST_F(ControllerTest, TextEnteredInTheBoxReachesTheToolUnlessTheViewIsTakingTheKeyboard)
+{
+    SelectKeyTool();
+    m_pController->setVCBEditable(true);
+    platform::Window* pWindow = m_pController->window();
+    ASSERT_TRUE(pWindow->makeFirstResponder(m_pController->vcbValue()));
+    for (const char16_t* key : {u"1", u"2", u"\r"})
+        pWindow->sendEvent(KeyEvent(Event::Type::KeyDown, key, 0, false, key, pWindow));
+    EXPECT_EQ(m_log, std::vector<std::string>{"text 12"});
+    // The keyboard goes back to the window on the next turn.
+    EXPECT_EQ(pWindow->firstResponder(), m_pController->vcbValue());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_NE(pWindow->firstResponder(), m_pController->vcbValue());
+
+    // A field whose editing ends while the view takes the keyboard: its text is dropped.
+    class SubmittingField : public platform::TextField
+    {
+    public:
+        explicit SubmittingField(KorvantaController& controller) : m_controller(controller) {}
+        bool acceptsFirstResponder() const override { return true; }
+        bool resignFirstResponder() override
+        {
+            m_controller.onVCBTextEntered(this);
+            return true;
+        }
+
+    private:
+        KorvantaController& m_controller;
+    };
+    auto* pField = static_cast<SubmittingField*>(
+        pWindow->contentView()->addSubview(std::make_unique<SubmittingField>(*m_pController)));
+    pField->setStringValue(platform::String(u"34"));
+    ASSERT_TRUE(pWindow->makeFirstResponder(pField));
+    m_log.clear();
+    m_pController->makeViewFirstResponder(m_pController->mainView());
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_FALSE(m_pController->isIgnoringTextFromVCB());
+    m_pController->setVCBEditable(false);
+}
+
+TEST_F(ControllerTest, TheProgressIndicatorStandsInForTheMeasurementsBox)
+{
+    platform::TextField* pLabel = m_pController->vcbLabel();
+    platform::TextField* pValue = m_pController->vcbValue();
+    platform::View* pBar = pLabel->superview();
+    ASSERT_NE(pBar, nullptr);
+    m_pController->showPercentDone(50.0);  // nothing without an indicator
+    m_pController->showProgressBar(false); // nor to hide
+    EXPECT_EQ(m_pController->progressBar(), nullptr);
+
+    m_pController->showProgressBar(true);
+    platform::ProgressIndicator* pProgress = m_pController->progressBar();
+    ASSERT_NE(pProgress, nullptr);
+    EXPECT_EQ(pProgress->superview(), pBar);
+    EXPECT_EQ(pLabel->superview(), nullptr);
+    EXPECT_EQ(pValue->superview(), nullptr);
+    EXPECT_EQ(pProgress->frame(),
+              (platform::Rect{pLabel->frame().x, pLabel->frame().y,
+                              pLabel->frame().width + pValue->frame().width, pLabel->frame().height}));
+    EXPECT_TRUE(pProgress->isIndeterminate());
+    EXPECT_TRUE(pProgress->isAnimating());
+    struct Case
+    {
+        double percent, shown;
+    };
+    for (const Case& c : {Case{150.0, 100.0}, Case{-3.0, 0.0}, Case{42.5, 42.5}})
+    {
+        m_pController->showPercentDone(c.percent);
+        EXPECT_FALSE(pProgress->isIndeterminate());
+        EXPECT_EQ(pProgress->doubleValue(), c.shown);
+    }
+    // Asked to show again while shown: the indicator goes and the box is back.
+    m_pController->showProgressBar(true);
+    EXPECT_EQ(m_pController->progressBar(), nullptr);
+    EXPECT_EQ(pLabel->superview(), pBar);
+    EXPECT_EQ(pValue->superview(), pBar);
+}

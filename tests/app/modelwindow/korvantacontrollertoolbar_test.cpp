@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modelwindow/displaystylecontrol.h"
+#include "app/documents/documentcontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/layercombobox.h"
+#include "app/inspectors/shadowcontroller.h"
+#include "app/inspectors/shadowpanelcontroller.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "platform/application/application.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
+#include "platform/views/segmentedcontrol.h"
+#include "platform/views/slider.h"
+#include "platform/menus/toolbar.h"
+#include "tests/support/document_helpers.h"
+#include "tools/camera/cameratools.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
+
+namespace
+{
+
+using Identifiers = std::vector<std::string>;
+
+const Identifiers kDefaults = {"DisplayStyle", "StandardViews", "Shadows", "Slideshow"};
+
+class ToolbarTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        KorvantaDocumentController::shared().reset();
+        platform::Application::shared().reset();
+        platform::Application::shared().activate();
+        Open();
+    }
+    void TearDown() override
+    {
+        KorvantaDocumentController::shared().reset();
+        platform::RunLoop::main().reset();
+        CToolManager::SetCurrent(nullptr);
+        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::DocumentTest::TearDown();
+    }
+    void Open()
+    {
+        m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+        ASSERT_NE(m_pDocument, nullptr);
+        m_pController = m_pDocument->firstController();
+        ASSERT_NE(m_pController, nullptr);
+        ASSERT_NE(m_pController->window(), nullptr);
+        m_pToolbar = m_pController->window()->toolbar();
+        ASSERT_NE(m_pToolbar, nullptr);
+    }
+    Identifiers Items() const
+    {
+        Identifiers identifiers;
+        for (const auto& item : m_pToolbar->items())
+            identifiers.push_back(item->itemIdentifier());
+        return identifiers;
+    }
+    platform::ToolbarItem* Insert(const std::string& identifier)
+    {
+        EXPECT_TRUE(m_pToolbar->insertItemWithItemIdentifier(identifier,
+                                                             static_cast<int>(m_pToolbar->items().size())))
+            << identifier;
+        return m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier(identifier));
+    }
+    CRenderingOptions& Options() { return *m_pController->GetView()->GetRenderingOptions(); }
+
+    KorvantaDocument* m_pDocument = nullptr;
+    KorvantaController* m_pController = nullptr;
+    platform::Toolbar* m_pToolbar = nullptr;
+};
+
+TEST_F(ToolbarTest, TheWindowsToolbarStartsWithTheDefaultFour)
+{
+    EXPECT_EQ(m_pToolbar->identifier(), "KorvantaToolbar");
+    EXPECT_TRUE(m_pToolbar->allowsUserCustomization());
+    EXPECT_TRUE(m_pToolbar->autosavesConfiguration());
+    EXPECT_EQ(m_pToolbar->displayMode(), platform::kToolbarDisplayModeIconOnly);
+    EXPECT_EQ(m_pController->toolbarDefaultItemIdentifiers(*m_pToolbar), kDefaults);
+    EXPECT_EQ(Items(), kDefaults);
+    // The custom items stand at the size of their views.
+    platform::ToolbarItem* pViews = m_pToolbar->itemAtIndex(1);
+    ASSERT_NE(pViews->view(), nullptr);
+    EXPECT_EQ(pViews->view(), m_pController->standardViewsView());
+    EXPECT_EQ(pViews->minSize(), pViews->view()->bounds().size());
+    EXPECT_EQ(pViews->maxSize(), pViews->view()->bounds().size());
+}
+
+TEST_F(ToolbarTest, AllowedIdentifiersWithAndWithoutTheExtraItems)
+{
+    const Identifiers plain = {"StandardViews",
+                               "DisplayStyle",
+                               "Shadows",
+                               "ToggleShadows",
+                               "Slideshow",
+                               "ToggleSectionOutlines",
+                               "ToggleSectionCuts",
+                               "ToggleTransparency",
+                               "NSToolbarSeparatorItem",
+                               "NSToolbarSpaceItem",
+                               "NSToolbarFlexibleSpaceItem",
+                               "NSToolbarPrintItem",
+                               "NSToolbarShowColorsItem",
+                               "NSToolbarCustomizeToolbarItem"};
+    const Identifiers extra = {"TogglePerspective", "ToggleProfiles",  "ToggleExtensions",
+                               "ToggleJitter",      "RenderWireframe", "RednerHLR",
+                               "RenderShaded",      "RenderTextured",  "ToggleColorByLayer"};
+    struct Row
+    {
+        const char* value; // of "ExtraToolbarItems"; null: unset
+        std::size_t count;
+    };
+    for (const Row& row : {Row{nullptr, 14}, Row{"NO", 14}, Row{"YES", 23}})
+    {
+        SCOPED_TRACE(row.value ? row.value : "unset");
+        if (row.value != nullptr)
+            platform::UserDefaults::standard().setString("ExtraToolbarItems", row.value);
+        const Identifiers allowed = m_pController->toolbarAllowedItemIdentifiers(*m_pToolbar);
+        ASSERT_EQ(allowed.size(), row.count);
+        if (row.count == 14)
+        {
+            EXPECT_EQ(allowed, plain);
+            continue;
+        }
+        // The nine follow the space, at positions 10 to 18.
+        EXPECT_EQ(Identifiers(allowed.begin() + 10, allowed.begin() + 19), extra);
+        EXPECT_EQ(allowed[9], "NSToolbarSpaceItem");
+        EXPECT_EQ(allowed[19], "NSToolbarFlexibleSpaceItem");
+        // Every allowed identifier makes an item.
+        for (const std::string& identifier : allowed)
+            if (identifier.rfind("NSToolbar", 0) != 0)
+                EXPECT_NE(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, identifier, false),
+                          nullptr)
+                    << identifier;
+    }
+}
+
+TEST_F(ToolbarTest, OneItemPerIdentifierAndNoneForAnUnknownOne)
+{
+    struct Row
+    {
+        const char* identifier;
+        const char* label;
+        const char* toolTip;
+        const char* action;
+        const char* image;
+        int tag;
+    };
+    const Row rows[] = {
+        {"ToggleShadows", "Shadows", "Shadows", "toggleShadows:", "tbShadowsOn", 0},
+        {"ToggleSectionOutlines", "Section Display", "Toggle Section Display",
+         "sectionToggleDisplay:", "ToolShowBoundsLarge", 0},
+        {"RednerHLR", "Hidden Line", "Hidden Line", "renderHiddenLine:", "tbHLR", 0},
+        {"Orbit", "Orbit", "Orbit", "selectOrbitTool:", "ToolOrbitLarge", 10508},
+        {"PainBucket", "Paint Bucket", "Paint Bucket", "selectPaintTool:", "", 21074},
+        {"ToggleTerrain", "Toggle Terrain", "Toggle Terrain", "toggleTerrain:", "ToggleTerrainOff", 0},
+        {"Layers", "Layers", "", "", "", 0},
+        {"Measurements", "Measurements", "", "", "", 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.identifier);
+        const std::shared_ptr<platform::ToolbarItem> item =
+            m_pController->toolbarItemForItemIdentifier(*m_pToolbar, row.identifier, true);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, row.identifier, false), item);
+        EXPECT_EQ(item->label().utf8(), row.label);
+        EXPECT_EQ(item->paletteLabel().utf8(), row.label);
+        EXPECT_EQ(item->toolTip().utf8(), row.toolTip);
+        EXPECT_EQ(item->action(), row.action);
+        // Items of an action send it up the chain; custom items keep the controller.
+        EXPECT_EQ(item->target(), *row.action ? nullptr : m_pController);
+        EXPECT_EQ(item->imageName(), row.image);
+        EXPECT_EQ(item->tag(), row.tag);
+    }
+    EXPECT_EQ(
+        m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "Measurements", false)->visibilityPriority(),
+        platform::kToolbarItemVisibilityPriorityUser);
+    EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "NoSuchItem", true), nullptr);
+    EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "", true), nullptr);
+}
+
+TEST_F(ToolbarTest, TenIdentifiersNeverShowASelectedState)
+{
+    const Identifiers unselectable = {"ZoomExtents",        "GetCurrentView",    "PlaceModel",
+                                      "ShareModel",         "GetModels",         "ToggleTerrain",
+                                      "ToggleTransparency", "ToggleSectionCuts", "ToggleSectionOutlines",
+                                      "ToggleShadows"};
+    for (const std::string& identifier : unselectable)
+        Insert(identifier);
+    Insert("Orbit");
+    Insert("Pan");
+    Identifiers expected = kDefaults;
+    expected.push_back("Orbit");
+    expected.push_back("Pan");
+    EXPECT_EQ(m_pController->toolbarSelectableItemIdentifiers(*m_pToolbar), expected);
+    m_pToolbar->setSelectedItemIdentifier("ToggleShadows");
+    EXPECT_FALSE(m_pToolbar->isItemSelected(
+        *m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("ToggleShadows"))));
+}
+
+TEST_F(ToolbarTest, TheActiveToolsItemIsSelectedWhileItsWindowIsKey)
+{
+    platform::ToolbarItem* pOrbit = Insert("Orbit");
+    Insert("Pan");
+    CToolManager* pTools = m_pDocument->GetDoc()->GetToolManager();
+    CToolManager::SetCurrent(pTools);
+    m_pController->window()->makeKeyWindow();
+    pTools->SelectTool(new CCameraOrbitTool(false), 10508);
+    EXPECT_EQ(m_pToolbar->selectedItemIdentifier(), "Orbit");
+    EXPECT_TRUE(m_pToolbar->isItemSelected(*pOrbit));
+
+    // Another window is key: the tool changes, the selection stays.
+    platform::Window other({0, 0, 100, 100}, platform::kTitledWindowMask);
+    other.makeKeyAndOrderFront(nullptr);
+    ASSERT_FALSE(m_pController->window()->isKeyWindow());
+    pTools->SelectTool(new CCameraOrbitTool(false), 10523);
+    EXPECT_EQ(m_pToolbar->selectedItemIdentifier(), "Orbit");
+    other.close();
+}
+
+TEST_F(ToolbarTest, CustomViewsFollowTheModelAsTheyEnterAndLeave)
+{
+    // The default items are in: the face styles show this window's model and view.
+    auto* pStyles = dynamic_cast<DisplayStyleControl*>(m_pToolbar->itemAtIndex(0)->view());
+    ASSERT_NE(pStyles, nullptr);
+    EXPECT_EQ(pStyles->model(), m_pDocument->GetModel());
+    ASSERT_NE(m_pController->displayModeController(), nullptr);
+    EXPECT_EQ(m_pController->displayModeController()->model(), m_pDocument->GetModel());
+
+    platform::ToolbarItem* pLayers = Insert("Layers");
+    auto* pCombo = dynamic_cast<LayerComboBox*>(pLayers->view());
+    ASSERT_NE(pCombo, nullptr);
+    EXPECT_EQ(m_pController->layerCombo(), pCombo);
+    EXPECT_EQ(pCombo->model(), m_pDocument->GetModel());
+    EXPECT_TRUE(pCombo->isActive());
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Layers"));
+    EXPECT_FALSE(pCombo->isActive());
+
+    // The measurements box in the toolbar gives its room in the status bar to the prompt.
+    const double prompt = m_pController->promptText()->frame().width;
+    Insert("Measurements");
+    EXPECT_GT(m_pController->promptText()->frame().width, prompt);
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Measurements"));
+    EXPECT_EQ(m_pController->promptText()->frame().width, prompt);
+}
+
+TEST_F(ToolbarTest, TheShadowsItemCarriesTheWindowsShadowController)
+{
+    // Registered before the window opens, the class gives the item its controls.
+    RegisterShadowPanels();
+    KorvantaDocumentController::shared().reset();
+    Open();
+    auto* pShadows = dynamic_cast<ShadowController*>(m_pController->shadowController());
+    ASSERT_NE(pShadows, nullptr);
+    platform::ToolbarItem* pItem =
+        m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
+    ASSERT_NE(pItem, nullptr);
+    ASSERT_NE(pItem->view(), nullptr);
+    ASSERT_NE(pShadows->shadowTimeSlider, nullptr);
+    EXPECT_TRUE(pShadows->shadowTimeSlider->isDescendantOf(pItem->view()));
+    EXPECT_EQ(pShadows->getModel(), m_pDocument->GetModel());
+    EXPECT_TRUE(pShadows->isActive());
+    CShadowInfo& shadows = *m_pDocument->GetModel()->GetShadowInfo();
+    EXPECT_EQ(pShadows->shadowTimeSlider->maxValue(), GetMinutesOfDayOfTime(shadows.GetSunSet()) - 1);
+    // The settings' changes reach the item's sliders.
+    CLocalTime time;
+    MakeTimeUTC(time, 2009, 1, 10, 12, 0, 0);
+    shadows.SetShadowTime(time);
+    EXPECT_EQ(pShadows->shadowDateSlider->doubleValue(), 10.0);
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
+    EXPECT_FALSE(pShadows->isActive());
+    KorvantaDocumentController::shared().reset();
+    UnregisterPanelClass("ShadowController");
+    UnregisterPanelClass(kShadowPanelController);
+}
+
+TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)
+{
+    platform::ToolbarItem* pTransparency = Insert("ToggleTransparency");
+    struct Row
+    {
+        int mode;
+        bool bTransparency;
+        bool bEnabled;
+        const char* image;
+    };
+    const Row rows[] = {
+        {0, true, false, "tbToggleTransparencyOff"}, // wireframe: off whatever the option says
+        {0, false, false, "tbToggleTransparencyOff"}, {2, true, true, "tbToggleTransparency.On"},
+        {2, false, true, "tbToggleTransparencyOff"},  {5, true, true, "tbToggleTransparency.On"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mode);
+        Options().SetRenderMode(row.mode);
+        Options().SetModelTransparency(row.bTransparency);
+        EXPECT_EQ(m_pController->validateToolbarItem(pTransparency), row.bEnabled);
+        EXPECT_EQ(pTransparency->imageName(), row.image);
+    }
+    EXPECT_TRUE(m_pController->validateToolbarItem(static_cast<platform::ToolbarItem*>(nullptr)));
+}
+
+TEST_F(ToolbarTest, OnOffImagesGoToTheFirstItemOfTheirAction)
+{
+    struct Row
+    {
+        const char* identifier;
+        const char* on;
+        const char* off;
+    };
+    const Row rows[] = {
+        {"ToggleShadows", "tbToggleShadows.On", "tbToggleShadowsOff"},
+        {"ToggleTransparency", "tbToggleTransparency.On", "tbToggleTransparencyOff"},
+        {"ToggleTerrain", "TerrainToggle.On", "ToggleTerrainOff"},
+        {"ToggleSectionOutlines", "tbToggleSectionDisplay.On", "tbToggleSectionDisplay.Off"},
+        {"ToggleSectionCuts", "tbToggleSectionCuts.On", "tbToggleSectionCuts.Off"},
+    };
+    KorvantaController& controller = *m_pController;
+    auto set = [&controller](const std::string& identifier, bool bOn)
+    {
+        if (identifier == "ToggleShadows")
+            controller.setToggleShadowsToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleTransparency")
+            controller.setToggleGlobalTransparencyToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleTerrain")
+            controller.setToggleTerrainToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleSectionOutlines")
+            controller.setToggleSectionDisplayToolbarItemStateImage(bOn);
+        else
+            controller.setToggleSectionCutsToolbarItemStateImage(bOn);
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.identifier);
+        // Without the item in the toolbar nothing happens.
+        set(row.identifier, true);
+        platform::ToolbarItem* pItem = Insert(row.identifier);
+        set(row.identifier, true);
+        EXPECT_EQ(pItem->imageName(), row.on);
+        set(row.identifier, false);
+        EXPECT_EQ(pItem->imageName(), row.off);
+    }
+    EXPECT_EQ(controller.toolbarItemForSelector("noSuchAction:"), nullptr);
+}
+
+TEST_F(ToolbarTest, CommandToolTips)
+{
+    struct Row
+    {
+        UINT id;
+        const char* toolTip;
+    };
+    const Row rows[] = {
+        {10507, "Iso"},                                                          // two lines: the second
+        {58033, "Measurements"},                                                 // one line: the whole
+        {20838, "%s uses a material that is not in the model's material list."}, // ends in its newline
+        {1, ""},                                                                 // no such string
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CommandToolTip(row.id).utf8(), row.toolTip) << row.id;
+}
+
+TEST_F(ToolbarTest, SegmentedControlsOfViewsAndRenderingOptions)
+{
+    struct Row
+    {
+        platform::SegmentedControl* control;
+        int tracking;
+        std::vector<std::string> images;
+        std::vector<std::string> toolTips;
+        const char* action;
+    };
+    const Row rows[] = {
+        {m_pController->standardViewsView(),
+         platform::kSegmentSwitchTrackingMomentary,
+         {"tbViewsIsoSmall", "tbViewsTopSmall", "tbViewsFrontSmall", "tbViewsLeftSmall", "tbViewsRightSmall",
+          "tbViewsBackSmall"},
+         {"Iso", "Top", "Front", "Left", "Right", "Back"},
+         "tbStdViewPicked:"},
+        {m_pController->renderingOptionsView(),
+         platform::kSegmentSwitchTrackingSelectAny,
+         {"tbXRay_Small", "tbShadows_Small", "tbProfiles_Small", "tbJitter_Small"},
+         {"X-ray", "Shadows", "Profiles", "Jitter"},
+         "tbRenderingOptionPicked:"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.action);
+        EXPECT_EQ(row.control->trackingMode(), row.tracking);
+        ASSERT_EQ(row.control->segmentCount(), static_cast<int>(row.images.size()));
+        for (int i = 0; i < row.control->segmentCount(); ++i)
+        {
+            EXPECT_EQ(row.control->tagForSegment(i), i);
+            EXPECT_EQ(row.control->widthForSegment(i), 24.0);
+            EXPECT_EQ(row.control->imageName(i), row.images[i]);
+            EXPECT_EQ(row.control->toolTip(i).utf8(), row.toolTips[i]);
+        }
+        EXPECT_EQ(row.control->frame().width, 24.0 * row.images.size());
+        EXPECT_EQ(row.control->target(), m_pController);
+        EXPECT_EQ(row.control->action(), row.action);
+    }
+    // Made once.
+    EXPECT_EQ(m_pController->standardViewsView(), rows[0].control);
+    // The shadows and transparency segments follow the model.
+    Options().SetRenderMode(2);
+    Options().SetModelTransparency(true);
+    m_pController->updateToggleTransparencyToolbarItem();
+    m_pController->updateToggleShadowsToolbarItem();
+    EXPECT_TRUE(rows[1].control->isSelectedForSegment(0));
+    EXPECT_FALSE(rows[1].control->isSelectedForSegment(1));
+}
+
+TEST_F(ToolbarTest, TheConfigurationUnderKorvantaToolbarIsRestored)
+{
+    m_pToolbar->removeItemAtIndex(3);
+    ASSERT_TRUE(m_pToolbar->insertItemWithItemIdentifier("ToggleTransparency", 0));
+    const Identifiers changed = {"ToggleTransparency", "DisplayStyle", "StandardViews", "Shadows"};
+    EXPECT_EQ(Items(), changed);
+    ASSERT_TRUE(platform::UserDefaults::standard().stringForKey("NSToolbar Configuration KorvantaToolbar"));
+    KorvantaDocumentController::shared().reset();
+    Open();
+    EXPECT_EQ(Items(), changed);
+}
+
+// Items the user cannot add from the palette still come back from a stored configuration; an
+// identifier nobody makes an item for is skipped.
+TEST_F(ToolbarTest, AStoredConfigurationRestoresItemsBeyondTheAllowedOnes)
+{
+    const Identifiers allowed = m_pController->toolbarAllowedItemIdentifiers(*m_pToolbar);
+    for (const char* identifier : {"Orbit", "Layers"})
+        ASSERT_EQ(std::find(allowed.begin(), allowed.end(), identifier), allowed.end()) << identifier;
+    KorvantaDocumentController::shared().reset();
+    platform::UserDefaults::standard().setString(
+        "NSToolbar Configuration KorvantaToolbar",
+        R"({"TB Is Shown" = 1; "TB Item Identifiers" = ("Orbit", "NoSuchItem", "DisplayStyle", "Layers"); })");
+    Open();
+    EXPECT_EQ(Items(), (Identifiers{"Orbit", "DisplayStyle", "Layers"}));
+    platform::ToolbarItem* pOrbit = m_pToolbar->itemAtIndex(0);
+    EXPECT_EQ(pOrbit->action(), "selectOrbitTool:");
+}
+
+} // namespace

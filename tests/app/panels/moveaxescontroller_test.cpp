@@ -1,0 +1,126 @@
+// The move-axes panel: typed offsets and angles move and turn the active model's drawing axes as one
+// undo step and close the panel, which then lets itself go; values near zero only close it; without
+// axes nothing happens and the panel stays.
+#include "app/panels/moveaxescontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+
+#include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
+#include "app/plugins/panelclasses.h"
+#include "foundation/lengthformatter.h"
+#include "model/components/sketchcs.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "platform/base/runloop.h"
+#include "platform/views/textfield.h"
+#include "platform/views/window.h"
+#include "tests/support/document_helpers.h"
+
+namespace
+{
+
+using tavrel::geometry::CVector3d;
+
+class MoveAxesTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        ResetPanelClasses();
+        RegisterSetupAndAxesPanels();
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        m_pDocument->GetDoc()->Activate();
+    }
+    void TearDown() override
+    {
+        m_pDocument.reset();
+        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().reset();
+        ResetPanelClasses();
+        kvtest::DocumentTest::TearDown();
+    }
+    // A panel made as the document's command makes it, shown, with the six values typed.
+    std::weak_ptr<MoveAxesController> Show(double x, double y, double z, double rx, double ry, double rz)
+    {
+        const std::shared_ptr<PanelObject> object = PanelClassInstantiate(kMoveAxesController, "init");
+        EXPECT_NE(object, nullptr);
+        if (object == nullptr)
+            return {};
+        object->perform("showWindow:", {static_cast<void*>(nullptr)});
+        const std::any answer = object->perform("controller", {});
+        auto controller = std::any_cast<std::shared_ptr<MoveAxesController>>(answer);
+        const double offsets[] = {x, y, z};
+        const double angles[] = {rx, ry, rz};
+        for (int i = 0; i < 3; ++i)
+        {
+            controller->moveField(i)->setStringValue(
+                platform::String(CLengthFormatter().Format(offsets[i]).GetString()));
+            controller->rotateField(i)->setFloatValue(angles[i]);
+        }
+        return controller;
+    }
+    const CSketchCS& Axes() const { return *m_pDocument->GetModel()->GetActiveSketchCS(); }
+    static void ExpectAxis(const CSketchCS& axes, int i, const CVector3d& expected)
+    {
+        EXPECT_NEAR((CVector3d(axes.GetAxis(i)) - expected).Length(), 0.0, 1e-9) << "axis " << i;
+    }
+
+    std::unique_ptr<KorvantaDocument> m_pDocument;
+};
+
+// (12, 0, 0) and 90 degrees about blue: the origin moves 12 inches along red, then red and green turn
+// a quarter turn about blue. One undo undoes both.
+TEST_F(MoveAxesTest, MoveAndTurnAreOneUndoStep)
+{
+    ASSERT_EQ(CKorvantaModel::GetActiveModel(), m_pDocument->GetModel());
+    std::weak_ptr<MoveAxesController> panel = Show(12, 0, 0, 0, 0, 90);
+    ASSERT_FALSE(panel.expired());
+    platform::Window* pWindow = panel.lock()->window();
+    ASSERT_TRUE(pWindow->isVisible());
+    EXPECT_EQ(pWindow->frameAutosaveName().utf8(), "MoveAxesPanel");
+
+    panel.lock()->onMoveAxes(nullptr);
+    EXPECT_TRUE(Axes().GetOrigin().IsEqual(tavrel::geometry::CPoint3d(12, 0, 0), 1e-9));
+    ExpectAxis(Axes(), 0, CVector3d(0, 1, 0));
+    ExpectAxis(Axes(), 1, CVector3d(-1, 0, 0));
+    ExpectAxis(Axes(), 2, CVector3d(0, 0, 1));
+    // Closed, and gone on the next turn.
+    EXPECT_FALSE(pWindow->isVisible());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(panel.expired());
+
+    CUndoManager* pUndo = m_pDocument->GetModel()->GetUndoManager();
+    ASSERT_TRUE(pUndo->CanUndo());
+    m_pDocument->GetDoc()->Undo();
+    EXPECT_TRUE(Axes().GetOrigin().IsEqual(tavrel::geometry::CPoint3d(0, 0, 0), 1e-9));
+    ExpectAxis(Axes(), 0, CVector3d(1, 0, 0));
+    ExpectAxis(Axes(), 1, CVector3d(0, 1, 0));
+    EXPECT_FALSE(pUndo->CanUndo());
+}
+
+// Values within 0.001 of zero close the panel without a step; without axes the panel stays open.
+TEST_F(MoveAxesTest, NearZeroOnlyClosesAndNoModelKeepsThePanel)
+{
+    std::weak_ptr<MoveAxesController> panel = Show(0.0005, 0, -0.0009, 0, 0.0004, 0);
+    panel.lock()->onMoveAxes(nullptr);
+    EXPECT_FALSE(panel.lock()->window()->isVisible());
+    EXPECT_FALSE(m_pDocument->GetModel()->GetUndoManager()->CanUndo());
+    EXPECT_TRUE(Axes().GetOrigin().IsEqual(tavrel::geometry::CPoint3d(0, 0, 0), 1e-12));
+
+    panel = Show(12, 0, 0, 0, 0, 0);
+    CKorvantaModel::SetActiveModel(nullptr);
+    panel.lock()->onMoveAxes(nullptr);
+    EXPECT_TRUE(panel.lock()->window()->isVisible());
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_FALSE(panel.expired());
+    panel.lock()->window()->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(panel.expired());
+}
+
+} // namespace

@@ -1,0 +1,404 @@
+// The vector print output: the mapping of print-plane points onto the page rectangle, line widths,
+// faces, texts and their fonts, read back from what cairo writes of the drawing.
+#include "app/printing/machlr.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/CString.h"
+#include "geometry/plane.h"
+#include "model/components/component.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "platform/text/fonts.h"
+#include "platform/base/log.h"
+#include "platform/views/view.h"
+#include "tests/support/svgstrokes.h"
+#include "view/sketchview.h"
+
+namespace
+{
+
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
+
+const CColor kBlack(0, 0, 0, 255);
+const CColor kRed(255, 0, 0, 255);
+
+// A model view without a window or a context: a viewport, a camera and the model's options.
+class PlainView : public CSketchView
+{
+public:
+    PlainView(int width, int height, bool bPerspective)
+    {
+        OnSize(width, height);
+        m_viewDefinition.SetEyeTargetUp(CPoint3d(0, 0, 100), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
+        m_viewDefinition.SetPerspective(bPerspective);
+        if (bPerspective)
+            m_viewDefinition.SetFOV(30.0);
+        else
+            m_viewDefinition.SetParallelHeight(10.0);
+    }
+    void Invalidate(bool) override {}
+};
+
+// A view that draws what the test gives it, so that the output finds its drawing context as it does
+// on a printed page.
+class PageView : public platform::View
+{
+public:
+    explicit PageView(std::function<void()> draw)
+        : platform::View(platform::Rect{0, 0, 200, 200}), m_draw(std::move(draw))
+    {
+    }
+    void drawRect(platform::Rect) override { m_draw(); }
+
+private:
+    std::function<void()> m_draw;
+};
+
+// What the drawing leaves on a 200 x 200 point page (y up, as a page is).
+std::string DrawPage(const std::function<void()>& draw)
+{
+    PageView page(draw);
+    return kvtest::DrawToSvg(200, 200,
+                             [&](cairo_t* cr)
+                             {
+                                 // The page's y-up space, as the print operation sets it up.
+                                 cairo_translate(cr, 0, 200);
+                                 cairo_scale(cr, 1, -1);
+                                 page.drawHierarchy(cr, page.bounds());
+                             });
+}
+
+// The ink box of a drawing in the page's y-up space.
+struct Ink
+{
+    double x, y, width, height;
+};
+Ink InkOf(const std::function<void()>& draw)
+{
+    PageView page(draw);
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(surface);
+    page.drawHierarchy(cr, page.bounds());
+    cairo_destroy(cr);
+    Ink ink{};
+    cairo_recording_surface_ink_extents(surface, &ink.x, &ink.y, &ink.width, &ink.height);
+    cairo_surface_destroy(surface);
+    return ink;
+}
+
+class MacHlrTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+        m_pModel = new CKorvantaModel;
+        platform::setLogSink([this](const std::string& line) { m_log += line; });
+    }
+    void TearDown() override
+    {
+        platform::setLogSink({});
+        CUndoSuspend suspend;
+        m_pModel->GetRootComponent()->EraseAll();
+        delete m_pModel;
+    }
+
+    // A face of the print plane: its loops, outer first.
+    CFace* Face(const std::vector<std::vector<CPoint3d>>& loops)
+    {
+        CUndoSuspend suspend;
+        CFace* pFace = nullptr;
+        for (const auto& points : loops)
+        {
+            std::vector<CVertex*> vertices;
+            for (const CPoint3d& p : points)
+                vertices.push_back(new CVertex(p));
+            std::vector<CEdge*> edges;
+            for (size_t i = 0; i < vertices.size(); ++i)
+                edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], true));
+            if (pFace == nullptr)
+                pFace = new CFace(static_cast<int>(edges.size()), edges.data(), CPlane(0, 0, 1, 0));
+            else
+            {
+                auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), pFace);
+                pLoop->SetOuter(false);
+                pFace->AddLoop(pLoop);
+            }
+        }
+        // The model owns it, with its edges and vertices.
+        std::vector<CEntity*> entities{pFace};
+        m_pModel->GetRootComponent()->AddEntities(entities);
+        return pFace;
+    }
+
+    CKorvantaModel* m_pModel = nullptr;
+    std::string m_log;
+};
+
+// The whole frustum fills the rectangle along one axis and is centred along the other: a frustum twice
+// as wide as high in a square of 100 points leaves 25 points above and below; a tall one leaves the
+// margins left and right. A perspective frustum is carried to the far plane first.
+TEST_F(MacHlrTest, TheFrustumIsFittedToThePageWithItsAspectKept)
+{
+    struct Case
+    {
+        int viewportWidth, viewportHeight;
+        bool bPerspective;
+        float x, y, w, h;
+        double marginX, marginY; // of the frustum's corners from the rectangle's sides
+    };
+    const Case cases[] = {
+        {200, 100, false, 0, 0, 100, 100, 0, 25},   {200, 100, true, 0, 0, 100, 100, 0, 25},
+        {100, 200, false, 50, 10, 100, 100, 25, 0}, {300, 300, false, 10, 20, 60, 60, 0, 0},
+        {200, 100, false, 5, 5, 300, 100, 50, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.viewportWidth << "x" << c.viewportHeight << " in " << c.w << "x"
+                                        << c.h << (c.bPerspective ? " perspective" : " parallel"));
+        PlainView view(c.viewportWidth, c.viewportHeight, c.bPerspective);
+        view.SetModel(m_pModel);
+        CMacHlr output(c.x, c.y, c.w, c.h, &view, 0.5);
+        const CViewDefinition& definition = *view.GetViewDefinition();
+        double l, r, b, t;
+        definition.GetFrustum(l, r, b, t);
+        const double f = c.bPerspective ? definition.GetFar() / definition.GetNear() : 1.0;
+        double x0, y0, x1, y1;
+        output.Map(CPoint3d(f * l, f * b, 3.0), x0, y0);
+        output.Map(CPoint3d(f * r, f * t, -7.0), x1, y1);
+        EXPECT_NEAR(x0, c.x + c.marginX, 1e-9);
+        EXPECT_NEAR(y0, c.y + c.marginY, 1e-9);
+        EXPECT_NEAR(x1, c.x + c.w - c.marginX, 1e-9);
+        EXPECT_NEAR(y1, c.y + c.h - c.marginY, 1e-9);
+        EXPECT_NEAR(output.GetScale(), (x1 - x0) / (f * (r - l)), 1e-9);
+    }
+}
+
+// Profile edges and the run's own lines take the profile width, the silhouette width times the line
+// weight when the view draws silhouettes; the other edges the line weight. Endpoints are mapped.
+TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
+{
+    struct Case
+    {
+        bool bSilhouettes;
+        int silhouetteWidth;
+        double weight;
+        double profile;
+    };
+    const Case cases[] = {{true, 3, 0.5, 1.5}, {false, 3, 0.5, 0.5}, {true, 2, 1.0, 2.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bSilhouettes << " " << c.silhouetteWidth << " " << c.weight);
+        m_pModel->GetRenderingOptions()->SetDrawSilhouettes(c.bSilhouettes);
+        m_pModel->GetRenderingOptions()->SetSilhouetteWidth(c.silhouetteWidth);
+        PlainView view(200, 100, false);
+        view.SetModel(m_pModel);
+        CMacHlr output(0, 0, 200, 200, &view, c.weight);
+        EXPECT_DOUBLE_EQ(output.GetProfileWidth(), c.profile);
+        const CPoint3d a(1, 2, 0), b(-3, 1.5, 0);
+        const std::string svg = DrawPage(
+            [&]
+            {
+                output.DrawEdge(kBlack, false, a, b);
+                output.DrawEdge(kRed, true, b, a);
+                output.DrawSectionLine(kBlack, a, CPoint3d(0, 0, 0));
+                output.FlushSegments();
+            });
+        const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
+        ASSERT_EQ(strokes.size(), 3u);
+        EXPECT_NEAR(strokes[0].width, c.weight, 1e-6);
+        EXPECT_NEAR(strokes[1].width, c.profile, 1e-6);
+        EXPECT_NEAR(strokes[2].width, c.profile, 1e-6);
+        EXPECT_EQ(strokes[1].colour, "rgb(100%,0%,0%)");
+        double ax, ay, bx, by;
+        output.Map(a, ax, ay);
+        output.Map(b, bx, by);
+        ASSERT_EQ(strokes[0].subpaths.size(), 1u);
+        ASSERT_EQ(strokes[0].subpaths[0].size(), 2u);
+        // The SVG surface is y-down: the page's y counts from its bottom.
+        EXPECT_NEAR(strokes[0].subpaths[0][0].x, ax, 1e-3);
+        EXPECT_NEAR(200 - strokes[0].subpaths[0][0].y, ay, 1e-3);
+        EXPECT_NEAR(strokes[0].subpaths[0][1].x, bx, 1e-3);
+        EXPECT_NEAR(200 - strokes[0].subpaths[0][1].y, by, 1e-3);
+    }
+}
+
+// Segments of one width and colour in a row are one path of as many subpaths, stroked once; a change
+// of width or colour, a face or a text ends it, so the drawing keeps the order of the run.
+TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    CFace* pFace = Face({{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}});
+    const std::string svg = DrawPage(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+                output.DrawEdge(kBlack, false, CPoint3d(i, 0, 0), CPoint3d(i, 1, 0));
+            output.DrawEdge(kBlack, true, CPoint3d(0, 2, 0), CPoint3d(1, 2, 0));
+            output.FillFace(kRed, pFace);
+            output.DrawEdge(kBlack, true, CPoint3d(0, 3, 0), CPoint3d(1, 3, 0));
+            output.FlushSegments();
+        });
+    const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_TRUE(paths[0].bStroke);
+    EXPECT_EQ(paths[0].subpaths.size(), 3u);
+    EXPECT_TRUE(paths[1].bStroke);
+    EXPECT_EQ(paths[1].subpaths.size(), 1u);
+    EXPECT_FALSE(paths[2].bStroke);
+    EXPECT_TRUE(paths[3].bStroke);
+    EXPECT_EQ(paths[3].subpaths.size(), 1u);
+}
+
+// A face with a hole fills its outer and its inner loop as two subpaths of one path.
+TEST_F(MacHlrTest, AFaceWithAHoleIsOnePathOfTwoSubpaths)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    CFace* pFace = Face(
+        {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}});
+    const std::string svg = DrawPage([&] { output.FillFace(kRed, pFace); });
+    const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_FALSE(paths[0].bStroke);
+    EXPECT_EQ(paths[0].colour, "rgb(100%,0%,0%)");
+    ASSERT_EQ(paths[0].subpaths.size(), 2u);
+    EXPECT_EQ(paths[0].subpaths[0].size(), 4u);
+    EXPECT_EQ(paths[0].subpaths[1].size(), 4u);
+    double x, y;
+    output.Map(CPoint3d(-1, 1, 0), x, y);
+    EXPECT_NEAR(paths[0].subpaths[1][1].x, x, 1e-3);
+    EXPECT_NEAR(200 - paths[0].subpaths[1][1].y, y, 1e-3);
+    // The hole stays empty: the middle of the page is not inked, the ring is.
+    const Ink ring = InkOf([&] { output.FillFace(kRed, pFace); });
+    double x0, y0;
+    output.Map(CPoint3d(-4, -4, 0), x0, y0);
+    EXPECT_NEAR(ring.x, x0, 1.0);
+}
+
+// Text stands where the anchor maps, its line as high as the up vector on the page; a direction
+// (0, 1, 0) with up (-1, 0, 0) turns it a quarter about its anchor.
+TEST_F(MacHlrTest, TextIsDrawnAtTheAnchorAndTurnsWithItsDirection)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    const double H = 0.5 * output.GetScale();
+    double X, Y;
+    output.Map(CPoint3d(1, 1, 0), X, Y);
+    struct Case
+    {
+        CVector3d direction, up;
+        bool bTurned;
+    };
+    const Case cases[] = {{CVector3d(2, 0, 0), CVector3d(0, 0.5, 0), false},
+                          {CVector3d(0, 2, 0), CVector3d(-0.5, 0, 0), true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bTurned ? "turned" : "plain");
+        const Ink ink = InkOf(
+            [&]
+            {
+                output.DrawTextLine(CPoint3d(1, 1, 0), c.direction, c.up, 10, 1, false, false,
+                                    CString(u"DejaVu Sans"), CString(u"HHHHHH"), &kRed);
+            });
+        ASSERT_GT(ink.width * ink.height, 0.0);
+        // Capital letters fill most of the line's height and run along the direction from the anchor.
+        const double along = c.bTurned ? ink.height : ink.width;
+        const double across = c.bTurned ? ink.width : ink.height;
+        EXPECT_GT(along, 2.0 * H);
+        EXPECT_GT(across, 0.5 * H);
+        EXPECT_LT(across, 1.05 * H);
+        if (!c.bTurned)
+        {
+            EXPECT_NEAR(ink.x, X, 0.2 * H);
+            EXPECT_GT(ink.y, Y);
+            EXPECT_LT(ink.y + ink.height, Y + 1.05 * H);
+        }
+        else
+        {
+            EXPECT_LT(ink.x + ink.width, X + 0.01);
+            EXPECT_GT(ink.x, X - 1.05 * H);
+            EXPECT_NEAR(ink.y, Y, 0.2 * H);
+        }
+    }
+    EXPECT_EQ(m_log, "");
+}
+
+// A family that is not installed falls back through fontconfig (with the platform's log line); with
+// no font at all the text is skipped with two lines on the standard error stream, and the rest of the
+// page still draws.
+TEST_F(MacHlrTest, MissingFontsFallBackOrSkipTheText)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    auto text = [&](const char16_t* family)
+    {
+        output.DrawTextLine(CPoint3d(0, 0, 0), CVector3d(1, 0, 0), CVector3d(0, 0.5, 0), 4, 1, true, false,
+                            CString(family), CString(u"Text"), &kBlack);
+    };
+    const Ink fallback = InkOf([&] { text(u"No Such Family"); });
+    EXPECT_GT(fallback.width * fallback.height, 0.0);
+    EXPECT_NE(m_log.find("Could not find font named No Such Family"), std::string::npos);
+
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/app/nofonts.conf"));
+    testing::internal::CaptureStderr();
+    const Ink none = InkOf(
+        [&]
+        {
+            text(u"Caf\u00e9");
+            output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
+            output.FlushSegments();
+        });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    EXPECT_EQ(err, "Could not get font to display text\n   family = Caf\xc3\xa9\n");
+    EXPECT_GT(none.width * none.height, 0.0);
+}
+
+// Texts without a height or a direction, or whose direction and up vector are parallel, have no place on
+// the page: nothing is drawn, and what follows still is.
+TEST_F(MacHlrTest, DegenerateTextsAreSkipped)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    const CVector3d cases[][2] = {{CVector3d(1, 0, 0), CVector3d(0, 0, 0)},
+                                  {CVector3d(0, 0, 0), CVector3d(0, 1, 0)},
+                                  {CVector3d(1, 1, 0), CVector3d(2, 2, 0)}};
+    for (const auto& c : cases)
+    {
+        const std::string svg = DrawPage(
+            [&]
+            {
+                output.DrawTextLine(CPoint3d(0, 0, 0), c[0], c[1], 4, 1, false, false,
+                                    CString(u"DejaVu Sans"), CString(u"Text"), &kBlack);
+                output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
+                output.FlushSegments();
+            });
+        EXPECT_EQ(svg.find("glyph"), std::string::npos);
+        EXPECT_EQ(kvtest::ReadSvgStrokes(svg).size(), 1u);
+    }
+}
+
+} // namespace

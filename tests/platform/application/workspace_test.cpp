@@ -1,0 +1,171 @@
+#include "platform/application/workspace.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+TEST(Workspace, StartsProgramsWithoutAShell)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv_workspace_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // A name full of shell syntax reaches the program as one argument.
+    const fs::path file = dir / "a b;touch pwned$(x).jpg";
+    std::ofstream(file) << "x";
+    const fs::path marker = dir / "marker";
+    EXPECT_TRUE(platform::Workspace::launch("/bin/cp", {file.string(), marker.string()}));
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+        usleep(10000);
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(dir / "pwned.jpg"));
+    EXPECT_FALSE(platform::Workspace::launch("/no/such/program", {file.string()}));
+    EXPECT_FALSE(platform::Workspace::openFile(dir / "missing.jpg", "/bin/true"));
+    fs::remove_all(dir);
+}
+
+TEST(Workspace, OpensFilesThroughTheLauncher)
+{
+    const fs::path file =
+        fs::temp_directory_path() / ("kv_workspace_open_" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file) << "x";
+    std::vector<std::string> seen;
+    auto previous = platform::Workspace::setLauncher(
+        [&](const std::string& program, const std::vector<std::string>& arguments)
+        {
+            seen.push_back(program);
+            seen.insert(seen.end(), arguments.begin(), arguments.end());
+            return true;
+        });
+    EXPECT_TRUE(platform::Workspace::openFile(file, ""));
+    EXPECT_TRUE(platform::Workspace::openFile(file, "/usr/bin/gimp"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"xdg-open", file.string(), "/usr/bin/gimp", file.string()}));
+    platform::Workspace::setLauncher(previous);
+    fs::remove(file);
+}
+
+TEST(Workspace, OpensOnlyWebMailAndLocalFileURLs)
+{
+    const std::string name = "kv_workspace url " + std::to_string(::getpid()) + ".html";
+    const fs::path file = fs::temp_directory_path() / name;
+    std::ofstream(file) << "x";
+    // The URL spells the space as an escape.
+    const std::string escaped =
+        (fs::temp_directory_path() / "kv_workspace%20url%20").string() + std::to_string(::getpid()) + ".html";
+    struct Case
+    {
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"http://example.org/a?b=c#d", true},
+        {"HTTPS://example.org", true},
+        {"mailto:someone@example.org?subject=Hi", true},
+        {"file://" + escaped, true},
+        {"file://localhost" + escaped, true},
+        {"file:" + escaped, true},
+        {"file://" + file.string(), false}, // a raw space
+        {"file:///no/such/file.html", false},
+        {"file://otherhost/etc/passwd", false},
+        {"file:///etc/%00passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>", false},
+        {"ftp://example.org/file", false},
+        {"smb://server/share", false},
+        {"http:example.org", false},
+        {"https:///path", false},
+        {"mailto:", false},
+        {"example.org", false},
+        {"-e http://example.org", false},
+        {"http://example.org/a b", false},
+        {"http://example.org/\nrm", false},
+        {"", false},
+    };
+    std::vector<std::vector<std::string>> seen;
+    auto previous = platform::Workspace::setLauncher(
+        [&](const std::string& program, const std::vector<std::string>& arguments)
+        {
+            std::vector<std::string> call{program};
+            call.insert(call.end(), arguments.begin(), arguments.end());
+            seen.push_back(call);
+            return true;
+        });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        seen.clear();
+        EXPECT_EQ(platform::Workspace::openURL(c.url), c.opened);
+        // The desktop's opener gets the URL as one argument, or nothing starts.
+        const std::vector<std::vector<std::string>> expected =
+            c.opened ? std::vector<std::vector<std::string>>{{"xdg-open", c.url}}
+                     : std::vector<std::vector<std::string>>{};
+        EXPECT_EQ(seen, expected);
+    }
+    platform::Workspace::setLauncher(previous);
+    fs::remove(file);
+}
+
+TEST(Workspace, EscapesExactlyWhatTheMacEscapesByDefault)
+{
+    struct Case
+    {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"AZaz09", "AZaz09"},
+        // Reserved and unreserved characters of a URL stay as they are.
+        {"!$&'()*+,-./:;=?@_~", "!$&'()*+,-./:;=?@_~"},
+        {"http://example.com/a?b=c&d=e+f", "http://example.com/a?b=c&d=e+f"},
+        // Space, the fragment mark and the escape mark itself are escaped, so an escape is escaped
+        // again.
+        {" ", "%20"},
+        {"#", "%23"},
+        {"%", "%25"},
+        {"a%20b", "a%2520b"},
+        {"\"<>[\\]^`{|}", "%22%3C%3E%5B%5C%5D%5E%60%7B%7C%7D"},
+        {std::string("\x01\x1f\x7f", 3), "%01%1F%7F"},
+        // UTF-8 bytes one by one, in upper-case hex.
+        {"caf\xc3\xa9", "caf%C3%A9"},
+        {"\xe2\x82\xac", "%E2%82%AC"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::addingPercentEscapes(c.text), c.escaped) << c.text;
+
+    // Every printable ASCII character: exactly the 19 marks, letters and digits stay.
+    int kept = 0;
+    for (int c = 0; c < 128; ++c)
+    {
+        const std::string one(1, static_cast<char>(c));
+        if (platform::addingPercentEscapes(one) == one)
+            ++kept;
+    }
+    EXPECT_EQ(kept, 26 + 26 + 10 + 19);
+}
+
+TEST(Workspace, FileURLsOfPathsOpenTheirFile)
+{
+    EXPECT_EQ(platform::fileURLWithPath("/tmp/a b/c#1?.kvr"), "file:///tmp/a%20b/c%231%3F.kvr");
+    EXPECT_EQ(platform::fileURLWithPath("/x/./y/../z"), "file:///x/z");
+
+    const fs::path file =
+        fs::temp_directory_path() / ("kv_file url #" + std::to_string(::getpid()) + "?.kvr");
+    std::ofstream(file) << "x";
+    std::vector<std::string> seen;
+    auto previous = platform::Workspace::setLauncher(
+        [&](const std::string&, const std::vector<std::string>& arguments)
+        {
+            seen = arguments;
+            return true;
+        });
+    const std::string url = platform::fileURLWithPath(file);
+    EXPECT_TRUE(platform::Workspace::openURL(url));
+    EXPECT_EQ(seen, std::vector<std::string>{url});
+    platform::Workspace::setLauncher(previous);
+    fs::remove(file);
+}

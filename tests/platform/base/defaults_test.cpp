@@ -1,0 +1,150 @@
+#include "platform/base/defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class DefaultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("kv_defaults_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        m_saved = platform::UserDefaults::standard().file();
+        platform::UserDefaults::standard().setFile(m_dir / "sub" / "defaults.conf");
+    }
+    void TearDown() override
+    {
+        platform::UserDefaults::standard().setFile(m_saved);
+        fs::remove_all(m_dir);
+    }
+    fs::path m_dir;
+    fs::path m_saved;
+};
+
+TEST_F(DefaultsTest, ValuesPersistAcrossReloads)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    EXPECT_FALSE(d.stringForKey("Korvanta.Units.LengthUnit").has_value());
+    EXPECT_EQ(d.integerForKey("missing"), 0);
+    EXPECT_TRUE(d.setString("Korvanta.Units.Name", "caf\xC3\xA9 = x\nline"));
+    EXPECT_TRUE(d.setInteger("a=b", -12));
+    EXPECT_TRUE(d.setDouble("pi", 3.141592653589793));
+    EXPECT_TRUE(d.setBool("flag", true));
+    d.setFile(d.file()); // read back from the file
+    EXPECT_EQ(*d.stringForKey("Korvanta.Units.Name"), "caf\xC3\xA9 = x\nline");
+    EXPECT_EQ(d.integerForKey("a=b"), -12);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("pi"), 3.141592653589793);
+    EXPECT_TRUE(d.boolForKey("flag"));
+    EXPECT_TRUE(d.removeKey("flag"));
+    d.setFile(d.file());
+    EXPECT_FALSE(d.hasKey("flag"));
+    // No temporary file is left behind beside the defaults.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(d.file().parent_path()))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(DefaultsTest, DefaultFileLivesUnderTheXdgConfigFolder)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    // Tests run with XDG_CONFIG_HOME in a temporary folder; the default file name is fixed.
+    EXPECT_EQ(m_saved.filename(), "defaults.conf");
+    EXPECT_EQ(m_saved.parent_path().filename(), "Korvanta");
+    fs::create_directories(d.file().parent_path());
+    std::ofstream(d.file()) << "broken line without equals\nk=v\n";
+    d.setFile(d.file());
+    ASSERT_TRUE(d.stringForKey("k").has_value());
+    EXPECT_EQ(*d.stringForKey("k"), "v");
+}
+
+// Reachable while the nearest existing folder can take the store; not behind a file or as a folder.
+TEST_F(DefaultsTest, ReachableOnlyWhereTheFileCanBeWritten)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    EXPECT_TRUE(d.isReachable()); // "sub" is made on the first write
+    std::ofstream(m_dir / "file") << "x";
+    fs::create_directories(m_dir / "folder.conf");
+    struct Case
+    {
+        fs::path file;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {m_dir / "a" / "b" / "defaults.conf", true},
+        {m_dir / "file" / "defaults.conf", false},
+        {m_dir / "file" / "deeper" / "defaults.conf", false},
+        {m_dir / "folder.conf", false},
+        {m_dir / "file", true}, // an existing file is the store, whatever its lines
+    };
+    for (const Case& c : cases)
+    {
+        d.setFile(c.file);
+        EXPECT_EQ(d.isReachable(), c.reachable) << c.file;
+    }
+}
+
+// The file is rewritten only when a value changes; under a DeferredSave, once when the outermost
+// one ends, with every change made under it.
+TEST_F(DefaultsTest, TheFileIsRewrittenOnlyForChangesAndOnceWhenDeferred)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    ASSERT_TRUE(d.setString("a", "1"));
+    ASSERT_TRUE(d.setString("b", "2"));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const auto age = [&] { return fs::last_write_time(d.file()); };
+    fs::last_write_time(d.file(), old);
+    EXPECT_TRUE(d.setString("a", "1"));
+    EXPECT_TRUE(d.setInteger("b", 2));
+    EXPECT_TRUE(d.removeKey("missing"));
+    EXPECT_EQ(age(), old) << "rewritten with nothing new";
+
+    {
+        platform::UserDefaults::DeferredSave outer;
+        EXPECT_TRUE(d.setString("a", "3"));
+        {
+            platform::UserDefaults::DeferredSave inner;
+            EXPECT_TRUE(d.setString("c", "4"));
+            EXPECT_TRUE(d.removeKey("b"));
+        }
+        EXPECT_EQ(age(), old) << "written before the outermost deferral ended";
+        EXPECT_EQ(*d.stringForKey("a"), "3"); // read back as set meanwhile
+    }
+    EXPECT_NE(age(), old);
+    d.setFile(d.file());
+    EXPECT_EQ(*d.stringForKey("a"), "3");
+    EXPECT_EQ(*d.stringForKey("c"), "4");
+    EXPECT_FALSE(d.hasKey("b"));
+
+    // A deferral with nothing changed under it writes nothing; changes held when the file changes go
+    // to the file they were made for.
+    fs::last_write_time(d.file(), old);
+    {
+        platform::UserDefaults::DeferredSave deferred;
+        EXPECT_TRUE(d.setString("a", "3"));
+    }
+    EXPECT_EQ(age(), old);
+    const fs::path first = d.file();
+    {
+        platform::UserDefaults::DeferredSave deferred;
+        EXPECT_TRUE(d.setString("moved", "yes"));
+        d.setFile(m_dir / "other.conf");
+        EXPECT_FALSE(fs::exists(m_dir / "other.conf"));
+    }
+    d.setFile(first);
+    EXPECT_EQ(*d.stringForKey("moved"), "yes");
+}
+
+} // namespace

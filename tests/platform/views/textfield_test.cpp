@@ -1,0 +1,247 @@
+#include "platform/views/textfield.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <cairo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/application/backend.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/views/window.h"
+
+using namespace platform;
+
+namespace
+{
+
+// Takes "entered:" and keeps the field's text at that moment.
+class Taker : public Responder
+{
+public:
+    const ActionTable* actionTable() const override
+    {
+        static const ActionTable table = {
+            {"entered:",
+             [](Responder& r, void* sender) {
+                 static_cast<Taker&>(r).texts.push_back(
+                     static_cast<TextField*>(sender)->stringValue().utf8());
+             }},
+        };
+        return &table;
+    }
+    std::vector<std::string> texts;
+};
+
+Event Key(const char16_t* characters, unsigned flags = 0)
+{
+    return Event::keyEvent(Event::Type::KeyDown, Point{}, flags, 0.0, nullptr, String(characters),
+                           String(characters), false, 0);
+}
+
+// The pixel's red, green and blue (0..255) of a cairo image, rows from the top.
+std::vector<int> PixelAt(cairo_surface_t* surface, int x, int y)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const uint32_t word = reinterpret_cast<const uint32_t*>(row)[x];
+    return {int((word >> 16) & 0xff), int((word >> 8) & 0xff), int(word & 0xff)};
+}
+
+} // namespace
+
+TEST(TextField, TypingEditsTheValueOnlyWhileEditableAndReturnSendsTheAction)
+{
+    struct Case
+    {
+        bool editable;
+        std::vector<const char16_t*> keys;
+        unsigned flags;
+        const char* value;
+        std::vector<std::string> sent;
+    };
+    const char16_t enter[] = {kEnterCharacter, 0};
+    const char16_t ret[] = {kCarriageReturnCharacter, 0};
+    const char16_t del[] = {kDeleteCharacter, 0};
+    const char16_t left[] = {kLeftArrowFunctionKey, 0};
+    const Case cases[] = {
+        {true, {u"1", u"2", ret}, 0, "12", {"12"}},
+        {true, {u"1", u"2", del, u"5", enter}, 0, "15", {"15"}}, // keypad Enter is Return too
+        {true, {del, del}, 0, "", {}},                           // nothing to delete
+        {true, {u"4", left, u"\x01"}, 0, "4", {}},               // function keys and controls are no text
+        {true, {u"q"}, kCommandKeyMask, "", {}},                 // a shortcut is not typing
+        {false, {u"1", ret}, 0, "", {}},                         // a label takes no keys
+    };
+    for (const Case& c : cases)
+    {
+        Taker taker;
+        TextField field(Rect{0, 0, 80, 20});
+        field.setEditable(c.editable);
+        field.setTarget(&taker);
+        field.setAction("entered:");
+        for (const char16_t* key : c.keys)
+            field.keyDown(Key(key, c.flags));
+        EXPECT_EQ(field.stringValue().utf8(), c.value) << c.value;
+        EXPECT_EQ(taker.texts, c.sent) << c.value;
+    }
+}
+
+TEST(TextField, ALabelIsNoResponderAndAnEditableFieldIs)
+{
+    TextField field;
+    EXPECT_FALSE(field.acceptsFirstResponder());
+    field.setSelectable(true);
+    EXPECT_TRUE(field.acceptsFirstResponder());
+    field.setSelectable(false);
+    field.setEditable(true);
+    EXPECT_TRUE(field.isSelectable());
+    EXPECT_TRUE(field.acceptsFirstResponder());
+    // Without a target the action goes along the chain from the first responder: nobody takes it.
+    field.setAction("entered:");
+    EXPECT_FALSE(field.sendAction());
+    field.setFontSize(0.0);
+    EXPECT_EQ(field.fontSize(), 13.0);
+    field.setFontSize(11.0);
+    EXPECT_EQ(field.fontSize(), 11.0);
+}
+
+TEST(TextField, AFieldThatStopsTakingTypingGivesTheKeyboardBack)
+{
+    Window window(Rect{0, 0, 200, 100}, kTitledWindowMask);
+    auto* field = static_cast<TextField*>(
+        window.contentView()->addSubview(std::make_unique<TextField>(Rect{0, 0, 80, 20})));
+    field->setEditable(true);
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    field->setEditable(false);
+    EXPECT_NE(window.firstResponder(), field);
+}
+
+TEST(TextField, ADisabledFieldTakesNeitherFocusNorTyping)
+{
+    Window window(Rect{0, 0, 200, 100}, kTitledWindowMask);
+    auto* field = static_cast<TextField*>(
+        window.contentView()->addSubview(std::make_unique<TextField>(Rect{0, 0, 80, 20})));
+    field->setEditable(true);
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    field->setEnabled(false);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_NE(window.firstResponder(), field);
+    EXPECT_FALSE(field->acceptsFirstResponder());
+    field->keyDown(Key(u"7"));
+    EXPECT_EQ(field->stringValue().utf8(), "");
+    field->setEnabled(true);
+    field->keyDown(Key(u"7"));
+    EXPECT_EQ(field->stringValue().utf8(), "7");
+    EXPECT_TRUE(window.makeFirstResponder(field));
+}
+
+TEST(TextField, DrawsItsBackgroundAndTextInTheirColours)
+{
+    TextField field(Rect{0, 0, 60, 20});
+    field.setDrawsBackground(true);
+    field.setBackgroundColor(Color::colorWithDeviceRed(1.0, 1.0, 225.0 / 255.0, 1.0));
+    field.setTextColor(Color::colorWithDeviceRed(1.0, 0.0, 0.0, 1.0));
+    field.setFontSize(18.0);
+    field.setStringValue(String::fromUTF8("\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88")); // full blocks
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 0, 20);
+    cairo_scale(cr, 1, -1);
+    field.drawHierarchy(cr, field.bounds());
+    cairo_destroy(cr);
+    // The far right is background, pale yellow.
+    EXPECT_EQ(PixelAt(surface, 58, 1), (std::vector<int>{255, 255, 225}));
+    // Somewhere along the middle row the text is red.
+    bool bRed = false;
+    for (int x = 0; x < 40 && !bRed; ++x)
+        bRed = PixelAt(surface, x, 10) == std::vector<int>{255, 0, 0};
+    EXPECT_TRUE(bRed);
+    cairo_surface_destroy(surface);
+}
+
+TEST(TextField, IsShownThroughItsWindowsPeerWhereThereIsOne)
+{
+    Window window(Rect{0, 0, 100, 40}, kTitledWindowMask);
+    auto* field = static_cast<TextField*>(
+        window.contentView()->addSubview(std::make_unique<TextField>(Rect{0, 0, 100, 40})));
+    field->setDrawsBackground(true);
+    field->setBackgroundColor(Color::colorWithDeviceRed(0.0, 0.0, 1.0, 1.0));
+    window.orderFront(nullptr);
+    if (isHeadless())
+    {
+        EXPECT_EQ(field->peer(), nullptr);
+        return;
+    }
+    ASSERT_NE(field->peer(), nullptr);
+    QWidget* content = qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(content, nullptr);
+    const QImage shown = content->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(90, 5), QColor(0, 0, 255));
+}
+
+namespace
+{
+
+// Shows numbers as "<n> mm" and reads them back; refuses anything else.
+class MillimetreFormatter : public Formatter
+{
+public:
+    std::optional<String> stringForObjectValue(double value) const override
+    {
+        if (value < 0)
+            return std::nullopt;
+        return String::fromUTF8(TextField::formatNumber(value) + " mm");
+    }
+    std::optional<double> getObjectValue(const String& text, String& error) const override
+    {
+        const std::string s = text.utf8();
+        if (s.size() > 3 && s.compare(s.size() - 3, 3, " mm") == 0)
+            return std::stod(s.substr(0, s.size() - 3));
+        error = String(u"not a length");
+        return std::nullopt;
+    }
+};
+
+class TypingHeard : public ControlTextDelegate
+{
+public:
+    void controlTextDidChange(TextField& field) override { texts.push_back(field.stringValue().utf8()); }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST(TextField, AFormatterShowsAndReadsTheValue)
+{
+    TextField field(Rect{0, 0, 100, 20});
+    field.setFormatter(std::make_shared<MillimetreFormatter>());
+    field.setFloatValue(2.5);
+    EXPECT_EQ(field.stringValue().utf8(), "2.5 mm");
+    EXPECT_EQ(field.floatValue(), 2.5);
+    // A value the formatter has no text for shows as the plain number; a text it refuses reads as 0.
+    field.setFloatValue(-1);
+    EXPECT_EQ(field.stringValue().utf8(), "-1");
+    EXPECT_EQ(field.floatValue(), 0.0);
+    field.setFormatter(nullptr);
+    EXPECT_EQ(field.floatValue(), -1.0);
+}
+
+TEST(TextField, TheDelegateHearsTypingButNotTextSetInCode)
+{
+    TextField field(Rect{0, 0, 100, 20});
+    field.setEditable(true);
+    TypingHeard heard;
+    field.setDelegate(&heard);
+    field.setStringValue(String(u"a"));
+    field.keyDown(Key(u"b"));
+    field.keyDown(Key(u"\x7f"));
+    field.keyDown(Key(u"\r"));
+    EXPECT_EQ(heard.texts, (std::vector<std::string>{"ab", "a"}));
+}

@@ -1,0 +1,990 @@
+#include "platform/views/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/application/backend.h"
+#include "platform/base/clock.h"
+#include "platform/views/cursor.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
+#include "platform/views/screen.h"
+#include "platform/application/sound.h"
+#include "platform/views/view.h"
+
+namespace
+{
+
+using platform::Event;
+using platform::Panel;
+using platform::Point;
+using platform::Rect;
+using platform::Responder;
+using platform::String;
+using platform::View;
+using platform::Window;
+using Log = std::vector<std::string>;
+
+std::string num(double v)
+{
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+// A view that writes what reaches it, with the location converted into its own coordinates.
+class Probe : public View
+{
+public:
+    Probe(Rect frame, std::string name, Log& log, bool flipped = false)
+        : View(frame), m_name(std::move(name)), m_log(log), m_bFlipped(flipped)
+    {
+    }
+    bool isFlipped() const override { return m_bFlipped; }
+    bool acceptsFirstResponder() const override { return accepts; }
+    bool becomeFirstResponder() override { return agreesToBecome; }
+    bool resignFirstResponder() override { return agreesToResign; }
+    bool acceptsFirstMouse(const Event*) const override { return firstMouse; }
+
+    void mouseDown(const Event& e) override { note("down", e); }
+    void mouseDragged(const Event& e) override { note("drag", e); }
+    void mouseUp(const Event& e) override { note("up", e); }
+    void rightMouseDown(const Event& e) override { note("right down", e); }
+    void mouseMoved(const Event& e) override { note("moved", e); }
+    void scrollWheel(const Event& e) override { note("scroll " + num(e.deltaY()), e); }
+    void keyDown(const Event& e) override
+    {
+        if (!handlesKeys)
+            return View::keyDown(e);
+        m_log.push_back(m_name + " key " + e.characters().utf8());
+    }
+    bool performKeyEquivalent(const Event& e) override
+    {
+        if (equivalent.empty() || e.charactersIgnoringModifiers().utf8() != equivalent)
+            return false;
+        m_log.push_back(m_name + " equivalent " + equivalent);
+        return true;
+    }
+
+    bool accepts = false;
+    bool agreesToBecome = true;
+    bool agreesToResign = true;
+    bool firstMouse = true;
+    bool handlesKeys = false;
+    std::string equivalent;
+
+private:
+    void note(const std::string& what, const Event& e)
+    {
+        const Point p = convertPointFromView(e.locationInWindow(), nullptr);
+        std::string line = m_name + " " + what + " " + num(p.x) + "," + num(p.y);
+        if (e.clickCount() > 1)
+            line += " x" + std::to_string(e.clickCount());
+        if (e.modifierFlags() != 0)
+            line += " flags " + std::to_string(e.modifierFlags());
+        m_log.push_back(line);
+    }
+    std::string m_name;
+    Log& m_log;
+    bool m_bFlipped;
+};
+
+// A delegate that writes its notices and, as a responder, the keys that reach it.
+class Delegate : public platform::WindowDelegate, public Responder
+{
+public:
+    Delegate(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
+    bool windowShouldClose(Window&) override
+    {
+        m_log.push_back(m_name + " should close");
+        return allowClose;
+    }
+    void windowWillClose(Window&) override { m_log.push_back(m_name + " will close"); }
+    void windowDidBecomeKey(Window&) override { m_log.push_back(m_name + " became key"); }
+    void windowDidResignKey(Window&) override { m_log.push_back(m_name + " resigned key"); }
+    void windowDidBecomeMain(Window&) override { m_log.push_back(m_name + " became main"); }
+    void windowDidResignMain(Window&) override { m_log.push_back(m_name + " resigned main"); }
+    void windowDidEndSheet(Window&) override { m_log.push_back(m_name + " ended sheet"); }
+    void windowDidMove(Window&) override { m_log.push_back(m_name + " moved"); }
+    void windowDidResize(Window&) override { m_log.push_back(m_name + " resized"); }
+    Responder* delegateResponder() override { return this; }
+    void keyDown(const Event& e) override
+    {
+        if (!handlesKeys)
+            return Responder::keyDown(e);
+        m_log.push_back(m_name + " key " + e.characters().utf8());
+    }
+    bool allowClose = true;
+    bool handlesKeys = false;
+
+private:
+    std::string m_name;
+    Log& m_log;
+};
+
+Event mouse(Event::Type type, Point at, Window& w, int clicks = 1, unsigned flags = 0)
+{
+    return Event::mouseEvent(type, at, flags, 0.0, &w, clicks);
+}
+
+Event key(const char* text, Window& w, unsigned flags = 0)
+{
+    const String s = String::fromUTF8(text);
+    return Event::keyEvent(Event::Type::KeyDown, {}, flags, 0.0, &w, s, s, false, 0);
+}
+
+constexpr unsigned kStyle =
+    platform::kTitledWindowMask | platform::kClosableWindowMask | platform::kResizableWindowMask;
+
+// Peers that write every call, so that the tests see what the display backend would be told.
+class FakeWindowPeer : public platform::WindowPeer
+{
+public:
+    FakeWindowPeer(Window& w, Log& log) : m_name("w" + std::to_string(w.windowNumber())), m_log(log) {}
+    ~FakeWindowPeer() override { m_log.push_back(m_name + " peer gone"); }
+    void setFrame(Rect f) override
+    {
+        m_log.push_back(m_name + " frame " + num(f.x) + " " + num(f.y) + " " + num(f.width) + " " +
+                        num(f.height));
+    }
+    void setTitle(const String& t) override { m_log.push_back(m_name + " title " + t.utf8()); }
+    void setVisible(bool v) override { m_log.push_back(m_name + (v ? " shown" : " hidden")); }
+    void setLevel(int l) override { m_log.push_back(m_name + " level " + std::to_string(l)); }
+    void setMinSize(platform::Size) override { m_log.push_back(m_name + " min"); }
+    void setMaxSize(platform::Size) override { m_log.push_back(m_name + " max"); }
+    void setStyleMask(unsigned) override { m_log.push_back(m_name + " style"); }
+    void makeKey() override { m_log.push_back(m_name + " make key"); }
+    void setMiniaturized(bool m) override { m_log.push_back(m_name + (m ? " miniaturized" : " restored")); }
+    // Raises and lowers go to a log of their own when a test asks for them.
+    void raise() override
+    {
+        if (s_stacking != nullptr)
+            s_stacking->push_back(m_name + " raised");
+    }
+    void lower() override
+    {
+        if (s_stacking != nullptr)
+            s_stacking->push_back(m_name + " lowered");
+    }
+    static inline Log* s_stacking = nullptr;
+    void setParent(WindowPeer* parent, bool sheet) override
+    {
+        m_log.push_back(m_name +
+                        (parent != nullptr ? (sheet ? " sheet of peer" : " child of peer") : " detached"));
+    }
+    void setModal(bool modal) override { m_log.push_back(m_name + (modal ? " modal" : " modeless")); }
+    void setCursor(platform::Cursor*) override { m_log.push_back(m_name + " cursor"); }
+    void setMenu(const std::shared_ptr<platform::Menu>&) override {}
+    void setNeedsDisplay(Rect) override {}
+
+private:
+    std::string m_name;
+    Log& m_log;
+};
+
+class FakeViewPeer : public platform::ViewPeer
+{
+public:
+    FakeViewPeer(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
+    ~FakeViewPeer() override { m_log.push_back(m_name + " peer gone"); }
+    void setFrame(Rect f) override
+    {
+        m_log.push_back(m_name + " frame " + num(f.width) + "x" + num(f.height));
+    }
+    void setHidden(bool h) override { m_log.push_back(m_name + (h ? " hidden" : " shown")); }
+    void setNeedsDisplay(Rect) override { m_log.push_back(m_name + " dirty"); }
+
+private:
+    std::string m_name;
+    Log& m_log;
+};
+
+class FakeBackend : public platform::Backend
+{
+public:
+    FakeBackend(Log& log, std::map<const View*, std::string>& names) : m_log(log), m_names(names) {}
+    const char* name() const override { return "fake"; }
+    bool hasDisplay() const override { return true; }
+    std::unique_ptr<platform::WindowPeer> createWindowPeer(Window& w) override
+    {
+        m_log.push_back("w" + std::to_string(w.windowNumber()) + " peer made");
+        return std::make_unique<FakeWindowPeer>(w, m_log);
+    }
+    std::unique_ptr<platform::ViewPeer> createViewPeer(View& v, int kind) override
+    {
+        auto it = m_names.find(&v);
+        const std::string name = it != m_names.end() ? it->second : "view";
+        m_log.push_back(name + " peer made" +
+                        (v.superview() != nullptr && v.superview()->peer() ? " inside" : ""));
+        return std::make_unique<FakeViewPeer>(name, m_log);
+    }
+    std::vector<platform::Screen> screens() const override { return platform::Screen::virtualDesktop(); }
+
+private:
+    Log& m_log;
+    std::map<const View*, std::string>& m_names;
+};
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Headless whichever backend runs the tests: nothing is shown and the virtual desktop is there.
+        m_previousBackend = platform::installBackend(platform::makeHeadlessBackend());
+        platform::RunLoop::main().reset();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kv-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        m_savedDefaults = platform::UserDefaults::standard().file();
+        platform::UserDefaults::standard().setFile(m_dir / "defaults.conf");
+    }
+    void TearDown() override
+    {
+        platform::installBackend(std::move(m_previousBackend));
+        platform::UserDefaults::standard().setFile(m_savedDefaults);
+        std::filesystem::remove_all(m_dir);
+        platform::RunLoop::main().reset();
+        EXPECT_TRUE(Window::windows().empty());
+        EXPECT_EQ(Window::keyWindow(), nullptr);
+    }
+    std::unique_ptr<platform::Backend> m_previousBackend;
+    std::filesystem::path m_dir;
+    std::filesystem::path m_savedDefaults;
+    platform::VirtualClockScope m_clock;
+    Log m_log;
+};
+
+// Window (400 x 300 at 100,100) > A (plain) > B (flipped) > C (plain).
+struct NestedViews
+{
+    NestedViews(Window& w, Log& log)
+    {
+        a = new Probe({50, 50, 200, 150}, "A", log);
+        b = new Probe({20, 30, 100, 80}, "B", log, true);
+        c = new Probe({10, 10, 30, 20}, "C", log); // at the top left of B, which counts y down
+        w.contentView()->addSubview(std::unique_ptr<View>(a));
+        a->addSubview(std::unique_ptr<View>(b));
+        b->addSubview(std::unique_ptr<View>(c));
+    }
+    Probe* a;
+    Probe* b;
+    Probe* c;
+};
+
+TEST_F(WindowTest, MouseEventsReachTheViewHitWithLocationsConvertedIntoIt)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    NestedViews v(w, m_log);
+    w.makeKeyAndOrderFront(nullptr);
+    // C spans x 80..110 and y 130..150 of the window; B x 70..170, y 80..160.
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {90, 140}, w, 2, platform::kShiftKeyMask));
+    w.sendEvent(mouse(Event::Type::LeftMouseDragged, {300, 250}, w, 0));
+    w.sendEvent(mouse(Event::Type::LeftMouseUp, {310, 260}, w, 2));
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {75, 100}, w));
+    w.sendEvent(mouse(Event::Type::LeftMouseUp, {75, 100}, w));
+    w.sendEvent(mouse(Event::Type::RightMouseDown, {60, 60}, w));
+    w.sendEvent(Event::scrollEvent({100, 145}, 0, 0.0, &w, 0.0, -3.0, false));
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, w)); // on the content view alone: nobody
+    EXPECT_EQ(m_log, (Log{"C down 10,10 x2 flags 131072", "C drag 220,120", "C up 230,130 x2", "B down 5,60",
+                          "B up 5,60", "A right down 10,10", "C scroll -3 20,15"}));
+}
+
+TEST_F(WindowTest, AClickThatActivatesTheWindowReachesOnlyViewsThatAcceptTheFirstMouse)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    Window other({600, 100, 200, 200}, kStyle);
+    NestedViews v(w, m_log);
+    v.c->firstMouse = false;
+    other.makeKeyAndOrderFront(nullptr);
+    w.orderFront(nullptr);
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {90, 140}, w));
+    EXPECT_TRUE(w.isKeyWindow());
+    EXPECT_TRUE(m_log.empty());
+    other.makeKeyAndOrderFront(nullptr);
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {60, 60}, w)); // A takes the first mouse
+    EXPECT_EQ(m_log, (Log{"A down 10,10"}));
+}
+
+TEST_F(WindowTest, KeysClimbFromTheFirstResponderToTheWindowAndItsDelegateThenBeep)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    NestedViews v(w, m_log);
+    Delegate d("delegate", m_log);
+    w.setDelegate(&d);
+    v.c->accepts = true;
+    w.makeKeyAndOrderFront(nullptr);
+    m_log.clear();
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {90, 140}, w)); // C takes focus by the click
+    EXPECT_EQ(w.firstResponder(), v.c);
+    EXPECT_EQ(platform::firstResponder(), v.c);
+    m_log.clear();
+
+    v.b->handlesKeys = true;
+    w.sendEvent(key("x", w));
+    v.b->handlesKeys = false;
+    d.handlesKeys = true;
+    w.sendEvent(key("y", w));
+    EXPECT_EQ(m_log, (Log{"B key x", "delegate key y"}));
+
+    d.handlesKeys = false;
+    const int beeps = platform::beepCount();
+    w.sendEvent(key("z", w));
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+    // A key up nobody wants is not worth a beep.
+    const String z = String::fromUTF8("z");
+    w.sendEvent(Event::keyEvent(Event::Type::KeyUp, {}, 0, 0.0, &w, z, z, false, 6));
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+    w.setDelegate(nullptr);
+}
+
+TEST_F(WindowTest, KeyEquivalentsComeBeforeTheFirstResponder)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    NestedViews v(w, m_log);
+    v.c->accepts = true;
+    v.c->handlesKeys = true;
+    v.b->equivalent = "z";
+    w.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(w.makeFirstResponder(v.c));
+    w.sendEvent(key("z", w, platform::kCommandKeyMask));
+    w.sendEvent(key("z", w));                            // no Command: typing
+    w.sendEvent(key("q", w, platform::kCommandKeyMask)); // nobody's equivalent: the first responder's
+    v.b->setHidden(true);                                // hidden views offer none
+    w.sendEvent(key("z", w, platform::kCommandKeyMask));
+    EXPECT_EQ(m_log, (Log{"B equivalent z", "C key z", "C key q"}));
+}
+
+TEST_F(WindowTest, FirstResponderChangesNeedBothSidesToAgree)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    Window other({600, 100, 200, 200}, kStyle);
+    NestedViews v(w, m_log);
+    Probe stranger({0, 0, 10, 10}, "S", m_log);
+    stranger.accepts = true;
+    other.contentView()->addSubview(&stranger);
+
+    EXPECT_EQ(w.firstResponder(), &w);
+    EXPECT_FALSE(w.makeFirstResponder(v.a));       // does not accept
+    EXPECT_FALSE(w.makeFirstResponder(&stranger)); // another window's view
+    v.a->accepts = true;
+    v.a->agreesToBecome = false;
+    EXPECT_FALSE(w.makeFirstResponder(v.a));
+    EXPECT_EQ(w.firstResponder(), &w);
+    v.a->agreesToBecome = true;
+    EXPECT_TRUE(w.makeFirstResponder(v.a));
+    v.a->agreesToResign = false;
+    v.b->accepts = true;
+    EXPECT_FALSE(w.makeFirstResponder(v.b));
+    EXPECT_EQ(w.firstResponder(), v.a);
+    v.a->agreesToResign = true;
+    EXPECT_TRUE(w.makeFirstResponder(nullptr));
+    EXPECT_EQ(w.firstResponder(), &w);
+    stranger.removeFromSuperview();
+}
+
+TEST_F(WindowTest, KeyAndMainMoveBetweenWindowsWithTheirNotices)
+{
+    Window a({100, 100, 300, 200}, kStyle);
+    Window b({200, 200, 300, 200}, kStyle);
+    Panel p({500, 500, 100, 100}, kStyle);
+    Delegate da("a", m_log), db("b", m_log), dp("p", m_log);
+    a.setDelegate(&da);
+    b.setDelegate(&db);
+    p.setDelegate(&dp);
+    a.makeKeyAndOrderFront(nullptr);
+    b.makeKeyAndOrderFront(nullptr);
+    p.makeKeyAndOrderFront(nullptr); // a panel becomes key, never main
+    EXPECT_EQ(Window::keyWindow(), &p);
+    EXPECT_EQ(Window::mainWindow(), &b);
+    p.orderOut(nullptr); // the frontmost window that can takes the key back
+    EXPECT_EQ(Window::keyWindow(), &b);
+    EXPECT_EQ(m_log,
+              (Log{"a became key", "a became main", "a resigned key", "b became key", "a resigned main",
+                   "b became main", "b resigned key", "p became key", "p resigned key", "b became key"}));
+    m_log.clear();
+    b.close();
+    EXPECT_EQ(Window::keyWindow(), &a);
+    EXPECT_EQ(Window::mainWindow(), &a);
+    EXPECT_EQ(m_log,
+              (Log{"b will close", "b resigned key", "b resigned main", "a became key", "a became main"}));
+    // A borderless window does not take the key.
+    Window bare({0, 0, 10, 10}, platform::kBorderlessWindowMask);
+    bare.makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(Window::keyWindow(), &a);
+    a.setDelegate(nullptr);
+    b.setDelegate(nullptr);
+    p.setDelegate(nullptr);
+}
+
+TEST_F(WindowTest, WindowsAreOrderedByLevelThenRecency)
+{
+    Window a({0, 0, 100, 100}, kStyle);
+    Window b({0, 0, 100, 100}, kStyle);
+    Panel p({0, 0, 100, 100}, kStyle);
+    Window hidden({0, 0, 100, 100}, kStyle);
+    p.setFloatingPanel(true);
+    EXPECT_TRUE(p.isFloatingPanel());
+    p.orderFront(nullptr);
+    a.orderFront(nullptr);
+    b.orderFront(nullptr);
+    EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&p, &b, &a}));
+    a.orderFront(nullptr);
+    EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&p, &a, &b}));
+    p.setFloatingPanel(false);
+    EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&a, &b, &p}));
+    EXPECT_EQ(Window::windows().size(), 4u);
+    // Numbers count from 1 and name their windows.
+    EXPECT_GE(a.windowNumber(), 1);
+    EXPECT_EQ(Window::windowWithNumber(b.windowNumber()), &b);
+    EXPECT_EQ(Window::windowWithNumber(0), nullptr);
+}
+
+TEST_F(WindowTest, OrderingRelativeToAnotherWindowPlacesItJustAboveOrBelowWithinItsLevel)
+{
+    Window a({0, 0, 100, 100}, kStyle);
+    Window b({0, 0, 100, 100}, kStyle);
+    Window c({0, 0, 100, 100}, kStyle);
+    Window d({0, 0, 100, 100}, kStyle);
+    Panel p({0, 0, 100, 100}, kStyle);
+    Window hidden({0, 0, 100, 100}, kStyle);
+    p.setFloatingPanel(true);
+    for (Window* w : {static_cast<Window*>(&p), &a, &b, &c})
+        w->orderFront(nullptr);
+    using W = std::vector<Window*>;
+    ASSERT_EQ(Window::orderedWindows(), (W{&p, &c, &b, &a}));
+    struct Case
+    {
+        Window* window;
+        int place;
+        int other; // window number; 0 for all
+        W expected;
+    };
+    const Case cases[] = {
+        {&c, platform::kWindowAbove, a.windowNumber(), {&p, &b, &c, &a}},
+        {&b, platform::kWindowBelow, a.windowNumber(), {&p, &c, &a, &b}},
+        {&b, platform::kWindowAbove, 0, {&p, &b, &c, &a}},
+        {&b, platform::kWindowBelow, 0, {&p, &c, &a, &b}},
+        // Hidden until now: shown in its place.
+        {&d, platform::kWindowAbove, a.windowNumber(), {&p, &c, &d, &a, &b}},
+        // Levels keep their order: as near the other window as the level allows.
+        {&a, platform::kWindowAbove, p.windowNumber(), {&p, &a, &c, &d, &b}},
+        // Relative to itself, a hidden or an unknown window: relative to all.
+        {&b, platform::kWindowAbove, b.windowNumber(), {&p, &b, &a, &c, &d}},
+        {&c, platform::kWindowBelow, hidden.windowNumber(), {&p, &b, &a, &d, &c}},
+        {&a, platform::kWindowBelow, 9999, {&p, &b, &d, &c, &a}},
+        {&d, platform::kWindowOut, b.windowNumber(), {&p, &b, &c, &a}},
+    };
+    for (const Case& k : cases)
+    {
+        k.window->orderWindow(k.place, k.other);
+        EXPECT_EQ(Window::orderedWindows(), k.expected)
+            << "window " << k.window->windowNumber() << " place " << k.place << " relative to " << k.other;
+    }
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(WindowTest, ASheetSitsAtTheTopOfItsParentAndTakesItsInputUntilEnded)
+{
+    Window parent({100, 100, 400, 300}, kStyle);
+    NestedViews v(parent, m_log);
+    Delegate d("parent", m_log);
+    parent.setDelegate(&d);
+    Window sheet({0, 0, 200, 100}, platform::kTitledWindowMask);
+    Probe field({0, 0, 200, 100}, "sheet", m_log);
+    field.accepts = true;
+    field.handlesKeys = true;
+    sheet.contentView()->addSubview(&field);
+    parent.makeKeyAndOrderFront(nullptr);
+    m_log.clear();
+
+    std::vector<int> codes;
+    parent.beginSheet(&sheet, [&codes](int code) { codes.push_back(code); });
+    EXPECT_EQ(sheet.frame(), (Rect{200, 300, 200, 100}));
+    EXPECT_EQ(parent.attachedSheet(), &sheet);
+    EXPECT_EQ(sheet.sheetParent(), &parent);
+    EXPECT_TRUE(sheet.isKeyWindow());
+    ASSERT_TRUE(sheet.makeFirstResponder(&field));
+    // A click on the parent where the sheet lies lands in the sheet; one beside it lands nowhere.
+    parent.sendEvent(mouse(Event::Type::LeftMouseDown, {110, 250}, parent));
+    parent.sendEvent(mouse(Event::Type::LeftMouseUp, {110, 250}, parent));
+    parent.sendEvent(mouse(Event::Type::LeftMouseDown, {90, 140}, parent));
+    parent.sendEvent(mouse(Event::Type::LeftMouseUp, {90, 140}, parent));
+    parent.sendEvent(key("k", parent));
+    // The parent moving takes the sheet with it.
+    parent.setFrameOrigin({150, 100});
+    EXPECT_EQ(sheet.frame(), (Rect{250, 300, 200, 100}));
+    // Another sheet while one is shown is refused.
+    Window second({0, 0, 50, 50}, platform::kTitledWindowMask);
+    parent.beginSheet(&second, [&codes](int code) { codes.push_back(-code); });
+    EXPECT_EQ(parent.attachedSheet(), &sheet);
+    m_log.push_back("--");
+    parent.endSheet(&sheet, 42);
+    parent.endSheet(&sheet, 43); // ended already: no second completion
+    EXPECT_EQ(codes, std::vector<int>{42});
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(parent.isKeyWindow());
+    parent.sendEvent(mouse(Event::Type::LeftMouseDown, {90, 140}, parent));
+    EXPECT_EQ(m_log, (Log{"parent resigned key", "sheet down 10,50", "sheet up 10,50", "sheet key k",
+                          "parent moved", "--", "parent became key", "parent ended sheet", "C down 10,10"}));
+    parent.setDelegate(nullptr);
+    field.removeFromSuperview();
+}
+
+TEST_F(WindowTest, ClosingASheetEndsItAndAParentWithASheetDoesNotClose)
+{
+    Window parent({100, 100, 400, 300}, kStyle);
+    Window sheet({0, 0, 200, 100}, kStyle);
+    std::vector<int> codes;
+    parent.makeKeyAndOrderFront(nullptr);
+    parent.beginSheet(&sheet, [&codes](int code) { codes.push_back(code); });
+    const int beeps = platform::beepCount();
+    parent.performClose(nullptr);
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+    EXPECT_TRUE(parent.isVisible());
+    sheet.close();
+    EXPECT_EQ(codes, std::vector<int>{platform::kModalResponseAbort});
+    EXPECT_EQ(parent.attachedSheet(), nullptr);
+}
+
+TEST_F(WindowTest, PerformCloseAsksTheDelegate)
+{
+    Window w({0, 0, 100, 100}, kStyle);
+    Delegate d("w", m_log);
+    w.setDelegate(&d);
+    w.makeKeyAndOrderFront(nullptr);
+    d.allowClose = false;
+    w.peerAskedToClose();
+    EXPECT_TRUE(w.isVisible());
+    d.allowClose = true;
+    w.performClose(nullptr);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(m_log, (Log{"w became key", "w became main", "w should close", "w should close", "w will close",
+                          "w resigned key", "w resigned main"}));
+    w.setDelegate(nullptr);
+}
+
+TEST_F(WindowTest, FramesAreClampedToTheMinimumAndMaximumSizes)
+{
+    Window w({10, 20, 300, 200}, kStyle);
+    w.setMinSize({200, 150});
+    w.setMaxSize({800, 600});
+    w.setFrame({10, 20, 100, 1000}, false);
+    EXPECT_EQ(w.frame(), (Rect{10, 20, 200, 600}));
+    w.setContentSize({1000, 100});
+    EXPECT_EQ(w.frame(), (Rect{10, 20, 800, 150}));
+    w.setMaxSize({400, 400}); // the current frame follows a tighter bound
+    EXPECT_EQ(w.frame(), (Rect{10, 20, 400, 150}));
+    w.setFrameTopLeftPoint({0, 500});
+    EXPECT_EQ(w.frame(), (Rect{0, 350, 400, 150}));
+    EXPECT_EQ(w.contentView()->frame(), (Rect{0, 0, 400, 150}));
+    w.setFrame({0, 0, std::nan(""), 10}, false); // not a frame: ignored
+    EXPECT_EQ(w.frame(), (Rect{0, 350, 400, 150}));
+}
+
+TEST_F(WindowTest, ChildWindowsMoveWithTheirParent)
+{
+    Window parent({100, 100, 400, 300}, kStyle);
+    Window child({150, 420, 100, 50}, kStyle);
+    Window grandchild({160, 500, 20, 20}, kStyle);
+    parent.addChildWindow(&child);
+    child.addChildWindow(&grandchild);
+    grandchild.addChildWindow(&parent); // a loop is refused
+    EXPECT_EQ(parent.parentWindow(), nullptr);
+    parent.setFrameOrigin({130, 90});
+    EXPECT_EQ(child.frame(), (Rect{180, 410, 100, 50}));
+    EXPECT_EQ(grandchild.frame(), (Rect{190, 490, 20, 20}));
+    parent.peerDidMove({100, 100}); // moved by the user: the children follow too
+    EXPECT_EQ(child.frame(), (Rect{150, 420, 100, 50}));
+    parent.removeChildWindow(&child);
+    parent.setFrameOrigin({0, 0});
+    EXPECT_EQ(child.frame(), (Rect{150, 420, 100, 50}));
+    EXPECT_EQ(child.parentWindow(), nullptr);
+}
+
+TEST_F(WindowTest, TheFrameIsSavedUnderItsNameAndRestored)
+{
+    {
+        Window w({300, 200, 640, 480}, kStyle);
+        EXPECT_TRUE(w.setFrameAutosaveName(String::fromUTF8("Main")));
+        w.setFrameOrigin({310.4, 220});
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey("NSWindow Frame Main"),
+                  std::optional<std::string>("310 220 640 480 0 0 1920 1080"));
+        Window twin({0, 0, 10, 10}, kStyle);
+        EXPECT_FALSE(twin.setFrameAutosaveName(String::fromUTF8("Main"))); // one window per name
+    }
+    Window again({0, 0, 100, 100}, kStyle);
+    EXPECT_TRUE(again.setFrameAutosaveName(String::fromUTF8("Main")));
+    EXPECT_EQ(again.frame(), (Rect{310, 220, 640, 480}));
+    // On the second screen, the second screen's frame is saved.
+    again.setFrameOrigin({2000, 100});
+    EXPECT_EQ(again.stringWithSavedFrame().utf8(), "2000 100 640 480 1920 0 1280 1024");
+}
+
+TEST_F(WindowTest, SavedFramesThatDoNotReadAsFramesAreRefused)
+{
+    Window w({10, 20, 300, 200}, kStyle);
+    const char* bad[] = {
+        "",
+        "10 20 300",
+        "10 20 300 200",                      // the screen's part is missing
+        "10 20 300 200 0 0 1920 1055 7",      // one too many
+        "10 20 -300 200 0 0 1920 1055",       // no width
+        "10 20 300 0 0 0 1920 1055",          // no height
+        "10 20 300 200 0 0 -1 1055",          // a screen of negative size
+        "10 20 30x 200 0 0 1920 1055",        // not a number
+        "10 20 300.5 200 0 0 1920 1055",      // not a whole number
+        "10 20 300 200 0 0 1920 99999999999", // beyond any screen
+        "1e400 20 300 200 0 0 1920 1055",
+        "99999999999999999999999 0 1 1 0 0 1 1", // beyond the integers
+        "nan 20 300 200 0 0 1920 1055",
+        "10,20,300,200,0,0,1920,1055",
+    };
+    for (const char* text : bad)
+    {
+        EXPECT_FALSE(w.setFrameFromString(String::fromUTF8(text))) << text;
+        EXPECT_EQ(w.frame(), (Rect{10, 20, 300, 200})) << text;
+    }
+    EXPECT_TRUE(w.setFrameFromString(String::fromUTF8("  -5 7 400 300  0 0 1920 1055 ")));
+    EXPECT_EQ(w.frame(), (Rect{-5, 7, 400, 300}));
+    EXPECT_FALSE(w.setFrameUsingName(String::fromUTF8("Nothing saved")));
+}
+
+TEST_F(WindowTest, AFrameSavedOffEveryScreenComesBackOntoTheMainScreen)
+{
+    Window w({10, 20, 300, 200}, kStyle);
+    // Saved on a third screen that is gone now.
+    EXPECT_TRUE(w.setFrameFromString(String::fromUTF8("3500 300 400 300 3200 0 800 600")));
+    EXPECT_EQ(w.frame(), (Rect{1520, 300, 400, 300}));
+    EXPECT_TRUE(w.setFrameFromString(String::fromUTF8("-5000 -5000 3000 2000 0 0 1920 1055")));
+    EXPECT_EQ(w.frame(), (Rect{0, 0, 1920, 1055}));
+    EXPECT_NE(w.screen(), nullptr);
+}
+
+TEST_F(WindowTest, WindowsFindTheirScreenAndCentreOnIt)
+{
+    Window left({100, 100, 400, 300}, kStyle);
+    Window right({2500, 100, 400, 300}, kStyle);
+    ASSERT_NE(left.screen(), nullptr);
+    ASSERT_NE(right.screen(), nullptr);
+    EXPECT_EQ(left.screen()->frame(), (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(right.screen()->frame(), (Rect{1920, 0, 1280, 1024}));
+    right.center();
+    EXPECT_EQ(right.frame(), (Rect{2360, 483, 400, 300}));
+    left.center(); // a third of the free height above the window
+    EXPECT_EQ(left.frame(), (Rect{760, 503, 400, 300}));
+    right.makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(platform::Screen::mainScreen()->frame(), (Rect{1920, 0, 1280, 1024}));
+    Window nowhere({-5000, -5000, 10, 10}, kStyle);
+    EXPECT_EQ(nowhere.screen(), nullptr);
+    EXPECT_EQ(left.convertBaseToScreen({1, 2}), (Point{761, 505}));
+    EXPECT_EQ(left.convertScreenToBase({761, 505}), (Point{1, 2}));
+}
+
+TEST_F(WindowTest, MovesReachTheFirstResponderOnlyWhenAskedAndCrossTrackingRectangles)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    NestedViews v(w, m_log);
+    v.c->accepts = true;
+    w.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(w.makeFirstResponder(v.c));
+    class Owner : public Responder
+    {
+    public:
+        explicit Owner(Log& log) : m_log(log) {}
+        void mouseEntered(const Event& e) override
+        {
+            m_log.push_back("entered " + std::to_string(e.trackingNumber()));
+        }
+        void mouseExited(const Event& e) override
+        {
+            m_log.push_back("exited " + std::to_string(e.trackingNumber()));
+        }
+        Log& m_log;
+    } owner(m_log);
+    // B's top-left quarter: B counts y down.
+    const int tag = v.b->addTrackingRect({0, 0, 50, 40}, &owner, nullptr, false);
+    w.sendEvent(mouse(Event::Type::MouseMoved, {75, 150}, w, 0)); // B (5, 10): inside
+    w.setAcceptsMouseMovedEvents(true);
+    w.sendEvent(mouse(Event::Type::MouseMoved, {75, 90}, w, 0)); // B (5, 70): outside
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {90, 140}, w));
+    w.sendEvent(mouse(Event::Type::LeftMouseDragged, {80, 140}, w, 0)); // drags cross them as well
+    const std::string t = std::to_string(tag);
+    EXPECT_EQ(m_log, (Log{"entered " + t, "exited " + t, "C moved -5,-40", "C down 10,10", "entered " + t,
+                          "C drag 0,10"}));
+}
+
+TEST_F(WindowTest, TheCursorOfTheRectangleUnderThePointerIsSet)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    class Cursors : public View
+    {
+    public:
+        using View::View;
+        void resetCursorRects() override
+        {
+            addCursorRect({0, 0, 50, 50}, platform::Cursor::pointingHandCursor());
+            addCursorRect({25, 25, 50, 50}, platform::Cursor::closedHandCursor()); // added last: on top
+        }
+    };
+    Window w({100, 100, 400, 300}, kStyle);
+    w.contentView()->addSubview(std::make_unique<Cursors>(Rect{100, 100, 100, 100}));
+    EXPECT_EQ(w.cursorAtPoint({110, 110}), platform::Cursor::pointingHandCursor());
+    EXPECT_EQ(w.cursorAtPoint({130, 130}), platform::Cursor::closedHandCursor());
+    EXPECT_EQ(w.cursorAtPoint({10, 10}), nullptr);
+    m_log.clear();
+    w.sendEvent(mouse(Event::Type::MouseMoved, {130, 130}, w, 0));
+    EXPECT_EQ(platform::Cursor::current(), platform::Cursor::closedHandCursor());
+    w.sendEvent(mouse(Event::Type::MouseMoved, {131, 131}, w, 0)); // the same cursor: not set again
+    w.sendEvent(mouse(Event::Type::MouseMoved, {10, 10}, w, 0));
+    EXPECT_EQ(platform::Cursor::current(), platform::Cursor::arrowCursor());
+    const std::string me = "w" + std::to_string(w.windowNumber());
+    EXPECT_EQ(m_log, (Log{me + " cursor", me + " cursor"}));
+}
+
+TEST_F(WindowTest, PeersAreMadeAndToldOfChangesButNotEchoedWhatTheyReported)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    EXPECT_FALSE(platform::isHeadless());
+    std::string me;
+    {
+        auto w = std::make_unique<Window>(Rect{100, 100, 400, 300}, kStyle);
+        me = "w" + std::to_string(w->windowNumber());
+        auto outer = std::make_unique<View>(Rect{0, 0, 100, 100});
+        auto inner = std::make_unique<View>(Rect{0, 0, 10, 10});
+        names[outer.get()] = "outer";
+        names[inner.get()] = "inner";
+        View* pInner = outer->addSubview(std::move(inner));
+        View* pOuter = w->contentView()->addSubview(std::move(outer)); // the tree enters: peers made top down
+        w->setTitle(String::fromUTF8("Doc"));
+        w->makeKeyAndOrderFront(nullptr);
+        w->peerDidMove({120, 100});
+        w->peerDidResize({500, 300});
+        w->peerDidResignKey();
+        w->peerDidBecomeKey();
+        w->miniaturize(nullptr);
+        w->peerDidMiniaturize(false);
+        pInner->setHidden(true);
+        pOuter->removeFromSuperview(); // owned: freed, its peers dropped bottom up
+        m_log.push_back("--");
+    }
+    // Views of a window that goes lose their peers before the window's.
+    // The content view ("view") is made with the window.
+    EXPECT_EQ(m_log,
+              (Log{me + " peer made", "view peer made", "outer peer made inside", "inner peer made inside",
+                   "view dirty", me + " title Doc", me + " shown", me + " make key", "view frame 500x300",
+                   "view dirty", me + " miniaturized", "inner hidden", "outer dirty", "inner peer gone",
+                   "outer peer gone", "view dirty", "--", "view peer gone", me + " peer gone"}));
+}
+
+TEST_F(WindowTest, AWindowFreedWithViewsInsideAndAViewFreedInsideAWindowLeaveNothingDangling)
+{
+    Probe kept({0, 0, 50, 50}, "kept", m_log);
+    kept.accepts = true;
+    {
+        Window w({100, 100, 400, 300}, kStyle);
+        w.contentView()->addSubview(&kept);
+        w.makeKeyAndOrderFront(nullptr);
+        ASSERT_TRUE(w.makeFirstResponder(&kept));
+    }
+    EXPECT_EQ(kept.window(), nullptr);
+    EXPECT_EQ(kept.superview(), nullptr); // its superview was the window's own content view
+    EXPECT_EQ(platform::firstResponder(), nullptr);
+
+    Window w({100, 100, 400, 300}, kStyle);
+    w.makeKeyAndOrderFront(nullptr);
+    auto doomed = std::make_unique<Probe>(Rect{0, 0, 50, 50}, "doomed", m_log);
+    doomed->accepts = true;
+    w.contentView()->addSubview(doomed.get());
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, w)); // first responder and mouse-down view
+    ASSERT_EQ(w.firstResponder(), doomed.get());
+    doomed.reset();
+    EXPECT_EQ(w.firstResponder(), &w);
+    EXPECT_TRUE(w.contentView()->subviews().empty());
+    w.sendEvent(mouse(Event::Type::LeftMouseDragged, {20, 20}, w, 0));
+    w.sendEvent(mouse(Event::Type::LeftMouseUp, {20, 20}, w));
+    w.sendEvent(key("a", w));
+    // The content view itself freed while in the window.
+    auto content = std::make_unique<View>();
+    w.setContentView(content.get());
+    content.reset();
+    EXPECT_EQ(w.contentView(), nullptr);
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, w));
+    EXPECT_EQ(m_log, (Log{"doomed down 10,10"}));
+}
+
+TEST_F(WindowTest, AContentViewMovedElsewhereIsLetGoByItsWindowAndKeptByItsNewOwner)
+{
+    int freed = 0;
+    class Counted : public View
+    {
+    public:
+        explicit Counted(int& freed) : m_freed(freed) {}
+        ~Counted() override { ++m_freed; }
+        int& m_freed;
+    };
+    auto a = std::make_unique<Window>(Rect{0, 0, 100, 100}, kStyle);
+    Window b({0, 0, 300, 200}, kStyle);
+    Counted* content = new Counted(freed);
+    a->setContentView(std::unique_ptr<View>(content));
+    b.setContentView(content); // another window's owned content view: b owns it now
+    EXPECT_EQ(a->contentView(), nullptr);
+    EXPECT_EQ(content->window(), &b);
+    EXPECT_EQ(content->frame(), (Rect{0, 0, 300, 200}));
+    EXPECT_EQ(content->nextResponder(), &b);
+    a.reset();
+    EXPECT_EQ(freed, 0);
+    // Made a subview of an ordinary view, it goes with that view's ownership.
+    {
+        View holder;
+        holder.addSubview(content);
+        EXPECT_EQ(b.contentView(), nullptr);
+        EXPECT_EQ(content->window(), nullptr);
+        EXPECT_EQ(freed, 0);
+    }
+    EXPECT_EQ(freed, 1);
+}
+
+TEST_F(WindowTest, PeersAreStackedAsTheWindowsAreOrdered)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    Log stacking;
+    FakeWindowPeer::s_stacking = &stacking;
+    {
+        Window a({0, 0, 100, 100}, kStyle);
+        Window b({0, 0, 100, 100}, kStyle);
+        Window c({0, 0, 100, 100}, kStyle);
+        const auto n = [](const Window& w) { return "w" + std::to_string(w.windowNumber()); };
+        for (Window* w : {&a, &b, &c})
+            w->orderFront(nullptr);
+        EXPECT_EQ(stacking, (Log{n(a) + " raised", n(b) + " raised", n(c) + " raised"}));
+        stacking.clear();
+        // Just above a, under b and c: the window system raises it and then those in front again.
+        c.orderWindow(platform::kWindowAbove, a.windowNumber());
+        EXPECT_EQ(stacking, (Log{n(c) + " raised", n(b) + " raised"}));
+        stacking.clear();
+        b.orderWindow(platform::kWindowBelow, a.windowNumber());
+        EXPECT_EQ(stacking, (Log{n(b) + " raised", n(a) + " raised", n(c) + " raised"}));
+        stacking.clear();
+        c.orderWindow(platform::kWindowBelow, 0);
+        EXPECT_EQ(stacking, (Log{n(c) + " lowered"}));
+    }
+    FakeWindowPeer::s_stacking = nullptr;
+}
+
+TEST_F(WindowTest, AClosedWindowShownAgainGetsItsPeersBack)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    Window w({0, 0, 100, 100}, kStyle);
+    const std::string me = "w" + std::to_string(w.windowNumber());
+    w.orderFront(nullptr);
+    m_log.clear();
+    w.close();
+    EXPECT_EQ(w.peer(), nullptr);
+    EXPECT_EQ(w.contentView()->peer(), nullptr);
+    w.close(); // closed already: nothing more
+    w.makeKeyAndOrderFront(nullptr);
+    EXPECT_NE(w.peer(), nullptr);
+    EXPECT_NE(w.contentView()->peer(), nullptr);
+    EXPECT_EQ(m_log, (Log{me + " hidden", "view peer gone", me + " peer gone", me + " peer made",
+                          "view peer made", me + " shown", me + " make key"}));
+}
+
+TEST_F(WindowTest, AModalSessionRunsModalSourcesAndGivesInputOnlyToItsWindow)
+{
+    Window doc({0, 0, 400, 300}, kStyle);
+    Window dialog({500, 0, 200, 100}, kStyle);
+    Panel palette({800, 0, 100, 100}, kStyle);
+    Panel other({900, 0, 100, 100}, kStyle);
+    palette.setWorksWhenModal(true);
+    Probe docView({0, 0, 400, 300}, "doc", m_log);
+    Probe dialogView({0, 0, 200, 100}, "dialog", m_log);
+    Probe paletteView({0, 0, 100, 100}, "palette", m_log);
+    Probe otherView({0, 0, 100, 100}, "other", m_log);
+    doc.contentView()->addSubview(&docView);
+    dialog.contentView()->addSubview(&dialogView);
+    palette.contentView()->addSubview(&paletteView);
+    other.contentView()->addSubview(&otherView);
+    doc.makeKeyAndOrderFront(nullptr);
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    loop.performAfterDelay(0.5, [this] { m_log.push_back("default timer"); });
+    loop.performAfterDelay(
+        1.0,
+        [&]
+        {
+            EXPECT_EQ(platform::modalWindow(), &dialog);
+            doc.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, doc));
+            doc.sendEvent(key("d", doc));
+            other.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, other));
+            doc.makeKeyWindow(); // refused while the dialog is modal
+            EXPECT_TRUE(dialog.isKeyWindow());
+            dialog.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, dialog));
+            palette.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, palette));
+            platform::stopModalWithCode(7);
+        },
+        platform::kModalPanelRunLoopMode);
+    EXPECT_EQ(platform::runModalForWindow(dialog), 7);
+    EXPECT_EQ(platform::modalWindow(), nullptr);
+    loop.runUntilIdle();
+    doc.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, doc));
+    EXPECT_EQ(m_log, (Log{"dialog down 10,10", "palette down 10,10", "default timer", "doc down 10,10"}));
+    // A modal window closed during its session ends it.
+    loop.performAfterDelay(
+        0.1, [&] { dialog.close(); }, platform::kModalPanelRunLoopMode);
+    EXPECT_EQ(platform::runModalForWindow(dialog), platform::kModalResponseAbort);
+    loop.performAfterDelay(
+        0.1, [] { platform::stopModal(); }, platform::kModalPanelRunLoopMode);
+    EXPECT_EQ(platform::runModalForWindow(palette), platform::kModalResponseStop);
+    for (View* v : std::vector<View*>{&docView, &dialogView, &paletteView, &otherView})
+        v->removeFromSuperview();
+}
+
+TEST(Event, FactoriesKeepWhatTheyAreGiven)
+{
+    const Event down =
+        Event::mouseEvent(Event::Type::RightMouseDown, {1, 2}, platform::kControlKeyMask, 3.5, nullptr, 2);
+    EXPECT_EQ(down.buttonNumber(), 1);
+    EXPECT_EQ(down.clickCount(), 2);
+    EXPECT_EQ(down.timestamp(), 3.5);
+    EXPECT_EQ(down.modifierFlags(), platform::kControlKeyMask);
+    EXPECT_TRUE(down.isMouseType());
+    EXPECT_EQ(Event::mouseEvent(Event::Type::OtherMouseUp, {}, 0, 0, nullptr, 1).buttonNumber(), 2);
+    EXPECT_EQ(Event::mouseEvent(Event::Type::OtherMouseUp, {}, 0, 0, nullptr, 1, 4).buttonNumber(), 4);
+    const Event k = Event::keyEvent(Event::Type::KeyDown, {}, platform::kShiftKeyMask, 0, nullptr,
+                                    String(u"A"), String(u"a"), true, 0);
+    EXPECT_TRUE(k.isKeyType());
+    EXPECT_FALSE(k.isMouseType());
+    EXPECT_TRUE(k.isARepeat());
+    EXPECT_EQ(k.charactersIgnoringModifiers().utf8(), "a");
+    const Event s = Event::scrollEvent({5, 6}, 0, 0, nullptr, 1.5, -2.0, true);
+    EXPECT_TRUE(s.isMouseType());
+    EXPECT_TRUE(s.hasPreciseScrollingDeltas());
+    EXPECT_EQ(s.deltaY(), -2.0);
+    int data = 0;
+    const Event e = Event::enterExitEvent(Event::Type::MouseEntered, {}, 0, 0, nullptr, 9, &data);
+    EXPECT_EQ(e.trackingNumber(), 9);
+    EXPECT_EQ(e.userData(), &data);
+    EXPECT_FALSE(
+        Event::keyEvent(Event::Type::FlagsChanged, {}, 0, 0, nullptr, {}, {}, false, 56).isMouseType());
+    // Hand-made crossings are stamped with the clock.
+    platform::VirtualClockScope clock;
+    clock.clock().advance(2.0);
+    EXPECT_EQ(Event(Event::Type::MouseExited, {}).timestamp(), 2.0);
+}
+
+} // namespace
