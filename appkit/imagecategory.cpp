@@ -6,10 +6,10 @@
 #include <exception>
 #include <fstream>
 
-#include "platform/images/bitmapimagerep.h"
 #include "platform/base/bundle.h"
-#include "platform/views/cursor.h"
 #include "platform/base/log.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 
 namespace appkit
 {

@@ -9,10 +9,10 @@
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "appkit/screencategory.h"
+#include "platform/application/sound.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/views/screen.h"
-#include "platform/application/sound.h"
 
 namespace appkit
 {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/views/event.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
+#include "platform/views/event.h"
 
 namespace appkit
 {

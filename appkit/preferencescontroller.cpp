@@ -7,8 +7,8 @@
 
 #include "appkit/nib.h"
 #include "platform/base/defaults.h"
-#include "platform/text/fonts.h"
 #include "platform/base/log.h"
+#include "platform/text/fonts.h"
 
 namespace appkit
 {

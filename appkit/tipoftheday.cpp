@@ -5,12 +5,12 @@
 
 #include "appkit/kitbundle.h"
 #include "appkit/nib.h"
+#include "platform/application/workspace.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/views/matrix.h"
 #include "platform/views/window.h"
-#include "platform/application/workspace.h"
 
 namespace appkit
 {

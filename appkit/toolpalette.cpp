@@ -5,9 +5,9 @@
 #include "appkit/imagecategory.h"
 #include "appkit/inspector.h"
 #include "appkit/screencategory.h"
-#include "platform/views/cursor.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
+#include "platform/views/cursor.h"
 #include "platform/views/matrix.h"
 #include "platform/views/screen.h"
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/runloop.h"
 #include "platform/glview/openglview.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/base/runloop.h"
 #include "platform/views/window.h"
 
 namespace

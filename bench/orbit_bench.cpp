@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/shell/modelrunner.h"
 #include "bench/gridmodelfile.h"
@@ -34,8 +34,8 @@
 #include "geometry/vector3d.h"
 #include "model/scenes/camera.h"
 #include "platform/application/application.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 
 namespace

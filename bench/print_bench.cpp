@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/modelwindow/korvantaglview.h"
-#include "app/printing/korvantaprintview.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/printing/korvantaprintview.h"
 #include "app/printing/printoptions.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"

@@ -10,8 +10,8 @@
 #include "foundation/ustring.h"
 #include "geometry/lineutils.h"
 #include "geometry/tolerance.h"
-#include "platform/colors/colors.h"
 #include "platform/base/log.h"
+#include "platform/colors/colors.h"
 
 namespace tavrel
 {

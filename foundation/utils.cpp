@@ -6,10 +6,10 @@
 
 #include "foundation/cexception.h"
 #include "foundation/tchar.h"
-#include "platform/base/files.h"
-#include "platform/views/screen.h"
 #include "platform/application/sound.h"
+#include "platform/base/files.h"
 #include "platform/base/string.h"
+#include "platform/views/screen.h"
 
 namespace
 {

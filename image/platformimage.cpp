@@ -8,10 +8,10 @@
 #include "image/fileimage.h"
 #include "image/imagerep.h"
 #include "platform/base/autorelease.h"
-#include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 
 using platform::BitmapImageRep;
 

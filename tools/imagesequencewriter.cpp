@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/images/bitmapimagerep.h"
 #include "platform/base/files.h"
+#include "platform/images/bitmapimagerep.h"
 
 CImageSequenceWriter::CImageSequenceWriter(ISketchView* pView, bool bAntiAlias, int width, int height,
                                            std::filesystem::path folder)

@@ -8,8 +8,8 @@
 #include "model/components/componentinstance.h"
 #include "model/entity/entityset.h"
 #include "model/root/korvantamodel.h"
-#include "platform/base/log.h"
 #include "platform/application/sound.h"
+#include "platform/base/log.h"
 #include "view/document/preferences.h"
 
 using namespace tavrel::geometry;

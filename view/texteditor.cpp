@@ -5,10 +5,10 @@
 #include <set>
 
 #include "platform/application/application.h"
-#include "platform/views/event.h"
 #include "platform/base/log.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
+#include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 

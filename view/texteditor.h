@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/text/fonts.h"
 #include "platform/base/geometry.h"
 #include "platform/base/string.h"
+#include "platform/text/fonts.h"
 #include "platform/views/textview.h"
 
 namespace platform

@@ -12,11 +12,11 @@
 #include "app/colors/korvantacolor.h"
 #include "foundation/CString.h"
 #include "model/materials/material.h"
+#include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/menus/menu.h"
 #include "platform/views/cursor.h"
 #include "platform/views/event.h"
-#include "platform/base/log.h"
-#include "platform/menus/menu.h"
 
 namespace
 {

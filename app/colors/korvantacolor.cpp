@@ -15,11 +15,11 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/archiver.h"
-#include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/string.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 
 using platform::ColorRef;
 using platform::Rect;

@@ -18,10 +18,10 @@
 #include "model/materials/texture.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
-#include "platform/colors/colorpanel.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/string.h"
+#include "platform/colors/colorpanel.h"
 
 namespace fs = std::filesystem;
 

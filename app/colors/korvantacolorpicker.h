@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/colors/colorbrowsermatrix.h"
+#include "platform/base/runloop.h"
 #include "platform/colors/colorlist.h"
 #include "platform/colors/colorpicker.h"
 #include "platform/colors/colors.h"
 #include "platform/views/responder.h"
-#include "platform/base/runloop.h"
 #include "platform/views/view.h"
 
 namespace platform

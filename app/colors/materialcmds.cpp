@@ -1,7 +1,7 @@
 #include "app/colors/materialcmds.h"
 
-#include "platform/base/log.h"
 #include "platform/application/sound.h"
+#include "platform/base/log.h"
 
 namespace MaterialCmds
 {

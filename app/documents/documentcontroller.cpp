@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/application.h"
-#include "platform/base/defaults.h"
 #include "platform/application/document.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"

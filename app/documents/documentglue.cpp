@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/preferences/appshortcutmanager.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/preferences/appshortcutmanager.h"
 #include "foundation/CString.h"
 #include "foundation/guid.h"
 #include "foundation/notificationcenter.h"

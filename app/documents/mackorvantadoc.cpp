@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/documents/korvantadocument.h"
 #include "app/colors/materialutils.h"
+#include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
@@ -27,9 +27,9 @@
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "platform/colors/colorpanel.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
+#include "platform/colors/colorpanel.h"
 #include "viewapi/isketchview.h"
 
 namespace

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/shell/appservices.h"
-#include "app/plugins/importdxfdwgstatscontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/plugins/importdxfdwgstatscontroller.h"
+#include "app/shell/appservices.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "appkit/rktableview.h"
@@ -16,11 +16,11 @@
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "model/undo/undomanager.h"
-#include "platform/base/bundle.h"
-#include "platform/views/event.h"
-#include "platform/menus/menu.h"
-#include "platform/base/notifications.h"
 #include "platform/application/sound.h"
+#include "platform/base/bundle.h"
+#include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
+#include "platform/views/event.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "view/document/kvrnotificationcenter.h"

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkeditops.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/plugins/panelclasses.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/nib.h"
 #include "foundation/msgbox.h"
@@ -19,8 +19,8 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/filepanel.h"
 #include "platform/base/log.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/segmentedcontrol.h"
 #include "view/document/basedoc.h"

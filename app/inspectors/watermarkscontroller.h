@@ -12,10 +12,10 @@
 
 #include "appkit/inspector.h"
 #include "foundation/CString.h"
+#include "platform/base/valuetransformer.h"
 #include "platform/views/arraycontroller.h"
 #include "platform/views/responder.h"
 #include "platform/views/tableview.h"
-#include "platform/base/valuetransformer.h"
 
 class CKorvantaModel;
 class CWatermark;

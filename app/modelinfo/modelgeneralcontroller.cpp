@@ -10,10 +10,10 @@
 #include "foundation/CString.h"
 #include "model/components/componentbehavior.h"
 #include "model/root/korvantamodel.h"
-#include "platform/views/matrix.h"
-#include "platform/base/notifications.h"
-#include "platform/views/popupbutton.h"
 #include "platform/application/sound.h"
+#include "platform/base/notifications.h"
+#include "platform/views/matrix.h"
+#include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 
 const char* const ModelGeneralController::kClassName = "ModelGeneralController";

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/plugins/panelclasses.h"
 #include "app/modelinfo/propertiescontroller.h"
-#include "platform/views/browser.h"
+#include "app/plugins/panelclasses.h"
 #include "platform/base/notifications.h"
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/browser.h"
+#include "platform/views/responder.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

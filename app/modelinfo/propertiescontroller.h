@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/responder.h"
 #include "platform/views/view.h"
 
 namespace platform

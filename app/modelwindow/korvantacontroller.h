@@ -16,10 +16,10 @@
 
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
-#include "platform/colors/colors.h"
 #include "platform/application/document.h"
 #include "platform/base/geometry.h"
 #include "platform/base/runloop.h"
+#include "platform/colors/colors.h"
 #include "platform/menus/toolbar.h"
 #include "platform/views/window.h"
 

@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/plugins/panelclasses.h"
 #include "foundation/cexception.h"
 #include "model/components/componentdefinition.h"
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
-#include "platform/views/cursor.h"
 #include "platform/base/valuetransformer.h"
+#include "platform/views/cursor.h"
 #include "tools/georeferencehelper.h"
 #include "view/document/kvrnotificationcenter.h"
 

@@ -4,22 +4,22 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/documents/mackorvantadoc.h"
+#include "app/inspectors/shadowcontroller.h"
 #include "app/modelwindow/displaystylecontrol.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/documents/mackorvantadoc.h"
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/plugins/panelclasses.h"
 #include "app/plugins/pluginmanager.h"
-#include "app/inspectors/shadowcontroller.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
+#include "platform/menus/toolbar.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/textfield.h"
-#include "platform/menus/toolbar.h"
 #include "view/toolmanager.h"
 #include "viewapi/isketchview.h"
 

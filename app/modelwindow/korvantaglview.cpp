@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/modelwindow/baseglcontextmac.h"
 #include "app/modelwindow/glcardssystem.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/modelwindow/baseglcontextmac.h"
 #include "foundation/cexception.h"
 #include "foundation/profile.h"
 #include "foundation/supportfolders.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
-#include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 #include "platform/views/window.h"
 #include "render/renderengine.h"
 #include "view/document/preferences.h"

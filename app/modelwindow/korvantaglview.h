@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/views/event.h"
-#include "platform/glview/openglview.h"
 #include "platform/base/runloop.h"
+#include "platform/glview/openglview.h"
+#include "platform/views/event.h"
 
 namespace platform
 {

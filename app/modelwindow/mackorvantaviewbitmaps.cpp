@@ -15,9 +15,9 @@
 #include "app/modelwindow/mackorvantaview.h"
 #include "foundation/cexception.h"
 #include "foundation/ustring.h"
+#include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/views/cursor.h"
-#include "platform/base/log.h"
 #include "view/renderbitmapview.h"
 
 namespace

@@ -15,8 +15,8 @@
 #include "app/plugins/panelclasses.h"
 #include "foundation/CString.h"
 #include "platform/base/geometry.h"
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/responder.h"
 #include "platform/views/tabview.h"
 
 class CKorvantaModel;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/preferences/appshortcutmanager.h"
 #include "app/plugins/panelclasses.h"
+#include "app/preferences/appshortcutmanager.h"
 #include "appkit/nib.h"
 #include "foundation/profile.h"
 #include "platform/base/bundle.h"
+#include "platform/base/notifications.h"
 #include "platform/views/cursor.h"
 #include "platform/views/matrix.h"
-#include "platform/base/notifications.h"
 #include "platform/views/screen.h"
 #include "tools/camera/cameratools.h"
 #include "view/document/kvrnotificationcenter.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/panels/areapanelcontroller.h"
-#include "app/printing/documentsetupcontroller.h"
 #include "app/plugins/panelclasses.h"
+#include "app/printing/documentsetupcontroller.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/lengthformatter.h"

@@ -3,8 +3,8 @@
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/profile.h"
-#include "platform/views/matrix.h"
 #include "platform/menus/menu.h"
+#include "platform/views/matrix.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 

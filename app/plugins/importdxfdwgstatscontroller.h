@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/plugins/panelclasses.h"
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/responder.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/plugins/panelclasses.h"
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/responder.h"
 #include "platform/views/view.h"
 
 namespace platform

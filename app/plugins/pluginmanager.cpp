@@ -7,15 +7,15 @@
 
 #include "appkit/nib.h"
 #include "foundation/diagnostics.h"
+#include "platform/application/filepanel.h"
 #include "platform/base/bundle.h"
 #include "platform/base/characterset.h"
 #include "platform/base/defaults.h"
-#include "platform/application/filepanel.h"
 #include "platform/base/log.h"
-#include "platform/menus/menu.h"
-#include "platform/views/popupbutton.h"
 #include "platform/base/runloop.h"
 #include "platform/base/sharedlibrary.h"
+#include "platform/menus/menu.h"
+#include "platform/views/popupbutton.h"
 
 namespace fs = std::filesystem;
 

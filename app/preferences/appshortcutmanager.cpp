@@ -6,12 +6,12 @@
 #include "app/preferences/shortcutfile.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
+#include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
 #include "platform/views/responder.h"
-#include "platform/application/sound.h"
 
 const char* const kShortcutChangedNotification = "shortcutChangedNotification";
 const char* const kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";

@@ -6,13 +6,13 @@
 #include "app/preferences/appshortcutmanager.h"
 #include "appkit/nib.h"
 #include "platform/application/alert.h"
+#include "platform/application/sound.h"
 #include "platform/base/bundle.h"
-#include "platform/views/event.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
+#include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "platform/views/searchfield.h"
-#include "platform/application/sound.h"
 #include "platform/views/window.h"
 
 namespace

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "app/printing/machlr.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/printing/machlr.h"
 #include "app/printing/printoptions.h"
 #include "geometry/tolerance.h"
 #include "hlr/hlr.h"

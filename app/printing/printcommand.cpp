@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/printing/printoptions.h"
 #include "app/printing/printoptionscontroller.h"
 #include "platform/application/alert.h"
 #include "platform/base/defaults.h"
-#include "platform/printing/printing.h"
 #include "platform/base/runloop.h"
+#include "platform/printing/printing.h"
 
 bool ParsePixelsPerInch(const std::string& text, int& pixelsPerInch)
 {

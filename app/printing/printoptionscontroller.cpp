@@ -10,10 +10,10 @@
 #include "appkit/nib.h"
 #include "geometry/tolerance.h"
 #include "platform/base/bundle.h"
-#include "platform/views/combobox.h"
 #include "platform/base/defaults.h"
-#include "platform/views/matrix.h"
 #include "platform/menus/menu.h"
+#include "platform/views/combobox.h"
+#include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 

@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/shell/debugmenuloader.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/debugmenuloader.h"
 #include "app/shell/mainmenu.h"
+#include "platform/application/workspace.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
-#include "platform/application/workspace.h"
 #include "render/renderengine.h"
 
 const char* const kModelWindowChangedNotification = "modelWindowChanged";

@@ -1,8 +1,8 @@
 #include "app/shell/debugmenuloader.h"
 
 #include "appkit/nib.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
 #include "view/document/shellservices.h"
 
 const char* const kToggleDebugMenuNotification = "KVR_NOTIFICATION_TOGGLE_DEBUG_MENU";

@@ -2,8 +2,8 @@
 
 #include "app/shell/debugmenuloader.h"
 #include "platform/base/bundle.h"
-#include "platform/views/event.h"
 #include "platform/menus/menu.h"
+#include "platform/views/event.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/text/attributedstring.h"
 #include "platform/base/string.h"
+#include "platform/text/attributedstring.h"
 
 namespace platform
 {

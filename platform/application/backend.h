@@ -102,15 +102,16 @@ public:
     virtual void* nativeDisplay() const { return nullptr; }
     // The application's menu changed: the peers' menu bars follow.
     virtual void mainMenuChanged(const std::shared_ptr<Menu>& menu) {}
-    // Draws a system animation effect (platform/views/effects.h) at a point of the screen; the completion runs
-    // when it is over. Without a display it runs at once.
+    // Draws a system animation effect (platform/views/effects.h) at a point of the screen; the completion
+    // runs when it is over. Without a display it runs at once.
     virtual void showAnimationEffect(int effect, Point screenPoint, Size size,
                                      std::function<void()> completion)
     {
         if (completion)
             completion();
     }
-    // A context menu no presenter took (platform/menus/menu.h), popped up at the pointer; false when not shown.
+    // A context menu no presenter took (platform/menus/menu.h), popped up at the pointer; false when not
+    // shown.
     virtual bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view) { return false; }
     // A lost display connection and similar: the backend tells why once it has fallen back.
     virtual std::string lastError() const { return std::string(); }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/responder.h"
 
 namespace platform
 {

@@ -5,9 +5,9 @@
 
 #include <cairo.h>
 
+#include "platform/base/notifications.h"
 #include "platform/colors/colorwell.h"
 #include "platform/views/matrix.h"
-#include "platform/base/notifications.h"
 #include "platform/views/view.h"
 
 namespace platform

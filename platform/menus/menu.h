@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/event.h"
 #include "platform/base/string.h"
+#include "platform/views/event.h"
 
 namespace platform
 {

@@ -6,11 +6,11 @@
 #include <set>
 
 #include "platform/application/backend.h"
-#include "platform/views/cursor.h"
 #include "platform/base/defaults.h"
-#include "platform/views/event.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
+#include "platform/views/cursor.h"
+#include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"

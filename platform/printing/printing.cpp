@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "platform/application/alert.h"
-#include "platform/base/clock.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/printing/printdestination.h"
 #include "platform/views/view.h"

@@ -1,7 +1,7 @@
 // Printing as Cocoa has it: the print info (paper, margins, pagination, where the job goes), the print
 // operation that paginates a view and draws each page into a cairo PDF (vectors stay vectors, text
-// stays text), and the print panel. The finished PDF goes to a destination (platform/printing/printdestination.h):
-// a PDF file, a CUPS printer, or a recording one in tests.
+// stays text), and the print panel. The finished PDF goes to a destination
+// (platform/printing/printdestination.h): a PDF file, a CUPS printer, or a recording one in tests.
 #pragma once
 
 #include <functional>

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/application/workspace.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
 #include "platform/gl/glcontext.h"
 #include "platform/menus/menu.h"
-#include "platform/base/notifications.h"
 #include "platform/qt/qteffects.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtrunloop.h"
 #include "platform/qt/qtservices.h"
-#include "platform/base/runloop.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
-#include "platform/application/workspace.h"
 
 namespace platform
 {

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 
 namespace platform
 {

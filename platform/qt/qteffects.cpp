@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/base/runloop.h"
 #include "platform/views/screen.h"
 
 namespace platform::qt

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/text/fontpanel.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/text/fontpanel.h"
 
 namespace platform
 {

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "platform/base/clock.h"
-#include "platform/views/keymap.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/keymap.h"
 
 namespace platform::qt
 {

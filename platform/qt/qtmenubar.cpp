@@ -3,10 +3,10 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
-#include "platform/views/keymap.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
+#include "platform/views/keymap.h"
 #include "platform/views/window.h"
 
 namespace platform::qt

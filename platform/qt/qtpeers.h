@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "platform/application/backend.h"
+#include "platform/base/string.h"
 #include "platform/qt/qtinput.h"
 #include "platform/views/screen.h"
-#include "platform/base/string.h"
 
 class QMenuBar;
 class QMenu;

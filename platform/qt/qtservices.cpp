@@ -2,9 +2,8 @@
 
 #include "platform/application/aboutpanel.h"
 #include "platform/application/alert.h"
-#include "platform/colors/colorpanel.h"
 #include "platform/application/filepanel.h"
-#include "platform/text/fontpanel.h"
+#include "platform/colors/colorpanel.h"
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/printing/printing.h"
 #include "platform/qt/qtaboutpanel.h"
@@ -14,6 +13,7 @@
 #include "platform/qt/qtfontpanel.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtprintpanel.h"
+#include "platform/text/fontpanel.h"
 #include "platform/views/window.h"
 
 namespace platform

@@ -14,11 +14,11 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/views/cursor.h"
 #include "platform/menus/menu.h"
-#include "platform/qt/qtpeers.h"
-#include "platform/views/screen.h"
 #include "platform/menus/toolbar.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/views/cursor.h"
+#include "platform/views/screen.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

@@ -4,8 +4,8 @@
 
 #include <cairo.h>
 
-#include "platform/views/event.h"
 #include "platform/text/fonts.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 namespace platform

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <map>
 
-#include "platform/images/bitmapimagerep.h"
 #include "platform/base/bundle.h"
+#include "platform/images/bitmapimagerep.h"
 
 namespace platform
 {

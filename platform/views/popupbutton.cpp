@@ -3,9 +3,9 @@
 #include <cairo.h>
 
 #include "platform/colors/colors.h"
-#include "platform/views/event.h"
-#include "platform/text/fonts.h"
 #include "platform/menus/menu.h"
+#include "platform/text/fonts.h"
+#include "platform/views/event.h"
 #include "platform/views/responder.h"
 
 namespace platform

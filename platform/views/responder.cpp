@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/views/event.h"
 #include "platform/application/sound.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 namespace platform

@@ -5,8 +5,8 @@
 
 #include <cairo.h>
 
-#include "platform/views/event.h"
 #include "platform/text/fonts.h"
+#include "platform/views/event.h"
 
 namespace platform
 {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/matrix.h"
 #include "platform/base/string.h"
+#include "platform/views/matrix.h"
 #include "platform/views/view.h"
 
 namespace platform

@@ -4,8 +4,8 @@
 
 #include <cairo.h>
 
-#include "platform/text/fonts.h"
 #include "platform/menus/menu.h"
+#include "platform/text/fonts.h"
 
 namespace platform
 {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/colors/colors.h"
 #include "platform/base/string.h"
+#include "platform/colors/colors.h"
 #include "platform/views/view.h"
 
 namespace platform

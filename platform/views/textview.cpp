@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/views/event.h"
 #include "platform/pasteboard/pasteboard.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 namespace platform

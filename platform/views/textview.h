@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/text/fonts.h"
 #include "platform/base/string.h"
+#include "platform/text/fonts.h"
 #include "platform/views/view.h"
 
 namespace platform

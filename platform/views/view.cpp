@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "platform/application/backend.h"
-#include "platform/views/cursor.h"
 #include "platform/text/fonts.h"
+#include "platform/views/cursor.h"
 #include "platform/views/selectionwindow.h"
 #include "platform/views/window.h"
 

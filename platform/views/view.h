@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/views/event.h"
 #include "platform/base/geometry.h"
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/event.h"
+#include "platform/views/responder.h"
 
 typedef struct _cairo cairo_t;
 

@@ -6,13 +6,13 @@
 #include <sstream>
 
 #include "platform/application/backend.h"
-#include "platform/views/cursor.h"
+#include "platform/application/sound.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
-#include "platform/views/screen.h"
-#include "platform/application/sound.h"
 #include "platform/menus/toolbar.h"
+#include "platform/views/cursor.h"
+#include "platform/views/screen.h"
 #include "platform/views/view.h"
 
 namespace platform

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/event.h"
 #include "platform/base/geometry.h"
-#include "platform/views/responder.h"
 #include "platform/base/string.h"
+#include "platform/views/event.h"
+#include "platform/views/responder.h"
 
 namespace platform
 {

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "app/plugins/panelclasses.h"
 #include "app/inspectors/settingspanelcontroller.h"
+#include "app/plugins/panelclasses.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "model/options/renderingoptions.h"
@@ -21,8 +21,8 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
-#include "platform/views/event.h"
 #include "platform/base/runloop.h"
+#include "platform/views/event.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 #include "tests/support/recordingview_helpers.h"

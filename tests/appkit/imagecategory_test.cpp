@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/images/bitmapimagerep.h"
 #include "platform/base/bundle.h"
-#include "platform/views/cursor.h"
 #include "platform/base/log.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 
 namespace
 {

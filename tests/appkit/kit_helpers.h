@@ -19,9 +19,9 @@
 #include "platform/application/backend.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
-#include "platform/views/event.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "platform/views/event.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 

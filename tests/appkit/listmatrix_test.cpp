@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/cursor.h"
-#include "platform/views/event.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
+#include "platform/views/cursor.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 namespace

@@ -8,10 +8,10 @@
 
 #include "appkit/nib.h"
 #include "kit_helpers.h"
+#include "platform/application/workspace.h"
 #include "platform/base/defaults.h"
 #include "platform/views/view.h"
 #include "platform/views/webview.h"
-#include "platform/application/workspace.h"
 
 namespace
 {

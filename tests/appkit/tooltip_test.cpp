@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "platform/text/fonts.h"
 #include "platform/base/runloop.h"
+#include "platform/text/fonts.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/ustring.h"
-#include "platform/colors/colors.h"
 #include "platform/base/log.h"
+#include "platform/colors/colors.h"
 
 using tavrel::utils::CColor;
 

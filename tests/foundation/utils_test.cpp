@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/views/screen.h"
 #include "platform/application/sound.h"
+#include "platform/views/screen.h"
 
 namespace
 {

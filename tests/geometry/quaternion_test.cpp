@@ -51,9 +51,12 @@ TEST(QuaternionTest, MatrixBranches)
     const double h = std::sqrt(0.5);
     const double rz[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
     const MatrixCase cases[] = {
-        {Diagonal(1, 1, 1), 0, 0, 0, 1},   {Diagonal(1, -1, -1), 1, 0, 0, 0}, // half a turn about x: the
-                                                                              // trace branch is not taken
-        {Diagonal(-1, 1, -1), 0, 1, 0, 0}, {Diagonal(-1, -1, 1), 0, 0, 1, 0}, {CMatrix3x3(rz), 0, 0, h, h},
+        {Diagonal(1, 1, 1), 0, 0, 0, 1},
+        {Diagonal(1, -1, -1), 1, 0, 0, 0}, // half a turn about x: the
+                                           // trace branch is not taken
+        {Diagonal(-1, 1, -1), 0, 1, 0, 0},
+        {Diagonal(-1, -1, 1), 0, 0, 1, 0},
+        {CMatrix3x3(rz), 0, 0, h, h},
     };
     for (const MatrixCase& c : cases)
         EXPECT_TRUE(QuatNear(Quaternion(c.m), c.x, c.y, c.z, c.w));

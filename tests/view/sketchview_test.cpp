@@ -40,8 +40,8 @@
 #include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
-#include "platform/text/fonts.h"
 #include "platform/base/runloop.h"
+#include "platform/text/fonts.h"
 #include "view/levelofdetailhelper.h"
 #include "viewapi/ianimation.h"
 

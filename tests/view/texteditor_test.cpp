@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/event.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
-#include "platform/pasteboard/pasteboard.h"
-#include "platform/views/responder.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
+#include "platform/pasteboard/pasteboard.h"
+#include "platform/views/event.h"
+#include "platform/views/responder.h"
 #include "platform/views/window.h"
 
 namespace

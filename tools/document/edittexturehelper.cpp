@@ -17,8 +17,8 @@
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/base/files.h"
 #include "platform/application/workspace.h"
+#include "platform/base/files.h"
 #include "view/commands/command.h"
 
 namespace

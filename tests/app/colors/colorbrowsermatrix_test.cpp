@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/colors/korvantacolor.h"
+#include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/menus/menu.h"
 #include "platform/views/cursor.h"
 #include "platform/views/event.h"
-#include "platform/base/log.h"
-#include "platform/menus/menu.h"
 #include "platform/views/window.h"
 
 namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/colors/korvantacolor.h"
+#include "app/colors/materialutils.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/colors/materialutils.h"
 #include "foundation/CString.h"
 #include "foundation/materialnotification.h"
 #include "foundation/strres.h"
@@ -22,10 +22,10 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
-#include "platform/colors/colorpanel.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
+#include "platform/colors/colorpanel.h"
 #include "tests/support/document_helpers.h"
 
 using tavrel::geometry::CPoint3d;

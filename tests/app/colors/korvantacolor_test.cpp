@@ -23,11 +23,11 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/archiver.h"
-#include "platform/images/bitmapimagerep.h"
 #include "platform/base/bundle.h"
-#include "platform/colors/colors.h"
-#include "platform/views/cursor.h"
 #include "platform/base/log.h"
+#include "platform/colors/colors.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/cursor.h"
 
 namespace
 {

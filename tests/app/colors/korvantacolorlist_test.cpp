@@ -22,8 +22,8 @@
 #include "model/materials/texture.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
-#include "platform/colors/colorpanel.h"
 #include "platform/base/notifications.h"
+#include "platform/colors/colorpanel.h"
 #include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/colors/colorpanel.h"
 #include "platform/base/notifications.h"
+#include "platform/colors/colorpanel.h"
 
 namespace
 {

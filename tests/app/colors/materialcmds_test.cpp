@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/log.h"
 #include "platform/application/sound.h"
+#include "platform/base/log.h"
 
 namespace
 {

@@ -24,8 +24,8 @@
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
-#include "platform/images/bitmapimagerep.h"
 #include "platform/colors/colors.h"
+#include "platform/images/bitmapimagerep.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 

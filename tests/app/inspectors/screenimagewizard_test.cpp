@@ -15,11 +15,11 @@
 #include "model/styles/watermarkmanager.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
+#include "platform/application/filepanel.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
-#include "platform/application/filepanel.h"
-#include "platform/views/popupbutton.h"
 #include "platform/base/runloop.h"
+#include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 

@@ -15,10 +15,10 @@
 #include "model/styles/watermarkmanager.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
+#include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
-#include "platform/application/sound.h"
 #include "view/commands/command.h"
 
 namespace

@@ -17,8 +17,8 @@
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "platform/colors/colorwell.h"
-#include "platform/views/popupbutton.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/popupbutton.h"
 #include "platform/views/window.h"
 #include "tests/app/settingspanel_helpers.h"
 

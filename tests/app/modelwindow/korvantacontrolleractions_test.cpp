@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/modelwindow/displaystylecontrol.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/displaystylecontrol.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
@@ -33,10 +33,10 @@
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/application.h"
-#include "platform/base/clock.h"
-#include "platform/menus/menu.h"
-#include "platform/base/runloop.h"
 #include "platform/application/sound.h"
+#include "platform/base/clock.h"
+#include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/views/view.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/positioncameratool.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/filepanel.h"
 #include "platform/base/runloop.h"

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "foundation/notificationcenter.h"
 #include "model/components/componentdefinition.h"
 #include "model/entity/attributenamed.h"
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/application.h"
-#include "platform/views/cursor.h"
 #include "platform/base/runloop.h"
 #include "platform/base/valuetransformer.h"
+#include "platform/views/cursor.h"
 #include "tests/support/document_helpers.h"
 #include "tools/georeferencehelper.h"
 

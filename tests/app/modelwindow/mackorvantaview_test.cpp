@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/preferences/appshortcutmanager.h"
 #include "app/modelwindow/korvantaglview.h"
+#include "app/preferences/appshortcutmanager.h"
 #include "appkit/tooltip.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/clock.h"
-#include "platform/views/cursor.h"
 #include "platform/base/runloop.h"
+#include "platform/views/cursor.h"
 #include "platform/views/window.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingtool_helpers.h"

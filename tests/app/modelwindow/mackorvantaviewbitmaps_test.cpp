@@ -17,8 +17,8 @@
 #include "geometry/point3d.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
-#include "platform/images/bitmapimagerep.h"
 #include "platform/base/log.h"
+#include "platform/images/bitmapimagerep.h"
 #include "tests/support/renderengine_helpers.h"
 
 namespace

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "app/preferences/appshortcutmanager.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/plugins/panelclasses.h"
+#include "app/preferences/appshortcutmanager.h"
 #include "foundation/profile.h"
 #include "platform/application/application.h"
-#include "platform/views/matrix.h"
 #include "platform/base/runloop.h"
+#include "platform/views/matrix.h"
 #include "platform/views/screen.h"
 #include "tests/support/document_helpers.h"
 #include "view/commands/shortcutmanager.h"

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "app/panels/aboutpanelbackingview.h"
+#include "platform/application/filepanel.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
-#include "platform/application/filepanel.h"
 #include "platform/base/log.h"
-#include "platform/menus/menu.h"
-#include "platform/views/popupbutton.h"
-#include "platform/views/responder.h"
 #include "platform/base/runloop.h"
 #include "platform/base/sharedlibrary.h"
+#include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
+#include "platform/views/popupbutton.h"
+#include "platform/views/responder.h"
 
 #include <cairo.h>
 

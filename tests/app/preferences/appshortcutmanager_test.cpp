@@ -1,5 +1,5 @@
-#include "app/preferences/appshortcutmanager.h"
 #include "app/documents/documentglue.h"
+#include "app/preferences/appshortcutmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/preferences/shortcutfile.h"
+#include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
 #include "platform/views/responder.h"
-#include "platform/application/sound.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/shellservices.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/plugins/panelclasses.h"
 #include "platform/application/application.h"
-#include "platform/base/notifications.h"
 #include "platform/application/sound.h"
+#include "platform/base/notifications.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/kvrnotificationcenter.h"
 #include "view/tool.h"

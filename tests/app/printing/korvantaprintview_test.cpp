@@ -27,8 +27,8 @@
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/text/fonts.h"
 #include "platform/printing/printing.h"
+#include "platform/text/fonts.h"
 #include "tests/support/renderengine_helpers.h"
 #include "tests/support/svgstrokes.h"
 

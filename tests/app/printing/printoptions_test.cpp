@@ -18,8 +18,8 @@
 #include "model/scenes/slideshowoptions.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/undo/versioninfo.h"
-#include "platform/printing/printing.h"
 #include "platform/base/runloop.h"
+#include "platform/printing/printing.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

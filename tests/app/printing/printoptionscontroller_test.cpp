@@ -7,12 +7,12 @@
 
 #include "app/printing/printoptions.h"
 #include "appkit/nib.h"
-#include "platform/views/combobox.h"
 #include "platform/base/defaults.h"
-#include "platform/views/matrix.h"
 #include "platform/menus/menu.h"
-#include "platform/views/popupbutton.h"
 #include "platform/printing/printing.h"
+#include "platform/views/combobox.h"
+#include "platform/views/matrix.h"
+#include "platform/views/popupbutton.h"
 #include "tests/support/document_helpers.h"
 
 namespace

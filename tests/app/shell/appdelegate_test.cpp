@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "platform/application/application.h"
+#include "platform/application/workspace.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
-#include "platform/application/workspace.h"
 #include "tests/support/document_helpers.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/shell/mainmenu.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
 #include "view/document/shellservices.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/event.h"
 #include "platform/menus/menu.h"
+#include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "view/commands/builtincommandtable.h"
 #include "view/commands/command.h"

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/plugins/panelclasses.h"
 #include "app/shell/mainmenu.h"
 #include "app/shell/modelrunner.h"
-#include "app/plugins/panelclasses.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
-#include "platform/qt/qtreadback.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtreadback.h"
 
 namespace fs = std::filesystem;
 using platform::qt::ShownMenuItem;

@@ -24,9 +24,9 @@
 #include <unistd.h>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/shell/modelrunner.h"
@@ -47,8 +47,8 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/views/textfield.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tools/camera/positioncameratool.h"

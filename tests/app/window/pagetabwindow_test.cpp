@@ -20,12 +20,12 @@
 #include <unistd.h>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/shell/modelrunner.h"
 #include "app/modelwindow/pagetabcontroller.h"
+#include "app/shell/modelrunner.h"
 #include "foundation/color.h"
 #include "foundation/ustring.h"
 #include "geometry/plane.h"
@@ -44,8 +44,8 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPlane;

@@ -17,14 +17,14 @@
 #include <unistd.h>
 
 #include "app/documents/documentcontroller.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
 #include "platform/menus/toolbar.h"
+#include "platform/qt/qtpeers.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "model/text/kvfontoutline.h"
-#include "platform/text/fonts.h"
 #include "platform/gl/glcontext.h"
+#include "platform/text/fonts.h"
 
 namespace
 {

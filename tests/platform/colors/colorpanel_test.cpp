@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/colors/colorwell.h"
-#include "platform/views/matrix.h"
 #include "platform/base/notifications.h"
+#include "platform/colors/colorwell.h"
 #include "platform/qt/qtcolorpanel.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/matrix.h"
 #include "platform/views/view.h"
 
 using namespace platform;

@@ -7,8 +7,8 @@
 
 #include "platform/application/backend.h"
 #include "platform/colors/colorpanel.h"
-#include "platform/views/event.h"
 #include "platform/qt/qtcolorpanel.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 using namespace platform;

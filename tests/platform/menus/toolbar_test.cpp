@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/views/cursor.h"
 #include "platform/base/defaults.h"
-#include "platform/views/event.h"
-#include "platform/menus/menu.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
 #include "platform/qt/qtreadback.h"
+#include "platform/views/cursor.h"
+#include "platform/views/event.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

@@ -17,8 +17,8 @@
 
 #include "platform/application/alert.h"
 #include "platform/base/clock.h"
-#include "platform/text/fonts.h"
 #include "platform/printing/printdestination.h"
+#include "platform/text/fonts.h"
 #include "platform/views/view.h"
 
 using namespace platform;

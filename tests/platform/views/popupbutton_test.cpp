@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/matrix.h"
 #include "platform/menus/menu.h"
+#include "platform/views/matrix.h"
 #include "platform/views/window.h"
 
 using namespace platform;

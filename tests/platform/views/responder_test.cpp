@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/views/event.h"
 #include "platform/application/sound.h"
+#include "platform/views/event.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

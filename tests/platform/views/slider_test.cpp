@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/views/event.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 using namespace platform;

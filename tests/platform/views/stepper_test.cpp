@@ -11,9 +11,9 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/clock.h"
-#include "platform/views/event.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 using namespace platform;

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/views/event.h"
-#include "platform/text/fonts.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/text/fonts.h"
+#include "platform/views/event.h"
 #include "platform/views/window.h"
 
 using namespace platform;

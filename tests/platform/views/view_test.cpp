@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/views/matrix.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/matrix.h"
 #include "platform/views/window.h"
 
 namespace

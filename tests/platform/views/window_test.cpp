@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/application/backend.h"
+#include "platform/application/sound.h"
 #include "platform/base/clock.h"
-#include "platform/views/cursor.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/views/cursor.h"
 #include "platform/views/screen.h"
-#include "platform/application/sound.h"
 #include "platform/views/view.h"
 
 namespace

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/application/backend.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/base/clock.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 
 namespace fs = std::filesystem;

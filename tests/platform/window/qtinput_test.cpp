@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/views/event.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/event.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"

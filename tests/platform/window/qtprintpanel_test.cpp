@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/application/alert.h"
-#include "platform/printing/printdestination.h"
 #include "platform/base/runloop.h"
+#include "platform/printing/printdestination.h"
 #include "platform/views/view.h"
 
 namespace fs = std::filesystem;

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "platform/base/clock.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/platform/runloop_order_helpers.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 
 #include "platform/application/alert.h"
-#include "platform/pasteboard/pasteboard.h"
 #include "platform/base/runloop.h"
+#include "platform/pasteboard/pasteboard.h"
 
 namespace
 {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/segmentedcontrol.h"
-#include "platform/menus/toolbar.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"

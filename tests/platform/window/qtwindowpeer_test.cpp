@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/cursor.h"
+#include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/base/runloop.h"
+#include "platform/views/cursor.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"

@@ -23,10 +23,10 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "platform/application/alert.h"
+#include "platform/application/workspace.h"
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/menus/menu.h"
-#include "platform/application/workspace.h"
 #include "view/commands/command.h"
 
 namespace fs = std::filesystem;
