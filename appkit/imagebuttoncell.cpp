@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "appkit/imagecategory.h"
+#include "platform/images/image.h"
 #include "platform/text/fonts.h"
-#include "platform/views/cursor.h"
 
 namespace appkit
 {

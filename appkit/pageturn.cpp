@@ -4,7 +4,7 @@
 
 #include "appkit/imagecategory.h"
 #include "platform/base/bundle.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "platform/views/matrix.h"
 
 namespace appkit

@@ -7,7 +7,7 @@
 #include "appkit/screencategory.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "platform/views/matrix.h"
 #include "platform/views/screen.h"
 

@@ -9,8 +9,8 @@
 #include "appkit/imagecategory.h"
 #include "appkit/screencategory.h"
 #include "platform/base/bundle.h"
+#include "platform/images/image.h"
 #include "platform/text/fonts.h"
-#include "platform/views/cursor.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 

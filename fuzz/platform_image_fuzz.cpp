@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 using platform::BitmapImageRep;
 

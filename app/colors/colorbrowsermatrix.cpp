@@ -14,8 +14,8 @@
 #include "model/materials/material.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
-#include "platform/views/cursor.h"
 #include "platform/views/event.h"
 
 namespace

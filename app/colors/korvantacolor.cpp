@@ -19,7 +19,7 @@
 #include "platform/base/log.h"
 #include "platform/base/string.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 using platform::ColorRef;
 using platform::Rect;

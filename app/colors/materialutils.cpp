@@ -25,7 +25,7 @@
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "viewapi/isketchview.h"
 
 using platform::BitmapImageRep;

@@ -12,7 +12,7 @@
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/valuetransformer.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "tools/georeferencehelper.h"
 #include "view/document/kvrnotificationcenter.h"
 

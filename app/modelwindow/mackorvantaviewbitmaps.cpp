@@ -17,7 +17,7 @@
 #include "foundation/ustring.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "view/renderbitmapview.h"
 
 namespace

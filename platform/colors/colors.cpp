@@ -9,8 +9,8 @@
 
 #include "platform/base/archiver.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/pasteboard/pasteboard.h"
-#include "platform/views/cursor.h"
 
 namespace platform
 {

@@ -15,7 +15,7 @@
 #include "paintlib/plmemsink.h"
 #include "paintlib/plpngenc.h"
 #include "paintlib/pltiffenc.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 namespace platform
 {

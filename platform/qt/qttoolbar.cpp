@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/images/image.h"
 #include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
-#include "platform/views/cursor.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

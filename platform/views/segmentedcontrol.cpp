@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 namespace platform
 {

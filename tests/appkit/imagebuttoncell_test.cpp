@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/text/fonts.h"
-#include "platform/views/cursor.h"
 #include "platform/views/matrix.h"
 
 namespace

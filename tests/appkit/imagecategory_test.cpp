@@ -10,7 +10,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 namespace
 {

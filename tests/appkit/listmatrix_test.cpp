@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
-#include "platform/views/cursor.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/bundle.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"

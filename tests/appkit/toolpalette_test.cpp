@@ -2,7 +2,7 @@
 
 #include "kit_helpers.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "platform/views/matrix.h"
 
 namespace

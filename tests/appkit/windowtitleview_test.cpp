@@ -4,7 +4,7 @@
 
 #include "kit_helpers.h"
 #include "platform/base/bundle.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 namespace
 {

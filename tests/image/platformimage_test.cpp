@@ -9,7 +9,7 @@
 #include "image/imagerep.h"
 #include "platform/base/autorelease.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "tests/image/image_helpers.h"
 
 using platform::BitmapImageRep;

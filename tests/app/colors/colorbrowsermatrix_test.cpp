@@ -13,8 +13,8 @@
 #include "app/colors/korvantacolor.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
-#include "platform/views/cursor.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
 

@@ -27,7 +27,7 @@
 #include "platform/base/log.h"
 #include "platform/colors/colors.h"
 #include "platform/images/bitmapimagerep.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 #include "platform/base/valuetransformer.h"
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 #include "tests/support/document_helpers.h"
 #include "tools/georeferencehelper.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/views/cursor.h"
+#include "platform/images/image.h"
 
 using platform::BitmapImageRep;
 using CS = BitmapImageRep::ColorSpace;
