@@ -97,7 +97,7 @@ TEST_F(InstancePath, ComparisonsAndEditing)
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(b.GetInstance(7), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("`nDepth >= 0 && nDepth < (int) m_path.size()'"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`nDepth >= 0 && nDepth < (int)m_path.size()'"),
               std::string::npos);
     EXPECT_EQ(b.GetAt(-1), nullptr);
 
