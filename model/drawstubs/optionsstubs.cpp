@@ -1,0 +1,20 @@
+// The drawing members of the model's rendering options and shadow settings, for programs without the drawing
+// layer.
+#include "model/drawstubs/drawlayerstubs.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+
+bool CRenderingOptions::ShouldDrawGround(IModelView* pView) const
+{
+    DrawingLayerMissing(__PRETTY_FUNCTION__);
+}
+
+void CShadowInfo::DeleteModelDisplayList()
+{
+    DrawingLayerMissing(__PRETTY_FUNCTION__);
+}
+
+void CShadowInfo::DeleteShadowDisplayList()
+{
+    DrawingLayerMissing(__PRETTY_FUNCTION__);
+}
