@@ -1,5 +1,4 @@
-// The drawing members of the model's components, instances, section planes and openings, for programs without
-// the drawing layer.
+// Drawing-member stubs of the model's components, instances, section planes and openings (drawlayerstubs.h).
 #include "model/components/component.h"
 #include "model/components/componentcs.h"
 #include "model/components/componentdefinition.h"

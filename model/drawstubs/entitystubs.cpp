@@ -1,5 +1,4 @@
-// The drawing members of the model's drawing elements and the selection commands, for programs without the
-// drawing layer.
+// Drawing-member stubs of the model's drawing elements and the selection commands (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/selectioncommands.h"

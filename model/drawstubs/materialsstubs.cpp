@@ -1,4 +1,4 @@
-// The drawing members of the model's materials, textures and images, for programs without the drawing layer.
+// Drawing-member stubs of the model's materials, textures and images (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/materials/image.h"
 #include "model/materials/material.h"

@@ -1,5 +1,4 @@
-// The drawing members of the model's rendering options and shadow settings, for programs without the drawing
-// layer.
+// Drawing-member stubs of the model's rendering options and shadow settings (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"

@@ -1,4 +1,4 @@
-// The drawing members of the model's model root, for programs without the drawing layer.
+// Drawing-member stubs of the model root (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/root/korvantamodel.h"
 

@@ -1,5 +1,4 @@
-// The drawing members of the model's background images, pages and view definitions, for programs without the
-// drawing layer.
+// Drawing-member stubs of the model's background images, pages and view definitions (drawlayerstubs.h).
 #include "geometry/transformation.h"
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/scenes/backgroundimage.h"

@@ -1,4 +1,4 @@
-// The drawing members of the model's watermarks and edge strokes, for programs without the drawing layer.
+// Drawing-member stubs of the model's watermarks and edge strokes (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/styles/npredge.h"
 #include "model/styles/watermark.h"

@@ -1,4 +1,4 @@
-// The drawing members of the model's fonts, texts and dimensions, for programs without the drawing layer.
+// Drawing-member stubs of the model's fonts, texts and dimensions (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/text/dimension.h"
 #include "model/text/dimensionlinear.h"

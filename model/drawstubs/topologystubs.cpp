@@ -1,5 +1,4 @@
-// The drawing members of the model's edges, faces, polylines and construction geometry, for programs without
-// the drawing layer.
+// Drawing-member stubs of the model's edges, faces, polylines and construction geometry (drawlayerstubs.h).
 #include "model/drawstubs/drawlayerstubs.h"
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"
