@@ -46,6 +46,7 @@ set(KV_UNITY_ALONE
   app/colors/coloreditor.cpp
   app/colors/korvantacolorlist.cpp
   app/colors/materialutils.cpp
+  app/colors/colorsinmodellist.cpp
   app/documents/korvantadocumentactions.cpp
   app/inspectors/pagepanelcontroller.cpp
 )
