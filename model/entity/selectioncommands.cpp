@@ -14,7 +14,6 @@
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/topology/faceenumerators.h"
 #include "model/topology/vertex.h"
 
 namespace

@@ -9,9 +9,9 @@
 
 #include "foundation/color.h"
 #include "foundation/typedvalue.h"
-#include "model/entity/accessormethods.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
+#include "model/options/accessormethods.h"
 
 class CMaterial;
 class IModelView;

@@ -13,9 +13,9 @@
 #include "foundation/typedvalue.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
-#include "model/entity/accessormethods.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
+#include "model/options/accessormethods.h"
 #include "model/scenes/sunpositionfinder.h"
 
 // One edge segment of the shadow drawing's scratch buffer.

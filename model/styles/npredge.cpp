@@ -10,10 +10,6 @@
 #include "xml/documentpersister.h"
 #include "xml/xmlnamespaces.h"
 
-// The GL size rule of the drawing layer (model/draw/glimagehelper.h); a program without that layer
-// keeps the stroke images at the size they were read.
-KV_DRAW_LAYER bool ComputeGLTextureSize(int& width, int& height);
-
 namespace tavrel
 {
 
@@ -287,7 +283,8 @@ bool NPREdge::ReadImagesXML(IXMLInput& input)
             }
             int width = pImage->GetWidth();
             int height = pImage->GetHeight();
-            if (ComputeGLTextureSize != nullptr && ComputeGLTextureSize(width, height))
+            // A program without drawing keeps the stroke images at the size they were read.
+            if (HasDrawingLayer() && ComputeGLTextureSize(width, height))
                 pImage->Resize(width, height, false);
             pImage->ConvertGreyToAlpha();
             m_images.push_back(pImage);

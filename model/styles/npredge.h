@@ -11,6 +11,10 @@
 
 class CDib;
 
+// The drawing layer's GL size rule for pictures (model/draw/glimagehelper.h): replaces the sides by
+// their GL size; true when either changed.
+KV_DRAW_LAYER bool ComputeGLTextureSize(int& width, int& height);
+
 namespace tavrel
 {
 

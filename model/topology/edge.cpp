@@ -24,7 +24,6 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelreadcounts.h"
-#include "model/scenes/viewdefinition.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edgeuse.h"

@@ -176,9 +176,8 @@ public:
     // The segment's point closest to the ray, when it lies on the ray within its range.
     KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& ray,
                                         tavrel::geometry::CPoint3d& point, bool bSkipHidden);
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double,
-                                        tavrel::geometry::CPoint3d& hit, CInstancePath&,
-                                        bool bSkipHidden) override
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double, tavrel::geometry::CPoint3d& hit,
+                          CInstancePath&, bool bSkipHidden) override
     {
         return IntersectPickRay(line, hit, bSkipHidden);
     }

@@ -1,24 +1,27 @@
 // The model core on its own. This program links the core model without its drawing layer, and so
 // without GL, EGL and the view interfaces: it proves the core needs none of them to build a model,
-// write it to a file, read it back, mesh its faces and undo an edit.
+// write it to a file, read it back, mesh its faces, undo an edit and read stroke pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "geometry/polygonmesh.h"
 #include "model/algorithms/facetomesh.h"
 #include "model/components/component.h"
-#include "model/components/opening.h"
-#include "model/entity/selectioncommands.h"
+#include "model/entity/drawlayer.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/styles/npredge.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/topology_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 
 namespace
 {
@@ -53,9 +56,8 @@ protected:
 
 TEST_F(CoreModelTest, TheDrawingLayerIsNotLinked)
 {
-    // Members and functions the drawing layer defines are declared weak in the core: absent here.
-    EXPECT_EQ(&IsFaceFrontFacing, nullptr);
-    EXPECT_EQ(&IsInstanceVisibleInView, nullptr);
+    // The drawing members' bodies here are the stubs (tests/model/drawstubs shows what they do).
+    EXPECT_FALSE(HasDrawingLayer());
     // Nor is any of the libraries that make GL contexts loaded.
     std::ifstream maps("/proc/self/maps");
     const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
@@ -103,4 +105,34 @@ TEST_F(CoreModelTest, AnEditIsUndone)
     EXPECT_EQ(CountFaces(*m_pModel), 5);
     pUndo->Undo();
     EXPECT_EQ(CountFaces(*m_pModel), 6);
+}
+
+TEST_F(CoreModelTest, StrokeImagesKeepTheSizeTheyWereReadAt)
+{
+    // Drawing would fit them to texture sizes (128 x 32); without it they stay as stored.
+    std::vector<unsigned char> white(100 * 30 * 4, 255);
+    auto* pMask = new CDib;
+    pMask->Create(100, 30, 32, white.data(), 1.0);
+    tavrel::NPREdge edge;
+    edge.SetLengths({100});
+    edge.SetNumProtos(1);
+    edge.SetStrokeImages({pMask});
+    const std::string path = (m_prefsDir / "strokes.kvm").string();
+    kvtest::ScriptedPersister writer;
+    writer.write = [&](tavrel::IXMLOutput& out) { out.WriteObject(&edge); };
+    ASSERT_TRUE(writer.Save(ustring(path.c_str())));
+
+    tavrel::NPREdge read;
+    bool readOk = false;
+    kvtest::ScriptedPersister reader;
+    reader.read = [&](tavrel::IXMLInput& in)
+    {
+        readOk = in.ReadObject(&read);
+        return true;
+    };
+    ASSERT_TRUE(reader.Load(ustring(path.c_str())));
+    EXPECT_TRUE(readOk);
+    ASSERT_EQ(read.GetStrokeImageCount(), 1);
+    EXPECT_EQ(read.GetStrokeImage(0)->GetWidth(), 100);
+    EXPECT_EQ(read.GetStrokeImage(0)->GetHeight(), 30);
 }

@@ -1,0 +1,6 @@
+#include "model/entity/drawlayer.h"
+
+bool HasDrawingLayer()
+{
+    return true;
+}
