@@ -300,9 +300,11 @@ TEST_F(Layer, UndoKeepsALayerAndItsMaterialApart)
         EXPECT_EQ(events.m_erased, both);
         pUndo->CommitOperation(0);
 
-        // Erased in an operation of its own: the operation holds both, their ids negated, until the
-        // history goes.
+        // Made before recording and erased in an operation of its own: the operation holds both, their
+        // ids negated, until the history goes.
+        g_bUndoRecording = false;
         pKept = new CLayer;
+        g_bUndoRecording = true;
         pKeptMaterial = pKept->GetMaterial();
         ends.Watch(pKept);
         ends.Watch(pKeptMaterial);
