@@ -193,7 +193,7 @@ function(_kv_suites_include name suffix labels environment launcher)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# The include-direction check over the tree, and the check of the checker on a planted upward include.
+# The include-direction and format checks over the tree, and the checks of the checkers on planted faults.
 function(kv_layer_check_tests)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(check ${PROJECT_SOURCE_DIR}/scripts/check-layers)
@@ -201,6 +201,13 @@ function(kv_layer_check_tests)
   add_test(NAME layers.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${check}
                                        ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
   set_tests_properties(layers.tree layers.checker PROPERTIES LABELS "layers;foundation")
+  # Every source file in the shape of the root's .clang-format, and the check of the checker on a
+  # planted unformatted file.
+  set(format ${PROJECT_SOURCE_DIR}/scripts/check-format)
+  add_test(NAME format.tree COMMAND Python3::Interpreter ${format} ${PROJECT_SOURCE_DIR})
+  add_test(NAME format.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_format_test.py
+                                       ${format} ${PROJECT_SOURCE_DIR}/.clang-format)
+  set_tests_properties(format.tree format.checker PROPERTIES LABELS "format")
   # The benchmark summary's ratios on planted results (scripts/bench prints them).
   add_test(NAME scripts.bench_summary COMMAND Python3::Interpreter
                 ${PROJECT_SOURCE_DIR}/tests/scripts/bench_summary_test.py ${PROJECT_SOURCE_DIR}/scripts/bench-summary)

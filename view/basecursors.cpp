@@ -205,6 +205,11 @@ UINT CBaseCursors::AddUserCursor(const CursorEntry& entry)
     return copy.m_id;
 }
 
+const std::vector<CursorEntry>& CBaseCursors::GetBuiltinCursors()
+{
+    return BuiltinCursors();
+}
+
 UINT CMacCursors::LoadUserCursor(LPCTSTR path, int hotX, int hotY)
 {
     std::string file = CString(path).ToUTF8();

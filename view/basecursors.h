@@ -39,6 +39,9 @@ public:
     HCURSOR GetCursor(UINT id);
     // Appends a copy of the entry under the next user id (50001 first) and answers that id.
     UINT AddUserCursor(const CursorEntry& entry);
+    // The built-in table in its order (a lookup takes the first row with the id), each row's cursor
+    // once it has been made.
+    static const std::vector<CursorEntry>& GetBuiltinCursors();
 };
 
 class CMacCursors : public CBaseCursors

@@ -110,7 +110,7 @@ struct CThreadEnd
 };
 thread_local CThreadEnd t_end;
 
-[[maybe_unused]] CSmallBlocks* ThreadBlocks()
+CSmallBlocks* ThreadBlocks()
 {
     if (t_blocks.pBlocks != nullptr || t_blocks.bEnded)
         return t_blocks.pBlocks;
@@ -134,6 +134,11 @@ constexpr std::size_t RoundedUp(std::size_t size)
 }
 
 } // namespace
+
+CSmallBlocks* CSmallBlocks::OfThread()
+{
+    return ThreadBlocks();
+}
 
 void* CSmallBlocks::AllocateForModel(std::size_t size)
 {

@@ -31,6 +31,9 @@ public:
     // free and leaks stay visible to them.
     static void* AllocateForModel(std::size_t size);
     static void FreeForModel(void* p, std::size_t size) noexcept;
+    // The running thread's blocks: its own, made on first use or taken over from a thread that ended;
+    // none once the thread is ending.
+    static CSmallBlocks* OfThread();
 
 private:
     struct CFreeBlock

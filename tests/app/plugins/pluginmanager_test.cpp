@@ -526,16 +526,30 @@ TEST(KvrPluginManagerImportTest, ThePanelShowsFoldersAndNoFile)
     fs::remove_all(dir);
 }
 
-// The import scheduled by the panel's end goes with a manager that goes first.
+// The import scheduled by the panel's end runs on the next turn of the run loop, unless its manager goes
+// first.
 TEST(KvrPluginManagerImportTest, AnImportScheduledByThePanelIsCancelledWithItsManager)
 {
+    platform::RunLoop& loop = platform::RunLoop::main();
+    loop.reset();
+    // Only the loop's own work counts as having run, not window-system input.
+    platform::RunLoopWaiter* pWaiter = loop.waiter();
+    loop.setWaiter(nullptr);
+    const auto turn = [&loop] { return loop.runOnce(platform::kDefaultRunLoopMode, 0.0); };
     platform::OpenPanel panel;
     auto manager = std::make_unique<KvrPluginManager>();
+    loop.runUntilIdle();
     manager->openPanelDidEnd(panel, 0, nullptr);
+    EXPECT_FALSE(turn()) << "a cancelled panel schedules nothing";
+    manager->openPanelDidEnd(panel, 1, nullptr);
+    EXPECT_TRUE(turn()) << "OK schedules the import";
+    EXPECT_FALSE(turn()) << "once";
+    manager->openPanelDidEnd(panel, 1, nullptr);
     manager->openPanelDidEnd(panel, 1, nullptr);
     manager.reset();
-    platform::RunLoop::main().runUntilIdle();
-    platform::RunLoop::main().reset();
+    EXPECT_FALSE(turn()) << "the manager's imports went with it";
+    loop.setWaiter(pWaiter);
+    loop.reset();
 }
 
 TEST(AboutPanelBackingViewTest, FillsItsBoundsWithWhite)

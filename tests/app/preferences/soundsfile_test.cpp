@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,38 +67,36 @@ TEST(ReadToolSounds, OddFilesGiveNoMapOrSilentTools)
     EXPECT_EQ(sounds->at(10525), "Last");
 }
 
+// The tools of the file as designed, by command id (the camera tools first), and the keys that stand for
+// them; "MeasuerTool" is the tape measure's key as the file has always spelt it.
+const std::map<std::string, int> kDesignedKeys = {
+    {"OrbitTool", 10508},          {"ZoomTool", 10509},       {"WalkTool", 10520},
+    {"TurnTool", 10525},           {"ZoomWindowTool", 10526}, {"EraseTool", 21019},
+    {"LineTool", 21020},           {"SelectionTool", 21022},  {"MeasuerTool", 21024},
+    {"FreehandTool", 21031},       {"PushPullTool", 21041},   {"MoveTool", 21048},
+    {"ProtractorTool", 21057},     {"ArcTool", 21065},        {"PaintTool", 21074},
+    {"RectangleTool", 21094},      {"PolygonTool", 21095},    {"CircleTool", 21096},
+    {"OffsetTool", 21100},         {"AxisTool", 21126},       {"RotateTool", 21129},
+    {"PositionCameraTool", 21169}, {"ScaleTool", 21236},      {"SectionTool", 21337},
+};
+
+// A file that gives every tool a sound of its own, the keys in reverse alphabetical order, gives each
+// tool its own and nothing more.
 TEST(ReadToolSounds, EveryKeyOfTheFileStandsForItsTool)
 {
-    const std::vector<std::pair<const char*, int>> keys = {
-        {"ArcTool", 21065},
-        {"AxisTool", 21126},
-        {"CircleTool", 21096},
-        {"EraseTool", 21019},
-        {"FreehandTool", 21031},
-        {"LineTool", 21020},
-        {"MeasuerTool", 21024},
-        {"MoveTool", 21048},
-        {"OffsetTool", 21100},
-        {"OrbitTool", 10508},
-        {"PaintTool", 21074},
-        {"PolygonTool", 21095},
-        {"PositionCameraTool", 21169},
-        {"ProtractorTool", 21057},
-        {"PushPullTool", 21041},
-        {"RectangleTool", 21094},
-        {"RotateTool", 21129},
-        {"ScaleTool", 21236},
-        {"SectionTool", 21337},
-        {"SelectionTool", 21022},
-        {"TurnTool", 10525},
-        {"WalkTool", 10520},
-        {"ZoomTool", 10509},
-        {"ZoomWindowTool", 10526},
-    };
-    for (const auto& [key, id] : keys)
+    std::string entries;
+    ToolSoundMap expected;
+    for (const auto& [key, id] : kDesignedKeys)
+    {
         EXPECT_EQ(ToolIdForSoundKey(key), id) << key;
-    EXPECT_EQ(ToolIdForSoundKey("MeasureTool"), 0);
-    EXPECT_EQ(ToolIdForSoundKey("orbittool"), 0);
+        entries = "<key>" + key + "</key><string>" + key + " sound</string>" + entries;
+        expected[id] = key + " sound";
+    }
+    ASSERT_EQ(expected.size(), kDesignedKeys.size()) << "two keys stand for one tool";
+    const std::string text = DictText(entries);
+    EXPECT_EQ(ReadToolSounds(reinterpret_cast<const unsigned char*>(text.data()), text.size()), expected);
+    for (const char* near : {"MeasureTool", "orbittool", "OrbitTool ", "Orbit", "Tool", ""})
+        EXPECT_EQ(ToolIdForSoundKey(near), 0) << near;
 }
 
 TEST(ReadToolSounds, AFileAsTheUserWritesIt)

@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -26,99 +25,35 @@
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/modelwindow/pagetabcontroller.h"
 #include "app/shell/modelrunner.h"
-#include "foundation/color.h"
-#include "foundation/ustring.h"
-#include "geometry/plane.h"
 #include "geometry/point3d.h"
-#include "model/components/component.h"
-#include "model/materials/material.h"
-#include "model/materials/materialmanager.h"
-#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/topology/vertex.h"
-#include "model/undo/undomanager.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
+#include "tests/app/window/redbox_helpers.h"
 
 namespace fs = std::filesystem;
-using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 
 namespace
 {
 
-constexpr double kBoxSide = 1000.0 / 25.4; // one metre in inches
-
-CMaterial* AddColour(CComponent* pRoot, const char16_t* name, int r, int g, int b)
-{
-    auto* pMaterial = new CMaterial;
-    pMaterial->SetName(name);
-    pMaterial->SetColor(tavrel::utils::CColor(r, g, b, 255));
-    pRoot->GetMaterialManager()->AddMaterial(pMaterial);
-    return pMaterial;
-}
-
-// A box of one metre, its front (y = 0) red and its back blue; sky and ground off. Scene "Front" looks at
-// the front, scene "Back" at the back, neither with a transition; the model's camera is the front one.
+// The red box with its back blue. Scene "Front" looks at the front, scene "Back" at the back, neither
+// with a transition; the model's camera stays the front one.
 bool WriteTwoSceneBox(const fs::path& path)
 {
-    auto* pModel = new CKorvantaModel(true);
-    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
+    RedBoxExtras extras;
+    extras.bBlueBack = true;
+    extras.more = [](CKorvantaModel* pModel)
     {
-        CUndoSuspend suspend(true);
-        CComponent* pRoot = pModel->GetRootComponent();
-        CMaterial* pRed = AddColour(pRoot, u"Red", 255, 0, 0);
-        CMaterial* pBlue = AddColour(pRoot, u"Blue", 0, 0, 255);
-        std::map<std::tuple<double, double, double>, CVertex*> vertices;
-        std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
-        auto vertex = [&](const CPoint3d& p)
-        {
-            CVertex*& pVertex = vertices[{p.m_x, p.m_y, p.m_z}];
-            if (pVertex == nullptr)
-                pVertex = new CVertex(p);
-            return pVertex;
-        };
-        auto face = [&](std::vector<CPoint3d> corners, const CPlane& plane, CMaterial* pMaterial)
-        {
-            std::vector<CEdge*> loop;
-            for (size_t i = 0; i < corners.size(); ++i)
-            {
-                CVertex* pA = vertex(corners[i]);
-                CVertex* pB = vertex(corners[(i + 1) % corners.size()]);
-                CEdge*& pEdge = edges[{std::min(pA, pB), std::max(pA, pB)}];
-                if (pEdge == nullptr)
-                {
-                    pEdge = new CEdge(pA, pB, false);
-                    pRoot->AddEntity(pEdge);
-                }
-                loop.push_back(pEdge);
-            }
-            auto* pFace = new CFace(static_cast<int>(loop.size()), loop.data(), plane);
-            pRoot->AddEntity(pFace);
-            if (pMaterial != nullptr)
-                pFace->SetMaterial(pMaterial);
-        };
-        const double s = kBoxSide;
-        face({{0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}}, CPlane(0, -1, 0, 0), pRed);
-        face({{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, CPlane(0, 1, 0, -s), pBlue);
-        face({{0, 0, 0}, {0, 0, s}, {0, s, s}, {0, s, 0}}, CPlane(-1, 0, 0, 0), nullptr);
-        face({{s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}}, CPlane(1, 0, 0, -s), nullptr);
-        face({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, CPlane(0, 0, -1, 0), nullptr);
-        face({{0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}}, CPlane(0, 0, 1, -s), nullptr);
-        pModel->GetRenderingOptions()->SetDrawHorizon(false);
-        pModel->GetRenderingOptions()->SetDrawGround(false);
-        const CPoint3d middle(s / 2, s / 2, s / 2);
-        CCamera front(CPoint3d(s / 2, -3.0 * s, s / 2), middle, CUnitVector3d(0, 0, 1));
-        front.SetPerspective(true);
-        CCamera back(CPoint3d(s / 2, 4.0 * s, s / 2), middle, CUnitVector3d(0, 0, 1));
+        const double s = kRedBoxSide;
+        const CCamera front = pModel->GetCamera();
+        CCamera back(CPoint3d(s / 2, 4.0 * s, s / 2), CPoint3d(s / 2, s / 2, s / 2), CUnitVector3d(0, 0, 1));
         back.SetPerspective(true);
         CPageList* pPages = pModel->GetPages();
         for (const auto& [name, camera] : {std::pair{u"Front", front}, std::pair{u"Back", back}})
@@ -130,11 +65,8 @@ bool WriteTwoSceneBox(const fs::path& path)
         }
         pPages->SetSelectedPage(pPages->GetPage(0));
         pModel->SetCamera(front);
-    }
-    const bool bSaved = pModel->SaveFile(ustring(path.string()).c_str());
-    CKorvantaModel::SetActiveModel(pPrevious);
-    pModel->Release();
-    return bSaved;
+    };
+    return WriteRedBox(path, extras);
 }
 
 // The colour at the middle of the GL view, drawn now.

@@ -24,17 +24,29 @@ using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 
-bool WriteRedBox(const std::filesystem::path& path)
+namespace
+{
+
+CMaterial* AddColour(CComponent* pRoot, const char16_t* name, int r, int g, int b)
+{
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(name);
+    pMaterial->SetColor(tavrel::utils::CColor(r, g, b, 255));
+    pRoot->GetMaterialManager()->AddMaterial(pMaterial);
+    return pMaterial;
+}
+
+} // namespace
+
+bool WriteRedBox(const std::filesystem::path& path, const RedBoxExtras& extras)
 {
     auto* pModel = new CKorvantaModel(true);
     CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
     {
         CUndoSuspend suspend(true);
         CComponent* pRoot = pModel->GetRootComponent();
-        auto* pRed = new CMaterial;
-        pRed->SetName(u"Red");
-        pRed->SetColor(tavrel::utils::CColor(255, 0, 0, 255));
-        pRoot->GetMaterialManager()->AddMaterial(pRed);
+        CMaterial* pRed = AddColour(pRoot, u"Red", 255, 0, 0);
+        CMaterial* pBack = extras.bBlueBack ? AddColour(pRoot, u"Blue", 0, 0, 255) : nullptr;
         std::map<std::tuple<double, double, double>, CVertex*> vertices;
         std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
         auto vertex = [&](const CPoint3d& p)
@@ -66,7 +78,7 @@ bool WriteRedBox(const std::filesystem::path& path)
         };
         const double s = kRedBoxSide;
         face({{0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}}, CPlane(0, -1, 0, 0), pRed);
-        face({{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, CPlane(0, 1, 0, -s), nullptr);
+        face({{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, CPlane(0, 1, 0, -s), pBack);
         face({{0, 0, 0}, {0, 0, s}, {0, s, s}, {0, s, 0}}, CPlane(-1, 0, 0, 0), nullptr);
         face({{s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}}, CPlane(1, 0, 0, -s), nullptr);
         face({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, CPlane(0, 0, -1, 0), nullptr);
@@ -77,6 +89,8 @@ bool WriteRedBox(const std::filesystem::path& path)
                        CUnitVector3d(0, 0, 1));
         camera.SetPerspective(true);
         pModel->SetCamera(camera);
+        if (extras.more)
+            extras.more(pModel);
     }
     const bool bSaved = pModel->SaveFile(ustring(path.string()).c_str());
     CKorvantaModel::SetActiveModel(pPrevious);

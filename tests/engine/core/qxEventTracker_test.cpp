@@ -380,12 +380,19 @@ TEST_F(EventTrackerTest, ForcedDeallocationByFunctionName)
     EXPECT_EQ(event._callStack, nullptr);
 }
 
-// A damaged log is read up to its first unusable record and never past its end.
+// A damaged log is read up to its first unusable record and never past its end: what reads back is
+// made of the log's own records and strings, and printing shows the records that read and nothing more.
 TEST_F(EventTrackerTest, DamagedLogIsReadInBounds)
 {
+    // The only strings the log's tables hold: the group and the source file of the allocation.
+    const auto isGroup = [](const char* text) { return text == nullptr || std::string(text) == "grp"; };
+    const auto isFile = [](const char* text)
+    { return text == nullptr || std::string(text) == "/src/file.cpp"; };
     unsigned int seed = 12345;
+    int read = 0;
     for (int round = 0; round < 50; ++round)
     {
+        SCOPED_TRACE(round);
         tracker->reset();
         allocate(0x1000, 8);
         release(0x1000);
@@ -399,14 +406,52 @@ TEST_F(EventTrackerTest, DamagedLogIsReadInBounds)
         // Cut the log short as well, every other round.
         if (round % 2)
             tracker->_eventRecords->_count = length - 1 - (int)((seed >> 20) % (unsigned int)length);
-        ::testing::internal::CaptureStdout();
-        tracker->printAllEvents();
-        tracker->printOutstandingAllocations();
-        ::testing::internal::GetCapturedStdout();
+        const int end = tracker->_eventRecords->getCount();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(tracker->_eventRecords->getArray());
+
         qxEventData event;
         for (int offset = 0; offset < length + 4; ++offset)
-            tracker->getEvent(offset, event);
+        {
+            if (tracker->getEvent(offset, event) != Qon::kSuccess)
+                continue;
+            SCOPED_TRACE(offset);
+            ++read;
+            ASSERT_LE(offset + 2, end);
+            EXPECT_LE(offset + 2 + bytes[offset + 1], end);
+            EXPECT_EQ(event._type, bytes[offset]);
+            EXPECT_TRUE(isGroup(event._group));
+            EXPECT_TRUE(isGroup(event._tag));
+            EXPECT_TRUE(isFile(event._sourceFile));
+            for (const char* none : {event._className, event._memberName, event._annotation,
+                                     event._markerLabel, event._notificationMessage})
+                EXPECT_EQ(none, nullptr);
+            for (int i = 0; i < event.getCount(); ++i)
+                EXPECT_EQ(event.getString(i), nullptr);
+            EXPECT_EQ(event._callStack, nullptr);
+        }
+
+        // The records in a row from the start, each one past the last and inside the log.
+        std::string shown;
+        for (int offset = end > 0 ? 0 : -1; offset >= 0;)
+        {
+            if (tracker->getEvent(offset, event) == Qon::kSuccess)
+                shown += format(event);
+            const int next = tracker->nextRecordOffset(offset);
+            ASSERT_TRUE(next == -1 || (next > offset && next < end)) << offset << " " << next;
+            offset = next;
+        }
+        ::testing::internal::CaptureStdout();
+        tracker->printAllEvents();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), shown);
+        int position = 0;
+        for (int offset = tracker->nextOutstandingAllocationOffset(position); offset >= 0;
+             offset = tracker->nextOutstandingAllocationOffset(position))
+            EXPECT_LT(offset, end);
+        ::testing::internal::CaptureStdout();
+        tracker->printOutstandingAllocations();
+        ::testing::internal::GetCapturedStdout();
     }
+    EXPECT_GT(read, 0) << "no damaged log read at all";
 }
 
 TEST_F(EventTrackerTest, SavedLogReadsBack)

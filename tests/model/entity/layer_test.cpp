@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "model/entity/dbtalker.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
 #include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/modeltesting.h"
 
@@ -30,6 +36,41 @@ std::string Text(const CString& s)
 {
     return s.ToUTF8();
 }
+
+// The entities the undo manager's listeners hear created and erased.
+class EntityEvents : public CDBListener
+{
+public:
+    void OnEntityCreated(CEntity* pEntity) override { m_created.insert(pEntity); }
+    void OnEntityErased(CEntity* pEntity) override { m_erased.insert(pEntity); }
+
+    std::multiset<CEntity*> m_created;
+    std::multiset<CEntity*> m_erased;
+};
+
+// Tells which of the watched layers and materials have ended: each strikes itself from the thread's
+// list of entities a read made when it is destroyed, and the watch lends that list while it lives.
+class EndWatch
+{
+public:
+    EndWatch() : m_pSaved(CModelReadCounts::Current().m_pListKindsMade)
+    {
+        CModelReadCounts::Current().m_pListKindsMade = &m_alive;
+    }
+    ~EndWatch() { CModelReadCounts::Current().m_pListKindsMade = m_pSaved; }
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+
+    void Watch(CEntity* pEntity) { m_alive.push_back(pEntity); }
+    bool HasEnded(const CEntity* pEntity) const
+    {
+        return std::find(m_alive.begin(), m_alive.end(), pEntity) == m_alive.end();
+    }
+
+private:
+    std::vector<CEntity*> m_alive;
+    std::vector<CEntity*>* m_pSaved;
+};
 
 class Layer : public ModelTest
 {
@@ -230,23 +271,62 @@ TEST_F(Layer, ValidityChecks)
 
 TEST_F(Layer, UndoKeepsALayerAndItsMaterialApart)
 {
-    // Created and then erased inside one operation: the operation deletes both, once each.
     auto* pModel = new CKorvantaModel;
     CKorvantaModel::SetActiveModel(pModel);
+    CUndoManager* pUndo = pModel->GetUndoManager();
+    EntityEvents events;
+    pUndo->AddListener(&events);
+    EndWatch ends;
+    CLayer* pKept = nullptr;
+    CMaterial* pKeptMaterial = nullptr;
     {
         CUndoSuspend recording(false);
         g_bUndoRecording = true;
-        pModel->GetUndoManager()->StartOperation(1);
+
+        // Created and then erased inside one operation: the operation deletes both at once, once each.
+        CUndoOperation* pOperation = pUndo->StartOperation(1);
         auto* pLayer = new CLayer;
+        CMaterial* pMaterial = pLayer->GetMaterial();
+        ends.Watch(pLayer);
+        ends.Watch(pMaterial);
         pLayer->SetName(u"Temp");
         pLayer->Erase();
-        pModel->GetUndoManager()->CommitOperation(0);
-        auto* pKept = new CLayer;
-        pModel->GetUndoManager()->StartOperation(1);
-        pKept->Erase(); // held by the operation until the history goes
-        pModel->GetUndoManager()->CommitOperation(0);
+        EXPECT_TRUE(ends.HasEnded(pLayer));
+        EXPECT_TRUE(ends.HasEnded(pMaterial));
+        EXPECT_TRUE(pOperation->IsDeleted(pLayer));
+        EXPECT_TRUE(pOperation->IsDeleted(pMaterial));
+        const std::multiset<CEntity*> both = {pLayer, pMaterial};
+        EXPECT_EQ(events.m_created, both);
+        EXPECT_EQ(events.m_erased, both);
+        pUndo->CommitOperation(0);
+
+        // Made before recording and erased in an operation of its own: the operation holds both, their
+        // ids negated, until the history goes.
         g_bUndoRecording = false;
+        pKept = new CLayer;
+        g_bUndoRecording = true;
+        pKeptMaterial = pKept->GetMaterial();
+        ends.Watch(pKept);
+        ends.Watch(pKeptMaterial);
+        const int layerId = pKept->GetId();
+        const int materialId = pKeptMaterial->GetId();
+        events.m_created.clear();
+        events.m_erased.clear();
+        pUndo->StartOperation(1);
+        pKept->Erase();
+        pUndo->CommitOperation(0);
+        g_bUndoRecording = false;
+        EXPECT_FALSE(ends.HasEnded(pKept));
+        EXPECT_FALSE(ends.HasEnded(pKeptMaterial));
+        EXPECT_EQ(pKept->GetId(), -layerId);
+        EXPECT_EQ(pKeptMaterial->GetId(), -materialId);
+        ASSERT_EQ(pUndo->GetUndoStackSize(), 1);
+        EXPECT_FALSE(pUndo->GetUndoOperation()->IsDeleted(pKept));
+        EXPECT_EQ(events.m_erased, (std::multiset<CEntity*>{pKept, pKeptMaterial}));
     }
+    pUndo->RemoveListener(&events);
     CKorvantaModel::SetActiveModel(nullptr);
     delete pModel;
+    EXPECT_TRUE(ends.HasEnded(pKept));
+    EXPECT_TRUE(ends.HasEnded(pKeptMaterial));
 }

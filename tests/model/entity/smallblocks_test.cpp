@@ -73,19 +73,55 @@ TEST(SmallBlocks, FreedBlocksComeBackBeforeNewRegionsAndLargeOnesUseTheHeap)
     blocks.Free(nullptr, 8);
 }
 
+// A block freed on another thread than the one that made it goes to the freeing thread's blocks. They
+// outlive that thread: the next thread to start takes them over and hands the block out again.
 TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)
 {
-    void* p = CSmallBlocks::AllocateForModel(40);
+    CSmallBlocks* pMine = CSmallBlocks::OfThread();
+    ASSERT_NE(pMine, nullptr);
+    EXPECT_EQ(CSmallBlocks::OfThread(), pMine);
+    void* p = pMine->Allocate(40);
     std::memset(p, 1, 40);
-    std::thread([p] { CSmallBlocks::FreeForModel(p, 40); }).join();
-    std::vector<void*> made;
+    CSmallBlocks* pFreer = nullptr;
+    std::thread(
+        [&]
+        {
+            pFreer = CSmallBlocks::OfThread();
+            pFreer->Free(p, 40);
+        })
+        .join();
+    ASSERT_NE(pFreer, nullptr);
+    EXPECT_NE(pFreer, pMine);
+    CSmallBlocks* pHeir = nullptr;
+    void* pAgain = nullptr;
+    std::thread(
+        [&]
+        {
+            pHeir = CSmallBlocks::OfThread();
+            pAgain = pHeir->Allocate(48);
+        })
+        .join();
+    EXPECT_EQ(pHeir, pFreer) << "a new thread takes over the blocks of one that ended";
+    EXPECT_EQ(pAgain, p) << "the block went back to the blocks of the thread that freed it";
+    pMine->Free(pAgain, 48);
+    // Through the calls entities use, which take the thread's blocks outside sanitizer builds: a block
+    // made here is freed on a thread, blocks made on a thread are freed here, and none overlaps another.
+    void* pHere = CSmallBlocks::AllocateForModel(40);
+    std::memset(pHere, 1, 40);
+    std::thread([pHere] { CSmallBlocks::FreeForModel(pHere, 40); }).join();
+    std::vector<char*> made;
     std::thread(
         [&made]
         {
             for (int i = 0; i < 100; ++i)
-                made.push_back(CSmallBlocks::AllocateForModel(24));
+            {
+                made.push_back(static_cast<char*>(CSmallBlocks::AllocateForModel(24)));
+                std::memset(made.back(), i, 24);
+            }
         })
         .join();
-    for (void* q : made)
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(std::count(made[i], made[i] + 24, static_cast<char>(i)), 24) << i;
+    for (char* q : made)
         CSmallBlocks::FreeForModel(q, 24);
 }
