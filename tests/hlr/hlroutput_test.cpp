@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,45 @@ TEST_F(HlrWalkSection, TheSectionSliceRunDrawsOnlyTheCut)
     PrepareRun(run);
     EXPECT_FALSE(run.RunSectionSlice(Root(), &out, true, false));
     EXPECT_TRUE(out.calls.empty());
+}
+
+// An output that gives up ends the slice as it ends a full run: a HideError as a run not completed,
+// anything else on up to the caller; either way the view's layer comes off again.
+TEST_F(HlrWalkSection, AThrowingOutputEndsTheSectionSliceWithTheViewAsItWas)
+{
+    AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
+    enum Throw
+    {
+        kPointer,
+        kValue,
+        kOther
+    };
+    for (bool bAlong : {true, false})
+    {
+        for (Throw how : {kPointer, kValue, kOther})
+        {
+            SCOPED_TRACE(testing::Message() << "along " << bAlong << " throw " << how);
+            view.log.Clear();
+            out.calls.clear();
+            out.onCall = [how](const HlrCall&)
+            {
+                if (how == kPointer)
+                    throw new HideError;
+                if (how == kValue)
+                    throw HideError();
+                throw std::runtime_error("output failed");
+            };
+            CHlr run;
+            PrepareRun(run);
+            if (how == kOther)
+                EXPECT_THROW(run.RunSectionSlice(Root(), &out, bAlong, false), std::runtime_error);
+            else
+                EXPECT_FALSE(run.RunSectionSlice(Root(), &out, bAlong, false));
+            EXPECT_EQ(out.calls.size(), 1u);
+            EXPECT_GT(view.Count("PushLayer"), 0);
+            EXPECT_EQ(view.Count("PushLayer"), view.Count("PopLayer"));
+        }
+    }
 }
 
 } // namespace
