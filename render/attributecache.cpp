@@ -11,6 +11,7 @@
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
+#include "foundation/cexception.h"
 
 using Qon::qxSmartPointer;
 using Qon::qxTypeWrapper;
@@ -99,7 +100,10 @@ qxVisualAttribute* AttributeCache::GetState(int state, bool enabled)
 qxPolygonStippleAttr* AttributeCache::GetPolygonStipple(int stipple)
 {
     if (stipple < 0 || stipple >= kPolygonStippleLast)
+    {
+        KV_ASSERT((stipple >= 0) && (stipple < kPolygonStippleLast));
         return nullptr;
+    }
     auto& slot = polygon_stipples_[stipple];
     if (slot.isNull())
     {
@@ -123,7 +127,10 @@ qxAlphaFunctionAttr* AttributeCache::GetAlphaFunction()
 qxCullFaceAttr* AttributeCache::GetCullFace(int engine_mode)
 {
     if (!IsPair(engine_mode))
+    {
+        KV_ASSERT(false);
         return nullptr;
+    }
     auto& slot = cull_faces_[engine_mode];
     if (slot.isNull())
     {
@@ -151,11 +158,13 @@ MaterialAttr* AttributeCache::FindMaterial(CMaterial* material) const
 
 bool AttributeCache::IsComponentState(int state)
 {
+    KV_ASSERT((state >= 0) && (state < kComponentStateLast));
     return state >= 0 && state < kComponentStateLast;
 }
 
 bool AttributeCache::IsSide(int side)
 {
+    KV_ASSERT((side == 0) || (side == 1));
     return IsPair(side);
 }
 

@@ -70,7 +70,7 @@ public:
     AttributeCache(const AttributeCache&) = delete;
     AttributeCache& operator=(const AttributeCache&) = delete;
 
-    // Fixed values; null for a state, order or engine cull mode out of range.
+    // Fixed values; null for a value out of range, which all but a state and an order also report.
     Qon::Attrs::qxVisualAttribute* GetState(int state, bool enabled);
     Qon::Attrs::qxPolygonStippleAttr* GetPolygonStipple(int stipple);
     Qon::Attrs::qxAlphaFunctionAttr* GetAlphaFunction();
@@ -78,7 +78,7 @@ public:
     Qon::Attrs::qxFrontFaceWindingOrderAttr* GetFrontFaceWinding(int order);
 
     // Values of the options: `fill` gets the attribute just made. Side 0 and 1 of the default
-    // material are the owner's to name.
+    // material are the owner's to name. A state or side out of range is reported; null then.
     template <class Fill> Qon::korvanta::GeometryStateAttr* GetComponentState(int state, Fill fill)
     {
         return IsComponentState(state) ? Filled(component_states_[state], fill, state) : nullptr;
@@ -110,6 +110,7 @@ public:
     static void MakePolygonStipplePattern(int stipple, unsigned char pattern[128]);
 
 private:
+    // Report a value out of range.
     static bool IsComponentState(int state);
     static bool IsSide(int side);
     static Qon::korvanta::GeometryStateAttr*

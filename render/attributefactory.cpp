@@ -281,21 +281,11 @@ qxPolygonOffsetAttr* AttributeFactory::GetPolygonOffset(int offset)
 
 qxPolygonStippleAttr* AttributeFactory::GetPolygonStipple(int stipple)
 {
-    if (stipple < 0 || stipple >= kPolygonStippleLast)
-    {
-        KV_ASSERT((stipple >= 0) && (stipple < kPolygonStippleLast));
-        return nullptr;
-    }
     return cache_.GetPolygonStipple(stipple);
 }
 
 qxCullFaceAttr* AttributeFactory::GetCullFace(int mode)
 {
-    if (mode != 0 && mode != 1)
-    {
-        KV_ASSERT(false);
-        return nullptr;
-    }
     // The mode is the engine's own.
     return cache_.GetCullFace(mode);
 }
@@ -312,11 +302,6 @@ qxFrontFaceWindingOrderAttr* AttributeFactory::GetFrontFaceWinding(int order)
 
 GeometryStateAttr* AttributeFactory::GetComponentState(int state)
 {
-    if (state < 0 || state >= kComponentStateLast)
-    {
-        KV_ASSERT((state >= 0) && (state < kComponentStateLast));
-        return nullptr;
-    }
     return cache_.GetComponentState(state, [this](int key, GeometryStateAttr* attr)
                                     { SetComponentStateAttr(key, attr); });
 }
@@ -379,11 +364,6 @@ MaterialAttr* AttributeFactory::FindMaterial(CMaterial* material) const
 
 MaterialAttr* AttributeFactory::GetDefaultMaterial(int side)
 {
-    if (side != 0 && side != 1)
-    {
-        KV_ASSERT((side == 0) || (side == 1));
-        return nullptr;
-    }
     return cache_.GetDefaultMaterial(side, [this](int key, MaterialAttr* attr)
                                      { SetDefaultMaterialAttr(key, attr); });
 }

@@ -161,11 +161,6 @@ qxPolygonOffsetAttr* RenderContext::GetPolygonOffsetAttr(float slopeFactor, floa
 
 qxPolygonStippleAttr* RenderContext::GetPolygonStippleAttr(int stipple)
 {
-    if (stipple < 0 || stipple >= kPolygonStippleLast)
-    {
-        KV_ASSERT((stipple >= 0) && (stipple < kPolygonStippleLast));
-        return nullptr;
-    }
     return cache_.GetPolygonStipple(stipple);
 }
 
@@ -181,11 +176,6 @@ qxFrontFaceWindingOrderAttr* RenderContext::GetFrontFaceWindingAttr(int order)
 
 GeometryStateAttr* RenderContext::GetComponentStateAttr(int state)
 {
-    if (state < 0 || state >= kComponentStateLast)
-    {
-        KV_ASSERT((state >= 0) && (state < kComponentStateLast));
-        return nullptr;
-    }
     return cache_.GetComponentState(state, [this](int key, GeometryStateAttr* attr)
                                     { SetComponentStateAttr(key, attr); });
 }
@@ -515,11 +505,6 @@ void RenderContext::SetMaterialAttr(CMaterial* material, MaterialAttr* material_
 
 MaterialAttr* RenderContext::GetDefaultMaterialAttr(int side)
 {
-    if (side != 0 && side != 1)
-    {
-        KV_ASSERT((side == 0) || (side == 1));
-        return nullptr;
-    }
     return cache_.GetDefaultMaterial(side, [this](int key, MaterialAttr* attr)
                                      { SetDefaultMaterialAttr(key, attr); });
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -373,34 +372,16 @@ TEST_F(HlrWalkSection, TheSectionSliceRunDrawsOnlyTheCut)
 TEST_F(HlrWalkSection, AThrowingOutputEndsTheSectionSliceWithTheViewAsItWas)
 {
     AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
-    enum Throw
-    {
-        kPointer,
-        kValue,
-        kOther
-    };
     for (bool bAlong : {true, false})
     {
-        for (Throw how : {kPointer, kValue, kOther})
+        for (kvtest::HlrThrow how : kvtest::kHlrThrows)
         {
-            SCOPED_TRACE(testing::Message() << "along " << bAlong << " throw " << how);
+            SCOPED_TRACE(testing::Message() << "along " << bAlong << " throw " << static_cast<int>(how));
             view.log.Clear();
-            out.calls.clear();
-            out.onCall = [how](const HlrCall&)
-            {
-                if (how == kPointer)
-                    throw new HideError;
-                if (how == kValue)
-                    throw HideError();
-                throw std::runtime_error("output failed");
-            };
             CHlr run;
             PrepareRun(run);
-            if (how == kOther)
-                EXPECT_THROW(run.RunSectionSlice(Root(), &out, bAlong, false), std::runtime_error);
-            else
-                EXPECT_FALSE(run.RunSectionSlice(Root(), &out, bAlong, false));
-            EXPECT_EQ(out.calls.size(), 1u);
+            kvtest::ExpectRunEndsOnThrow(out, how,
+                                         [&] { return run.RunSectionSlice(Root(), &out, bAlong, false); });
             EXPECT_GT(view.Count("PushLayer"), 0);
             EXPECT_EQ(view.Count("PushLayer"), view.Count("PopLayer"));
         }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "tests/render/pipeline_helpers.h"
+#include "tests/support/model_helpers.h"
 
 namespace korvanta::graphics
 {
@@ -34,13 +37,10 @@ TEST_F(AttributeCacheTest, TheOwnerFillsEachAttributeWhenItIsMade)
     cache.ComponentStateSlot(kComponentStateInactive) = nullptr;
     EXPECT_NE(cache.GetComponentState(kComponentStateInactive, fill), nullptr);
     EXPECT_EQ(filled, (std::vector<int>{kComponentStateInactive, kComponentStateInactive}));
-    EXPECT_EQ(cache.GetComponentState(kComponentStateLast, fill), nullptr);
-    EXPECT_EQ(filled.size(), 2u);
 
     int sides = 0;
     auto countSides = [&sides](int, MaterialAttr*) { ++sides; };
     EXPECT_NE(cache.GetDefaultMaterial(0, countSides), cache.GetDefaultMaterial(1, countSides));
-    EXPECT_EQ(cache.GetDefaultMaterial(2, countSides), nullptr);
     EXPECT_EQ(sides, 2);
 
     CMaterial* red = NewMaterial(tavrel::utils::CColor(255, 0, 0, 255));
@@ -67,13 +67,44 @@ TEST_F(AttributeCacheTest, FixedValuesAreKeyedByTheEnginesValues)
         EXPECT_EQ(cache.GetCullFace(mode)->_mode, mode);
         EXPECT_TRUE(cache.GetCullFace(mode)->_enabled);
     }
-    EXPECT_EQ(cache.GetState(kStateLast, true), nullptr);
-    for (int outside : {-1, 2})
+}
+
+// A value out of range answers null and, where both owners report it alike, is reported here.
+TEST_F(AttributeCacheTest, ValuesOutOfRangeAnswerNull)
+{
+    AttributeCache cache;
+    int fills = 0;
+    struct Case
     {
-        EXPECT_EQ(cache.GetCullFace(outside), nullptr);
-        EXPECT_EQ(cache.GetFrontFaceWinding(outside), nullptr);
-        EXPECT_EQ(cache.GetPolygonStipple(outside == 2 ? kPolygonStippleLast : outside), nullptr);
+        const char* expression;
+        std::function<const void*()> call;
+    };
+    const Case cases[] = {
+        {"(state >= 0) && (state < kComponentStateLast)", [&]
+         { return cache.GetComponentState(kComponentStateLast, [&](int, GeometryStateAttr*) { ++fills; }); }},
+        {"(side == 0) || (side == 1)",
+         [&] { return cache.GetDefaultMaterial(2, [&](int, MaterialAttr*) { ++fills; }); }},
+        {"(stipple >= 0) && (stipple < kPolygonStippleLast)", [&] { return cache.GetPolygonStipple(-1); }},
+        {"(stipple >= 0) && (stipple < kPolygonStippleLast)",
+         [&] { return cache.GetPolygonStipple(kPolygonStippleLast); }},
+        {"false", [&] { return cache.GetCullFace(2); }},
+        // The owners report these in their own words.
+        {nullptr, [&] { return cache.GetState(kStateLast, true); }},
+        {nullptr, [&] { return cache.GetFrontFaceWinding(-1); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expression ? c.expression : "silent");
+        const void* result = reinterpret_cast<const void*>(1);
+        const std::string printed = CapturedOutput([&] { result = c.call(); });
+        EXPECT_EQ(result, nullptr);
+        if (c.expression)
+            EXPECT_NE(printed.find(std::string("failed assertion `") + c.expression + "'"), std::string::npos)
+                << printed;
+        else
+            EXPECT_EQ(printed, "");
     }
+    EXPECT_EQ(fills, 0);
 }
 
 } // namespace korvanta::graphics
