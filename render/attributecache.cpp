@@ -10,6 +10,7 @@
 #include "engine/attrs/qxShadeModelAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
+#include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "foundation/cexception.h"
 
