@@ -64,6 +64,36 @@ void ReportRefusedCamera()
     std::fputs("Korvanta: no hidden-line drawing: the view's camera has no direction to print along.\n",
                stderr);
 }
+
+// The stages of one run under the view's default layer. A HideError from a stage abandons the run and
+// tells the caller it did not complete; anything else abandons it too and goes on up.
+template <typename Abandon, typename Stages>
+bool RunStages(ISketchView* pView, CComponent* pRoot, Abandon abandon, Stages stages)
+{
+    bool bCompleted = true;
+    CDefaultLayerScope layer(pView, pRoot);
+    try
+    {
+        stages();
+    }
+    catch (HideError* pError)
+    {
+        delete pError;
+        bCompleted = false;
+    }
+    catch (const HideError&)
+    {
+        bCompleted = false;
+    }
+    catch (...)
+    {
+        abandon();
+        throw;
+    }
+    if (!bCompleted)
+        abandon();
+    return bCompleted;
+}
 } // namespace
 
 bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHiding, bool bFaceIntersections,
@@ -89,17 +119,15 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
         return false;
     }
 
-    bool bCompleted = true;
-    {
-        CDefaultLayerScope layer(m_pView, m_pRoot);
-        std::unique_ptr<int[]> counts;
-        try
+    return RunStages(
+        m_pView, m_pRoot, [this] { AbandonRun(); },
+        [this]
         {
             if (!m_bNoHiding || m_bFaceIntersections)
             {
                 if (m_bShaded)
                     m_shadingLight = ComputeShadingLight();
-                counts.reset(MakeEntityCounts(m_pRoot));
+                std::unique_ptr<int[]> counts(MakeEntityCounts(m_pRoot));
                 m_bClippedAtPage = false;
                 CollectAndHide(counts.get(), m_viewTransform);
                 if (m_bShaded && m_bClippedAtPage)
@@ -115,25 +143,7 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
                 ReleaseOctrees();
             }
             Flush();
-        }
-        catch (HideError* pError)
-        {
-            delete pError;
-            bCompleted = false;
-        }
-        catch (const HideError&)
-        {
-            bCompleted = false;
-        }
-        catch (...)
-        {
-            AbandonRun();
-            throw;
-        }
-        if (!bCompleted)
-            AbandonRun();
-    }
-    return bCompleted;
+        });
 }
 
 void CHlr::AbandonRun()
@@ -354,10 +364,9 @@ bool CHlr::RunSectionSlice(CComponent* pRoot, IHlrOutput* pOutput, bool bAlongSe
         m_pageExtents = page;
     }
 
-    bool bCompleted = true;
-    {
-        CDefaultLayerScope layer(m_pView, m_pRoot);
-        try
+    return RunStages(
+        m_pView, m_pRoot, [this] { AbandonRun(); },
+        [this]
         {
             RunSectionCut(m_viewTransform);
             if (m_bRegions)
@@ -369,23 +378,5 @@ bool CHlr::RunSectionSlice(CComponent* pRoot, IHlrOutput* pOutput, bool bAlongSe
                 ReleaseOctrees();
             }
             Flush();
-        }
-        catch (HideError* pError)
-        {
-            delete pError;
-            bCompleted = false;
-        }
-        catch (const HideError&)
-        {
-            bCompleted = false;
-        }
-        catch (...)
-        {
-            AbandonRun();
-            throw;
-        }
-        if (!bCompleted)
-            AbandonRun();
-    }
-    return bCompleted;
+        });
 }

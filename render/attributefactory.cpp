@@ -114,16 +114,6 @@ EdgeShapeCache& AttributeFactory::GetEdgeShapes()
 
 // ---- fixed families
 
-qxSmartPointer<qxVisualAttribute> AttributeFactory::CreateState(int state, bool on)
-{
-    if (state < 0 || state >= kStateLast)
-    {
-        KV_ASSERT(false);
-        return {};
-    }
-    return RenderContext::CreateStateAttr(state, on);
-}
-
 qxVisualAttribute* AttributeFactory::GetState(int state, bool on)
 {
     if (state < 0 || state >= kStateLast)
@@ -131,10 +121,7 @@ qxVisualAttribute* AttributeFactory::GetState(int state, bool on)
         KV_ASSERT(false);
         return nullptr;
     }
-    auto& slot = state_attrs_[state][on ? 1 : 0];
-    if (slot.isNull())
-        slot = CreateState(state, on);
-    return slot.get();
+    return cache_.GetState(state, on);
 }
 
 qxClipPlaneStateAttr* AttributeFactory::GetClipPlaneState(uint16_t unit_id, bool on)
@@ -294,35 +281,13 @@ qxPolygonOffsetAttr* AttributeFactory::GetPolygonOffset(int offset)
 
 qxPolygonStippleAttr* AttributeFactory::GetPolygonStipple(int stipple)
 {
-    if (stipple < 0 || stipple >= kPolygonStippleLast)
-    {
-        KV_ASSERT((stipple >= 0) && (stipple < kPolygonStippleLast));
-        return nullptr;
-    }
-    auto& slot = polygon_stipple_attrs_[stipple];
-    if (slot.isNull())
-    {
-        unsigned char pattern[128];
-        RenderContext::MakePolygonStipplePattern(stipple, pattern);
-        CreateInSlot(slot)->setPattern(pattern);
-    }
-    return slot.get();
+    return cache_.GetPolygonStipple(stipple);
 }
 
 qxCullFaceAttr* AttributeFactory::GetCullFace(int mode)
 {
-    if (mode != 0 && mode != 1)
-    {
-        KV_ASSERT(false);
-        return nullptr;
-    }
-    auto& slot = cull_face_attrs_[mode];
-    if (slot.isNull())
-    {
-        CreateInSlot(slot)->setState(true);
-        slot->setMode(static_cast<Qon::Gfx::QX_GFX_CULL_FACE_MODE>(mode));
-    }
-    return slot.get();
+    // The mode is the engine's own.
+    return cache_.GetCullFace(mode);
 }
 
 qxFrontFaceWindingOrderAttr* AttributeFactory::GetFrontFaceWinding(int order)
@@ -332,23 +297,13 @@ qxFrontFaceWindingOrderAttr* AttributeFactory::GetFrontFaceWinding(int order)
         KV_ASSERT(false);
         return nullptr;
     }
-    auto& slot = front_face_attrs_[order];
-    if (slot.isNull())
-        CreateInSlot(slot)->setFrontFaceWindingOrder(static_cast<Qon::Gfx::QX_GFX_WINDING_ORDER>(order));
-    return slot.get();
+    return cache_.GetFrontFaceWinding(order);
 }
 
 GeometryStateAttr* AttributeFactory::GetComponentState(int state)
 {
-    if (state < 0 || state >= kComponentStateLast)
-    {
-        KV_ASSERT((state >= 0) && (state < kComponentStateLast));
-        return nullptr;
-    }
-    auto& slot = component_state_attrs_[state];
-    if (slot.isNull())
-        SetComponentStateAttr(state, CreateInSlot(slot));
-    return slot.get();
+    return cache_.GetComponentState(state, [this](int key, GeometryStateAttr* attr)
+                                    { SetComponentStateAttr(key, attr); });
 }
 
 void AttributeFactory::SetComponentStateAttr(int state, GeometryStateAttr* state_attr)
@@ -386,12 +341,7 @@ LayerAttr* AttributeFactory::GetLayerAttr(CLayer* layer)
 
 qxAlphaFunctionAttr* AttributeFactory::GetAlphaFunction()
 {
-    if (alpha_function_attr_.isNull())
-    {
-        CreateInSlot(alpha_function_attr_)->setAlphaFunc(Qon::Gfx::QX_GFX_ALPHA_FUNCTION_GREATER);
-        alpha_function_attr_->setRefValue(0.0f);
-    }
-    return alpha_function_attr_.get();
+    return cache_.GetAlphaFunction();
 }
 
 // ---- materials
@@ -403,29 +353,19 @@ MaterialAttr* AttributeFactory::GetMaterial(CMaterial* material)
         KV_ASSERT(material != NULL);
         return nullptr;
     }
-    auto& slot = material_attrs_[material];
-    if (slot.isNull())
-        SetMaterialAttr(material, CreateInSlot(slot));
-    return slot.get();
+    return cache_.GetMaterial(material,
+                              [this](CMaterial* key, MaterialAttr* attr) { SetMaterialAttr(key, attr); });
 }
 
 MaterialAttr* AttributeFactory::FindMaterial(CMaterial* material) const
 {
-    auto found = material_attrs_.find(material);
-    return found == material_attrs_.end() ? nullptr : found->second.get();
+    return cache_.FindMaterial(material);
 }
 
 MaterialAttr* AttributeFactory::GetDefaultMaterial(int side)
 {
-    if (side != 0 && side != 1)
-    {
-        KV_ASSERT((side == 0) || (side == 1));
-        return nullptr;
-    }
-    auto& slot = default_material_attrs_[side];
-    if (slot.isNull())
-        SetDefaultMaterialAttr(side, CreateInSlot(slot));
-    return slot.get();
+    return cache_.GetDefaultMaterial(side, [this](int key, MaterialAttr* attr)
+                                     { SetDefaultMaterialAttr(key, attr); });
 }
 
 void AttributeFactory::SetMaterialAttr(CMaterial* material, MaterialAttr* material_attr)
@@ -550,8 +490,8 @@ void AttributeFactory::InvalidateColor(int color)
 
 void AttributeFactory::InvalidateComponentStates()
 {
-    for (auto& slot : component_state_attrs_)
-        InvalidateSlot(slot);
+    for (int state = 0; state < kComponentStateLast; ++state)
+        InvalidateSlot(cache_.ComponentStateSlot(state));
 }
 
 void AttributeFactory::InvalidateMaterial(CMaterial* material)
@@ -561,25 +501,26 @@ void AttributeFactory::InvalidateMaterial(CMaterial* material)
         KV_ASSERT(material != NULL);
         return;
     }
-    auto found = material_attrs_.find(material);
-    if (found == material_attrs_.end())
+    AttributeCache::MaterialMap& materials = cache_.Materials();
+    auto found = materials.find(material);
+    if (found == materials.end())
         return;
     Retire(found->second.get());
-    material_attrs_.erase(found);
+    materials.erase(found);
 }
 
 void AttributeFactory::InvalidateMaterials()
 {
-    for (auto& [material, attr] : material_attrs_)
+    for (auto& [material, attr] : cache_.Materials())
         Retire(attr.get());
-    material_attrs_.clear();
+    cache_.Materials().clear();
     InvalidateDefaultMaterials();
 }
 
 void AttributeFactory::InvalidateDefaultMaterials()
 {
-    for (auto& slot : default_material_attrs_)
-        InvalidateSlot(slot);
+    for (int side = 0; side < 2; ++side)
+        InvalidateSlot(cache_.DefaultMaterialSlot(side));
 }
 
 // ---- notifications

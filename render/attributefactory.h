@@ -12,6 +12,7 @@
 
 #include "engine/attrs/qxAttr.h"
 #include "engine/core/qxSmartPointer.h"
+#include "render/attributecache.h"
 #include "render/rendercontext.h"
 
 class CLayer;
@@ -108,7 +109,6 @@ public:
     Qon::korvanta::MaterialAttr* GetDefaultMaterial(int side);
 
     // Building blocks.
-    static Qon::qxSmartPointer<Qon::Attrs::qxVisualAttribute> CreateState(int state, bool on);
     void SetColorAttr(int color, Qon::Attrs::qxColorAttr* color_attr);
     void SetComponentStateAttr(int state, Qon::korvanta::GeometryStateAttr* state_attr);
     void SetLineWidth(int width, Qon::Attrs::qxLineWidthAttr* width_attr);
@@ -137,10 +137,8 @@ private:
     template <class T> void InvalidateSlot(Qon::qxSmartPointer<T>& slot);
 
     CRenderingOptions* render_options_;
-    Qon::qxSmartPointer<Qon::Attrs::qxVisualAttribute> state_attrs_[kStateLast][2];
+    AttributeCache cache_;
     Qon::qxSmartPointer<Qon::Attrs::qxClipPlaneStateAttr> clip_plane_states_[kClipPlanesMax][2];
-    std::map<CMaterial*, Qon::qxSmartPointer<Qon::korvanta::MaterialAttr>> material_attrs_;
-    Qon::qxSmartPointer<Qon::korvanta::MaterialAttr> default_material_attrs_[2];
     std::map<CLayer*, Qon::qxSmartPointer<Qon::korvanta::LayerAttr>> layer_attrs_;
     Qon::qxSmartPointer<Qon::Attrs::qxColorAttr> color_attrs_[kColorLast];
     Qon::qxSmartPointer<Qon::Attrs::qxLineStippleAttr> line_stipple_attrs_[kLineStippleLast];
@@ -148,11 +146,6 @@ private:
     float line_width_scale_;
     Qon::qxSmartPointer<Qon::Attrs::qxPolygonOffsetAttr> polygon_offset_attrs_[kPolygonOffsetLast];
     float polygon_offset_scale_;
-    Qon::qxSmartPointer<Qon::Attrs::qxPolygonStippleAttr> polygon_stipple_attrs_[kPolygonStippleLast];
-    Qon::qxSmartPointer<Qon::Attrs::qxAlphaFunctionAttr> alpha_function_attr_;
-    Qon::qxSmartPointer<Qon::Attrs::qxCullFaceAttr> cull_face_attrs_[2];
-    Qon::qxSmartPointer<Qon::Attrs::qxFrontFaceWindingOrderAttr> front_face_attrs_[2];
-    Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> component_state_attrs_[kComponentStateLast];
     std::vector<Qon::qxSmartPointer<Qon::Attrs::qxAttr>> retired_attrs_;
     std::unique_ptr<EdgeShapeCache> edge_shapes_;
 };

@@ -7,11 +7,9 @@
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/attrs/qxDepthAttr.h"
-#include "engine/attrs/qxLightAttr.h"
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/attrs/qxMaterialAttr.h"
 #include "engine/attrs/qxPolygonAttr.h"
-#include "engine/attrs/qxShadeModelAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
@@ -82,72 +80,7 @@ template <class T> T* NewAttr(qxSmartPointer<T>& slot)
     return slot.get();
 }
 
-// One creator per state kind: the switch's meaning is the same, only the class differs.
 } // namespace
-
-namespace
-{
-template <class T> qxSmartPointer<qxVisualAttribute> MakeSetStateAttr(bool enabled)
-{
-    qxSmartPointer<T> attr;
-    NewAttr(attr)->setState(enabled);
-    return qxSmartPointer<qxVisualAttribute>(attr.get());
-}
-
-template <class T> qxSmartPointer<qxVisualAttribute> MakeFlagStateAttr(bool enabled)
-{
-    qxSmartPointer<T> attr;
-    NewAttr(attr)->_enabled = enabled;
-    return qxSmartPointer<qxVisualAttribute>(attr.get());
-}
-
-} // namespace
-
-qxSmartPointer<qxVisualAttribute> RenderContext::CreateStateAttr(int state, bool enabled)
-{
-    switch (state)
-    {
-    case kStateAlpha:
-        return MakeSetStateAttr<qxAlphaStateAttr>(enabled);
-    case kStateBlend:
-        return MakeSetStateAttr<qxBlendStateAttr>(enabled);
-    case kStateDepthWrite:
-        return MakeSetStateAttr<qxDepthWriteStateAttr>(enabled);
-    case kStateLighting:
-        return MakeSetStateAttr<qxLightingStateAttr>(enabled);
-    case kStateLineStipple:
-        return MakeFlagStateAttr<qxLineStippleStateAttr>(enabled);
-    case kStateNormalizeNormals:
-        return MakeFlagStateAttr<qxNormalizeNormalsStateAttr>(enabled);
-    case kStatePolygonOffset:
-        return MakeFlagStateAttr<qxPolygonOffsetStateAttr>(enabled);
-    case kStatePolygonStipple:
-        return MakeFlagStateAttr<qxPolygonStippleStateAttr>(enabled);
-    case kStateStencil:
-        return MakeSetStateAttr<qxStencilStateAttr>(enabled);
-    case kStateTexture:
-        return MakeSetStateAttr<qxTextureStateAttr>(enabled);
-    case kStateTextureMatrix:
-        return MakeSetStateAttr<qxTextureMatrixStateAttr>(enabled);
-    default:
-        return {};
-    }
-}
-
-// 32 rows of 4 equal bytes; the row's number modulo 8 picks the byte.
-void RenderContext::MakePolygonStipplePattern(int stipple, unsigned char pattern[128])
-{
-    for (int row = 0; row < 32; ++row)
-    {
-        unsigned char byte;
-        if (stipple == kPolygonStippleGrid)
-            byte = row % 8 == 0 ? 0xFF : 0x01;
-        else
-            byte = row % 8 == 0 ? 0x11 : (row % 8 == 4 ? 0x44 : 0x00);
-        for (int i = 0; i < 4; ++i)
-            pattern[row * 4 + i] = byte;
-    }
-}
 
 namespace
 {
@@ -195,10 +128,7 @@ qxSmartPointer<qxVisualAttribute> RenderContext::GetStateAttr(int state, bool of
         KV_ASSERT((state >= 0) && (state < kStateLast));
         return {};
     }
-    auto& slot = state_attrs_[state][off ? 1 : 0];
-    if (slot.isNull())
-        slot = CreateStateAttr(state, !off);
-    return slot;
+    return cache_.GetState(state, !off);
 }
 
 qxSmartPointer<qxCullFaceAttr> RenderContext::GetCullFaceAttr(int mode)
@@ -208,24 +138,14 @@ qxSmartPointer<qxCullFaceAttr> RenderContext::GetCullFaceAttr(int mode)
         KV_ASSERT(false);
         return {};
     }
-    auto& slot = cull_face_attrs_[mode];
-    if (slot.isNull())
-    {
-        NewAttr(slot)->setState(true);
-        slot->setMode(mode == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT
-                                : Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK);
-    }
-    return slot;
+    // Mode 0 culls the front faces here.
+    return cache_.GetCullFace(mode == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT
+                                        : Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK);
 }
 
 qxSmartPointer<qxAlphaFunctionAttr> RenderContext::GetAlphaFunctionAttr()
 {
-    if (alpha_function_attr_.isNull())
-    {
-        NewAttr(alpha_function_attr_)->setAlphaFunc(Qon::Gfx::QX_GFX_ALPHA_FUNCTION_GREATER);
-        alpha_function_attr_->setRefValue(0.0f);
-    }
-    return alpha_function_attr_;
+    return cache_.GetAlphaFunction();
 }
 
 qxPolygonOffsetAttr* RenderContext::GetPolygonOffsetAttr(float slopeFactor, float constantFactor)
@@ -241,19 +161,7 @@ qxPolygonOffsetAttr* RenderContext::GetPolygonOffsetAttr(float slopeFactor, floa
 
 qxPolygonStippleAttr* RenderContext::GetPolygonStippleAttr(int stipple)
 {
-    if (stipple < 0 || stipple >= kPolygonStippleLast)
-    {
-        KV_ASSERT((stipple >= 0) && (stipple < kPolygonStippleLast));
-        return nullptr;
-    }
-    auto& slot = polygon_stipple_attrs_[stipple];
-    if (slot.isNull())
-    {
-        unsigned char pattern[128];
-        MakePolygonStipplePattern(stipple, pattern);
-        NewAttr(slot)->setPattern(pattern);
-    }
-    return slot.get();
+    return cache_.GetPolygonStipple(stipple);
 }
 
 qxFrontFaceWindingOrderAttr* RenderContext::GetFrontFaceWindingAttr(int order)
@@ -263,23 +171,13 @@ qxFrontFaceWindingOrderAttr* RenderContext::GetFrontFaceWindingAttr(int order)
         KV_ASSERT((order == 0) || (order == 1));
         return nullptr;
     }
-    auto& slot = front_face_attrs_[order];
-    if (slot.isNull())
-        NewAttr(slot)->setFrontFaceWindingOrder(static_cast<Qon::Gfx::QX_GFX_WINDING_ORDER>(order));
-    return slot.get();
+    return cache_.GetFrontFaceWinding(order);
 }
 
 GeometryStateAttr* RenderContext::GetComponentStateAttr(int state)
 {
-    if (state < 0 || state >= kComponentStateLast)
-    {
-        KV_ASSERT((state >= 0) && (state < kComponentStateLast));
-        return nullptr;
-    }
-    auto& slot = component_state_attrs_[state];
-    if (slot.isNull())
-        SetComponentStateAttr(state, NewAttr(slot));
-    return slot.get();
+    return cache_.GetComponentState(state, [this](int key, GeometryStateAttr* attr)
+                                    { SetComponentStateAttr(key, attr); });
 }
 
 qxColorAttr* RenderContext::GetOptionColorAttr(qxSmartPointer<qxColorAttr>& slot, CColor color)
@@ -535,16 +433,13 @@ qxSmartPointer<qxTextureMatrixAttr> RenderContext::CreateTextureMatrixAttr(CText
 
 MaterialAttr* RenderContext::GetMaterialAttr(CMaterial* material)
 {
-    auto& slot = material_attrs_[material];
-    if (slot.isNull())
-        SetMaterialAttr(material, NewAttr(slot));
-    return slot.get();
+    return cache_.GetMaterial(material,
+                              [this](CMaterial* key, MaterialAttr* attr) { SetMaterialAttr(key, attr); });
 }
 
 MaterialAttr* RenderContext::FindMaterialAttr(CMaterial* material) const
 {
-    auto found = material_attrs_.find(material);
-    return found == material_attrs_.end() ? nullptr : found->second.get();
+    return cache_.FindMaterial(material);
 }
 
 void RenderContext::SetMaterialAttr(CMaterial* material, MaterialAttr* material_attr)
@@ -610,15 +505,8 @@ void RenderContext::SetMaterialAttr(CMaterial* material, MaterialAttr* material_
 
 MaterialAttr* RenderContext::GetDefaultMaterialAttr(int side)
 {
-    if (side != 0 && side != 1)
-    {
-        KV_ASSERT((side == 0) || (side == 1));
-        return nullptr;
-    }
-    auto& slot = default_material_attrs_[side];
-    if (slot.isNull())
-        SetDefaultMaterialAttr(side, NewAttr(slot));
-    return slot.get();
+    return cache_.GetDefaultMaterial(side, [this](int key, MaterialAttr* attr)
+                                     { SetDefaultMaterialAttr(key, attr); });
 }
 
 void RenderContext::SetDefaultMaterialAttr(int side, MaterialAttr* material_attr)
@@ -663,14 +551,14 @@ void RenderContext::RefreshDefaultMaterialAttrs()
 {
     for (int side = 0; side < 2; ++side)
     {
-        if (!default_material_attrs_[side].isNull())
-            SetDefaultMaterialAttr(side, default_material_attrs_[side]);
+        if (MaterialAttr* attr = cache_.DefaultMaterialSlot(side).get())
+            SetDefaultMaterialAttr(side, attr);
     }
 }
 
 void RenderContext::RefreshAllMaterialAttrs()
 {
-    for (auto& [material, attr] : material_attrs_)
+    for (auto& [material, attr] : cache_.Materials())
         SetMaterialAttr(material, attr);
     RefreshDefaultMaterialAttrs();
 }
@@ -687,7 +575,7 @@ void RenderContext::RefreshMaterialAttrs(const std::set<CMaterial*>& materials)
 void RenderContext::RemoveMaterialAttrs(const std::set<CMaterial*>& materials)
 {
     for (CMaterial* material : materials)
-        material_attrs_.erase(material);
+        cache_.Materials().erase(material);
 }
 
 // ---- change tracking
@@ -840,7 +728,7 @@ void RenderContext::ApplyPendingChanges()
         if ((flags & kDirtyComponentStates) != 0)
         {
             for (int state = 0; state < kComponentStateLast; ++state)
-                SetComponentStateAttr(state, component_state_attrs_[state]);
+                SetComponentStateAttr(state, cache_.ComponentStateSlot(state));
         }
     }
     changed_materials_.clear();

@@ -13,6 +13,7 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVec.h"
 #include "foundation/color.h"
+#include "render/attributecache.h"
 
 struct CLayerChangeData;
 class CMaterial;
@@ -46,39 +47,6 @@ class MaterialAttr;
 } // namespace Qon::korvanta
 namespace korvanta::graphics
 {
-
-// On/off states, shared with the attribute factory.
-enum
-{
-    kStateAlpha = 0,
-    kStateBlend,
-    kStateDepthWrite,
-    kStateLighting,
-    kStateLineStipple,
-    kStateNormalizeNormals,
-    kStatePolygonOffset,
-    kStatePolygonStipple,
-    kStateStencil,
-    kStateTexture,
-    kStateTextureMatrix,
-    kStateLast
-};
-
-// How a component's geometry draws while a component is edited.
-enum
-{
-    kComponentStateNormal = 0,
-    kComponentStateOtherInstance,
-    kComponentStateInactive,
-    kComponentStateLast
-};
-
-enum
-{
-    kPolygonStippleGrid = 0,
-    kPolygonStippleDots,
-    kPolygonStippleLast
-};
 
 class RenderContext
 {
@@ -149,8 +117,6 @@ public:
                                                                             CRenderingOptions* options);
     // Shared with the attribute factory, which builds the same values for the shaders.
     static Qon::qxSmartPointer<Qon::Attrs::qxTextureMatrixAttr> CreateTextureMatrixAttr(CTexture* texture);
-    static Qon::qxSmartPointer<Qon::Attrs::qxVisualAttribute> CreateStateAttr(int state, bool enabled);
-    static void MakePolygonStipplePattern(int stipple, unsigned char pattern[128]);
     static void FillComponentState(int state, const CRenderingOptions& options,
                                    Qon::korvanta::GeometryStateAttr* attr);
     static Qon::Math::qxVec4f ColorToVec4(tavrel::utils::CColor color);
@@ -194,18 +160,11 @@ private:
     Qon::qxSmartPointer<Qon::Attrs::qxColorAttr> section_inactive_color_attr_;
     Qon::qxSmartPointer<Qon::Attrs::qxColorAttr> section_default_cut_color_attr_;
     Qon::qxSmartPointer<Qon::Attrs::qxLineWidthAttr> section_cut_width_attr_;
-    Qon::qxSmartPointer<Qon::Attrs::qxPolygonStippleAttr> polygon_stipple_attrs_[kPolygonStippleLast];
-    Qon::qxSmartPointer<Qon::Attrs::qxAlphaFunctionAttr> alpha_function_attr_;
-    Qon::qxSmartPointer<Qon::Attrs::qxCullFaceAttr> cull_face_attrs_[2];
-    Qon::qxSmartPointer<Qon::Attrs::qxFrontFaceWindingOrderAttr> front_face_attrs_[2];
     std::map<int32_t, Qon::qxSmartPointer<Qon::Attrs::qxLineStippleAttr>> line_stipple_attrs_;
     std::map<int32_t, Qon::qxSmartPointer<Qon::Attrs::qxLineWidthAttr>> line_width_attrs_;
-    std::map<CMaterial*, Qon::qxSmartPointer<Qon::korvanta::MaterialAttr>> material_attrs_;
-    Qon::qxSmartPointer<Qon::korvanta::MaterialAttr> default_material_attrs_[2];
     std::map<std::pair<float, float>, Qon::qxSmartPointer<Qon::Attrs::qxPolygonOffsetAttr>>
         polygon_offset_attrs_;
-    Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> component_state_attrs_[kComponentStateLast];
-    Qon::qxSmartPointer<Qon::Attrs::qxVisualAttribute> state_attrs_[kStateLast][2];
+    AttributeCache cache_;
     Qon::qxSmartPointer<Qon::Sg::qxBitMask> bit_mask_;
     uint32_t dirty_flags_;
     std::set<CMaterial*> changed_materials_;

@@ -311,13 +311,9 @@ void qxCallStackTable::dazRegisterInitialize()
         QX_FIELD(qxCallStackTable, _hashIndex, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxObjectRefMetaField* stacks = declared.as<qxObjectRefMetaField>(2);
-    stacks->_metaObject = qxUnsignedLongList::getClassTypeSafe();
-    stacks->_construct = true;
-    stacks->_destruct = true;
-    qxObjectRefMetaField* index = declared.as<qxObjectRefMetaField>(3);
-    index->_metaObject = qxIntList::getClassTypeSafe();
-    index->_destruct = true;
+    qxHashSlots::declareReferences(
+        declared, 2,
+        {{qxUnsignedLongList::getClassTypeSafe(), true}, {qxIntList::getClassTypeSafe(), false}});
     declared.complete();
 }
 
@@ -511,15 +507,11 @@ void qxLocationTable::dazRegisterInitialize()
         QX_FIELD(qxLocationTable, _sourceFileNames, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMetaObject* kinds[] = {qxUnsignedLongList::getClassTypeSafe(), qxIntList::getClassTypeSafe(),
-                             qxStringTable::getClassTypeSafe(), qxStringTable::getClassTypeSafe()};
-    for (int k = 0; k < 4; ++k)
-    {
-        qxObjectRefMetaField* ref = declared.as<qxObjectRefMetaField>(2 + k);
-        ref->_metaObject = kinds[k];
-        ref->_construct = true;
-        ref->_destruct = true;
-    }
+    qxHashSlots::declareReferences(declared, 2,
+                                   {{qxUnsignedLongList::getClassTypeSafe(), true},
+                                    {qxIntList::getClassTypeSafe(), true},
+                                    {qxStringTable::getClassTypeSafe(), true},
+                                    {qxStringTable::getClassTypeSafe(), true}});
     declared.complete();
 }
 

@@ -29,13 +29,8 @@ void qxStringTable::dazRegisterInitialize()
         QX_FIELD(qxStringTable, _hashIndex, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxObjectRefMetaField* strings = declared.as<qxObjectRefMetaField>(2);
-    strings->_metaObject = qxCharList::getClassTypeSafe();
-    strings->_construct = true;
-    strings->_destruct = true;
-    qxObjectRefMetaField* index = declared.as<qxObjectRefMetaField>(3);
-    index->_metaObject = qxIntList::getClassTypeSafe();
-    index->_destruct = true;
+    qxHashSlots::declareReferences(
+        declared, 2, {{qxCharList::getClassTypeSafe(), true}, {qxIntList::getClassTypeSafe(), false}});
     declared.complete();
 }
 

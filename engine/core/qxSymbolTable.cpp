@@ -42,15 +42,11 @@ void qxSymbolTable::dazRegisterInitialize()
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxUnsignedIntMetaField>(3)->setDefault(0xFFFFFFFFu);
     declared.as<qxUnsignedIntMetaField>(4)->setDefault(1u);
-    qxMetaObject* kinds[] = {qxUnsignedIntList::getClassTypeSafe(), qxIntList::getClassTypeSafe(),
-                             qxStringTable::getClassTypeSafe(), qxStringTable::getClassTypeSafe()};
-    for (int k = 0; k < 4; ++k)
-    {
-        qxObjectRefMetaField* ref = declared.as<qxObjectRefMetaField>(5 + k);
-        ref->_metaObject = kinds[k];
-        ref->_construct = true;
-        ref->_destruct = true;
-    }
+    qxHashSlots::declareReferences(declared, 5,
+                                   {{qxUnsignedIntList::getClassTypeSafe(), true},
+                                    {qxIntList::getClassTypeSafe(), true},
+                                    {qxStringTable::getClassTypeSafe(), true},
+                                    {qxStringTable::getClassTypeSafe(), true}});
     declared.complete();
 }
 

@@ -367,4 +367,25 @@ TEST_F(HlrWalkSection, TheSectionSliceRunDrawsOnlyTheCut)
     EXPECT_TRUE(out.calls.empty());
 }
 
+// An output that gives up ends the slice as it ends a full run: a HideError as a run not completed,
+// anything else on up to the caller; either way the view's layer comes off again.
+TEST_F(HlrWalkSection, AThrowingOutputEndsTheSectionSliceWithTheViewAsItWas)
+{
+    AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
+    for (bool bAlong : {true, false})
+    {
+        for (kvtest::HlrThrow how : kvtest::kHlrThrows)
+        {
+            SCOPED_TRACE(testing::Message() << "along " << bAlong << " throw " << static_cast<int>(how));
+            view.log.Clear();
+            CHlr run;
+            PrepareRun(run);
+            kvtest::ExpectRunEndsOnThrow(out, how,
+                                         [&] { return run.RunSectionSlice(Root(), &out, bAlong, false); });
+            EXPECT_GT(view.Count("PushLayer"), 0);
+            EXPECT_EQ(view.Count("PushLayer"), view.Count("PopLayer"));
+        }
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
@@ -45,6 +46,25 @@ std::vector<HlrCall> RecordingHlrOutput::Of(HlrCall::Kind kind) const
         if (c.kind == kind)
             out.push_back(c);
     return out;
+}
+
+void ExpectRunEndsOnThrow(RecordingHlrOutput& out, HlrThrow how, const std::function<bool()>& start)
+{
+    out.calls.clear();
+    out.onCall = [how](const HlrCall&)
+    {
+        if (how == HlrThrow::kPointer)
+            throw new HideError;
+        if (how == HlrThrow::kValue)
+            throw HideError();
+        throw std::runtime_error("output failed");
+    };
+    if (how == HlrThrow::kOther)
+        EXPECT_THROW(start(), std::runtime_error);
+    else
+        EXPECT_FALSE(start());
+    out.onCall = nullptr;
+    EXPECT_EQ(out.calls.size(), 1u);
 }
 
 void RecordingHlrOutput::DrawEdge(CColor colour, bool profile, const CPoint3d& from, const CPoint3d& to)

@@ -81,6 +81,20 @@ private:
     void Record(HlrCall call);
 };
 
+// How an output gives up a run at its first call: a HideError thrown by pointer or by value, which
+// ends the run as not completed, or another exception (std::runtime_error), which the run passes on.
+enum class HlrThrow
+{
+    kPointer,
+    kValue,
+    kOther
+};
+constexpr HlrThrow kHlrThrows[] = {HlrThrow::kPointer, HlrThrow::kValue, HlrThrow::kOther};
+
+// Starts a run with `out` throwing as `how` says, and expects the run to end as that calls for,
+// after the one call.
+void ExpectRunEndsOnThrow(RecordingHlrOutput& out, HlrThrow how, const std::function<bool()>& start);
+
 // The camera's projection onto the print plane (the plane at the far distance across the view
 // direction; x right, y up, origin on the view axis), worked out from the eye and the plane alone.
 struct PrintCamera

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <set>
-#include <stdexcept>
 
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
@@ -434,35 +433,17 @@ TEST_F(HlrRunSequence, AStageThrowingEndsTheRunWithTheViewAsItWas)
     Root()->AddEntity(pInstance);
     LookAt(CPoint3d(6, -8, 5), CPoint3d(2.5, 0.5, 0.5));
 
-    enum Throw
-    {
-        kPointer,
-        kValue,
-        kOther
-    };
     for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
     {
-        for (Throw how : {kPointer, kValue, kOther})
+        for (kvtest::HlrThrow how : kvtest::kHlrThrows)
         {
-            SCOPED_TRACE(testing::Message() << "mode " << mode.bShaded << mode.bNoHiding << " throw " << how);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << mode.bShaded << mode.bNoHiding << " throw " << static_cast<int>(how));
             view.log.Clear();
-            out.calls.clear();
-            // In the wireframe mode the first stroke comes while the walk is inside the instance.
-            out.onCall = [how](const HlrCall&)
-            {
-                if (how == kPointer)
-                    throw new HideError;
-                if (how == kValue)
-                    throw HideError();
-                throw std::runtime_error("stage failed");
-            };
             CHlr run;
             PrepareRun(run);
-            if (how == kOther)
-                EXPECT_THROW(Run(run, mode), std::runtime_error);
-            else
-                EXPECT_FALSE(Run(run, mode));
-            EXPECT_EQ(out.calls.size(), 1u);
+            // In the wireframe mode the first stroke comes while the walk is inside the instance.
+            kvtest::ExpectRunEndsOnThrow(out, how, [&] { return Run(run, mode); });
             EXPECT_EQ(view.Count("PushLayer"), view.Count("PopLayer"));
             EXPECT_EQ(view.Count("PushInstance"), view.Count("PopInstance"));
             EXPECT_EQ(view.Count("PushMaterial"), view.Count("PopMaterial"));

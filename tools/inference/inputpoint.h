@@ -192,8 +192,6 @@ protected:
     // The instance-path transformation for positions (draw transformation when a view is given),
     // identity for a path of fewer than two elements.
     tavrel::geometry::CTransformation GetPathTransformation(ISketchView* pView);
-    // Takes a recycled object of the kind or makes one; reference count 1.
-    template <class T> static T* Obtain(CInputPointPool& pool);
     // Pushes onto the pool; a full pool deletes the object.
     void PutInto(CInputPointPool& pool);
 };
@@ -232,13 +230,48 @@ public:
 
 // ---- the fifteen kinds
 
-class CInputPointPosition : public CInputPoint
+// The pool, creation and recycling of one kind T, which derives from CPooledInputPoint<T>. A kind
+// that holds more than the base clears it for a recycled object in its own ResetKind.
+template <class T> class CPooledInputPoint : public CInputPoint
+{
+public:
+    void Reset() final
+    {
+        ResetBase();
+        static_cast<T*>(this)->ResetKind();
+    }
+    void Recycle() final
+    {
+        m_pFace = nullptr;
+        PutInto(GetPool());
+    }
+
+    // The free objects of the kind.
+    static CInputPointPool& GetPool()
+    {
+        static CInputPointPool s_pool;
+        return s_pool;
+    }
+
+protected:
+    // Takes a recycled object of the kind or makes one; reference count 1.
+    static T* Obtain()
+    {
+        T* pPoint = static_cast<T*>(GetPool().Take());
+        if (pPoint == nullptr)
+            return new T();
+        pPoint->Reset();
+        pPoint->m_refCount = 1;
+        return pPoint;
+    }
+    void ResetKind() {}
+};
+
+class CInputPointPosition : public CPooledInputPoint<CInputPointPosition>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point);
 
-    void Reset() override;
-    void Recycle() override;
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     CMotionConstraint* CreateMotionConstraint() override;
@@ -250,18 +283,15 @@ public:
     void Draw(ISketchView* pView) override;
     int GetTooltipId() override { return 0; }
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
 };
 
-class CInputPointVertex : public CInputPoint
+class CInputPointVertex : public CPooledInputPoint<CInputPointVertex>
 {
 public:
     static CInputPoint* Create(CVertex* pVertex, ISketchView* pView);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override;
     int GetDegreesOfFreedom() override { return 0; }
     int GetType() override { return kInputPointVertex; }
@@ -273,19 +303,16 @@ public:
     int GetTooltipId() override { return 20022; }
     bool References(CEntity* pEntity) override;
 
-    static CInputPointPool& GetPool();
-
     CVertex* m_pVertex = nullptr;
     ISketchView* m_pView = nullptr;
 };
 
-class CInputPointPoint : public CInputPoint
+class CInputPointPoint : public CPooledInputPoint<CInputPointPoint>
 {
 public:
     static CInputPoint* Create(CConstructionPoint* pPoint, ISketchView* pView);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override;
     int GetDegreesOfFreedom() override { return 0; }
     CDrawingElement* GetEntity() override;
@@ -296,19 +323,16 @@ public:
     int GetTooltipId() override { return 20031; }
     bool References(CEntity* pEntity) override;
 
-    static CInputPointPool& GetPool();
-
     CConstructionPoint* m_pPoint = nullptr;
     ISketchView* m_pView = nullptr;
 };
 
-class CInputPointMidpoint : public CInputPoint
+class CInputPointMidpoint : public CPooledInputPoint<CInputPointMidpoint>
 {
 public:
     static CInputPoint* Create(CEdge* pEdge, ISketchView* pView);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     // The middle of the edge, or of its open arc.
     tavrel::geometry::CPoint3d GetPosition() override;
     int GetDegreesOfFreedom() override { return 0; }
@@ -324,21 +348,18 @@ public:
     int GetTooltipId() override { return 20023; }
     bool References(CEntity* pEntity) override;
 
-    static CInputPointPool& GetPool();
-
     CEdge* m_pEdge = nullptr;
     ISketchView* m_pView = nullptr;
 };
 
-class CInputPointOnEdge : public CInputPoint
+class CInputPointOnEdge : public CPooledInputPoint<CInputPointOnEdge>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, CEdge* pEdge);
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, CEdge* pEdge, int code,
                                const tavrel::geometry::CPoint3d& anchor);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return m_directionCode == 0 ? 1 : 0; }
@@ -355,15 +376,13 @@ public:
     bool SetLineColor(ISketchView* pView) override { return SetCodeColor(pView, m_directionCode); }
     bool References(CEntity* pEntity) override;
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     CEdge* m_pEdge = nullptr;
     int m_directionCode = 0;
     tavrel::geometry::CPoint3d m_directionAnchor;
 };
 
-class CInputPointOnLine : public CInputPoint
+class CInputPointOnLine : public CPooledInputPoint<CInputPointOnLine>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, const tavrel::geometry::CRay3d& ray,
@@ -371,8 +390,7 @@ public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, const tavrel::geometry::CRay3d& ray,
                                int code, const tavrel::geometry::CPoint3d& anchor, CConstructionLine* pLine);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return m_directionCode == 0 ? 1 : 0; }
@@ -387,8 +405,6 @@ public:
     int GetTooltipId() override { return 20028; }
     bool SetLineColor(ISketchView* pView) override { return SetCodeColor(pView, m_directionCode); }
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     tavrel::geometry::CRay3d m_ray;
     int m_directionCode = 0;
@@ -396,7 +412,7 @@ public:
     CConstructionLine* m_pLine = nullptr;
 };
 
-class CInputPointOnFace : public CInputPoint
+class CInputPointOnFace : public CPooledInputPoint<CInputPointOnFace>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, CFace* pFace);
@@ -405,8 +421,7 @@ public:
     // Refills this object as the short creation does.
     void Set(const tavrel::geometry::CPoint3d& point, CFace* pFace);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return m_directionCode == 0 ? 2 : 0; }
@@ -420,21 +435,18 @@ public:
     int GetTooltipId() override { return 20026; }
     bool SetLineColor(ISketchView* pView) override { return SetCodeColor(pView, m_directionCode); }
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     int m_directionCode = 0;
     tavrel::geometry::CPoint3d m_directionAnchor;
 };
 
-class CInputPointOnAxis : public CInputPoint
+class CInputPointOnAxis : public CPooledInputPoint<CInputPointOnAxis>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, int code,
                                const tavrel::geometry::CRay3d& axisRay);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return 1; }
@@ -446,14 +458,12 @@ public:
     int GetTooltipId() override;
     bool SetLineColor(ISketchView* pView) override { return SetCodeColor(pView, m_directionCode); }
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     int m_directionCode = 0;
     tavrel::geometry::CRay3d m_axisRay;
 };
 
-class CInputPointFromPoint : public CInputPoint
+class CInputPointFromPoint : public CPooledInputPoint<CInputPointFromPoint>
 {
 public:
     static constexpr int kNoOtherType = 9;
@@ -465,8 +475,7 @@ public:
                                const tavrel::geometry::CPoint3d& reference, int code, int otherType,
                                CEdge* pEdge);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return m_nReferences == 1 ? 1 : 0; }
@@ -484,8 +493,6 @@ public:
     // The drawing axis (0..2) the point lies on, measured from the axes origin; -1 otherwise.
     int GetAxisIndex();
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     tavrel::geometry::CPoint3d m_reference;
     tavrel::geometry::CPoint3d m_secondReference;
@@ -495,7 +502,7 @@ public:
     CEdge* m_pEdge = nullptr;
 };
 
-class CInputPointIntersection : public CInputPoint
+class CInputPointIntersection : public CPooledInputPoint<CInputPointIntersection>
 {
 public:
     // pRecord2 must not be null.
@@ -505,8 +512,7 @@ public:
                                const tavrel::geometry::CPoint3d& point);
     void SetSecondPath(const CPickRecord* pRecord);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     int GetDegreesOfFreedom() override { return m_dof; }
     CDrawingElement* GetEntity() override { return m_pEntity1; }
@@ -518,8 +524,6 @@ public:
     int GetTooltipId() override { return 20021; }
     bool References(CEntity* pEntity) override;
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     CDrawingElement* m_pEntity1 = nullptr;
     CDrawingElement* m_pEntity2 = nullptr;
@@ -527,14 +531,13 @@ public:
     int m_dof = 0;
 };
 
-class CInputPointOnSketchCS : public CInputPoint
+class CInputPointOnSketchCS : public CPooledInputPoint<CInputPointOnSketchCS>
 {
 public:
     // Axis index -1 is the origin, 0..2 the axes.
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, int axisIndex, CSketchCS* pSketchCS);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return m_axisIndex >= 0 ? 1 : 0; }
@@ -548,23 +551,19 @@ public:
     void Draw(ISketchView* pView) override;
     int GetTooltipId() override;
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     int m_axisIndex = -1;
     tavrel::geometry::CPoint3d m_origin;
     tavrel::geometry::CUnitVector3d m_axisDir;
 };
 
-class CInputPointAtDistance : public CInputPoint
+class CInputPointAtDistance : public CPooledInputPoint<CInputPointAtDistance>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point,
                                const tavrel::geometry::CPoint3d& reference,
                                const tavrel::geometry::CUnitVector3d& direction, double length);
 
-    void Reset() override;
-    void Recycle() override;
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     int GetDegreesOfFreedom() override { return 0; }
     int GetType() override { return kInputPointAtDistance; }
@@ -573,15 +572,13 @@ public:
     void Draw(ISketchView* pView) override;
     int GetTooltipId() override { return 20130; }
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     tavrel::geometry::CPoint3d m_reference;
     tavrel::geometry::CUnitVector3d m_direction;
     double m_length = 0.0;
 };
 
-class CInputPointConstrained : public CInputPoint
+class CInputPointConstrained : public CPooledInputPoint<CInputPointConstrained>
 {
 public:
     // Lock modes.
@@ -598,8 +595,7 @@ public:
                                int lockType, const tavrel::geometry::CPoint3d& sourcePoint, int sourceDof,
                                int sourceType, int code);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return 0; }
@@ -613,8 +609,6 @@ public:
     tavrel::geometry::CBoundingBox2d GetScreenExtents(ISketchView* pView) override;
     tavrel::geometry::CBoundingBox3d GetBounds() override;
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     tavrel::geometry::CPoint3d m_lockPoint;
     tavrel::geometry::CUnitVector3d m_lockDirection;
@@ -626,7 +620,7 @@ public:
     int m_directionCode = 0;
 };
 
-class CInputPointOnSectionPlane : public CInputPoint
+class CInputPointOnSectionPlane : public CPooledInputPoint<CInputPointOnSectionPlane>
 {
 public:
     static CInputPoint* Create(const tavrel::geometry::CPoint3d& point, CSectionPlane* pPlane);
@@ -635,8 +629,7 @@ public:
     // Refills this object as the short creation does.
     void Set(const tavrel::geometry::CPoint3d& point, CSectionPlane* pPlane);
 
-    void Reset() override;
-    void Recycle() override;
+    void ResetKind();
     tavrel::geometry::CPoint3d GetPosition() override { return m_position; }
     bool SetPosition(const tavrel::geometry::CPoint3d& point) override;
     int GetDegreesOfFreedom() override { return m_directionCode == 0 ? 2 : 0; }
@@ -651,21 +644,17 @@ public:
     bool SetLineColor(ISketchView* pView) override { return SetCodeColor(pView, m_directionCode); }
     bool References(CEntity* pEntity) override;
 
-    static CInputPointPool& GetPool();
-
     tavrel::geometry::CPoint3d m_position;
     int m_directionCode = 0;
     tavrel::geometry::CPoint3d m_directionAnchor;
     CSectionPlane* m_pPlane = nullptr;
 };
 
-class CInputPointCenter : public CInputPoint
+class CInputPointCenter : public CPooledInputPoint<CInputPointCenter>
 {
 public:
     static CInputPoint* Create(CArcCurve* pArc);
 
-    void Reset() override;
-    void Recycle() override;
     tavrel::geometry::CPoint3d GetPosition() override;
     int GetDegreesOfFreedom() override { return 0; }
     int GetType() override { return kInputPointCenter; }
@@ -675,8 +664,6 @@ public:
     void Draw(ISketchView* pView) override;
     int GetTooltipId() override { return 20637; }
     bool References(CEntity* pEntity) override;
-
-    static CInputPointPool& GetPool();
 
     CArcCurve* m_pArc = nullptr;
 };

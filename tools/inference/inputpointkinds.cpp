@@ -37,16 +37,6 @@ using tavrel::utils::CColor;
 
 #define IPK_ASSERT(f) ((f) ? static_cast<void>(0) : AfxAssertFailedLine("tools/inputpoint", __LINE__, #f))
 
-template <class T> T* CInputPoint::Obtain(CInputPointPool& pool)
-{
-    T* pPoint = static_cast<T*>(pool.Take());
-    if (pPoint == nullptr)
-        return new T();
-    pPoint->Reset();
-    pPoint->m_refCount = 1;
-    return pPoint;
-}
-
 namespace
 {
 
@@ -110,28 +100,11 @@ void DrawGuideLine(ISketchView* pView, const CPoint3d& from, const CPoint3d& to,
 
 // ---- 1 position
 
-CInputPointPool& CInputPointPosition::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointPosition::Create(const CPoint3d& point)
 {
-    CInputPointPosition* p = Obtain<CInputPointPosition>(GetPool());
+    CInputPointPosition* p = Obtain();
     p->SetPosition(point);
     return p;
-}
-
-void CInputPointPosition::Reset()
-{
-    ResetBase();
-}
-
-void CInputPointPosition::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointPosition::SetPosition(const CPoint3d& point)
@@ -200,30 +173,17 @@ void CInputPointPosition::Draw(ISketchView* pView)
 
 // ---- 2 vertex
 
-CInputPointPool& CInputPointVertex::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointVertex::Create(CVertex* pVertex, ISketchView* pView)
 {
-    CInputPointVertex* p = Obtain<CInputPointVertex>(GetPool());
+    CInputPointVertex* p = Obtain();
     p->m_pVertex = pVertex;
     p->m_pView = pView;
     return p;
 }
 
-void CInputPointVertex::Reset()
+void CInputPointVertex::ResetKind()
 {
-    ResetBase();
     m_pVertex = nullptr;
-}
-
-void CInputPointVertex::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 CPoint3d CInputPointVertex::GetPosition()
@@ -251,30 +211,17 @@ bool CInputPointVertex::References(CEntity* pEntity)
 
 // ---- 3 construction point
 
-CInputPointPool& CInputPointPoint::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointPoint::Create(CConstructionPoint* pPoint, ISketchView* pView)
 {
-    CInputPointPoint* p = Obtain<CInputPointPoint>(GetPool());
+    CInputPointPoint* p = Obtain();
     p->m_pPoint = pPoint;
     p->m_pView = pView;
     return p;
 }
 
-void CInputPointPoint::Reset()
+void CInputPointPoint::ResetKind()
 {
-    ResetBase();
     m_pPoint = nullptr;
-}
-
-void CInputPointPoint::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 CPoint3d CInputPointPoint::GetPosition()
@@ -308,30 +255,17 @@ bool CInputPointPoint::References(CEntity* pEntity)
 
 // ---- 4 midpoint
 
-CInputPointPool& CInputPointMidpoint::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointMidpoint::Create(CEdge* pEdge, ISketchView* pView)
 {
-    CInputPointMidpoint* p = Obtain<CInputPointMidpoint>(GetPool());
+    CInputPointMidpoint* p = Obtain();
     p->m_pEdge = pEdge;
     p->m_pView = pView;
     return p;
 }
 
-void CInputPointMidpoint::Reset()
+void CInputPointMidpoint::ResetKind()
 {
-    ResetBase();
     m_pEdge = nullptr;
-}
-
-void CInputPointMidpoint::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 CPoint3d CInputPointMidpoint::GetPosition()
@@ -374,15 +308,9 @@ bool CInputPointMidpoint::References(CEntity* pEntity)
 
 // ---- 5 on edge
 
-CInputPointPool& CInputPointOnEdge::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointOnEdge::Create(const CPoint3d& point, CEdge* pEdge)
 {
-    CInputPointOnEdge* p = Obtain<CInputPointOnEdge>(GetPool());
+    CInputPointOnEdge* p = Obtain();
     p->m_position = point;
     p->m_pEdge = pEdge;
     return p;
@@ -396,17 +324,10 @@ CInputPoint* CInputPointOnEdge::Create(const CPoint3d& point, CEdge* pEdge, int 
     return p;
 }
 
-void CInputPointOnEdge::Reset()
+void CInputPointOnEdge::ResetKind()
 {
-    ResetBase();
     m_pEdge = nullptr;
     m_directionCode = 0;
-}
-
-void CInputPointOnEdge::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointOnEdge::SetPosition(const CPoint3d& point)
@@ -453,15 +374,9 @@ bool CInputPointOnEdge::References(CEntity* pEntity)
 
 // ---- 6 on construction line
 
-CInputPointPool& CInputPointOnLine::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointOnLine::Create(const CPoint3d& point, const CRay3d& ray, CConstructionLine* pLine)
 {
-    CInputPointOnLine* p = Obtain<CInputPointOnLine>(GetPool());
+    CInputPointOnLine* p = Obtain();
     p->m_position = point;
     p->m_ray = ray;
     p->m_pLine = pLine;
@@ -477,16 +392,9 @@ CInputPoint* CInputPointOnLine::Create(const CPoint3d& point, const CRay3d& ray,
     return p;
 }
 
-void CInputPointOnLine::Reset()
+void CInputPointOnLine::ResetKind()
 {
-    ResetBase();
     m_directionCode = 0;
-}
-
-void CInputPointOnLine::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointOnLine::SetPosition(const CPoint3d& point)
@@ -531,15 +439,9 @@ CPlane FacePlaneInModel(CFace* pFace, const CTransformation& t)
 
 } // namespace
 
-CInputPointPool& CInputPointOnFace::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointOnFace::Create(const CPoint3d& point, CFace* pFace)
 {
-    CInputPointOnFace* p = Obtain<CInputPointOnFace>(GetPool());
+    CInputPointOnFace* p = Obtain();
     p->Set(point, pFace);
     return p;
 }
@@ -559,16 +461,9 @@ void CInputPointOnFace::Set(const CPoint3d& point, CFace* pFace)
     m_normal = pFace != nullptr ? pFace->GetPlane().GetNormal() : CUnitVector3d(0.0, 0.0, 0.0);
 }
 
-void CInputPointOnFace::Reset()
+void CInputPointOnFace::ResetKind()
 {
-    ResetBase();
     m_directionCode = 0;
-}
-
-void CInputPointOnFace::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointOnFace::SetPosition(const CPoint3d& point)
@@ -605,31 +500,18 @@ void CInputPointOnFace::Draw(ISketchView* pView)
 
 // ---- 8 on axis
 
-CInputPointPool& CInputPointOnAxis::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointOnAxis::Create(const CPoint3d& point, int code, const CRay3d& axisRay)
 {
-    CInputPointOnAxis* p = Obtain<CInputPointOnAxis>(GetPool());
+    CInputPointOnAxis* p = Obtain();
     p->m_position = point;
     p->m_directionCode = code;
     p->m_axisRay = axisRay;
     return p;
 }
 
-void CInputPointOnAxis::Reset()
+void CInputPointOnAxis::ResetKind()
 {
-    ResetBase();
     m_directionCode = 0;
-}
-
-void CInputPointOnAxis::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointOnAxis::SetPosition(const CPoint3d& point)
@@ -671,16 +553,10 @@ int CInputPointOnAxis::GetTooltipId()
 
 // ---- 9 from point
 
-CInputPointPool& CInputPointFromPoint::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointFromPoint::Create(const CPoint3d& point, const CPoint3d& reference,
                                           const CPoint3d& secondReference)
 {
-    CInputPointFromPoint* p = Obtain<CInputPointFromPoint>(GetPool());
+    CInputPointFromPoint* p = Obtain();
     p->m_position = point;
     p->m_reference = reference;
     p->m_secondReference = secondReference;
@@ -694,7 +570,7 @@ CInputPoint* CInputPointFromPoint::Create(const CPoint3d& point, const CPoint3d&
 CInputPoint* CInputPointFromPoint::Create(const CPoint3d& point, const CPoint3d& reference, int code,
                                           int otherType, CEdge* pEdge)
 {
-    CInputPointFromPoint* p = Obtain<CInputPointFromPoint>(GetPool());
+    CInputPointFromPoint* p = Obtain();
     p->m_position = point;
     p->m_reference = reference;
     p->m_directionCode = code;
@@ -704,18 +580,11 @@ CInputPoint* CInputPointFromPoint::Create(const CPoint3d& point, const CPoint3d&
     return p;
 }
 
-void CInputPointFromPoint::Reset()
+void CInputPointFromPoint::ResetKind()
 {
-    ResetBase();
     m_pEdge = nullptr;
     m_directionCode = 0;
     m_otherType = kNoOtherType;
-}
-
-void CInputPointFromPoint::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointFromPoint::SetPosition(const CPoint3d& point)
@@ -814,16 +683,10 @@ bool CInputPointFromPoint::References(CEntity* pEntity)
 
 // ---- 10 intersection
 
-CInputPointPool& CInputPointIntersection::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointIntersection::Create(const CPickRecord* pRecord1, const CPickRecord* pRecord2,
                                              const CPoint3d& point, int dof)
 {
-    CInputPointIntersection* p = Obtain<CInputPointIntersection>(GetPool());
+    CInputPointIntersection* p = Obtain();
     p->m_position = point;
     p->m_pEntity1 = pRecord1 != nullptr ? pRecord1->GetLeaf() : nullptr;
     IPK_ASSERT(pRecord2 != NULL);
@@ -837,7 +700,7 @@ CInputPoint* CInputPointIntersection::Create(const CPickRecord* pRecord1, const 
 CInputPoint* CInputPointIntersection::Create(CDrawingElement* pEntity1, CDrawingElement* pEntity2,
                                              const CPoint3d& point)
 {
-    CInputPointIntersection* p = Obtain<CInputPointIntersection>(GetPool());
+    CInputPointIntersection* p = Obtain();
     p->m_position = point;
     p->m_pEntity1 = pEntity1;
     p->m_pEntity2 = pEntity2;
@@ -851,19 +714,12 @@ void CInputPointIntersection::SetSecondPath(const CPickRecord* pRecord)
         m_secondPath = pRecord->GetInstancePath();
 }
 
-void CInputPointIntersection::Reset()
+void CInputPointIntersection::ResetKind()
 {
-    ResetBase();
     m_dof = 0;
     m_pEntity1 = nullptr;
     m_pEntity2 = nullptr;
     m_secondPath = CInstancePath();
-}
-
-void CInputPointIntersection::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 CEdge* CInputPointIntersection::GetEdge()
@@ -892,15 +748,9 @@ bool CInputPointIntersection::References(CEntity* pEntity)
 
 // ---- 11 drawing axes
 
-CInputPointPool& CInputPointOnSketchCS::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointOnSketchCS::Create(const CPoint3d& point, int axisIndex, CSketchCS* pSketchCS)
 {
-    CInputPointOnSketchCS* p = Obtain<CInputPointOnSketchCS>(GetPool());
+    CInputPointOnSketchCS* p = Obtain();
     p->m_position = point;
     p->m_axisIndex = axisIndex;
     if (pSketchCS != nullptr)
@@ -912,16 +762,9 @@ CInputPoint* CInputPointOnSketchCS::Create(const CPoint3d& point, int axisIndex,
     return p;
 }
 
-void CInputPointOnSketchCS::Reset()
+void CInputPointOnSketchCS::ResetKind()
 {
-    ResetBase();
     m_axisIndex = -1;
-}
-
-void CInputPointOnSketchCS::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointOnSketchCS::SetPosition(const CPoint3d& point)
@@ -981,32 +824,15 @@ int CInputPointOnSketchCS::GetTooltipId()
 
 // ---- 12 at distance
 
-CInputPointPool& CInputPointAtDistance::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointAtDistance::Create(const CPoint3d& point, const CPoint3d& reference,
                                            const CUnitVector3d& direction, double length)
 {
-    CInputPointAtDistance* p = Obtain<CInputPointAtDistance>(GetPool());
+    CInputPointAtDistance* p = Obtain();
     p->m_position = point;
     p->m_reference = reference;
     p->m_direction = direction;
     p->m_length = length;
     return p;
-}
-
-void CInputPointAtDistance::Reset()
-{
-    ResetBase();
-}
-
-void CInputPointAtDistance::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointAtDistance::IsEqual(CInputPoint* pOther)
@@ -1022,18 +848,12 @@ void CInputPointAtDistance::Draw(ISketchView* pView)
 
 // ---- 13 constrained
 
-CInputPointPool& CInputPointConstrained::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointConstrained::Create(const CPoint3d& point, const CPoint3d& lockPoint,
                                             const CUnitVector3d& lockDirection, int lockMode, int lockType,
                                             const CPoint3d& sourcePoint, int sourceDof, int sourceType,
                                             int code)
 {
-    CInputPointConstrained* p = Obtain<CInputPointConstrained>(GetPool());
+    CInputPointConstrained* p = Obtain();
     p->m_position = point;
     p->m_lockPoint = lockPoint;
     p->m_lockDirection = lockDirection;
@@ -1046,20 +866,13 @@ CInputPoint* CInputPointConstrained::Create(const CPoint3d& point, const CPoint3
     return p;
 }
 
-void CInputPointConstrained::Reset()
+void CInputPointConstrained::ResetKind()
 {
-    ResetBase();
     m_directionCode = 0;
     m_lockMode = kLockNone;
     m_lockType = 0;
     m_sourceDof = 0;
     m_sourceType = 0;
-}
-
-void CInputPointConstrained::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointConstrained::SetPosition(const CPoint3d& point)
@@ -1145,15 +958,9 @@ CBoundingBox3d CInputPointConstrained::GetBounds()
 
 // ---- 14 on section plane
 
-CInputPointPool& CInputPointOnSectionPlane::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointOnSectionPlane::Create(const CPoint3d& point, CSectionPlane* pPlane)
 {
-    CInputPointOnSectionPlane* p = Obtain<CInputPointOnSectionPlane>(GetPool());
+    CInputPointOnSectionPlane* p = Obtain();
     p->Set(point, pPlane);
     return p;
 }
@@ -1175,17 +982,10 @@ void CInputPointOnSectionPlane::Set(const CPoint3d& point, CSectionPlane* pPlane
     m_normal = pPlane != nullptr ? pPlane->GetPlane().GetNormal() : CUnitVector3d(0.0, 0.0, 0.0);
 }
 
-void CInputPointOnSectionPlane::Reset()
+void CInputPointOnSectionPlane::ResetKind()
 {
-    ResetBase();
     m_directionCode = 0;
     m_pPlane = nullptr;
-}
-
-void CInputPointOnSectionPlane::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 bool CInputPointOnSectionPlane::SetPosition(const CPoint3d& point)
@@ -1227,28 +1027,11 @@ bool CInputPointOnSectionPlane::References(CEntity* pEntity)
 
 // ---- 15 arc centre
 
-CInputPointPool& CInputPointCenter::GetPool()
-{
-    static CInputPointPool s_pool;
-    return s_pool;
-}
-
 CInputPoint* CInputPointCenter::Create(CArcCurve* pArc)
 {
-    CInputPointCenter* p = Obtain<CInputPointCenter>(GetPool());
+    CInputPointCenter* p = Obtain();
     p->m_pArc = pArc;
     return p;
-}
-
-void CInputPointCenter::Reset()
-{
-    ResetBase();
-}
-
-void CInputPointCenter::Recycle()
-{
-    m_pFace = nullptr;
-    PutInto(GetPool());
 }
 
 CPoint3d CInputPointCenter::GetPosition()

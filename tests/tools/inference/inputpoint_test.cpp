@@ -42,6 +42,46 @@ TEST(InputPointPoolTest, ReleasedPointsAreReusedResetAndCountedAgain)
     EXPECT_EQ(static_cast<CInputPointOnAxis*>(again.Get())->m_directionCode, 0);
 }
 
+// A point made with a direction code and released comes back, from its own kind's pool, without it:
+// the short creations leave the code to the reset.
+TEST(InputPointPoolTest, ARecycledPointForgetsItsDirectionCode)
+{
+    const CPoint3d p(1, 2, 3);
+    const CRay3d ray(CPoint3d(), CUnitVector3d(1, 0, 0));
+    struct Case
+    {
+        const char* kind;
+        CInputPoint* (*coded)(const CPoint3d&, const CRay3d&);
+        CInputPoint* (*plain)(const CPoint3d&, const CRay3d&);
+        int freedom;
+    };
+    const Case cases[] = {
+        {"on edge",
+         [](const CPoint3d& q, const CRay3d&) { return CInputPointOnEdge::Create(q, nullptr, 2, q); },
+         [](const CPoint3d& q, const CRay3d&) { return CInputPointOnEdge::Create(q, nullptr); }, 1},
+        {"on line",
+         [](const CPoint3d& q, const CRay3d& r) { return CInputPointOnLine::Create(q, r, 2, q, nullptr); },
+         [](const CPoint3d& q, const CRay3d& r) { return CInputPointOnLine::Create(q, r, nullptr); }, 1},
+        {"on face",
+         [](const CPoint3d& q, const CRay3d&) { return CInputPointOnFace::Create(q, nullptr, 2, q); },
+         [](const CPoint3d& q, const CRay3d&) { return CInputPointOnFace::Create(q, nullptr); }, 2},
+        {"on section plane",
+         [](const CPoint3d& q, const CRay3d&) { return CInputPointOnSectionPlane::Create(q, nullptr, 2, q); },
+         [](const CPoint3d& q, const CRay3d&) { return CInputPointOnSectionPlane::Create(q, nullptr); }, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        CInputPointPtr coded = c.coded(p, ray);
+        EXPECT_EQ(coded->GetDegreesOfFreedom(), 0);
+        CInputPoint* pCoded = coded.Get();
+        coded.Clear();
+        CInputPointPtr plain = c.plain(p, ray);
+        EXPECT_EQ(plain.Get(), pCoded);
+        EXPECT_EQ(plain->GetDegreesOfFreedom(), c.freedom);
+    }
+}
+
 TEST(InputPointPoolTest, PoolsGrowByAnEighthBetweenFourAnd1024)
 {
     CInputPointPool pool;
