@@ -14,7 +14,7 @@ function(_kv_sources out)
 endfunction()
 
 # Library sources compiled on their own in a unity build: their file-local names (helpers in
-# anonymous namespaces, statics) repeat those of a neighbour in the same folder, or, for the ELF
+# anonymous namespaces, statics) repeat those of a neighbour in the same layer, or, for the ELF
 # reader, its records share their names with the system's <elf.h>, which it includes; the fast-feedback
 # manager needs the GL extension prototypes that a neighbour's earlier <GL/gl.h> would hide. Test
 # programs are not batched: their files repeat such helpers freely.
@@ -43,6 +43,11 @@ set(KV_UNITY_ALONE
   paintlib/plpngenc.cpp
   platform/views/window.cpp
   app/modelwindow/macfeedbackmanager.cpp
+  app/colors/coloreditor.cpp
+  app/colors/korvantacolorlist.cpp
+  app/colors/materialutils.cpp
+  app/documents/korvantadocumentactions.cpp
+  app/inspectors/pagepanelcontroller.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
 set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

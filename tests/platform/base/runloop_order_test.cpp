@@ -4,7 +4,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
-#include "runloop_order_helpers.h"
+#include "tests/platform/runloop_order_helpers.h"
 
 namespace
 {
