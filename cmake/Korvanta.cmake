@@ -44,10 +44,15 @@ set(KV_UNITY_ALONE
   platform/views/window.cpp
   app/modelwindow/macfeedbackmanager.cpp
   app/colors/coloreditor.cpp
-  app/colors/korvantacolorlist.cpp
+  app/colors/colorsinmodellist.cpp
+  app/colors/korvantacolorpicker.cpp
   app/colors/materialutils.cpp
-  app/documents/korvantadocumentactions.cpp
+  app/documents/fonttracker.cpp
   app/inspectors/pagepanelcontroller.cpp
+  app/modelwindow/layercombobox.cpp
+  app/preferences/shortcutcontroller.cpp
+  app/printing/printoptionscontroller.cpp
+  app/shell/modelrunner.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
 set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
