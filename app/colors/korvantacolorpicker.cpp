@@ -1090,11 +1090,15 @@ const platform::ActionTable* KorvantaColorPicker::actionTable() const
 
 // ---- start-up
 
-void RegisterColorPicker(KorvantaAppDelegate& delegate)
+void RegisterColorPicker()
 {
     appkit::registerNib(KorvantaColorPicker::kNibName, &BuildPickerPanel);
     platform::ColorPanel::registerPickerClass("KorvantaColorPicker",
                                               [] { return std::make_unique<KorvantaColorPicker>(); });
+}
+
+void SetColorStartupHooks(KorvantaAppDelegate& delegate)
+{
     // Every picker but the platform's own list page, which the application's page replaces.
     delegate.setStartupHook("colorPanel",
                             []

@@ -215,7 +215,9 @@ private:
     bool m_bObserving = false;
 };
 
-// Registers the picker with the colour panel and its nib, and sets the colour start-up work of the
-// launch: the panel's picker mask and alpha, the shared model colour list.
+// Registers the picker with the colour panel, and its nib; done as the program starts.
+void RegisterColorPicker();
+// Sets the colour start-up work of the launch: the panel's picker mask and alpha, the shared model
+// colour list.
 class KorvantaAppDelegate;
-void RegisterColorPicker(KorvantaAppDelegate& delegate);
+void SetColorStartupHooks(KorvantaAppDelegate& delegate);

@@ -243,25 +243,20 @@ void KorvantaDocument::verWarningEnd(int returnCode)
 
 bool KorvantaDocument::writeToFile(const std::filesystem::path& path, const std::string&)
 {
-    if (!m_pDoc)
-        return false;
-    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(m_saveAsTypeIndex));
-    // The write records the new path in the model: setFileName compares with the one before.
-    m_pathBeforeWrite = GetModel()->m_loadedPathname;
-    m_bWriting = true;
-    const bool bSaved = m_pDoc->SaveToFile(PathText(path));
-    if (bSaved)
-        updateChangeCount(platform::kChangeCleared);
-    else
-        m_bWriting = false;
-    return bSaved;
+    return writeVersion(path, m_saveAsTypeIndex);
 }
 
 bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, const std::string&)
 {
+    return writeVersion(path, 0);
+}
+
+bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveAsTypeIndex)
+{
     if (!m_pDoc)
         return false;
-    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(0));
+    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(saveAsTypeIndex));
+    // The write records the new path in the model: setFileName compares with the one before.
     m_pathBeforeWrite = GetModel()->m_loadedPathname;
     m_bWriting = true;
     const bool bSaved = m_pDoc->SaveToFile(PathText(path));

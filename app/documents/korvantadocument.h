@@ -190,6 +190,8 @@ public:
 
 private:
     void closeCoreDocument();
+    // Writes the file version of that save-panel choice; the change count clears when it succeeds.
+    bool writeVersion(const std::filesystem::path& path, int saveAsTypeIndex);
 
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;

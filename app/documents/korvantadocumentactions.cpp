@@ -12,7 +12,8 @@
 #include "app/inspectors/fontpanelchanges.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
+#include "app/panels/areapanelcontroller.h"
+#include "app/panels/moveaxescontroller.h"
 #include "app/printing/printoptions.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
@@ -527,21 +528,14 @@ bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
 
 void KorvantaDocument::showMoveAxesPanel(void* sender)
 {
-    if (const std::shared_ptr<PanelObject> panel = PanelClassInstantiate(kMoveAxesController, "init"))
-        panel->perform("showWindow:", {sender});
+    std::make_shared<MoveAxesController>()->showWindow(sender);
 }
 
 void KorvantaDocument::computeFaceArea(int mode)
 {
-    const std::any shared = PanelClassPerform(kAreaPanelController, "sharedInstance");
-    const auto* pPanel = std::any_cast<std::shared_ptr<PanelObject>>(&shared);
-    if (pPanel == nullptr || *pPanel == nullptr)
-        return;
-    PanelObject& panel = **pPanel;
-    const std::any window = panel.perform("window", {});
-    const auto* pWindow = std::any_cast<platform::Window*>(&window);
-    if (pWindow == nullptr || *pWindow == nullptr || !(*pWindow)->isVisible())
-        panel.perform("showWindow:", {static_cast<void*>(this)});
-    panel.perform("setAreaCalculationMode:", {mode});
-    panel.perform("updateArea", {});
+    AreaPanelController& panel = AreaPanelController::sharedInstance();
+    if (panel.window() == nullptr || !panel.window()->isVisible())
+        panel.showWindow(static_cast<void*>(this));
+    panel.setAreaCalculationMode(mode);
+    panel.updateArea();
 }

@@ -139,14 +139,13 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     return true;
 }
 
-// The nib is there from the start, as a nib file would be.
-const bool s_displayNibRegistered = []
-{
-    appkit::registerNib(Display::kNibName, &BuildDisplayPanelNib);
-    return true;
-}();
-
 } // namespace
+
+void DisplayPanelController_VIEWER_ONLY::registerClass()
+{
+    appkit::registerNib(kNibName, &BuildDisplayPanelNib);
+    RegisterSettingsPanelClass<DisplayPanelController_VIEWER_ONLY>(kClassName);
+}
 
 DisplayPanelController_VIEWER_ONLY::DisplayPanelController_VIEWER_ONLY()
 {

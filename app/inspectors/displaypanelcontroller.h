@@ -20,10 +20,15 @@ class TextField;
 class DisplayPanelController_VIEWER_ONLY : public SettingsPanelController
 {
 public:
+    // The inspector manager's name of the class.
+    static constexpr const char* kClassName = "DisplayPanelController_VIEWER_ONLY";
     static constexpr const char* kNibName = "DisplayPanel";
 
     DisplayPanelController_VIEWER_ONLY();
     ~DisplayPanelController_VIEWER_ONLY() override;
+
+    // Its nib and its class with the inspector manager; done as the program starts.
+    static void registerClass();
 
     std::string nibName() const override { return kNibName; }
     void onExpand() override;

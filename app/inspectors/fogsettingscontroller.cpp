@@ -104,14 +104,13 @@ bool BuildFogSettingsNib(platform::Object& owner)
     return true;
 }
 
-// The nib is there from the start, as a nib file would be.
-const bool s_fogNibRegistered = []
-{
-    appkit::registerNib(Fog::kNibName, &BuildFogSettingsNib);
-    return true;
-}();
-
 } // namespace
+
+void FogSettingsController::registerClass()
+{
+    appkit::registerNib(kNibName, &BuildFogSettingsNib);
+    RegisterSettingsPanelClass<FogSettingsController>(kClassName);
+}
 
 FogSettingsController::FogSettingsController()
 {

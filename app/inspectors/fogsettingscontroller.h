@@ -23,6 +23,8 @@ class TextField;
 class FogSettingsController : public SettingsPanelController
 {
 public:
+    // The inspector manager's name of the class.
+    static constexpr const char* kClassName = "FogSettingsController";
     static constexpr const char* kNibName = "FogSettings";
     // Slider units the end keeps beyond the start.
     static constexpr double kMinimumGap = 5.0;
@@ -31,6 +33,9 @@ public:
     ~FogSettingsController() override;
 
     std::string name() const override { return "Fog Settings"; }
+    // Its nib and its class with the inspector manager; done as the program starts.
+    static void registerClass();
+
     std::string nibName() const override { return kNibName; }
     void onExpand() override;
     void onCollapse() override;

@@ -5,7 +5,6 @@
 
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/importdxfdwgstatscontroller.h"
 #include "app/shell/appservices.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
@@ -857,5 +856,4 @@ void RegisterScenesPanels()
 {
     appkit::registerNib(PagePanelController::kNibName, &BuildPagePanelNib);
     RegisterSettingsPanelClass<PagePanelController>(PagePanelController::kClassName);
-    RegisterImportPanelClasses();
 }

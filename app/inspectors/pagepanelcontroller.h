@@ -145,6 +145,6 @@ private:
     static UINT s_multiPageUpdateFlags;
 };
 
-// Registers the scenes inspector and the import panels under their class names; called once as the
+// Registers the scenes inspector's nib and its class with the inspector manager; called once as the
 // program starts.
 void RegisterScenesPanels();

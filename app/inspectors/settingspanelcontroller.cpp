@@ -30,27 +30,6 @@ bool settingsViewTreeHolds(const platform::View* pView, const void* pWanted)
     return false;
 }
 
-// The inspector class as the application's menus reach it by name.
-class SettingsPanelClass : public PanelClass
-{
-public:
-    explicit SettingsPanelClass(std::string className) : m_className(std::move(className)) {}
-
-    void togglePanel(void* sender) override { appkit::RKInspector::togglePanel(m_className, sender); }
-    int state() const override { return appkit::RKInspector::state(m_className); }
-    void showPanel(void* sender) override { appkit::RKInspector::showPanel(m_className, sender); }
-    bool isPanelShown() const override { return appkit::RKInspector::isPanelShown(m_className); }
-    std::any perform(const std::string& selector, const PanelArguments&) override
-    {
-        if (selector == "sharedInstance")
-            return appkit::RKInspector::sharedInstance(m_className);
-        return {};
-    }
-
-private:
-    std::string m_className;
-};
-
 } // namespace
 
 SettingsPanelController::SettingsPanelController() = default;
@@ -187,11 +166,10 @@ const platform::ActionTable* SettingsPanelController::actionTable() const
 void RegisterSettingsPanelClass(const std::string& className, appkit::RKInspectorManager::Factory factory)
 {
     appkit::RKInspectorManager::registerInspectorClass(className, std::move(factory));
-    RegisterPanelClass(className, std::make_shared<SettingsPanelClass>(className));
 }
 
 void RegisterSettingsPanels()
 {
-    RegisterSettingsPanelClass<DisplayPanelController_VIEWER_ONLY>(kDisplayPanelControllerViewerOnly);
-    RegisterSettingsPanelClass<FogSettingsController>(kFogSettingsController);
+    DisplayPanelController_VIEWER_ONLY::registerClass();
+    FogSettingsController::registerClass();
 }

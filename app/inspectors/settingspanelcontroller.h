@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/plugins/panelclasses.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "platform/base/geometry.h"
@@ -88,8 +87,8 @@ private:
     std::string m_titleFromWindow;
 };
 
-// Registers a settings inspector class under its class name with the inspector manager and the
-// application's panel classes (togglePanel, showPanel, state, isPanelShown, "sharedInstance").
+// Registers a settings inspector class under its class name with the inspector manager, which shows,
+// toggles and answers the state of the class's shared instance by that name.
 void RegisterSettingsPanelClass(const std::string& className, appkit::RKInspectorManager::Factory factory);
 template <class T> void RegisterSettingsPanelClass(const std::string& className)
 {

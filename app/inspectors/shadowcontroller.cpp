@@ -416,23 +416,6 @@ std::unique_ptr<platform::View> ShadowController::makeToolbarView()
     return view;
 }
 
-std::any ShadowController::perform(const std::string& selector, const PanelArguments& arguments)
-{
-    if (selector == "setModel:")
-    {
-        CKorvantaModel* const* ppModel =
-            arguments.empty() ? nullptr : std::any_cast<CKorvantaModel*>(&arguments.front());
-        setModel(ppModel != nullptr ? *ppModel : nullptr);
-    }
-    else if (selector == "activate")
-        activate();
-    else if (selector == "deactivate")
-        deactivate();
-    else if (selector == "updateControls")
-        updateControls();
-    return {};
-}
-
 const platform::ActionTable* ShadowController::actionTable() const
 {
     static const platform::ActionTable table = []

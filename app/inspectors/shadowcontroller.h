@@ -5,11 +5,8 @@
 // settings through "ShadowNotification", and every change goes straight into the settings.
 #pragma once
 
-#include <any>
 #include <memory>
-#include <string>
 
-#include "app/plugins/panelclasses.h"
 #include "platform/views/responder.h"
 
 class CKorvantaModel;
@@ -24,7 +21,7 @@ class TextField;
 class View;
 } // namespace platform
 
-class ShadowController : public platform::Responder, public PanelObject
+class ShadowController : public platform::Responder
 {
 public:
     ShadowController();
@@ -84,8 +81,6 @@ public:
     std::unique_ptr<platform::View> makeToolbarView();
 
     const platform::ActionTable* actionTable() const override;
-    // "setModel:" (a CKorvantaModel*), "activate", "deactivate", "updateControls".
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override;
 
 private:
     // The new shadow time goes into the settings when it differs; the views follow.

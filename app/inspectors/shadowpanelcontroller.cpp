@@ -162,18 +162,6 @@ private:
     platform::View* m_pContent = nullptr;
 };
 
-// The registry's "ShadowController": a new controller for each "init".
-class ShadowControllerClass : public PanelClass
-{
-public:
-    std::shared_ptr<PanelObject> instantiate(const std::string& initializer, const PanelArguments&) override
-    {
-        if (initializer != "init")
-            return nullptr;
-        return std::make_shared<ShadowController>();
-    }
-};
-
 } // namespace
 
 ShadowPanelController::ShadowPanelController() = default;
@@ -425,12 +413,11 @@ const platform::ActionTable* ShadowPanelController::actionTable() const
 
 void RegisterShadowPanels()
 {
-    RegisterPanelClass("ShadowController", std::make_shared<ShadowControllerClass>());
     appkit::registerNib("ShadowPanel",
                         [](platform::Object& owner)
                         {
                             auto* pController = dynamic_cast<ShadowPanelController*>(&owner);
                             return pController != nullptr && ShadowPanelNib(*pController).build();
                         });
-    RegisterSettingsPanelClass<ShadowPanelController>(kShadowPanelController);
+    RegisterSettingsPanelClass<ShadowPanelController>(ShadowPanelController::kClassName);
 }

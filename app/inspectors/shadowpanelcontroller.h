@@ -21,6 +21,9 @@ class TextField;
 class ShadowPanelController : public SettingsPanelController
 {
 public:
+    // The inspector manager's name of the class.
+    static constexpr const char* kClassName = "ShadowPanelController";
+
     ShadowPanelController();
     // Unregisters its observers first.
     ~ShadowPanelController() override;

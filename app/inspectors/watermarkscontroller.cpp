@@ -6,7 +6,6 @@
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkeditops.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/nib.h"
 #include "foundation/msgbox.h"
@@ -730,25 +729,6 @@ bool BuildExporterController(platform::Object& owner)
     return true;
 }
 
-// The panel by its class name, for the application's actions.
-class WatermarksPanelClass : public PanelClass
-{
-public:
-    void togglePanel(void* sender) override
-    {
-        appkit::RKInspector::togglePanel(kWatermarksControllerClass, sender);
-    }
-    int state() const override { return appkit::RKInspector::state(kWatermarksControllerClass) != 0 ? 1 : 0; }
-    void showPanel(void* sender) override
-    {
-        appkit::RKInspector::showPanel(kWatermarksControllerClass, sender);
-    }
-    bool isPanelShown() const override
-    {
-        return appkit::RKInspector::isPanelShown(kWatermarksControllerClass);
-    }
-};
-
 } // namespace
 
 void RegisterScreenImagePanels()
@@ -758,5 +738,4 @@ void RegisterScreenImagePanels()
     appkit::registerNib("ExporterController", BuildExporterController);
     RegisterScreenImageWizardNibs();
     appkit::RKInspectorManager::registerInspectorClass<WatermarksController>(kWatermarksControllerClass);
-    RegisterPanelClass(kWatermarksControllerClass, std::make_shared<WatermarksPanelClass>());
 }

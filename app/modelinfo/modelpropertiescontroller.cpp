@@ -404,17 +404,6 @@ const platform::ActionTable* ModelPropertiesController::actionTable() const
 namespace
 {
 
-class ModelPropertiesPanelClass : public PanelClass
-{
-public:
-    void showPanel(void* sender) override { ModelPropertiesController::showPanel(sender); }
-    bool isPanelShown() const override { return ModelPropertiesController::isPanelShown(); }
-    void showPanelForClass(const std::string& className) override
-    {
-        ModelPropertiesController::showPanelForClass(className);
-    }
-};
-
 // The window: the browser of pages on the left, the box that shows a page on the right.
 bool BuildModelPropertiesPanel(platform::Object& owner)
 {
@@ -436,17 +425,6 @@ bool BuildModelPropertiesPanel(platform::Object& owner)
     return true;
 }
 
-// The credits page by its own name: the window on that page.
-class ModelCreditsPanelClass : public PanelClass
-{
-public:
-    void showPanel(void* sender) override
-    {
-        ModelPropertiesController::showPanelForClass(kModelCreditsController);
-    }
-    bool isPanelShown() const override { return ModelPropertiesController::isPanelShown(); }
-};
-
 } // namespace
 
 void RegisterModelInfoPanels()
@@ -455,6 +433,4 @@ void RegisterModelInfoPanels()
     RegisterModelCreditsController();
     appkit::registerNib(ModelPropertiesController::kNibName, BuildModelPropertiesPanel);
     RegisterPropertiesClass(ModelPropertiesController::kClassName);
-    RegisterPanelClass(ModelPropertiesController::kClassName, std::make_shared<ModelPropertiesPanelClass>());
-    RegisterPanelClass(kModelCreditsController, std::make_shared<ModelCreditsPanelClass>());
 }

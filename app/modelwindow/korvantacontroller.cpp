@@ -9,7 +9,7 @@
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/modelwindow/mainframesize.h"
-#include "app/plugins/panelclasses.h"
+#include "app/modelwindow/pagetabcontroller.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "model/root/activeview.h"
@@ -40,16 +40,6 @@ constexpr unsigned kKeyFlagsMask = platform::kShiftKeyMask | platform::kControlK
                                    platform::kNumericPadKeyMask;
 constexpr unsigned kModifierOrder[] = {platform::kShiftKeyMask, platform::kControlKeyMask,
                                        platform::kAlternateKeyMask, platform::kCommandKeyMask};
-
-// Whether the window's scene tabs take their row; false without a tab controller.
-bool TabRowShown(PanelObject* pTabs)
-{
-    if (pTabs == nullptr)
-        return false;
-    const std::any answer = pTabs->perform("areTabsShown", {});
-    const bool* pShown = std::any_cast<bool>(&answer);
-    return pShown != nullptr && *pShown;
-}
 
 platform::ColorRef DarkGrey()
 {
@@ -381,7 +371,8 @@ void KorvantaController::layoutStatusBar()
     if (m_pMainView != nullptr)
     {
         // The scene tabs, while shown, keep the top row of the window.
-        const double tabs = TabRowShown(m_pPageTabController.get()) ? kTabRowHeight : 0.0;
+        const bool bTabsShown = m_pPageTabController && m_pPageTabController->areTabsShown();
+        const double tabs = bTabsShown ? kTabRowHeight : 0.0;
         m_pMainView->setFrame(platform::Rect{0, kStatusBarHeight, content.width,
                                              std::max(content.height - kStatusBarHeight - tabs, 1.0)});
     }
@@ -441,11 +432,9 @@ void KorvantaController::awakeFromNib()
 void KorvantaController::windowDidLoad()
 {
     // The scene tabs take the row above the view, or leave it to the view for a model without scenes.
-    if (PanelObject* pTabs = pageTabController())
-    {
-        pTabs->perform("setController:", {this});
-        pTabs->perform("setView:", {GetMacView()});
-    }
+    PageTabController* pTabs = pageTabController();
+    pTabs->setController(this);
+    pTabs->setView(GetMacView());
     if (FirstWindowPending())
     {
         FirstWindowPending() = false;
@@ -619,7 +608,7 @@ void KorvantaController::windowWillClose()
     forgetActiveViews();
     stopIndicators();
     if (m_pPageTabController)
-        m_pPageTabController->perform("setView:", {static_cast<CMacKorvantaView*>(nullptr)});
+        m_pPageTabController->setView(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

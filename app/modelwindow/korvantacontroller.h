@@ -33,7 +33,8 @@ class ISketchView;
 class KorvantaDocument;
 class KorvantaGLView;
 class LayerComboBox;
-class PanelObject;
+class PageTabController;
+class ShadowController;
 namespace platform
 {
 class ImageView;
@@ -67,6 +68,10 @@ public:
     // Schedules the highlight timer (one second, for the life of the window).
     KorvantaController();
     ~KorvantaController() override;
+
+    // The transformers of the indicators' bindings ("RUVOImageTransformer", "PAImageTransformer");
+    // registered as the program starts.
+    static void registerValueTransformers();
 
     // ---- lookups
     // The first controller of the first open document whose model it is; null for none.
@@ -308,10 +313,9 @@ public:
     {
         m_pDisplayModeController = pController;
     }
-    // Panels of their own, found by class name ("PageTabController", "ShadowController") and made
-    // once per window; null while their class is not registered.
-    PanelObject* pageTabController() const;
-    PanelObject* shadowController() const;
+    // The scene tabs and the toolbar's shadow controls, made once per window on first use.
+    PageTabController* pageTabController() const;
+    ShadowController* shadowController() const;
 
     // ---- status panes (0 prompt, 1 measurements label, 2 measurements value; others ignored)
     void setStatusPaneString(int pane, const platform::String& text, bool bUpdate);
@@ -402,8 +406,8 @@ private:
     KeyObserver m_keyObserver;
     LayerComboBox* m_pLayerCombo = nullptr;
     DisplayModeController* m_pDisplayModeController = nullptr;
-    mutable std::shared_ptr<PanelObject> m_pPageTabController;
-    mutable std::shared_ptr<PanelObject> m_pShadowController;
+    mutable std::shared_ptr<PageTabController> m_pPageTabController;
+    mutable std::shared_ptr<ShadowController> m_pShadowController;
     // Toolbar items made so far, by identifier.
     std::map<std::string, std::shared_ptr<platform::ToolbarItem>> m_toolbarItems;
     std::shared_ptr<platform::SegmentedControl> m_pTbROPView;

@@ -1,7 +1,6 @@
 // The model window's own actions: view, camera, display, scenes, and the validation of its menu items.
 #include "app/modelwindow/korvantacontroller.h"
 
-#include <any>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -10,9 +9,12 @@
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/orvinia.h"
+#include "app/inspectors/shadowcontroller.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
+#include "app/modelinfo/tourguidesettingscontroller.h"
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
+#include "app/modelwindow/pagetabcontroller.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
 #include "model/components/component.h"
@@ -1020,31 +1022,20 @@ void KorvantaController::pageDown(void* sender)
     pageNext(sender);
 }
 
-namespace
-{
-
-bool AreTabsShown(PanelObject* pTabs)
-{
-    if (pTabs == nullptr)
-        return false;
-    const std::any answer = pTabs->perform("areTabsShown", {});
-    const bool* pShown = std::any_cast<bool>(&answer);
-    return pShown != nullptr && *pShown;
-}
-
-} // namespace
-
 void KorvantaController::togglePageTabsDsiplay(void*)
 {
     if (getDocument() == nullptr || PageCount(getModel()) < 1)
         return;
-    if (PanelObject* pTabs = pageTabController())
-        pTabs->perform(AreTabsShown(pTabs) ? "hideTabs" : "showTabs", {});
+    PageTabController* pTabs = pageTabController();
+    if (pTabs->areTabsShown())
+        pTabs->hideTabs();
+    else
+        pTabs->showTabs();
 }
 
 void KorvantaController::pageOptions(void*)
 {
-    PanelClassShowPanelForClass(kModelPropertiesController, kTourguideSettingsController);
+    ModelPropertiesController::showPanelForClass(TourguideSettingsController::kClassName);
 }
 
 void KorvantaController::slideshowStart(void*)
@@ -1071,17 +1062,17 @@ void KorvantaController::slideshowStop(void*)
         pView->StopSlideshow();
 }
 
-PanelObject* KorvantaController::pageTabController() const
+PageTabController* KorvantaController::pageTabController() const
 {
     if (!m_pPageTabController)
-        m_pPageTabController = PanelClassInstantiate(kPageTabController, "init");
+        m_pPageTabController = std::make_shared<PageTabController>();
     return m_pPageTabController.get();
 }
 
-PanelObject* KorvantaController::shadowController() const
+ShadowController* KorvantaController::shadowController() const
 {
     if (!m_pShadowController)
-        m_pShadowController = PanelClassInstantiate("ShadowController", "init");
+        m_pShadowController = std::make_shared<ShadowController>();
     return m_pShadowController.get();
 }
 
@@ -1157,7 +1148,7 @@ bool KorvantaController::validateMenuItem(platform::MenuItem& item)
         break;
     case 10534:
         bEnabled = pageCount >= 1;
-        bMark = pageCount >= 1 && AreTabsShown(pageTabController());
+        bMark = pageCount >= 1 && pageTabController()->areTabsShown();
         break;
     case 10535:
     case 10536:

@@ -8,7 +8,7 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
-#include "app/plugins/panelclasses.h"
+#include "app/printing/documentsetupcontroller.h"
 #include "platform/application/filepanel.h"
 
 namespace
@@ -176,11 +176,7 @@ void KorvantaController::runDocumentSetup(void* sender)
 {
     // The document asks for setup on its way to printing; a menu item does not.
     const bool bContinuePrinting = sender != nullptr && sender == static_cast<void*>(korvantaDocument());
-    const std::shared_ptr<PanelObject> setup = PanelClassInstantiate(
-        kDocumentSetupController,
-        "initWithController:continuePrinting:", {static_cast<KorvantaController*>(this), bContinuePrinting});
-    if (setup)
-        setup->perform("run", {});
+    std::make_shared<DocumentSetupController>(this, bContinuePrinting)->run();
 }
 
 void KorvantaController::saveAsTemplate(void*) {}

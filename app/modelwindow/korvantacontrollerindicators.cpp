@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelinfo/locationpropertiescontroller.h"
+#include "app/modelinfo/modelcreditscontroller.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "foundation/cexception.h"
 #include "model/components/componentdefinition.h"
 #include "model/root/contributormanager.h"
@@ -40,16 +42,6 @@ private:
     const char* m_inactive;
 };
 
-const bool s_transformersRegistered = []
-{
-    platform::ValueTransformer::setValueTransformer(
-        std::make_shared<StateImageTransformer>("login_active", "login_inactive"), "RUVOImageTransformer");
-    platform::ValueTransformer::setValueTransformer(
-        std::make_shared<StateImageTransformer>("persistent_active", "persistent_inactive"),
-        "PAImageTransformer");
-    return true;
-}();
-
 CString JoinedAndCut(const std::vector<CString>& names)
 {
     CString text;
@@ -74,6 +66,15 @@ int ChangeCode(void* data)
 }
 
 } // namespace
+
+void KorvantaController::registerValueTransformers()
+{
+    platform::ValueTransformer::setValueTransformer(
+        std::make_shared<StateImageTransformer>("login_active", "login_inactive"), "RUVOImageTransformer");
+    platform::ValueTransformer::setValueTransformer(
+        std::make_shared<StateImageTransformer>("persistent_active", "persistent_inactive"),
+        "PAImageTransformer");
+}
 
 // ---- key-value announcements
 
@@ -120,7 +121,7 @@ platform::String KorvantaController::geoToolTip() const
 
 void KorvantaController::showGeoLocation(void*)
 {
-    PanelClassShowPanelForClass(kModelPropertiesController, kLocationPropertiesController);
+    ModelPropertiesController::showPanelForClass(LocationPropertiesController::kClassName);
 }
 
 // ---- credits
@@ -160,7 +161,7 @@ void KorvantaController::updateAttributionState()
 
 void KorvantaController::showPersistentAttribution(void*)
 {
-    PanelClassShowPanelForClass(kModelPropertiesController, kModelCreditsController);
+    ModelPropertiesController::showPanelForClass(ModelCreditsController::kClassName);
 }
 
 void KorvantaController::showRUVOLogin(void*) {}

@@ -10,7 +10,6 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
 #include "app/plugins/pluginmanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
@@ -304,11 +303,10 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         m_toolbarViews[identifier] = std::move(combo);
         pView = m_toolbarViews[identifier].get();
     }
-    else if (auto* pShadows =
-                 identifier == "Shadows" ? dynamic_cast<ShadowController*>(shadowController()) : nullptr)
+    else if (identifier == "Shadows")
     {
         SetLabels(*item, Localized(u"Shadows"));
-        m_toolbarViews[identifier] = pShadows->makeToolbarView();
+        m_toolbarViews[identifier] = shadowController()->makeToolbarView();
         pView = m_toolbarViews[identifier].get();
     }
     else if (identifier == "Measurements")
@@ -397,11 +395,9 @@ void KorvantaController::toolbarWillAddItem(platform::Toolbar&, platform::Toolba
     const std::string& identifier = item.itemIdentifier();
     if (identifier == "Shadows")
     {
-        if (PanelObject* pShadows = shadowController())
-        {
-            pShadows->perform("setModel:", {pModel});
-            pShadows->perform("activate", {});
-        }
+        ShadowController* pShadows = shadowController();
+        pShadows->setModel(pModel);
+        pShadows->activate();
     }
     else if (identifier == "Layers")
     {
@@ -433,8 +429,7 @@ void KorvantaController::toolbarDidRemoveItem(platform::Toolbar&, platform::Tool
     const std::string& identifier = item.itemIdentifier();
     if (identifier == "Shadows")
     {
-        if (PanelObject* pShadows = shadowController())
-            pShadows->perform("deactivate", {});
+        shadowController()->deactivate();
     }
     else if (identifier == "Layers")
     {

@@ -46,6 +46,25 @@ unsigned ButtonOrModifierFlags(const platform::Event& event, unsigned buttons)
     return event.modifierFlags() | buttons;
 }
 
+using ButtonCall = void (CMacKorvantaView::*)(int, int, UINT);
+
+// A button's held bit and the model view's calls for it, in the order of the view's ButtonAction.
+struct ButtonCalls
+{
+    unsigned heldMask;
+    ButtonCall byAction[3];
+};
+
+// In the order of the view's MouseButton: left, right, middle.
+const ButtonCalls kButtonCalls[] = {
+    {kLeftButtonHeldMask,
+     {&CMacKorvantaView::OnLButtonDown, &CMacKorvantaView::OnLButtonUp, &CMacKorvantaView::OnLButtonDrag}},
+    {kRightButtonHeldMask,
+     {&CMacKorvantaView::OnRButtonDown, &CMacKorvantaView::OnRButtonUp, &CMacKorvantaView::OnRButtonDrag}},
+    {kMiddleButtonHeldMask,
+     {&CMacKorvantaView::OnMButtonDown, &CMacKorvantaView::OnMButtonUp, &CMacKorvantaView::OnMButtonDrag}},
+};
+
 // The shell's tools reach the screen through the GL view of a model view.
 platform::View* PlatformViewOf(ISketchView* pView)
 {
@@ -298,31 +317,47 @@ bool KorvantaGLView::isInBounds(const platform::Event& event) const
     return local.x >= b.x && local.y >= b.y && local.x < b.x + b.width && local.y < b.y + b.height;
 }
 
+bool KorvantaGLView::takeMouseEvent(const platform::Event& event, int& x, int& y)
+{
+    noteEvent(event, x, y);
+    return m_pKorvantaView != nullptr;
+}
+
+void KorvantaGLView::sendButton(MouseButton button, ButtonAction action, const platform::Event& event, int x,
+                                int y)
+{
+    const ButtonCalls& calls = kButtonCalls[static_cast<size_t>(button)];
+    if (action == ButtonAction::Up)
+        m_mouseButtonState &= ~calls.heldMask;
+    else
+        m_mouseButtonState |= calls.heldMask;
+    const ButtonCall call = calls.byAction[static_cast<size_t>(action)];
+    (m_pKorvantaView->*call)(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+}
+
+// Control-click stands for the right button and Control-Command-click for the middle one; the release
+// and drags of a Control-Command press stay with the middle button.
 void KorvantaGLView::mouseDown(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
+    if (!takeMouseEvent(event, x, y))
         return;
     const unsigned modifiers = event.modifierFlags();
     const bool bControl = (modifiers & platform::kControlKeyMask) != 0;
     if (bControl && (modifiers & platform::kCommandKeyMask) != 0)
     {
         m_mButtonDown = true;
-        m_mouseButtonState |= kMiddleButtonHeldMask;
-        m_pKorvantaView->OnMButtonDown(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+        sendButton(MouseButton::Middle, ButtonAction::Down, event, x, y);
     }
     else if (bControl)
     {
         m_mButtonDown = false;
-        m_mouseButtonState |= kRightButtonHeldMask;
-        m_pKorvantaView->OnRButtonDown(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+        sendButton(MouseButton::Right, ButtonAction::Down, event, x, y);
     }
     else if (event.clickCount() == 1)
     {
         m_mButtonDown = false;
-        m_mouseButtonState |= kLeftButtonHeldMask;
-        m_pKorvantaView->OnLButtonDown(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+        sendButton(MouseButton::Left, ButtonAction::Down, event, x, y);
     }
     else
         m_pKorvantaView->OnLButtonDblClk(x, y, modifiers);
@@ -331,89 +366,61 @@ void KorvantaGLView::mouseDown(const platform::Event& event)
 void KorvantaGLView::mouseUp(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
+    if (!takeMouseEvent(event, x, y))
         return;
     if (isInBounds(event))
         m_pKorvantaView->SetMouseInView(true);
-    if (m_mButtonDown)
-    {
-        m_mButtonDown = false;
-        m_mouseButtonState &= ~kMiddleButtonHeldMask;
-        m_pKorvantaView->OnMButtonUp(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
-    }
-    else
-    {
-        m_mouseButtonState &= ~kLeftButtonHeldMask;
-        m_pKorvantaView->OnLButtonUp(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
-    }
+    const bool bMiddle = m_mButtonDown;
+    m_mButtonDown = false;
+    sendButton(bMiddle ? MouseButton::Middle : MouseButton::Left, ButtonAction::Up, event, x, y);
 }
 
 void KorvantaGLView::mouseDragged(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
-        return;
-    if (m_mButtonDown)
-    {
-        m_mouseButtonState |= kMiddleButtonHeldMask;
-        m_pKorvantaView->OnMButtonDrag(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
-    }
-    else
-    {
-        m_mouseButtonState |= kLeftButtonHeldMask;
-        m_pKorvantaView->OnLButtonDrag(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
-    }
+    if (takeMouseEvent(event, x, y))
+        sendButton(m_mButtonDown ? MouseButton::Middle : MouseButton::Left, ButtonAction::Dragged, event, x,
+                   y);
 }
 
 void KorvantaGLView::rightMouseDown(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
-        return;
-    m_mouseButtonState |= kRightButtonHeldMask;
-    m_pKorvantaView->OnRButtonDown(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+    if (takeMouseEvent(event, x, y))
+        sendButton(MouseButton::Right, ButtonAction::Down, event, x, y);
 }
 
 void KorvantaGLView::rightMouseUp(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
+    if (!takeMouseEvent(event, x, y))
         return;
     if (isInBounds(event))
         m_pKorvantaView->SetMouseInView(true);
-    m_mouseButtonState &= ~kRightButtonHeldMask;
-    const unsigned flags = ButtonOrModifierFlags(event, m_mouseButtonState);
     if (event.clickCount() == 1)
-        m_pKorvantaView->OnRButtonUp(x, y, flags);
+        sendButton(MouseButton::Right, ButtonAction::Up, event, x, y);
     else
-        m_pKorvantaView->OnRButtonDblClk(x, y, flags);
+    {
+        // The right button's double click comes on its release, with the buttons that stay held.
+        m_mouseButtonState &= ~kRightButtonHeldMask;
+        m_pKorvantaView->OnRButtonDblClk(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+    }
 }
 
 void KorvantaGLView::rightMouseDragged(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
-        return;
-    m_mouseButtonState |= kRightButtonHeldMask;
-    m_pKorvantaView->OnRButtonDrag(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+    if (takeMouseEvent(event, x, y))
+        sendButton(MouseButton::Right, ButtonAction::Dragged, event, x, y);
 }
 
 void KorvantaGLView::otherMouseDown(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
+    if (!takeMouseEvent(event, x, y))
         return;
     if (event.clickCount() == 1)
-    {
-        m_mouseButtonState |= kMiddleButtonHeldMask;
-        m_pKorvantaView->OnMButtonDown(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
-    }
+        sendButton(MouseButton::Middle, ButtonAction::Down, event, x, y);
     else
         m_pKorvantaView->OnMButtonDblClk(x, y, event.modifierFlags());
 }
@@ -421,28 +428,21 @@ void KorvantaGLView::otherMouseDown(const platform::Event& event)
 void KorvantaGLView::otherMouseUp(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
-        return;
-    m_mouseButtonState &= ~kMiddleButtonHeldMask;
-    m_pKorvantaView->OnMButtonUp(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+    if (takeMouseEvent(event, x, y))
+        sendButton(MouseButton::Middle, ButtonAction::Up, event, x, y);
 }
 
 void KorvantaGLView::otherMouseDragged(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
-        return;
-    m_mouseButtonState |= kMiddleButtonHeldMask;
-    m_pKorvantaView->OnMButtonDrag(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+    if (takeMouseEvent(event, x, y))
+        sendButton(MouseButton::Middle, ButtonAction::Dragged, event, x, y);
 }
 
 void KorvantaGLView::mouseMoved(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
+    if (!takeMouseEvent(event, x, y))
         return;
     m_mouseButtonState = 0;
     m_pKorvantaView->SetMouseInView(true);
@@ -452,8 +452,7 @@ void KorvantaGLView::mouseMoved(const platform::Event& event)
 void KorvantaGLView::scrollWheel(const platform::Event& event)
 {
     int x = 0, y = 0;
-    noteEvent(event, x, y);
-    if (m_pKorvantaView == nullptr)
+    if (!takeMouseEvent(event, x, y))
         return;
     const double delta = event.deltaY() > 0.0 ? 1.0 : (event.deltaY() < 0.0 ? -1.0 : 0.0);
     m_pKorvantaView->OnScrollWheel(x, y, event.modifierFlags(), delta);

@@ -131,8 +131,26 @@ private:
     static std::unique_ptr<platform::OpenGLPixelFormat> makePixelFormat();
     // Front-buffer pixels of the source rectangle (cut to the bounds) into the bitmap's rows.
     void copyPixelsTo(platform::BitmapImageRep& rep, platform::Rect sourceRect, platform::View* baseView);
+    enum class MouseButton
+    {
+        Left,
+        Right,
+        Middle
+    };
+    enum class ButtonAction
+    {
+        Down,
+        Up,
+        Dragged
+    };
+
     // Keeps the event and answers its place in the view with the origin at the top left.
     void noteEvent(const platform::Event& event, int& x, int& y);
+    // noteEvent; false when there is no model view to take the event.
+    bool takeMouseEvent(const platform::Event& event, int& x, int& y);
+    // Holds the button (down, dragged) or lets it go (up), then makes the model view's call for it
+    // with the buttons now held or-ed into the modifiers.
+    void sendButton(MouseButton button, ButtonAction action, const platform::Event& event, int x, int y);
     bool isInBounds(const platform::Event& event) const;
     void installTrackingRect();
     void scanGraphicsCards();

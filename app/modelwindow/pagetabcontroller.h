@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/plugins/panelclasses.h"
 #include "foundation/CString.h"
 #include "platform/base/geometry.h"
 #include "platform/base/string.h"
@@ -98,7 +97,7 @@ private:
     bool m_bDownOnSelected = false;
 };
 
-class PageTabController : public PanelObject, public platform::Responder, public platform::TabViewDelegate
+class PageTabController : public platform::Responder, public platform::TabViewDelegate
 {
 public:
     // The label of the menu tab.
@@ -171,10 +170,6 @@ public:
     void onWindowDidResize();
     void sizeToFitInWindow();
 
-    // Operations by selector for the window controller ("setController:", "setView:", "areTabsShown",
-    // "showTabs", "hideTabs").
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override;
-
     // ---- private category, open to tests
     PageInfo* pageInfoForTabAtIndex(int index) const;
     static PageInfo* pageInfoForTabViewItem(const platform::TabViewItem* pItem);
@@ -215,6 +210,3 @@ private:
 using PageNameEditorFunction = std::function<std::optional<CString>(
     const CString& name, platform::Point at, const std::shared_ptr<const platform::Font>& font)>;
 PageNameEditorFunction& PageNameEditor();
-
-// Registers "PageTabController" (made by "init" once per model window).
-void RegisterPageTabController();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/plugins/panelclasses.h"
 #include "app/preferences/appshortcutmanager.h"
 #include "appkit/nib.h"
 #include "foundation/profile.h"
@@ -119,51 +118,6 @@ bool BuildViewerToolPalette(platform::Object& owner)
     return true;
 }
 
-// The nib is there from the start, as a nib file would be.
-const bool s_paletteNibRegistered = []
-{
-    appkit::registerNib(ToolPaletteController::kNibName, &BuildViewerToolPalette);
-    return true;
-}();
-
-// The application reaches the palette by its class name.
-class ToolPaletteClass : public PanelClass
-{
-public:
-    void togglePanel(void* sender) override
-    {
-        if (ToolPaletteController::isToolPanelShown())
-            ToolPaletteController::existingController()->window()->performClose(sender);
-        else
-            showPanel(sender);
-    }
-    int state() const override { return ToolPaletteController::isToolPanelShown() ? 1 : 0; }
-    void showPanel(void* sender) override
-    {
-        if (ToolPaletteController* pShared = ToolPaletteController::sharedToolPaletteController())
-            pShared->showWindow(sender);
-    }
-    bool isPanelShown() const override { return ToolPaletteController::isToolPanelShown(); }
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override
-    {
-        if (selector == "isToolPanelShown")
-            return ToolPaletteController::isToolPanelShown();
-        if (selector == "showWindow:")
-            showPanel(nullptr);
-        else if (selector == "restore")
-            ToolPaletteController::restore();
-        else if (selector == "reload")
-            ToolPaletteController::reload();
-        return {};
-    }
-};
-
-const bool s_paletteClassRegistered = []
-{
-    ToolPaletteController::registerClass();
-    return true;
-}();
-
 // Every button group of the palette.
 std::vector<platform::Matrix*> Groups(platform::Window* pWindow)
 {
@@ -192,9 +146,23 @@ platform::String ToolTipWithShortcut(const platform::String& toolTip, const CStr
 
 // ---- the shared controller
 
-void ToolPaletteController::registerClass()
+void ToolPaletteController::registerNib()
 {
-    RegisterPanelClass(kToolPaletteController, std::make_shared<ToolPaletteClass>());
+    appkit::registerNib(kNibName, &BuildViewerToolPalette);
+}
+
+void ToolPaletteController::showPalette(void* sender)
+{
+    if (ToolPaletteController* pShared = sharedToolPaletteController())
+        pShared->showWindow(sender);
+}
+
+void ToolPaletteController::togglePalette(void* sender)
+{
+    if (isToolPanelShown())
+        existingController()->window()->performClose(sender);
+    else
+        showPalette(sender);
 }
 
 ToolPaletteController* ToolPaletteController::sharedToolPaletteController()

@@ -42,9 +42,12 @@ public:
     // Moves (and narrows) a zoomed window's frame off the palette when the palette is shown at the
     // left edge of the window's screen; false when the frame stays as it was.
     static bool adjustFrame(platform::Rect* pFrame, const platform::Window* pWindow);
-    // Registers the class under its name for the application's menus ("isToolPanelShown",
-    // "showWindow:", the panel operations); done as the program starts.
-    static void registerClass();
+    // Shows the shared palette, made first when there is none.
+    static void showPalette(void* sender);
+    // Closes the palette when it is shown, else shows it.
+    static void togglePalette(void* sender);
+    // Registers the palette's nib; done as the program starts.
+    static void registerNib();
     // Closes and frees the shared controller (program end and tests).
     static void releaseShared();
 

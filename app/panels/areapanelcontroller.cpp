@@ -47,9 +47,13 @@ void AreaPanelController::showArea(double area)
     panel.setArea(area);
 }
 
-AreaPanelController::AreaPanelController()
+void AreaPanelController::registerNib()
 {
     appkit::registerNib(kNibName, &BuildAreaPanelNib);
+}
+
+AreaPanelController::AreaPanelController()
+{
     appkit::loadNibNamed(kNibName, *this);
 }
 

@@ -23,6 +23,9 @@ public:
     // Shows the shared panel's window when it is not visible, then the area.
     static void showArea(double area);
 
+    // Registers the panel's nib; done as the program starts.
+    static void registerNib();
+
     AreaPanelController();
     ~AreaPanelController() override;
 

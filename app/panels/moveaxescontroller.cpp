@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "app/panels/areapanelcontroller.h"
-#include "app/plugins/panelclasses.h"
-#include "app/printing/documentsetupcontroller.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/lengthformatter.h"
@@ -76,93 +73,17 @@ double AngleOf(const platform::TextField* pField)
     return std::isfinite(degrees) ? degrees * kRadiansPerDegree : 0.0;
 }
 
-class MoveAxesObject : public PanelObject
-{
-public:
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override
-    {
-        if (selector == "showWindow:")
-        {
-            const auto* pSender = arguments.empty() ? nullptr : std::any_cast<void*>(&arguments[0]);
-            m_controller->showWindow(pSender != nullptr ? *pSender : nullptr);
-        }
-        else if (selector == "controller")
-            return m_controller;
-        return {};
-    }
-
-    std::shared_ptr<MoveAxesController> m_controller = std::make_shared<MoveAxesController>();
-};
-
-class MoveAxesClass : public PanelClass
-{
-public:
-    std::shared_ptr<PanelObject> instantiate(const std::string& initializer, const PanelArguments&) override
-    {
-        return initializer == "init" ? std::make_shared<MoveAxesObject>() : nullptr;
-    }
-};
-
-class AreaPanelObject : public PanelObject
-{
-public:
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override
-    {
-        AreaPanelController& panel = AreaPanelController::sharedInstance();
-        if (selector == "window")
-            return panel.window();
-        if (selector == "showWindow:")
-        {
-            const auto* pSender = arguments.empty() ? nullptr : std::any_cast<void*>(&arguments[0]);
-            panel.showWindow(pSender != nullptr ? *pSender : nullptr);
-        }
-        else if (selector == "setAreaCalculationMode:" && !arguments.empty())
-        {
-            if (const auto* pMode = std::any_cast<int>(&arguments[0]))
-                panel.setAreaCalculationMode(*pMode);
-        }
-        else if (selector == "updateArea")
-            panel.updateArea();
-        else if (selector == "setArea:" && !arguments.empty())
-        {
-            if (const auto* pArea = std::any_cast<double>(&arguments[0]))
-                panel.setArea(*pArea);
-        }
-        return {};
-    }
-};
-
-class AreaPanelClass : public PanelClass
-{
-public:
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override
-    {
-        if (selector == "sharedInstance")
-            return std::shared_ptr<PanelObject>(m_object);
-        if (selector == "showArea:" && !arguments.empty())
-            if (const auto* pArea = std::any_cast<double>(&arguments[0]))
-                AreaPanelController::showArea(*pArea);
-        return {};
-    }
-
-private:
-    std::shared_ptr<AreaPanelObject> m_object = std::make_shared<AreaPanelObject>();
-};
-
 } // namespace
 
 const char* const MoveAxesController::kNibName = "MoveAxesPanel";
 
-void RegisterSetupAndAxesPanels()
+void MoveAxesController::registerNib()
 {
-    RegisterDocumentSetupPanel();
-    RegisterPanelClass(kMoveAxesController, std::make_shared<MoveAxesClass>());
-    RegisterPanelClass(kAreaPanelController, std::make_shared<AreaPanelClass>());
+    appkit::registerNib(kNibName, &BuildMoveAxesNib);
 }
 
 MoveAxesController::MoveAxesController()
 {
-    appkit::registerNib(kNibName, &BuildMoveAxesNib);
     appkit::loadNibNamed(kNibName, *this);
     if (m_window)
     {

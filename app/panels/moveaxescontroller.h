@@ -22,6 +22,9 @@ class MoveAxesController : public platform::WindowController,
 public:
     static const char* const kNibName; // "MoveAxesPanel", also the window's frame autosave name
 
+    // Registers the panel's nib; done as the program starts.
+    static void registerNib();
+
     MoveAxesController();
     ~MoveAxesController() override;
 
@@ -48,6 +51,3 @@ private:
     platform::TextField* m_pRotateFields[3] = {nullptr, nullptr, nullptr};
     std::shared_ptr<MoveAxesController> m_self;
 };
-
-// Registers "DocumentSetupController", "MoveAxesController" and "AreaPanelController".
-void RegisterSetupAndAxesPanels();

@@ -38,9 +38,13 @@ bool BuildNib(platform::Object& owner)
 
 } // namespace
 
-WarnHiddenLayerMerge::WarnHiddenLayerMerge()
+void WarnHiddenLayerMerge::registerNib()
 {
     appkit::registerNib(kNibName, &BuildNib);
+}
+
+WarnHiddenLayerMerge::WarnHiddenLayerMerge()
+{
     appkit::loadNibNamed(kNibName, *this);
 }
 

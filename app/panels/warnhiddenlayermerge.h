@@ -15,7 +15,9 @@ class Window;
 class WarnHiddenLayerMerge : public platform::WindowController, public platform::Object
 {
 public:
-    // Made from the nib "WarnHiddenLayerMerge".
+    // Registers the nib "WarnHiddenLayerMerge"; done as the program starts.
+    static void registerNib();
+    // Made from the nib.
     WarnHiddenLayerMerge();
     ~WarnHiddenLayerMerge() override;
 

@@ -1,7 +1,6 @@
-// Panel classes the application reaches by class name: the inspectors, Model Info, the settings
-// panels, document setup, move axes, the area panel and the page tabs come with later work, which
-// registers each class here. An unregistered name answers as an absent panel would: its operations
-// do nothing, its state is off, its queries answer false and its factories null.
+// Panel classes that importers loaded at run time make by class name: the import statistics and
+// progress panels. The application's own code calls its classes directly. An unregistered name makes
+// nothing.
 #pragma once
 
 #include <any>
@@ -9,30 +8,10 @@
 #include <string>
 #include <vector>
 
-// Class names looked up by the application's actions.
-extern const char* const kModelPropertiesController;        // "ModelPropertiesController"
-extern const char* const kDisplayPanelControllerViewerOnly; // "DisplayPanelController_VIEWER_ONLY"
-extern const char* const kShadowPanelController;            // "ShadowPanelController"
-extern const char* const kPagePanelController;              // "PagePanelController"
-extern const char* const kFogSettingsController;            // "FogSettingsController"
-extern const char* const kDocumentSetupController;          // "DocumentSetupController"
-extern const char* const kMoveAxesController;               // "MoveAxesController"
-extern const char* const kAreaPanelController;              // "AreaPanelController"
-extern const char* const kTourguideSettingsController;      // "TourguideSettingsController"
-extern const char* const kLocationPropertiesController;     // "LocationPropertiesController"
-extern const char* const kModelCreditsController;           // "ModelCreditsController"
-extern const char* const kPageTabController;                // "PageTabController"
-extern const char* const kColorListManager;                 // "ColorListManager"
-extern const char* const kToolPaletteController;            // "ToolPaletteController"
-extern const char* const kDisplayModeController;            // "DisplayModeController"
-extern const char* const kLayerComboBox;                    // "LayerComboBox"
-extern const char* const kSoundsPlayer;                     // "SoundsPlayer"
-
 // Arguments of a generic operation, in the order of the selector's parts.
 using PanelArguments = std::vector<std::any>;
 
-// An object a panel class made (a controller of a sheet, a shared instance): it answers its
-// operations by selector ("run", "showWindow:", "setAreaCalculationMode:", "updateArea").
+// An object a panel class made: it answers its operations by selector ("setStepSize:", "showModal").
 class PanelObject
 {
 public:
@@ -41,31 +20,14 @@ public:
     virtual std::any perform(const std::string& selector, const PanelArguments& arguments) = 0;
 };
 
-// The class operations of one registered class. Each default is the absent panel's answer, so a
-// class overrides only what it offers.
 class PanelClass
 {
 public:
     virtual ~PanelClass() = default;
-
-    virtual void togglePanel(void* sender) {}
-    // The check mark of the item that shows the panel (platform::kOnState or kOffState).
-    virtual int state() const { return 0; }
-    virtual void showPanel(void* sender) {}
-    virtual bool isPanelShown() const { return false; }
-    // Shows the Model Info page of that class.
-    virtual void showPanelForClass(const std::string& className) {}
-
-    // Any other class operation by selector ("isToolPanelShown", "sharedInstance"); empty when the
-    // class has none.
-    virtual std::any perform(const std::string& selector, const PanelArguments& arguments) { return {}; }
-    // A new object through an initialiser ("initWithController:continuePrinting:" with the window
-    // controller and a bool); null when the class has no such initialiser or it fails.
+    // A new object through an initialiser ("initWithStats:" with the counts); null when the class has
+    // no such initialiser or it fails.
     virtual std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
-                                                     const PanelArguments& arguments)
-    {
-        return nullptr;
-    }
+                                                     const PanelArguments& arguments) = 0;
 };
 
 // Replaces the class registered under the name; null unregisters it.
@@ -76,17 +38,6 @@ std::shared_ptr<PanelClass> FindPanelClass(const std::string& name);
 // Forgets every registered class (tests).
 void ResetPanelClasses();
 
-// The class operations by name; an unregistered name does nothing and answers off, false or null.
-void PanelClassTogglePanel(const std::string& name, void* sender);
-int PanelClassState(const std::string& name);
-void PanelClassShowPanel(const std::string& name, void* sender);
-bool PanelClassIsPanelShown(const std::string& name);
-void PanelClassShowPanelForClass(const std::string& name, const std::string& className);
-std::any PanelClassPerform(const std::string& name, const std::string& selector,
-                           const PanelArguments& arguments = {});
+// A new object of the class by name; null for an unregistered name.
 std::shared_ptr<PanelObject> PanelClassInstantiate(const std::string& name, const std::string& initializer,
                                                    const PanelArguments& arguments = {});
-// A bool answer of an operation; false when the class or the operation is missing or the answer
-// is not a bool.
-bool PanelClassPerformBool(const std::string& name, const std::string& selector,
-                           const PanelArguments& arguments = {});

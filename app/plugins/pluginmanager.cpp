@@ -201,12 +201,8 @@ void ExporterPluginManager::reset()
 
 // ---- KvrPluginManager
 
-namespace
-{
-
-// The nib is there from the start, as a nib file would be. Its pop-ups stay empty: there is no
-// importer to list.
-const bool s_importAccessoryNibRegistered = []
+// Its pop-ups stay empty: there is no importer to list.
+void KvrPluginManager::registerImportAccessoryNib()
 {
     appkit::registerNib(
         kImportAccessoryViewNib,
@@ -234,10 +230,7 @@ const bool s_importAccessoryNibRegistered = []
             manager->setOutlets(std::move(view), pFormat, pImage, pOptions);
             return true;
         });
-    return true;
-}();
-
-} // namespace
+}
 
 KvrPluginManager& KvrPluginManager::pluginManager()
 {

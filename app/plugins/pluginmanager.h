@@ -77,6 +77,8 @@ private:
 class KvrPluginManager : public platform::Object, public platform::Responder, public platform::ToolbarDelegate
 {
 public:
+    // Registers the nib of the open panel's import accessory; done as the program starts.
+    static void registerImportAccessoryNib();
     static KvrPluginManager& pluginManager();
     // Loads the nib "ImportAccessoryView" with the manager as owner.
     KvrPluginManager();

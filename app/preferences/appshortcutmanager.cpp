@@ -80,13 +80,12 @@ platform::String Text(const CString& text)
 }
 
 // Path components as a file path splits them; the "/" of the ends and empty components are no titles.
-std::vector<platform::String> MenuPathComponents(const CString& path)
+std::vector<platform::String> MenuPathComponents(const std::u16string& path)
 {
     std::vector<platform::String> components;
     std::u16string current;
-    for (int i = 0; i < path.GetLength(); ++i)
+    for (const char16_t c : path)
     {
-        const TCHAR c = path[i];
         if (c == u'/')
         {
             if (!current.empty())
@@ -109,6 +108,40 @@ CString JoinPath(const CString& parent, const CString& name)
 }
 
 } // namespace
+
+bool PerformMenuItemAtPath(const std::u16string& path, const char16_t* editItemTitle)
+{
+    std::shared_ptr<platform::Menu> menu = platform::mainMenu();
+    int passedSubmenuTag = -1;
+    for (const platform::String& component : MenuPathComponents(path))
+    {
+        platform::MenuItem* item = menu ? menu->itemWithTitle(component) : nullptr;
+        if (item == nullptr && menu && passedSubmenuTag == kContextMenuParentTag &&
+            component == platform::String(editItemTitle))
+            item = menu->itemWithTag(kShortcutsEditItemMenuTag);
+        if (item == nullptr)
+        {
+            platform::beep();
+            return false;
+        }
+        if (item->hasSubmenu())
+        {
+            // The edit item's context submenu would be filled here; nothing fills it in this program.
+            passedSubmenuTag = item->tag();
+            menu = item->submenu();
+            continue;
+        }
+        if (item->action().empty())
+            return false;
+        // The item and its menu may go away with the item's own action.
+        std::shared_ptr<platform::Menu> keepMenu = menu;
+        std::shared_ptr<platform::MenuItem> keepItem =
+            menu->itemArray()[static_cast<size_t>(menu->indexOfItem(item))];
+        platform::sendAction(keepItem->action(), nullptr, keepItem.get());
+        return true;
+    }
+    return false;
+}
 
 // ---- the manager
 
@@ -183,36 +216,7 @@ bool CMacShortcutManager::HandleKey(bool bControl, bool bOption, bool bShift, TC
         return true;
     }
 
-    std::shared_ptr<platform::Menu> menu = platform::mainMenu();
-    int passedSubmenuTag = -1;
-    for (const platform::String& component : MenuPathComponents(command))
-    {
-        platform::MenuItem* item = menu ? menu->itemWithTitle(component) : nullptr;
-        if (item == nullptr && passedSubmenuTag == kContextMenuParentTag &&
-            component == platform::String(u"Context Menu Flyout"))
-            item = menu->itemWithTag(kShortcutsEditItemMenuTag);
-        if (item == nullptr)
-        {
-            platform::beep();
-            return false;
-        }
-        if (item->hasSubmenu())
-        {
-            // The edit item's context submenu would be filled here; nothing fills it in this program.
-            passedSubmenuTag = item->tag();
-            menu = item->submenu();
-            continue;
-        }
-        if (item->action().empty())
-            return false;
-        // The item and its menu may go away with the item's own action.
-        std::shared_ptr<platform::Menu> keepMenu = menu;
-        std::shared_ptr<platform::MenuItem> keepItem =
-            menu->itemArray()[static_cast<size_t>(menu->indexOfItem(item))];
-        platform::sendAction(keepItem->action(), nullptr, keepItem.get());
-        return true;
-    }
-    return false;
+    return PerformMenuItemAtPath(Text(command).units(), u"Context Menu Flyout");
 }
 
 void CMacShortcutManager::RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths)

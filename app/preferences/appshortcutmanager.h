@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/notificationcenter.h"
@@ -71,6 +72,11 @@ private:
     std::map<CString, CString> m_actionForPath;
     std::map<CString, CString> m_pathForAction;
 };
+
+// Sends the action of the main menu's item at a path of titles split by "/" (a missing title beeps);
+// false when no action was sent. Under the context menu's parent a missing title that reads
+// editItemTitle stands for the edit item, whose title follows the selection.
+bool PerformMenuItemAtPath(const std::u16string& path, const char16_t* editItemTitle);
 
 // Saves the application's shortcuts when the application is about to quit.
 class MacShortcutManagerAppExit : public IObserver

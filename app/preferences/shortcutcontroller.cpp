@@ -9,7 +9,6 @@
 #include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/log.h"
-#include "platform/menus/menu.h"
 #include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "platform/views/searchfield.h"
@@ -19,8 +18,6 @@ namespace
 {
 
 constexpr int kShortcutLabelId = 20794;
-constexpr int kShortcutEditItemMenuTag = 21531;
-constexpr int kShortcutContextParentTag = 2;
 constexpr int kShortcutWarningId = 20873;
 constexpr char16_t kForwardDeleteKey = 0xF728;
 constexpr char16_t kDeleteKey = 0x7F;
@@ -396,54 +393,8 @@ bool Shortcut::invoke(void* sender)
         return platform::sendAction(selector, nullptr, this);
     }
 
-    std::vector<platform::String> components;
-    std::u16string current;
-    for (char16_t c : name)
-    {
-        if (c == u'/')
-        {
-            if (!current.empty())
-                components.emplace_back(current);
-            current.clear();
-        }
-        else
-            current += c;
-    }
-    if (!current.empty())
-        components.emplace_back(current);
-
-    std::shared_ptr<platform::Menu> menu = platform::mainMenu();
-    int previousTag = -1;
-    for (const platform::String& component : components)
-    {
-        platform::MenuItem* item = menu ? menu->itemWithTitle(component) : nullptr;
-        // The edit item's menu goes by the selection's name; its shortcuts are stored under "Item".
-        if (item == nullptr && menu && previousTag == kShortcutContextParentTag &&
-            component == platform::String(u"Item"))
-            item = menu->itemWithTag(kShortcutEditItemMenuTag);
-        if (item == nullptr)
-        {
-            platform::beep();
-            return false;
-        }
-        if (item->hasSubmenu())
-        {
-            // The edit item's menu would be filled by the application's delegate here; nothing in this
-            // program fills it.
-            previousTag = item->tag();
-            menu = item->submenu();
-            continue;
-        }
-        if (item->action().empty())
-            return false;
-        // The item and its menu may go away with the item's own action.
-        std::shared_ptr<platform::Menu> keepMenu = menu;
-        std::shared_ptr<platform::MenuItem> keepItem =
-            menu->itemArray()[static_cast<size_t>(menu->indexOfItem(item))];
-        platform::sendAction(keepItem->action(), nullptr, keepItem.get());
-        return true;
-    }
-    return false;
+    // The edit item's menu goes by the selection's name; its shortcuts are stored under "Item".
+    return PerformMenuItemAtPath(name, u"Item");
 }
 
 // ---- the nib

@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/plugins/panelclasses.h"
 #include "foundation/supportfolders.h"
 #include "platform/application/application.h"
 #include "platform/application/sound.h"
@@ -115,30 +114,4 @@ void ReleaseSoundsPlayers()
 {
     SecondSoundsPlayer().reset();
     SharedSoundsPlayer().reset();
-}
-
-namespace
-{
-
-class SoundsPlayerClass : public PanelClass
-{
-public:
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override
-    {
-        if (selector == "CreateSoundsPlayer")
-            CreateSoundsPlayer();
-        else if (selector == "PlaySoundForId:" && arguments.size() == 1)
-        {
-            if (const int* id = std::any_cast<int>(&arguments[0]))
-                PlaySoundForId(*id);
-        }
-        return {};
-    }
-};
-
-} // namespace
-
-void RegisterSoundsPlayer()
-{
-    RegisterPanelClass(kSoundsPlayer, std::make_shared<SoundsPlayerClass>());
 }

@@ -44,6 +44,3 @@ SoundsPlayer* ApplicationSoundsPlayer();
 void PlaySoundForId(int id);
 // Releases both players (tests; the application keeps them until it ends).
 void ReleaseSoundsPlayers();
-
-// Registers "SoundsPlayer" with the panel classes: "CreateSoundsPlayer" and "PlaySoundForId:" (an int).
-void RegisterSoundsPlayer();

@@ -5,7 +5,6 @@
 
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "app/printing/printoptions.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
@@ -109,50 +108,13 @@ bool BuildSetupNib(platform::Object& owner)
     return true;
 }
 
-class DocumentSetupObject : public PanelObject
-{
-public:
-    explicit DocumentSetupObject(std::shared_ptr<DocumentSetupController> controller)
-        : m_controller(std::move(controller))
-    {
-    }
-    std::any perform(const std::string& selector, const PanelArguments&) override
-    {
-        if (selector == "run")
-            m_controller->run();
-        else if (selector == "controller")
-            return m_controller;
-        return {};
-    }
-
-private:
-    std::shared_ptr<DocumentSetupController> m_controller;
-};
-
-class DocumentSetupClass : public PanelClass
-{
-public:
-    std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
-                                             const PanelArguments& arguments) override
-    {
-        if (initializer != "initWithController:continuePrinting:" || arguments.size() != 2)
-            return nullptr;
-        const auto* pController = std::any_cast<KorvantaController*>(&arguments[0]);
-        const auto* pContinue = std::any_cast<bool>(&arguments[1]);
-        if (pController == nullptr || pContinue == nullptr)
-            return nullptr;
-        return std::make_shared<DocumentSetupObject>(
-            std::make_shared<DocumentSetupController>(*pController, *pContinue));
-    }
-};
-
 } // namespace
 
 const char* const DocumentSetupController::kNibName = "DocumentSetupPanel";
 
 void RegisterDocumentSetupPanel()
 {
-    RegisterPanelClass(kDocumentSetupController, std::make_shared<DocumentSetupClass>());
+    appkit::registerNib(DocumentSetupController::kNibName, &BuildSetupNib);
 }
 
 DocumentSetupController::DocumentSetupController(KorvantaController* pController, bool bContinuePrinting)
@@ -166,7 +128,6 @@ DocumentSetupController::DocumentSetupController(KorvantaController* pController
     }
     if (!m_printOptions)
         m_printOptions = std::make_shared<PrintOptions>();
-    appkit::registerNib(kNibName, &BuildSetupNib);
     appkit::loadNibNamed(kNibName, *this);
 }
 

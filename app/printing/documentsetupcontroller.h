@@ -134,5 +134,5 @@ private:
     std::shared_ptr<DocumentSetupController> m_self;
 };
 
-// Registers the sheet's class under "DocumentSetupController".
+// Registers the sheet's nib; called once as the program starts.
 void RegisterDocumentSetupPanel();

@@ -71,13 +71,6 @@ std::unique_ptr<platform::TextField> MakeLabel(platform::Rect frame, const char1
     return label;
 }
 
-// The nib is there from the start, as a nib file would be.
-const bool s_nibRegistered = []
-{
-    PrintOptionsController::registerNib();
-    return true;
-}();
-
 } // namespace
 
 const char* const PrintOptionsController::kNibName = "PrintOptions";

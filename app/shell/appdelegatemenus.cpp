@@ -1,16 +1,22 @@
 // The application delegate as the target of the application-wide menu items: validation, commands
-// chosen from menus, the panels found by class name, the about box, the web links and a few
+// chosen from menus, the panels they show, the about box, the web links and a few
 // maintenance and debugging actions.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/inspectors/displaypanelcontroller.h"
+#include "app/inspectors/fogsettingscontroller.h"
+#include "app/inspectors/pagepanelcontroller.h"
+#include "app/inspectors/shadowpanelcontroller.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/modelwindow/toolpalettecontroller.h"
 #include "app/panels/aboutboxurlhelper.h"
-#include "app/plugins/panelclasses.h"
 #include "app/shell/appdelegate.h"
 #include "app/shell/appservices.h"
+#include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "foundation/openurl.h"
@@ -142,28 +148,25 @@ bool KorvantaAppDelegate::validateMenuItem(platform::MenuItem& item)
     switch (item.tag())
     {
     case 703:
-        item.setState(PanelClassState(kDisplayPanelControllerViewerOnly));
+        item.setState(appkit::RKInspector::state(DisplayPanelController_VIEWER_ONLY::kClassName));
         break;
     case 10531:
-        item.setState(PanelClassPerformBool(kToolPaletteController, "isToolPanelShown")
-                          ? platform::kOnState
-                          : platform::kOffState);
+        item.setState(ToolPaletteController::isToolPanelShown() ? platform::kOnState : platform::kOffState);
         break;
     case 10533:
-        item.setState(PanelClassState(kShadowPanelController));
+        item.setState(appkit::RKInspector::state(ShadowPanelController::kClassName));
         break;
     case 21076:
-        item.setState(PanelClassIsPanelShown(kModelPropertiesController) ? platform::kOnState
-                                                                         : platform::kOffState);
+        item.setState(ModelPropertiesController::isPanelShown() ? platform::kOnState : platform::kOffState);
         break;
     case 21080:
-        item.setState(PanelClassState(kPagePanelController));
+        item.setState(appkit::RKInspector::state(PagePanelController::kClassName));
         break;
     default:
         break;
     }
     if (item.action() == "showFogSettingsPanel:")
-        item.setState(PanelClassState(kFogSettingsController));
+        item.setState(appkit::RKInspector::state(FogSettingsController::kClassName));
     return true;
 }
 
@@ -200,7 +203,7 @@ void KorvantaAppDelegate::invokeCommand(const platform::View* sender)
 
 void KorvantaAppDelegate::showToolPalette(void* sender)
 {
-    PanelClassPerform(kToolPaletteController, "showWindow:", {sender});
+    ToolPaletteController::showPalette(sender);
 }
 
 void KorvantaAppDelegate::toggleInspectors(void*)
@@ -215,27 +218,27 @@ void KorvantaAppDelegate::resetWorkspace(void*)
 
 void KorvantaAppDelegate::showDisplaySettingsPanel(void* sender)
 {
-    PanelClassTogglePanel(kDisplayPanelControllerViewerOnly, sender);
+    appkit::RKInspector::togglePanel(DisplayPanelController_VIEWER_ONLY::kClassName, sender);
 }
 
 void KorvantaAppDelegate::showFogSettingsPanel(void* sender)
 {
-    PanelClassTogglePanel(kFogSettingsController, sender);
+    appkit::RKInspector::togglePanel(FogSettingsController::kClassName, sender);
 }
 
 void KorvantaAppDelegate::showShadowsPanel(void* sender)
 {
-    PanelClassTogglePanel(kShadowPanelController, sender);
+    appkit::RKInspector::togglePanel(ShadowPanelController::kClassName, sender);
 }
 
 void KorvantaAppDelegate::showPagePanel(void* sender)
 {
-    PanelClassTogglePanel(kPagePanelController, sender);
+    appkit::RKInspector::togglePanel(PagePanelController::kClassName, sender);
 }
 
 void KorvantaAppDelegate::showModelPropertiesPanel(void* sender)
 {
-    PanelClassShowPanel(kModelPropertiesController, sender);
+    ModelPropertiesController::showPanel(sender);
 }
 
 void KorvantaAppDelegate::cameraRedo(void*)

@@ -77,9 +77,13 @@ void DebugMenuLoader::resetSharedLoader()
     SetDebugMenuDisplayedQuery(nullptr);
 }
 
-DebugMenuLoader::DebugMenuLoader()
+void DebugMenuLoader::registerNib()
 {
     appkit::registerNib("DebugMenu", &BuildDebugMenuNib);
+}
+
+DebugMenuLoader::DebugMenuLoader()
+{
     // A nib that fails leaves the menu missing and the item without a submenu.
     appkit::loadNibNamed("DebugMenu", *this);
 }

@@ -23,6 +23,8 @@ extern const char* const kDebugMenuDisplayedKey;       // "DebugMenuDisplayed"
 class DebugMenuLoader : public platform::Object, public platform::Responder
 {
 public:
+    // Registers the nib "DebugMenu"; done as the program starts.
+    static void registerNib();
     // Made (and its nib loaded) on the first call.
     static DebugMenuLoader& sharedLoader();
     // False while no loader exists; asking makes none.

@@ -9,29 +9,15 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/colors/coloreditor.h"
 #include "app/colors/korvantacolorpicker.h"
-#include "app/colors/kvrcolorwell.h"
-#include "app/colors/materialutils.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
-#include "app/inspectors/pagepanelcontroller.h"
-#include "app/inspectors/settingspanelcontroller.h"
-#include "app/inspectors/shadowpanelcontroller.h"
-#include "app/inspectors/textstylecontroller.h"
-#include "app/inspectors/watermarkscontroller.h"
-#include "app/modelinfo/locationpropertiescontroller.h"
-#include "app/modelinfo/modelpropertiescontroller.h"
-#include "app/modelinfo/modelstatisticscontroller.h"
-#include "app/modelinfo/unitspropertiescontroller.h"
-#include "app/modelwindow/pagetabcontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
-#include "app/panels/moveaxescontroller.h"
 #include "app/plugins/pluginmanager.h"
-#include "app/preferences/shortcutcontroller.h"
 #include "app/preferences/soundsplayer.h"
 #include "app/printing/printcommand.h"
 #include "app/shell/appdelegate.h"
+#include "app/shell/applicationclasses.h"
 #include "app/shell/snapshot.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
@@ -206,45 +192,15 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
         previousViewer = SetTextViewer({});
         appkit::installTextViewer();
     }
-    // Panels reached by class name.
-    RegisterScreenImagePanels();
+    RegisterApplicationClasses();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
-    // The scene tabs of every model window.
-    RegisterPageTabController();
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
-    // The settings inspectors answer the application's menus by their class names.
-    RegisterSettingsPanels();
-    // So do the scenes inspector and the import panels that importers make.
-    RegisterScenesPanels();
-    // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
-    RegisterShadowPanels();
-    // The Model Info window and its general and credits pages.
-    RegisterModelInfoPanels();
-    // The units, scene transition, component settings and behaviour pages a Model Info window adds.
-    RegisterModelSettingsPages();
-    // The text and dimension pages, for a window that adds them.
-    RegisterTextPages();
-    // The Model Info statistics page and the colours page, by their class names.
-    RegisterStatisticsAndColorsPages();
-    // Document setup, move axes and the area panel, by their class names.
-    RegisterSetupAndAxesPanels();
-    // The Model Info location page, for the window that adds it.
-    RegisterLocationPages();
-    // The tool sounds, reached by class name; the player is made in the finishing step.
-    RegisterSoundsPlayer();
+    // The tool sounds' player is made in the finishing step.
     delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
-    // The keyboard-shortcut preferences page, by its class name.
-    RegisterShortcutPage();
-    // Every colour well is the application's, which tells which well the colour panel serves.
-    RegisterColorWell();
-    // The colour panel's picker of lists and materials, and the panel's set-up in the finishing step.
-    RegisterColorPicker(delegate);
-    // Material colours travel over the pasteboard and in colour lists; the colour editor's view.
-    RegisterColorEditor();
-    // Material files get their thumbnails and find their textures through the conversions.
-    RegisterMaterialUtils();
+    // The colour panel's set-up and the model's colour list, in the finishing step.
+    SetColorStartupHooks(delegate);
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

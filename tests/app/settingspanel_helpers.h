@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/inspectors/settingspanelcontroller.h"
-#include "app/plugins/panelclasses.h"
+#include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "model/options/renderingoptions.h"
@@ -59,8 +59,6 @@ protected:
     {
         appkit::RKInspectorManager::releaseSharedManager();
         appkit::RKInspectorPanel::forgetPanels();
-        UnregisterPanelClass(kDisplayPanelControllerViewerOnly);
-        UnregisterPanelClass(kFogSettingsController);
         SetActiveView(nullptr);
         CKorvantaModel::SetActiveModel(nullptr);
         m_pModel->Release();

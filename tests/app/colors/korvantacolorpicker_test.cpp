@@ -99,7 +99,8 @@ protected:
         platform::setLogSink([this](const std::string& line) { m_log.push_back(line); });
         platform::ColorPanel::reset();
         platform::clearFilePanelAnswers();
-        RegisterColorPicker(m_delegate);
+        RegisterColorPicker();
+        SetColorStartupHooks(m_delegate);
     }
     void TearDown() override
     {

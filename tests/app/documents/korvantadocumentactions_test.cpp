@@ -3,7 +3,6 @@
 // the road each answer takes.
 #include <gtest/gtest.h>
 
-#include <any>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,7 +17,8 @@
 #include "app/inspectors/fontpanelchanges.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
+#include "app/panels/areapanelcontroller.h"
+#include "app/panels/moveaxescontroller.h"
 #include "app/printing/printcommand.h"
 #include "app/printing/printoptions.h"
 #include "foundation/CString.h"
@@ -402,52 +402,33 @@ TEST_F(DocumentActionsTest, PastingWhatIsNotModelDataBeeps)
     }
 }
 
-// Panels of later work are found by class name: absent, their actions do nothing; present, the area
-// panel shows, takes the item's tag as its mode and updates.
-TEST_F(DocumentActionsTest, AreaAndMoveAxesPanelsAreFoundByClassName)
+// The area panel shows, takes the item's tag as its mode and updates; the move-axes command shows its
+// panel.
+TEST_F(DocumentActionsTest, AreaAndMoveAxesPanelsShow)
 {
-    ResetPanelClasses();
     auto item = Item(2, "computeFaceArea:");
     EXPECT_TRUE(platform::sendAction("computeFaceArea:", m_pDocument.get(), item.get()));
-    EXPECT_TRUE(platform::sendAction("showMoveAxesPanel:", m_pDocument.get(), nullptr));
+    AreaPanelController& area = AreaPanelController::sharedInstance();
+    ASSERT_NE(area.window(), nullptr);
+    EXPECT_TRUE(area.window()->isVisible());
+    EXPECT_EQ(area.areaCalculationMode(), 2);
+    area.window()->orderOut(nullptr);
 
-    struct Recorder : PanelObject
+    auto axesPanels = []
     {
-        std::vector<std::string> calls;
-        std::any perform(const std::string& selector, const PanelArguments& arguments) override
-        {
-            std::string call = selector;
-            if (selector == "setAreaCalculationMode:")
-                call += std::to_string(std::any_cast<int>(arguments.at(0)));
-            calls.push_back(call);
-            return {};
-        }
+        std::vector<platform::Window*> shown;
+        for (platform::Window* pWindow : platform::Window::windows())
+            if (pWindow->isVisible() && pWindow->frameAutosaveName().utf8() == MoveAxesController::kNibName)
+                shown.push_back(pWindow);
+        return shown;
     };
-    struct Class : PanelClass
-    {
-        std::shared_ptr<Recorder> shared = std::make_shared<Recorder>();
-        std::any perform(const std::string& selector, const PanelArguments&) override
-        {
-            if (selector == "sharedInstance")
-                return std::shared_ptr<PanelObject>(shared);
-            return {};
-        }
-        std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
-                                                 const PanelArguments&) override
-        {
-            return initializer == "init" ? shared : nullptr;
-        }
-    };
-    auto area = std::make_shared<Class>();
-    auto axes = std::make_shared<Class>();
-    RegisterPanelClass(kAreaPanelController, area);
-    RegisterPanelClass(kMoveAxesController, axes);
-    platform::sendAction("computeFaceArea:", m_pDocument.get(), item.get());
-    platform::sendAction("showMoveAxesPanel:", m_pDocument.get(), nullptr);
-    ResetPanelClasses();
-    EXPECT_EQ(area->shared->calls,
-              (std::vector<std::string>{"window", "showWindow:", "setAreaCalculationMode:2", "updateArea"}));
-    EXPECT_EQ(axes->shared->calls, (std::vector<std::string>{"showWindow:"}));
+    EXPECT_TRUE(axesPanels().empty());
+    EXPECT_TRUE(platform::sendAction("showMoveAxesPanel:", m_pDocument.get(), nullptr));
+    const std::vector<platform::Window*> shown = axesPanels();
+    EXPECT_EQ(shown.size(), 1u);
+    for (platform::Window* pWindow : shown)
+        pWindow->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
 }
 
 // The font panel's choice goes to the selected text as a shared font in one undo step; with nothing
@@ -503,7 +484,6 @@ protected:
         platform::Application::shared().reset();
         platform::Application::shared().activate();
         platform::clearAlertAnswers();
-        ResetPanelClasses();
         // Nothing may reach a real printer.
         auto recorder = std::make_unique<platform::RecordingPrintDestination>();
         m_pRecorder = recorder.get();
@@ -527,7 +507,6 @@ protected:
     void TearDown() override
     {
         platform::clearAlertAnswers();
-        ResetPanelClasses();
         KorvantaDocumentController::shared().reset();
         platform::RunLoop::main().reset();
         CToolManager::SetCurrent(nullptr);
@@ -628,29 +607,8 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
 {
     if (!HasModelView())
         GTEST_SKIP() << "no GL context";
-    struct Setup : PanelObject
-    {
-        std::vector<std::string>* pCalls;
-        std::any perform(const std::string& selector, const PanelArguments&) override
-        {
-            pCalls->push_back(selector);
-            return {};
-        }
-    };
-    struct SetupClass : PanelClass
-    {
-        std::vector<std::string> calls;
-        std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
-                                                 const PanelArguments& arguments) override
-        {
-            calls.push_back(initializer + (std::any_cast<bool>(arguments.at(1)) ? " YES" : " NO"));
-            auto setup = std::make_shared<Setup>();
-            setup->pCalls = &calls;
-            return setup;
-        }
-    };
-    auto setupClass = std::make_shared<SetupClass>();
-    RegisterPanelClass(kDocumentSetupController, setupClass);
+    platform::Window* pWindow = m_pDocument->firstController()->window();
+    ASSERT_NE(pWindow, nullptr);
     // The window's chain ends at the controller and the document; without a key window it starts there.
     if (platform::firstResponder() == nullptr)
         platform::setFirstResponder(m_pDocument->firstController());
@@ -660,15 +618,13 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
         const char* what;
         int answer;
         size_t jobs;
-        std::vector<std::string> setup;
-    } rows[] = {
-        {"Continue", platform::AlertDefault, 1, {}},
-        {"Cancel", platform::AlertAlternate, 0, {}},
-        {"Document Setup", platform::AlertOther, 0, {"initWithController:continuePrinting: YES", "run"}}};
+        bool bSetup;
+    } rows[] = {{"Continue", platform::AlertDefault, 1, false},
+                {"Cancel", platform::AlertAlternate, 0, false},
+                {"Document Setup", platform::AlertOther, 0, true}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        setupClass->calls.clear();
         const size_t jobs = m_pRecorder->jobs().size();
         platform::pushAlertAnswer(row.answer);
         m_pDocument->printShowingPrintPanel(false);
@@ -676,15 +632,26 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
         platform::clearAlertAnswers();
         EXPECT_EQ(m_pRecorder->jobs().size(), jobs + row.jobs);
         EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.jobs == 1);
-        EXPECT_EQ(setupClass->calls, row.setup);
+        // The setup sheet runs on the model window; its OK goes on to print.
+        platform::Window* pSheet = pWindow->attachedSheet();
+        EXPECT_EQ(pSheet != nullptr, row.bSetup);
+        if (pSheet != nullptr)
+        {
+            pWindow->endSheet(pSheet, 1);
+            platform::RunLoop::main().runUntilIdle();
+            EXPECT_EQ(m_pRecorder->jobs().size(), jobs + 1);
+        }
     }
     // From a menu item the setup does not go on to print.
-    setupClass->calls.clear();
     auto item = std::make_shared<platform::MenuItem>(platform::String(u"Document Setup..."),
                                                      "runDocumentSetup:", platform::String());
     ASSERT_TRUE(platform::sendAction("runDocumentSetup:", m_pDocument->firstController(), item.get()));
-    EXPECT_EQ(setupClass->calls,
-              (std::vector<std::string>{"initWithController:continuePrinting: NO", "run"}));
+    platform::Window* pSheet = pWindow->attachedSheet();
+    ASSERT_NE(pSheet, nullptr);
+    const size_t jobs = m_pRecorder->jobs().size();
+    pWindow->endSheet(pSheet, 1);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(m_pRecorder->jobs().size(), jobs);
     platform::setFirstResponder(nullptr);
 }
 

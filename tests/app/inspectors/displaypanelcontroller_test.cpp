@@ -24,9 +24,9 @@ protected:
     // The shared display inspector, shown and expanded.
     Display& shown()
     {
-        PanelClassTogglePanel(kDisplayPanelControllerViewerOnly, nullptr);
-        auto* display =
-            dynamic_cast<Display*>(appkit::RKInspector::sharedInstance(kDisplayPanelControllerViewerOnly));
+        appkit::RKInspector::togglePanel(DisplayPanelController_VIEWER_ONLY::kClassName, nullptr);
+        auto* display = dynamic_cast<Display*>(
+            appkit::RKInspector::sharedInstance(DisplayPanelController_VIEWER_ONLY::kClassName));
         EXPECT_NE(display, nullptr);
         EXPECT_TRUE(display->isExpanded());
         return *display;
@@ -52,7 +52,7 @@ TEST_F(DisplayPanelTest, TheNibMakesEveryOutletAndTheWindowNamesTheInspector)
           (const void*)o.extensionValue, (const void*)o.jitterCheck, (const void*)o.depthQueCheck,
           (const void*)o.depthQueValue, (const void*)o.lineEndCheck, (const void*)o.lineEndValue})
         EXPECT_NE(outlet, nullptr);
-    EXPECT_EQ(PanelClassState(kDisplayPanelControllerViewerOnly), 1);
+    EXPECT_EQ(appkit::RKInspector::state(DisplayPanelController_VIEWER_ONLY::kClassName), 1);
 }
 
 TEST_F(DisplayPanelTest, TheEdgePopupTagsStandForColourModes)

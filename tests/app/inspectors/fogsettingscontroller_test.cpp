@@ -25,9 +25,9 @@ protected:
     }
     FogSettingsController& shown()
     {
-        PanelClassTogglePanel(kFogSettingsController, nullptr);
-        auto* fog =
-            dynamic_cast<FogSettingsController*>(appkit::RKInspector::sharedInstance(kFogSettingsController));
+        appkit::RKInspector::togglePanel(FogSettingsController::kClassName, nullptr);
+        auto* fog = dynamic_cast<FogSettingsController*>(
+            appkit::RKInspector::sharedInstance(FogSettingsController::kClassName));
         EXPECT_NE(fog, nullptr);
         EXPECT_TRUE(fog->isExpanded());
         return *fog;

@@ -10,7 +10,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
+#include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "foundation/CString.h"
@@ -104,7 +104,6 @@ protected:
         KorvantaDocumentController::shared().reset();
         platform::Application::shared().reset();
         platform::Application::shared().activate();
-        ResetPanelClasses();
         RegisterScenesPanels();
         PagePanelController::setMultiPageUpdateFlags(0);
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
@@ -120,7 +119,6 @@ protected:
     void TearDown() override
     {
         m_panel.reset();
-        ResetPanelClasses();
         KorvantaDocumentController::shared().reset();
         platform::RunLoop::main().reset();
         CToolManager::SetCurrent(nullptr);
@@ -444,10 +442,10 @@ TEST_F(PagePanelTest, MoveNameAndActivate)
 
 TEST_F(PagePanelTest, RegisteredByClassName)
 {
-    ASSERT_NE(FindPanelClass("PagePanelController"), nullptr);
-    EXPECT_EQ(PanelClassState("PagePanelController"), 0);
-    PanelClassTogglePanel("PagePanelController", nullptr);
-    EXPECT_EQ(PanelClassState("PagePanelController"), 1);
+    ASSERT_TRUE(appkit::RKInspectorManager::isInspectorClass("PagePanelController"));
+    EXPECT_EQ(appkit::RKInspector::state("PagePanelController"), 0);
+    appkit::RKInspector::togglePanel("PagePanelController", nullptr);
+    EXPECT_EQ(appkit::RKInspector::state("PagePanelController"), 1);
     auto* pShared = dynamic_cast<PagePanelController*>(
         appkit::RKInspectorManager::inspectorForClass("PagePanelController", false));
     ASSERT_NE(pShared, nullptr);
@@ -486,7 +484,6 @@ protected:
     }
     void TearDown() override
     {
-        ResetPanelClasses();
         CKorvantaModel::SetActiveModel(nullptr);
         m_pModel->GetUndoManager()->Reset();
         m_pModel->Release();

@@ -62,8 +62,6 @@ protected:
     }
     void TearDown() override
     {
-        UnregisterPanelClass("SizedSettings");
-        UnregisterPanelClass("MissingSettings");
         appkit::unregisterNib("SizedSettingsNib");
         SettingsPanelTest::TearDown();
     }
@@ -86,9 +84,9 @@ TEST_F(SettingsPanelControllerTest, TheNibWindowGivesNameViewAndMinimumSize)
               platform::kViewWidthSizable | platform::kViewHeightSizable);
     EXPECT_EQ(sized->mainViewSize(), (platform::Size{240, 180}));
 
-    PanelClassShowPanel("SizedSettings", nullptr);
+    appkit::RKInspector::showPanel("SizedSettings", nullptr);
     ASSERT_TRUE(sized->isExpanded());
-    EXPECT_EQ(PanelClassState("SizedSettings"), 1);
+    EXPECT_EQ(appkit::RKInspector::state("SizedSettings"), 1);
     EXPECT_EQ(sized->inspectorPanel()->title().utf8(), "Sized Settings");
     EXPECT_EQ(sized->minSize(), (platform::Size{200, 150}));
     sized->showDetailView(nullptr);
@@ -116,7 +114,7 @@ TEST_F(SettingsPanelControllerTest, ANibThatDoesNotLoadLeavesTheClassName)
 TEST_F(SettingsPanelControllerTest, TheDetailItemNamesTheStepAndNeedsADetailView)
 {
     SettingsPanelController* sized = inspector("SizedSettings");
-    PanelClassShowPanel("SizedSettings", nullptr);
+    appkit::RKInspector::showPanel("SizedSettings", nullptr);
     platform::MenuItem item(platform::String::fromUTF8("x"), "toggleDetail:", platform::String());
     item.setState(platform::kOnState);
     EXPECT_TRUE(sized->validateMenuItem(item));
@@ -130,7 +128,7 @@ TEST_F(SettingsPanelControllerTest, TheDetailItemNamesTheStepAndNeedsADetailView
     EXPECT_EQ(item.title().utf8(), "Hide Details");
 
     // Without a detail view the item is disabled.
-    auto* display = inspector(kDisplayPanelControllerViewerOnly);
+    auto* display = inspector(DisplayPanelController_VIEWER_ONLY::kClassName);
     ASSERT_NE(display, nullptr);
     ASSERT_NE(display->mainView(), nullptr);
     platform::MenuItem other(platform::String::fromUTF8("x"), "toggleDetail:", platform::String());
@@ -177,9 +175,9 @@ TEST_F(SettingsPanelsUnderQtTest, ClicksOnTheControlsChangeTheSettings)
 {
     options().SetRenderMode(2);
     options().SetEdgeDisplayMode(1);
-    PanelClassTogglePanel(kDisplayPanelControllerViewerOnly, nullptr);
+    appkit::RKInspector::togglePanel(DisplayPanelController_VIEWER_ONLY::kClassName, nullptr);
     auto& display = dynamic_cast<DisplayPanelController_VIEWER_ONLY&>(
-        *appkit::RKInspector::sharedInstance(kDisplayPanelControllerViewerOnly));
+        *appkit::RKInspector::sharedInstance(DisplayPanelController_VIEWER_ONLY::kClassName));
     ASSERT_NE(display.inspectorPanel(), nullptr);
     EXPECT_TRUE(display.inspectorPanel()->isVisible());
     platform::Button& box = *display.outlets().edgeDisplayOn;
@@ -201,9 +199,9 @@ TEST_F(SettingsPanelsUnderQtTest, ClicksOnTheControlsChangeTheSettings)
     view.answers.pViewDefinition = &definition;
     options().SetFogStartDist(-1.0);
     options().SetFogEndDist(-1.0);
-    PanelClassTogglePanel(kFogSettingsController, nullptr);
-    auto& fog =
-        dynamic_cast<FogSettingsController&>(*appkit::RKInspector::sharedInstance(kFogSettingsController));
+    appkit::RKInspector::togglePanel(FogSettingsController::kClassName, nullptr);
+    auto& fog = dynamic_cast<FogSettingsController&>(
+        *appkit::RKInspector::sharedInstance(FogSettingsController::kClassName));
     ASSERT_TRUE(fog.isExpanded());
     ASSERT_TRUE(fog.inspectorPanel()->isVisible());
     click(*fog.outlets().displayFogSwitch);

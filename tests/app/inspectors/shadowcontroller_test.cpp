@@ -315,16 +315,12 @@ TEST_F(ShadowControllerTest, ABoundControllerFollowsItsOwnModelOnly)
     EXPECT_EQ(shown.shadowCheck.state(), platform::kOnState);
 }
 
-TEST_F(ShadowControllerTest, TheToolbarControllerComesByNameAndLetsGoOfItsView)
+TEST_F(ShadowControllerTest, TheToolbarControllerLetsGoOfItsView)
 {
-    RegisterShadowPanels();
-    std::shared_ptr<PanelObject> object = PanelClassInstantiate("ShadowController", "init");
-    auto* pToolbar = dynamic_cast<ShadowController*>(object.get());
-    ASSERT_NE(pToolbar, nullptr);
-    EXPECT_EQ(PanelClassInstantiate("ShadowController", "initWithFrame:"), nullptr);
-    PanelClassInstantiate("ShadowController", "init");
-    pToolbar->perform("setModel:", {m_pModel});
-    pToolbar->perform("activate", {});
+    auto object = std::make_shared<ShadowController>();
+    ShadowController* pToolbar = object.get();
+    pToolbar->setModel(m_pModel);
+    pToolbar->activate();
     EXPECT_TRUE(pToolbar->isActive());
     std::unique_ptr<platform::View> view = pToolbar->makeToolbarView();
     ASSERT_NE(pToolbar->shadowTimeSlider, nullptr);
@@ -336,14 +332,12 @@ TEST_F(ShadowControllerTest, TheToolbarControllerComesByNameAndLetsGoOfItsView)
     EXPECT_EQ(pToolbar->shadowTimeSlider, nullptr);
     EXPECT_EQ(pToolbar->sunriseLabel, nullptr);
     place(2009, 6, 1, 12, 0, 0);
-    pToolbar->perform("deactivate", {});
+    pToolbar->deactivate();
     EXPECT_FALSE(pToolbar->isActive());
     // The controller goes first: the view lives on without it.
     view = pToolbar->makeToolbarView();
     object.reset();
     view.reset();
-    UnregisterPanelClass("ShadowController");
-    UnregisterPanelClass(kShadowPanelController);
 }
 
 } // namespace

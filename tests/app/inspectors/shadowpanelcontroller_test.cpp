@@ -24,20 +24,15 @@ protected:
         settingstest::SettingsPanelTest::SetUp();
         RegisterShadowPanels();
     }
-    void TearDown() override
-    {
-        settingstest::SettingsPanelTest::TearDown();
-        UnregisterPanelClass(kShadowPanelController);
-        UnregisterPanelClass("ShadowController");
-    }
+    void TearDown() override { settingstest::SettingsPanelTest::TearDown(); }
 
     CShadowInfo& shadows() { return *m_pModel->GetShadowInfo(); }
     // The shared shadow inspector, shown and expanded.
     ShadowPanelController& shown()
     {
-        PanelClassTogglePanel(kShadowPanelController, nullptr);
-        auto* panel =
-            dynamic_cast<ShadowPanelController*>(appkit::RKInspector::sharedInstance(kShadowPanelController));
+        appkit::RKInspector::togglePanel(ShadowPanelController::kClassName, nullptr);
+        auto* panel = dynamic_cast<ShadowPanelController*>(
+            appkit::RKInspector::sharedInstance(ShadowPanelController::kClassName));
         EXPECT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isExpanded());
         return *panel;

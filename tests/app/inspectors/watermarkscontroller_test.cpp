@@ -14,7 +14,6 @@
 #include "app/documents/korvantadocument.h"
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkeditops.h"
-#include "app/plugins/panelclasses.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
@@ -411,7 +410,7 @@ TEST_F(ScreenImagesTest, InspectorShowsUnderQtOffscreen)
     EXPECT_TRUE(pPanel->inspectorPanel()->isVisible());
     EXPECT_NE(pPanel->activeTableView()->window(), nullptr);
     EXPECT_EQ(pPanel->activeTableView()->numberOfRows(), 2);
-    EXPECT_TRUE(PanelClassIsPanelShown("WatermarksController"));
+    EXPECT_TRUE(appkit::RKInspector::isPanelShown("WatermarksController"));
     pPanel->setDisplayImages(false);
     EXPECT_FALSE(m_pModel->GetRenderingOptions()->GetDisplayWatermarks());
     pPanel->setDisplayImages(true);

@@ -15,7 +15,6 @@
 
 #include "app/modelinfo/modelcreditscontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "appkit/nib.h"
 #include "foundation/notificationcenter.h"
 #include "model/components/componentbehavior.h"
@@ -134,7 +133,6 @@ protected:
         ModelPropertiesController::releaseSharedInstance();
         RegisterPropertiesClass("ModelStatisticsController", nullptr);
         appkit::unregisterNib("RecordingPageNib");
-        ResetPanelClasses();
         CKorvantaModel::SetActiveModel(nullptr);
         m_pModel->GetUndoManager()->Reset();
         m_pModel->Release();
@@ -464,21 +462,21 @@ TEST_F(ModelInfoTest, PagesAndTheBrowserFailSoftly)
     EXPECT_EQ(nibless->ends, 1);
 }
 
-TEST_F(ModelInfoTest, RegisteredByClassName)
+TEST_F(ModelInfoTest, ShownOnThePageOfAClass)
 {
-    EXPECT_FALSE(PanelClassIsPanelShown(kModelPropertiesController));
-    PanelClassShowPanelForClass(kModelPropertiesController, kModelCreditsController);
-    EXPECT_TRUE(PanelClassIsPanelShown(kModelPropertiesController));
+    EXPECT_FALSE(ModelPropertiesController::isPanelShown());
+    ModelPropertiesController::showPanelForClass(ModelCreditsController::kClassName);
+    EXPECT_TRUE(ModelPropertiesController::isPanelShown());
     ModelPropertiesController* controller = ModelPropertiesController::controller(false);
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->activeController()->className(), "ModelCreditsController");
     auto* panel = dynamic_cast<platform::Panel*>(controller->window());
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isFloatingPanel());
-    PanelClassShowPanelForClass(kModelPropertiesController, "ModelGeneralController");
-    PanelClassShowPanel(kModelCreditsController, nullptr);
+    ModelPropertiesController::showPanelForClass("ModelGeneralController");
+    EXPECT_EQ(controller->activeController()->className(), "ModelGeneralController");
+    ModelPropertiesController::showPanelForClass(ModelCreditsController::kClassName);
     EXPECT_EQ(controller->activeController()->className(), "ModelCreditsController");
-    EXPECT_TRUE(PanelClassIsPanelShown(kModelCreditsController));
 }
 
 // The window with its peers under the Qt backend on Qt's off-screen platform.

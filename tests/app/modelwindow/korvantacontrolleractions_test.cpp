@@ -18,7 +18,6 @@
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
 #include "foundation/strres.h"
 #include "model/components/component.h"
 #include "model/entity/layer.h"
@@ -57,7 +56,6 @@ public:
         KorvantaDocumentController::shared().reset();
         platform::Application::shared().reset();
         platform::Application::shared().activate();
-        ResetPanelClasses();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
         m_pController = m_pDocument->firstController();
@@ -68,7 +66,6 @@ public:
     }
     void TearDown() override
     {
-        ResetPanelClasses();
         KorvantaDocumentController::shared().reset();
         platform::RunLoop::main().reset();
         CToolManager::SetCurrent(nullptr);
@@ -606,11 +603,15 @@ TEST_F(WindowActionsTest, MenuValidationOfScenesToolsAndOtherRules)
         return bEnabled;
     };
     bool bMark = true;
-    // Scenes: tabs, stepping, update and delete follow how many there are and the selection.
+    // Scenes: tabs, stepping, update and delete follow how many there are and the selection; the
+    // window's tabs show with the first scene.
     EXPECT_FALSE(validate(10534, "togglePageTabsDsiplay:", &bMark));
     EXPECT_FALSE(bMark);
     EXPECT_FALSE(validate(21068, "pageUpdate:"));
     m_pView->AddPage(-1, 0xFFF, true);
+    EXPECT_TRUE(validate(10534, "togglePageTabsDsiplay:", &bMark));
+    EXPECT_TRUE(bMark);
+    Send("togglePageTabsDsiplay:");
     EXPECT_TRUE(validate(10534, "togglePageTabsDsiplay:", &bMark));
     EXPECT_FALSE(bMark);
     EXPECT_FALSE(validate(10535, "pageNext:"));

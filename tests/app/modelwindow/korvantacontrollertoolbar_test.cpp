@@ -261,11 +261,9 @@ TEST_F(ToolbarTest, CustomViewsFollowTheModelAsTheyEnterAndLeave)
 
 TEST_F(ToolbarTest, TheShadowsItemCarriesTheWindowsShadowController)
 {
-    // Registered before the window opens, the class gives the item its controls.
-    RegisterShadowPanels();
     KorvantaDocumentController::shared().reset();
     Open();
-    auto* pShadows = dynamic_cast<ShadowController*>(m_pController->shadowController());
+    ShadowController* pShadows = m_pController->shadowController();
     ASSERT_NE(pShadows, nullptr);
     platform::ToolbarItem* pItem =
         m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
@@ -285,8 +283,6 @@ TEST_F(ToolbarTest, TheShadowsItemCarriesTheWindowsShadowController)
     m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
     EXPECT_FALSE(pShadows->isActive());
     KorvantaDocumentController::shared().reset();
-    UnregisterPanelClass("ShadowController");
-    UnregisterPanelClass(kShadowPanelController);
 }
 
 TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)

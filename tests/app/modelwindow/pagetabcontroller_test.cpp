@@ -17,7 +17,6 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/plugins/panelclasses.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
@@ -52,8 +51,6 @@ public:
         KorvantaDocumentController::shared().reset();
         platform::Application::shared().reset();
         platform::Application::shared().activate();
-        ResetPanelClasses();
-        RegisterPageTabController();
         platform::clearShownAnimationEffects();
         platform::setContextMenuPresenter(
             [this](const std::shared_ptr<platform::Menu>& menu, void*)
@@ -67,7 +64,7 @@ public:
         ASSERT_NE(m_pController, nullptr);
         m_pView = m_pController->GetMacView();
         ASSERT_NE(m_pView, nullptr);
-        m_pTabs = dynamic_cast<PageTabController*>(m_pController->pageTabController());
+        m_pTabs = m_pController->pageTabController();
         ASSERT_NE(m_pTabs, nullptr);
         Window()->setMinSize(platform::Size{100.0, 50.0});
     }
@@ -75,7 +72,6 @@ public:
     {
         platform::setContextMenuPresenter(nullptr);
         PageNameEditor() = nullptr;
-        ResetPanelClasses();
         KorvantaDocumentController::shared().reset();
         platform::RunLoop::main().reset();
         CToolManager::SetCurrent(nullptr);

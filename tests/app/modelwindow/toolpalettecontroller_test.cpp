@@ -7,7 +7,6 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/plugins/panelclasses.h"
 #include "app/preferences/appshortcutmanager.h"
 #include "foundation/profile.h"
 #include "platform/application/application.h"
@@ -121,14 +120,12 @@ TEST_F(ToolPaletteTest, ShownAndClosedAreRememberedAndRestored)
     m_pPalette = ToolPaletteController::existingController();
 }
 
-TEST_F(ToolPaletteTest, TheMenusReachThePaletteByItsClassName)
+TEST_F(ToolPaletteTest, TheMenusShowAndToggleThePalette)
 {
-    ToolPaletteController::registerClass();
-    EXPECT_FALSE(PanelClassPerformBool(kToolPaletteController, "isToolPanelShown"));
-    PanelClassPerform(kToolPaletteController, "showWindow:", {static_cast<void*>(nullptr)});
-    EXPECT_TRUE(PanelClassPerformBool(kToolPaletteController, "isToolPanelShown"));
-    EXPECT_EQ(PanelClassState(kToolPaletteController), 1);
-    PanelClassTogglePanel(kToolPaletteController, nullptr);
+    EXPECT_FALSE(ToolPaletteController::isToolPanelShown());
+    ToolPaletteController::showPalette(nullptr);
+    EXPECT_TRUE(ToolPaletteController::isToolPanelShown());
+    ToolPaletteController::togglePalette(nullptr);
     EXPECT_FALSE(ToolPaletteController::isToolPanelShown());
     EXPECT_EQ(GetProfileInt(u"Toolbars", u"Korvanta.Visible", 1), 0);
 }

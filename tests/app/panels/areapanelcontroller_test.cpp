@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <memory>
 
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/panels/moveaxescontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "foundation/unitsoptions.h"
 #include "model/entity/selectionset.h"
 #include "model/root/korvantamodel.h"
@@ -27,8 +24,6 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        ResetPanelClasses();
-        RegisterSetupAndAxesPanels();
         m_pDocument = std::make_unique<KorvantaDocument>();
         m_pDocument->GetDoc()->Activate();
         BuildIn(m_pDocument->GetModel());
@@ -38,7 +33,6 @@ protected:
     void TearDown() override
     {
         m_pDocument.reset();
-        ResetPanelClasses();
         kvtest::DocumentTest::TearDown();
     }
     std::string Shown() const
@@ -70,7 +64,7 @@ TEST_F(AreaPanelTest, TheAreaOfTheModeInTheModelsUnits)
     }
     // 144 square inches under decimal feet: one square foot.
     CUnitsOptions::SetLengthUnit(1);
-    PanelClassPerform(kAreaPanelController, "showArea:", {144.0});
+    AreaPanelController::showArea(144.0);
     EXPECT_EQ(Shown(), "1 Feet ²");
     AreaPanelController::showArea(-1.0);
     EXPECT_EQ(Shown(), "");

@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <memory>
 
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/plugins/panelclasses.h"
 #include "foundation/lengthformatter.h"
 #include "model/components/sketchcs.h"
 #include "model/root/korvantamodel.h"
@@ -31,8 +29,6 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        ResetPanelClasses();
-        RegisterSetupAndAxesPanels();
         m_pDocument = std::make_unique<KorvantaDocument>();
         m_pDocument->GetDoc()->Activate();
     }
@@ -41,19 +37,13 @@ protected:
         m_pDocument.reset();
         platform::RunLoop::main().runUntilIdle();
         platform::RunLoop::main().reset();
-        ResetPanelClasses();
         kvtest::DocumentTest::TearDown();
     }
     // A panel made as the document's command makes it, shown, with the six values typed.
     std::weak_ptr<MoveAxesController> Show(double x, double y, double z, double rx, double ry, double rz)
     {
-        const std::shared_ptr<PanelObject> object = PanelClassInstantiate(kMoveAxesController, "init");
-        EXPECT_NE(object, nullptr);
-        if (object == nullptr)
-            return {};
-        object->perform("showWindow:", {static_cast<void*>(nullptr)});
-        const std::any answer = object->perform("controller", {});
-        auto controller = std::any_cast<std::shared_ptr<MoveAxesController>>(answer);
+        auto controller = std::make_shared<MoveAxesController>();
+        controller->showWindow(nullptr);
         const double offsets[] = {x, y, z};
         const double angles[] = {rx, ry, rz};
         for (int i = 0; i < 3; ++i)

@@ -1,5 +1,5 @@
-// Panel classes by name: an absent class answers as an absent panel; a registered one gets each
-// operation; replacing and unregistering.
+// Panel classes by name, as importers make them: an absent class makes nothing; a registered one
+// makes its objects through its initialisers; replacing and unregistering.
 #include "app/plugins/panelclasses.h"
 
 #include <gtest/gtest.h>
@@ -13,41 +13,28 @@ namespace
 class Recorder : public PanelClass
 {
 public:
-    void togglePanel(void* sender) override { log.push_back("toggle " + Name(sender)); }
-    int state() const override { return 1; }
-    void showPanel(void* sender) override { log.push_back("show " + Name(sender)); }
-    bool isPanelShown() const override { return true; }
-    void showPanelForClass(const std::string& className) override { log.push_back("page " + className); }
-    std::any perform(const std::string& selector, const PanelArguments& arguments) override
-    {
-        log.push_back(selector + " " + std::to_string(arguments.size()));
-        return selector == "answer" ? std::any(true) : std::any(7);
-    }
     std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
                                              const PanelArguments& arguments) override
     {
-        if (initializer != "initWithController:continuePrinting:" || arguments.size() != 2)
+        log.push_back(initializer + " " + std::to_string(arguments.size()));
+        if (initializer != "initWithStats:" || arguments.size() != 1)
             return nullptr;
-        return std::make_shared<Sheet>(std::any_cast<bool>(arguments[1]), log);
+        return std::make_shared<Panel>(std::any_cast<int>(arguments[0]), log);
     }
 
-    class Sheet : public PanelObject
+    class Panel : public PanelObject
     {
     public:
-        Sheet(bool bContinue, std::vector<std::string>& log) : m_bContinue(bContinue), m_log(log) {}
+        Panel(int count, std::vector<std::string>& log) : m_count(count), m_log(log) {}
         std::any perform(const std::string& selector, const PanelArguments&) override
         {
-            m_log.push_back(selector + (m_bContinue ? " continue" : " stop"));
-            return {};
+            m_log.push_back(selector + " " + std::to_string(m_count));
+            return selector == "showModal" ? std::any(m_count) : std::any();
         }
-        bool m_bContinue;
+        int m_count;
         std::vector<std::string>& m_log;
     };
 
-    static std::string Name(void* sender)
-    {
-        return sender != nullptr ? *static_cast<std::string*>(sender) : "nil";
-    }
     std::vector<std::string> log;
 };
 
@@ -60,62 +47,46 @@ protected:
 
 } // namespace
 
-TEST_F(PanelClassesTest, AnUnregisteredClassAnswersAsAnAbsentPanel)
+TEST_F(PanelClassesTest, AnUnregisteredClassMakesNothing)
 {
-    for (const char* name :
-         {kModelPropertiesController, kDocumentSetupController, kPageTabController, "Nothing"})
+    for (const char* name : {"ImportDxfDwgStatsController", "ImportProgressPanelController", "Nothing", ""})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(FindPanelClass(name), nullptr);
-        PanelClassTogglePanel(name, nullptr);
-        PanelClassShowPanel(name, nullptr);
-        PanelClassShowPanelForClass(name, kLocationPropertiesController);
-        EXPECT_EQ(PanelClassState(name), 0);
-        EXPECT_FALSE(PanelClassIsPanelShown(name));
-        EXPECT_FALSE(PanelClassPerform(name, "sharedInstance").has_value());
-        EXPECT_FALSE(PanelClassPerformBool(name, "isToolPanelShown"));
-        EXPECT_EQ(PanelClassInstantiate(name, "initWithController:continuePrinting:", {nullptr, true}),
-                  nullptr);
+        EXPECT_EQ(PanelClassInstantiate(name, "init"), nullptr);
+        EXPECT_EQ(PanelClassInstantiate(name, "initWithStats:", {3}), nullptr);
     }
 }
 
-TEST_F(PanelClassesTest, ARegisteredClassTakesEveryOperation)
+TEST_F(PanelClassesTest, ARegisteredClassMakesItsObjects)
 {
     auto recorder = std::make_shared<Recorder>();
-    RegisterPanelClass(kDocumentSetupController, recorder);
-    std::string sender = "item";
-    PanelClassTogglePanel(kDocumentSetupController, &sender);
-    PanelClassShowPanel(kDocumentSetupController, nullptr);
-    PanelClassShowPanelForClass(kDocumentSetupController, kModelCreditsController);
-    EXPECT_EQ(PanelClassState(kDocumentSetupController), 1);
-    EXPECT_TRUE(PanelClassIsPanelShown(kDocumentSetupController));
-    EXPECT_TRUE(PanelClassPerformBool(kDocumentSetupController, "answer", {1, 2}));
-    // A non-bool answer is no yes.
-    EXPECT_FALSE(PanelClassPerformBool(kDocumentSetupController, "other"));
-    std::shared_ptr<PanelObject> sheet = PanelClassInstantiate(
-        kDocumentSetupController, "initWithController:continuePrinting:", {nullptr, true});
-    ASSERT_NE(sheet, nullptr);
-    sheet->perform("run", {});
-    EXPECT_EQ(PanelClassInstantiate(kDocumentSetupController, "init"), nullptr);
-    EXPECT_EQ(recorder->log,
-              (std::vector<std::string>{"toggle item", "show nil", "page ModelCreditsController", "answer 2",
-                                        "other 0", "run continue"}));
+    RegisterPanelClass("Stats", recorder);
+    std::shared_ptr<PanelObject> panel = PanelClassInstantiate("Stats", "initWithStats:", {3});
+    ASSERT_NE(panel, nullptr);
+    const std::any code = panel->perform("showModal", {});
+    ASSERT_NE(std::any_cast<int>(&code), nullptr);
+    EXPECT_EQ(std::any_cast<int>(code), 3);
+    EXPECT_EQ(PanelClassInstantiate("Stats", "init"), nullptr);
+    EXPECT_EQ(recorder->log, (std::vector<std::string>{"initWithStats: 1", "showModal 3", "init 0"}));
     // Other names stay absent.
-    EXPECT_EQ(PanelClassState(kShadowPanelController), 0);
+    EXPECT_EQ(PanelClassInstantiate("Other", "initWithStats:", {3}), nullptr);
 }
 
 TEST_F(PanelClassesTest, ReplacingAndUnregistering)
 {
     auto first = std::make_shared<Recorder>();
     auto second = std::make_shared<Recorder>();
-    RegisterPanelClass(kAreaPanelController, first);
-    RegisterPanelClass(kAreaPanelController, second);
-    PanelClassTogglePanel(kAreaPanelController, nullptr);
+    RegisterPanelClass("Stats", first);
+    RegisterPanelClass("Stats", second);
+    PanelClassInstantiate("Stats", "init");
     EXPECT_TRUE(first->log.empty());
     EXPECT_EQ(second->log.size(), 1u);
-    RegisterPanelClass(kAreaPanelController, nullptr);
-    EXPECT_EQ(FindPanelClass(kAreaPanelController), nullptr);
-    RegisterPanelClass(kAreaPanelController, first);
-    UnregisterPanelClass(kAreaPanelController);
-    EXPECT_EQ(PanelClassState(kAreaPanelController), 0);
+    RegisterPanelClass("Stats", nullptr);
+    EXPECT_EQ(FindPanelClass("Stats"), nullptr);
+    RegisterPanelClass("Stats", first);
+    EXPECT_EQ(FindPanelClass("Stats"), first);
+    UnregisterPanelClass("Stats");
+    EXPECT_EQ(PanelClassInstantiate("Stats", "init"), nullptr);
+    EXPECT_TRUE(first->log.empty());
 }

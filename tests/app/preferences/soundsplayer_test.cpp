@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/plugins/panelclasses.h"
 #include "platform/application/application.h"
 #include "platform/application/sound.h"
 #include "platform/base/notifications.h"
@@ -126,11 +125,10 @@ TEST_F(SoundsPlayerTest, WithoutAFileThePlayerNeverListensForTools)
 TEST_F(SoundsPlayerTest, TheSecondPlayerPlaysByIdAndGoesWhenTheApplicationEnds)
 {
     WriteSounds(Dictionary("<key>ZoomTool</key><string>Submarine</string>"));
-    RegisterSoundsPlayer();
-    PanelClassPerform(kSoundsPlayer, "PlaySoundForId:", {10509});
-    PanelClassPerform(kSoundsPlayer, "PlaySoundForId:", {kOrbit + 0});
+    PlaySoundForId(10509);
+    PlaySoundForId(kOrbit);
     EXPECT_EQ(Played(), std::vector<std::string>{"Submarine"});
-    PanelClassPerform(kSoundsPlayer, "CreateSoundsPlayer");
+    CreateSoundsPlayer();
     EXPECT_NE(ApplicationSoundsPlayer(), nullptr);
     const int observers = platform::NotificationCenter::defaultCenter().observerCount();
     platform::NotificationCenter::defaultCenter().postNotificationName(
@@ -138,5 +136,4 @@ TEST_F(SoundsPlayerTest, TheSecondPlayerPlaysByIdAndGoesWhenTheApplicationEnds)
     // The second player is gone with its registration; the application's own stays.
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observers - 1);
     EXPECT_NE(ApplicationSoundsPlayer(), nullptr);
-    UnregisterPanelClass(kSoundsPlayer);
 }

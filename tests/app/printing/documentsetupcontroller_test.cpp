@@ -14,7 +14,6 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/panels/moveaxescontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "app/printing/printoptions.h"
 #include "foundation/CString.h"
 #include "foundation/unitsoptions.h"
@@ -57,8 +56,6 @@ protected:
         platform::Application::shared().reset();
         platform::Application::shared().activate();
         platform::clearAlertAnswers();
-        ResetPanelClasses();
-        RegisterSetupAndAxesPanels();
         // Nothing may reach a real printer.
         auto recorder = std::make_unique<platform::RecordingPrintDestination>();
         m_pRecorder = recorder.get();
@@ -91,7 +88,6 @@ protected:
     void TearDown() override
     {
         platform::clearAlertAnswers();
-        ResetPanelClasses();
         KorvantaDocumentController::shared().reset();
         platform::RunLoop::main().reset();
         CToolManager::SetCurrent(nullptr);

@@ -1,5 +1,5 @@
 // The application delegate as the target of the application-wide menu items: validation with and
-// without a model window, commands from items and matrices, panels by class name, the about box,
+// without a model window, commands from items and matrices, the panels the items show, the about box,
 // the web links, the menus rebuilt as they show, and the maintenance actions under a HOME of the
 // test's own.
 #include <gtest/gtest.h>
@@ -12,11 +12,13 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
+#include "app/modelwindow/toolpalettecontroller.h"
 #include "app/panels/aboutboxurlhelper.h"
-#include "app/plugins/panelclasses.h"
 #include "app/shell/appdelegate.h"
 #include "app/shell/debugmenuloader.h"
 #include "app/shell/mainmenu.h"
+#include "appkit/inspectormanager.h"
 #include "foundation/openurl.h"
 #include "platform/application/aboutpanel.h"
 #include "platform/application/application.h"
@@ -52,25 +54,6 @@ CCommand* CommandWithFlags(UINT flags)
     return pCommand;
 }
 
-// A panel class whose answers the test sets and whose operations it notes.
-class FakePanel : public PanelClass
-{
-public:
-    void togglePanel(void*) override { log.push_back("toggle"); }
-    int state() const override { return m_state; }
-    void showPanel(void*) override { log.push_back("show"); }
-    bool isPanelShown() const override { return m_state != 0; }
-    std::any perform(const std::string& selector, const PanelArguments&) override
-    {
-        log.push_back(selector);
-        if (selector == "isToolPanelShown")
-            return m_state != 0;
-        return {};
-    }
-    int m_state = 0;
-    std::vector<std::string> log;
-};
-
 class DelegateMenuTest : public kvtest::DocumentTest
 {
 protected:
@@ -81,14 +64,15 @@ protected:
         KorvantaDocumentController::shared().reset();
         platform::Application::shared().reset();
         platform::Application::shared().activate();
-        ResetPanelClasses();
         s_runs = 0;
     }
     void TearDown() override
     {
         for (CCommand* pCommand : m_commands)
             pCommand->Release();
-        ResetPanelClasses();
+        appkit::RKInspectorManager::closeAndResetInspectors();
+        ToolPaletteController::releaseShared();
+        ModelPropertiesController::releaseSharedInstance();
         KorvantaDocumentController::shared().reset();
         platform::RunLoop::main().reset();
         kvtest::DocumentTest::TearDown();
@@ -173,44 +157,6 @@ TEST_F(DelegateMenuTest, CommandItemsShowTheCommandsStateFlags)
     EXPECT_EQ(unknown->state(), platform::kOnState);
 }
 
-TEST_F(DelegateMenuTest, PanelItemsAreCheckedByTheirRegisteredClasses)
-{
-    OpenWindow();
-    struct Case
-    {
-        const char* action;
-        int tag;
-        const char* className;
-    };
-    const Case cases[] = {
-        {"showDisplaySettingsPanel:", 703, kDisplayPanelControllerViewerOnly},
-        {"showToolPalette:", 10531, kToolPaletteController},
-        {"showShadowsPanel:", 10533, kShadowPanelController},
-        {"showModelPropertiesPanel:", 21076, kModelPropertiesController},
-        {"showPagePanel:", 21080, kPagePanelController},
-        {"showFogSettingsPanel:", 10618, kFogSettingsController},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.className);
-        auto item = Item(c.action, c.tag);
-        // Unregistered: off.
-        item->setState(platform::kOnState);
-        EXPECT_TRUE(m_delegate.validateMenuItem(*item));
-        EXPECT_EQ(item->state(), platform::kOffState);
-
-        auto panel = std::make_shared<FakePanel>();
-        panel->m_state = platform::kOnState;
-        RegisterPanelClass(c.className, panel);
-        EXPECT_TRUE(m_delegate.validateMenuItem(*item));
-        EXPECT_EQ(item->state(), platform::kOnState);
-        panel->m_state = platform::kOffState;
-        EXPECT_TRUE(m_delegate.validateMenuItem(*item));
-        EXPECT_EQ(item->state(), platform::kOffState);
-        UnregisterPanelClass(c.className);
-    }
-}
-
 TEST_F(DelegateMenuTest, TheInspectorsItemSaysWhatItWillDo)
 {
     auto item = Item("toggleInspectors:", 0);
@@ -218,30 +164,28 @@ TEST_F(DelegateMenuTest, TheInspectorsItemSaysWhatItWillDo)
     EXPECT_EQ(item->title().utf8(), "Show Inspectors");
 }
 
-TEST_F(DelegateMenuTest, PanelActionsReachTheirClassesAndDoNothingWithoutThem)
+// Each panel item's action shows its panel, and the item is checked while the panel shows.
+TEST_F(DelegateMenuTest, PanelActionsShowTheirPanelsAndTheirItemsFollow)
 {
+    OpenWindow();
     const struct
     {
         const char* action;
-        const char* className;
-        const char* operation;
+        int tag;
     } cases[] = {
-        {"showDisplaySettingsPanel:", kDisplayPanelControllerViewerOnly, "toggle"},
-        {"showFogSettingsPanel:", kFogSettingsController, "toggle"},
-        {"showShadowsPanel:", kShadowPanelController, "toggle"},
-        {"showPagePanel:", kPagePanelController, "toggle"},
-        {"showModelPropertiesPanel:", kModelPropertiesController, "show"},
-        {"showToolPalette:", kToolPaletteController, "showWindow:"},
+        {"showDisplaySettingsPanel:", 703},   {"showToolPalette:", 10531}, {"showShadowsPanel:", 10533},
+        {"showModelPropertiesPanel:", 21076}, {"showPagePanel:", 21080},   {"showFogSettingsPanel:", 10618},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.action);
+        auto item = Item(c.action, c.tag);
+        item->setState(platform::kOnState);
+        EXPECT_TRUE(m_delegate.validateMenuItem(*item));
+        EXPECT_EQ(item->state(), platform::kOffState);
         EXPECT_TRUE(m_delegate.performSelector(c.action, nullptr));
-        auto panel = std::make_shared<FakePanel>();
-        RegisterPanelClass(c.className, panel);
-        EXPECT_TRUE(m_delegate.performSelector(c.action, nullptr));
-        EXPECT_EQ(panel->log, std::vector<std::string>{c.operation});
-        UnregisterPanelClass(c.className);
+        EXPECT_TRUE(m_delegate.validateMenuItem(*item));
+        EXPECT_EQ(item->state(), platform::kOnState);
     }
 }
 

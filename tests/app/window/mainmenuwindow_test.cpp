@@ -15,10 +15,11 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/inspectors/shadowpanelcontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/plugins/panelclasses.h"
 #include "app/shell/mainmenu.h"
 #include "app/shell/modelrunner.h"
+#include "appkit/inspector.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -30,22 +31,14 @@ using platform::qt::ShownMenuItem;
 namespace
 {
 
-// The shadow panel as a later issue registers it: shown, and noting each toggle.
-class ShadowPanel : public PanelClass
-{
-public:
-    void togglePanel(void*) override { ++toggles; }
-    int state() const override { return 1; }
-    int toggles = 0;
-};
-
 struct Seen
 {
     bool bChecked = false;
     std::vector<std::string> bar;
     std::map<std::string, std::vector<ShownMenuItem>> menus;
     bool bTriggered = false;
-    int togglesAfter = 0;
+    int shadowStateAfter = 0;
+    std::vector<ShownMenuItem> windowAfter;
 };
 
 const ShownMenuItem* Item(const std::vector<ShownMenuItem>& items, const std::string& title)
@@ -66,7 +59,6 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
     const fs::path saved = platform::UserDefaults::standard().file();
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     fs::copy_file("bin/Resources/Samples/red-box.kvr", dir / "box.kvr", fs::copy_options::overwrite_existing);
-    auto shadows = std::make_shared<ShadowPanel>();
 
     platform::Application::shared().reset();
     Seen seen;
@@ -85,13 +77,12 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
             return;
         }
         seen.bChecked = true;
-        // In place of the real inspector, which the launch registered.
-        RegisterPanelClass(kShadowPanelController, shadows);
         seen.bar = platform::qt::shownMenuBarTitles(*pWindow);
         for (const char* menu : {"Korvanta", "File", "Edit", "Window", "Help"})
             seen.menus[menu] = platform::qt::shownMenuItems(*pWindow, {menu});
         seen.bTriggered = platform::qt::triggerShownMenuItem(*pWindow, {"Window"}, "Shadow Settings");
-        seen.togglesAfter = shadows->toggles;
+        seen.shadowStateAfter = appkit::RKInspector::state(ShadowPanelController::kClassName);
+        seen.windowAfter = platform::qt::shownMenuItems(*pWindow, {"Window"});
         pWindow->performClose(nullptr);
     };
     loop.performAfterDelay(0.1, look);
@@ -147,8 +138,8 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         EXPECT_EQ(item->shortcut, c.shortcut) << c.title;
     }
 
-    // Validated by the delegate with the window open: the registered shadow panel is checked, the
-    // absent Model Info panel is not; both, and the help links, are enabled.
+    // Validated by the delegate with the window open: the hidden shadow inspector and Model Info panel
+    // are not checked; both, and the help links, are enabled.
     const struct
     {
         const char* menu;
@@ -156,7 +147,7 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         bool checked;
         bool enabled;
     } states[] = {
-        {"Window", "Shadow Settings", true, true},
+        {"Window", "Shadow Settings", false, true},
         {"Window", "Model Info", false, true},
         {"Window", "Show Inspectors", false, true},
         {"Help", "Korvanta Help Center", false, true},
@@ -173,9 +164,12 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
     }
 
     EXPECT_TRUE(seen.bTriggered);
-    EXPECT_EQ(seen.togglesAfter, 1);
+    // The item showed the inspector expanded, and the menu checks it now.
+    EXPECT_EQ(seen.shadowStateAfter, 1);
+    const ShownMenuItem* pShadows = Item(seen.windowAfter, "Shadow Settings");
+    ASSERT_NE(pShadows, nullptr);
+    EXPECT_TRUE(pShadows->checked);
 
-    UnregisterPanelClass(kShadowPanelController);
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);
 }

@@ -97,7 +97,7 @@ struct Seen
 
 void Look(KorvantaController* pController, Seen& seen)
 {
-    auto* pTabs = dynamic_cast<PageTabController*>(pController->pageTabController());
+    auto* pTabs = pController->pageTabController();
     ASSERT_NE(pTabs, nullptr);
     PageTabView* pRow = pTabs->pageTabs();
     KorvantaGLView* pGLView = pController->mainView();
