@@ -12,6 +12,7 @@
 #include "platform/application/sound.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
+#include "platform/views/button.h"
 #include "platform/views/screen.h"
 
 namespace appkit

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/geometry.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

@@ -5,6 +5,7 @@
 #include "appkit/imagecategory.h"
 #include "platform/base/bundle.h"
 #include "platform/images/image.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 
 namespace appkit

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 
 namespace appkit

@@ -9,6 +9,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/window.h"
 

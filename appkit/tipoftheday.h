@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 #include "platform/views/webview.h"

@@ -30,6 +30,7 @@
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/textfield.h"
 #include "platform/views/view.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 

@@ -25,6 +25,7 @@
 #include "platform/colors/colorpanel.h"
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/screen.h"

@@ -17,6 +17,7 @@
 #include "platform/colors/colorlist.h"
 #include "platform/colors/colorpicker.h"
 #include "platform/colors/colors.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 

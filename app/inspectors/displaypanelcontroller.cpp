@@ -8,6 +8,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/inspectors/settingspanelcontroller.h"
+#include "platform/views/button.h"
 
 class CRenderingOptions;
 

@@ -9,6 +9,7 @@
 #include "platform/base/notifications.h"
 #include "platform/colors/colorwell.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/inspectors/settingspanelcontroller.h"
+#include "platform/views/button.h"
 
 class CFogEditor;
 

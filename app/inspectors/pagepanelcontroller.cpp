@@ -19,6 +19,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/event.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

@@ -13,6 +13,7 @@
 
 #include "app/inspectors/settingspanelcontroller.h"
 #include "foundation/datatypes.h"
+#include "platform/views/button.h"
 #include "platform/views/tableview.h"
 
 class CKorvantaPage;

@@ -12,6 +12,7 @@
 #include "model/styles/watermarkmanager.h"
 #include "platform/application/filepanel.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 #include "view/document/basedoc.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/CString.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"

@@ -8,6 +8,7 @@
 #include "appkit/nib.h"
 #include "platform/base/bundle.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 

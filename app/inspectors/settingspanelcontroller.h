@@ -10,6 +10,7 @@
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "platform/base/geometry.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 

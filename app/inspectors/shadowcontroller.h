@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 
 class CKorvantaModel;

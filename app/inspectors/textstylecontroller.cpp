@@ -19,6 +19,7 @@
 #include "platform/menus/menu.h"
 #include "platform/text/fontpanel.h"
 #include "platform/text/fonts.h"
+#include "platform/views/button.h"
 #include "platform/views/drawer.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"

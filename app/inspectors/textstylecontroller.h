@@ -9,6 +9,7 @@
 
 #include "app/modelinfo/propertiescontroller.h"
 #include "platform/base/string.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 
 class CDimensionStyle;

@@ -20,6 +20,7 @@
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/segmentedcontrol.h"
 #include "view/document/basedoc.h"

@@ -14,6 +14,7 @@
 #include "foundation/CString.h"
 #include "platform/base/valuetransformer.h"
 #include "platform/views/arraycontroller.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/tableview.h"
 

@@ -7,6 +7,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"

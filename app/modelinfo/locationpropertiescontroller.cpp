@@ -17,6 +17,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/log.h"
 #include "platform/base/timezone.h"
+#include "platform/views/button.h"
 #include "platform/views/combobox.h"
 #include "platform/views/imageview.h"
 #include "platform/views/matrix.h"

@@ -10,6 +10,7 @@
 
 #include "app/modelinfo/propertiescontroller.h"
 #include "platform/base/string.h"
+#include "platform/views/button.h"
 
 class CCityLocation;
 class CCountryArray;

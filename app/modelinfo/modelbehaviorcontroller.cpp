@@ -6,6 +6,7 @@
 #include "model/components/componentbehavior.h"
 #include "model/root/korvantamodel.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/view.h"

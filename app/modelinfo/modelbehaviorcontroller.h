@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/modelinfo/propertiescontroller.h"
+#include "platform/views/button.h"
 
 class CUndoCombiner;
 

@@ -8,6 +8,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/base/bundle.h"
 #include "platform/colors/colorwell.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"

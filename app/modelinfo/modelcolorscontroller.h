@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/modelinfo/propertiescontroller.h"
+#include "platform/views/button.h"
 
 namespace platform
 {

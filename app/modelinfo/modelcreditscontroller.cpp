@@ -11,6 +11,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/base/log.h"
 #include "platform/text/fonts.h"
+#include "platform/views/button.h"
 #include "platform/views/textfield.h"
 #include "view/document/datfile.h"
 #include "view/document/kvrnotificationcenter.h"

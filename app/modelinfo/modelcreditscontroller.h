@@ -13,6 +13,7 @@
 #include "app/modelinfo/propertiescontroller.h"
 #include "foundation/CString.h"
 #include "platform/base/runloop.h"
+#include "platform/views/button.h"
 #include "platform/views/tableview.h"
 
 class CKorvantaModel;

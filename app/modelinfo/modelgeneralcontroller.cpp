@@ -12,6 +12,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/application/sound.h"
 #include "platform/base/notifications.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/modelinfo/propertiescontroller.h"
+#include "platform/views/button.h"
 
 class CComponentBehavior;
 namespace platform

@@ -9,6 +9,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/base/bundle.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/view.h"
 

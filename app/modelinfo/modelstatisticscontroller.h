@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/modelinfo/propertiescontroller.h"
+#include "platform/views/button.h"
 #include "platform/views/tableview.h"
 
 class CComponentStatistics;

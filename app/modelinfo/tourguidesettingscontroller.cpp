@@ -7,6 +7,7 @@
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/stepper.h"
 #include "platform/views/textfield.h"

@@ -12,6 +12,7 @@
 #include "foundation/unitsoptions.h"
 #include "geometry/tolerance.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"

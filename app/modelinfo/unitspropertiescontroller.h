@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/modelinfo/propertiescontroller.h"
+#include "platform/views/button.h"
 
 namespace platform
 {

@@ -9,6 +9,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/notifications.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/notificationcenter.h"
+#include "platform/views/button.h"
 #include "platform/views/segmentedcontrol.h"
 
 class CKorvantaModel;

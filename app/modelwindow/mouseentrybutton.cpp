@@ -1,4 +1,5 @@
 #include "app/modelwindow/mouseentrybutton.h"
+#include "platform/views/button.h"
 
 void MouseEntryButton::awakeFromNib()
 {

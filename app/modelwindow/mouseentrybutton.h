@@ -3,6 +3,7 @@
 // event it does not answer gets the plain button's handling.
 #pragma once
 
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 
 class MouseEntryButton : public NSButton

@@ -11,6 +11,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "platform/base/runloop.h"
+#include "platform/views/button.h"
 #include "platform/views/textfield.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include "foundation/CString.h"
 #include "foundation/profile.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/application/document.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 
 namespace platform

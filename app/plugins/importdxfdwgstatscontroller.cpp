@@ -5,6 +5,7 @@
 #include "app/plugins/importprogresspanelcontroller.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
+#include "platform/views/button.h"
 #include "platform/views/textview.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "appkit/nib.h"
+#include "platform/views/button.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

@@ -15,6 +15,7 @@
 #include "platform/base/runloop.h"
 #include "platform/base/sharedlibrary.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include "app/plugins/plugininfo.h"
 #include "platform/base/string.h"
 #include "platform/menus/toolbar.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 
 namespace platform

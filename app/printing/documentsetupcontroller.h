@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/application/document.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 
 class CKorvantaModel;

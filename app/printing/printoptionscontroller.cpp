@@ -12,6 +12,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/combobox.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"

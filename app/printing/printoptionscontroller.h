@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 

@@ -5,6 +5,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/strres.h"
 #include "platform/base/bundle.h"
+#include "platform/views/button.h"
 #include "platform/views/event.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"

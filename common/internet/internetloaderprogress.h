@@ -7,6 +7,7 @@
 
 #include "common/internet/progresscallback.h"
 #include "platform/application/document.h"
+#include "platform/views/button.h"
 
 namespace platform
 {

@@ -2,6 +2,7 @@
 
 #include "kit_helpers.h"
 #include "platform/application/application.h"
+#include "platform/views/button.h"
 
 namespace
 {

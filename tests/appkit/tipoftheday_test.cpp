@@ -10,6 +10,7 @@
 #include "kit_helpers.h"
 #include "platform/application/workspace.h"
 #include "platform/base/defaults.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 #include "platform/views/webview.h"
 

@@ -30,6 +30,7 @@
 #include "platform/colors/colorpanel.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/event.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"

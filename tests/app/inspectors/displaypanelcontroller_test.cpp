@@ -7,6 +7,7 @@
 #include "foundation/notificationcenter.h"
 #include "model/options/shadowinfo.h"
 #include "platform/base/notifications.h"
+#include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 #include "platform/views/view.h"

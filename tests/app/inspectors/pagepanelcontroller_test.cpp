@@ -27,6 +27,7 @@
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/event.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

@@ -12,6 +12,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/slider.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"

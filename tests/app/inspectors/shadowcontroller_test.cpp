@@ -16,6 +16,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"

@@ -7,6 +7,7 @@
 #include "app/inspectors/shadowcontroller.h"
 #include "model/options/shadowinfo.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"
 #include "platform/views/view.h"

@@ -10,6 +10,7 @@
 #include "model/entity/attributenamed.h"
 #include "model/options/shadowinfo.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/combobox.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

@@ -9,6 +9,7 @@
 #include "foundation/color.h"
 #include "platform/colors/colorpanel.h"
 #include "platform/colors/colorwell.h"
+#include "platform/views/button.h"
 #include "platform/views/slider.h"
 #include "tests/app/settingspanel_helpers.h"
 

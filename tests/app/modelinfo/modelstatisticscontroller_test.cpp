@@ -18,6 +18,7 @@
 #include "model/topology/vertex.h"
 #include "platform/colors/colorwell.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/window.h"
 #include "tests/app/settingspanel_helpers.h"

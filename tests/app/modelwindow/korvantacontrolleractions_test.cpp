@@ -36,6 +36,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/positioncameratool.h"

@@ -11,6 +11,7 @@
 #include "foundation/profile.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/screen.h"
 #include "tests/support/document_helpers.h"

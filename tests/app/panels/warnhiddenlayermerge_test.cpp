@@ -5,6 +5,7 @@
 #include "foundation/profile.h"
 #include "platform/base/defaults.h"
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"

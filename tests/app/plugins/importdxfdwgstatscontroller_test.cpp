@@ -11,6 +11,7 @@
 #include "foundation/CString.h"
 #include "platform/base/bundle.h"
 #include "platform/base/runloop.h"
+#include "platform/views/button.h"
 #include "platform/views/textview.h"
 #include "platform/views/window.h"
 

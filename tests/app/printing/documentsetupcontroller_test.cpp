@@ -32,6 +32,7 @@
 #include "platform/printing/printdestination.h"
 #include "platform/printing/printing.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

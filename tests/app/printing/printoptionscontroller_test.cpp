@@ -10,6 +10,7 @@
 #include "platform/base/defaults.h"
 #include "platform/menus/menu.h"
 #include "platform/printing/printing.h"
+#include "platform/views/button.h"
 #include "platform/views/combobox.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"

@@ -4,6 +4,7 @@
 
 #include "foundation/strres.h"
 #include "platform/application/alert.h"
+#include "platform/views/button.h"
 #include "platform/views/event.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/menus/menu.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/window.h"
 

@@ -17,6 +17,7 @@
 #include "platform/application/backend.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/window.h"
 
@@ -338,133 +339,6 @@ TEST(View, SubviewsFollowTheirSuperviewsSizeAsTheirMasksSay)
 }
 
 using namespace platform;
-
-TEST(Button, ACheckBoxTogglesBeforeItActsAndDrawsItsTick)
-{
-    struct Recorder : Responder
-    {
-        const ActionTable* actionTable() const override
-        {
-            static const ActionTable table = {
-                {"vector:", [](Responder& r, void* sender)
-                 { static_cast<Recorder&>(r).states.push_back(static_cast<Button*>(sender)->state()); }},
-            };
-            return &table;
-        }
-        std::vector<int> states;
-    } recorder;
-    Window window(Rect{0, 0, 200, 40}, 0);
-    auto* check =
-        static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 120, 20})));
-    check->setButtonType(kSwitchButton);
-    check->setTitle("Vector");
-    check->setTarget(&recorder);
-    check->setAction("vector:");
-    const auto click = [&]
-    {
-        check->mouseDown(Event::mouseEvent(Event::Type::LeftMouseDown, {5, 5}, 0, 0, &window, 1));
-        check->mouseUp(Event::mouseEvent(Event::Type::LeftMouseUp, {5, 5}, 0, 0, &window, 1));
-    };
-    const auto darkInBox = [&]
-    {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 20);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_translate(cr, 0, 20);
-        cairo_scale(cr, 1, -1);
-        check->drawHierarchy(cr, check->bounds());
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        int dark = 0;
-        for (int y = 6; y < 14; ++y)
-            for (int x = 4; x < 12; ++x)
-                dark += (reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                           y * cairo_image_surface_get_stride(surface))[x] &
-                         0xff) < 128;
-        cairo_surface_destroy(surface);
-        return dark;
-    };
-    EXPECT_EQ(darkInBox(), 0);
-    click();
-    EXPECT_GT(darkInBox(), 3);
-    click();
-    EXPECT_EQ(recorder.states, (std::vector<int>{1, 0}));
-}
-
-// A check box that allows the mixed state shows it when told, but a click never gives it: mixed
-// goes to on, on to off, off to on. Without it, a mixed state reads as on.
-TEST(Button, AMixedCheckBoxClicksOnAndDrawsABar)
-{
-    struct MixedRecorder : Responder
-    {
-        const ActionTable* actionTable() const override
-        {
-            static const ActionTable table = {
-                {"mixed:", [](Responder& r, void* sender)
-                 { static_cast<MixedRecorder&>(r).states.push_back(static_cast<Button*>(sender)->state()); }},
-            };
-            return &table;
-        }
-        std::vector<int> states;
-    } recorder;
-    Window window(Rect{0, 0, 200, 40}, 0);
-    auto* check =
-        static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 120, 20})));
-    check->setButtonType(kSwitchButton);
-    check->setTarget(&recorder);
-    check->setAction("mixed:");
-    const auto click = [&]
-    {
-        check->mouseDown(Event::mouseEvent(Event::Type::LeftMouseDown, {5, 5}, 0, 0, &window, 1));
-        check->mouseUp(Event::mouseEvent(Event::Type::LeftMouseUp, {5, 5}, 0, 0, &window, 1));
-    };
-    // The dark pixels of the box's middle row and of its rows above and below the bar.
-    const auto darkRows = [&](int row)
-    {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 20);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_translate(cr, 0, 20);
-        cairo_scale(cr, 1, -1);
-        check->drawHierarchy(cr, check->bounds());
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        int dark = 0;
-        for (int x = 5; x < 12; ++x)
-            dark += (reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                       row * cairo_image_surface_get_stride(surface))[x] &
-                     0xff) < 128;
-        cairo_surface_destroy(surface);
-        return dark;
-    };
-
-    check->setState(kMixedState);
-    EXPECT_EQ(check->state(), 1);
-    check->setAllowsMixedState(true);
-    check->setState(kMixedState);
-    EXPECT_EQ(check->state(), kMixedState);
-    // The bar crosses the box's middle (row 10 from the top) and nothing of it stands at row 7.
-    EXPECT_GT(darkRows(10), 4);
-    EXPECT_EQ(darkRows(7), 0);
-    struct Step
-    {
-        int before;
-        int after;
-    };
-    for (const Step& step : {Step{kMixedState, 1}, Step{1, 0}, Step{0, 1}})
-    {
-        check->setState(step.before);
-        EXPECT_EQ(check->nextState(), step.after);
-        click();
-    }
-    EXPECT_EQ(recorder.states, (std::vector<int>{1, 0, 1}));
-    // Taking the mixed state away leaves a mixed box on.
-    check->setState(kMixedState);
-    check->setAllowsMixedState(false);
-    EXPECT_EQ(check->state(), 1);
-}
 
 TEST(View, ToolTipRectanglesAskTheirOwnersLastAddedFirst)
 {
