@@ -35,6 +35,7 @@
 #include "view/itembuffer.h"
 #include "view/levelofdetailhelper.h"
 #include "view/toolmanager.h"
+#include "view/viewanalysers.h"
 #include "view/viewinfo.h"
 #include "viewapi/ianimation.h"
 
@@ -69,6 +70,37 @@ int MaterialColorIndex(int face)
     if (face == GL_FRONT_AND_BACK)
         return 2;
     return 1;
+}
+
+// Whether every corner of the model's bounds lies in front of the eye and inside the picture with
+// the margin zoom extents leaves.
+bool IsModelInPicture(CSketchView& view, CViewDefinition& definition)
+{
+    CKorvantaModel* pModel = view.GetModel();
+    CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+    if (pRoot == nullptr)
+        return true;
+    const CBoundingBox3d bounds = pRoot->GetBounds();
+    if (bounds.IsEmpty())
+        return true;
+    int viewport[4];
+    definition.GetViewport(viewport);
+    const double insetX = viewport[2] * (1.0 - CViewExtentsFinder::kFitMargin) / 2.0;
+    const double insetY = viewport[3] * (1.0 - CViewExtentsFinder::kFitMargin) / 2.0;
+    const CCamera& camera = definition.GetCamera();
+    const CVector3d direction(camera.GetDirection());
+    for (int i = 0; i < 8; ++i)
+    {
+        const CPoint3d corner = bounds.GetCorner(i);
+        CPoint3d window;
+        if ((corner - camera.GetEye()).Dot(direction) <= g_lengthTolerance ||
+            !definition.Project(corner, window))
+            return false;
+        if (window.m_x < viewport[0] + insetX || window.m_x > viewport[0] + viewport[2] - insetX ||
+            window.m_y < viewport[1] + insetY || window.m_y > viewport[1] + viewport[3] - insetY)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -1064,6 +1096,10 @@ void CSketchView::EnterTwoPointPerspective()
     const CUnitVector3d direction = camera.GetDirection();
     const CUnitVector3d level(direction.m_x, direction.m_y, 0);
     m_viewDefinition.SetEyeDirectionUp(camera.GetEye(), CVector3d(level), CVector3d(camera.GetUp()));
+    // A level look from an orbit above or below the model can leave it out of the picture: the
+    // camera then frames it as zoom extents does, keeping the level direction.
+    if (!IsModelInPicture(*this, m_viewDefinition))
+        CViewExtentsFinder(this).ZoomExtents(nullptr);
     m_viewDefinition.Set2d(true, 1.0, 0, 0);
     StoreCameraInModel();
     EndCameraChange(0);

@@ -30,8 +30,6 @@ namespace
 constexpr float kDrawnDepthLimit = 0.99999f;
 constexpr int kAnalyzerStartSize = 100;
 constexpr double kDegreesToRadians = 0.0174532925199433;
-// The fitted picture keeps a 5 % margin.
-constexpr double kFitMargin = 0.95;
 
 ISketchView* SketchViewOf(IModelView* pView)
 {
@@ -317,11 +315,16 @@ void CViewExtentsFinder::SetViewPlanes()
     }
     else
     {
+        // The sides of the picture less its margin: the fit makes the model touch these, so every
+        // extreme keeps the margin, the far ones as much as the near ones.
+        const double insetX = viewport[2] * (1.0 - CViewExtentsFinder::kFitMargin) / 2.0;
+        const double insetY = viewport[3] * (1.0 - CViewExtentsFinder::kFitMargin) / 2.0;
+        const double left = x0 + insetX, right = x1 - insetX, top = y0 + insetY, bottom = y1 - insetY;
         // Counter-clockwise seen from the eye: lower left, lower right, upper right, upper left.
-        const CVector3d e1 = pDefinition->ScreenPointToNearPlane(x0, y1) - eye;
-        const CVector3d e2 = pDefinition->ScreenPointToNearPlane(x1, y1) - eye;
-        const CVector3d e3 = pDefinition->ScreenPointToNearPlane(x1, y0) - eye;
-        const CVector3d e4 = pDefinition->ScreenPointToNearPlane(x0, y0) - eye;
+        const CVector3d e1 = pDefinition->ScreenPointToNearPlane(left, bottom) - eye;
+        const CVector3d e2 = pDefinition->ScreenPointToNearPlane(right, bottom) - eye;
+        const CVector3d e3 = pDefinition->ScreenPointToNearPlane(right, top) - eye;
+        const CVector3d e4 = pDefinition->ScreenPointToNearPlane(left, top) - eye;
         m_planes[kLeft] = CPlane(eye, CUnitVector3d(e4.Cross(e1)));
         m_planes[kRight] = CPlane(eye, CUnitVector3d(e2.Cross(e3)));
         m_planes[kBottom] = CPlane(eye, CUnitVector3d(e1.Cross(e2)));
@@ -422,7 +425,7 @@ bool CViewExtentsFinder::FitParallel()
     double h = std::fabs((m_extremes[kTop] - m_extremes[kBottom]).Dot(yAxis));
     if (w > 1e-6 && viewport[2] > 0 && h / w < static_cast<double>(viewport[3]) / viewport[2])
         h = w * viewport[3] / viewport[2];
-    const double height = h / kFitMargin;
+    const double height = h / CViewExtentsFinder::kFitMargin;
     const CPoint3d midX = m_extremes[kLeft] + (m_extremes[kRight] - m_extremes[kLeft]) * 0.5;
     const CPoint3d midY = m_extremes[kBottom] + (m_extremes[kTop] - m_extremes[kBottom]) * 0.5;
     CRay3d axis;
@@ -481,9 +484,6 @@ bool CViewExtentsFinder::FitPerspective()
     CPoint3d target = sight.ProjectPoint(m_pointBox.GetCenter());
     if ((target - eye).Dot(direction) <= 0.0)
         target = eye + direction * camera.GetTargetDistance();
-    const CPoint3d foot = sight.ProjectPoint(extreme);
-    if ((eye - foot).Dot(direction) < 0.0)
-        eye = foot + (eye - foot) / kFitMargin;
     pDefinition->SetEyeTargetUp(eye, target, CVector3d(camera.GetUp()));
     pView->Invalidate(false);
     return true;

@@ -84,6 +84,9 @@ public:
         kFar
     };
 
+    // The share of the picture a fitted model fills: a 5 % margin, half of it on either side.
+    static constexpr double kFitMargin = 0.95;
+
     explicit CViewExtentsFinder(IModelView* pView);
 
     // Null: the model's top level.

@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/ustring.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
 #include "model/components/sketchcs.h"
 #include "model/entity/selectionset.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
@@ -523,6 +529,135 @@ TEST_F(SketchViewTwoPointTest, WithoutADocumentOrACommandNoToolChanges)
     EXPECT_TRUE(scene.view.IsTwoPointPerspective());
     EXPECT_EQ(manager.GetActiveToolId(), 7u);
     EXPECT_TRUE(journal.empty());
+}
+
+// ---- the model kept in the picture
+
+// Zoom extents and the switch to two-point perspective, from orbits of the samples at random
+// (a fixed seed) sides, heights, distances, fields of view and aims, keep every corner of every box
+// of the model in front of the eye and inside the picture with the fit's margin; zoom extents fills
+// the picture but for that margin.
+class SampleFramingTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        view.SetModel(nullptr);
+        if (m_pModel != nullptr)
+            m_pModel->Release();
+    }
+
+    // The corners of every box the sample is made of: the ends of every edge, through the
+    // instances' placements.
+    static void Corners(const CComponent& component, const CTransformation& placement,
+                        std::vector<CPoint3d>& corners)
+    {
+        for (CDrawingElement* pElement : component.GetElements())
+        {
+            if (auto* pInstance = dynamic_cast<CComponentInstance*>(pElement))
+                Corners(*pInstance->GetDefinition(), placement * pInstance->GetTransform(), corners);
+            else if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+            {
+                corners.push_back(placement * pEdge->GetStart()->GetPosition());
+                corners.push_back(placement * pEdge->GetEnd()->GetPosition());
+            }
+        }
+    }
+
+    // Every corner in front of the eye and at least 2 % of the picture from its borders (the fits
+    // leave 2.4 to 2.5 %); with bFilled, the corners also span 90 % of the width or the height.
+    void ExpectInThePicture(const std::vector<CPoint3d>& corners, bool bFilled)
+    {
+        const CCamera& camera = view.GetViewDefinition()->GetCamera();
+        const double w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+        double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+        for (const CPoint3d& p : corners)
+        {
+            ASSERT_GT((p - camera.GetEye()).Dot(CVector3d(camera.GetDirection())), 0.0);
+            CPoint3d s;
+            ASSERT_TRUE(view.ModelToScreen(p, &s));
+            x0 = std::min(x0, s.m_x);
+            y0 = std::min(y0, s.m_y);
+            x1 = std::max(x1, s.m_x);
+            y1 = std::max(y1, s.m_y);
+        }
+        EXPECT_GE(x0, 0.02 * w);
+        EXPECT_LE(x1, 0.98 * w);
+        EXPECT_GE(y0, 0.02 * h);
+        EXPECT_LE(y1, 0.98 * h);
+        if (bFilled)
+            EXPECT_GE(std::max((x1 - x0) / w, (y1 - y0) / h), 0.9);
+    }
+
+    kvtest::BoxSceneView view;
+    CKorvantaModel* m_pModel = nullptr;
+    CUndoSuspend m_suspend{true};
+};
+
+TEST_F(SampleFramingTest, ZoomExtentsAndTwoPointPerspectiveKeepTheModelInThePicture)
+{
+    if (!view.IsReady())
+        GTEST_SKIP() << "no off-screen OpenGL context on this system";
+    constexpr double kPi = 3.14159265358979323846;
+    std::mt19937 random(90);
+    const auto uniform = [&](double low, double high)
+    { return std::uniform_real_distribution<double>(low, high)(random); };
+    for (const char16_t* sample : {u"bin/Resources/Samples/components.kvr",
+                                   u"bin/Resources/Samples/red-box.kvr", u"bin/Resources/Samples/scenes.kvr"})
+    {
+        SCOPED_TRACE(ustring(sample).utf8());
+        view.SetModel(nullptr);
+        if (m_pModel != nullptr)
+            m_pModel->Release();
+        m_pModel = new CKorvantaModel;
+        ASSERT_TRUE(m_pModel->LoadFile(sample));
+        view.SetModel(m_pModel);
+        std::vector<CPoint3d> corners;
+        Corners(*m_pModel->GetRootComponent(), CTransformation(), corners);
+        ASSERT_FALSE(corners.empty());
+        const CBoundingBox3d bounds = m_pModel->GetRootComponent()->GetBounds();
+        const CPoint3d centre = bounds.GetCenter();
+        const double radius = (bounds.GetCorner(7) - bounds.GetCorner(0)).Length() / 2.0;
+        for (int orbit = 0; orbit < 20; ++orbit)
+        {
+            SCOPED_TRACE(orbit);
+            const double azimuth = uniform(0.0, 2.0 * kPi);
+            const double height = uniform(-75.0, 75.0) * kPi / 180.0;
+            const double distance = uniform(1.5, 6.0) * radius;
+            const double fov = uniform(30.0, 60.0);
+            const double dx = uniform(-0.5, 0.5), dy = uniform(-0.5, 0.5), dz = uniform(-0.5, 0.5);
+            const CPoint3d target = centre + CVector3d(dx, dy, dz) * radius;
+            const CPoint3d eye = target + CVector3d(std::cos(height) * std::cos(azimuth),
+                                                    std::cos(height) * std::sin(azimuth), std::sin(height)) *
+                                              distance;
+            const auto orbitTo = [&](bool bPerspective)
+            {
+                view.GetViewDefinition()->Set2d(false, 1.0, 0.0, 0.0);
+                view.LookAt(eye, target, CVector3d(0, 0, 1), fov);
+                view.GetViewDefinition()->SetPerspective(bPerspective);
+            };
+
+            orbitTo(true);
+            view.SetTwoPointPerspective();
+            ASSERT_TRUE(view.IsTwoPointPerspective());
+            {
+                SCOPED_TRACE("the switch to two-point perspective");
+                ExpectInThePicture(corners, false);
+            }
+            view.ZoomExtents(nullptr);
+            {
+                SCOPED_TRACE("zoom extents in two-point perspective");
+                ExpectInThePicture(corners, true);
+            }
+            for (const bool bPerspective : {true, false})
+            {
+                SCOPED_TRACE(bPerspective ? "zoom extents in perspective" : "zoom extents in parallel");
+                orbitTo(bPerspective);
+                view.ZoomExtents(nullptr);
+                ExpectInThePicture(corners, true);
+            }
+        }
+    }
 }
 
 } // namespace
