@@ -74,8 +74,10 @@ bool CMacKorvantaView::RenderToBuffer(int width, int height, int bytesPerPixel, 
     const bool bAlpha = bytesPerPixel == 4;
     const GLenum format = bAlpha ? GL_RGBA : GL_RGB;
     auto pBitmapView = std::make_unique<CRenderBitmapView>(this, IsAccelerated(), 24, bAlpha ? 8 : 0);
+    // The picture draws its lines as this view would: a print widens this view's lines for its
+    // resolution, and the bitmap view, a view of its own, must widen them the same.
     const int result = pBitmapView->RenderToBitmap(width, height, bytesPerPixel, rowBytes, kind, format,
-                                                   GL_UNSIGNED_BYTE, 0, 72.0, memory, 0, 1.0);
+                                                   GL_UNSIGNED_BYTE, 0, 72.0, memory, 0, GetLineWidthScale());
     pBitmapView.reset();
     // The bitmap view made and dropped its own context: the window's is current again.
     MakeCurrent();

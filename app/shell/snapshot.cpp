@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "platform/images/bitmapimagerep.h"
@@ -37,6 +38,17 @@ bool ParseSide(const std::string& text, int& side)
 }
 
 } // namespace
+
+double SnapshotLineScale(int width, int height)
+{
+    const double windowWidth = KorvantaController::kViewWidth;
+    const double windowHeight = KorvantaController::kViewHeight;
+    if (width < 1 || height < 1)
+        return 1.0;
+    // The window's picture fitted into this one, keeping its proportions.
+    return windowWidth / windowHeight > static_cast<double>(width) / height ? width / windowWidth
+                                                                            : height / windowHeight;
+}
 
 bool ParseSnapshotSize(const std::string& text, int& width, int& height)
 {
@@ -94,6 +106,11 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
         view.setModel(document.GetModel());
         if (CMacKorvantaView* pView = view.GetView())
         {
+            // A picture larger than the window is the window's picture at a finer resolution: its
+            // lines widen as much, as a raster print's do for its resolution.
+            const double scale = SnapshotLineScale(request.width, request.height);
+            if (scale > 1.0)
+                pView->SetLineWidthScale(scale);
             bitmap = pView->CreateBitmapRep(request.width, request.height, 0);
             pView->ReleaseGLObjects();
         }

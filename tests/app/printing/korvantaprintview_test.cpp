@@ -29,6 +29,7 @@
 #include "platform/images/bitmapimagerep.h"
 #include "platform/printing/printing.h"
 #include "platform/text/fonts.h"
+#include "tests/support/profilewidth_helpers.h"
 #include "tests/support/renderengine_helpers.h"
 #include "tests/support/svgstrokes.h"
 
@@ -217,6 +218,55 @@ TEST_F(PrintViewTest, OnePageRasterDrawsTheWholePictureAtItsResolution)
         double l2, r2, b2, t2;
         EXPECT_FALSE(pView->GetViewDefinition()->GetFrustum(l2, r2, b2, t2));
         EXPECT_EQ(std::vector<double>({l, r, b, t}), std::vector<double>({l2, r2, b2, t2}));
+    }
+}
+
+// A raster print draws the window's lines as wide as its line weight makes them at its resolution:
+// the box's profile, measured where the camera puts it in the rendered picture, is the profile width
+// times line weight / 72 x ppi, of which the half beside the box shows (a window smaller than the
+// picture, so the picture does not narrow them further).
+TEST_F(PrintViewTest, RasterPrintsDrawProfilesAsWideAsTheirResolutionMakesThem)
+{
+    // Keeps a copy of the picture it renders.
+    class PicturePrintView : public KorvantaPrintView
+    {
+    public:
+        using KorvantaPrintView::KorvantaPrintView;
+        std::unique_ptr<BitmapImageRep> picture;
+
+        void DrawRectInto(cairo_t* cr, Rect rect)
+        {
+            setDrawingContext(cr);
+            drawRect(rect);
+            setDrawingContext(nullptr);
+        }
+
+    protected:
+        std::unique_ptr<BitmapImageRep> RenderBitmap(int width, int height) override
+        {
+            std::unique_ptr<BitmapImageRep> bitmap = KorvantaPrintView::RenderBitmap(width, height);
+            if (bitmap)
+                picture = bitmap->redrawnAsRGBA();
+            return bitmap;
+        }
+    };
+    CMacKorvantaView* pView = View(200, 150);
+    KV_REQUIRE_VIEW(pView);
+    for (const float ppi : {300.0f, 600.0f})
+    {
+        SCOPED_TRACE(ppi);
+        // A picture of 1 x 0.75 inches: small, and as wide as the rule allows.
+        PicturePrintView printView(pView, nullptr, Options(1, 0.75, true, ppi, 0.5f));
+        cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        cairo_t* cr = cairo_create(surface);
+        printView.DrawRectInto(cr, Rect{0, 0, 72, 54});
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        ASSERT_NE(printView.picture, nullptr);
+        EXPECT_EQ(printView.picture->pixelsWide(), static_cast<int>(ppi));
+        const double expected = kvtest::ShownProfileWidth(
+            kvtest::ScaledLineWidth(kvtest::ProfileWidth(m_pModel), 0.5 / 72.0 * ppi));
+        EXPECT_NEAR(kvtest::MeasureProfileWidth(*printView.picture, m_pModel), expected, 1.0);
     }
 }
 

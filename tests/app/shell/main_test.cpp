@@ -31,6 +31,7 @@
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "platform/images/bitmapimagerep.h"
+#include "tests/support/profilewidth_helpers.h"
 #include "tests/support/xserver.h"
 
 extern char** environ;
@@ -528,6 +529,37 @@ TEST_F(ProgramRunTest, SnapshotsShowWhatTheCameraPredicts)
             EXPECT_NEAR(c[1], background.GetGreen(), 1);
             EXPECT_NEAR(c[2], background.GetBlue(), 1);
         }
+    }
+}
+
+// A snapshot larger than the window is the window's picture at a finer resolution: the red box's
+// profile, measured where the camera puts it, is as wide as the window draws it times the factor the
+// picture is larger (four times at 2560 x 1920, the window's 640 x 480 four times over), of which the
+// half beside the box shows.
+TEST_F(ProgramRunTest, SnapshotsDrawLinesAsWideAsTheirResolutionMakesThem)
+{
+    const std::string model = kSamples + "red-box.kvr";
+    const struct
+    {
+        int width, height;
+        double scale;
+    } rows[] = {{640, 480, 1.0}, {2560, 1920, 4.0}};
+    for (const auto& row : rows)
+    {
+        const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
+        SCOPED_TRACE(size);
+        const std::string out = (m_dir / "picture.png").string();
+        ASSERT_EQ(RunProgram({"--snapshot", out, "--size", size, model}).status, 0);
+        const std::string bytes = ReadAll(out);
+        const std::unique_ptr<platform::BitmapImageRep> picture =
+            platform::BitmapImageRep::fromData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_NE(picture, nullptr);
+        auto* pModel = new CKorvantaModel;
+        ASSERT_TRUE(pModel->LoadFile(ustring(model).c_str()));
+        const double expected =
+            kvtest::ShownProfileWidth(kvtest::ScaledLineWidth(kvtest::ProfileWidth(pModel), row.scale));
+        EXPECT_NEAR(kvtest::MeasureProfileWidth(*picture, pModel), expected, 1.0);
+        pModel->Release();
     }
 }
 
