@@ -18,6 +18,7 @@
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/printing/printoptions.h"
+#include "foundation/ustring.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"
 #include "model/entity/pointref.h"
@@ -218,6 +219,60 @@ TEST_F(PrintViewTest, OnePageRasterDrawsTheWholePictureAtItsResolution)
         double l2, r2, b2, t2;
         EXPECT_FALSE(pView->GetViewDefinition()->GetFrustum(l2, r2, b2, t2));
         EXPECT_EQ(std::vector<double>({l, r, b, t}), std::vector<double>({l2, r2, b2, t2}));
+    }
+}
+
+// A default print of each sample (the print options as a document first makes them: fit to page on
+// the shared print info) puts the whole picture of the window on one page, filling the printable
+// area inside the paper's margins across its width or its height, centred in the other.
+TEST_F(PrintViewTest, DefaultPrintsOfTheSamplesFillThePrintableArea)
+{
+    for (const char16_t* sample : {u"bin/Resources/Samples/components.kvr",
+                                   u"bin/Resources/Samples/red-box.kvr", u"bin/Resources/Samples/scenes.kvr"})
+    {
+        SCOPED_TRACE(ustring(sample).utf8());
+        auto* pModel = new CKorvantaModel;
+        ASSERT_TRUE(pModel->LoadFile(sample));
+        {
+            KorvantaGLView glView(Rect{0.0, 0.0, 640.0, 480.0});
+            glView.setModel(pModel);
+            CMacKorvantaView* pView = glView.GetView();
+            if (glView.openGLContext() == nullptr || pView == nullptr)
+            {
+                pModel->Release();
+                GTEST_SKIP() << "no GL context";
+            }
+            auto info = std::make_shared<platform::PrintInfo>(*platform::PrintInfo::sharedPrintInfo());
+            auto options = std::make_shared<PrintOptions>();
+            options->setFrom(pModel);
+            ASSERT_TRUE(options->makeConsistentWith(pView, info.get()));
+            EXPECT_EQ(options->numberOfPagesFor(info.get()), 1);
+            const Rect printable = maximizePrintArea(*info, false);
+
+            RecordingPrintView printView(pView, info.get(), options);
+            const std::shared_ptr<platform::PrintOperation> operation =
+                platform::PrintOperation::printOperationWithView(&printView, info);
+            printView.beginDocument();
+            const std::vector<platform::PrintPage> pages = operation->paginate();
+            ASSERT_EQ(pages.size(), 1u);
+            const platform::PrintPage& page = pages[0];
+            const Ink ink = DrawPage(printView, page.rect);
+            printView.endDocument();
+            // The picture's ink where the page puts it on the paper.
+            const double x = page.placement.x + (ink.x - page.rect.x) * page.scale;
+            const double y = page.placement.y + (ink.y - page.rect.y) * page.scale;
+            const double w = ink.width * page.scale, h = ink.height * page.scale;
+            EXPECT_GE(x, printable.x - 0.5);
+            EXPECT_GE(y, printable.y - 0.5);
+            EXPECT_LE(x + w, printable.x + printable.width + 0.5);
+            EXPECT_LE(y + h, printable.y + printable.height + 0.5);
+            EXPECT_TRUE(std::fabs(w - printable.width) < 1.0 || std::fabs(h - printable.height) < 1.0)
+                << w << " x " << h << " on " << printable.width << " x " << printable.height;
+            EXPECT_NEAR(x + w / 2.0, printable.x + printable.width / 2.0, 1.0);
+            EXPECT_NEAR(y + h / 2.0, printable.y + printable.height / 2.0, 1.0);
+            pView->ReleaseGLObjects();
+        }
+        pModel->Release();
     }
 }
 
