@@ -49,6 +49,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/qt/qtreadback.h"
 #include "platform/views/textfield.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tools/camera/positioncameratool.h"
@@ -316,6 +317,131 @@ TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThro
     EXPECT_EQ(seen.typedBackground, QColor(255, 255, 225));
     EXPECT_EQ(seen.plainBackground, QColor(255, 255, 255));
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
+
+namespace
+{
+
+// What the camera menu's Two-Point Perspective and Zoom Extents left, each time: whether every corner of
+// the box lay in front of the eye and inside the picture with the fit's margin, and what the window
+// showed where the camera puts the box's middle and in the picture's corner.
+struct Framed
+{
+    bool bTriggered = false;
+    bool bInside = false;
+    std::vector<int> middle;
+    std::vector<int> corner;
+};
+
+void Frame(KorvantaGLView* pGLView, CMacKorvantaView* pView, Framed& framed)
+{
+    const int width = static_cast<int>(pGLView->bounds().width);
+    const int height = static_cast<int>(pGLView->bounds().height);
+    const CCamera& camera = pView->GetViewDefinition()->GetCamera();
+    framed.bInside = true;
+    for (int i = 0; i < 8; ++i)
+    {
+        const CPoint3d corner((i & 1) != 0 ? kSide : 0.0, (i & 2) != 0 ? kSide : 0.0,
+                              (i & 4) != 0 ? kSide : 0.0);
+        CPoint3d s;
+        framed.bInside = framed.bInside &&
+                         (corner - camera.GetEye()).Dot(CVector3d(camera.GetDirection())) > 0.0 &&
+                         pView->ModelToScreen(corner, &s) && s.m_x >= 0.02 * width && s.m_x <= 0.98 * width &&
+                         s.m_y >= 0.02 * height && s.m_y <= 0.98 * height;
+    }
+    pGLView->setKeepsPresentedFrame(true);
+    if (!pGLView->displayGL())
+        return;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    if (!pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
+        return;
+    CPoint3d s;
+    if (!pView->ModelToScreen(CPoint3d(kSide / 2, kSide / 2, kSide / 2), &s))
+        return;
+    const int x = static_cast<int>(s.m_x), y = static_cast<int>(s.m_y);
+    if (x < 0 || x >= width || y < 0 || y >= height)
+        return;
+    framed.middle = PixelAt(rgba, width, x, height - 1 - y);
+    framed.corner = PixelAt(rgba, width, 0, height - 1);
+}
+
+} // namespace
+
+// From a view orbited steeply above the box, Camera > Two-Point Perspective levels the view and keeps
+// the box in the picture; Camera > Zoom Extents then frames it with its margin. The window shows the box
+// where the camera puts its middle (its red front, seen level), and the background in the corner.
+TEST(ModelWindowTest, TwoPointPerspectiveAndZoomExtentsFromTheCameraMenuKeepTheBoxInView)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_modelwindow_2pt_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
+
+    platform::Application::shared().reset();
+    Framed twoPoint, extents;
+    tavrel::utils::CColor background;
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* pController =
+            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        KorvantaGLView* pGLView = pController->mainView();
+        CMacKorvantaView* pView = pController->GetMacView();
+        QWidget* pWidget = pGLView != nullptr ? platform::qt::widgetOfViewPeer(pGLView->peer()) : nullptr;
+        if (pWidget != nullptr && pView != nullptr)
+        {
+            background = pView->GetRenderingOptions()->GetBackgroundColor();
+            // A steep orbit: the middle button dragged most of the way down the view.
+            const double w = pGLView->bounds().width, h = pGLView->bounds().height;
+            MiddleDrag(pWidget, QPointF(w / 2.0, h * 0.15), QPointF(w / 2.0, h * 0.85), Qt::NoModifier);
+            twoPoint.bTriggered = platform::qt::triggerShownMenuItem(*pController->window(), {"Camera"},
+                                                                     "Two-Point Perspective");
+            Frame(pGLView, pView, twoPoint);
+            extents.bTriggered =
+                platform::qt::triggerShownMenuItem(*pController->window(), {"Camera"}, "Zoom Extents");
+            Frame(pGLView, pView, extents);
+        }
+        // The camera moves are changes to the model: closed without asking to save them.
+        documents.documents()[0]->updateChangeCount(platform::kChangeCleared);
+        pController->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    for (const auto& [what, framed] :
+         {std::pair<const char*, const Framed&>{"two-point perspective", twoPoint},
+          std::pair<const char*, const Framed&>{"zoom extents", extents}})
+    {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(framed.bTriggered);
+        EXPECT_TRUE(framed.bInside);
+        ASSERT_EQ(framed.middle.size(), 3u);
+        ASSERT_EQ(framed.corner.size(), 3u);
+        // Still facing the red front: the box's middle lies behind it.
+        EXPECT_GE(framed.middle[0], 128) << framed.middle[1] << " " << framed.middle[2];
+        EXPECT_LE(framed.middle[1], 32);
+        EXPECT_LE(framed.middle[2], 32);
+        const std::vector<int> clear = {background.GetRed(), background.GetGreen(), background.GetBlue()};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(framed.corner[i], clear[i], 2) << i;
+    }
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);
