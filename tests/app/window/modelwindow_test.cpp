@@ -373,7 +373,7 @@ void Frame(KorvantaGLView* pGLView, CMacKorvantaView* pView, Framed& framed)
 // From a view orbited steeply above the box, Camera > Two-Point Perspective levels the view and keeps
 // the box in the picture; Camera > Zoom Extents then frames it with its margin. The window shows the box
 // where the camera puts its middle (its red front, seen level), and the background in the corner.
-TEST(ModelWindowTest, TwoPointPerspectiveAndZoomExtentsFromTheCameraMenuKeepTheBoxInView)
+TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir = fs::temp_directory_path() / ("kv_modelwindow_2pt_" + std::to_string(::getpid()));
