@@ -32,6 +32,7 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/shell/modelrunner.h"
+#include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
@@ -174,11 +175,7 @@ void BareOrbitSameWindow(benchmark::State& state)
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     {
         DrawBareFrame(road);
-        const int width = static_cast<int>(road.view->bounds().width);
-        const int height = static_cast<int>(road.view->bounds().height);
-        std::vector<unsigned int> pixels(static_cast<size_t>(std::max(width, 1)) * std::max(height, 1));
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        if (std::all_of(pixels.begin(), pixels.end(), [&](unsigned int p) { return p == pixels.front(); }))
+        if (!kvbench::FrameShowsSomething())
         {
             glPopAttrib();
             state.SkipWithError("the bare frame drew nothing");

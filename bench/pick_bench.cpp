@@ -15,13 +15,13 @@
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "geometry/boundingbox.h"
 #include "model/components/component.h"
@@ -176,10 +176,7 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
     };
     // Warm on both sides: a first frame on a fresh context pays for faulting in what later ones reuse.
     frame();
-    // The work checked once: the picture read back has more than the background's colour.
-    std::vector<unsigned int> pixels(static_cast<size_t>(kWidth) * kHeight);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    if (std::all_of(pixels.begin(), pixels.end(), [&](unsigned int p) { return p == pixels.front(); }))
+    if (!kvbench::FrameShowsSomething())
     {
         state.SkipWithError("the frame drew nothing");
         return;

@@ -3,12 +3,14 @@
 // both sides. A flat grid of 500,000 quad faces (1,000,000 triangles, no edges shown) measures the
 // faces' road; 10,000 instances of a 100-face component (many small nodes, triangles a few pixels
 // wide) measure what the graph itself costs. The ratio bare / Scene is the figure of merit (targets
-// 0.8 and 0.5); scripts/bench prints it.
+// 0.8 and 0.5: Scene / bare of at most 1.25 and 2 in the summary); scripts/bench prints it. Before timing,
+// each frame is checked once to draw something.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
@@ -208,6 +210,11 @@ void RunScene(benchmark::State& state, World& w, const char* baseline)
     }
     w.surface->MakeCurrent();
     w.SceneFrame(); // the graph is built and the geometry made on the first frame
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         w.SceneFrame();
     state.counters["triangles"] = (double)(w.positions.size() / 9);
@@ -229,6 +236,12 @@ void RunBare(benchmark::State& state, World& w)
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     w.BareFrame(buffer);
+    if (!kvbench::FrameShowsSomething())
+    {
+        glDeleteBuffers(1, &buffer);
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         w.BareFrame(buffer);
     glDeleteBuffers(1, &buffer);
@@ -237,7 +250,7 @@ void RunBare(benchmark::State& state, World& w)
 
 void SceneQuadGrid(benchmark::State& state)
 {
-    RunScene(state, Faces(), "vs BareQuadGrid");
+    RunScene(state, Faces(), "vs BareQuadGrid <= 1.25");
 }
 void BareQuadGrid(benchmark::State& state)
 {
@@ -245,7 +258,7 @@ void BareQuadGrid(benchmark::State& state)
 }
 void SceneInstances(benchmark::State& state)
 {
-    RunScene(state, Instances(), "vs BareInstances");
+    RunScene(state, Instances(), "vs BareInstances <= 2");
 }
 void BareInstances(benchmark::State& state)
 {
