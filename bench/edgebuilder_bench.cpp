@@ -3,11 +3,13 @@
 // edge-graph and simple edge-group shaders draw through a frustum-culling traversal. Beside it a
 // bare OpenGL program draws the same segments from one vertex buffer on the same headless context.
 // The ratio bare / pipeline is the figure of merit (1 means no overhead); scripts/bench prints it.
-// The build of the edge graph itself is timed too, without a baseline.
+// The build of the edge graph itself is timed too, without a baseline. Before timing, the build is
+// checked once to make a graph, and each frame to draw something.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "geometry/plane.h"
@@ -98,6 +100,11 @@ World& world()
 void EdgeBuilderBuild(benchmark::State& state)
 {
     World& w = world();
+    if (!w.BuildGraph())
+    {
+        state.SkipWithError("the builder made no edge graph");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(w.BuildGraph().get());
     state.counters["edges"] = (double)w.edges.size();
@@ -114,6 +121,12 @@ void PipelineEdges(benchmark::State& state)
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = w.BuildGraph();
     auto root = w.Root(graph.get());
     w.Frame(root.get()); // the renderer compiles its shaders on the first frame
+    if (!kvbench::FrameShowsSomething())
+    {
+        w.traversal->reset();
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         w.Frame(root.get());
     w.traversal->reset();
@@ -141,6 +154,11 @@ void BareEdgeBuffer(benchmark::State& state)
     pipeline_bench::BareLines lines(positions);
     const std::vector<pipeline_bench::BareLines::Run> runs = {{1.0f, 0, (GLsizei)(positions.size() / 3)}};
     lines.Frame(w, runs);
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         lines.Frame(w, runs);
     state.counters["edges"] = (double)w.edges.size();

@@ -4,13 +4,15 @@
 // out afresh every frame by a new shader, as the scene makes one per frame. Beside it a bare OpenGL
 // program draws the very segments the effects produced, bucket by bucket at the same widths, from
 // one vertex buffer on the same headless context. The ratio bare / pipeline is the figure of merit;
-// scripts/bench prints it.
+// scripts/bench prints it. Before timing, each checks once that the effects made segments and that the
+// frame drew something.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "geometry/plane.h"
@@ -184,6 +186,13 @@ void PipelineFancyEdges(benchmark::State& state)
         w.Frame(w.root.get());
     };
     frame(); // the renderer compiles its shaders on the first frame
+    if (!kvbench::FrameShowsSomething())
+    {
+        w.traversal->reset();
+        w.library.edge_group_shader_ = nullptr;
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         frame();
     w.traversal->reset();
@@ -238,6 +247,12 @@ void BareEffectSegments(benchmark::State& state)
         return;
     }
     EdgeBuckets buckets = w.Buckets();
+    size_t bucketProfiles = 0;
+    if (SegmentCount(buckets, &bucketProfiles) == 0)
+    {
+        state.SkipWithError("the effects made no segments");
+        return;
+    }
     std::vector<float> positions;
     std::vector<pipeline_bench::BareLines::Run> runs;
     for (const auto& [style, points] : buckets)
@@ -252,6 +267,11 @@ void BareEffectSegments(benchmark::State& state)
     }
     pipeline_bench::BareLines lines(positions);
     lines.Frame(w, runs);
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         lines.Frame(w, runs);
     size_t profiles = 0;

@@ -1,10 +1,13 @@
 // Allocating and freeing small objects: the engine's pools beside the C library's malloc and free
 // (the baseline each names). Each iteration allocates a batch of objects and frees them again, so
 // that a pool is measured with that many blocks live: 64, 1,024 and 16,384, which shows how a
-// pool's cost grows with what it holds (the block pool walks its descriptors from the start).
+// pool's cost grows with what it holds (the block pool walks its descriptors from the start). Before
+// timing, each pool's batch is checked once: every block non-null, distinct, of the size asked for
+// and kept apart from the others (each filled with its own byte, read back after all are filled).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/qxArenaMemoryPool.h"
@@ -28,9 +31,40 @@ std::vector<char>& regionFor(benchmark::State& state)
     return region;
 }
 
+// One batch allocated and filled, then read back and freed; false when a block is null, shared or
+// overwritten by another.
+template <class Allocate, class Free> bool batchIsSound(size_t count, Allocate allocate, Free release)
+{
+    std::vector<void*> blocks(count);
+    bool bSound = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        blocks[i] = allocate();
+        if (blocks[i] == nullptr)
+            bSound = false;
+        else
+            std::memset(blocks[i], static_cast<int>(i & 0xFF), kObjectSize);
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        for (unsigned int k = 0; bytes != nullptr && k < kObjectSize; ++k)
+            bSound = bSound && bytes[k] == (i & 0xFF);
+        if (blocks[i] != nullptr)
+            release(blocks[i]);
+    }
+    return bSound;
+}
+
 void allocateAndFree(benchmark::State& state, qxMemoryPool* pool)
 {
     std::vector<void*> blocks((size_t)state.range(0));
+    if (!batchIsSound(
+            blocks.size(), [pool] { return pool->malloc(kObjectSize); }, [pool](void* p) { pool->free(p); }))
+    {
+        state.SkipWithError("the pool gave a null, shared or overwritten block");
+        return;
+    }
     for (auto _ : state)
     {
         for (void*& block : blocks)
@@ -46,6 +80,12 @@ void allocateAndFree(benchmark::State& state, qxMemoryPool* pool)
 void GlibcMallocFree(benchmark::State& state)
 {
     std::vector<void*> blocks((size_t)state.range(0));
+    if (!batchIsSound(
+            blocks.size(), [] { return std::malloc(kObjectSize); }, [](void* p) { std::free(p); }))
+    {
+        state.SkipWithError("malloc gave a null, shared or overwritten block");
+        return;
+    }
     for (auto _ : state)
     {
         for (void*& block : blocks)

@@ -5,7 +5,9 @@
 // of merit (1 means no overhead). Beside them: the render-list traversal against the same pieces
 // compiled into one bare display list, and a scene of 10,000 small geometry nodes (100 triangles
 // each) against the bare program drawing the same 10,000 pieces. Each traversal's label names its
-// baseline; scripts/bench prints the ratios.
+// baseline; scripts/bench prints the ratios. The client-memory baselines name the vertex buffer's, so
+// what client memory and pieces cost shows as a ratio too. Before timing, each frame is checked once
+// to draw something.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "engine/attrs/qxDisplayListAttr.h"
 #include "engine/attrs/qxFrameStateAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
@@ -197,6 +200,12 @@ void traversalFrames(benchmark::State& state, bool renderLists, const char* base
         glFinish();
     };
     frame(); // the renderer compiles its shaders on the first frame
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        traversal->reset();
+        return;
+    }
     for (auto _ : state)
         frame();
     state.counters["triangles"] = kTriangles;
@@ -292,6 +301,15 @@ void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0, bool di
         glFinish();
     };
     frame(); // the renderer compiles its shaders on the first frame
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        if (list)
+            glDeleteLists(list, 1);
+        if (buffer)
+            glDeleteBuffers(1, &buffer);
+        return;
+    }
     for (auto _ : state)
         frame();
     if (list)
@@ -308,11 +326,13 @@ void BareVertexBuffer(benchmark::State& state)
 void BareClientArrays(benchmark::State& state)
 {
     bareFrames(state, false);
+    state.SetLabel("vs BareVertexBuffer; what drawing from client memory costs by itself");
 }
 // The same client memory drawn in the graph's pieces, one draw per piece.
 void BareClientArrayPieces(benchmark::State& state)
 {
     bareFrames(state, false, kGraphPiece);
+    state.SetLabel("vs BareClientArrays; what drawing in pieces costs by itself");
 }
 // The graph's pieces compiled into one display list, as render lists keep them.
 void BareDisplayList(benchmark::State& state)

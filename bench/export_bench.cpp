@@ -162,7 +162,7 @@ void BM_ExportInTiles(benchmark::State& state)
         }
     }
     state.counters["tiles"] = TileCount();
-    state.SetLabel("vs PlainTileFrames");
+    state.SetLabel("vs PlainTileFrames <= 1.5");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Face to mesh over 100 000 generated faces (every tenth with a hole) beside the bare GLU tessellator
 // fed the same loops. The figure is the ratio face-to-mesh / bare GLU, printed after the runs;
-// the target is at most 1.5.
+// the target is at most 1.5. Before timing, both check once that the meshes hold the triangles the bare
+// tessellator makes.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
@@ -116,23 +117,42 @@ const Workload& Faces()
     return s_workload;
 }
 
+// The polygons of every face's mesh.
+int MeshPolygons(const Workload& w)
+{
+    int polygons = 0;
+    for (CFace* pFace : w.faces)
+    {
+        CPolygonMesh mesh;
+        CFaceToMesh builder(pFace, &mesh);
+        builder.Tesselate(nullptr, true, false);
+        polygons += mesh.CountPolygons();
+    }
+    return polygons;
+}
+
+size_t BareTessellate(const Workload& w);
+
+// The work checked once: the meshes hold the triangles the bare tessellator makes of the same loops.
+bool MeshesMatchTheBareTriangles(benchmark::State& state, const Workload& w)
+{
+    const size_t vertices = BareTessellate(w);
+    const int polygons = MeshPolygons(w);
+    if (polygons > 0 && vertices == 3 * static_cast<size_t>(polygons))
+        return true;
+    state.SkipWithError("the meshes do not hold the bare tessellator's triangles");
+    return false;
+}
+
 void BM_FaceToMesh(benchmark::State& state)
 {
     const Workload& w = Faces();
+    if (!MeshesMatchTheBareTriangles(state, w))
+        return;
     for (auto _ : state)
-    {
-        int polygons = 0;
-        for (CFace* pFace : w.faces)
-        {
-            CPolygonMesh mesh;
-            CFaceToMesh builder(pFace, &mesh);
-            builder.Tesselate(nullptr, true, false);
-            polygons += mesh.CountPolygons();
-        }
-        benchmark::DoNotOptimize(polygons);
-    }
+        benchmark::DoNotOptimize(MeshPolygons(w));
     state.SetItemsProcessed(state.iterations() * kFaces);
-    state.SetLabel("vs BM_BareGlu");
+    state.SetLabel("vs BM_BareGlu <= 1.5");
 }
 
 // The bare tessellator keeps what a mesh needs: each vertex with its edge flag.
@@ -163,42 +183,48 @@ void BareCombine(GLdouble c[3], void* [4], GLfloat[4], void** out, void* p)
     *out = pRecord;
 }
 
+// The vertices the bare tessellator gives for every face's loops, three a triangle.
+size_t BareTessellate(const Workload& w)
+{
+    size_t vertices = 0;
+    for (size_t f = 0; f < w.loops.size(); ++f)
+    {
+        BareOutput out;
+        GLUtesselator* pTess = gluNewTess();
+        gluTessNormal(pTess, w.normals[f].m_x, w.normals[f].m_y, w.normals[f].m_z);
+        gluTessCallback(pTess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(BareBegin));
+        gluTessCallback(pTess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(BareEnd));
+        gluTessCallback(pTess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(BareFlag));
+        gluTessCallback(pTess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(BareVertex));
+        gluTessCallback(pTess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(BareCombine));
+        gluTessProperty(pTess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+        gluTessBeginPolygon(pTess, &out);
+        for (const std::vector<double>& loop : w.loops[f])
+        {
+            gluTessBeginContour(pTess);
+            for (size_t i = 0; i < loop.size(); i += 3)
+            {
+                auto* pRecord = const_cast<double*>(&loop[i]);
+                gluTessVertex(pTess, pRecord, pRecord);
+            }
+            gluTessEndContour(pTess);
+        }
+        gluTessEndPolygon(pTess);
+        gluDeleteTess(pTess);
+        for (double* pRecord : out.combined)
+            delete[] pRecord;
+        vertices += out.vertices.size();
+    }
+    return vertices;
+}
+
 void BM_BareGlu(benchmark::State& state)
 {
     const Workload& w = Faces();
+    if (!MeshesMatchTheBareTriangles(state, w))
+        return;
     for (auto _ : state)
-    {
-        size_t vertices = 0;
-        for (size_t f = 0; f < w.loops.size(); ++f)
-        {
-            BareOutput out;
-            GLUtesselator* pTess = gluNewTess();
-            gluTessNormal(pTess, w.normals[f].m_x, w.normals[f].m_y, w.normals[f].m_z);
-            gluTessCallback(pTess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(BareBegin));
-            gluTessCallback(pTess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(BareEnd));
-            gluTessCallback(pTess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(BareFlag));
-            gluTessCallback(pTess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(BareVertex));
-            gluTessCallback(pTess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(BareCombine));
-            gluTessProperty(pTess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
-            gluTessBeginPolygon(pTess, &out);
-            for (const std::vector<double>& loop : w.loops[f])
-            {
-                gluTessBeginContour(pTess);
-                for (size_t i = 0; i < loop.size(); i += 3)
-                {
-                    auto* pRecord = const_cast<double*>(&loop[i]);
-                    gluTessVertex(pTess, pRecord, pRecord);
-                }
-                gluTessEndContour(pTess);
-            }
-            gluTessEndPolygon(pTess);
-            gluDeleteTess(pTess);
-            for (double* pRecord : out.combined)
-                delete[] pRecord;
-            vertices += out.vertices.size();
-        }
-        benchmark::DoNotOptimize(vertices);
-    }
+        benchmark::DoNotOptimize(BareTessellate(w));
     state.SetItemsProcessed(state.iterations() * kFaces);
 }
 

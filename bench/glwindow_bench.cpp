@@ -181,7 +181,7 @@ void PbufferFrame(benchmark::State& state, bool triangles)
 
 void WindowTriangles(benchmark::State& state)
 {
-    WindowFrame(state, true, "vs PbufferTriangles");
+    WindowFrame(state, true, "vs PbufferTriangles <= 1.11");
 }
 void PbufferTriangles(benchmark::State& state)
 {
@@ -189,7 +189,7 @@ void PbufferTriangles(benchmark::State& state)
 }
 void WindowEmptyFrame(benchmark::State& state)
 {
-    WindowFrame(state, false, "vs PbufferEmptyFrame");
+    WindowFrame(state, false, "vs PbufferEmptyFrame; under 2 ms");
 }
 void PbufferEmptyFrame(benchmark::State& state)
 {

@@ -45,7 +45,8 @@ void DrawParts(benchmark::State& state, bool bRegions)
     const int parts = static_cast<int>(state.range(0));
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(parts))));
     long strokes = 0, fills = 0;
-    for (auto _ : state)
+    // One arrangement of the parts, its strokes and fills counted.
+    auto draw = [&]
     {
         CountingOutput out;
         CHlr run;
@@ -95,7 +96,16 @@ void DrawParts(benchmark::State& state, bool bRegions)
         run.DrawArrangement();
         strokes = out.strokes;
         fills = out.fills;
+    };
+    draw();
+    // The work checked once: every part is stroked, and with regions filled.
+    if (strokes < parts || (bRegions && fills < parts))
+    {
+        state.SkipWithError("the arrangement drew too few strokes or fills");
+        return;
     }
+    for (auto _ : state)
+        draw();
     state.counters["strokes"] = static_cast<double>(strokes);
     state.counters["fills"] = static_cast<double>(fills);
 }

@@ -1,7 +1,10 @@
 // The inference search that runs on every mouse move, over the generated model of 100 000 faces
 // (a 400 x 250 grid of unit squares standing across the view) in a 640 x 480 pbuffer.
 //   FinderSearch vs InferencePointPick: the finder's whole search at the centre of the view beside a
-//   plain point pick at the same spot through the same 12-pixel aperture. Target: within 3x.
+//   plain point pick at the same spot through the same 12-pixel aperture, made as the finder makes its
+//   own: one pick helper kept for the run, set up anew for each pick, records with their whole path.
+//   Target: within 3x. Before timing, each checks its work once: the pick finds the face at the centre,
+//   the finder answers an input point.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -52,16 +55,29 @@ POINT Centre()
     return POINT{kvbench::kGridViewWidth / 2, kvbench::kGridViewHeight / 2};
 }
 
+// One pick on the helper the caller keeps, as the finder's search makes it.
+int PickAtCentre(Scene& s, CPickHelper& helper)
+{
+    helper.InitPoint(s.pView.get(), Centre(), CInputPointFinder::kPickAperture);
+    helper.SetPickMethod(kPickPoint);
+    const int records = helper.Pick(nullptr, nullptr);
+    helper.EndPick();
+    return records;
+}
+
 void BM_InferencePointPick(benchmark::State& state)
 {
     Scene& s = TheScene();
-    int records = 0;
-    for (auto _ : state)
+    CPickHelper helper;
+    helper.m_bFullPath = true;
+    const int records = PickAtCentre(s, helper);
+    if (records <= 0)
     {
-        CPickHelper helper(s.pView.get(), Centre(), CInputPointFinder::kPickAperture);
-        records = helper.Pick(nullptr, nullptr);
-        benchmark::DoNotOptimize(records);
+        state.SkipWithError("the pick found nothing");
+        return;
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PickAtCentre(s, helper));
     state.counters["records"] = records;
 }
 
@@ -69,15 +85,24 @@ void BM_FinderSearch(benchmark::State& state)
 {
     Scene& s = TheScene();
     int type = 0;
+    {
+        CInputPointPtr found =
+            s.pFinder->FindInputPoint(Centre(), false, nullptr, nullptr, kPickPoint, 0, false);
+        if (!found)
+        {
+            state.SkipWithError("the finder answered no input point");
+            return;
+        }
+        type = found->GetType();
+    }
     for (auto _ : state)
     {
         CInputPointPtr found =
             s.pFinder->FindInputPoint(Centre(), false, nullptr, nullptr, kPickPoint, 0, false);
-        type = found->GetType();
-        benchmark::DoNotOptimize(type);
+        benchmark::DoNotOptimize(found->GetType());
     }
     state.counters["type"] = type;
-    state.SetLabel("vs InferencePointPick");
+    state.SetLabel("vs InferencePointPick <= 3");
 }
 
 } // namespace

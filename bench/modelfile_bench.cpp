@@ -7,6 +7,9 @@
 // The program checks validity around every load, which the library leaves off by default: ProgramLoad
 // loads with it on (targets: within 1.3x the load without it, within 3x the archive alone), and
 // ProgramFirstLoad times the same load as the first one in a fresh process, paying its fresh heap.
+// Before timing, each checks its work once: a load gives a model counted as the source is (faces,
+// nested and not, and definitions), a save writes a file that loads so, and the archive's replay of
+// the save writes its bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +34,7 @@
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/components/componentstatistics.h"
 #include "model/components/definitionlist.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
@@ -170,6 +175,33 @@ const CArchiveRecorder& RecordedLoad()
     return *s_pRecorder;
 }
 
+// Whether the loaded model counts as the source does: faces in the definitions and placed, and
+// definitions.
+bool CountsAsTheSource(CKorvantaModel& loaded)
+{
+    CComponentStatistics source, read;
+    source.SetComponent(Model().GetRootComponent(), true);
+    source.Recompute();
+    read.SetComponent(loaded.GetRootComponent(), true);
+    read.Recompute();
+    return source.GetTypeCount(CComponentStatistics::kFaceRow, true) > 0 &&
+           read.GetTypeCount(CComponentStatistics::kFaceRow, false) ==
+               source.GetTypeCount(CComponentStatistics::kFaceRow, false) &&
+           read.GetTypeCount(CComponentStatistics::kFaceRow, true) ==
+               source.GetTypeCount(CComponentStatistics::kFaceRow, true) &&
+           read.GetDefinitionCount() == source.GetDefinitionCount();
+}
+
+// One load of the file's bytes, checked against the source.
+bool LoadsAsTheSource(std::vector<BYTE>& bytes)
+{
+    auto* pModel = new CKorvantaModel(false);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    const bool bSame = pModel->Load(file) && CountsAsTheSource(*pModel);
+    pModel->Release();
+    return bSame;
+}
+
 // The label names the baseline a timed case is read against (none for a baseline itself).
 void SetCounters(benchmark::State& state, const char* baseline)
 {
@@ -185,6 +217,18 @@ void BM_ArchiveOnlyRead(benchmark::State& state)
 {
     std::vector<BYTE> bytes = FileBytes();
     const CArchiveRecorder& recording = RecordedLoad();
+    {
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        ar.SetLoadParams(2048);
+        recording.Replay(ar);
+        ar.Close();
+        if (file.GetPosition() != bytes.size())
+        {
+            state.SkipWithError("the replay did not read the whole file");
+            return;
+        }
+    }
     for (auto _ : state)
     {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -199,6 +243,18 @@ void BM_ArchiveOnlyRead(benchmark::State& state)
 void BM_ArchiveOnlyWrite(benchmark::State& state)
 {
     const CArchiveRecorder& recording = RecordedSave().recorder;
+    {
+        CMemFile file(1 << 24);
+        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
+        ar.SetStoreParams(5003, 128);
+        recording.Replay(ar);
+        ar.Close();
+        if (Contents(file) != FileBytes())
+        {
+            state.SkipWithError("the replay did not write the file's bytes");
+            return;
+        }
+    }
     for (auto _ : state)
     {
         CMemFile file(1 << 24);
@@ -214,6 +270,11 @@ void BM_ArchiveOnlyWrite(benchmark::State& state)
 void BM_ModelLoad(benchmark::State& state)
 {
     std::vector<BYTE> bytes = FileBytes();
+    if (!LoadsAsTheSource(bytes))
+    {
+        state.SkipWithError("the model did not load as it was saved");
+        return;
+    }
     for (auto _ : state)
     {
         // A document's model: not one loading a component, so reading records no undo.
@@ -261,6 +322,12 @@ void BM_ProgramLoad(benchmark::State& state)
 {
     std::vector<BYTE> bytes = FileBytes();
     CProgramValidity validity;
+    ClearMessageLog();
+    if (!LoadsAsTheSource(bytes) || !GetMessageLog().IsEmpty())
+    {
+        state.SkipWithError("the model did not load cleanly, as it was saved, with validity checked");
+        return;
+    }
     for (auto _ : state)
     {
         auto* pModel = new CKorvantaModel(false);
@@ -272,7 +339,7 @@ void BM_ProgramLoad(benchmark::State& state)
         pModel->Release();
         state.ResumeTiming();
     }
-    SetCounters(state, "BM_ModelLoad, BM_ArchiveOnlyRead");
+    SetCounters(state, "BM_ModelLoad <= 1.3, BM_ArchiveOnlyRead <= 3");
 }
 
 const char kFirstLoadFlag[] = "--kv_first_load=";
@@ -336,12 +403,24 @@ void BM_ProgramFirstLoad(benchmark::State& state)
         state.SetIterationTime(std::stod(output));
     }
     std::filesystem::remove(path);
-    SetCounters(state, "BM_ModelLoad, BM_ArchiveOnlyRead");
+    SetCounters(state, "BM_ModelLoad <= 1.3, BM_ArchiveOnlyRead <= 3");
 }
 
 void BM_ModelSave(benchmark::State& state)
 {
     CKorvantaModel& model = Model();
+    {
+        CMemFile file(1 << 24);
+        SaveInto(model, file);
+        // A save stamps what changes between saves: the same length, and a model that loads as the
+        // source.
+        std::vector<BYTE> bytes = Contents(file);
+        if (bytes.size() != FileBytes().size() || !LoadsAsTheSource(bytes))
+        {
+            state.SkipWithError("the save did not write a file of the model");
+            return;
+        }
+    }
     for (auto _ : state)
     {
         CMemFile file(1 << 24);
@@ -367,7 +446,7 @@ public:
             const std::string name = run.run_name.function_name;
             (bMedian ? m_medians : m_times)[name].push_back(run.GetAdjustedRealTime());
             if (run.report_label.rfind("vs ", 0) == 0)
-                m_baselines[name] = run.report_label.substr(3);
+                m_baselines[name] = run.report_label.substr(3, run.report_label.find(';') - 3);
         }
     }
 
@@ -384,15 +463,25 @@ public:
                 std::string baseline = baselines.substr(start, end - start);
                 baseline.erase(0, baseline.find_first_not_of(' '));
                 start = end + 1;
+                // A target follows the name: "Name <= 1.3".
+                double target = 0.0;
+                if (const size_t at = baseline.find("<="); at != std::string::npos)
+                {
+                    target = std::atof(baseline.c_str() + at + 2);
+                    baseline.erase(baseline.find_last_not_of(' ', at - 1) + 1);
+                }
                 const auto& times = m_times.empty() ? m_medians : m_times;
                 auto model = times.find(name);
                 auto base = times.find(baseline);
                 if (model == times.end() || base == times.end())
                     continue;
-                std::printf("%s / %s: min %.2f, median %.2f (%zu and %zu runs)\n", name.c_str(),
-                            baseline.c_str(), Min(model->second) / Min(base->second),
-                            Median(model->second) / Median(base->second), model->second.size(),
-                            base->second.size());
+                const double median = Median(model->second) / Median(base->second);
+                std::printf("%s / %s: min %.2f, median %.2f (%zu and %zu runs)", name.c_str(),
+                            baseline.c_str(), Min(model->second) / Min(base->second), median,
+                            model->second.size(), base->second.size());
+                if (target > 0.0)
+                    std::printf(" (<= %g)%s", target, median > target ? " MISS" : "");
+                std::printf("\n");
             }
         }
     }

@@ -4,7 +4,9 @@
 // system gives it, then the run loop until the frame it asked for is shown. Beside it, bare OpenGL
 // drawing the same triangles from one vertex buffer, turned by the same angle each frame, in the same
 // window on the same view's context. Target: the window road at least 0.8x the bare frame rate (a ratio
-// of at most 1.25 in the summary).
+// of at most 1.25 in the summary). The bare frame draws the faces alone, not the edges the window
+// draws over them. Before timing, the bare frame is checked once to draw something (more than the
+// background's colour read back); each orbit step must show a frame.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <QtWidgets/QWidget>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/shell/modelrunner.h"
+#include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
@@ -113,7 +117,7 @@ void OrbitThroughWindow(benchmark::State& state)
     }
     road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
     road.waitForFrame();
-    state.SetLabel("vs BareOrbitSameWindow");
+    state.SetLabel("vs BareOrbitSameWindow <= 1.25; the bare orbit draws the faces alone, not the edges");
 }
 
 // The frame the saved camera sees, turned about the vertical through the grid's middle.
@@ -169,6 +173,15 @@ void BareOrbitSameWindow(benchmark::State& state)
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glPushAttrib(GL_ALL_ATTRIB_BITS);
+    {
+        DrawBareFrame(road);
+        if (!kvbench::FrameShowsSomething())
+        {
+            glPopAttrib();
+            state.SkipWithError("the bare frame drew nothing");
+            return;
+        }
+    }
     for (auto _ : state)
     {
         road.angle += kStepPoints * 90.0 / 480.0;

@@ -2,10 +2,14 @@
 // standing across the view) in a 640 x 480 pbuffer.
 //   PointPick vs PointPickBareLoop: a pick at the centre beside a bare loop meeting the pick ray with
 //   every face plane and box. Target: within 3x, and under 16 ms.
-//   WindowPick vs WindowPickBareLoop: a window over the whole view beside the same loop.
+//   WindowPick: a window over the whole view, without a ratio: one ray is no baseline for a window
+//   that meets every face.
 //   FrameModelRoad vs FrameBareVBO: a frame drawn by the model road beside bare OpenGL drawing the same
-//   triangles from one vertex buffer on the same context. Target: within 3x. The Scene road becomes
-//   one more row against the same baseline when it draws.
+//   triangles from one vertex buffer on the same context; the bare frame draws the faces alone, not
+//   the edges. Target: within 3x. The Scene road becomes one more row against the same baseline when
+//   it draws.
+// Before timing, each checks its work once: the picks find faces, the bare loop meets the face at the
+// centre, each frame draws something (more than one colour in the picture read back).
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -17,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "geometry/boundingbox.h"
 #include "model/components/component.h"
@@ -101,11 +106,19 @@ int BareLoop(const Scene& s, const CRay3d& ray)
 }
 
 // A pick made anew each iteration, as a click makes one.
-template <typename MakeHelper>
-void RunPick(benchmark::State& state, MakeHelper makeHelper, const char* baseline)
+template <typename MakeHelper> void RunPick(benchmark::State& state, MakeHelper makeHelper, const char* label)
 {
     Scene& s = TheScene();
     int records = 0;
+    {
+        CPickHelper helper(makeHelper(s.pView.get()));
+        records = helper.Pick(nullptr, nullptr);
+    }
+    if (records <= 0)
+    {
+        state.SkipWithError("the pick found nothing");
+        return;
+    }
     for (auto _ : state)
     {
         CPickHelper helper(makeHelper(s.pView.get()));
@@ -113,13 +126,14 @@ void RunPick(benchmark::State& state, MakeHelper makeHelper, const char* baselin
         benchmark::DoNotOptimize(records);
     }
     state.counters["records"] = records;
-    state.SetLabel(std::string("vs ") + baseline);
+    state.SetLabel(label);
 }
 
 void BM_PointPick(benchmark::State& state)
 {
     RunPick(
-        state, [](ISketchView* pView) { return CPickHelper(pView, Centre(), 6); }, "PointPickBareLoop");
+        state, [](ISketchView* pView) { return CPickHelper(pView, Centre(), 6); },
+        "vs PointPickBareLoop <= 3; under 16 ms");
 }
 
 void BM_WindowPick(benchmark::State& state)
@@ -129,13 +143,18 @@ void BM_WindowPick(benchmark::State& state)
         [](ISketchView* pView) {
             return CPickHelper(pView, POINT{0, 0}, POINT{kWidth, kHeight}, kPickWindow);
         },
-        "WindowPickBareLoop");
+        "no baseline: one ray is none for a window over every face");
 }
 
 void BM_BareLoop(benchmark::State& state)
 {
     Scene& s = TheScene();
     const CRay3d ray = s.pView->GetPickRay(Centre());
+    if (BareLoop(s, ray) <= 0)
+    {
+        state.SkipWithError("the ray meets no face");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(BareLoop(s, ray));
 }
@@ -157,6 +176,11 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
     };
     // Warm on both sides: a first frame on a fresh context pays for faulting in what later ones reuse.
     frame();
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         frame();
 }
@@ -164,7 +188,7 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
 void BM_FrameModelRoad(benchmark::State& state)
 {
     RunFrames(state, [](Scene& s) { s.pView->Refresh(0, true); });
-    state.SetLabel("vs FrameBareVBO");
+    state.SetLabel("vs FrameBareVBO <= 3; the bare frame draws the faces alone, not the edges");
 }
 
 void BM_FrameBareVBO(benchmark::State& state)
@@ -187,10 +211,9 @@ void BM_FrameBareVBO(benchmark::State& state)
 
 } // namespace
 
-// Both picks against the same bare loop, under the names their labels give.
+// Under the names the labels give.
 BENCHMARK(BM_BareLoop)->Name("PointPickBareLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PointPick)->Name("PointPick")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareLoop)->Name("WindowPickBareLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowPick)->Name("WindowPick")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameBareVBO)->Name("FrameBareVBO")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameModelRoad)->Name("FrameModelRoad")->Unit(benchmark::kMillisecond)->UseRealTime();

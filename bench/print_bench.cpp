@@ -1,16 +1,25 @@
-// Vector printing of generated models: a grid of boxes at random heights, seen from above at a slant
-// in the hidden-line mode, with 10 000 and 100 000 edges. Each print draws one page through the print
+// Vector printing of generated models: a grid of boxes at random heights, seen from above at a slant,
+// with 10 000 and 100 000 edges, in every render mode a model carries (0 wireframe, 1 hidden line, 2
+// shaded, 5 monochrome; the modes above 1 print shaded). Each print draws one page through the print
 // view into a PDF kept in memory (a preview job), beside the hidden-line run alone on the same model and
-// view with an output that only counts. The print's label names the run alone of its size, so its
-// ratio is what the page and the PDF cost on top; the larger print names the smaller one as well, so
-// its ratio is the growth per tenfold.
+// view with an output that only counts. The print's label names the hidden-line run alone of its size,
+// so its ratio is what the mode, the page and the PDF cost on top of the hidden-line core; the larger
+// print names the smaller one of its mode as well, so its ratio is the growth per tenfold. Before
+// timing, each benchmark checks its work once: the run gives pieces, the print saves a PDF of a page
+// with something drawn on it.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/modelwindow/korvantaglview.h"
@@ -45,12 +54,12 @@ struct Fixture
     CMacKorvantaView* pView = nullptr;
 };
 
-// edges / 12 boxes on a square grid, each of random height.
-const Fixture& FixtureOf(int edges)
+// edges / 12 boxes on a square grid, each of random height, in the render mode given.
+const Fixture& FixtureOf(int edges, int mode)
 {
     // Kept to the end of the process: their views must not outlive the render engine at exit.
-    static auto* fixtures = new std::map<int, Fixture>;
-    Fixture& fixture = (*fixtures)[edges];
+    static auto* fixtures = new std::map<std::pair<int, int>, Fixture>;
+    Fixture& fixture = (*fixtures)[{edges, mode}];
     if (fixture.pModel != nullptr)
         return fixture;
     static const bool s_bEngine = (korvanta::graphics::RenderEngine::Initialize(), true);
@@ -96,7 +105,7 @@ const Fixture& FixtureOf(int edges)
         }
     }
     CRenderingOptions* pOptions = fixture.pModel->GetRenderingOptions();
-    pOptions->SetRenderMode(1);
+    pOptions->SetRenderMode(mode);
     pOptions->SetDrawSilhouettes(true);
     pOptions->SetSilhouetteWidth(3);
     fixture.glView = std::make_unique<KorvantaGLView>(platform::Rect{0.0, 0.0, 800.0, 600.0});
@@ -137,58 +146,113 @@ public:
     long pieces = 0;
 };
 
+// The hidden-line run alone, as the print runs it in the hidden-line mode; answers the pieces drawn.
+long RunHlrCore(const Fixture& fixture)
+{
+    CountingOutput out;
+    CHlr run;
+    run.SetView(fixture.pView);
+    run.SetViewExtents(nullptr);
+    run.Run(fixture.pModel->GetRootComponent(), &out, false, false, false, false, true);
+    return out.pieces;
+}
+
 void BM_HlrCore(benchmark::State& state)
 {
-    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+    const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)), 1);
     if (fixture.pView == nullptr)
     {
         state.SkipWithError("no GL context");
         return;
     }
-    long pieces = 0;
-    for (auto _ : state)
+    // Every box shows at least its top's four edges, unless hidden by another.
+    const long pieces = RunHlrCore(fixture);
+    if (pieces < state.range(0) / 12)
     {
-        CountingOutput out;
-        CHlr run;
-        run.SetView(fixture.pView);
-        run.SetViewExtents(nullptr);
-        run.Run(fixture.pModel->GetRootComponent(), &out, false, false, false, false, true);
-        pieces = out.pieces;
+        state.SkipWithError("the run drew too few pieces");
+        return;
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunHlrCore(fixture));
     state.counters["pieces"] = static_cast<double>(pieces);
+}
+
+// One page of the view printed as vectors; a save job writes the PDF to the path given, a preview job
+// keeps it in memory. Answers whether the operation printed it.
+bool PrintPage(const Fixture& fixture, const std::string& disposition, const std::string& path,
+               double* pInkArea)
+{
+    auto info = std::make_shared<platform::PrintInfo>();
+    info->setJobDisposition(disposition);
+    info->setSavePath(path);
+    auto options = std::make_shared<PrintOptions>();
+    options->setVectorMode(true);
+    options->makeConsistentWith(fixture.pView, info.get());
+    KorvantaPrintView printView(fixture.pView, info.get(), options);
+    const std::shared_ptr<platform::PrintOperation> operation =
+        platform::PrintOperation::printOperationWithView(&printView, info);
+    operation->setShowsPrintPanel(false);
+    if (pInkArea != nullptr)
+    {
+        operation->setPageObserver(
+            [pInkArea](int, platform::Size, cairo_surface_t* pRecording)
+            {
+                double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+                cairo_recording_surface_ink_extents(pRecording, &x, &y, &width, &height);
+                *pInkArea += width * height;
+            });
+    }
+    return operation->runOperation();
 }
 
 void BM_VectorPrint(benchmark::State& state)
 {
-    const int edges = static_cast<int>(state.range(0));
-    const Fixture& fixture = FixtureOf(edges);
+    const int mode = static_cast<int>(state.range(0));
+    const int edges = static_cast<int>(state.range(1));
+    const Fixture& fixture = FixtureOf(edges, mode);
     if (fixture.pView == nullptr)
     {
         state.SkipWithError("no GL context");
         return;
     }
+    // The work checked once: the page saved as a PDF of some size with ink on it.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::temp_directory_path(error) /
+                                       ("print_bench-" + std::to_string(mode) + "-" + std::to_string(edges) +
+                                        "-" + std::to_string(::getpid()) + ".pdf");
+    double inkArea = 0.0;
+    const bool bSaved = PrintPage(fixture, platform::kPrintSaveJob, path.string(), &inkArea);
+    const auto size = std::filesystem::file_size(path, error);
+    const bool bSized = !error && size > static_cast<std::uintmax_t>(edges) / 10;
+    std::filesystem::remove(path, error);
+    if (!bSaved || !bSized || !(inkArea > 0.0))
+    {
+        state.SkipWithError(!bSaved   ? "the print failed"
+                            : !bSized ? "the PDF is too small"
+                                      : "the page is blank");
+        return;
+    }
     for (auto _ : state)
     {
-        auto info = std::make_shared<platform::PrintInfo>();
-        info->setJobDisposition(platform::kPrintPreviewJob);
-        auto options = std::make_shared<PrintOptions>();
-        options->setVectorMode(true);
-        options->makeConsistentWith(fixture.pView, info.get());
-        KorvantaPrintView printView(fixture.pView, info.get(), options);
-        const std::shared_ptr<platform::PrintOperation> operation =
-            platform::PrintOperation::printOperationWithView(&printView, info);
-        operation->setShowsPrintPanel(false);
-        if (!operation->runOperation())
+        if (!PrintPage(fixture, platform::kPrintPreviewJob, std::string(), nullptr))
+        {
             state.SkipWithError("the print failed");
+            break;
+        }
     }
-    state.SetLabel(edges > 10000
-                       ? "vs HlrCore/" + std::to_string(edges) + ", VectorPrint/" + std::to_string(edges / 10)
-                       : "vs HlrCore/" + std::to_string(edges));
+    state.counters["pdf bytes"] = static_cast<double>(size);
+    const std::string core = "vs HlrCore/" + std::to_string(edges) + " <= 1.5";
+    state.SetLabel(edges > 10000 ? core + ", VectorPrint/" + std::to_string(mode) + "/" +
+                                       std::to_string(edges / 10) + " <= 12"
+                                 : core);
 }
 
 } // namespace
 
 // Named as the labels name them.
 BENCHMARK(BM_HlrCore)->Name("HlrCore")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorPrint)->Name("VectorPrint")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorPrint)
+    ->Name("VectorPrint")
+    ->ArgsProduct({{0, 1, 2, 5}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 // both sides. A flat grid of 500,000 quad faces (1,000,000 triangles, no edges shown) measures the
 // faces' road; 10,000 instances of a 100-face component (many small nodes, triangles a few pixels
 // wide) measure what the graph itself costs. The ratio bare / Scene is the figure of merit (targets
-// 0.8 and 0.5); scripts/bench prints it.
+// 0.8 and 0.5: Scene / bare of at most 1.25 and 2 in the summary); scripts/bench prints it. Before timing,
+// each frame is checked once to draw something.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -237,7 +238,7 @@ void RunBare(benchmark::State& state, World& w)
 
 void SceneQuadGrid(benchmark::State& state)
 {
-    RunScene(state, Faces(), "vs BareQuadGrid");
+    RunScene(state, Faces(), "vs BareQuadGrid <= 1.25");
 }
 void BareQuadGrid(benchmark::State& state)
 {
@@ -245,7 +246,7 @@ void BareQuadGrid(benchmark::State& state)
 }
 void SceneInstances(benchmark::State& state)
 {
-    RunScene(state, Instances(), "vs BareInstances");
+    RunScene(state, Instances(), "vs BareInstances <= 2");
 }
 void BareInstances(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "model/components/component.h"
 #include "model/options/shadowinfo.h"
@@ -70,6 +71,11 @@ void RunFrames(benchmark::State& state, bool bShadows)
     };
     // Warm on both sides: the first frame after a switch builds what later frames reuse.
     frame();
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
     for (auto _ : state)
         frame();
 }
@@ -82,7 +88,7 @@ void BM_FrameWithoutShadows(benchmark::State& state)
 void BM_FrameWithShadows(benchmark::State& state)
 {
     RunFrames(state, true);
-    state.SetLabel("vs FrameWithoutShadows");
+    state.SetLabel("vs FrameWithoutShadows <= 3");
 }
 
 } // namespace

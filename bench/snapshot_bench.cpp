@@ -5,7 +5,8 @@
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
 // program beside this one: start, load with the checks the program's open makes, context, frame,
 // encode, write), and warm in this process on a context kept for the run (no start, no checks, the
-// memory already faulted in), the lower bound.
+// memory already faulted in), the lower bound. Before timing, each checks its work once: the program
+// ends with status 0 and the file it writes is a PNG of the size asked for.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -113,6 +115,21 @@ int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether the file is a PNG picture of the size given, read from its header.
+bool IsPngOfSize(const fs::path& path, int width, int height)
+{
+    std::FILE* pFile = std::fopen(path.string().c_str(), "rb");
+    unsigned char header[24] = {};
+    const bool bRead = pFile != nullptr && std::fread(header, 1, sizeof header, pFile) == sizeof header;
+    if (pFile != nullptr)
+        std::fclose(pFile);
+    auto big = [&](int at)
+    { return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3]; };
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bRead && std::equal(kSignature, kSignature + 8, header) &&
+           std::equal(header + 12, header + 16, "IHDR") && big(16) == width && big(20) == height;
+}
+
 // The program as the user runs it.
 int RunSnapshot(const GeneratedModel& model)
 {
@@ -133,23 +150,27 @@ void SnapshotFirstPicture(benchmark::State& state)
         state.SkipWithError("the model could not be written");
         return;
     }
-    if (RunSnapshot(model) != 0)
+    std::error_code ec;
+    fs::remove(model.dir / "picture.png", ec);
+    if (RunSnapshot(model) != 0 || !IsPngOfSize(model.dir / "picture.png", kWidth, kHeight))
     {
-        state.SkipWithError("Korvanta --snapshot failed");
+        state.SkipWithError("Korvanta --snapshot failed or wrote no picture of the size asked for");
         return;
     }
     for (auto _ : state)
         RunSnapshot(model);
-    state.SetLabel("vs FreshProcessBareLoadFrameEncode, BareLoadFrameEncode");
+    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.5, BareLoadFrameEncode");
 }
 
 // The sum as the program meets it: its own fresh process.
 void FreshProcessBareLoadFrameEncode(benchmark::State& state)
 {
     GeneratedModel& model = Model();
-    if (!model.ok || RunBaseline(model) != 0)
+    std::error_code ec;
+    fs::remove(model.dir / "baseline.png", ec);
+    if (!model.ok || RunBaseline(model) != 0 || !IsPngOfSize(model.dir / "baseline.png", kWidth, kHeight))
     {
-        state.SkipWithError("no model, or the baseline program failed");
+        state.SkipWithError("no model, or the baseline program failed or wrote no picture of the size");
         return;
     }
     for (auto _ : state)
@@ -165,6 +186,17 @@ void BareLoadFrameEncode(benchmark::State& state)
     {
         state.SkipWithError("no model or no headless OpenGL context");
         return;
+    }
+    {
+        auto* pModel = new CKorvantaModel;
+        const bool bLoaded = pModel->LoadFile(ustring(model.path).c_str());
+        const bool bEncoded = !kvbench::BareFrameAsPng(*s_pContext, model.positions, kWidth, kHeight).empty();
+        pModel->Release();
+        if (!bLoaded || !bEncoded)
+        {
+            state.SkipWithError("the model did not load or the frame gave no picture");
+            return;
+        }
     }
     for (auto _ : state)
     {

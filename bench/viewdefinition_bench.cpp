@@ -3,7 +3,9 @@
 // Each line reports its time per point; the summary sets both projections against the bare product.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "model/scenes/viewdefinition.h"
@@ -63,10 +65,37 @@ void BM_BareMatrixProduct(benchmark::State& state)
     Report(state, total);
 }
 
+// The work checked once: the view's projection of the first points is the bare product's, carried
+// into the viewport.
+bool ProjectionMatchesTheProduct(CViewDefinition& view)
+{
+    const CMatrix4x4 m = view.GetCompositeMatrix();
+    int viewport[4];
+    view.GetViewport(viewport);
+    const size_t count = std::min<size_t>(Points().size(), 1000);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const CPoint3d& p = Points()[i];
+        double v[4] = {p.X(), p.Y(), p.Z(), 1.0};
+        m.Transform(v);
+        const double x = viewport[0] + viewport[2] * (v[0] / v[3] + 1.0) / 2.0;
+        CPoint3d window;
+        view.Project(p, window);
+        if (!(std::fabs(window.X() - x) <= 1e-6 * (1.0 + std::fabs(x))))
+            return false;
+    }
+    return count > 0;
+}
+
 // Projects every point, with an optional step before each, and reports the time per point.
 void ProjectAll(benchmark::State& state, bool bDirtyEachPoint)
 {
     CViewDefinition view = MakeView();
+    if (!ProjectionMatchesTheProduct(view))
+    {
+        state.SkipWithError("the projection is not the composite matrix's");
+        return;
+    }
     double total = 0.0;
     for (auto _ : state)
     {

@@ -160,6 +160,15 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     SortDoublesWithIndex(m_xKeys.data(), n, m_xItems.data());
     SortDoublesWithIndex(m_yKeys.data(), n, m_yItems.data());
     SortDoublesWithIndex(m_zKeys.data(), n, m_zItems.data());
+    m_xRanks.resize(n);
+    m_yRanks.resize(n);
+    m_zRanks.resize(n);
+    for (int k = 0; k < n; ++k)
+    {
+        m_xRanks[m_xItems[k] - 1] = k;
+        m_yRanks[m_yItems[k] - 1] = k;
+        m_zRanks[m_zItems[k] - 1] = k;
+    }
     m_collected.assign(n + 1, 0);
     BuildBins(pool, n);
 }
@@ -325,6 +334,51 @@ int CHlrItemIndex::SearchSorted(double x, const double* v, int n, bool bFromEnd)
     return bFromEnd ? 1 : n;
 }
 
+int CHlrItemIndex::CollectTileItems(int64_t code, int* out)
+{
+    const int n = m_n;
+    int tileCount = 0;
+    std::vector<int> digits;
+    for (int64_t c = code; c > 0; c /= m_base)
+        digits.push_back(static_cast<int>(c % m_base));
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+    {
+        const int tile = *it;
+        if (tile < 1 || tile >= m_base || m_straddleCounts[tile] < 0)
+        {
+            tileCount = n;
+            break;
+        }
+        const int* list = &m_straddles[static_cast<size_t>(tile) * m_cap];
+        for (int s = 0; s < m_straddleCounts[tile]; ++s)
+        {
+            const int tile_number = list[s];
+            const int m_numberOfTiles = n + 1;
+            KV_ASSERT(tile_number < m_numberOfTiles);
+            if (tile_number < 1 || tile_number > n)
+                continue;
+            if (m_collected[tile_number])
+                continue;
+            m_collected[tile_number] = 1;
+            out[tileCount++] = tile_number;
+        }
+        // Boundaries that do not ascend (coordinates beyond double range) can put an item both in
+        // a tile and on the straddle list of another, so these are flagged as well.
+        for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p)
+        {
+            const int item = m_codeOrder[p - 1];
+            if (m_collected[item])
+                continue;
+            m_collected[item] = 1;
+            out[tileCount++] = item;
+        }
+    }
+    // Only the marked entries need clearing.
+    for (int k = 0; k < tileCount; ++k)
+        m_collected[out[k]] = 0;
+    return tileCount;
+}
+
 int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out)
 {
     const int n = m_n;
@@ -334,50 +388,7 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
     const int cy = SearchSorted(box.ymax, m_yKeys.data(), n, false);
     const int cz = n - SearchSorted(box.zmin, m_zKeys.data(), n, true) + 1;
 
-    int tileCount = n;
-    if (code > 0)
-    {
-        tileCount = 0;
-        std::vector<int> digits;
-        for (int64_t c = code; c > 0; c /= m_base)
-            digits.push_back(static_cast<int>(c % m_base));
-        for (auto it = digits.rbegin(); it != digits.rend(); ++it)
-        {
-            const int tile = *it;
-            if (tile < 1 || tile >= m_base || m_straddleCounts[tile] < 0)
-            {
-                tileCount = n;
-                break;
-            }
-            const int* list = &m_straddles[static_cast<size_t>(tile) * m_cap];
-            for (int s = 0; s < m_straddleCounts[tile]; ++s)
-            {
-                const int tile_number = list[s];
-                const int m_numberOfTiles = n + 1;
-                KV_ASSERT(tile_number < m_numberOfTiles);
-                if (tile_number < 1 || tile_number > n)
-                    continue;
-                if (m_collected[tile_number])
-                    continue;
-                m_collected[tile_number] = 1;
-                out[tileCount++] = tile_number;
-            }
-            // Boundaries that do not ascend (coordinates beyond double range) can put an item both in
-            // a tile and on the straddle list of another, so these are flagged as well.
-            for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p)
-            {
-                const int item = m_codeOrder[p - 1];
-                if (m_collected[item])
-                    continue;
-                m_collected[item] = 1;
-                out[tileCount++] = item;
-            }
-        }
-        // Only the marked entries need clearing.
-        for (int k = 0; k < tileCount; ++k)
-            m_collected[out[k]] = 0;
-    }
-
+    const int tileCount = code > 0 ? CollectTileItems(code, out) : n;
     const int m = std::min({cx, cy, cz});
     if (tileCount < m)
         return tileCount;
@@ -395,6 +406,70 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
             out[k] = m_zItems[n - 1 - k];
     }
     return m;
+}
+
+int64_t CHlrItemIndex::TilePosition(int64_t code, int item) const
+{
+    std::vector<int> digits;
+    for (int64_t c = code; c > 0; c /= m_base)
+        digits.push_back(static_cast<int>(c % m_base));
+    // Tile lists are listed from the last tile touched, each straddling items (ascending) first, then
+    // the items inside (ascending); an item listed twice counts where it comes first.
+    const int64_t stride = static_cast<int64_t>(m_n) + 1;
+    int64_t part = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, part += 2)
+    {
+        const int tile = *it;
+        const int* list = &m_straddles[static_cast<size_t>(tile) * m_cap];
+        if (std::binary_search(list, list + m_straddleCounts[tile], item))
+            return part * stride + item;
+        if (m_codes[item - 1] == tile)
+            return (part + 1) * stride + item;
+    }
+    return -1;
+}
+
+int CHlrItemIndex::OrderAsCandidates(const HlrItem& box, int64_t code, int* items, int count)
+{
+    const int n = m_n;
+    if (n == 0)
+        return 0;
+    const int cx = SearchSorted(box.xmax, m_xKeys.data(), n, false);
+    const int cy = SearchSorted(box.ymax, m_yKeys.data(), n, false);
+    const int cz = n - SearchSorted(box.zmin, m_zKeys.data(), n, true) + 1;
+    int tileCount = n;
+    if (code > 0)
+    {
+        auto found = m_tileListSizes.find(code);
+        if (found == m_tileListSizes.end())
+        {
+            m_scratch.resize(n);
+            found = m_tileListSizes.emplace(code, CollectTileItems(code, m_scratch.data())).first;
+        }
+        tileCount = found->second;
+    }
+    const int m = std::min({cx, cy, cz});
+    // Each item's place in the list FindCandidateItems would answer, the items it leaves out dropped.
+    m_keyed.clear();
+    for (int k = 0; k < count; ++k)
+    {
+        const int item = items[k];
+        int64_t key = -1;
+        if (tileCount < m)
+            key = TilePosition(code, item);
+        else if (m == cx)
+            key = m_xRanks[item - 1] < cx ? m_xRanks[item - 1] : -1;
+        else if (m == cy)
+            key = m_yRanks[item - 1] < cy ? m_yRanks[item - 1] : -1;
+        else
+            key = n - 1 - m_zRanks[item - 1] < cz ? n - 1 - m_zRanks[item - 1] : -1;
+        if (key >= 0)
+            m_keyed.emplace_back(key, item);
+    }
+    std::sort(m_keyed.begin(), m_keyed.end());
+    for (size_t k = 0; k < m_keyed.size(); ++k)
+        items[k] = m_keyed[k].second;
+    return static_cast<int>(m_keyed.size());
 }
 
 // ---- the run's hider operations

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hlr/hlritem.h"
@@ -15,11 +17,20 @@ public:
     void Build(const CHlrItemPool& pool, int n);
     void Release();
     bool IsBuilt() const { return m_n > 0; }
+    // The number of items it was built over.
+    int GetItemCount() const { return m_n; }
 
     // Writes into out the 1-based numbers of the items that may overlap the box's x, y and depth
     // ranges and answers how many; code is the querying item's tile code, 0 for a plain box query.
     // out holds at least n entries.
     int FindCandidateItems(const HlrItem& box, int64_t code, int* out);
+
+    // Reorders the first count of the 1-based items in place as FindCandidateItems lists them for the
+    // box and code, leaving out those it does not list; answers how many are left. With the grid's
+    // answer, filtered to the items whose boxes overlap the box's in x and y, this gives the
+    // candidates FindCandidateItems would, those items in its order, at the cost of the few near the
+    // box rather than of a whole sorted list.
+    int OrderAsCandidates(const HlrItem& box, int64_t code, int* items, int count);
 
     // The tile code of a 0-based item: its tile when inside one, a base-B number of up to four tiles
     // it touches, 0 when it touches more.
@@ -41,6 +52,12 @@ public:
     int SearchSorted(double x, const double* values, int n, bool bFromEnd) const;
 
 private:
+    // Writes into out the items listed on the code's tiles (straddling first, then inside, tile by
+    // tile from the last one touched) and answers how many; n when a tile's list overflowed.
+    int CollectTileItems(int64_t code, int* out);
+    // The position of a 1-based item in the tile lists of the code, as an ascending key; -1 when no
+    // list holds it.
+    int64_t TilePosition(int64_t code, int item) const;
     // The box's tile code; straddle is called with every tile it touches without lying inside.
     template <class Straddle> int64_t ScanTiles(const HlrItem& box, Straddle straddle) const;
     void BuildBins(const CHlrItemPool& pool, int n);
@@ -69,6 +86,12 @@ private:
     std::vector<unsigned char> m_collected;
     std::vector<int> m_xItems, m_yItems, m_zItems;
     std::vector<double> m_xKeys, m_yKeys, m_zKeys;
+    // The position of each 0-based item in the sorted lists.
+    std::vector<int> m_xRanks, m_yRanks, m_zRanks;
+    // Items listed on the tiles of each code met, counted once per code.
+    std::unordered_map<int64_t, int> m_tileListSizes;
+    std::vector<int> m_scratch;
+    std::vector<std::pair<int64_t, int>> m_keyed;
     // The query grid: gx x gy cells from (bx, by) of size bw x bh; the items of cell k are
     // m_binItems[m_binStart[k] .. m_binStart[k + 1]).
     int m_gx = 0;

@@ -993,11 +993,27 @@ bool CHlr::GetRegionColor(CFace* pRegion, CColor& colour)
 
 HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
 {
+    const int n = m_items.GetCount();
+    // The index, kept over these items until the arrangement is drawn, names the few whose boxes may
+    // hold the point; without it every item is asked.
+    int found = -1;
+    if (m_index.GetItemCount() == n && n > 0)
+    {
+        HlrItem box{};
+        box.xmin = box.xmax = point.x;
+        box.ymin = box.ymax = point.y;
+        if (static_cast<int>(m_candidates.size()) < n)
+            m_candidates.resize(n);
+        found = m_index.FindItemsInBins(box, m_candidates.data());
+    }
     HlrItem* pBest = nullptr;
+    int bestIndex = -1;
     double bestParameter = 10000000.0;
     std::vector<CPoint2d> loop;
-    for (int i = 0; i < m_items.GetCount(); ++i)
+    const int count = found < 0 ? n : found;
+    for (int k = 0; k < count; ++k)
     {
+        const int i = found < 0 ? k : m_candidates[k] - 1;
         HlrItem* pItem = m_items.GetItem(i);
         if (pItem == nullptr || pItem->segments == nullptr || pItem->segmentCount <= 0)
             continue;
@@ -1015,7 +1031,7 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
                 break;
             }
             loop.clear();
-            for (int k = 0; k < size; ++k, ++segment)
+            for (int s = 0; s < size; ++s, ++segment)
                 loop.emplace_back(pItem->segments[6 * segment], pItem->segments[6 * segment + 1]);
             const bool bInLoop = IsInsidePolygon(point, loop);
             bInside = l == 0 ? bInLoop : !bInLoop;
@@ -1026,9 +1042,12 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
         if (!(std::fabs(pItem->c) > tavrel::geometry::DivideByZeroTol))
             continue;
         const double parameter = (pItem->a * point.x + pItem->b * point.y + pItem->d) / pItem->c;
-        if (parameter < bestParameter)
+        // The index names items in no particular order: of items at the same depth the first made wins,
+        // as it does when every item is asked in turn.
+        if (parameter < bestParameter || (parameter == bestParameter && i < bestIndex))
         {
             bestParameter = parameter;
+            bestIndex = i;
             pBest = pItem;
         }
     }

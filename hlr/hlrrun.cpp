@@ -142,6 +142,8 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
                 DrawArrangement();
                 ReleaseOctrees();
             }
+            // Kept through the arrangement, whose shaded regions ask it for the item in front.
+            ReleaseItemIndex();
             Flush();
         });
 }
@@ -252,9 +254,8 @@ void CHlr::CollectAndHide(const int* pCounts, const CTransformation& T)
             InitHiderHeader(pCounts);
         BuildItemIndex();
     }
+    // The index stays until the run's arrangement is drawn.
     OutputVisibleLines();
-    if (bItems)
-        ReleaseItemIndex();
 }
 
 void CHlr::OutputVisibleLines()
@@ -294,16 +295,38 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     {
         const HlrItem& I = *m_items.GetItem(i);
         polyline(I, polyI);
-        const int found = m_index.FindCandidateItems(I, m_index.GetTileCode(i), candidates.data());
+        auto passes = [&](int j, const HlrItem& J)
+        {
+            return j != i && j >= 0 && j < n &&
+                   !(I.xmin >= J.xmax || I.xmax <= J.xmin || I.ymin >= J.ymax || I.ymax <= J.ymin ||
+                     I.zmin >= J.zmax || std::fabs(J.c) < tol);
+        };
+        // The grid names the few items near this one; put in the order of the sorted lists they keep
+        // the candidates, and so the lines, of a search of those lists.
+        int found = m_index.FindItemsInBins(I, candidates.data());
+        if (found >= 0)
+        {
+            int kept = 0;
+            for (int k = 0; k < found; ++k)
+            {
+                const int j = candidates[k] - 1;
+                if (j >= 0 && j < n && passes(j, *m_items.GetItem(j)))
+                    candidates[kept++] = candidates[k];
+            }
+            found = m_index.OrderAsCandidates(I, m_index.GetTileCode(i), candidates.data(), kept);
+        }
+        else
+        {
+            found = m_index.FindCandidateItems(I, m_index.GetTileCode(i), candidates.data());
+        }
         accepted.clear();
         for (int k = 0; k < found; ++k)
         {
             const int j = candidates[k] - 1;
-            if (j == i || j < 0 || j >= n)
+            if (j < 0 || j >= n)
                 continue;
             HlrItem& J = *m_items.GetItem(j);
-            if (I.xmin >= J.xmax || I.xmax <= J.xmin || I.ymin >= J.ymax || I.ymax <= J.ymin ||
-                I.zmin >= J.zmax || std::fabs(J.c) < tol)
+            if (!passes(j, J))
                 continue;
             int side = 0;
             // An edge-on item takes every remaining candidate as straddling.

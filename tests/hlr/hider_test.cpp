@@ -127,6 +127,76 @@ TEST(HiderTiles, CandidateQueriesLoseNoOverlappingItem)
     }
 }
 
+// The grid's candidates, filtered to the overlapping boxes and put in order, are exactly the
+// overlapping ones of the list search in its order: the face-intersection pass depends on that order.
+// Items on a lattice share keys and tile boundaries; a few large ones cover many cells; crowded tiles
+// overflow their straddle lists, sparse ones keep them.
+TEST(HiderTiles, OrderedGridCandidatesAreTheListSearchsOverlappingOnes)
+{
+    struct Case
+    {
+        int n;
+        int lattice;    // positions from 0 to this, whole numbers
+        int largeEvery; // every this many items one covers most of the union
+    };
+    // Sparse items leave the tile lists short of overflowing, so they answer; large ones touch too many.
+    for (const Case c : {Case{70, 12, 0}, Case{400, 60, 37}, Case{1500, 100, 200}, Case{600, 8, 0},
+                         Case{200, 100, 0}, Case{400, 60, 0}, Case{250, 80, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << " lattice " << c.lattice);
+        std::mt19937 random(static_cast<unsigned>(c.n));
+        std::uniform_int_distribution<int> pos(0, c.lattice);
+        std::uniform_int_distribution<int> size(1, 4);
+        CHlr run;
+        for (int i = 0; i < c.n; ++i)
+        {
+            const bool bLarge = c.largeEvery > 0 && i % c.largeEvery == 0;
+            const double x = pos(random), y = pos(random);
+            const double w = bLarge ? c.lattice * 0.8 : size(random),
+                         h = bLarge ? c.lattice * 0.7 : size(random);
+            AddRect(run, x, y, x + w, y + h, -pos(random));
+        }
+        run.BuildItemIndex();
+        CHlrItemIndex& index = run.GetItemIndex();
+        auto overlaps = [&](const HlrItem& box, int item)
+        {
+            const HlrItem& other = *run.GetItem(item - 1);
+            return box.xmin < other.xmax && other.xmin < box.xmax && box.ymin < other.ymax &&
+                   other.ymin < box.ymax && box.zmin < other.zmax;
+        };
+        std::vector<int> out(c.n);
+        int gridAnswers = 0;
+        for (int q = 0; q < c.n; ++q)
+        {
+            const HlrItem& box = *run.GetItem(q);
+            for (int64_t code : {int64_t(0), index.GetTileCode(q)})
+            {
+                std::vector<int> expected;
+                const int listed = index.FindCandidateItems(box, code, out.data());
+                for (int k = 0; k < listed; ++k)
+                {
+                    if (overlaps(box, out[k]))
+                        expected.push_back(out[k]);
+                }
+                const int found = index.FindItemsInBins(box, out.data());
+                if (found < 0)
+                    continue;
+                ++gridAnswers;
+                int kept = 0;
+                for (int k = 0; k < found; ++k)
+                {
+                    if (overlaps(box, out[k]))
+                        out[kept++] = out[k];
+                }
+                const int ordered = index.OrderAsCandidates(box, code, out.data(), kept);
+                EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + ordered), expected)
+                    << "query " << q << " code " << code;
+            }
+        }
+        EXPECT_GT(gridAnswers, c.n);
+    }
+}
+
 TEST(HiderSearch, PositionJustPastTheLastValueNotAbove)
 {
     CHlr run;

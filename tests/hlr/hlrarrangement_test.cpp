@@ -587,6 +587,39 @@ TEST_F(ArrangementTest, TheFrontItemIsTheNearestOneWhoseInsideHoldsThePoint)
     }
 }
 
+// Through the index kept over the items, the front item is the one asking every item gives: inside,
+// on the edges and corners of items on a lattice (shared boxes and depths, so ties go to the first
+// made), under items that cover many cells, and off them all.
+TEST_F(ArrangementTest, TheFrontItemThroughTheIndexIsTheOneEveryItemGives)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> pos(0, 30);
+    std::uniform_int_distribution<int> size(1, 5);
+    std::uniform_int_distribution<int> depth(0, 3);
+    for (int i = 0; i < 300; ++i)
+    {
+        const double x = pos(random), y = pos(random);
+        const double w = i % 60 == 0 ? 25 : size(random), h = i % 60 == 0 ? 20 : size(random);
+        // The large ones lie flat, at the depths of smaller ones made before them.
+        const double z0 = depth(random), z1 = i % 3 == 1 ? z0 + 1.0 : z0;
+        kvtest::AddItem(m_run, {{CPoint3d(x, y, z0), CPoint3d(x + w, y, z0), CPoint3d(x + w, y + h, z1),
+                                 CPoint3d(x, y + h, z1)}});
+    }
+    std::vector<CPoint2d> points;
+    for (double x = -1.0; x <= 37.0; x += 0.5)
+        for (double y = -1.0; y <= 37.0; y += 0.5)
+            points.emplace_back(x, y);
+    std::vector<HlrItem*> everyItem;
+    for (const CPoint2d& p : points)
+        everyItem.push_back(m_run.FindFrontItemAt(p));
+    ASSERT_GT(std::count(everyItem.begin(), everyItem.end(), nullptr), 0);
+    ASSERT_LT(std::count(everyItem.begin(), everyItem.end(), nullptr), static_cast<long>(points.size()) / 2);
+    m_run.BuildItemIndex();
+    for (size_t k = 0; k < points.size(); ++k)
+        EXPECT_EQ(m_run.FindFrontItemAt(points[k]), everyItem[k]) << points[k].x << ", " << points[k].y;
+    m_run.ReleaseItemIndex();
+}
+
 // Parts that touch a region's boundary, at a vertex or along a piece of an edge, are joined to it in
 // the arrangement: the region's own walk goes round them, so they are never cut in again as holes.
 // Each region is filled once, less what lies in front of it or is a hole of its face, in the colour of

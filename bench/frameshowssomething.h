@@ -1,0 +1,51 @@
+// Whether the frame just drawn on the current context shows anything: a pixel of its viewport, read
+// back, that is not the colour it was cleared to (a model filling the frame in one lit colour shows
+// too). The frame benchmarks check it once before timing, so that a road that draws nothing fails
+// instead of reporting a fast time.
+#pragma once
+
+// Defined as the other frame benchmarks define it, so that whichever header comes first declares the
+// buffer functions for all.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace kvbench
+{
+
+inline bool FrameShowsSomething()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    GLfloat clear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    int background[3];
+    for (int k = 0; k < 3; ++k)
+        background[k] = static_cast<int>(std::lround(std::clamp(clear[k], 0.0f, 1.0f) * 255.0f));
+    std::vector<uint8_t> pixels(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            // A step of rounding either way is still the clear colour.
+            if (std::abs(pixels[i + k] - background[k]) > 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kvbench
