@@ -386,7 +386,8 @@ TEST_F(ControllerTest, EachDocumentKeepsItsOwnMeasurementsBox)
     EXPECT_FALSE(pOrbit->isVCBEditable());
     for (const char16_t* key : {u"5", u"6", u"\r"})
         pOrbit->keyDown(KeyEvent(Event::Type::KeyDown, key));
-    EXPECT_EQ(shortcuts.offered, (std::vector<std::string>{"5", "6"}));
+    // With no typed text every key is offered to the shortcuts first, Return too.
+    EXPECT_EQ(shortcuts.offered, (std::vector<std::string>{"5", "6", "\r"}));
     EXPECT_TRUE(pOrbit->GetMacView()->IsTypedTextEmpty());
     EXPECT_EQ(pOrbit->vcbValueText().utf8(), "");
     EXPECT_EQ(m_pView->GetViewDefinition()->GetCamera().GetFOV(), fov);
