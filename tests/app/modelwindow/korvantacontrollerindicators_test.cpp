@@ -143,10 +143,10 @@ TEST_F(IndicatorsTest, TheContributorToolTipCutsItsListsAsTheCreditsPageDoes)
         name += static_cast<char16_t>(u'0' + i % 10);
         ASSERT_TRUE(Model()->AddModelContributor(CString(name.c_str()), CString(name.c_str())));
     }
-    EXPECT_EQ(
-        m_pController->contributorToolTip().utf8(),
-        "Contributors: Name01, Name02, Name03, Name04, Name05, Name06, Name07, Name08, Name09, and more "
-        "(from no. 10)\nComponent contributors: None");
+    // The newest first, joined by a comma and a no-break space.
+    EXPECT_EQ(m_pController->contributorToolTip().utf8(),
+              "Contributors: Name12,\u00A0Name11,\u00A0Name10,\u00A0Name09,\u00A0Name08,\u00A0Name07,\u00A0"
+              "Name06,\u00A0Name05,\u00A0Name04, and more (from no. 10)\nComponent contributors: None");
 }
 
 TEST_F(IndicatorsTest, ARemovedComponentCountsAfterTheRunLoopTurn)

@@ -126,7 +126,7 @@ TEST_F(MoveAxesTest, UnreadableTextIsRefusedAndLeavesTheAxesAlone)
         const char16_t* text;
     } rows[] = {
         {"a word for red", true, 0, u"abc"},
-        {"an empty blue offset", true, 2, u""},
+        {"a word before the number of blue", true, 2, u"x12"},
         {"a word for an angle", false, 1, u"north"},
         {"a sign without digits", false, 2, u"-"},
     };
