@@ -295,6 +295,13 @@ void CTool::CheckViewSpeed()
 
 void CTool::SetVCBEnabled(bool bEnabled)
 {
+    // A tool of a document that is not the current one (one closing behind another's window) changes
+    // its own document's box, not the current one's.
+    if (m_pToolManager != nullptr && m_pToolManager != CToolManager::GetCurrent())
+    {
+        m_pToolManager->SetVCBEditableState(bEnabled);
+        return;
+    }
     if (::IsVCBEditable() == bEnabled)
         return;
     SetVCBEditable(bEnabled);
@@ -317,6 +324,8 @@ void CTool::ClearVCBValue()
 
 bool CTool::IsVCBEditable()
 {
+    if (m_pToolManager != nullptr && m_pToolManager != CToolManager::GetCurrent())
+        return m_pToolManager->GetVCBEditable();
     return ::IsVCBEditable();
 }
 

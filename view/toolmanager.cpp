@@ -8,6 +8,7 @@
 #include "foundation/notificationcenter.h"
 #include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
+#include "view/commands/shortcutmanager.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
 #include "viewapi/isketchview.h"
@@ -79,7 +80,14 @@ CToolManager* CToolManager::GetCurrent()
 
 void CToolManager::SetCurrent(CToolManager* pManager)
 {
+    const bool bSwitch = CurrentManagerSlot() != pManager;
     CurrentManagerSlot() = pManager;
+    // What was being typed belongs to the other document: its single-key shortcuts work again here.
+    if (bSwitch)
+    {
+        if (CBaseShortcutManager* pShortcuts = GetCurrentShortcutManager())
+            pShortcuts->EnableKeyShortcuts(true);
+    }
     PostToolNotification(ToolNotification::kCurrentManagerChanged,
                          pManager != nullptr ? pManager->m_pActiveTool : nullptr);
 }

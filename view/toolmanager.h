@@ -76,6 +76,11 @@ public:
     void SetModel(CKorvantaModel* pModel) { m_pModel = pModel; }
     void NotifyToolChanged(int kind);
     void NotifyToolStateChanged();
+    // Whether this document's measurements box takes typed values: each document keeps its own, so
+    // a switch of windows brings the other document's tool its own box (the shell services read
+    // the current manager's).
+    bool GetVCBEditable() const { return m_bVCBEditable; }
+    void SetVCBEditableState(bool bEditable) { m_bVCBEditable = bEditable; }
 
     // Null-safe forms for callers that may have no document.
     static UINT GetActiveToolId(const CToolManager* pManager);
@@ -133,4 +138,5 @@ private:
     UINT m_popId;
     int m_nest;
     CKorvantaModel* m_pModel;
+    bool m_bVCBEditable = false;
 };

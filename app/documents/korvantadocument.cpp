@@ -519,9 +519,15 @@ void KorvantaDocument::continuePrintOperation()
         context->optionsController = std::make_unique<PrintOptionsController>(pView, options, info.get());
         operation->setAccessoryView(context->optionsController->accessoryView());
     }
+    // A job for a printer is answered later, on the run loop: the document may be closed by then.
+    std::weak_ptr<KorvantaDocument*> self = m_self;
     operation->runOperationModalForWindow(pController->window(),
-                                          [this, context](platform::PrintOperation& op, bool success)
-                                          { printOperationDidRun(op, success, context.get()); });
+                                          [self, context](platform::PrintOperation& op, bool success)
+                                          {
+                                              if (const std::shared_ptr<KorvantaDocument*> pAlive =
+                                                      self.lock())
+                                                  (*pAlive)->printOperationDidRun(op, success, context.get());
+                                          });
 }
 
 void KorvantaDocument::printOperationDidRun(platform::PrintOperation& operation, bool success,

@@ -558,6 +558,9 @@ void KorvantaController::windowDidBecomeMain()
         CToolManager* pTools = pDoc->GetToolManager();
         if (pTools != nullptr && pTools->GetActiveTool() == nullptr)
             pTools->SelectTool(new CCameraOrbitTool(false), kOrbitToolId);
+        // The box shows what this document's tool takes, whatever changed while it was behind.
+        if (m_bVcbEditable != IsVCBEditable())
+            setVCBEditable(IsVCBEditable());
         // Back from the image editor: pictures edited meanwhile come into their materials.
         CheckTextureFileChanges(pDoc->GetEditTextureMonitor(false));
     }

@@ -22,7 +22,7 @@ namespace
 {
 
 constexpr UINT kContributorToolTipId = 58092;
-// Each list of names in the tooltip is cut to this many characters.
+// Each list of names in the tool tip is cut to about this many characters.
 constexpr int kContributorListLength = 100;
 
 // A state shown as one of two images.
@@ -41,18 +41,6 @@ private:
     const char* m_active;
     const char* m_inactive;
 };
-
-CString JoinedAndCut(const std::vector<CString>& names)
-{
-    CString text;
-    for (const CString& name : names)
-    {
-        if (!text.IsEmpty())
-            text += u", ";
-        text += name;
-    }
-    return text.GetLength() > kContributorListLength ? text.Left(kContributorListLength) : text;
-}
 
 platform::String IndicatorText(const CString& text)
 {
@@ -128,16 +116,10 @@ void KorvantaController::showGeoLocation(void*)
 
 platform::String KorvantaController::contributorToolTip() const
 {
-    std::vector<CString> modelNames;
-    std::vector<CString> componentNames;
-    if (CKorvantaModel* pModel = getModel())
-        if (CContributorManager* pManager = pModel->GetContributorManager())
-        {
-            pManager->GetModelContributorNames(&modelNames);
-            pManager->GetComponentContributorNames(&componentNames);
-        }
-    const CString models = JoinedAndCut(modelNames);
-    const CString components = JoinedAndCut(componentNames);
+    // The credits page's own lists: its separator, its cut with "and more", its "None".
+    CKorvantaModel* pModel = getModel();
+    const CString models = GetModelContributorsText(pModel, kContributorListLength);
+    const CString components = GetComponentContributorsText(pModel, kContributorListLength);
     CString text;
     text.FormatMessage(kContributorToolTipId, static_cast<LPCTSTR>(models), static_cast<LPCTSTR>(components));
     return IndicatorText(text);

@@ -96,7 +96,7 @@ KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(fram
     makeCurrentContext();
     scanGraphicsCards();
 
-    m_pKorvantaView = new CMacKorvantaView(this);
+    m_pKorvantaView = std::make_unique<CMacKorvantaView>(this);
     m_pKorvantaView->SetGLContext(CreateViewGLContext(this));
 
     auto surface = std::make_unique<korvanta::graphics::RenderSurface>();
@@ -122,8 +122,7 @@ KorvantaGLView::~KorvantaGLView()
     {
         m_pKorvantaView->SetAnimation(nullptr);
         m_pKorvantaView->SetRenderSurface(nullptr);
-        delete m_pKorvantaView;
-        m_pKorvantaView = nullptr;
+        m_pKorvantaView.reset();
     }
 }
 
@@ -332,7 +331,7 @@ void KorvantaGLView::sendButton(MouseButton button, ButtonAction action, const p
     else
         m_mouseButtonState |= calls.heldMask;
     const ButtonCall call = calls.byAction[static_cast<size_t>(action)];
-    (m_pKorvantaView->*call)(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
+    (m_pKorvantaView.get()->*call)(x, y, ButtonOrModifierFlags(event, m_mouseButtonState));
 }
 
 // Control-click stands for the right button and Control-Command-click for the middle one; the release

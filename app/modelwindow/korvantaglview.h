@@ -61,7 +61,7 @@ public:
     // ---- the model view
     CKorvantaModel* model() const;
     void setModel(CKorvantaModel* pModel);
-    CMacKorvantaView* GetView() const { return m_pKorvantaView; }
+    CMacKorvantaView* GetView() const { return m_pKorvantaView.get(); }
     KorvantaController* controller() const { return m_korvantaController; }
     void setController(KorvantaController* pController) { m_korvantaController = pController; }
 
@@ -157,7 +157,7 @@ private:
 
     bool m_bBlockDrawing = false;
     platform::Cursor* m_cursor = nullptr;
-    CMacKorvantaView* m_pKorvantaView = nullptr;
+    std::unique_ptr<CMacKorvantaView> m_pKorvantaView;
     std::optional<platform::Event> m_lastEvent;
     platform::Point m_lastPoint;
     int m_tag = 0;

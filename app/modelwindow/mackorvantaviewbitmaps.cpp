@@ -15,6 +15,7 @@
 #include "app/modelwindow/mackorvantaview.h"
 #include "foundation/cexception.h"
 #include "foundation/ustring.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"
@@ -160,17 +161,9 @@ void CMacKorvantaView::RenderToImage(const unsigned short* path)
         platform::logLine("Could not create data in RenderToImage\n");
         return;
     }
-    std::FILE* pFile = std::fopen(file.c_str(), "wb");
-    bool bWritten = pFile != nullptr && std::fwrite(data.data(), 1, data.size(), pFile) == data.size();
-    if (pFile != nullptr)
-        bWritten = std::fclose(pFile) == 0 && bWritten;
-    if (!bWritten)
-    {
-        // No half-written picture is left under the name.
-        if (pFile != nullptr)
-            std::remove(file.c_str());
+    // Through a temporary file renamed over the name: a failed write leaves the previous picture whole.
+    if (!platform::FileManager::writeAtomically(file, std::string(data.begin(), data.end())))
         platform::logLine("WriteToFile failed for " + file + " in RenderToImage\n");
-    }
 }
 
 std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateThumbnail(int width, int height)

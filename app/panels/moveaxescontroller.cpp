@@ -1,14 +1,17 @@
 #include "app/panels/moveaxescontroller.h"
 
 #include <cmath>
+#include <optional>
 
+#include "app/modelinfo/kvrlengthformatter.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
-#include "foundation/lengthformatter.h"
+#include "foundation/angleformatter.h"
 #include "geometry/tolerance.h"
 #include "model/components/sketchcs.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/runloop.h"
 #include "platform/views/button.h"
@@ -54,24 +57,41 @@ bool BuildMoveAxesNib(platform::Object& owner)
     button->setTarget(pController);
     button->setAction("onMoveAxes:");
     pContent->addSubview(std::move(button));
+    // One length formatter for the three offsets: typed lengths read in the model's units.
+    const std::shared_ptr<KvrLengthFormatter> formatter = KvrLengthFormatter::formatter();
+    for (platform::TextField* pField : move)
+        pField->setFormatter(formatter);
     pController->setOutlets(std::move(window), move, rotate);
     return true;
 }
 
-// A length field's value in inches: what its formatter reads, 0 for text it does not.
-double OffsetOf(const platform::TextField* pField)
+// A length field's value in inches through its formatter; false for text that does not read.
+bool OffsetOf(const platform::TextField* pField, double& inches)
 {
-    double inches = 0.0;
-    if (pField == nullptr || !CLengthFormatter().Parse(pField->stringValue().c_str(), &inches) ||
-        !std::isfinite(inches))
-        return 0.0;
-    return inches;
+    inches = 0.0;
+    if (pField == nullptr)
+        return true;
+    platform::String error;
+    const std::optional<double> value =
+        pField->formatter() ? pField->formatter()->getObjectValue(pField->stringValue(), error)
+                            : std::nullopt;
+    if (!value || !std::isfinite(*value))
+        return false;
+    inches = *value;
+    return true;
 }
 
-double AngleOf(const platform::TextField* pField)
+// An angle field's value in radians; false for text without a number in degrees.
+bool AngleOf(const platform::TextField* pField, double& radians)
 {
-    const double degrees = pField != nullptr ? pField->floatValue() : 0.0;
-    return std::isfinite(degrees) ? degrees * kRadiansPerDegree : 0.0;
+    radians = 0.0;
+    double degrees = 0.0;
+    if (pField == nullptr)
+        return true;
+    if (!CAngleFormatter().Parse(pField->stringValue().c_str(), &degrees) || !std::isfinite(degrees))
+        return false;
+    radians = degrees * kRadiansPerDegree;
+    return true;
 }
 
 } // namespace
@@ -126,8 +146,17 @@ void MoveAxesController::onMoveAxes(void* sender)
     bool bAllZero = true;
     for (int i = 0; i < 3; ++i)
     {
-        offsets[i] = OffsetOf(m_pMoveFields[i]);
-        angles[i] = AngleOf(m_pRotateFields[i]);
+        // Text that does not read is refused, never taken as 0: the field keeps it for correcting.
+        platform::TextField* pRefused = !OffsetOf(m_pMoveFields[i], offsets[i])   ? m_pMoveFields[i]
+                                        : !AngleOf(m_pRotateFields[i], angles[i]) ? m_pRotateFields[i]
+                                                                                  : nullptr;
+        if (pRefused != nullptr)
+        {
+            platform::beep();
+            if (m_window)
+                m_window->makeFirstResponder(pRefused);
+            return;
+        }
         bAllZero = bAllZero && std::fabs(offsets[i]) <= tavrel::geometry::g_lengthTolerance &&
                    std::fabs(angles[i]) <= tavrel::geometry::g_lengthTolerance;
     }

@@ -1,19 +1,14 @@
 #include "app/shell/snapshot.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "platform/base/files.h"
 #include "platform/images/bitmapimagerep.h"
 
 namespace
@@ -63,38 +58,6 @@ bool ParseSnapshotSize(const std::string& text, int& width, int& height)
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    // A name in the target's folder, so that the rename replaces the file in one step.
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool bOk = true;
-    size_t written = 0;
-    while (bOk && written < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        bOk = n > 0;
-        if (bOk)
-            written += static_cast<size_t>(n);
-    }
-    // mkstemp makes the file for its owner only; the picture gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bOk = bOk && ::fchmod(fd, 0666 & ~mask) == 0;
-    bOk = bOk && ::fsync(fd) == 0;
-    bOk = ::close(fd) == 0 && bOk;
-    bOk = bOk && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!bOk)
-        std::remove(temporary.c_str());
-    return bOk;
-}
-
 int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, std::ostream& out,
                   std::ostream& err)
 {
@@ -129,7 +92,8 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
     {
         png.clear();
     }
-    if (png.empty() || !WriteFileAtomically(request.output, png))
+    if (png.empty() ||
+        !platform::FileManager::writeAtomically(request.output, std::string(png.begin(), png.end())))
     {
         err << "Could not write " << request.output << "\n";
         return 1;

@@ -2,10 +2,8 @@
 // a display.
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 class KorvantaDocument;
 
@@ -34,7 +32,3 @@ bool ParseSnapshotSize(const std::string& text, int& width, int& height);
 // picture could not be rendered.
 int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, std::ostream& out,
                   std::ostream& err);
-
-// The bytes under the path, or none of them: written beside it under a temporary name, then renamed
-// over it. False (nothing left behind) when the folder cannot be written or the disk fills.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -128,12 +128,13 @@ void Place(CComponent* pOwner, CComponentDefinition* pDefinition, const CVector3
     pInstance->SetTransform(CTransformation::Translation(offset));
 }
 
-// A 40-inch box, every face red.
+// A 40-inch box, every face red, seen from above a corner: three faces show, so it reads as a box.
 void RedBox(CKorvantaModel& model)
 {
     CBoxBuilder builder;
     builder.Box(model.GetRootComponent(), CPoint3d(0, 0, 0), CPoint3d(40, 40, 40),
                 NamedColour(model, u"Red", tavrel::utils::CColor(220, 30, 30, 255)));
+    model.SetCamera(CCamera(CPoint3d(-150, -200, 180), CPoint3d(20, 20, 20), CUnitVector3d(0, 0, 1)));
 }
 
 // A crate placed three times in a row, and a stack of two crates placed once.

@@ -195,6 +195,14 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
         for (CDrawingElement* pElement : m_elements)
             if (pElement != nullptr && pElement->GetEntityType() == KVR_Edge)
                 pElement->DrawShadows(pView, local);
+        // With the edges' markers in place, faces of smooth surfaces across the light's terminator take
+        // their smooth class (shown on the volume outlines); "Fix Smooth Edge Popping" gives such a face
+        // turned from the light along its edge class 1 instead of 2.
+        const CVertexNormalCalculator* pNormals = GetVertexNormals();
+        for (CDrawingElement* pElement : m_elements)
+            if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
+                ClassifySmoothFace(static_cast<CFace*>(pElement), local.m_lightDirection, pView, pNormals,
+                                   g_nShadowFixSmoothEdgePopping != 0);
 
         if (!local.m_bOutlineVolumes)
         {

@@ -1,5 +1,6 @@
 #include "platform/application/application.h"
 
+#include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
@@ -93,6 +94,8 @@ void Application::terminate()
     if (m_pDelegate != nullptr)
         m_pDelegate->applicationWillTerminate(*this);
     NotificationCenter::defaultCenter().postNotificationName(kApplicationWillTerminateNotification, this);
+    // Values held for later (a window's frame after a drag) are not lost with the process.
+    UserDefaults::standard().flush();
     RunLoop::main().stop();
 }
 

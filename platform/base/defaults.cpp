@@ -7,12 +7,16 @@
 
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/runloop.h"
 
 namespace platform
 {
 
 namespace
 {
+
+// Seconds a value held for later stays unchanged before it is written.
+constexpr double kQuietBeforeWrite = 1.0;
 
 std::string escape(const std::string& s, bool key)
 {
@@ -139,6 +143,11 @@ bool UserDefaults::changed()
 bool UserDefaults::save()
 {
     m_bUnsaved = false;
+    if (m_laterTimer != 0)
+    {
+        RunLoop::main().cancelTimer(m_laterTimer);
+        m_laterTimer = 0;
+    }
     std::string text;
     for (const auto& [key, value] : m_values)
         text += escape(key, true) + "=" + escape(value, false) + "\n";
@@ -209,6 +218,37 @@ bool UserDefaults::setDouble(const std::string& key, double value)
 bool UserDefaults::setBool(const std::string& key, bool value)
 {
     return setString(key, value ? "YES" : "NO");
+}
+
+void UserDefaults::setStringLater(const std::string& key, const std::string& value)
+{
+    if (key.empty())
+        return;
+    const auto [it, inserted] = m_values.try_emplace(key, value);
+    if (!inserted && it->second == value)
+        return;
+    it->second = value;
+    m_bUnsaved = true;
+    // The write waits until the value has been still for a moment: a drag by the window manager
+    // ends without telling the application.
+    RunLoop& loop = RunLoop::main();
+    if (m_laterTimer != 0)
+        loop.cancelTimer(m_laterTimer);
+    m_laterTimer = loop.performAfterDelay(
+        kQuietBeforeWrite,
+        [this]
+        {
+            m_laterTimer = 0;
+            flush();
+        },
+        kCommonRunLoopModes);
+}
+
+bool UserDefaults::flush()
+{
+    if (!m_bUnsaved || m_deferrals > 0)
+        return true;
+    return save();
 }
 
 bool UserDefaults::removeKey(const std::string& key)

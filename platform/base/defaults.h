@@ -1,8 +1,10 @@
 // User defaults: values by key in a file under $XDG_CONFIG_HOME/Korvanta/, rewritten atomically
 // on every change (a value set to what it already is changes nothing; a DeferredSave holds the
-// rewrites of many changes to one). One "key=value" line per entry, with "\\", "\n" and "\=" escapes.
+// rewrites of many changes to one; a value that changes many times a second is held in memory and
+// written later). One "key=value" line per entry, with "\\", "\n" and "\=" escapes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,6 +29,12 @@ public:
     bool setDouble(const std::string& key, double value);
     bool setBool(const std::string& key, bool value);
     bool removeKey(const std::string& key);
+    // For a value that changes on every mouse event (a window's frame while it is dragged): kept in
+    // memory and written with the next save, at flush(), or once it has stayed unchanged for a
+    // moment on the run loop, so that a drag costs one write, not one sync to the disk per step.
+    void setStringLater(const std::string& key, const std::string& value);
+    // Writes the changes held, if any (not while a DeferredSave lives: its end writes them).
+    bool flush();
 
     // While one lives, changes are kept and the file is rewritten once, when the outermost one ends,
     // and only if something changed.
@@ -58,6 +66,7 @@ private:
     bool m_bReachable = false;
     int m_deferrals = 0;
     bool m_bUnsaved = false;
+    std::uint64_t m_laterTimer = 0; // the run loop's timer that writes the values held for later
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -189,8 +190,19 @@ std::vector<DirectoryEntry> FileManager::enumerate(const fs::path& folder, bool 
     return entries;
 }
 
+namespace
+{
+std::atomic<unsigned long> g_atomicWrites{0};
+}
+
+unsigned long FileManager::atomicWriteCount()
+{
+    return g_atomicWrites.load();
+}
+
 bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes)
 {
+    ++g_atomicWrites;
     fs::path folder = path.parent_path();
     if (folder.empty())
         folder = ".";
@@ -198,30 +210,37 @@ bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes
     int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return false;
+    bool ok = true;
     size_t done = 0;
-    while (done < bytes.size())
+    while (ok && done < bytes.size())
     {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-        {
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            return false;
-        }
-        done += size_t(n);
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += size_t(n);
     }
-    fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-    {
+    // mkstemp makes the file for its owner only; it gets what the user's umask gives a new file.
+    ok = ok && ::fchmod(fd, newFileMode()) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
+    if (!ok)
         ::unlink(tmpl.c_str());
-        return false;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0)
+    return ok;
+}
+
+mode_t FileManager::newFileMode()
+{
+    // Read from the process's status, not set and put back: another thread may be making files.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
     {
-        ::unlink(tmpl.c_str());
-        return false;
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
     }
-    return true;
+    return 0644;
 }
 
 std::FILE* FileManager::openLogForWriting(const fs::path& path)

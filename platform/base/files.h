@@ -1,6 +1,8 @@
 // The file manager and the well-known folders (their XDG equivalents).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -53,6 +55,11 @@ public:
     // Writes through a temporary file in the same folder renamed over the target, so readers see
     // the old or the new contents, never a part.
     static bool writeAtomically(const fs::path& path, const std::string& bytes);
+    // How many writeAtomically calls this process made: each costs a sync to the disk, which roads
+    // run on every mouse event must not pay.
+    static unsigned long atomicWriteCount();
+    // The permissions a new file gets from the process's umask (0666 less the mask).
+    static mode_t newFileMode();
     // Opens a log for writing: created (mode 0600) or emptied, never through a symbolic link, and only
     // when no other writer holds it (the hold lasts until the stream is closed). Null otherwise.
     static std::FILE* openLogForWriting(const fs::path& path);

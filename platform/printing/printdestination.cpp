@@ -10,24 +10,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/backgroundwork.h"
+#include "platform/base/files.h"
+
 namespace platform
 {
 
 namespace
 {
-
-// The mode a new file gets from the process's umask (mkstemp's 0600 would hide a print from others).
-mode_t NewFileMode()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-    {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 0644;
-}
 
 std::string SystemError(const std::string& what, const std::filesystem::path& path)
 {
@@ -77,7 +67,7 @@ bool PdfFileDestination::submit(const PrintJob& job, std::string& error)
             left -= static_cast<size_t>(written);
         }
     }
-    ok = ok && fchmod(fd, NewFileMode()) == 0 && fsync(fd) == 0;
+    ok = ok && fchmod(fd, FileManager::newFileMode()) == 0 && fsync(fd) == 0;
     if (!ok)
         error = SystemError("Could not write the document to", m_path);
     if (::close(fd) != 0 && ok)
@@ -210,8 +200,22 @@ PrintDestination& printerDestination()
 
 std::unique_ptr<PrintDestination> setPrinterDestination(std::unique_ptr<PrintDestination> destination)
 {
+    // Not replaced under a job it is sending.
+    BackgroundWork::waitAll();
     std::swap(state().printer, destination);
     return destination;
+}
+
+void fetchPrinterNames(std::function<void(const std::vector<std::string>& printers)> answer)
+{
+    auto printers = std::make_shared<std::vector<std::string>>();
+    PrintDestination* destination = &printerDestination();
+    BackgroundWork::start([destination, printers] { *printers = destination->printerNames(); },
+                          [printers, answer = std::move(answer)]
+                          {
+                              if (answer)
+                                  answer(*printers);
+                          });
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,5 +90,8 @@ private:
 // one (null restores CUPS).
 PrintDestination& printerDestination();
 std::unique_ptr<PrintDestination> setPrinterDestination(std::unique_ptr<PrintDestination> destination);
+// Asks the printer destination for its printers from a worker (a print server may be slow to
+// answer); answer hears them on the run loop.
+void fetchPrinterNames(std::function<void(const std::vector<std::string>& printers)> answer);
 
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/printing/printdestination.h"
@@ -373,8 +374,9 @@ bool PrintOperation::drawDocument(std::string& pdf)
     return true;
 }
 
-bool PrintOperation::runOperation()
+bool PrintOperation::prepareJob(PrintJob& job, bool& outcome)
 {
+    outcome = false;
     m_lastError.clear();
     if (m_pView == nullptr)
     {
@@ -417,14 +419,16 @@ bool PrintOperation::runOperation()
         return false;
     }
     if (disposition == kPrintPreviewJob)
-        return true;
-    const PrintJob job{m_jobTitle.utf8(), info.printerName(), info.copies(), std::move(pdf)};
-    std::string error;
-    bool done;
-    if (disposition == kPrintSaveJob)
-        done = PdfFileDestination(info.savePath()).submit(job, error);
-    else
-        done = printerDestination().submit(job, error);
+    {
+        outcome = true;
+        return false;
+    }
+    job = PrintJob{m_jobTitle.utf8(), info.printerName(), info.copies(), std::move(pdf)};
+    return true;
+}
+
+bool PrintOperation::finishJob(bool done, const std::string& error)
+{
     if (!done)
     {
         m_lastError = error;
@@ -433,12 +437,57 @@ bool PrintOperation::runOperation()
     return done;
 }
 
+bool PrintOperation::runOperation()
+{
+    PrintJob job;
+    bool outcome = false;
+    if (!prepareJob(job, outcome))
+        return outcome;
+    std::string error;
+    bool done;
+    if (m_printInfo->jobDisposition() == kPrintSaveJob)
+        done = PdfFileDestination(m_printInfo->savePath()).submit(job, error);
+    else
+        done = printerDestination().submit(job, error);
+    return finishJob(done, error);
+}
+
 void PrintOperation::runOperationModalForWindow(
     Window*, std::function<void(PrintOperation& operation, bool success)> didRun)
 {
-    const bool success = runOperation();
-    if (didRun)
-        didRun(*this, success);
+    PrintJob job;
+    bool outcome = false;
+    if (!prepareJob(job, outcome))
+    {
+        if (didRun)
+            didRun(*this, outcome);
+        return;
+    }
+    if (m_printInfo->jobDisposition() == kPrintSaveJob)
+    {
+        std::string error;
+        const bool done = finishJob(PdfFileDestination(m_printInfo->savePath()).submit(job, error), error);
+        if (didRun)
+            didRun(*this, done);
+        return;
+    }
+    // A print server may take seconds to answer: the job is sent from a worker while the window
+    // goes on, and the answer comes back on the run loop.
+    struct Sent
+    {
+        bool done = false;
+        std::string error;
+    };
+    auto sent = std::make_shared<Sent>();
+    PrintDestination* destination = &printerDestination();
+    BackgroundWork::start([destination, sent, job = std::move(job)]
+                          { sent->done = destination->submit(job, sent->error); },
+                          [self = shared_from_this(), sent, didRun = std::move(didRun)]
+                          {
+                              const bool done = self->finishJob(sent->done, sent->error);
+                              if (didRun)
+                                  didRun(*self, done);
+                          });
 }
 
 // ---- PrintPanel

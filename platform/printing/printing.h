@@ -21,6 +21,7 @@ namespace platform
 class View;
 class Window;
 class PrintDestination;
+struct PrintJob;
 
 enum PrintingOrientation
 {
@@ -140,7 +141,7 @@ struct PrintPage
     double scale = 1.0;
 };
 
-class PrintOperation
+class PrintOperation : public std::enable_shared_from_this<PrintOperation>
 {
 public:
     // A print operation of the view with the print info (null: a copy of the shared one).
@@ -173,7 +174,9 @@ public:
     // Shows the panel when asked (Cancel: no job), draws the pages into a PDF and hands it to the
     // destination. True when the job was printed (saved, previewed or spooled).
     bool runOperation();
-    // The same, then the callback hears the outcome (from within this call: the run is modal).
+    // The same, then the callback hears the outcome: from within this call, except for a job spooled
+    // to a printer, which is sent from a worker (the window goes on meanwhile) and heard on the run
+    // loop once the printer has answered.
     void runOperationModalForWindow(Window* window,
                                     std::function<void(PrintOperation& operation, bool success)> didRun);
 
@@ -193,6 +196,11 @@ public:
 
 private:
     PrintOperation(View* view, std::shared_ptr<PrintInfo> printInfo);
+    // The panel and the drawing: true with the job to send; false when there is none, with the
+    // outcome (a preview succeeds without one).
+    bool prepareJob(PrintJob& job, bool& outcome);
+    // Notes the destination's answer (logged when it failed) and answers it.
+    bool finishJob(bool done, const std::string& error);
     bool drawDocument(std::string& pdf);
     void drawPage(cairo_t* cairo, const PrintPage& page, int number);
 

@@ -1,5 +1,7 @@
 #include "platform/qt/qtprintpanel.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "platform/printing/printdestination.h"
 #include "platform/qt/qtdialogs.h"
@@ -95,7 +98,28 @@ class QtPrintPanelPresenter : public PrintPanelPresenter
 public:
     int run(PrintPanelRequest& request) override
     {
-        std::unique_ptr<QDialog> dialog = makePrintDialog(request, printerDestination().printerNames());
+        // The printers come from the print server, which may take its time: the dialog shows at once
+        // and lists them when they arrive. A job meant for a printer waits for them (or for the user's
+        // own choice) before it can go.
+        std::unique_ptr<QDialog> dialog = makePrintDialog(request, {});
+        auto* print = dialog->findChild<QPushButton*>(QStringLiteral("print"));
+        auto* printer = dialog->findChild<QComboBox*>(QStringLiteral("printer"));
+        if (print != nullptr && request.printInfo != nullptr &&
+            request.printInfo->jobDisposition() == kPrintSpoolJob)
+        {
+            print->setEnabled(false);
+            QObject::connect(printer, &QComboBox::activated, print, [print] { print->setEnabled(true); });
+        }
+        const QPointer<QDialog> shown(dialog.get());
+        fetchPrinterNames(
+            [shown, info = request.printInfo](const std::vector<std::string>& printers)
+            {
+                if (shown.isNull())
+                    return;
+                setPrintDialogPrinters(*shown, printers, info);
+                if (auto* print = shown->findChild<QPushButton*>(QStringLiteral("print")))
+                    print->setEnabled(true);
+            });
         int result;
         {
             const EmbeddedAccessory accessory(request.accessoryView,
@@ -132,8 +156,6 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
     auto* printer = new QComboBox;
     printer->setObjectName(QStringLiteral("printer"));
     printer->addItem(QString::fromUtf8(kSaveAsPdf), QString());
-    for (const std::string& name : printers)
-        printer->addItem(QString::fromStdString(name), QString::fromStdString(name));
     form->addRow(QStringLiteral("Printer:"), printer);
 
     auto* file = new QLineEdit(DefaultPdfPath(request));
@@ -147,17 +169,7 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
 
     const PrintInfo* info = request.printInfo;
     if (info != nullptr)
-    {
         copies->setValue(info->copies());
-        if (info->jobDisposition() == kPrintSpoolJob)
-        {
-            // The printer asked for, else the default one (listed first), else the file.
-            const int asked = info->printerName().empty()
-                                  ? 1
-                                  : printer->findData(QString::fromStdString(info->printerName()));
-            printer->setCurrentIndex(asked > 0 && asked < printer->count() ? asked : 0);
-        }
-    }
     // The file entry matters only for a PDF; the copies only for a printer.
     const auto follow = [printer, file, copies](int index)
     {
@@ -166,6 +178,10 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
     };
     QObject::connect(printer, &QComboBox::currentIndexChanged, dialog.get(), follow);
     follow(printer->currentIndex());
+    // A choice the user made stays when the list is filled in later.
+    QObject::connect(printer, &QComboBox::activated, printer,
+                     [printer] { printer->setProperty("chosen", printer->currentData()); });
+    setPrintDialogPrinters(*dialog, printers, info);
 
     auto* accessory = new QWidget;
     accessory->setObjectName(QStringLiteral("accessory"));
@@ -178,6 +194,31 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(buttons);
     return dialog;
+}
+
+void setPrintDialogPrinters(QDialog& dialog, const std::vector<std::string>& printers, const PrintInfo* info)
+{
+    auto* printer = dialog.findChild<QComboBox*>(QStringLiteral("printer"));
+    if (printer == nullptr)
+        return;
+    const QVariant chosen = printer->property("chosen");
+    while (printer->count() > 1)
+        printer->removeItem(printer->count() - 1);
+    for (const std::string& name : printers)
+        printer->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    int index = 0;
+    if (chosen.isValid())
+    {
+        index = std::max(0, printer->findData(chosen));
+    }
+    else if (info != nullptr && info->jobDisposition() == kPrintSpoolJob)
+    {
+        // The printer asked for, else the default one (listed first), else the file.
+        const int asked =
+            info->printerName().empty() ? 1 : printer->findData(QString::fromStdString(info->printerName()));
+        index = asked > 0 && asked < printer->count() ? asked : 0;
+    }
+    printer->setCurrentIndex(index);
 }
 
 void applyPrintDialog(const QDialog& dialog, PrintInfo& printInfo)

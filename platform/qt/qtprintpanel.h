@@ -18,6 +18,9 @@ namespace platform
 // print info's choices shown. Not shown; the accessory is not embedded (the presenter does that).
 std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
                                          const std::vector<std::string>& printers);
+// Lists the printers in the dialog (after "Save as PDF"): the user's own choice stays, else the
+// print info's printer is chosen as the dialog first would.
+void setPrintDialogPrinters(QDialog& dialog, const std::vector<std::string>& printers, const PrintInfo* info);
 // Writes what the dialog shows into the print info: a PDF file job or a printer job, and the copies.
 void applyPrintDialog(const QDialog& dialog, PrintInfo& printInfo);
 

@@ -801,6 +801,9 @@ void Window::dispatchMouse(const Event& event)
             target->rightMouseUp(event);
         else
             target->otherMouseUp(event);
+        // A drag of a window by one of its views ends here: the frame it kept in memory is written
+        // (the window may be gone by now; the defaults are not).
+        UserDefaults::standard().flush();
         break;
     case Event::Type::MouseMoved:
         updateTracking(event);
@@ -963,18 +966,19 @@ void Window::saveFrameUsingName(const String& name) const
     UserDefaults::standard().setString(autosaveKey(name), stringWithSavedFrame().utf8());
 }
 
+void Window::autosaveFrame() const
+{
+    // Called on every step of a drag: the frame waits in memory until the drag ends.
+    if (!m_autosaveName.empty())
+        UserDefaults::standard().setStringLater(autosaveKey(m_autosaveName), stringWithSavedFrame().utf8());
+}
+
 bool Window::setFrameUsingName(const String& name)
 {
     if (name.empty())
         return false;
     const std::optional<std::string> text = UserDefaults::standard().stringForKey(autosaveKey(name));
     return text.has_value() && setFrameFromString(String::fromUTF8(*text));
-}
-
-void Window::autosaveFrame() const
-{
-    if (!m_autosaveName.empty())
-        saveFrameUsingName(m_autosaveName);
 }
 
 String Window::stringWithSavedFrame() const

@@ -24,6 +24,7 @@
 #include "platform/views/window.h"
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
+#include "view/toolmanager.h"
 
 ShellState& GetShellState()
 {
@@ -66,12 +67,17 @@ void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView*
 
 bool IsVCBEditable()
 {
+    if (const CToolManager* pTools = CToolManager::GetCurrent())
+        return pTools->GetVCBEditable();
     return GetShellState().m_bVCBEditable;
 }
 
 void SetVCBEditable(bool bEditable)
 {
-    GetShellState().m_bVCBEditable = bEditable;
+    if (CToolManager* pTools = CToolManager::GetCurrent())
+        pTools->SetVCBEditableState(bEditable);
+    else
+        GetShellState().m_bVCBEditable = bEditable;
     if (IShellWindows* pWindows = ShellWindows())
         pWindows->SetVCBEditable(bEditable);
     // Keyboard shortcuts: with typing over, the single keys a typed value suspended work again.

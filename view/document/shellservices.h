@@ -25,6 +25,8 @@ struct ShellState
     CString m_panes[3];
     // Set by every pane change that asked for an update.
     int m_paneUpdates = 0;
+    // Whether the measurements box takes typed values while no document is current (each document
+    // keeps its own in its tool manager).
     bool m_bVCBEditable = false;
     platform::Cursor* m_pViewCursor = nullptr;
     bool m_bSelectionRectangle = false;
@@ -62,6 +64,7 @@ void ClearStatusPanes();
 void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView);
 void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView* pView);
 
+// The current document's (its tool manager's) flag; without a current document, the state's.
 bool IsVCBEditable();
 // Turning typing off resumes the current shortcut manager's single-key shortcuts.
 void SetVCBEditable(bool bEditable);

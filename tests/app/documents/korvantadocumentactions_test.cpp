@@ -32,6 +32,7 @@
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/sound.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -581,6 +582,7 @@ TEST_F(PrintWarningTest, TheWarningFollowsThePagesAndTheOptions)
         m_pDocument->printShowingPrintPanel(false);
         EXPECT_EQ(m_pDocument->isPrintWarningPending(), row.message != nullptr);
         platform::RunLoop::main().runUntilIdle();
+        platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         platform::clearAlertAnswers();
         EXPECT_FALSE(m_pDocument->isPrintWarningPending());
         if (row.message == nullptr)
@@ -629,6 +631,7 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
         platform::pushAlertAnswer(row.answer);
         m_pDocument->printShowingPrintPanel(false);
         platform::RunLoop::main().runUntilIdle();
+        platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         platform::clearAlertAnswers();
         EXPECT_EQ(m_pRecorder->jobs().size(), jobs + row.jobs);
         EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.jobs == 1);
@@ -639,6 +642,7 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
         {
             pWindow->endSheet(pSheet, 1);
             platform::RunLoop::main().runUntilIdle();
+            platform::BackgroundWork::finishAll();
             EXPECT_EQ(m_pRecorder->jobs().size(), jobs + 1);
         }
     }

@@ -13,6 +13,7 @@
 #include "model/root/korvantamodel.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -94,6 +95,7 @@ TEST_F(DocumentPrintTest, ThePanelShowsWhenAskedAndItsAnswerDecides)
         m_pDocument->printInfo()->setJobDisposition(platform::kPrintSpoolJob);
         platform::pushAlertAnswer(row.answer);
         m_pDocument->continuePrintOperation();
+        platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         platform::clearAlertAnswers();
         EXPECT_EQ(platform::printPanelCount(), panels + (row.bPanel ? 1 : 0));
         if (row.bPanel)

@@ -21,6 +21,7 @@
 #include "platform/views/textfield.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tools/camera/cameratools.h"
 #include "view/commands/shortcutmanager.h"
 #include "view/document/basedoc.h"
 #include "view/document/shellservices.h"
@@ -358,6 +359,52 @@ TEST_F(ControllerTest, TypedTextKeepsKeysFromTheShortcuts)
     EXPECT_EQ(m_pController->vcbValueText().utf8(), "12");
     EXPECT_TRUE(m_pController->isVCBColorEdited());
     SetVCBEditable(false);
+}
+
+// Each document keeps its own measurements box: with the zoom tool in one window and orbit in the
+// other, digits typed in the orbit window are shortcuts, not text, and Return there leaves the zoom
+// tool alone; back in the zoom window, typed digits and Return reach the zoom tool.
+TEST_F(ControllerTest, EachDocumentKeepsItsOwnMeasurementsBox)
+{
+    RecordingShortcuts shortcuts;
+    SetCurrentShortcutManager(&shortcuts);
+    m_pController->windowDidBecomeMain();
+    Tools()->SelectTool(new CCameraZoomTool(), 10509);
+    ASSERT_TRUE(m_pView->GetViewDefinition()->GetCamera().GetPerspective());
+    ASSERT_TRUE(IsVCBEditable());
+    ASSERT_TRUE(m_pController->isVCBEditable());
+    const double fov = m_pView->GetViewDefinition()->GetCamera().GetFOV();
+
+    KorvantaDocument* pOrbitDocument =
+        KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    ASSERT_NE(pOrbitDocument, nullptr);
+    KorvantaController* pOrbit = pOrbitDocument->firstController();
+    pOrbit->windowDidBecomeMain();
+    ASSERT_EQ(pOrbitDocument->GetDoc()->GetToolManager()->GetActiveToolId(),
+              KorvantaController::kOrbitToolId);
+    EXPECT_FALSE(IsVCBEditable());
+    EXPECT_FALSE(pOrbit->isVCBEditable());
+    for (const char16_t* key : {u"5", u"6", u"\r"})
+        pOrbit->keyDown(KeyEvent(Event::Type::KeyDown, key));
+    // With no typed text every key is offered to the shortcuts first, Return too.
+    EXPECT_EQ(shortcuts.offered, (std::vector<std::string>{"5", "6", "\r"}));
+    EXPECT_TRUE(pOrbit->GetMacView()->IsTypedTextEmpty());
+    EXPECT_EQ(pOrbit->vcbValueText().utf8(), "");
+    EXPECT_EQ(m_pView->GetViewDefinition()->GetCamera().GetFOV(), fov);
+
+    m_pController->windowDidBecomeMain();
+    EXPECT_TRUE(IsVCBEditable());
+    shortcuts.offered.clear();
+    for (const char16_t* key : {u"3", u"0", u"\r"})
+        m_pController->keyDown(KeyEvent(Event::Type::KeyDown, key));
+    EXPECT_EQ(shortcuts.offered, std::vector<std::string>{"3"});
+    EXPECT_NEAR(m_pView->GetViewDefinition()->GetCamera().GetFOV(), 30.0, 1e-9);
+    // Typing is over in that window: single keys are shortcuts again in the other.
+    pOrbit->windowDidBecomeMain();
+    shortcuts.offered.clear();
+    pOrbit->keyDown(KeyEvent(Event::Type::KeyDown, u"7"));
+    EXPECT_EQ(shortcuts.offered, std::vector<std::string>{"7"});
+    EXPECT_TRUE(pOrbit->GetMacView()->IsTypedTextEmpty());
 }
 
 TEST_F(ControllerTest, ModifierChangesArriveAsKeysOfTheirOwnOneAtATime)

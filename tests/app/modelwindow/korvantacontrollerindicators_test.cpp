@@ -111,7 +111,7 @@ TEST_F(IndicatorsTest, CreditsFollowTheContributorsOfThisWindowsModelOnly)
     Contributors()->SetEnabled(true);
     ASSERT_TRUE(Model()->AddModelContributor(CString(u"u1"), CString(u"Ann")));
     EXPECT_TRUE(m_pController->persistentAttributionState());
-    EXPECT_EQ(m_pController->contributorToolTip().utf8(), "Contributors: Ann\nComponent contributors: ");
+    EXPECT_EQ(m_pController->contributorToolTip().utf8(), "Contributors: Ann\nComponent contributors: None");
 
     // Another model's manager: nothing changes here.
     m_pController->setPersistentAttributionState(false);
@@ -129,6 +129,24 @@ TEST_F(IndicatorsTest, CreditsFollowTheContributorsOfThisWindowsModelOnly)
     own.m_code = 1;
     Post(CContributorManager::kNotification, &own);
     EXPECT_TRUE(m_pController->persistentAttributionState());
+}
+
+// The tool tip lists the names as the credits page does: its separator, a list too long for about 100
+// characters cut with the number of the first name left out, and "None" for an empty list.
+TEST_F(IndicatorsTest, TheContributorToolTipCutsItsListsAsTheCreditsPageDoes)
+{
+    Contributors()->SetEnabled(true);
+    for (int i = 1; i <= 12; ++i)
+    {
+        std::u16string name = u"Name";
+        name += static_cast<char16_t>(u'0' + i / 10);
+        name += static_cast<char16_t>(u'0' + i % 10);
+        ASSERT_TRUE(Model()->AddModelContributor(CString(name.c_str()), CString(name.c_str())));
+    }
+    // The newest first, joined by a comma and a no-break space.
+    EXPECT_EQ(m_pController->contributorToolTip().utf8(),
+              "Contributors: Name12,\u00A0Name11,\u00A0Name10,\u00A0Name09,\u00A0Name08,\u00A0Name07,\u00A0"
+              "Name06,\u00A0Name05,\u00A0Name04, and more (from no. 10)\nComponent contributors: None");
 }
 
 TEST_F(IndicatorsTest, ARemovedComponentCountsAfterTheRunLoopTurn)

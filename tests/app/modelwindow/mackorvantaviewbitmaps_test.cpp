@@ -1,5 +1,8 @@
 // The model view's off-screen pictures, without a window: the GL view draws into a pbuffer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <GL/gl.h>
 
@@ -337,6 +340,33 @@ TEST_F(ViewBitmapsTest, TheFrontBufferAndItsJPEGFile)
     EXPECT_EQ(m_log, "WriteToFile failed for " + bad.string() + " in RenderToImage\n");
     EXPECT_FALSE(fs::exists(bad));
     EXPECT_FALSE(fs::exists(bad.parent_path()));
+
+    // A write that fails part way (here: the process may not write a file that large) leaves the
+    // previous picture under the name as it was, and nothing else beside it.
+    {
+        std::ofstream previous(good, std::ios::binary | std::ios::trunc);
+        previous << "previous";
+    }
+    m_log.clear();
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*const oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    pView->RenderToImage(reinterpret_cast<const unsigned short*>(ustring(good.string()).c_str()));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(m_log, "WriteToFile failed for " + good.string() + " in RenderToImage\n");
+    std::ifstream again(good, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+              "previous");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "model/components/sketchcs.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "platform/application/sound.h"
 #include "platform/base/runloop.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
@@ -111,6 +112,50 @@ TEST_F(MoveAxesTest, NearZeroOnlyClosesAndNoModelKeepsThePanel)
     panel.lock()->window()->performClose(nullptr);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(panel.expired());
+}
+
+// Text that does not read is refused, not taken as 0: a beep, the field gets the keyboard, nothing
+// moves and the panel stays for the correction.
+TEST_F(MoveAxesTest, UnreadableTextIsRefusedAndLeavesTheAxesAlone)
+{
+    const struct
+    {
+        const char* what;
+        bool bOffset;
+        int axis;
+        const char16_t* text;
+    } rows[] = {
+        {"a word for red", true, 0, u"abc"},
+        {"a word before the number of blue", true, 2, u"x12"},
+        {"a word for an angle", false, 1, u"north"},
+        {"a sign without digits", false, 2, u"-"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::weak_ptr<MoveAxesController> panel = Show(12, 0, 0, 0, 0, 90);
+        std::shared_ptr<MoveAxesController> controller = panel.lock();
+        platform::TextField* pField =
+            row.bOffset ? controller->moveField(row.axis) : controller->rotateField(row.axis);
+        pField->setStringValue(platform::String(row.text));
+        const int beeps = platform::beepCount();
+        controller->onMoveAxes(nullptr);
+        EXPECT_EQ(platform::beepCount(), beeps + 1);
+        EXPECT_TRUE(controller->window()->isVisible());
+        EXPECT_EQ(controller->window()->firstResponder(), pField);
+        EXPECT_TRUE(Axes().GetOrigin().IsEqual(tavrel::geometry::CPoint3d(0, 0, 0), 1e-12));
+        ExpectAxis(Axes(), 0, CVector3d(1, 0, 0));
+        EXPECT_FALSE(m_pDocument->GetModel()->GetUndoManager()->CanUndo());
+        controller->window()->performClose(nullptr);
+        controller.reset();
+        platform::RunLoop::main().runUntilIdle();
+    }
+
+    // Lengths read in any unit the formatter knows: two feet are 24 inches.
+    std::weak_ptr<MoveAxesController> panel = Show(0, 0, 0, 0, 0, 0);
+    panel.lock()->moveField(1)->setStringValue(platform::String(u"2'"));
+    panel.lock()->onMoveAxes(nullptr);
+    EXPECT_TRUE(Axes().GetOrigin().IsEqual(tavrel::geometry::CPoint3d(0, 24, 0), 1e-9));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/application/sound.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -309,6 +310,7 @@ TEST_F(DocumentSetupTest, OKStoresAndPrintsOnlyOnTheWarningsRoad)
                 EXPECT_EQ(after.count(key), 1u) << key;
         }
         platform::RunLoop::main().runUntilIdle();
+        platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         EXPECT_EQ(m_pRecorder->jobs().size(), jobs + row.jobs);
         EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.jobs == 1);
         EXPECT_TRUE(alive.expired());

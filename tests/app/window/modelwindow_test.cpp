@@ -446,3 +446,78 @@ TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);
 }
+
+// Two model windows, each with its own measurements box: a tool that takes typed values in one, orbit
+// in the other. Keys typed into the orbit window's view are no value, and the values typed into the
+// other window's view, with Return, reach its own tool, whichever window was used before.
+TEST(ModelWindowTest, EachWindowsMeasurementsBoxTakesWhatItsOwnToolTakes)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_twowindows_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    ASSERT_TRUE(WriteRedBox(dir / "a.kvr"));
+    ASSERT_TRUE(WriteRedBox(dir / "b.kvr"));
+
+    platform::Application::shared().reset();
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    bool bChecked = false;
+    std::string typed;
+    bool bOrbitTookNoText = false;
+    std::string orbitBox = "unset";
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        std::vector<KorvantaController*> controllers;
+        for (auto* pDocument : documents.documents())
+            if (KorvantaController* pController = pDocument->firstController();
+                pController != nullptr && pController->window() != nullptr &&
+                pController->window()->isVisible())
+                controllers.push_back(pController);
+        if (controllers.size() != 2)
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        KorvantaController* pValues = controllers[0];
+        KorvantaController* pOrbit = controllers[1];
+        QWidget* pValuesWidget = platform::qt::widgetOfViewPeer(pValues->mainView()->peer());
+        QWidget* pOrbitWidget = platform::qt::widgetOfViewPeer(pOrbit->mainView()->peer());
+        if (pValuesWidget != nullptr && pOrbitWidget != nullptr)
+        {
+            bChecked = true;
+            pValues->window()->makeKeyAndOrderFront(nullptr);
+            pValues->GetMacView()->GetToolManager()->PushTool(new TextTool(typed), 1, false);
+            SetVCBEditable(true);
+            pOrbit->window()->makeKeyAndOrderFront(nullptr);
+            Key(pOrbitWidget, Qt::Key_5, QStringLiteral("5"));
+            bOrbitTookNoText = pOrbit->GetMacView()->IsTypedTextEmpty();
+            orbitBox = pOrbit->vcbValue()->stringValue().utf8();
+            Key(pOrbitWidget, Qt::Key_Return, QStringLiteral("\r"));
+            pValues->window()->makeKeyAndOrderFront(nullptr);
+            Key(pValuesWidget, Qt::Key_1, QStringLiteral("1"));
+            Key(pValuesWidget, Qt::Key_2, QStringLiteral("2"));
+            Key(pValuesWidget, Qt::Key_Return, QStringLiteral("\r"));
+        }
+        pOrbit->window()->performClose(nullptr);
+        pValues->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "a.kvr").string(), (dir / "b.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    ASSERT_TRUE(bChecked);
+    EXPECT_TRUE(bOrbitTookNoText);
+    EXPECT_EQ(orbitBox, "");
+    EXPECT_EQ(typed, "12");
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}

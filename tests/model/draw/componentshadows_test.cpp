@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/sectionplane.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
@@ -75,6 +80,52 @@ TEST_F(ComponentShadows, ActiveSectionPlaneOnTheViewDisablesTheShortcut)
     view.answers.pSectionPlaneStack = nullptr;
     // Not even classified: the shortcut was off for the pass.
     EXPECT_EQ(pDefinition->GetSolidState(), 0);
+}
+
+// The component's shadow pass classifies the faces of smooth surfaces across the light's terminator,
+// and "Fix Smooth Edge Popping" is what it passes on: on, each class 2 the pass gives becomes 1, and
+// nothing else changes.
+TEST_F(ComponentShadows, TheSmoothEdgePoppingSwitchTurnsTheSmoothClassTwoIntoOne)
+{
+    // A roof of two slopes over a smooth ridge, seen from above and from below: the edges' pass marks
+    // the ridge 2 where it is a profile against the light on the side of the eye.
+    CEdge* pRidge = E({0, 0, 1}, {0, 2, 1});
+    pRidge->SetSoftAndSmooth(true, true);
+    CFace* slopes[2] = {
+        Face({{0, 0, 1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 1}}, CPlane(P(2, 0, 0), CUnitVector3d(0.5, 0, 1))),
+        Face({{0, 0, 1}, {0, 2, 1}, {-2, 2, 0}, {-2, 0, 0}}, CPlane(P(-2, 0, 0), CUnitVector3d(-0.5, 0, 1)))};
+    Root()->GetVertexNormals()->Calculate(Root());
+    ASSERT_TRUE(slopes[0]->HasSmoothShading());
+    const int saved = g_nShadowFixSmoothEdgePopping;
+    int classTwos = 0;
+    for (const CUnitVector3d& light : {CUnitVector3d(1, 0, -0.3), CUnitVector3d(-1, 0, -0.3),
+                                       CUnitVector3d(1, 0, 0.3), CUnitVector3d(-1, 0, 0.3)})
+        for (const double look : {-1.0, 1.0})
+        {
+            CShadowDrawContext context;
+            context.m_lightDirection = light;
+            context.m_bDrawFaceShadows = true;
+            context.m_bPerspective = false;
+            context.m_eyeRay = CRay3d(P(0, 1, -10 * look), CUnitVector3d(0, 0, look));
+            int codes[2][2];
+            for (int on = 0; on < 2; ++on)
+            {
+                g_nShadowFixSmoothEdgePopping = on;
+                Root()->DrawShadows(&view, context);
+                for (int i = 0; i < 2; ++i)
+                    codes[on][i] = slopes[i]->GetShadowCode();
+            }
+            for (int i = 0; i < 2; ++i)
+            {
+                SCOPED_TRACE(std::to_string(light.m_x) + " " + std::to_string(light.m_z) + " slope " +
+                             std::to_string(i));
+                EXPECT_NE(codes[0][i], 1);
+                EXPECT_EQ(codes[1][i], codes[0][i] == 2 ? 1 : codes[0][i]);
+                classTwos += codes[0][i] == 2 ? 1 : 0;
+            }
+        }
+    g_nShadowFixSmoothEdgePopping = saved;
+    EXPECT_GT(classTwos, 0) << "no smooth face was classified";
 }
 
 } // namespace

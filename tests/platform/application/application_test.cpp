@@ -1,9 +1,15 @@
 #include "platform/application/application.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
 #include "platform/views/window.h"
 
 using namespace platform;
@@ -33,4 +39,27 @@ TEST(Application, EndSheetEndsTheSheetThroughItsParent)
     parent.beginSheet(&sheet, [&codes](int code) { codes.push_back(code); });
     Application::shared().endSheet(&sheet);
     EXPECT_EQ(codes, (std::vector<int>{2, kModalResponseStop}));
+}
+
+// A value held for later (a window's frame after a drag) is written when the application ends, before
+// the loop could write it.
+TEST(Application, TerminatingWritesTheValuesHeldForLater)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::filesystem::path saved = defaults.file();
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kv_application_" + std::to_string(::getpid()) + ".conf");
+    std::filesystem::remove(file);
+    defaults.setFile(file);
+    defaults.setStringLater("NSWindow Frame Palette", "1 2 3 4 0 0 1920 1080");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Application::shared().terminate();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    Application::shared().reset();
+    defaults.setFile(file); // read back
+    EXPECT_EQ(defaults.stringForKey("NSWindow Frame Palette"),
+              std::optional<std::string>("1 2 3 4 0 0 1920 1080"));
+    defaults.setFile(saved);
+    std::filesystem::remove(file);
+    RunLoop::main().reset();
 }

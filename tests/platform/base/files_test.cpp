@@ -1,6 +1,7 @@
 #include "platform/base/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -44,6 +45,30 @@ TEST_F(FilesTest, AtomicWriteReplacesTheWholeFile)
     EXPECT_EQ(ReadAll(f), std::string("new\0x", 5));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
     EXPECT_FALSE(FileManager::writeAtomically(m_dir / "missing" / "x", "y"));
+}
+
+// A file written atomically gets the permissions the user's umask gives a new file, not a fixed set:
+// a user who keeps files private gets a private file.
+TEST_F(FilesTest, AnAtomicWriteGivesTheFileTheUmasksPermissions)
+{
+    const struct
+    {
+        mode_t mask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+    const mode_t saved = ::umask(022);
+    for (const auto& c : cases)
+    {
+        ::umask(c.mask);
+        const fs::path f = m_dir / "mode.bin";
+        ASSERT_TRUE(FileManager::writeAtomically(f, "x"));
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
+    }
+    ::umask(saved);
 }
 
 TEST_F(FilesTest, CopyMoveRemoveAndEnumerate)

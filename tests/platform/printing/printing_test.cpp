@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "platform/application/alert.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
+#include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/text/fonts.h"
 #include "platform/views/view.h"
+#include "tests/support/gatedprinter_helpers.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -551,6 +554,66 @@ TEST(PrintOperation, APrinterJobReachesTheDestinationAsTheSamePdfBytes)
     // A preview draws and sends nothing.
     ASSERT_TRUE(print(kPrintPreviewJob));
     EXPECT_EQ(printer.recorder->jobs().size(), 1u);
+}
+
+// The window's thread does not wait for the print server: a spooled job and the printer list are
+// asked from a worker, and their answers come back on the run loop. A job saved to a file is done at
+// once.
+TEST(PrintOperation, APrinterIsAskedFromAWorkerAndItsAnswerComesBackOnTheRunLoop)
+{
+    auto owned = std::make_unique<GatedPrintDestination>();
+    GatedPrintDestination* printer = owned.get();
+    setPrinterDestination(std::move(owned));
+    RunLoop::main().reset();
+    Sheet sheet({0, 0, 300, 200}, true);
+    auto info = Letter();
+    info->setPrinterName("Plotter");
+    auto operation = PrintOperation::printOperationWithView(&sheet, info);
+    operation->setShowsPrintPanel(false);
+    std::vector<bool> outcomes;
+    operation->runOperationModalForWindow(nullptr, [&](PrintOperation&, bool success)
+                                          { outcomes.push_back(success); });
+    std::vector<std::string> listed;
+    bool heard = false;
+    fetchPrinterNames(
+        [&](const std::vector<std::string>& printers)
+        {
+            listed = printers;
+            heard = true;
+        });
+    RunLoop::main().runUntilIdle(kCommonRunLoopModes);
+    EXPECT_TRUE(outcomes.empty()) << "the window waited for the printer";
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(BackgroundWork::pendingCount(), 2);
+
+    printer->open();
+    BackgroundWork::waitAll();
+    EXPECT_TRUE(outcomes.empty()) << "answered off the run loop";
+    RunLoop::main().runOnce(kDefaultRunLoopMode, 1.0);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+    EXPECT_EQ(listed, (std::vector<std::string>{"Laser", "Plotter"}));
+    ASSERT_EQ(printer->jobs().size(), 1u);
+    EXPECT_EQ(printer->jobs()[0].printer, "Plotter");
+    EXPECT_EQ(BackgroundWork::pendingCount(), 0);
+
+    // A refusal comes back the same way, with the printer's message.
+    printer->setFails(true);
+    operation->runOperationModalForWindow(nullptr, [&](PrintOperation&, bool success)
+                                          { outcomes.push_back(success); });
+    BackgroundWork::finishAll();
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(operation->lastError(), "The printer is out of order.");
+
+    Scratch scratch;
+    info->setJobDisposition(kPrintSaveJob);
+    info->setSavePath((scratch.path / "now.pdf").string());
+    operation->runOperationModalForWindow(nullptr, [&](PrintOperation&, bool success)
+                                          { outcomes.push_back(success); });
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(std::filesystem::exists(scratch.path / "now.pdf"));
+    setPrinterDestination(nullptr);
+    RunLoop::main().reset();
 }
 
 TEST(PrintOperation, DrawsFlippedAndPlainViewsWhereCocoaPutsThem)

@@ -13,6 +13,7 @@
 #include "platform/application/sound.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
+#include "platform/base/files.h"
 #include "platform/base/runloop.h"
 #include "platform/views/cursor.h"
 #include "platform/views/screen.h"
@@ -629,6 +630,63 @@ TEST_F(WindowTest, TheFrameIsSavedUnderItsNameAndRestored)
     // On the second screen, the second screen's frame is saved.
     again.setFrameOrigin({2000, 100});
     EXPECT_EQ(again.stringWithSavedFrame().utf8(), "2000 100 640 480 1920 0 1280 1024");
+}
+
+// A view that moves its window by the pointer, as a title bar does.
+class Grip : public View
+{
+public:
+    using View::View;
+    void mouseDragged(const Event& e) override
+    {
+        window()->setFrameOrigin({window()->frame().x + e.locationInWindow().x, window()->frame().y});
+    }
+};
+
+// A drag rewrites the settings file once, when it ends, not on every step: by the window's own views
+// (ended by the button's release) and by the window manager (ended by a moment without moves).
+TEST_F(WindowTest, ADraggedWindowWritesItsSavedFrameOnceWhenTheDragEnds)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    Window w({100, 100, 400, 300}, kStyle);
+    w.contentView()->addSubview(std::make_unique<Grip>(Rect{0, 0, 400, 300}));
+    ASSERT_TRUE(w.setFrameAutosaveName(String::fromUTF8("Palette")));
+    const unsigned long before = platform::FileManager::atomicWriteCount();
+
+    w.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, w));
+    for (int i = 0; i < 50; ++i)
+        w.sendEvent(mouse(Event::Type::LeftMouseDragged, {2, 10}, w, 0));
+    EXPECT_EQ(platform::FileManager::atomicWriteCount(), before) << "written during the drag";
+    EXPECT_EQ(defaults.stringForKey("NSWindow Frame Palette"),
+              std::optional<std::string>("200 100 400 300 0 0 1920 1080"));
+    w.sendEvent(mouse(Event::Type::LeftMouseUp, {2, 10}, w));
+    EXPECT_EQ(platform::FileManager::atomicWriteCount(), before + 1);
+    defaults.setFile(defaults.file()); // read back from the disk
+    EXPECT_EQ(defaults.stringForKey("NSWindow Frame Palette"),
+              std::optional<std::string>("200 100 400 300 0 0 1920 1080"));
+
+    const unsigned long beforePeer = platform::FileManager::atomicWriteCount();
+    for (int i = 1; i <= 50; ++i)
+    {
+        w.peerDidMove({200.0 + i, 100});
+        platform::RunLoop::main().advance(0.05);
+    }
+    EXPECT_EQ(platform::FileManager::atomicWriteCount(), beforePeer) << "written while still moving";
+    platform::RunLoop::main().advance(2.0);
+    EXPECT_EQ(platform::FileManager::atomicWriteCount(), beforePeer + 1);
+    defaults.setFile(defaults.file());
+    EXPECT_EQ(defaults.stringForKey("NSWindow Frame Palette"),
+              std::optional<std::string>("250 100 400 300 0 0 1920 1080"));
+
+    // A frame held for later goes out with the next change saved at once, and only then.
+    w.peerDidMove({260, 100});
+    EXPECT_TRUE(defaults.setString("Other", "1"));
+    EXPECT_EQ(platform::FileManager::atomicWriteCount(), beforePeer + 2);
+    platform::RunLoop::main().advance(2.0);
+    EXPECT_EQ(platform::FileManager::atomicWriteCount(), beforePeer + 2);
+    defaults.setFile(defaults.file());
+    EXPECT_EQ(defaults.stringForKey("NSWindow Frame Palette"),
+              std::optional<std::string>("260 100 400 300 0 0 1920 1080"));
 }
 
 TEST_F(WindowTest, SavedFramesThatDoNotReadAsFramesAreRefused)

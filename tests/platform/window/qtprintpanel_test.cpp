@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <cairo.h>
@@ -18,9 +19,11 @@
 #include <vector>
 
 #include "platform/application/alert.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/views/view.h"
+#include "tests/support/gatedprinter_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -71,6 +74,8 @@ protected:
             {
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
+                // The printer list is asked from a worker: here it has arrived.
+                BackgroundWork::finishAll();
                 action(*dialog);
                 if (dialog->isVisible())
                 {
@@ -130,6 +135,66 @@ TEST_F(QtPrintPanelTest, TheDialogOffersAPdfFileAndThePrintersWithTheCopies)
     applyPrintDialog(*dialog, info);
     EXPECT_EQ(info.jobDisposition(), kPrintSaveJob);
     EXPECT_EQ(info.savePath(), "/tmp/x.pdf");
+}
+
+// The printers arrive after the dialog shows: the print info's printer is chosen then, unless the
+// user chose meanwhile; until then a job meant for a printer cannot go.
+TEST_F(QtPrintPanelTest, ThePrinterListFillsInWhenItArrives)
+{
+    PrintInfo info;
+    info.setPrinterName("Plotter");
+    PrintPanelRequest request{&info, nullptr, String(u"Box")};
+    const struct
+    {
+        const char* what;
+        int userChoice; // -1: none
+        int chosen;
+    } rows[] = {{"the print info's printer", -1, 2}, {"the user's file", 0, 0}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<QDialog> dialog = makePrintDialog(request, {});
+        auto* printer = dialog->findChild<QComboBox*>(QStringLiteral("printer"));
+        ASSERT_NE(printer, nullptr);
+        EXPECT_EQ(printer->count(), 1);
+        if (row.userChoice >= 0)
+        {
+            printer->setCurrentIndex(row.userChoice);
+            emit printer->activated(row.userChoice);
+        }
+        setPrintDialogPrinters(*dialog, {"Laser", "Plotter"}, &info);
+        EXPECT_EQ(printer->count(), 3);
+        EXPECT_EQ(printer->currentIndex(), row.chosen);
+    }
+
+    // Through the presenter: the dialog is up before the printer has answered, and Print waits for
+    // the list.
+    auto gated = std::make_unique<GatedPrintDestination>();
+    GatedPrintDestination* server = gated.get();
+    setPrinterDestination(std::move(gated));
+    bool waited = false;
+    int listed = 0;
+    RunLoop::main().performAfterDelay(
+        0.05,
+        [&]
+        {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* print = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("print")) : nullptr;
+            auto* printer = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("printer")) : nullptr;
+            waited = print && printer && !print->isEnabled() && printer->count() == 1;
+            server->open();
+            ASSERT_TRUE(print && printer);
+            BackgroundWork::finishAll();
+            listed = printer->count();
+            EXPECT_TRUE(print->isEnabled());
+            EXPECT_EQ(printer->currentIndex(), 1);
+            dialog->reject();
+        },
+        kModalPanelRunLoopMode);
+    View sheet(Rect{0, 0, 100, 100});
+    EXPECT_FALSE(operation(sheet, nullptr)->runOperation());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(listed, 3);
 }
 
 TEST_F(QtPrintPanelTest, ThePanelShowsTheAccessoryAndPrintsWhereTheUserChose)
