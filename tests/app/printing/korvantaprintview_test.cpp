@@ -633,13 +633,25 @@ TEST_F(PrintViewTest, VectorPagesShowTheSideOfEveryFaceTheEyeSees)
             double x = 0, y = 0;
             if (bHidden || !onPaper(centre, x, y))
                 continue;
-            // The middle must lie well inside the face's outline on the paper.
-            bool bRoomy = true;
+            // The middle must lie well inside the face's outline on the paper, clear of its edges' strokes.
+            std::vector<std::pair<double, double>> outline;
             for (const CPoint3d& corner : face.corners)
             {
                 double cx = 0, cy = 0;
                 onPaper(corner, cx, cy);
-                bRoomy = bRoomy && std::hypot(cx - x, cy - y) > 3.0;
+                outline.emplace_back(cx, cy);
+            }
+            bool bRoomy = true;
+            for (size_t i = 0; i < outline.size(); ++i)
+            {
+                const auto [ax, ay] = outline[i];
+                const auto [bx, by] = outline[(i + 1) % outline.size()];
+                const double length2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+                const double t =
+                    length2 > 0.0
+                        ? std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / length2, 0.0, 1.0)
+                        : 0.0;
+                bRoomy = bRoomy && std::hypot(ax + t * (bx - ax) - x, ay + t * (by - ay) - y) > 2.0;
             }
             if (!bRoomy)
                 continue;
