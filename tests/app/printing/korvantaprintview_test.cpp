@@ -554,7 +554,13 @@ void PlaceFaces(CComponent* pComponent, const CTransformation& T, std::vector<Pl
 // pine where the eye is on its front side and the back colour where it is behind it. The crates are
 // instances moved from where their definition holds them, so a face judged where its definition puts
 // it would show the wrong side.
-TEST_F(PrintViewTest, VectorPagesShowTheSideOfEveryFaceTheEyeSees)
+// A suite of its own, so a process of its own: run in one process after the preview test above, the
+// leak checker reports a cairo recording left at exit, which neither test leaves alone.
+class PrintSideTest : public PrintViewTest
+{
+};
+
+TEST_F(PrintSideTest, VectorPagesShowTheSideOfEveryFaceTheEyeSees)
 {
     m_pModel->Release();
     m_pModel = new CKorvantaModel;
