@@ -79,6 +79,12 @@ bool CSketchView::DrawsThroughScene()
         pOptions->GetTransparencyPass() == 2 && pOptions->GetTransparencySort() > 1 &&
         (GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) != 0)
         return false;
+    // The passes of face shadows light the model where the stencil count and an equal depth say so,
+    // tests the view sets in GL; the Scene sends its own depth and stencil state over them, so that the
+    // lit pass would fail everywhere and leave every face in the shadow's tone. Both passes draw by the
+    // model, which keeps the view's state.
+    if (pOptions != nullptr && pOptions->GetShadowPass() != 0)
+        return false;
     return true;
 }
 

@@ -159,13 +159,13 @@ bool CFace::IsFrontFacing(IModelView* pView, const CInstancePath* pPath) const
     const CViewDefinition* pViewDefinition = pView != nullptr ? pView->GetViewDefinition() : nullptr;
     if (pViewDefinition == nullptr)
         return true;
+    // A face is judged where it lies in the model: placed by the instances on the path, or else by
+    // the instances the view has entered to draw or walk it. Judged where it lies in its definition,
+    // a face of a moved or turned instance would show the side that the eye does not see.
     CPlane plane = m_plane;
     if (pPath != nullptr && !pPath->IsEmpty())
         pPath->GetTransformation().Transform(plane);
-    const CCamera& camera = pViewDefinition->GetCamera();
-    if (camera.GetPerspective())
-        return plane.SignedDistanceTo(camera.GetEye()) > 0.0;
-    const CUnitVector3d normal = plane.GetNormal();
-    const CUnitVector3d direction = camera.GetDirection();
-    return normal.m_x * direction.m_x + normal.m_y * direction.m_y + normal.m_z * direction.m_z < 0.0;
+    else if (pView->IsTransformActive())
+        pView->GetTransformation().Transform(plane);
+    return pViewDefinition->GetCamera().SeesFrontOf(plane);
 }

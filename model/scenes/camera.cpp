@@ -7,6 +7,7 @@
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "geometry/plane.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "model/root/geomarchive.h"
@@ -170,6 +171,13 @@ void CCamera::SetTargetDistance(double distance)
 CUnitVector3d CCamera::GetDirection() const
 {
     return CUnitVector3d(m_target - m_eye);
+}
+
+bool CCamera::SeesFrontOf(const tavrel::geometry::CPlane& plane) const
+{
+    if (m_bPerspective)
+        return plane.SignedDistanceTo(m_eye) > 0.0;
+    return CVector3d(plane.GetNormal()).Dot(CVector3d(GetDirection())) < 0.0;
 }
 
 double CCamera::GetTargetDistance() const

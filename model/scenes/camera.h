@@ -11,6 +11,7 @@
 
 namespace tavrel::geometry
 {
+class CPlane;
 class CTransformation;
 } // namespace tavrel::geometry
 
@@ -89,6 +90,11 @@ public:
     // The viewing transformation (looking along -Z with +Y up) about the eye or the target; answers
     // the eye-target distance, or -1 with out untouched when the up vector lies along the view.
     double GetViewTransformation(tavrel::geometry::CTransformation* out, bool bAboutEye) const;
+    // Whether the eye sees the positive side of a plane given in model space: the eye point's side in
+    // perspective, the viewing direction in a parallel view. Every road that colours a face by its
+    // side (frame, pick, hidden-line run) asks here, so that they cannot disagree. An eye in the
+    // plane sees the face edge-on, where only its edges show: that counts as the back.
+    bool SeesFrontOf(const tavrel::geometry::CPlane& plane) const;
 
     // 2D zoom and pan of the projected frame, in units where the frame spans -1 .. 1.
     bool Is2d() const { return m_b2d; }

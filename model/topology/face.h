@@ -146,7 +146,8 @@ public:
     int ClassifyPoint(const tavrel::geometry::CPoint3d& p, double tolerance, bool bIgnoreOpenings);
     double GetArea(const tavrel::geometry::CTransformation* pTransform = nullptr);
     // Whether the front side turns towards the view's camera, the face placed in the model through
-    // the instances on the path; true without a camera to ask.
+    // the instances on the path, or without one through the instances the view is in; true without a
+    // camera to ask.
     KV_DRAW_LAYER bool IsFrontFacing(IModelView* pView, const CInstancePath* pPath = nullptr) const;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray) override;

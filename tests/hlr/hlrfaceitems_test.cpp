@@ -17,6 +17,7 @@
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
@@ -28,7 +29,9 @@
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;
+using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
 
 namespace
 {
@@ -308,6 +311,71 @@ TEST_F(HlrCollectFaceItems, VisibleFacesOfEveryPlacementBecomeItemsInPrintSpace)
     const std::string enter = "PushInstance,PushTransform,";
     const std::string leave = "PopTransform,PopInstance,";
     EXPECT_EQ(names, enterOwn + leaveOwn + enter + leave + enter + enter + leave + leave);
+}
+
+// A face inside an instance shows the side the eye sees where the instance puts it, in perspective
+// from the eye point and in a parallel view from the viewing direction, as the window does: judged where
+// it lies in its definition, a moved or turned crate printed its sides in the back colour.
+TEST_F(HlrCollectFaceItems, AFaceInAnInstanceShowsTheSideTheEyeSeesWhereTheInstancePutsIt)
+{
+    options.SetFaceFrontColor(CColor(255, 0, 0, 255));
+    options.SetFaceBackColor(CColor(0, 0, 255, 255));
+    view.answers.pRenderingOptions = &options;
+    CComponentDefinition* pPart = Definition(u"Part");
+    // Faces up at z = 0 in the definition.
+    Square(0, 1, 0, {}, pPart);
+    CComponentInstance* pInstance = Place(pPart, CVector3d(0, 0, 0));
+    const CTransformation flip = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0), M_PI);
+    struct Case
+    {
+        const char* name;
+        CTransformation placement;
+        CPoint3d eye, target;
+        bool bPerspective, bFrontSeen;
+    };
+    const Case cases[] = {
+        {"in place, eye above", CTransformation(), {0.5, 0.5, 5}, {0.5, 0.5, 0}, true, true},
+        {"raised above the eye",
+         CTransformation::Translation(CVector3d(0, 0, 10)),
+         {0.5, 0.5, 5},
+         {0.5, 0.5, 0},
+         true,
+         false},
+        {"turned over", flip, {0.5, 0.5, 5}, {0.5, 0.5, 0}, true, false},
+        {"turned over, eye below", flip, {0.5, -0.5, -5}, {0.5, -0.5, 0}, true, true},
+        // Looking slightly down from below the raised face: the eye point sees its back, where the
+        // viewing direction alone would say front.
+        {"raised, eye below it looking down",
+         CTransformation::Translation(CVector3d(0, 0, 3)),
+         {-20, 0.5, 1},
+         {0.5, 0.5, 0.5},
+         true,
+         false},
+        {"parallel, turned over", flip, {0.5, 0.5, 5}, {0.5, 0.5, 0}, false, false},
+        {"parallel, raised above the eye",
+         CTransformation::Translation(CVector3d(0, 0, 10)),
+         {0.5, 0.5, 5},
+         {0.5, 0.5, 0},
+         false,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pInstance->SetTransform(c.placement);
+        CViewDefinition definition(c.eye, c.target, CVector3d(0, 1, 0));
+        definition.SetPerspective(c.bPerspective);
+        view.answers.pViewDefinition = &definition;
+        ASSERT_EQ(Collect(), 1);
+        const CColor shown = run.GetItem(0)->colour;
+        if (c.bFrontSeen)
+            EXPECT_TRUE(shown.GetRed() > 0 && shown.GetBlue() == 0)
+                << shown.GetRed() << "," << shown.GetBlue();
+        else
+            EXPECT_TRUE(shown.GetBlue() > 0 && shown.GetRed() == 0)
+                << shown.GetRed() << "," << shown.GetBlue();
+        view.answers.pViewDefinition = nullptr;
+    }
 }
 
 TEST_F(HlrCollectFaceItems, ActiveSectionPlanesCutTheirOwnComponentWhileCutsAreShown)

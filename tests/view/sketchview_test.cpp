@@ -975,6 +975,18 @@ TEST(SketchViewTest, FaceFrontFacingFollowsTheProjection)
         EXPECT_EQ(pTop->IsFrontFacing(&view), c.bTopFront);
         EXPECT_EQ(pBottom->IsFrontFacing(&view), c.bBottomFront);
     }
+    // Inside an instance the view has entered, the faces are judged where the instance puts them: raised
+    // above the eye, the top turns its back; turned over, the bottom looks up at the eye.
+    view.LookAt(CPoint3d(0.5, -5, 1.2), CPoint3d(0.5, 0, 2), true);
+    view.PushTransform(CTransformation::Translation(CVector3d(0, 0, 1)), false);
+    EXPECT_FALSE(pTop->IsFrontFacing(&view));
+    EXPECT_FALSE(pBottom->IsFrontFacing(&view));
+    view.PopTransform(false);
+    view.PushTransform(CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0), M_PI), false);
+    EXPECT_FALSE(pTop->IsFrontFacing(&view));
+    EXPECT_TRUE(pBottom->IsFrontFacing(&view));
+    view.PopTransform(false);
+    EXPECT_TRUE(pTop->IsFrontFacing(&view));
 }
 
 TEST(SketchViewTest, TextThroughTheViewReachesItsFont)

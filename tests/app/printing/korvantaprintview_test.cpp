@@ -20,12 +20,20 @@
 #include "app/printing/printoptions.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
+#include "geometry/transformation.h"
 #include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/entityset.h"
 #include "model/entity/pointref.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/text.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/printing/printing.h"
@@ -41,6 +49,7 @@ namespace fs = std::filesystem;
 using platform::BitmapImageRep;
 using platform::Rect;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 
 // The sample's 40-inch box, every face red.
@@ -562,6 +571,211 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
     pDefinition->GetViewport(viewport);
     EXPECT_EQ(viewport[2], 400);
     EXPECT_EQ(viewport[3], 300);
+}
+
+// ---- the side of a face the eye sees
+
+// A face of the model placed in model space: its outer loop's corners and the plane they span, its
+// front side the one its loop turns counter-clockwise about.
+struct PlacedFace
+{
+    std::vector<CPoint3d> corners;
+    CVector3d normal;
+    double offset = 0.0;
+    double Side(const CPoint3d& p) const { return normal.Dot(p - CPoint3d(0, 0, 0)) + offset; }
+    CPoint3d Centre() const
+    {
+        CVector3d sum(0, 0, 0);
+        for (const CPoint3d& p : corners)
+            sum += p - CPoint3d(0, 0, 0);
+        return CPoint3d(0, 0, 0) + sum * (1.0 / static_cast<double>(corners.size()));
+    }
+    // Whether the segment from a to b passes through the face short of b.
+    bool Blocks(const CPoint3d& a, const CPoint3d& b) const
+    {
+        const double da = Side(a), db = Side(b);
+        if (da * db >= 0.0 || std::fabs(db) < 1e-6)
+            return false;
+        const CPoint3d hit = a + (b - a) * (da / (da - db));
+        // Inside the loop, seen along the normal's largest component.
+        const int drop = std::fabs(normal.m_x) > std::fabs(normal.m_y)
+                             ? (std::fabs(normal.m_x) > std::fabs(normal.m_z) ? 0 : 2)
+                             : (std::fabs(normal.m_y) > std::fabs(normal.m_z) ? 1 : 2);
+        auto uv = [drop](const CPoint3d& p)
+        {
+            return drop == 0   ? std::pair(p.m_y, p.m_z)
+                   : drop == 1 ? std::pair(p.m_z, p.m_x)
+                               : std::pair(p.m_x, p.m_y);
+        };
+        const auto [hu, hv] = uv(hit);
+        bool inside = false;
+        for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++)
+        {
+            const auto [ui, vi] = uv(corners[i]);
+            const auto [uj, vj] = uv(corners[j]);
+            if ((vi > hv) != (vj > hv) && hu < (uj - ui) * (hv - vi) / (vj - vi) + ui)
+                inside = !inside;
+        }
+        return inside;
+    }
+};
+
+// Every face of a component and of the instances in it, placed by the instances.
+void PlaceFaces(CComponent* pComponent, const CTransformation& T, std::vector<PlacedFace>& out)
+{
+    std::unique_ptr<IEntityIterator> it(pComponent->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (it && it->Next(pEntity))
+    {
+        if (auto* pInstance = dynamic_cast<CComponentInstance*>(pEntity))
+        {
+            PlaceFaces(pInstance->GetDefinition(), T * pInstance->GetTransform(), out);
+            continue;
+        }
+        auto* pFace = dynamic_cast<CFace*>(pEntity);
+        if (pFace == nullptr)
+            continue;
+        PlacedFace face;
+        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+        for (int k = pFace->GetOuterLoop()->CountEdges(); k > 0; --k, pUse = pUse->GetNext())
+            face.corners.push_back(T * pUse->GetStart()->GetPosition());
+        // Newell's normal of the placed corners: the loop's turn, not the plane the face stores.
+        CVector3d n(0, 0, 0);
+        for (size_t i = 0; i < face.corners.size(); ++i)
+        {
+            const CPoint3d& a = face.corners[i];
+            const CPoint3d& b = face.corners[(i + 1) % face.corners.size()];
+            n += CVector3d((a.m_y - b.m_y) * (a.m_z + b.m_z), (a.m_z - b.m_z) * (a.m_x + b.m_x),
+                           (a.m_x - b.m_x) * (a.m_y + b.m_y));
+        }
+        face.normal = n * (1.0 / n.Length());
+        face.offset = -face.normal.Dot(face.corners[0] - CPoint3d(0, 0, 0));
+        out.push_back(face);
+    }
+}
+
+// The vector print of the components sample from outside, at a grazing angle along the crates' fronts
+// and from inside a crate: at the middle of every face the eye sees unhidden, the page shows the face's
+// pine where the eye is on its front side and the back colour where it is behind it. The crates are
+// instances moved from where their definition holds them, so a face judged where its definition puts
+// it would show the wrong side.
+// A suite of its own, so a process of its own: run in one process after the preview test above, the
+// leak checker reports a cairo recording left at exit, which neither test leaves alone.
+class PrintSideTest : public PrintViewTest
+{
+};
+
+TEST_F(PrintSideTest, VectorPagesShowTheSideOfEveryFaceTheEyeSees)
+{
+    m_pModel->Release();
+    m_pModel = new CKorvantaModel;
+    ASSERT_TRUE(m_pModel->LoadFile(u"bin/Resources/Samples/components.kvr"));
+    CMacKorvantaView* pView = View(400, 300);
+    KV_REQUIRE_VIEW(pView);
+    CRenderingOptions* pOptions = m_pModel->GetRenderingOptions();
+    pOptions->SetRenderMode(2);
+    // Pure blue behind, where the pine (200, 160, 100) is red before blue, however lit.
+    pOptions->SetFaceBackColor(tavrel::utils::CColor(0, 0, 255, 255));
+    std::vector<PlacedFace> faces;
+    PlaceFaces(m_pModel->GetRootComponent(), CTransformation(), faces);
+    // Five crates of six faces.
+    ASSERT_EQ(faces.size(), 30u);
+
+    struct Case
+    {
+        const char* name;
+        CPoint3d eye, target;
+        int minFronts, minBacks;
+    };
+    const Case cases[] = {
+        {"corner", {-150, -200, 180}, {40, 40, 20}, 3, 0},
+        {"low, from the side", {-200, 12, 3}, {40, 30, 12}, 2, 0},
+        {"grazing along the row's fronts", {-120, -1, 30}, {40, 10, 12}, 2, 0},
+        {"inside the first crate", {12, 3, 12}, {12, 24, 12}, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CViewDefinition* pDefinition = pView->GetViewDefinition();
+        pDefinition->SetEyeTargetUp(c.eye, c.target, CVector3d(0, 0, 1));
+        pDefinition->SetPerspective(true);
+        pDefinition->SetFOV(60.0);
+        auto info = std::make_shared<platform::PrintInfo>();
+        info->setJobDisposition(platform::kPrintSaveJob);
+        info->setSavePath((m_dir / "page.pdf").string());
+        const std::shared_ptr<PrintOptions> options = Options(4, 3, true, 150, 0.5f, 1, true);
+        ASSERT_TRUE(options->makeConsistentWith(pView, info.get()));
+        KorvantaPrintView printView(pView, info.get(), options);
+        const std::shared_ptr<platform::PrintOperation> operation =
+            platform::PrintOperation::printOperationWithView(&printView, info);
+        operation->setShowsPrintPanel(false);
+        PagePixels page;
+        platform::Size paper;
+        operation->setPageObserver(
+            [&](int, platform::Size size, cairo_surface_t* recording)
+            {
+                paper = size;
+                page = Rasterise(recording, size);
+            });
+        ASSERT_TRUE(operation->runOperation()) << operation->lastError();
+        const std::vector<platform::PrintPage> pages = operation->paginate();
+        ASSERT_EQ(pages.size(), 1u);
+        const Rect bounds = printView.bounds();
+        auto onPaper = [&](const CPoint3d& p, double& x, double& y)
+        {
+            CPoint3d window;
+            if (!pDefinition->Project(p, window) || window.m_z < 0.0 || window.m_z > 1.0)
+                return false;
+            x = pages[0].placement.x + window.m_x * bounds.width / 400.0;
+            y = paper.height - (pages[0].placement.y + (300.0 - window.m_y) * bounds.height / 300.0);
+            return window.m_x > 8 && window.m_x < 392 && window.m_y > 8 && window.m_y < 292;
+        };
+        int fronts = 0, backs = 0;
+        for (const PlacedFace& face : faces)
+        {
+            const double eyeSide = face.Side(c.eye);
+            // Edge-on or nearly: the face is its edges.
+            if (std::fabs(eyeSide) < 0.5)
+                continue;
+            const CPoint3d centre = face.Centre();
+            bool bHidden = false;
+            for (const PlacedFace& other : faces)
+                bHidden = bHidden || (&other != &face && other.Blocks(c.eye, centre));
+            double x = 0, y = 0;
+            if (bHidden || !onPaper(centre, x, y))
+                continue;
+            // The middle must lie well inside the face's outline on the paper, clear of its edges' strokes.
+            std::vector<std::pair<double, double>> outline;
+            for (const CPoint3d& corner : face.corners)
+            {
+                double cx = 0, cy = 0;
+                onPaper(corner, cx, cy);
+                outline.emplace_back(cx, cy);
+            }
+            bool bRoomy = true;
+            for (size_t i = 0; i < outline.size(); ++i)
+            {
+                const auto [ax, ay] = outline[i];
+                const auto [bx, by] = outline[(i + 1) % outline.size()];
+                const double length2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+                const double t =
+                    length2 > 0.0
+                        ? std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / length2, 0.0, 1.0)
+                        : 0.0;
+                bRoomy = bRoomy && std::hypot(ax + t * (bx - ax) - x, ay + t * (by - ay) - y) > 2.0;
+            }
+            if (!bRoomy)
+                continue;
+            const uint32_t argb = page.At(x, y);
+            const int red = (argb >> 16) & 0xFF, blue = argb & 0xFF;
+            const bool bFrontSeen = eyeSide > 0.0;
+            (bFrontSeen ? fronts : backs) += 1;
+            EXPECT_EQ(red > blue, bFrontSeen) << "face at " << centre.m_x << ", " << centre.m_y << ", "
+                                              << centre.m_z << ": 0x" << std::hex << argb;
+        }
+        EXPECT_GE(fronts, c.minFronts);
+        EXPECT_GE(backs, c.minBacks);
+    }
 }
 
 } // namespace

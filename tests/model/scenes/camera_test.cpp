@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "foundation/cexception.h"
+#include "geometry/plane.h"
 #include "geometry/transformation.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
@@ -298,6 +299,48 @@ TEST_F(CameraTest, TransformScaleAndViewTransformation)
     ExpectPoint(camera.GetTarget(), 0, 20, 0);
     camera.SetTargetDistance(3.0);
     ExpectPoint(camera.GetTarget(), 0, 3, 0);
+}
+
+// Which side of a plane the eye sees: in perspective the eye point's side, so that a plane seen at a
+// slant from behind shows its back whatever way the camera looks; in a parallel view the side the
+// viewing direction meets; an eye in the plane sees it edge-on and never its front.
+TEST_F(CameraTest, SeesTheFrontOfAPlaneFromTheEyePointInPerspective)
+{
+    // The plane z = 1, its front side up.
+    const tavrel::geometry::CPlane plane(0, 0, 1, -1);
+    struct Case
+    {
+        CPoint3d eye, target;
+        bool bPerspective, bFront;
+    };
+    const Case cases[] = {
+        {{0, 0, 5}, {0, 0, 0}, true, true},
+        {{0, 0, -5}, {0, 0, 0}, true, false},
+        // Below the plane looking down at a slant, and above it looking up.
+        {{-20, 0, 0.9}, {0, 0, 0.5}, true, false},
+        {{-20, 0, 1.1}, {0, 0, 1.5}, true, true},
+        {{-20, 0, 0.9}, {0, 0, 0.5}, false, true},
+        {{-20, 0, 1.1}, {0, 0, 1.5}, false, false},
+        // Edge-on: the eye in the plane, or a parallel view along it.
+        {{-20, 0, 1}, {0, 0, 1}, true, false},
+        {{-20, 0, 1}, {0, 0, 1}, false, false},
+        {{0, 0, 5}, {0, 0, 0}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << (c.bPerspective ? "perspective" : "parallel") << " eye ("
+                                          << c.eye.m_x << ", " << c.eye.m_z << ") target z " << c.target.m_z);
+        CCamera camera(c.eye, c.target, CUnitVector3d(0, 1, 0));
+        camera.SetPerspective(c.bPerspective);
+        EXPECT_EQ(camera.SeesFrontOf(plane), c.bFront);
+        // The other side of the plane is seen exactly when this one is not, except edge-on.
+        const tavrel::geometry::CPlane reversed(0, 0, -1, 1);
+        if (std::fabs(plane.SignedDistanceTo(c.eye)) > 1e-9 &&
+            (c.bPerspective || std::fabs(camera.GetDirection().m_z) > 1e-9))
+            EXPECT_NE(camera.SeesFrontOf(reversed), c.bFront);
+        else
+            EXPECT_FALSE(camera.SeesFrontOf(reversed));
+    }
 }
 
 TEST_F(CameraTest, TwoDimensionalZoomAndPan)
