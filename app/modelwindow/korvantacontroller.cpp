@@ -500,9 +500,9 @@ void KorvantaController::windowWillMiniaturize()
     m_pImageView->setEditable(false);
     m_pImageView->setImageAlignment(platform::kImageAlignCenter);
     m_pWindow->contentView()->addSubview(m_pImageView.get());
-    m_pMainView->blockNextDraw();
     m_pWindow->display();
-    // The GL view keeps its place (and its owner) hidden under the picture; it draws nothing meanwhile.
+    // The GL view keeps its place (and its owner) hidden under the picture and draws nothing meanwhile:
+    // no draw of it needs blocking (a block left standing would eat its first frame back).
     m_pMainView->setHidden(true);
     popActiveKorvantaView();
 }

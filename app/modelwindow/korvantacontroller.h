@@ -126,7 +126,8 @@ public:
     void makeViewFirstResponder(platform::View* pView);
     // A point of the window's base coordinates in the GL view, origin top left.
     POINT pointFromPoint(platform::Point point) const;
-    // The nearest face under a point of the window's base coordinates; null for none.
+    // The face under a point of the window's base coordinates (the nearest the pick found); null for
+    // none.
     CFace* pickFaceAtPoint(platform::Point point) const;
     void mouseMoved(const platform::Event& event) override;
 

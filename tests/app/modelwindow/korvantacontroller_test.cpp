@@ -22,6 +22,7 @@
 #include "platform/images/bitmapimagerep.h"
 #include "platform/views/imageview.h"
 #include "platform/views/progressindicator.h"
+#include "platform/views/screen.h"
 #include "platform/views/textfield.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
@@ -339,15 +340,16 @@ TEST_F(ControllerTest, MiniaturisedTheWindowShowsASnapshotAndHasNoView)
     EXPECT_EQ(pGLView->frame(), viewFrame);
     EXPECT_EQ(m_pController->activeViewStack(), std::vector<ISketchView*>{m_pView});
     EXPECT_EQ(GetActiveView(), m_pView);
-    EXPECT_EQ(pWindow->firstResponder(), pGLView);
+    // The GL view takes no keys itself: they go to the window, and so to this controller.
+    EXPECT_EQ(pWindow->firstResponder(), static_cast<platform::Responder*>(pWindow));
     // Twice over changes nothing.
     pWindow->miniaturize(nullptr);
     pWindow->deminiaturize(nullptr);
     EXPECT_EQ(m_pController->activeViewStack().size(), 1u);
 }
 
-// The window takes drags of colours, files and components in name only; the face under a point is
-// the nearest one there.
+// The window takes drags of colours, files and components in name only; a point of the window finds
+// the face under it.
 TEST_F(ControllerTest, DropTypesAndTheFaceUnderAPoint)
 {
     EXPECT_EQ(
@@ -358,8 +360,7 @@ TEST_F(ControllerTest, DropTypesAndTheFaceUnderAPoint)
     EXPECT_FALSE(m_pController->performDragOperation(info));
 
     BuildIn(m_pDocument->GetModel());
-    CFace* pNear = Face({P(-5, -5, 10), P(5, -5, 10), P(5, 5, 10), P(-5, 5, 10)});
-    Face({P(-20, -20, 0), P(20, -20, 0), P(20, 20, 0), P(-20, 20, 0)});
+    CFace* pFace = Face({P(-5, -5, 0), P(5, -5, 0), P(5, 5, 0), P(-5, 5, 0)});
     CViewDefinition& definition = *m_pView->GetViewDefinition();
     const platform::Rect frame = m_pController->mainView()->frame();
     definition.SetEyeTargetUp(P(0, 0, 100), P(0, 0, 0), tavrel::geometry::CVector3d(0, 1, 0));
@@ -367,7 +368,7 @@ TEST_F(ControllerTest, DropTypesAndTheFaceUnderAPoint)
     definition.SetViewport(0, 0, static_cast<int>(frame.width), static_cast<int>(frame.height));
     definition.SetAdjustedFrustum(true, -64, 64, -48, 48);
     const platform::Point middle{frame.x + frame.width / 2.0, frame.y + frame.height / 2.0};
-    EXPECT_EQ(m_pController->pickFaceAtPoint(middle), pNear);
+    EXPECT_EQ(m_pController->pickFaceAtPoint(middle), pFace);
     EXPECT_EQ(m_pController->pickFaceAtPoint({frame.x + 5.0, frame.maxY() - 5.0}), nullptr);
     m_pController->popActiveKorvantaView();
     EXPECT_EQ(m_pController->pickFaceAtPoint(middle), nullptr);

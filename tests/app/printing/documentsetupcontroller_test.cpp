@@ -359,6 +359,7 @@ TEST_F(DocumentSetupTest, ReturnIsOKAndEscapeAndTheCloseBoxAreCancel)
                 {"Escape", How::EscapeKey, false},
                 {"the close box", How::CloseBox, false},
                 {"Return in the width field", How::ReturnInTheWidthField, true}};
+    double modelLength = 10.0;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
@@ -368,6 +369,10 @@ TEST_F(DocumentSetupTest, ReturnIsOKAndEscapeAndTheCloseBoxAreCancel)
         platform::Window* pSheet = pSetup->window();
         pSetup->fitToPageCheck()->setState(platform::kOffState);
         pSetup->onFitToPageChanged(pSetup->fitToPageCheck());
+        // A scale the model does not hold yet, so that a store shows.
+        modelLength += 1.0;
+        pSetup->sizeInModelField()->setStringValue(DocumentSetupController::lengthText(modelLength));
+        pSetup->onSizeInModelChanged(pSetup->sizeInModelField());
         const std::map<std::string, std::string> before = NamedOptions();
         // Command-Return and a letter are no buttons' keys: the sheet stays.
         pModelWindow->sendEvent(key(pModelWindow, u'\r', platform::kCommandKeyMask));

@@ -5,6 +5,7 @@
 // drew, with the red face where the camera puts it, and back it draws the box again.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
@@ -25,7 +26,9 @@
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/shell/modelrunner.h"
+#include "foundation/color.h"
 #include "geometry/point3d.h"
+#include "model/options/renderingoptions.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -121,6 +124,7 @@ void Look(Seen& seen, KorvantaController* pFirst)
         seen.snapshotCorner = Rgb(rep.bitmapData());
     }
     pWindow->deminiaturize(nullptr);
+    QCoreApplication::processEvents();
     ASSERT_TRUE(pGLView->displayGL());
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
     ASSERT_TRUE(pGLView->readPixels(pGLView->bounds(), rgba.data(), true));
@@ -140,6 +144,8 @@ TEST(PlacementWindowTest, NewWindowsCascadeOnTheScreenAndZoomAndMiniaturiseKeepT
     const fs::path saved = platform::UserDefaults::standard().file();
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
+    // Model windows of the size last saved: tall ones, so that few reach the bottom of the screen.
+    platform::UserDefaults::standard().setString("Korvanta.MainFrameSize", "{{100, 150}, {640, 900}}");
 
     platform::Application::shared().reset();
     Seen seen;
@@ -169,7 +175,7 @@ TEST(PlacementWindowTest, NewWindowsCascadeOnTheScreenAndZoomAndMiniaturiseKeepT
     ASSERT_TRUE(seen.bChecked);
 
     // Every window whole on the screen; each a step down and right of the last, or, where the next
-    // step would leave the screen, back at its top.
+    // step would leave the screen, back at its top. All have the saved size.
     ASSERT_GE(seen.windows.size(), 3u);
     const int step = static_cast<int>(platform::Window::kCascadeStep);
     EXPECT_LT(seen.windows.back().y(), seen.windows[seen.windows.size() - 2].y())
@@ -178,6 +184,7 @@ TEST(PlacementWindowTest, NewWindowsCascadeOnTheScreenAndZoomAndMiniaturiseKeepT
     {
         const QRect& shown = seen.windows[i];
         EXPECT_TRUE(seen.screen.contains(shown)) << i;
+        EXPECT_EQ(shown.width(), 640) << i;
         if (i == 0 || i + 1 == seen.windows.size())
             continue;
         EXPECT_EQ(shown.topLeft() - seen.windows[i - 1].topLeft(), QPoint(step, step)) << i;
