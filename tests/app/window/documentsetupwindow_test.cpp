@@ -70,6 +70,7 @@ struct RoundSeen
 {
     bool bOpened = false;
     bool bSheetShown = false; // the sheet's top-level widget is on the screen
+    size_t sheetMenus = 0;    // menus of a menu bar on the sheet (it has none)
     int okTinted = 0;         // the default button's tinted pixels, as the sheet shows it
     int cancelDark = 0;       // Cancel's title pixels
     bool bEnded = false;      // no sheet, and its widget hidden
@@ -159,6 +160,7 @@ void PlayRound(RoundSeen& seen, KorvantaController* pController, Answer answer)
     seen.bSheetShown = pSheetWidget != nullptr && pSheetWidget->isVisible();
     if (!seen.bSheetShown)
         return;
+    seen.sheetMenus = platform::qt::shownMenuBarTitles(*pSheet).size();
     const QImage ok = Shown(pSheet, ButtonOfTag(pSheet, 1));
     const QImage cancel = Shown(pSheet, ButtonOfTag(pSheet, 0));
     for (int y = 0; y < ok.height(); ++y)
@@ -243,6 +245,7 @@ TEST(DocumentSetupWindowTest, TheSheetAnswersItsButtonsAndKeysAndTheWindowAnswer
         SCOPED_TRACE(kRounds[i].what);
         EXPECT_TRUE(seen[i].bOpened);
         EXPECT_TRUE(seen[i].bSheetShown);
+        EXPECT_EQ(seen[i].sheetMenus, 0u);
         EXPECT_GT(seen[i].okTinted, 100);
         EXPECT_GT(seen[i].cancelDark, 10);
         EXPECT_TRUE(seen[i].bEnded);
