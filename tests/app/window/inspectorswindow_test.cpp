@@ -1,20 +1,22 @@
 // Inspectors across a restart on an X server (ctest starts this program under xvfb-run): the program
 // opens "box.kvr" and the user opens the shadow inspector from the Window menu, then quits by closing
 // the window. Meanwhile the inspector's place was left off the screen (a screen that is gone). The
-// next start brings the inspector back by itself, whole on the screen.
+// program started again (a process of its own, as a user starts it) brings the inspector back by
+// itself, whole on the screen, as the X server shows it.
 #include <gtest/gtest.h>
 
-#include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
-#include <QtWidgets/QWidget>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
@@ -27,9 +29,14 @@
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
-#include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "tests/app/window/redbox_helpers.h"
+
+// Last: Xlib's macros would change the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -43,9 +50,51 @@ struct Seen
     bool bTriggered = false;
     bool bShown = false;
     std::string frameKey;
-    QRect screen;
-    QRect panel; // the inspector's panel as the window system shows it
+    std::string title; // the panel's
 };
+
+struct XRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The place of the shown top-level window of that title on the X server, once there is one (each
+// look a tenth of a second apart, a minute at most); nothing when none shows.
+std::optional<XRect> WaitForWindow(const std::string& title, XRect* pScreen)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr)
+        return std::nullopt;
+    const Window root = DefaultRootWindow(pDisplay);
+    *pScreen = {0, 0, DisplayWidth(pDisplay, DefaultScreen(pDisplay)),
+                DisplayHeight(pDisplay, DefaultScreen(pDisplay))};
+    std::optional<XRect> found;
+    for (int attempt = 0; attempt < 600 && !found; ++attempt)
+    {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(pDisplay, root, &rootReturn, &parent, &children, &count) != 0)
+        {
+            for (unsigned i = 0; i < count && !found; ++i)
+            {
+                XWindowAttributes attributes;
+                char* name = nullptr;
+                if (XGetWindowAttributes(pDisplay, children[i], &attributes) == 0 ||
+                    attributes.map_state != IsViewable || XFetchName(pDisplay, children[i], &name) == 0)
+                    continue;
+                if (name != nullptr && title == name)
+                    found = XRect{attributes.x, attributes.y, attributes.width, attributes.height};
+                XFree(name);
+            }
+            XFree(children);
+        }
+        if (!found)
+            ::usleep(100000);
+    }
+    XCloseDisplay(pDisplay);
+    return found;
+}
 
 appkit::RKInspector* Shadows()
 {
@@ -89,10 +138,11 @@ TEST(InspectorsWindowTest, TheInspectorsOpenAtQuitComeBackOnTheScreenAtTheNextSt
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir = fs::temp_directory_path() / ("kv_inspectorswindow_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::create_directories(dir / "home");
     auto& defaults = platform::UserDefaults::standard();
     const fs::path saved = defaults.file();
-    defaults.setFile(dir / "defaults.conf");
+    // Where the program keeps its defaults under the home its second start is given.
+    defaults.setFile(dir / "config" / "Korvanta" / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
     Seen first;
@@ -107,7 +157,11 @@ TEST(InspectorsWindowTest, TheInspectorsOpenAtQuitComeBackOnTheScreenAtTheNextSt
                           platform::qt::triggerShownMenuItem(window, {"Window"}, "Shadow Settings");
                       first.bShown = appkit::RKInspector::isPanelShown(ShadowPanelController::kClassName);
                       if (appkit::RKInspector* pShadows = Shadows())
+                      {
                           first.frameKey = pShadows->frameKey();
+                          if (pShadows->inspectorPanel() != nullptr)
+                              first.title = pShadows->inspectorPanel()->title().utf8();
+                      }
                   }),
               0);
     ASSERT_TRUE(first.bChecked);
@@ -115,32 +169,45 @@ TEST(InspectorsWindowTest, TheInspectorsOpenAtQuitComeBackOnTheScreenAtTheNextSt
     EXPECT_TRUE(first.bTriggered);
     EXPECT_TRUE(first.bShown);
     ASSERT_FALSE(first.frameKey.empty());
+    ASSERT_FALSE(first.title.empty());
+    EXPECT_EQ(defaults.stringForKey("OpenInspectors"), ShadowPanelController::kClassName);
     // The panel stood on a screen to the right of this one, gone now.
     defaults.setString(first.frameKey, "5000 3000 250 200 4000 0 1600 1200");
-
-    Seen second;
-    EXPECT_EQ(RunUntilWindowShows(
-                  dir / "box.kvr",
-                  [&](platform::Window&)
-                  {
-                      second.bChecked = true;
-                      second.bShown = appkit::RKInspector::isPanelShown(ShadowPanelController::kClassName);
-                      second.screen = QGuiApplication::primaryScreen()->availableGeometry();
-                      appkit::RKInspector* pShadows = Shadows();
-                      appkit::RKInspectorPanel* pPanel =
-                          pShadows != nullptr ? pShadows->inspectorPanel() : nullptr;
-                      QWidget* pContent =
-                          pPanel != nullptr ? platform::qt::widgetOfWindowPeer(pPanel->peer()) : nullptr;
-                      if (pContent != nullptr)
-                          second.panel = pContent->window()->geometry();
-                  }),
-              0);
-    ASSERT_TRUE(second.bChecked);
-    EXPECT_TRUE(second.bShown);
-    EXPECT_FALSE(second.panel.isEmpty());
-    EXPECT_TRUE(second.screen.contains(second.panel)) << second.panel.x() << "," << second.panel.y() << " "
-                                                      << second.panel.width() << "x" << second.panel.height();
-
     defaults.setFile(saved);
+
+    // The second start: the program itself, in the home of the first.
+    const std::string program = (fs::current_path() / "bin" / "Korvanta").string();
+    std::vector<std::string> environment = {"HOME=" + (dir / "home").string(),
+                                            "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                            "XDG_DATA_HOME=" + (dir / "data").string()};
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry = *e;
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            entry.rfind("XDG_DATA_HOME=", 0) != 0)
+            environment.push_back(entry);
+    }
+    std::vector<std::string> arguments = {program, (dir / "box.kvr").string()};
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    XRect screen;
+    const std::optional<XRect> panel = WaitForWindow(first.title, &screen);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(panel.has_value()) << "the inspector did not come back";
+    EXPECT_GE(panel->x, screen.x);
+    EXPECT_GE(panel->y, screen.y);
+    EXPECT_LE(panel->x + panel->width, screen.x + screen.width);
+    EXPECT_LE(panel->y + panel->height, screen.y + screen.height);
+    EXPECT_GT(panel->width, 10);
+
     fs::remove_all(dir);
 }
