@@ -164,7 +164,12 @@ void RKInspectorManager::applicationWillTerminate()
             list += kListSeparator;
         list += panel->inspector().className();
     }
-    platform::UserDefaults::standard().setString(kOpenInspectorsKey, list);
+    // None open is the same as no list: the defaults are not written for it (a quit that opened no
+    // inspector leaves the store as it found it, even one that cannot be written).
+    if (list.empty())
+        platform::UserDefaults::standard().removeKey(kOpenInspectorsKey);
+    else
+        platform::UserDefaults::standard().setString(kOpenInspectorsKey, list);
     RKInspectorPanel::forgetPanels();
     // The observer is removed as the manager goes; the centre tolerates removal during delivery.
     if (sharedSlot().get() == this)

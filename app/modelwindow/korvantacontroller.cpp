@@ -10,14 +10,19 @@
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/modelwindow/mainframesize.h"
 #include "app/modelwindow/pagetabcontroller.h"
+#include "app/modelwindow/toolpalettecontroller.h"
+#include "appkit/inspectormanager.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
+#include "model/draw/pickrecord.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
+#include "platform/images/bitmapimagerep.h"
 #include "platform/views/imageview.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
@@ -25,7 +30,9 @@
 #include "tools/document/edittexturehelper.h"
 #include "view/commands/shortcutmanager.h"
 #include "view/document/basedoc.h"
+#include "view/document/kvrnotificationcenter.h"
 #include "view/document/shellservices.h"
+#include "view/pickhelper.h"
 #include "view/toolmanager.h"
 #include "viewapi/isketchview.h"
 
@@ -33,6 +40,9 @@ namespace
 {
 
 const char kControllerSource[] = "app/korvantacontroller";
+const char kDeleteModelNotification[] = "DeleteModelNotification";
+// What the window is registered for as a drop destination: colours, files and components.
+const char* const kDraggedTypes[] = {"NSColorPboardType", "NSFilenamesPboardType", "KorvantaComponentDrag"};
 
 // Modifier masks the key routing passes on.
 constexpr unsigned kKeyFlagsMask = platform::kShiftKeyMask | platform::kControlKeyMask |
@@ -161,6 +171,12 @@ public:
                                                                            &window);
     }
     void windowDidBecomeKey(platform::Window&) override { m_controller.windowDidBecomeKey(); }
+    void windowWillMiniaturize(platform::Window&) override { m_controller.windowWillMiniaturize(); }
+    void windowDidDeminiaturize(platform::Window&) override { m_controller.windowDidDeminiaturize(); }
+    platform::Rect windowWillUseStandardFrame(platform::Window&, platform::Rect defaultFrame) override
+    {
+        return m_controller.windowWillUseStandardFrame(defaultFrame);
+    }
     void windowDidResize(platform::Window& window) override
     {
         m_controller.windowDidResize();
@@ -315,6 +331,8 @@ void KorvantaController::loadWindow()
     m_pWatcher = std::make_unique<WindowWatcher>(*this);
     m_pWindow = std::make_unique<KorvantaWindow>(this, platform::Rect{0, 0, width, height});
     m_pWindow->setMinSize(platform::Size{kMinimumWidth, kStatusBarHeight + 1.0});
+    // Where the window first stands: the middle of the screen; later windows cascade from it.
+    m_pWindow->center();
     platform::View* pContent = m_pWindow->contentView();
 
     auto glView = std::make_unique<KorvantaGLView>(platform::Rect{0, kStatusBarHeight, width, kViewHeight});
@@ -348,6 +366,8 @@ void KorvantaController::loadWindow()
     // The toolbar and the indicators follow the model from here on.
     setUpToolbar();
     startIndicators();
+    // Placed once its toolbar is in, so that the toolbar stays on the screen as well.
+    cascadeWindow(*m_pWindow);
 }
 
 void KorvantaController::layoutStatusBar()
@@ -400,6 +420,7 @@ void KorvantaController::awakeFromNib()
         m_pToolManager = pDoc->GetToolManager();
     if (KorvantaDocument* pDocument = korvantaDocument())
         m_pWindow->setTitle(windowTitleForDocumentDisplayName(pDocument->title()));
+    setShouldCascadeWindows(!platform::UserDefaults::standard().boolForKey("FixedWindowPosition"));
     const std::optional<std::string> frameText =
         platform::UserDefaults::standard().stringForKey("Korvanta.MainFrameSize");
     if (frameText && !frameText->empty())
@@ -427,6 +448,7 @@ void KorvantaController::awakeFromNib()
     setStatusPaneString(2, platform::String(), false);
     m_bIgnoreTextFromVCB = false;
     m_vcbPromptDelta = m_pVcbValue->frame().maxX() - m_pPromptText->frame().maxX();
+    KVRNotificationCenter::defaultCenter()->addObserver(this, "onModelDeleted:", kDeleteModelNotification);
 }
 
 void KorvantaController::windowDidLoad()
@@ -443,12 +465,69 @@ void KorvantaController::windowDidLoad()
         m_pWindow->setFrameOrigin(platform::Point{origin.x + 1.0, origin.y});
         m_pWindow->setFrameOrigin(origin);
     }
+    m_draggedTypes.assign(std::begin(kDraggedTypes), std::end(kDraggedTypes));
 }
 
-void KorvantaController::adjustFrame()
+bool KorvantaController::adjustFrame()
 {
-    if (m_pWindow)
-        m_pWindow->center();
+    if (!m_pWindow)
+        return false;
+    platform::Rect frame = m_pWindow->frame();
+    const bool bAdjusted = ToolPaletteController::adjustFrame(&frame, m_pWindow.get());
+    if (bAdjusted)
+        m_pWindow->setFrame(
+            appkit::RKInspectorManager::sharedInspectorManager().adjustFrame(frame, *m_pWindow), false);
+    return bAdjusted;
+}
+
+platform::Rect KorvantaController::windowWillUseStandardFrame(platform::Rect defaultFrame) const
+{
+    if (!m_pWindow)
+        return defaultFrame;
+    ToolPaletteController::adjustFrame(&defaultFrame, m_pWindow.get());
+    return appkit::RKInspectorManager::sharedInspectorManager().adjustFrame(defaultFrame, *m_pWindow);
+}
+
+void KorvantaController::windowWillMiniaturize()
+{
+    if (m_pMainView == nullptr || m_pImageView || m_pWindow == nullptr)
+        return;
+    std::shared_ptr<const platform::BitmapImageRep> snapshot = m_pMainView->imageWithTIFFInsideRect({});
+    if (!snapshot)
+        return;
+    m_pImageView = std::make_unique<platform::ImageView>(m_pMainView->frame());
+    m_pImageView->setImage(std::move(snapshot));
+    m_pImageView->setEditable(false);
+    m_pImageView->setImageAlignment(platform::kImageAlignCenter);
+    m_pWindow->contentView()->addSubview(m_pImageView.get());
+    m_pWindow->display();
+    // The GL view keeps its place (and its owner) hidden under the picture and draws nothing meanwhile:
+    // no draw of it needs blocking (a block left standing would eat its first frame back).
+    m_pMainView->setHidden(true);
+    popActiveKorvantaView();
+}
+
+void KorvantaController::windowDidDeminiaturize()
+{
+    if (m_pImageView)
+    {
+        m_pMainView->setFrame(m_pImageView->frame());
+        m_pImageView->removeFromSuperview();
+        m_pImageView.reset();
+        m_pMainView->setHidden(false);
+        pushActiveKorvantaView(m_pMainView->GetView());
+    }
+    if (m_pMainView != nullptr)
+    {
+        m_pMainView->resetSurface();
+        makeViewFirstResponder(m_pMainView);
+    }
+}
+
+void KorvantaController::onModelDeleted(CKorvantaModel* pModel)
+{
+    if (pModel != nullptr && pModel == getModel())
+        KVRNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
 // ---- the active views
@@ -532,6 +611,21 @@ POINT KorvantaController::pointFromPoint(platform::Point point) const
     return POINT{static_cast<int>(local.x), static_cast<int>(m_pMainView->bounds().height - local.y)};
 }
 
+CFace* KorvantaController::pickFaceAtPoint(platform::Point point) const
+{
+    ISketchView* pView = GetView();
+    if (pView == nullptr)
+        return nullptr;
+    CPickHelper helper(pView, pointFromPoint(point), 0);
+    const int count = helper.Pick(nullptr, nullptr);
+    // The records come nearest first.
+    for (int i = 0; i < count; ++i)
+        if (CPickRecord* pRecord = helper.GetPickRecord(i))
+            if (auto* pFace = dynamic_cast<CFace*>(pRecord->GetLeaf()))
+                return pFace;
+    return nullptr;
+}
+
 void KorvantaController::mouseMoved(const platform::Event& event)
 {
     if (m_pMainView == nullptr || m_pMainView->superview() == nullptr)
@@ -609,10 +703,17 @@ void KorvantaController::windowWillClose()
         pView->SetModel(nullptr);
     }
     forgetActiveViews();
+    // A window closed while miniaturised lets go of its snapshot.
+    if (m_pImageView)
+    {
+        m_pImageView->removeFromSuperview();
+        m_pImageView.reset();
+    }
     stopIndicators();
     if (m_pPageTabController)
         m_pPageTabController->setView(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_draggedTypes.clear();
 }
 
 void KorvantaController::windowDidResize()
@@ -649,6 +750,8 @@ const platform::ActionTable* KorvantaController::actionTable() const
                  static_cast<KorvantaController&>(r).onVCBTextEntered(
                      static_cast<platform::TextField*>(sender));
              }},
+            {"onModelDeleted:", [](platform::Responder& r, void* data)
+             { static_cast<KorvantaController&>(r).onModelDeleted(static_cast<CKorvantaModel*>(data)); }},
         };
         addWindowActions(all);
         addToolbarActions(all);

@@ -21,8 +21,10 @@
 #include "platform/base/runloop.h"
 #include "platform/colors/colors.h"
 #include "platform/menus/toolbar.h"
+#include "platform/pasteboard/dragging.h"
 #include "platform/views/window.h"
 
+class CFace;
 class CKorvantaModel;
 class CMacFeedbackManager;
 class CMacKorvantaDoc;
@@ -49,7 +51,9 @@ class ToolbarItem;
 class View;
 } // namespace platform
 
-class KorvantaController : public platform::WindowController, public platform::ToolbarDelegate
+class KorvantaController : public platform::WindowController,
+                           public platform::ToolbarDelegate,
+                           public platform::DraggingDestination
 {
 public:
     // Sizes of the window the builder makes: the GL view and the status bar under it.
@@ -92,8 +96,14 @@ public:
     platform::TextField* promptText() const { return m_pPromptText; }
     platform::TextField* vcbLabel() const { return m_pVcbLabel; }
     platform::TextField* vcbValue() const { return m_pVcbValue; }
-    // Places the first window of the session.
-    void adjustFrame();
+    // Moves the window off the tool palette when the palette stands at its screen's left edge, then
+    // fits it into the room the docked inspectors leave; false (the frame untouched) when the palette
+    // did not move it.
+    bool adjustFrame();
+    // Types the window is registered for as a drop destination while it is open (it takes no drop).
+    const std::vector<std::string>& registeredDraggedTypes() const { return m_draggedTypes; }
+    // The snapshot that stands in for the GL view while the window is miniaturised; null otherwise.
+    platform::ImageView* imageView() const { return m_pImageView.get(); }
 
     // ---- the active views: the top is the window's view
     ISketchView* GetView() const { return m_activeViewStack.empty() ? nullptr : m_activeViewStack.back(); }
@@ -116,6 +126,9 @@ public:
     void makeViewFirstResponder(platform::View* pView);
     // A point of the window's base coordinates in the GL view, origin top left.
     POINT pointFromPoint(platform::Point point) const;
+    // The face under a point of the window's base coordinates (the nearest the pick found); null for
+    // none.
+    CFace* pickFaceAtPoint(platform::Point point) const;
     void mouseMoved(const platform::Event& event) override;
 
     // ---- window delegate
@@ -128,6 +141,14 @@ public:
     void windowDidResize();
     // The width stays at kMinimumWidth or more; the height as asked.
     platform::Size windowWillResize(platform::Size proposed) const;
+    // Zoom fills the default frame less the room of the tool palette and the docked inspectors.
+    platform::Rect windowWillUseStandardFrame(platform::Rect defaultFrame) const;
+    // The GL view's last picture stands in its place while the window is miniaturised, and the view
+    // leaves the stack of active views until the window is back.
+    void windowWillMiniaturize();
+    void windowDidDeminiaturize();
+    // The model is going: the window stops hearing the model's notifications.
+    void onModelDeleted(CKorvantaModel* pModel);
     // "<name> - <application name>".
     platform::String windowTitleForDocumentDisplayName(const platform::String& displayName) const;
 
@@ -383,6 +404,7 @@ private:
     bool m_bIgnoreTextFromVCB = false;
     std::unique_ptr<platform::ProgressIndicator> m_pProgressBar;
     std::unique_ptr<platform::ImageView> m_pImageView;
+    std::vector<std::string> m_draggedTypes;
     std::vector<ISketchView*> m_activeViewStack;
     CToolManager* m_pToolManager = nullptr;
     platform::String m_vcbLabelText;

@@ -96,12 +96,14 @@ bool BuildSetupNib(platform::Object& owner)
     auto cancel = std::make_unique<platform::Button>(platform::Rect{210, 6, 84, 24});
     cancel->setTitle(SetupText(u"Cancel").utf8());
     cancel->setTag(0);
+    cancel->setKeyEquivalent(platform::String(u"\x1b"));
     cancel->setTarget(pController);
     cancel->setAction("onOKOrCancel:");
     outlets.cancelButton = add(std::move(cancel));
     auto ok = std::make_unique<platform::Button>(platform::Rect{300, 6, 84, 24});
     ok->setTitle(SetupText(u"OK").utf8());
     ok->setTag(1);
+    ok->setKeyEquivalent(platform::String(u"\r"));
     ok->setTarget(pController);
     ok->setAction("onOKOrCancel:");
     outlets.okButton = add(std::move(ok));
@@ -465,7 +467,9 @@ void DocumentSetupController::onEndSheet(int returnCode)
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_bObservingResize = false;
-    if (returnCode != 0 && m_bShouldContinuePrinting && m_pController != nullptr &&
+    // Only OK's tag accepts: a sheet stopped or closed without its buttons (the platform's negative
+    // codes) never goes on to print.
+    if (returnCode > 0 && m_bShouldContinuePrinting && m_pController != nullptr &&
         m_pController->korvantaDocument() != nullptr)
     {
         KorvantaController* pController = m_pController;

@@ -19,6 +19,7 @@
 #include "app/shell/appdelegate.h"
 #include "app/shell/applicationclasses.h"
 #include "app/shell/snapshot.h"
+#include "appkit/inspectormanager.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
@@ -197,6 +198,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     application.setDelegate(&delegate);
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
+    // So do the inspectors that were open, each where it stood, kept on the screens there are now.
+    delegate.setStartupHook("inspectors", [] { appkit::RKInspectorManager::restoreInspectors(); });
     // The tool sounds' player is made in the finishing step.
     delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
     // The colour panel's set-up and the model's colour list, in the finishing step.

@@ -37,6 +37,8 @@ public:
     virtual void setStyleMask(unsigned mask) = 0;
     virtual void makeKey() = 0;
     virtual void setMiniaturized(bool miniaturized) = 0;
+    // The room the peer's own parts (a menu bar, a toolbar) take above the window's content, in points.
+    virtual int headerHeight() const { return 0; }
     // In front of or behind the other windows of the process; a peer that cannot stack ignores it.
     virtual void raise() {}
     virtual void lower() {}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/views/window.h"
+
 namespace platform
 {
 
@@ -105,6 +107,29 @@ WindowController::~WindowController()
 {
     if (m_pDocument != nullptr)
         m_pDocument->removeWindowController(this);
+}
+
+namespace
+{
+
+// Where the next cascaded window's top left goes; the origin leaves the first where it stands.
+Point& NextCascadePoint()
+{
+    static Point s_next;
+    return s_next;
+}
+
+} // namespace
+
+void WindowController::cascadeWindow(Window& window)
+{
+    if (m_bShouldCascade)
+        NextCascadePoint() = window.cascadeTopLeftFromPoint(NextCascadePoint());
+}
+
+void WindowController::resetCascadePoint()
+{
+    NextCascadePoint() = Point{};
 }
 
 DocumentController& DocumentController::shared()

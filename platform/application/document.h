@@ -15,6 +15,7 @@ namespace platform
 {
 
 class WindowController;
+class Window;
 
 // Kinds of updateChangeCount.
 enum DocumentChangeType
@@ -83,8 +84,18 @@ public:
     // Called by the document as the controller joins or leaves it.
     virtual void setDocument(Document* pDocument) { m_pDocument = pDocument; }
 
+    // Whether the window, once loaded, is placed below and to the right of the last window so placed
+    // (on by default).
+    bool shouldCascadeWindows() const { return m_bShouldCascade; }
+    void setShouldCascadeWindows(bool bCascade) { m_bShouldCascade = bCascade; }
+    // The subclass calls it as its window has loaded: cascades the window when it should.
+    void cascadeWindow(Window& window);
+    // The next cascaded window starts from where the window stands (tests).
+    static void resetCascadePoint();
+
 private:
     Document* m_pDocument = nullptr;
+    bool m_bShouldCascade = true;
 };
 
 class DocumentController

@@ -106,7 +106,7 @@ private:
     void applySizeLimits();
     void placeWidget();
     // The menu bar's and the toolbar's heights above the content.
-    int headerHeight() const;
+    int headerHeight() const override;
 
     Window* m_pWindow;
     QPointer<WindowWidget> m_widget;

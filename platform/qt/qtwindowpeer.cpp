@@ -541,8 +541,12 @@ void WindowPeerImpl::lower()
 void WindowPeerImpl::setParent(WindowPeer* parent, bool sheet)
 {
     m_pParent = dynamic_cast<WindowPeerImpl*>(parent);
+    const bool wasSheet = m_bSheet;
     m_bSheet = sheet && m_pParent != nullptr;
     applyFlags();
+    // A sheet shows without the menu bar, and gets it back once it is a window again.
+    if (wasSheet != m_bSheet)
+        setMenu(m_menu);
 }
 
 void WindowPeerImpl::setModal(bool modal)
@@ -562,8 +566,9 @@ void WindowPeerImpl::setMenu(const std::shared_ptr<Menu>& menu)
     m_menu = menu;
     if (m_widget == nullptr)
         return;
-    // Only titled windows carry the application's menu bar; panels and borderless windows do not.
-    if (menu == nullptr || (m_styleMask & kTitledWindowMask) == 0 || (m_styleMask & kUtilityWindowMask) != 0)
+    // Only titled windows carry the application's menu bar; panels, sheets and borderless windows do not.
+    if (menu == nullptr || (m_styleMask & kTitledWindowMask) == 0 ||
+        (m_styleMask & kUtilityWindowMask) != 0 || m_bSheet)
     {
         if (m_widget->menuBar() != nullptr)
         {

@@ -48,6 +48,18 @@ public:
     // A disabled button takes no press.
     bool isEnabled() const { return m_bEnabled; }
     void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    // The key that presses the button without a click: "\r" for a sheet's default button, "\x1b"
+    // (Escape) for its Cancel. Empty: none.
+    const String& keyEquivalent() const { return m_keyEquivalent; }
+    void setKeyEquivalent(const String& key) { m_keyEquivalent = key; }
+    // Acts as a click released inside the button: the state changes as the type says, the action goes.
+    // A disabled button does nothing.
+    void performClick(void* sender);
+    // A key down of exactly the button's key equivalent (no Command, Control or Option; Enter counts
+    // as Return) on an enabled button.
+    bool matchesKeyEquivalent(const Event& event) const;
+    // Clicks the button when the key matches.
+    bool performKeyEquivalent(const Event& event) override;
 
     // Tracking: the press highlights the button, the release inside it sends the action.
     void mouseDown(const Event& event) override;
@@ -56,11 +68,15 @@ public:
     void drawRect(Rect dirtyRect) override;
 
 private:
+    // A push button without an image: its bezel (when bordered) and its title in the middle.
+    void drawPushButton(cairo_t* cr, Rect bounds) const;
+
     std::string m_title;
     int m_state = 0;
     std::shared_ptr<Image> m_image;
     Responder* m_pTarget = nullptr;
     std::string m_action;
+    String m_keyEquivalent;
     int m_buttonType = 7;
     int m_bezelStyle = 1;
     bool m_bBordered = true;

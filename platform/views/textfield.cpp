@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/text/fonts.h"
+#include "platform/views/button.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -158,7 +159,12 @@ void TextField::keyDown(const Event& event)
     const char16_t key = characters.units()[0];
     if (key == kCarriageReturnCharacter || key == kEnterCharacter || key == kNewlineCharacter)
     {
+        // The field's value counts first; then Return goes on to the window's default button, if any.
+        Window* pWindow = window();
+        Button* pDefault = pWindow != nullptr ? pWindow->buttonWithKeyEquivalent(event) : nullptr;
         sendAction();
+        if (pDefault != nullptr && pWindow->buttonWithKeyEquivalent(event) == pDefault)
+            pDefault->performClick(this);
         return;
     }
     if (key == kDeleteCharacter || key == kBackspaceCharacter)

@@ -11,6 +11,7 @@
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
 #include "platform/menus/toolbar.h"
+#include "platform/views/button.h"
 #include "platform/views/cursor.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
@@ -619,9 +620,15 @@ void Window::miniaturize(void* sender)
 {
     if (m_bMiniaturized)
         return;
+    // The delegate hears of it while the views still show; the window system's own minimising is
+    // told when it is done.
+    m_bMiniaturizing = true;
+    if (m_pDelegate != nullptr)
+        m_pDelegate->windowWillMiniaturize(*this);
     if (m_peer)
         m_peer->setMiniaturized(true);
     peerDidMiniaturize(true);
+    m_bMiniaturizing = false;
 }
 
 void Window::deminiaturize(void* sender)
@@ -1048,6 +1055,112 @@ bool Window::setFrameFromString(const String& text)
     return true;
 }
 
+// ---- zooming and cascading
+
+Rect Window::standardFrame() const
+{
+    const Screen* s = screen();
+    if (s == nullptr)
+        s = Screen::mainScreen();
+    Rect standard = m_frame;
+    if (s != nullptr)
+    {
+        // The header the peer draws above the content stays on the screen as well.
+        const Rect visible = s->visibleFrame();
+        const double header = m_peer ? m_peer->headerHeight() : 0.0;
+        standard = {visible.x, visible.y, visible.width, std::max(visible.height - header, 1.0)};
+    }
+    if (m_pDelegate != nullptr)
+        standard = m_pDelegate->windowWillUseStandardFrame(const_cast<Window&>(*this), standard);
+    return clampedFrame(standard);
+}
+
+bool Window::isZoomed() const
+{
+    const Rect standard = standardFrame();
+    auto near = [](double a, double b) { return std::fabs(a - b) < 1.0; };
+    return near(m_frame.x, standard.x) && near(m_frame.y, standard.y) &&
+           near(m_frame.width, standard.width) && near(m_frame.height, standard.height);
+}
+
+void Window::zoom(void*)
+{
+    if (isZoomed())
+    {
+        // Back to the frame of before; a window that was never zoomed keeps its standard frame.
+        if (!m_userFrame.isEmpty())
+            setFrame(m_userFrame, true);
+        return;
+    }
+    m_userFrame = m_frame;
+    setFrame(standardFrame(), true);
+}
+
+Point Window::cascadeTopLeftFromPoint(Point topLeft)
+{
+    const Screen* s = screen();
+    if (s == nullptr)
+        s = Screen::mainScreen();
+    if (s != nullptr && (topLeft.x != 0.0 || topLeft.y != 0.0))
+    {
+        const double header = m_peer ? m_peer->headerHeight() : 0.0;
+        const Rect visible = s->visibleFrame();
+        const double top = visible.maxY() - header;
+        Rect f = m_frame;
+        // Never larger than the room the screen has for it.
+        f.width = std::min(f.width, visible.width);
+        f.height = std::min(f.height, std::max(top - visible.y, 1.0));
+        f.x = topLeft.x;
+        f.y = topLeft.y - f.height;
+        if (f.x < visible.x || f.maxX() > visible.maxX())
+            f.x = visible.x;
+        if (f.y < visible.y || f.maxY() > top)
+            f.y = top - f.height;
+        setFrame(f, true);
+    }
+    return {m_frame.x + kCascadeStep, m_frame.maxY() - kCascadeStep};
+}
+
+// ---- keys no view took
+
+Button* Window::buttonWithKeyEquivalent(const Event& event) const
+{
+    if (event.type() != Event::Type::KeyDown || m_pContentView == nullptr)
+        return nullptr;
+    Button* found = nullptr;
+    forTree(m_pContentView,
+            [&found, &event](View* v)
+            {
+                auto* button = dynamic_cast<Button*>(v);
+                if (found == nullptr && button != nullptr && isShown(button) &&
+                    button->matchesKeyEquivalent(event))
+                    found = button;
+            });
+    return found;
+}
+
+void Window::keyDown(const Event& event)
+{
+    if (Button* button = buttonWithKeyEquivalent(event))
+    {
+        button->performClick(this);
+        return;
+    }
+    Responder::keyDown(event);
+}
+
+bool Window::cancelOperation(void*)
+{
+    const Event escape = Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, this,
+                                         String(std::u16string(1, kEscapeCharacter)),
+                                         String(std::u16string(1, kEscapeCharacter)), false, 0);
+    Button* button = buttonWithKeyEquivalent(escape);
+    if (button == nullptr)
+        return false;
+    button->performClick(this);
+    return true;
+}
+
 // ---- sheets
 
 void Window::placeSheet()
@@ -1177,6 +1290,9 @@ void Window::peerAskedToClose()
 {
     if (!takesInputWhileModal())
         return;
+    // A sheet's close box is its Cancel button.
+    if (m_pSheetParent != nullptr && cancelOperation(nullptr))
+        return;
     performClose(nullptr);
 }
 
@@ -1184,6 +1300,9 @@ void Window::peerDidMiniaturize(bool miniaturized)
 {
     if (miniaturized == m_bMiniaturized)
         return;
+    // Minimised by the window system: the delegate still hears the notice before.
+    if (miniaturized && !m_bMiniaturizing && m_pDelegate != nullptr)
+        m_pDelegate->windowWillMiniaturize(*this);
     m_bMiniaturized = miniaturized;
     if (m_pDelegate == nullptr)
         return;

@@ -59,6 +59,7 @@ enum : int
 };
 
 class Window;
+class Button;
 
 // What a window tells its delegate. Every method has a default.
 class WindowDelegate
@@ -73,9 +74,13 @@ public:
     virtual void windowDidResignMain(Window& window) {}
     virtual void windowDidResize(Window& window) {}
     virtual void windowDidMove(Window& window) {}
+    // Told before the window goes to the dock or task bar, while its views still show.
+    virtual void windowWillMiniaturize(Window& window) {}
     virtual void windowDidMiniaturize(Window& window) {}
     virtual void windowDidDeminiaturize(Window& window) {}
     virtual void windowDidEndSheet(Window& window) {}
+    // The frame zoom gives the window; the default frame is its screen's visible frame.
+    virtual Rect windowWillUseStandardFrame(Window& window, Rect defaultFrame) { return defaultFrame; }
     // The delegate as a responder, for tryToPerform (null: it is none).
     virtual Responder* delegateResponder() { return nullptr; }
 };
@@ -158,6 +163,20 @@ public:
     bool isMiniaturized() const { return m_bMiniaturized; }
     void miniaturize(void* sender);
     void deminiaturize(void* sender);
+    // Toggles between the standard frame (the delegate's, else the screen's visible frame) and the
+    // frame the user had before zooming.
+    void zoom(void* sender);
+    // The window has its standard frame.
+    bool isZoomed() const;
+    // The frame zoom gives the window now.
+    Rect standardFrame() const;
+
+    // ---- placing new windows one below and to the right of the other. The window's top left goes
+    // to the point (the origin: it stays where it is) and is kept on its screen, the window's header
+    // included: one that would leave the screen's visible frame at the right or the bottom goes back
+    // to its left or top edge. Answers the point for the next window.
+    Point cascadeTopLeftFromPoint(Point topLeft);
+    static constexpr double kCascadeStep = 22.0;
 
     // ---- responders and events
     Responder* firstResponder() const { return m_pFirstResponder; }
@@ -176,6 +195,13 @@ public:
     virtual void sendEvent(const Event& event);
     // The pointer's last known place in the window's base coordinates.
     Point mouseLocationOutsideOfEventStream() const { return m_lastMouse; }
+    // Keys no view took: Return (or Enter) presses the default button, the one whose key equivalent is
+    // Return; Escape presses the one whose key equivalent is Escape (cancelOperation).
+    void keyDown(const Event& event) override;
+    // Presses the shown button whose key equivalent is Escape; false when there is none.
+    bool cancelOperation(void* sender);
+    // The first shown, enabled button of the window whose key equivalent the key is; null for none.
+    Button* buttonWithKeyEquivalent(const Event& event) const;
 
     // Base (content) coordinates to global screen coordinates and back.
     Point convertBaseToScreen(Point point) const;
@@ -279,6 +305,8 @@ private:
     unsigned m_styleMask;
     String m_title;
     Rect m_frame;
+    // The frame before the last zoom, to go back to.
+    Rect m_userFrame;
     Size m_minSize;
     Size m_maxSize{1e7, 1e7};
     int m_level = kNormalWindowLevel;
@@ -296,6 +324,7 @@ private:
     Point m_lastMouse;
     bool m_bVisible = false;
     bool m_bMiniaturized = false;
+    bool m_bMiniaturizing = false;
     bool m_bAcceptsMouseMoved = false;
     bool m_bClosed = false;
     bool m_bOpaque = true;

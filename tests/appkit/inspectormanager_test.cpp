@@ -46,6 +46,13 @@ TEST_F(InspectorManagerTest, TheOpenInspectorsAreRememberedInListOrderAndReopene
     // B opened first, at the top right.
     EXPECT_EQ(kittest::inspector("B")->inspectorPanel()->frame().maxY(), 778);
     EXPECT_NE(std::find(log.begin(), log.end(), "Could not find inspector class Gone\n"), log.end());
+
+    // Closed before the next quit, none is remembered.
+    for (const char* name : {"B", "C"})
+        kittest::inspector(name)->inspectorPanel()->close();
+    platform::Application::shared().terminate();
+    platform::Application::shared().reset();
+    EXPECT_FALSE(platform::UserDefaults::standard().hasKey("OpenInspectors"));
 }
 
 TEST_F(InspectorManagerTest, CloseAndResetErasesEveryInspectorsState)

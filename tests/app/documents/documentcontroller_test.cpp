@@ -180,7 +180,8 @@ TEST_F(DocumentControllerTest, TheOpenPanelRemembersTheModelsFolder)
     EXPECT_EQ(GetDefaultFolder("Models"), second);
 }
 
-// File > New places the window of the only document; later ones keep the place they were given.
+// File > New places the window of the first document in the middle of the screen; later ones each
+// cascade a step down and to the right of the last, however they were made.
 TEST_F(DocumentControllerTest, NewDocumentPlacesTheFirstWindow)
 {
     const auto centered = [](const platform::Window& window)
@@ -189,6 +190,8 @@ TEST_F(DocumentControllerTest, NewDocumentPlacesTheFirstWindow)
         probe.center();
         return probe.frame();
     };
+    // As at the start of the program: no window placed yet.
+    platform::WindowController::resetCascadePoint();
     KorvantaDocument* pFirst = Controller().newDocument();
     ASSERT_NE(pFirst, nullptr);
     const platform::Window& firstWindow = *pFirst->firstController()->window();
@@ -198,8 +201,10 @@ TEST_F(DocumentControllerTest, NewDocumentPlacesTheFirstWindow)
     KorvantaDocument* pSecond = Controller().newDocument();
     const platform::Window& secondWindow = *pSecond->firstController()->window();
     KorvantaDocument* pThird = Controller().openUntitledDocumentAndDisplay(true);
-    EXPECT_EQ(secondWindow.frame(), pThird->firstController()->window()->frame());
-    EXPECT_NE(secondWindow.frame(), centered(secondWindow));
+    const platform::Window& thirdWindow = *pThird->firstController()->window();
+    constexpr double step = platform::Window::kCascadeStep;
+    EXPECT_EQ(secondWindow.frame(), firstWindow.frame().offset(step, -step));
+    EXPECT_EQ(thirdWindow.frame(), secondWindow.frame().offset(step, -step));
 }
 
 // A model of an older major version shows its warning as a sheet on its window; the alternate button

@@ -11,19 +11,25 @@
 #include "app/documents/mackorvantadoc.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/modelwindow/toolpalettecontroller.h"
 #include "model/root/activeview.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/application/application.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/views/imageview.h"
 #include "platform/views/progressindicator.h"
+#include "platform/views/screen.h"
 #include "platform/views/textfield.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tools/camera/cameratools.h"
 #include "view/commands/shortcutmanager.h"
 #include "view/document/basedoc.h"
+#include "view/document/kvrnotificationcenter.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
@@ -96,6 +102,8 @@ protected:
         KorvantaDocumentController::shared().reset();
         platform::Application::shared().reset();
         platform::Application::shared().activate();
+        // The first window of each test stands where a first window of the program does.
+        platform::WindowController::resetCascadePoint();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
         m_pController = m_pDocument->firstController();
@@ -204,6 +212,8 @@ TEST_F(ControllerTest, ASavedMainFrameSizeIsTheNewWindowsFrameAndAnEmptyOneLeave
 {
     auto& defaults = platform::UserDefaults::standard();
     const platform::Rect built = m_pController->window()->frame();
+    // Windows that cascade would move from the frame; these stay where they are put.
+    defaults.setBool("FixedWindowPosition", true);
     struct Case
     {
         const char* text;
@@ -221,6 +231,156 @@ TEST_F(ControllerTest, ASavedMainFrameSizeIsTheNewWindowsFrameAndAnEmptyOneLeave
         platform::RunLoop::main().runUntilIdle();
     }
     defaults.removeKey("Korvanta.MainFrameSize");
+    defaults.removeKey("FixedWindowPosition");
+}
+
+// The first window stands in the middle of the screen; each new one a step down and to the right of
+// the last, unless the user default fixes their position. A saved frame's size holds either way.
+TEST_F(ControllerTest, NewWindowsCascadeFromTheLastUnlessTheirPositionIsFixed)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    const platform::Rect first = m_pController->window()->frame();
+    platform::Window centred(first, platform::kTitledWindowMask);
+    centred.center();
+    EXPECT_EQ(first, centred.frame());
+    constexpr double step = platform::Window::kCascadeStep;
+    struct Case
+    {
+        const char* what;
+        bool bFixed;
+        const char* savedFrame;
+        platform::Rect expected;
+    };
+    const Case cases[] = {
+        {"second", false, nullptr, {first.x + step, first.y - step, first.width, first.height}},
+        {"third", false, nullptr, {first.x + 2 * step, first.y - 2 * step, first.width, first.height}},
+        {"fixed", true, nullptr, first},
+        {"saved size, cascaded",
+         false,
+         "{{30, 40}, {700, 550}}",
+         {first.x + 3 * step, first.maxY() - 3 * step - 550, 700, 550}},
+    };
+    std::vector<KorvantaDocument*> documents;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        defaults.setBool("FixedWindowPosition", c.bFixed);
+        if (c.savedFrame != nullptr)
+            defaults.setString("Korvanta.MainFrameSize", c.savedFrame);
+        KorvantaDocument* pDocument =
+            KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+        ASSERT_NE(pDocument, nullptr);
+        documents.push_back(pDocument);
+        EXPECT_EQ(pDocument->firstController()->window()->frame(), c.expected);
+        EXPECT_EQ(pDocument->firstController()->shouldCascadeWindows(), !c.bFixed);
+        defaults.removeKey("Korvanta.MainFrameSize");
+    }
+    defaults.removeKey("FixedWindowPosition");
+    for (KorvantaDocument* pDocument : documents)
+        pDocument->close();
+    platform::RunLoop::main().runUntilIdle();
+}
+
+// With the tool palette at the screen's left edge, placing the window and zooming it keep it right of
+// the palette; without the palette nothing moves and zoom fills the screen's visible frame.
+TEST_F(ControllerTest, PlacingAndZoomingKeepTheWindowBesideTheToolPalette)
+{
+    platform::Window* pWindow = m_pController->window();
+    const platform::Rect visible = pWindow->screen()->visibleFrame();
+    const platform::Rect before = pWindow->frame();
+    ToolPaletteController::releaseShared();
+    EXPECT_FALSE(m_pController->adjustFrame());
+    EXPECT_EQ(pWindow->frame(), before);
+    EXPECT_EQ(m_pController->windowWillUseStandardFrame(visible), visible);
+
+    ToolPaletteController* pPalette = ToolPaletteController::sharedToolPaletteController();
+    ASSERT_NE(pPalette, nullptr);
+    pPalette->showWindow(nullptr);
+    pPalette->setIgnoreMoves(true);
+    pPalette->window()->setFrameOrigin({visible.x, visible.y + 300});
+    pPalette->setIgnoreMoves(false);
+    const double paletteRight = pPalette->window()->frame().maxX();
+    pWindow->setFrameOrigin({visible.x + 10, before.y});
+    EXPECT_TRUE(m_pController->adjustFrame());
+    EXPECT_EQ(pWindow->frame().x, paletteRight);
+    EXPECT_EQ(pWindow->frame().y, before.y);
+    const platform::Rect standard = m_pController->windowWillUseStandardFrame(visible);
+    EXPECT_EQ(standard,
+              (platform::Rect{paletteRight, visible.y, visible.maxX() - paletteRight, visible.height}));
+    pWindow->zoom(nullptr);
+    EXPECT_EQ(pWindow->frame(), standard);
+    EXPECT_TRUE(pWindow->isZoomed());
+    pWindow->zoom(nullptr);
+    EXPECT_EQ(pWindow->frame().origin(), (platform::Point{paletteRight, before.y}));
+    ToolPaletteController::releaseShared();
+}
+
+// Miniaturised, the window shows the GL view's last picture in its place and has no view; back, the
+// view returns to the stack, to its place and to the keyboard.
+TEST_F(ControllerTest, MiniaturisedTheWindowShowsASnapshotAndHasNoView)
+{
+    platform::Window* pWindow = m_pController->window();
+    KorvantaGLView* pGLView = m_pController->mainView();
+    const platform::Rect viewFrame = pGLView->frame();
+    m_pController->windowDidBecomeMain();
+    pWindow->miniaturize(nullptr);
+    platform::ImageView* pImage = m_pController->imageView();
+    ASSERT_NE(pImage, nullptr);
+    EXPECT_EQ(pImage->superview(), pWindow->contentView());
+    EXPECT_EQ(pImage->frame(), viewFrame);
+    ASSERT_NE(pImage->image(), nullptr);
+    EXPECT_EQ(pImage->image()->pixelsWide(), static_cast<int>(viewFrame.width));
+    EXPECT_EQ(pImage->image()->pixelsHigh(), static_cast<int>(viewFrame.height));
+    EXPECT_TRUE(pGLView->isHidden());
+    EXPECT_TRUE(m_pController->activeViewStack().empty());
+    EXPECT_EQ(GetActiveView(), nullptr);
+
+    pWindow->deminiaturize(nullptr);
+    EXPECT_EQ(m_pController->imageView(), nullptr);
+    EXPECT_FALSE(pGLView->isHidden());
+    EXPECT_EQ(pGLView->frame(), viewFrame);
+    EXPECT_EQ(m_pController->activeViewStack(), std::vector<ISketchView*>{m_pView});
+    EXPECT_EQ(GetActiveView(), m_pView);
+    // The GL view takes no keys itself: they go to the window, and so to this controller.
+    EXPECT_EQ(pWindow->firstResponder(), static_cast<platform::Responder*>(pWindow));
+    // Twice over changes nothing.
+    pWindow->miniaturize(nullptr);
+    pWindow->deminiaturize(nullptr);
+    EXPECT_EQ(m_pController->activeViewStack().size(), 1u);
+}
+
+// The window takes drags of colours, files and components in name only; a point of the window finds
+// the face under it.
+TEST_F(ControllerTest, DropTypesAndTheFaceUnderAPoint)
+{
+    EXPECT_EQ(
+        m_pController->registeredDraggedTypes(),
+        (std::vector<std::string>{"NSColorPboardType", "NSFilenamesPboardType", "KorvantaComponentDrag"}));
+    platform::DraggingInfo info;
+    EXPECT_EQ(m_pController->draggingEntered(info), platform::kDragOperationNone);
+    EXPECT_FALSE(m_pController->performDragOperation(info));
+
+    BuildIn(m_pDocument->GetModel());
+    CFace* pFace = Face({P(-5, -5, 0), P(5, -5, 0), P(5, 5, 0), P(-5, 5, 0)});
+    CViewDefinition& definition = *m_pView->GetViewDefinition();
+    const platform::Rect frame = m_pController->mainView()->frame();
+    definition.SetEyeTargetUp(P(0, 0, 100), P(0, 0, 0), tavrel::geometry::CVector3d(0, 1, 0));
+    definition.SetPerspective(false);
+    definition.SetViewport(0, 0, static_cast<int>(frame.width), static_cast<int>(frame.height));
+    definition.SetAdjustedFrustum(true, -64, 64, -48, 48);
+    const platform::Point middle{frame.x + frame.width / 2.0, frame.y + frame.height / 2.0};
+    EXPECT_EQ(m_pController->pickFaceAtPoint(middle), pFace);
+    EXPECT_EQ(m_pController->pickFaceAtPoint({frame.x + 5.0, frame.maxY() - 5.0}), nullptr);
+    m_pController->popActiveKorvantaView();
+    EXPECT_EQ(m_pController->pickFaceAtPoint(middle), nullptr);
+    m_pController->pushActiveKorvantaView(m_pView);
+
+    // The model going away leaves the window deaf to the model's notifications.
+    const int before = KVRNotificationCenter::defaultCenter()->observerCount();
+    m_pController->onModelDeleted(nullptr);
+    EXPECT_EQ(KVRNotificationCenter::defaultCenter()->observerCount(), before);
+    m_pController->onModelDeleted(m_pDocument->GetModel());
+    EXPECT_LT(KVRNotificationCenter::defaultCenter()->observerCount(), before);
 }
 
 // ---- the active views

@@ -39,12 +39,24 @@
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/renderengine_helpers.h"
+#include "view/tool.h"
 #include "view/toolmanager.h"
 
 namespace
 {
 
 using tavrel::geometry::CVector3d;
+
+// Counts the cancels the tool manager hands it.
+class CancelCounter : public CTool
+{
+public:
+    explicit CancelCounter(int& count) : m_count(count) {}
+    void OnCancel(int) override { ++m_count; }
+
+private:
+    int& m_count;
+};
 
 class DocumentSetupTest : public kvtest::DocumentTest
 {
@@ -315,6 +327,107 @@ TEST_F(DocumentSetupTest, OKStoresAndPrintsOnlyOnTheWarningsRoad)
         EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.jobs == 1);
         EXPECT_TRUE(alive.expired());
     }
+}
+
+// The sheet answers its keys as its buttons: Return (or Enter) is OK, Escape and the close box are
+// Cancel, and Return in a length field takes the typed length first. Keys given to the model window
+// while the sheet is up go to the sheet; after it the window has no sheet and takes keys again.
+TEST_F(DocumentSetupTest, ReturnIsOKAndEscapeAndTheCloseBoxAreCancel)
+{
+    if (!HasModelView())
+        GTEST_SKIP() << "no GL context";
+    Look(P(0, 0, 100), CVector3d(0, 1, 0));
+    auto key = [](platform::Window* pWindow, char16_t character, unsigned flags = 0)
+    {
+        const platform::String text(std::u16string(1, character));
+        return platform::Event::keyEvent(platform::Event::Type::KeyDown, platform::Point{}, flags, 0.0,
+                                         pWindow, text, text, false, 0);
+    };
+    enum class How
+    {
+        ReturnKey,
+        EnterKey,
+        EscapeKey,
+        CloseBox,
+        ReturnInTheWidthField,
+    };
+    const struct
+    {
+        const char* what;
+        How how;
+        bool bStores;
+    } rows[] = {{"Return", How::ReturnKey, true},
+                {"Enter", How::EnterKey, true},
+                {"Escape", How::EscapeKey, false},
+                {"the close box", How::CloseBox, false},
+                {"Return in the width field", How::ReturnInTheWidthField, true}};
+    double modelLength = 10.0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DocumentSetupController* pSetup = RunSetup(nullptr);
+        ASSERT_NE(pSetup, nullptr);
+        platform::Window* pModelWindow = Controller()->window();
+        platform::Window* pSheet = pSetup->window();
+        pSetup->fitToPageCheck()->setState(platform::kOffState);
+        pSetup->onFitToPageChanged(pSetup->fitToPageCheck());
+        // A scale the model does not hold yet, so that a store shows.
+        modelLength += 1.0;
+        pSetup->sizeInModelField()->setStringValue(DocumentSetupController::lengthText(modelLength));
+        pSetup->onSizeInModelChanged(pSetup->sizeInModelField());
+        const std::map<std::string, std::string> before = NamedOptions();
+        // Command-Return and a letter are no buttons' keys: the sheet stays.
+        pModelWindow->sendEvent(key(pModelWindow, u'\r', platform::kCommandKeyMask));
+        pModelWindow->sendEvent(key(pModelWindow, u'a'));
+        ASSERT_EQ(pModelWindow->attachedSheet(), pSheet);
+        switch (row.how)
+        {
+        case How::ReturnKey:
+            pModelWindow->sendEvent(key(pModelWindow, u'\r'));
+            break;
+        case How::EnterKey:
+            pSheet->sendEvent(key(pSheet, platform::kEnterCharacter));
+            break;
+        case How::EscapeKey:
+            pModelWindow->sendEvent(key(pModelWindow, platform::kEscapeCharacter));
+            break;
+        case How::CloseBox:
+            pSheet->peerAskedToClose();
+            break;
+        case How::ReturnInTheWidthField:
+            ASSERT_TRUE(pSheet->makeFirstResponder(pSetup->widthField()));
+            pSetup->widthField()->setStringValue(DocumentSetupController::lengthText(4.0));
+            pSheet->sendEvent(key(pSheet, u'\r'));
+            EXPECT_FLOAT_EQ(pSetup->printOptions()->printWidth(), 4.0f);
+            break;
+        }
+        EXPECT_EQ(pModelWindow->attachedSheet(), nullptr);
+        EXPECT_FALSE(pSheet->isVisible());
+        EXPECT_EQ(NamedOptions() != before, row.bStores);
+        platform::RunLoop::main().runUntilIdle();
+        // Free of the sheet, the model window's Escape reaches its tool again.
+        int cancels = 0;
+        Controller()->toolManager()->SelectTool(new CancelCounter(cancels), 1);
+        pModelWindow->sendEvent(key(pModelWindow, platform::kEscapeCharacter));
+        EXPECT_EQ(cancels, 1);
+    }
+}
+
+// A sheet from the print warning that goes without its buttons (its window closed under it) is no
+// OK: nothing prints.
+TEST_F(DocumentSetupTest, ASheetClosedWithoutItsButtonsPrintsNothing)
+{
+    if (!HasModelView())
+        GTEST_SKIP() << "no GL context";
+    Look(P(0, 0, 100), CVector3d(0, 1, 0));
+    DocumentSetupController* pSetup = RunSetup(m_pDocument);
+    ASSERT_NE(pSetup, nullptr);
+    ASSERT_TRUE(pSetup->shouldContinuePrinting());
+    const size_t jobs = m_pRecorder->jobs().size();
+    pSetup->window()->close();
+    EXPECT_EQ(Controller()->window()->attachedSheet(), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(m_pRecorder->jobs().size(), jobs);
 }
 
 // A viewport of no height has no proportions: the aspect is 1. Without a window's controller the

@@ -142,4 +142,57 @@ TEST(Button, AMixedCheckBoxClicksOnAndDrawsABar)
     EXPECT_EQ(check->state(), 1);
 }
 
+// A push button without an image shows its bezel and its title: OK and Cancel of a sheet must be
+// seen to be pressed. The default button (Return's) is tinted; a borderless button without a title
+// draws nothing.
+TEST(Button, APushButtonDrawsItsBezelAndTitleAndTheDefaultOneIsTinted)
+{
+    Window window(Rect{0, 0, 200, 40}, 0);
+    auto* button =
+        static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 80, 24})));
+    struct Seen
+    {
+        int dark = 0;       // title pixels in the middle
+        int tinted = 0;     // bluish pixels
+        bool bBlank = true; // nothing but the white ground
+    };
+    const auto draw = [&]
+    {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80, 24);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, 0, 24);
+        cairo_scale(cr, 1, -1);
+        button->drawHierarchy(cr, button->bounds());
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        Seen seen;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+            {
+                const uint32_t pixel = reinterpret_cast<const uint32_t*>(
+                    cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface))[x];
+                const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+                seen.bBlank = seen.bBlank && r == 255 && g == 255 && b == 255;
+                seen.tinted += b - r > 30;
+                seen.dark += x > 20 && x < 60 && y > 6 && y < 18 && r < 100 && g < 100 && b < 100;
+            }
+        cairo_surface_destroy(surface);
+        return seen;
+    };
+    button->setTitle("Cancel");
+    const Seen plain = draw();
+    EXPECT_GT(plain.dark, 10);
+    EXPECT_EQ(plain.tinted, 0);
+    button->setKeyEquivalent(String(u"\r"));
+    button->setTitle("OK");
+    const Seen asDefault = draw();
+    EXPECT_GT(asDefault.dark, 5);
+    EXPECT_GT(asDefault.tinted, 200);
+    button->setTitle("");
+    button->setBordered(false);
+    EXPECT_TRUE(draw().bBlank);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,8 +16,10 @@
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/runloop.h"
+#include "platform/views/button.h"
 #include "platform/views/cursor.h"
 #include "platform/views/screen.h"
+#include "platform/views/textfield.h"
 #include "platform/views/view.h"
 
 namespace
@@ -591,6 +594,248 @@ TEST_F(WindowTest, FramesAreClampedToTheMinimumAndMaximumSizes)
     EXPECT_EQ(w.contentView()->frame(), (Rect{0, 0, 400, 150}));
     w.setFrame({0, 0, std::nan(""), 10}, false); // not a frame: ignored
     EXPECT_EQ(w.frame(), (Rect{0, 350, 400, 150}));
+}
+
+// The headless desktop's first screen shows 1920 x 1055 of its 1080 points (a menu bar at the top).
+TEST_F(WindowTest, CascadedWindowsGoDownAndRightAndStayOnTheirScreen)
+{
+    constexpr double step = Window::kCascadeStep;
+    struct Case
+    {
+        const char* what;
+        Rect frame;
+        Point from;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"the origin leaves the window where it is", {100, 600, 400, 300}, {0, 0}, {100, 600, 400, 300}},
+        {"the top left goes to the point", {100, 600, 400, 300}, {122, 878}, {122, 578, 400, 300}},
+        {"past the bottom it goes back to the top", {100, 600, 400, 300}, {300, 200}, {300, 755, 400, 300}},
+        {"past the right it goes back to the left", {100, 600, 400, 300}, {1700, 900}, {0, 600, 400, 300}},
+        {"above the top it comes down", {100, 600, 400, 300}, {10, 1200}, {10, 755, 400, 300}},
+        {"larger than the screen it fits it", {100, 100, 2000, 1200}, {50, 1000}, {0, 0, 1920, 1055}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Window w(c.frame, kStyle);
+        const Point next = w.cascadeTopLeftFromPoint(c.from);
+        EXPECT_EQ(w.frame(), c.expected);
+        EXPECT_EQ(next, (Point{c.expected.x + step, c.expected.maxY() - step}));
+    }
+
+    // A long run of new windows: each stands apart from the last, none leaves the visible frame.
+    const Rect visible{0, 0, 1920, 1055};
+    std::vector<std::unique_ptr<Window>> windows;
+    Point next;
+    for (int i = 0; i < 60; ++i)
+    {
+        windows.push_back(std::make_unique<Window>(Rect{0, 0, 640, 502}, kStyle));
+        windows.back()->center();
+        next = windows.back()->cascadeTopLeftFromPoint(next);
+        const Rect f = windows.back()->frame();
+        EXPECT_EQ(f.intersection(visible), f) << i;
+        if (i > 0)
+            EXPECT_NE(f.origin(), windows[i - 1]->frame().origin()) << i;
+    }
+}
+
+namespace
+{
+
+// Gives zoom the frame it is told to.
+class ZoomDelegate : public platform::WindowDelegate
+{
+public:
+    Rect windowWillUseStandardFrame(Window&, Rect defaultFrame) override
+    {
+        defaults.push_back(defaultFrame);
+        return standard;
+    }
+    Rect standard;
+    std::vector<Rect> defaults;
+};
+
+} // namespace
+
+// Zoom goes to the standard frame and back to the frame the user had; the delegate chooses the
+// standard frame from the screen's visible frame, and the size limits still hold.
+TEST_F(WindowTest, ZoomTogglesBetweenTheStandardFrameAndTheUsersFrame)
+{
+    Window w({100, 100, 400, 300}, kStyle);
+    EXPECT_FALSE(w.isZoomed());
+    w.zoom(nullptr);
+    EXPECT_EQ(w.frame(), (Rect{0, 0, 1920, 1055}));
+    EXPECT_TRUE(w.isZoomed());
+    w.zoom(nullptr);
+    EXPECT_EQ(w.frame(), (Rect{100, 100, 400, 300}));
+
+    ZoomDelegate delegate;
+    delegate.standard = {250, 50, 800, 600};
+    w.setDelegate(&delegate);
+    w.zoom(nullptr);
+    EXPECT_EQ(w.frame(), (Rect{250, 50, 800, 600}));
+    ASSERT_FALSE(delegate.defaults.empty());
+    EXPECT_EQ(delegate.defaults.front(), (Rect{0, 0, 1920, 1055}));
+    // Moved by the user, the zoomed window is no longer zoomed: zoom takes it to the standard frame.
+    w.setFrameOrigin({300, 60});
+    w.zoom(nullptr);
+    EXPECT_EQ(w.frame(), (Rect{250, 50, 800, 600}));
+    w.zoom(nullptr);
+    EXPECT_EQ(w.frame(), (Rect{300, 60, 800, 600}));
+    w.setMinSize({900, 100});
+    delegate.standard = {10, 10, 500, 500};
+    w.zoom(nullptr);
+    EXPECT_EQ(w.frame(), (Rect{10, 10, 900, 500}));
+    w.setDelegate(nullptr);
+}
+
+namespace
+{
+
+// Writes the actions of the buttons and of the field that send to it.
+class ActionLog : public Responder
+{
+public:
+    explicit ActionLog(Log& log) : m_log(log) {}
+    const platform::ActionTable* actionTable() const override
+    {
+        static const platform::ActionTable table = {
+            {"ok:", [](Responder& r, void*) { static_cast<ActionLog&>(r).m_log.push_back("ok"); }},
+            {"cancel:", [](Responder& r, void*) { static_cast<ActionLog&>(r).m_log.push_back("cancel"); }},
+            {"field:", [](Responder& r, void*) { static_cast<ActionLog&>(r).m_log.push_back("field"); }},
+        };
+        return &table;
+    }
+
+private:
+    Log& m_log;
+};
+
+} // namespace
+
+// In a sheet with a default button (Return) and a Cancel button (Escape): the keys no view takes
+// press them, a field's Return counts the field's value first, and the sheet's close box is Cancel.
+TEST_F(WindowTest, ReturnAndEscapePressTheButtonsOfThoseKeysAndASheetsCloseBoxIsCancel)
+{
+    Window parent({100, 100, 400, 300}, kStyle);
+    Delegate d("parent", m_log);
+    d.handlesKeys = true;
+    parent.setDelegate(&d);
+    ActionLog actions(m_log);
+    Window sheet({0, 0, 300, 120}, platform::kTitledWindowMask);
+    sheet.setDelegate(&d);
+    auto makeButton = [&](Rect frame, const char16_t* key, const char* action)
+    {
+        auto* button = static_cast<platform::Button*>(
+            sheet.contentView()->addSubview(std::make_unique<platform::Button>(frame)));
+        button->setKeyEquivalent(String(key));
+        button->setTarget(&actions);
+        button->setAction(action);
+        return button;
+    };
+    platform::Button* ok = makeButton({200, 10, 80, 24}, u"\r", "ok:");
+    platform::Button* cancel = makeButton({110, 10, 80, 24}, u"\x1b", "cancel:");
+    auto* field = static_cast<platform::TextField*>(
+        sheet.contentView()->addSubview(std::make_unique<platform::TextField>(Rect{10, 60, 200, 22})));
+    field->setEditable(true);
+    field->setTarget(&actions);
+    field->setAction("field:");
+    parent.makeKeyAndOrderFront(nullptr);
+
+    const String enter(std::u16string(1, platform::kEnterCharacter));
+    const Event enterKey = Event::keyEvent(Event::Type::KeyDown, {}, 0, 0.0, &parent, enter, enter, false, 0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"Return", [&] { parent.sendEvent(key("\r", parent)); }, {"ok"}},
+        {"Enter", [&] { parent.sendEvent(enterKey); }, {"ok"}},
+        {"Escape", [&] { parent.sendEvent(key("\x1b", parent)); }, {"cancel"}},
+        {"Command-Return is no button's",
+         [&] { parent.sendEvent(key("\r", parent, platform::kCommandKeyMask)); },
+         {"parent key \r"}},
+        {"another key is no button's", [&] { parent.sendEvent(key("x", parent)); }, {"parent key x"}},
+        {"a disabled default button is not pressed",
+         [&]
+         {
+             ok->setEnabled(false);
+             parent.sendEvent(key("\r", parent));
+             ok->setEnabled(true);
+         },
+         {"parent key \r"}},
+        {"Return in the field",
+         [&]
+         {
+             sheet.makeFirstResponder(field);
+             parent.sendEvent(key("\r", parent));
+             sheet.makeFirstResponder(nullptr);
+         },
+         {"field", "ok"}},
+        {"the close box", [&] { sheet.peerAskedToClose(); }, {"cancel"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        parent.beginSheet(&sheet, [](int) {});
+        ASSERT_EQ(parent.attachedSheet(), &sheet);
+        m_log.clear();
+        c.act();
+        EXPECT_EQ(m_log, c.expected);
+        parent.endSheet(&sheet, 0);
+    }
+    // Without a Cancel button the close box of a sheet does nothing but beep.
+    cancel->removeFromSuperview();
+    parent.beginSheet(&sheet, [](int) {});
+    const int beeps = platform::beepCount();
+    sheet.peerAskedToClose();
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+    EXPECT_EQ(parent.attachedSheet(), &sheet);
+    parent.endSheet(&sheet, 0);
+    sheet.setDelegate(nullptr);
+    parent.setDelegate(nullptr);
+}
+
+namespace
+{
+
+class MiniaturizeLog : public platform::WindowDelegate
+{
+public:
+    explicit MiniaturizeLog(Log& log) : m_log(log) {}
+    void windowWillMiniaturize(Window& w) override
+    {
+        m_log.push_back(std::string("will miniaturize") + (w.isMiniaturized() ? " (already)" : ""));
+    }
+    void windowDidMiniaturize(Window&) override { m_log.push_back("did miniaturize"); }
+    void windowDidDeminiaturize(Window&) override { m_log.push_back("did deminiaturize"); }
+
+private:
+    Log& m_log;
+};
+
+} // namespace
+
+// The delegate hears of miniaturising before it happens, whether the program or the window system
+// did it.
+TEST_F(WindowTest, TheDelegateHearsOfMiniaturisingBeforeItHappens)
+{
+    Window w({100, 100, 400, 300}, kStyle | platform::kMiniaturizableWindowMask);
+    MiniaturizeLog delegate(m_log);
+    w.setDelegate(&delegate);
+    w.makeKeyAndOrderFront(nullptr);
+    m_log.clear();
+    w.miniaturize(nullptr);
+    w.miniaturize(nullptr); // already: nothing
+    w.deminiaturize(nullptr);
+    w.peerDidMiniaturize(true); // the window system's own minimising
+    w.peerDidMiniaturize(false);
+    EXPECT_EQ(m_log, (Log{"will miniaturize", "did miniaturize", "did deminiaturize", "will miniaturize",
+                          "did miniaturize", "did deminiaturize"}));
+    w.setDelegate(nullptr);
 }
 
 TEST_F(WindowTest, ChildWindowsMoveWithTheirParent)
