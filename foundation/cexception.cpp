@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "foundation/damagedinputscope.h"
 #include "foundation/diagnostics.h"
 
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression)
 {
+    // A reader of a damaged file reports what it found through its own error.
+    if (CDamagedInputScope::NoteFailedCheck())
+        return;
     // The standard error stream: the standard output carries only what the program was asked for.
     std::fprintf(stderr, "%s:%d: failed assertion `%s'\n", lpszFileName, nLine, lpszExpression);
 }

@@ -6,7 +6,7 @@
 #include "foundation/cobject.h"
 
 // A failed internal check: prints "<file>:<line>: failed assertion `<text>'" on the standard error
-// stream and execution goes on.
+// stream and execution goes on; while a CDamagedInputScope lives on the thread it is noted there instead.
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression);
 
 #define KV_ASSERT(f) ((f) ? static_cast<void>(0) : AfxAssertFailedLine(__FILE__, __LINE__, #f))

@@ -1,6 +1,8 @@
 // Fuzz target of the image decoders: any bytes must give an image or a refusal, never a crash, a leak,
 // an exit or an unbounded allocation. A decoded image must hold exactly the pixels its size claims, and
-// its PNG encoding must decode back to the same pixels, its TIFF encoding to the same size.
+// its PNG encoding must decode back to the same pixels, its TIFF encoding to the same size. Headers of
+// every size reach the decoders: scripts/fuzz runs this target under a limit on single allocations that
+// only a picture larger than its bytes could fill goes over.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,12 +10,10 @@
 
 #include "image/fileimage.h"
 #include "image/imagerep.h"
-#include "paintlib/planydec.h"
 
 namespace
 {
 constexpr size_t kMaxInput = 64 * 1024;
-constexpr long long kMaxPixels = 4 * 1024 * 1024;
 
 using tavrel::imageutils::ImageRep;
 
@@ -51,20 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > kMaxInput)
         return 0;
-    // Pictures the header makes larger than this decode correctly but slowly under the sanitizers; the
-    // decoders' own size limits are tested with such headers by the unit tests.
-    try
-    {
-        PLAnyPicDecoder header;
-        header.OpenMemory(data, static_cast<int>(size));
-        const long long pixels = static_cast<long long>(header.GetWidth()) * header.GetHeight();
-        header.Close();
-        if (pixels > kMaxPixels)
-            return 0;
-    }
-    catch (...)
-    {
-    }
     FileImage file;
     // Quality -1 makes a JPEG estimate its quality from its tables as well.
     if (!file.SetData(static_cast<uint32_t>(size), data, -1))

@@ -2,8 +2,8 @@
 // LoadFile's answer, and the summary readers must answer a result code, never with a crash, undefined
 // behaviour, a leak or an exit. Validity checks run around reading as they do for users. At start it
 // writes a model of every file version and reads every truncation of each, so that each way a file can
-// end is met before mutation begins; with KV_MODEL_FILE_SEEDS=<folder> it also leaves those files there
-// as seeds and stops.
+// end is met before mutation begins (a sample of them when replayed by the test build); with
+// KV_MODEL_FILE_SEEDS=<folder> it also leaves those files there as seeds and stops.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -119,9 +119,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         }
         std::exit(0);
     }
+    // Replayed by the test build, one length in 61 of each seed: every length would take minutes under
+    // its sanitizers, and the model tests cut files at many lengths already.
+    const size_t step = std::getenv("KV_FUZZ_REPLAY") != nullptr ? 61 : 1;
     size_t truncations = 0;
     for (const Bytes& seed : seeds)
-        for (size_t n = 0; n < seed.size(); ++n, ++truncations)
+        for (size_t n = 0; n < seed.size(); n += step, ++truncations)
             ReadInput(seed.data(), n);
     std::fprintf(stderr, "model_file_fuzz: read %zu truncations of %zu seeds\n", truncations, seeds.size());
     return 0;

@@ -1,9 +1,10 @@
 // Fuzz target of a model file on the program's own road: the input is written to a file that the
-// program's entry reads (through CFile and the archive's own buffer) and reports on, once with validity
-// checks off, once on, and once on with every error repaired as the user preference asks; then the path
-// forms of the summary readers read it. Nothing may crash, show undefined behaviour, leak, hang or exit,
-// and the entry must answer 0 or 1. With KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every
-// file version there as seeds and stops.
+// document controller opens as the program opens a file it is given (a document of its own, read
+// through CFile and the archive's own buffer, the alert of a file that does not open, the report of
+// one that does), with validity checks on, once without and once with every error repaired as the user
+// preference asks; then the path forms of the summary readers read it. Nothing may crash, show
+// undefined behaviour, leak, hang or exit, and a document opened must be reported. With
+// KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every file version there as seeds and stops.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +15,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/messagelog.h"
 #include "fuzz/model_fuzz_support.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelmetadata.h"
 #include "model/undo/versionmap.h"
+#include "platform/base/runloop.h"
 #include "view/document/preferences.h"
 
 namespace
@@ -35,19 +39,20 @@ void WriteInput(const uint8_t* data, size_t size)
 
 void ReadInput()
 {
-    struct Setting
+    KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    for (const bool bRepair : {false, true})
     {
-        bool bCheck;
-        bool bRepair;
-    };
-    for (const Setting setting : {Setting{false, false}, Setting{true, false}, Setting{true, true}})
-    {
-        Preferences::SetEnableCheckValidity(setting.bCheck);
-        Preferences::SetAlwaysFixValidityErrors(setting.bRepair);
-        std::ostringstream out, err;
-        const int result = RunModelFiles({g_input.string()}, std::string(), out, err);
-        if (result != 0 && result != 1)
-            std::abort();
+        Preferences::SetEnableCheckValidity(true);
+        Preferences::SetAlwaysFixValidityErrors(bRepair);
+        CKorvantaModel::s_bSuspendValidityChecks = false;
+        if (KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(g_input, false))
+        {
+            std::ostringstream out, err;
+            if (!ReportDocument(*pDocument, out, err) || out.str().empty())
+                std::abort();
+        }
+        controller.reset();
+        platform::RunLoop::main().runUntilIdle();
         ClearMessageLog();
     }
     const CString path(g_input.c_str());

@@ -23,6 +23,11 @@ struct PLGIFDecoder::State
 
 namespace
 {
+// An LZW code of at most 12 bits stands for at most 4096 pixels, so no GIF fills more pixels than 4096
+// per byte of its file (a little under 2731 in fact). A header that claims a larger screen or image
+// describes a picture the file cannot hold: damaged, refused before the picture is allocated.
+constexpr long long kMaxPixelsPerFileByte = 4096;
+
 int onRead(GifFileType* gif, GifByteType* out, int length)
 {
     auto* source = static_cast<PLDataSource*>(gif->UserData);
@@ -141,6 +146,12 @@ void PLGIFDecoder::Open(PLDataSource* source)
     const bool transparent = s.transparent >= 0 && s.transparent < 256;
     if (!transparent)
         s.transparent = NO_TRANSPARENT_COLOR;
+    const long long fillable = kMaxPixelsPerFileByte * source->GetFileSize();
+    if (screenWidth * screenHeight > fillable || static_cast<long long>(s.width) * s.height > fillable)
+    {
+        release();
+        throw PLTextException(PL_ERRBAD_DATA, "GIF picture is larger than its file can fill.");
+    }
     try
     {
         PLBmpBase::CheckSize(s.width, s.height);

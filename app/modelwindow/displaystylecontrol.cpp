@@ -357,9 +357,13 @@ const platform::ActionTable* DisplayModeController::actionTable() const
             {"renderShaded:", &DisplayModeController::renderShaded},
             {"renderTextures:", &DisplayModeController::renderTextures},
         };
-        for (const auto& [selector, action] : actions)
-            all[selector] = [action](platform::Responder& r, void* sender)
+        // The action is copied out of its pair: a lambda may not capture a structured binding in C++20.
+        for (const auto& entry : actions)
+        {
+            const Action action = entry.second;
+            all[entry.first] = [action](platform::Responder& r, void* sender)
             { (static_cast<DisplayModeController&>(r).*action)(static_cast<platform::Button*>(sender)); };
+        }
         return all;
     }();
     return &table;

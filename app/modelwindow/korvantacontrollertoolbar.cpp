@@ -661,7 +661,11 @@ void KorvantaController::addToolbarActions(platform::ActionTable& table)
         {"onContributorChange:", &KorvantaController::onContributorChange},
         {"onComponentsChanged:", &KorvantaController::onComponentsChanged},
     };
-    for (const auto& [selector, action] : kActions)
-        table[selector] = [action](platform::Responder& r, void* sender)
+    // The action is copied out of its pair: a lambda may not capture a structured binding in C++20.
+    for (const auto& entry : kActions)
+    {
+        const Action action = entry.second;
+        table[entry.first] = [action](platform::Responder& r, void* sender)
         { (static_cast<KorvantaController&>(r).*action)(sender); };
+    }
 }

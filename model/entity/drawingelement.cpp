@@ -427,15 +427,11 @@ void CDrawingElement::AddBounds(CBoundingBox3d& box)
     AddTransformedBounds(CTransformation(), box);
 }
 
-void CDrawingElement::AddScreenBounds(IModelView*, CBoundingBox3d&)
-{
-    KV_ASSERT(0);
-}
+// An element of no kind of its own (the earliest files hold such elements as their colour alone) has
+// no extent: it adds nothing to a box.
+void CDrawingElement::AddScreenBounds(IModelView*, CBoundingBox3d&) {}
 
-void CDrawingElement::AddTransformedBounds(const CTransformation&, CBoundingBox3d&)
-{
-    KV_ASSERT(0);
-}
+void CDrawingElement::AddTransformedBounds(const CTransformation&, CBoundingBox3d&) {}
 
 bool CDrawingElement::PassesBoundsTest(const tavrel::geometry::IGeomFilter&)
 {

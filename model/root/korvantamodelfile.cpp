@@ -13,6 +13,7 @@
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
 #include "foundation/ctime.h"
+#include "foundation/damagedinputscope.h"
 #include "foundation/fileutils.h"
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
@@ -830,7 +831,17 @@ bool CKorvantaModel::Load(CFile& file)
         ar.m_pDocument = this;
         ar.SetLoadParams(2048);
         if (file.GetLength() != 0)
+        {
+            // A check that fails while reading found a damaged file: the load fails.
+            CDamagedInputScope damage;
             Serialize(ar);
+            // A model's records end where its file does. Bytes left over mean records that read as
+            // less than they are (zeroed bytes read as empty lists and null objects): a damaged file,
+            // which must not open as a smaller model that a save would then write over it.
+            BYTE next = 0;
+            if (m_serializeStatus == kSerializeRead && (damage.IsDamaged() || ar.Read(&next, 1) != 0))
+                AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+        }
         ar.Close();
         file.Close();
     }

@@ -338,9 +338,13 @@ void LoadVariant(CArchive& ar, Variant& value)
     case Variant::kVTypeTime:
         value.SetTime(static_cast<time_t>(ReadField<LONG>(ar)));
         break;
-    default:
-        AfxAssertFailedLine(kSource, __LINE__, "0");
+    case Variant::kVTypeString:
+    case Variant::kVTypeXMLObject:
+        // Written without a value body: read as empty, in step.
         break;
+    default:
+        // No writer gives another kind, and what follows cannot be found: the file is damaged.
+        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
     }
 }
 

@@ -227,8 +227,10 @@ TEST(AnyPicDecoder, RefusesEveryBrokenImage)
 
 TEST(AnyPicDecoder, OversizedHeadersAreRefusedBeforeAllocating)
 {
+    // A GIF of a few bytes whose screen is just under the pixel cap is refused too: its bytes could
+    // never fill it.
     for (const char* name : {"image_huge.png", "image_huge_area.png", "image_huge.jpg", "image_huge.gif",
-                             "image_huge.tif", "image_huge.bmp"})
+                             "image_huge_screen.gif", "image_huge.tif", "image_huge.bmp"})
     {
         PLAnyPicDecoder decoder;
         try

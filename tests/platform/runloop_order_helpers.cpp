@@ -1,5 +1,6 @@
 #include "runloop_order_helpers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/base/clock.h"
@@ -27,104 +28,117 @@ const std::vector<OrderCase>& orderCases()
 {
     static const std::vector<OrderCase> cases = {
         {"timers fire by due time, equal times in the order scheduled",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
-             loop.performAfterDelay(0.04, note(log, "late"));
-             loop.performAfterDelay(0.02, note(log, "early"));
-             loop.addTimer(0.04, 0.0, note(log, "late too"));
+             loop.performAfterDelay(4 * unit, note(log, "late"));
+             loop.performAfterDelay(2 * unit, note(log, "early"));
+             loop.addTimer(4 * unit, 0.0, note(log, "late too"));
          },
          kDefaultRunLoopMode,
-         0.08,
+         8,
          {"early", "late", "late too"}},
         {"a repeating timer fires at each interval",
-         [](RunLoop& loop, Log& log) { loop.addTimer(0.01, 0.03, note(log, "tick")); },
-         kDefaultRunLoopMode,
-         0.085,
-         {"tick", "tick", "tick"}},
-        {"idle work runs before a later timer and after one due now",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
-             loop.performAfterDelay(0.03, note(log, "later"));
+             // Three ticks, then it stops: a tick the loop was too late for is skipped, which only
+             // moves the last one later, and the mark between the second and third stays between them.
+             auto ticker = std::make_shared<RunLoop::Id>(0);
+             *ticker = loop.addTimer(1 * unit, 3 * unit,
+                                     [&loop, &log, ticker]
+                                     {
+                                         log.push_back("tick");
+                                         if (std::count(log.begin(), log.end(), "tick") == 3)
+                                             loop.cancelTimer(*ticker);
+                                     });
+             loop.performAfterDelay(5 * unit, note(log, "mark"));
+         },
+         kDefaultRunLoopMode,
+         12,
+         {"tick", "tick", "mark", "tick"}},
+        {"idle work runs before a later timer and after one due now",
+         [](RunLoop& loop, Log& log, double unit)
+         {
+             loop.performAfterDelay(3 * unit, note(log, "later"));
              loop.performWhenIdle(note(log, "idle"));
              loop.performAfterDelay(0.0, note(log, "now"));
          },
          kDefaultRunLoopMode,
-         0.06,
+         6,
          {"now", "idle", "later"}},
         {"idle work a timer queues runs after the timers due with it",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
-             loop.performAfterDelay(0.02,
+             loop.performAfterDelay(2 * unit,
                                     [&loop, &log]
                                     {
                                         log.push_back("first");
                                         loop.performWhenIdle(note(log, "its idle work"));
                                     });
-             loop.performAfterDelay(0.02, note(log, "second"));
+             loop.performAfterDelay(2 * unit, note(log, "second"));
          },
          kDefaultRunLoopMode,
-         0.05,
+         5,
          {"first", "second", "its idle work"}},
         {"coalesced idle work keeps the first request's place",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
              loop.performWhenIdle(note(log, "redraw 1"), kDefaultRunLoopMode, "redraw");
              loop.performWhenIdle(note(log, "other"));
              loop.performWhenIdle(note(log, "redraw 2"), kDefaultRunLoopMode, "redraw");
          },
          kDefaultRunLoopMode,
-         0.01,
+         1,
          {"redraw 1", "other"}},
         {"the default mode runs default and common sources only",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
-             loop.performAfterDelay(0.01, note(log, "modal timer"), kModalPanelRunLoopMode);
-             loop.performAfterDelay(0.02, note(log, "default timer"));
-             loop.performAfterDelay(0.03, note(log, "common timer"), kCommonRunLoopModes);
+             loop.performAfterDelay(1 * unit, note(log, "modal timer"), kModalPanelRunLoopMode);
+             loop.performAfterDelay(2 * unit, note(log, "default timer"));
+             loop.performAfterDelay(3 * unit, note(log, "common timer"), kCommonRunLoopModes);
              loop.performWhenIdle(note(log, "modal idle"), kModalPanelRunLoopMode);
              loop.performWhenIdle(note(log, "default idle"));
          },
          kDefaultRunLoopMode,
-         0.06,
+         6,
          {"default idle", "default timer", "common timer"}},
         {"the modal mode runs modal and common sources only",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
-             loop.performAfterDelay(0.01, note(log, "modal timer"), kModalPanelRunLoopMode);
-             loop.performAfterDelay(0.02, note(log, "default timer"));
-             loop.performAfterDelay(0.03, note(log, "common timer"), kCommonRunLoopModes);
+             loop.performAfterDelay(1 * unit, note(log, "modal timer"), kModalPanelRunLoopMode);
+             loop.performAfterDelay(2 * unit, note(log, "default timer"));
+             loop.performAfterDelay(3 * unit, note(log, "common timer"), kCommonRunLoopModes);
              loop.performWhenIdle(note(log, "modal idle"), kModalPanelRunLoopMode);
              loop.performWhenIdle(note(log, "tracking idle"), kEventTrackingRunLoopMode);
              loop.performWhenIdle(note(log, "default idle"));
          },
          kModalPanelRunLoopMode,
-         0.06,
+         6,
          {"modal idle", "modal timer", "common timer"}},
         {"a coalescing key is shared across modes",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
              loop.performWhenIdle(note(log, "modal"), kModalPanelRunLoopMode, "key");
              loop.performWhenIdle(note(log, "default"), kDefaultRunLoopMode, "key");
              loop.performWhenIdle(note(log, "plain"));
          },
          kDefaultRunLoopMode,
-         0.01,
+         1,
          {"plain"}},
         {"a timer cancelled by an earlier one stays silent",
-         [](RunLoop& loop, Log& log)
+         [](RunLoop& loop, Log& log, double unit)
          {
              auto victim = std::make_shared<RunLoop::Id>(0);
-             loop.performAfterDelay(0.01,
+             loop.performAfterDelay(1 * unit,
                                     [&loop, &log, victim]
                                     {
                                         log.push_back("canceller");
                                         loop.cancelTimer(*victim);
                                     });
-             *victim = loop.performAfterDelay(0.03, note(log, "victim"));
-             loop.performAfterDelay(0.04, note(log, "survivor"));
+             *victim = loop.performAfterDelay(3 * unit, note(log, "victim"));
+             loop.performAfterDelay(4 * unit, note(log, "survivor"));
          },
          kDefaultRunLoopMode,
-         0.06,
+         6,
          {"canceller", "survivor"}},
     };
     return cases;
@@ -138,8 +152,11 @@ Log runOrderCase(const OrderCase& orderCase, bool virtualClock)
     if (virtualClock)
         clock = std::make_unique<platform::VirtualClockScope>();
     loop.reset();
-    orderCase.schedule(loop, log);
-    loop.advance(orderCase.seconds, orderCase.mode);
+    // On the real clock a unit is ten times longer: a loaded machine may hold the thread back between
+    // two passes of the loop for tens of milliseconds, which must not reorder work or skip a tick.
+    const double unit = virtualClock ? 0.01 : 0.1;
+    orderCase.schedule(loop, log, unit);
+    loop.advance(orderCase.units * unit, orderCase.mode);
     loop.runUntilIdle(orderCase.mode);
     loop.reset();
     return log;

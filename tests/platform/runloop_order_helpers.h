@@ -16,14 +16,16 @@ using Log = std::vector<std::string>;
 struct OrderCase
 {
     const char* name;
-    // Schedules the case's work on the loop; each piece writes its name to the log as it runs.
-    std::function<void(platform::RunLoop& loop, Log& log)> schedule;
-    unsigned mode;  // the mode the loop runs in
-    double seconds; // how long the loop runs
+    // Schedules the case's work on the loop, its times in units of the given seconds; each piece
+    // writes its name to the log as it runs.
+    std::function<void(platform::RunLoop& loop, Log& log, double unit)> schedule;
+    unsigned mode; // the mode the loop runs in
+    double units;  // how long the loop runs
     Log expected;
 };
 
-// The cases. Due times are tens of milliseconds apart, so the order holds on the real clock as well.
+// The cases. Due times are units apart: a hundredth of a second on the virtual clock, a tenth on the
+// real one, so that the order holds there as well.
 const std::vector<OrderCase>& orderCases();
 
 // Runs a case on the main loop from an empty start, on a virtual clock or on the real one (with the

@@ -134,6 +134,9 @@ TEST_F(MacDocTest, FilesThatCannotBeReadShowWhy)
          u"The model could not be read: the file is damaged or incomplete."},
         {"missing", m_dir / "missing.kvr",
          u"The model could not be read: the file is damaged or incomplete."},
+        // Zeroed bytes early in the body read as an empty model thousands of bytes short of the end.
+        {"records end early", invalid / "model_zeroed_body.kvr",
+         u"The model could not be read: the file is damaged or incomplete."},
     };
     for (const Case& c : cases)
     {

@@ -926,6 +926,61 @@ TEST_F(ModelFileTest, LoadingFilesFromDisk)
     pModel->Release();
 }
 
+// A file whose records end before its bytes do is damaged: bytes zeroed early in the body read as empty
+// lists and null objects and the read stops thousands of bytes short of the end; a sound file with a
+// byte more has something after its last record. So is a file whose records read in step but break a
+// check on the way, as a texture whose picture does not decode. None opens as an empty or a smaller
+// model that a save would then write over the file: the load fails without a word on the error stream
+// (no failed assertion), and the model is reset without a path. The files as written still load.
+TEST_F(ModelFileTest, RecordsThatEndBeforeTheFileDoesMakeADamagedFile)
+{
+    const Bytes sound = ReadFixture("modelfile_components_4000.kvr");
+    Bytes longer = sound;
+    longer.push_back(0);
+    const Bytes textured = ReadFixture("modelfile_texture_7000.kvr");
+    Bytes brokenPicture = textured;
+    const char idat[] = "IDAT";
+    const auto chunk = std::search(brokenPicture.begin(), brokenPicture.end(), idat, idat + 4);
+    ASSERT_LT(chunk + 12, brokenPicture.end());
+    std::fill(chunk + 4, chunk + 12, BYTE(0));
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        bool bLoads;
+    } cases[] = {
+        {"sound.kvr", sound, true},
+        {"zeroed.kvr", ReadInvalidFixture("model_zeroed_body.kvr"), false},
+        {"longer.kvr", longer, false},
+        {"textured.kvr", textured, true},
+        {"broken picture.kvr", brokenPicture, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(c.name, c.bytes);
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pModel->LoadFile(PathOf(c.name)), c.bLoads);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeRead);
+        if (c.bLoads)
+        {
+            EXPECT_EQ(pModel->m_loadedPathname, PathOf(c.name));
+            CComponent* pRoot = pModel->GetRootComponent();
+            EXPECT_GT(pRoot->GetElementCount() + pRoot->GetMaterialManager()->GetCount(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE(pModel->m_loadedPathname.IsEmpty());
+            ExpectResetLists(*pModel);
+            EXPECT_EQ(pModel->GetRootComponent()->GetDefinitions()->GetCount(), 0);
+        }
+        EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+        pModel->Release();
+    }
+}
+
 TEST_F(ModelFileTest, TemplatesForgetWhereTheyCameFrom)
 {
     FillModel(*m_pModel);

@@ -441,7 +441,31 @@ TEST_F(TavrelArchiveTest, ValuesOfEveryKindTravelAndTheRestKeepTheStreamInStep)
         printed =
             CapturedOutput([&] { LoadBytes(written, [&](CArchive& ar) { SerializeVariant(ar, read); }); });
         EXPECT_EQ(read.GetType(), Variant::kVTypeEmpty);
-        EXPECT_NE(printed.find("failed assertion `0'"), std::string::npos) << printed;
+        EXPECT_EQ(printed, "");
+    }
+    // A kind no writer gives leaves nothing to find what follows by: the record is damaged, and the
+    // reader says so through the archive's error rather than a failed assertion.
+    for (const int32_t kind : {15, 99, -1})
+    {
+        SCOPED_TRACE(kind);
+        Variant read(1);
+        bool bRefused = false;
+        const std::string printed = CapturedOutput(
+            [&]
+            {
+                try
+                {
+                    LoadBytes(RecordBytes().Long(1).Long(kind).Long(7).bytes,
+                              [&](CArchive& ar) { SerializeVariant(ar, read); });
+                }
+                catch (CArchiveException* e)
+                {
+                    bRefused = e->m_cause == CArchiveException::badSchema;
+                    e->Delete();
+                }
+            });
+        EXPECT_TRUE(bRefused);
+        EXPECT_EQ(printed, "");
     }
 }
 
