@@ -27,6 +27,10 @@ std::shared_ptr<Menu>& MainMenu()
 // Menus being filled before they show: the menu bar is not rebuilt under an open menu.
 int g_openingDepth = 0;
 
+// Submenus validated inside their menu's validation; a menu that holds itself is walked this deep only.
+constexpr int kMaxMenuDepth = 64;
+int g_updateDepth = 0;
+
 ContextMenuPresenter& Presenter()
 {
     static ContextMenuPresenter presenter;
@@ -219,6 +223,25 @@ void Menu::update()
         return;
     for (const std::shared_ptr<MenuItem>& item : m_items)
     {
+        if (item->hasSubmenu())
+        {
+            // An item that only opens its menu has nothing to send: it is live while the menu has a
+            // live item. A menu its delegate fills as it opens counts as live, its filling is not known yet.
+            Menu& submenu = *item->submenu();
+            if (g_updateDepth >= kMaxMenuDepth)
+            {
+                item->setEnabled(false);
+                continue;
+            }
+            ++g_updateDepth;
+            submenu.update();
+            --g_updateDepth;
+            bool live = submenu.m_pDelegate != nullptr;
+            for (const std::shared_ptr<MenuItem>& inner : submenu.m_items)
+                live = live || (!inner->isSeparatorItem() && inner->isEnabled());
+            item->setEnabled(live);
+            continue;
+        }
         if (item->isSeparatorItem() || item->action().empty())
             continue;
         Responder* receiver = targetForAction(item->action(), item->target());

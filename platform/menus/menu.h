@@ -135,7 +135,9 @@ public:
     MenuDelegate* delegate() const { return m_pDelegate; }
     void setDelegate(MenuDelegate* delegate) { m_pDelegate = delegate; }
 
-    // Enables each item with an action by asking the responder chain (when items are auto-enabled).
+    // Enables each item with an action by asking the responder chain (when items are auto-enabled); an
+    // item with a submenu is enabled while that menu, validated too, has an enabled item or a delegate
+    // that fills it as it opens.
     void update();
     // What happens before the menu shows: the delegate fills it, then it is validated.
     void menuWillOpen();

@@ -10,6 +10,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
 #include "platform/views/cursor.h"
 #include "platform/views/screen.h"
@@ -633,7 +634,127 @@ void Window::deminiaturize(void* sender)
     peerDidMiniaturize(false);
 }
 
+void Window::performMiniaturize(void* sender)
+{
+    if ((m_styleMask & kMiniaturizableWindowMask) == 0)
+    {
+        beep();
+        return;
+    }
+    miniaturize(sender);
+}
+
+void Window::performZoom(void* sender)
+{
+    if ((m_styleMask & kResizableWindowMask) == 0)
+    {
+        beep();
+        return;
+    }
+    zoom(sender);
+}
+
+namespace
+{
+
+// The window system may nudge a frame by a few points as it applies it.
+bool NearlyTheSameFrame(Rect a, Rect b)
+{
+    constexpr double kSlack = 4.0;
+    return std::abs(a.x - b.x) <= kSlack && std::abs(a.y - b.y) <= kSlack &&
+           std::abs(a.maxX() - b.maxX()) <= kSlack && std::abs(a.maxY() - b.maxY()) <= kSlack;
+}
+
+} // namespace
+
+std::optional<Rect> Window::standardFrame() const
+{
+    const Screen* pScreen = screen() != nullptr ? screen() : Screen::mainScreen();
+    if (pScreen == nullptr)
+        return std::nullopt;
+    Rect standard = pScreen->visibleFrame();
+    if (m_pDelegate != nullptr)
+        standard = m_pDelegate->windowWillUseStandardFrame(const_cast<Window&>(*this), standard);
+    const Rect clamped = clampedFrame(standard);
+    // A size clamped from below grows up and right; keep the top where the standard frame has it.
+    return Rect{clamped.x, standard.maxY() - clamped.height, clamped.width, clamped.height};
+}
+
+bool Window::isZoomed() const
+{
+    const std::optional<Rect> standard = standardFrame();
+    return standard.has_value() && NearlyTheSameFrame(m_frame, *standard);
+}
+
+void Window::zoom(void* sender)
+{
+    const std::optional<Rect> standard = standardFrame();
+    if (!standard.has_value())
+        return;
+    if (NearlyTheSameFrame(m_frame, *standard))
+    {
+        // Back to where the user had it; a window that was never zoomed has nowhere to go back to.
+        if (m_unzoomedFrame.has_value() && !NearlyTheSameFrame(*m_unzoomedFrame, *standard))
+            setFrame(*m_unzoomedFrame, true);
+        m_unzoomedFrame.reset();
+        return;
+    }
+    m_unzoomedFrame = m_frame;
+    setFrame(*standard, true);
+}
+
 // ---- responders
+
+namespace
+{
+
+const ActionTable& windowActions()
+{
+    static const ActionTable table = {
+        {"toggleToolbarShown:",
+         [](Responder& receiver, void*)
+         {
+             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
+                 toolbar->setVisible(!toolbar->isVisible());
+         }},
+        {"runToolbarCustomizationPalette:",
+         [](Responder& receiver, void* sender)
+         {
+             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
+                 toolbar->runCustomizationPalette(sender);
+         }},
+        {"performMiniaturize:", [](Responder& receiver, void* sender)
+         { static_cast<Window&>(receiver).performMiniaturize(sender); }},
+        {"performZoom:",
+         [](Responder& receiver, void* sender) { static_cast<Window&>(receiver).performZoom(sender); }},
+    };
+    return table;
+}
+
+} // namespace
+
+const ActionTable* Window::actionTable() const
+{
+    return &windowActions();
+}
+
+bool Window::validateMenuItem(MenuItem& item)
+{
+    if (item.action() == "toggleToolbarShown:")
+    {
+        if (m_toolbar != nullptr)
+            item.setTitle(String(m_toolbar->isVisible() ? u"Hide Toolbar" : u"Show Toolbar"));
+        return m_toolbar != nullptr;
+    }
+    if (item.action() == "runToolbarCustomizationPalette:")
+        return m_toolbar != nullptr && m_toolbar->allowsUserCustomization() &&
+               !m_toolbar->customizationPaletteIsRunning();
+    if (item.action() == "performMiniaturize:")
+        return m_bVisible && !m_bMiniaturized && (m_styleMask & kMiniaturizableWindowMask) != 0;
+    if (item.action() == "performZoom:")
+        return m_bVisible && !m_bMiniaturized && (m_styleMask & kResizableWindowMask) != 0;
+    return true;
+}
 
 void Window::setDelegate(WindowDelegate* delegate)
 {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ public:
     virtual void windowDidMiniaturize(Window& window) {}
     virtual void windowDidDeminiaturize(Window& window) {}
     virtual void windowDidEndSheet(Window& window) {}
+    // The frame a zoom makes the window fill, from the screen's visible frame it starts with.
+    virtual Rect windowWillUseStandardFrame(Window& window, Rect defaultFrame) { return defaultFrame; }
     // The delegate as a responder, for tryToPerform (null: it is none).
     virtual Responder* delegateResponder() { return nullptr; }
 };
@@ -158,6 +161,13 @@ public:
     bool isMiniaturized() const { return m_bMiniaturized; }
     void miniaturize(void* sender);
     void deminiaturize(void* sender);
+    // What the Minimize and Zoom items of the window menu send: a window without the style for it beeps.
+    void performMiniaturize(void* sender);
+    void performZoom(void* sender);
+    // Between the standard frame (the delegate's, else the screen's visible frame) and the frame the
+    // user had before: a window away from its standard frame fills it, one at it goes back.
+    void zoom(void* sender);
+    bool isZoomed() const;
 
     // ---- responders and events
     Responder* firstResponder() const { return m_pFirstResponder; }
@@ -220,7 +230,8 @@ public:
     void setToolbar(std::shared_ptr<Toolbar> toolbar);
     // "toggleToolbarShown:" and "runToolbarCustomizationPalette:", enabled while the window has a
     // toolbar (the palette only when the toolbar allows customisation); the first one's title says
-    // "Show Toolbar" or "Hide Toolbar".
+    // "Show Toolbar" or "Hide Toolbar". "performMiniaturize:" and "performZoom:", enabled for a shown
+    // window with the style for them.
     const ActionTable* actionTable() const override;
     bool validateMenuItem(MenuItem& item) override;
     // A mouse event on a view of a toolbar item (a view with no superview), its location in the
@@ -261,6 +272,8 @@ private:
     void layoutContentView();
     // The frame clamped to the minimum and maximum sizes, the origin kept.
     Rect clampedFrame(Rect frame) const;
+    // The screen's visible frame as the delegate adjusts it, within the sizes; none off every screen.
+    std::optional<Rect> standardFrame() const;
     // Applies a frame; the peer hears of it unless it reported the change itself.
     void applyFrame(Rect frame, bool tellPeer);
     void setKey(bool key, bool tellPeer);
@@ -296,6 +309,8 @@ private:
     Point m_lastMouse;
     bool m_bVisible = false;
     bool m_bMiniaturized = false;
+    // The frame a zoom left, to go back to; none before the first zoom.
+    std::optional<Rect> m_unzoomedFrame;
     bool m_bAcceptsMouseMoved = false;
     bool m_bClosed = false;
     bool m_bOpaque = true;
