@@ -144,8 +144,9 @@ public:
     // Sends the item's action when it is enabled (posting kMenuWillSendActionNotification first); false
     // otherwise or when nobody takes it.
     bool performActionForItemAtIndex(int index);
-    // The enabled item of this menu or its submenus with that key and exactly those modifiers, after
-    // validation, performed; false when none.
+    // The enabled item of this menu or its submenus with that key and exactly those modifiers (Command,
+    // Shift, Option, Control; a capital letter counts as Shift with the letter), after validation,
+    // performed; false when none.
     bool performKeyEquivalent(const String& key, unsigned modifiers);
 
     // Called as every menu goes away (the application releases what its items hold).

@@ -961,6 +961,15 @@ void Window::dispatchKey(const Event& event)
                     return;
             }
         }
+        // Then the main menu's items, validated as the key comes: a menu bar's own shortcuts keep the
+        // states of the last time the menu showed, and pass a key by when the item was disabled then.
+        if ((event.modifierFlags() & kEquivalentFlags) != 0)
+        {
+            if (const std::shared_ptr<Menu> menu = mainMenu();
+                menu != nullptr &&
+                menu->performKeyEquivalent(event.charactersIgnoringModifiers(), event.modifierFlags()))
+                return;
+        }
         first->keyDown(event);
         break;
     }

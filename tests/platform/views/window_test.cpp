@@ -366,6 +366,69 @@ TEST_F(WindowTest, KeyEquivalentsComeBeforeTheFirstResponder)
     EXPECT_EQ(m_log, (Log{"B equivalent z", "C key z", "C key q"}));
 }
 
+// After the views, a key with Command reaches the main menu's items, validated as the key comes (not
+// as the menu last showed); a capital letter counts as Shift with the letter. A key no enabled item
+// takes goes on to the first responder.
+TEST_F(WindowTest, MainMenuKeyEquivalentsAreValidatedAsTheKeyComes)
+{
+    struct Editor : Responder
+    {
+        const platform::ActionTable* actionTable() const override
+        {
+            static const platform::ActionTable table = {
+                {"paste:", [](Responder& r, void*) { static_cast<Editor&>(r).log->push_back("paste"); }},
+                {"redo:", [](Responder& r, void*) { static_cast<Editor&>(r).log->push_back("redo"); }},
+            };
+            return &table;
+        }
+        bool validateMenuItem(platform::MenuItem&) override { return bAllowed; }
+        Log* log = nullptr;
+        bool bAllowed = false;
+    } editor;
+    editor.log = &m_log;
+    std::shared_ptr<platform::Menu> main = platform::Menu::create(u"Main");
+    auto editItem = main->addItemWithTitle(u"Edit", "submenuAction:", u"");
+    std::shared_ptr<platform::Menu> edit = platform::Menu::create(u"Edit");
+    main->setSubmenu(edit, editItem.get());
+    edit->addItemWithTitle(u"Paste", "paste:", u"v")->setTarget(&editor);
+    edit->addItemWithTitle(u"Redo", "redo:", u"Z")->setTarget(&editor);
+    platform::setMainMenu(main);
+    main->update(); // as the bar last showed it: disabled
+
+    Window w({100, 100, 400, 300}, kStyle);
+    NestedViews v(w, m_log);
+    v.c->accepts = true;
+    v.c->handlesKeys = true;
+    w.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(w.makeFirstResponder(v.c));
+    struct Case
+    {
+        const char* key;
+        unsigned modifiers;
+        bool bAllowed;
+        const char* heard;
+    };
+    const unsigned cmd = platform::kCommandKeyMask;
+    const unsigned shift = platform::kShiftKeyMask;
+    const Case cases[] = {
+        {"v", cmd, true, "paste"},
+        {"v", cmd, false, "C key v"},        // refused now: the first responder's
+        {"v", cmd | shift, true, "C key v"}, // other modifiers
+        {"z", cmd | shift, true, "redo"},    // the capital's Shift
+        {"Z", cmd | shift, true, "redo"},
+        {"z", cmd, true, "C key z"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.modifiers));
+        m_log.clear();
+        editor.bAllowed = c.bAllowed;
+        w.sendEvent(key(c.key, w, c.modifiers));
+        EXPECT_EQ(m_log, Log{c.heard});
+    }
+    platform::setMainMenu(nullptr);
+}
+
 TEST_F(WindowTest, FirstResponderChangesNeedBothSidesToAgree)
 {
     Window w({100, 100, 400, 300}, kStyle);
