@@ -571,6 +571,10 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     for (const std::string& path : awaited)
         EXPECT_TRUE(seen.count(path) != 0) << path << ": awaited, yet no such item";
 
+    // A title that is a bare number is a string resource missing from the strings table.
+    for (const Entry& entry : all)
+        EXPECT_FALSE(!entry.title.empty() && entry.title.find_first_not_of("0123456789") == std::string::npos)
+            << entry.path() << ": a string resource without its text";
     EXPECT_EQ(audit.withoutReceiver, std::vector<std::string>{});
     EXPECT_EQ(audit.notChosen, std::vector<std::string>{});
     for (const Entry& entry : all)
