@@ -64,11 +64,12 @@ CToolManager::CToolManager()
 
 CToolManager::~CToolManager()
 {
-    // Nothing runs in a tool of a manager that goes away: every tool is deleted now.
+    // Nothing runs in a tool of a manager that goes away: every tool is deleted now. It stops being the
+    // current manager first, so that nobody told of the change hands it a new tool as it goes.
     m_dispatchDepth = 0;
-    Clear();
     if (CurrentManagerSlot() == this)
         CurrentManagerSlot() = nullptr;
+    Clear();
 }
 
 // ---- current manager and queries

@@ -213,6 +213,7 @@ std::vector<MainMenuEntry> MakeTable()
     menus.push_back(Submenu("Window", 0,
                             {
                                 Keyed("Minimize", "performMiniaturize:", 0, "m", kCmd),
+                                Item("Zoom", "performZoom:"),
                                 Separator(),
                                 Delegate("Model Info", "showModelPropertiesPanel:", 21076),
                                 Delegate("Display Settings", "showDisplaySettingsPanel:", 703),

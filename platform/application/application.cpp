@@ -110,6 +110,28 @@ void Application::endSheet(Window* sheet)
     endSheet(sheet, kModalResponseStop);
 }
 
+void Application::arrangeInFront(void*)
+{
+    // Back to front, so that each one raised lands just above those behind it.
+    const std::vector<Window*> ordered = Window::orderedWindows();
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        (*it)->orderFront(nullptr);
+}
+
+const ActionTable* Application::actionTable() const
+{
+    static const ActionTable table = {
+        {"arrangeInFront:", [](Responder& receiver, void* sender)
+         { static_cast<Application&>(receiver).arrangeInFront(sender); }},
+    };
+    return &table;
+}
+
+bool Application::validateMenuItem(MenuItem& item)
+{
+    return !Window::orderedWindows().empty();
+}
+
 void Application::reset()
 {
     *this = Application();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/views/responder.h"
+
 namespace platform
 {
 
@@ -49,7 +51,9 @@ public:
     virtual void applicationWillTerminate(Application& application) {}
 };
 
-class Application
+// As a responder the application comes after the key window's chain and before the application
+// responder (its delegate's) when an action looks for a receiver.
+class Application : public Responder
 {
 public:
     static Application& shared();
@@ -87,6 +91,12 @@ public:
     // kModalResponseStop.
     void endSheet(Window* sheet, int returnCode);
     void endSheet(Window* sheet);
+
+    // "arrangeInFront:", the window menu's Bring All to Front: the shown windows come in front of other
+    // programs' windows in the order they have; miniaturised and hidden ones stay as they are.
+    void arrangeInFront(void* sender);
+    const ActionTable* actionTable() const override;
+    bool validateMenuItem(MenuItem& item) override;
 
     // Back to a new process's state (tests).
     void reset();

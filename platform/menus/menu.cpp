@@ -1,6 +1,7 @@
 #include "platform/menus/menu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/application/backend.h"
 #include "platform/base/notifications.h"
@@ -26,6 +27,27 @@ std::shared_ptr<Menu>& MainMenu()
 
 // Menus being filled before they show: the menu bar is not rebuilt under an open menu.
 int g_openingDepth = 0;
+
+// Submenus validated inside their menu's validation; a menu that holds itself is walked this deep only.
+constexpr int kMaxMenuDepth = 64;
+int g_updateDepth = 0;
+
+// The modifiers a key equivalent is told by.
+constexpr unsigned kKeyEquivalentModifiers =
+    kCommandKeyMask | kShiftKeyMask | kAlternateKeyMask | kControlKeyMask;
+
+// A capital letter stands for Shift with the letter, in an item's key as in a typed one.
+std::pair<std::u16string, unsigned> FoldedKey(const String& key, unsigned modifiers)
+{
+    std::u16string units = key.units();
+    modifiers &= kKeyEquivalentModifiers;
+    if (units.size() == 1 && units[0] >= u'A' && units[0] <= u'Z')
+    {
+        units[0] = static_cast<char16_t>(units[0] - u'A' + u'a');
+        modifiers |= kShiftKeyMask;
+    }
+    return {units, modifiers};
+}
 
 ContextMenuPresenter& Presenter()
 {
@@ -219,6 +241,25 @@ void Menu::update()
         return;
     for (const std::shared_ptr<MenuItem>& item : m_items)
     {
+        if (item->hasSubmenu())
+        {
+            // An item that only opens its menu has nothing to send: it is live while the menu has a
+            // live item. A menu its delegate fills as it opens counts as live, its filling is not known yet.
+            Menu& submenu = *item->submenu();
+            if (g_updateDepth >= kMaxMenuDepth)
+            {
+                item->setEnabled(false);
+                continue;
+            }
+            ++g_updateDepth;
+            submenu.update();
+            --g_updateDepth;
+            bool live = submenu.m_pDelegate != nullptr;
+            for (const std::shared_ptr<MenuItem>& inner : submenu.m_items)
+                live = live || (!inner->isSeparatorItem() && inner->isEnabled());
+            item->setEnabled(live);
+            continue;
+        }
         if (item->isSeparatorItem() || item->action().empty())
             continue;
         Responder* receiver = targetForAction(item->action(), item->target());
@@ -251,6 +292,7 @@ bool Menu::performKeyEquivalent(const String& key, unsigned modifiers)
 {
     if (key.length() == 0)
         return false;
+    const std::pair<std::u16string, unsigned> typed = FoldedKey(key, modifiers);
     update();
     for (int i = 0; i < numberOfItems(); ++i)
     {
@@ -262,8 +304,8 @@ bool Menu::performKeyEquivalent(const String& key, unsigned modifiers)
                 return true;
             continue;
         }
-        if (item->keyEquivalent() == key && item->keyEquivalentModifierMask() == modifiers &&
-            item->isEnabled())
+        if (!item->keyEquivalent().empty() &&
+            FoldedKey(item->keyEquivalent(), item->keyEquivalentModifierMask()) == typed && item->isEnabled())
             return performActionForItemAtIndex(i);
     }
     return false;

@@ -135,15 +135,18 @@ public:
     MenuDelegate* delegate() const { return m_pDelegate; }
     void setDelegate(MenuDelegate* delegate) { m_pDelegate = delegate; }
 
-    // Enables each item with an action by asking the responder chain (when items are auto-enabled).
+    // Enables each item with an action by asking the responder chain (when items are auto-enabled); an
+    // item with a submenu is enabled while that menu, validated too, has an enabled item or a delegate
+    // that fills it as it opens.
     void update();
     // What happens before the menu shows: the delegate fills it, then it is validated.
     void menuWillOpen();
     // Sends the item's action when it is enabled (posting kMenuWillSendActionNotification first); false
     // otherwise or when nobody takes it.
     bool performActionForItemAtIndex(int index);
-    // The enabled item of this menu or its submenus with that key and exactly those modifiers, after
-    // validation, performed; false when none.
+    // The enabled item of this menu or its submenus with that key and exactly those modifiers (Command,
+    // Shift, Option, Control; a capital letter counts as Shift with the letter), after validation,
+    // performed; false when none.
     bool performKeyEquivalent(const String& key, unsigned modifiers);
 
     // Called as every menu goes away (the application releases what its items hold).

@@ -274,25 +274,6 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
-const ActionTable& windowActions()
-{
-    static const ActionTable table = {
-        {"toggleToolbarShown:",
-         [](Responder& receiver, void*)
-         {
-             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
-                 toolbar->setVisible(!toolbar->isVisible());
-         }},
-        {"runToolbarCustomizationPalette:",
-         [](Responder& receiver, void* sender)
-         {
-             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
-                 toolbar->runCustomizationPalette(sender);
-         }},
-    };
-    return table;
-}
-
 } // namespace
 
 // ---- ToolbarItem
@@ -784,25 +765,6 @@ void Window::sendToolbarViewEvent(View* view, const Event& event)
     default:
         break;
     }
-}
-
-const ActionTable* Window::actionTable() const
-{
-    return &windowActions();
-}
-
-bool Window::validateMenuItem(MenuItem& item)
-{
-    if (item.action() == "toggleToolbarShown:")
-    {
-        if (m_toolbar != nullptr)
-            item.setTitle(String(m_toolbar->isVisible() ? u"Hide Toolbar" : u"Show Toolbar"));
-        return m_toolbar != nullptr;
-    }
-    if (item.action() == "runToolbarCustomizationPalette:")
-        return m_toolbar != nullptr && m_toolbar->allowsUserCustomization() &&
-               !m_toolbar->customizationPaletteIsRunning();
-    return true;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/application/application.h"
 #include "platform/application/sound.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
@@ -74,6 +75,8 @@ Responder* targetForAction(const std::string& selector, Responder* target)
         if (r->respondsToSelector(selector))
             return r;
     }
+    if (Application::shared().respondsToSelector(selector))
+        return &Application::shared();
     if (g_applicationResponder != nullptr && g_applicationResponder->respondsToSelector(selector))
         return g_applicationResponder;
     return nullptr;

@@ -10,6 +10,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
 #include "platform/views/button.h"
 #include "platform/views/cursor.h"
@@ -640,7 +641,78 @@ void Window::deminiaturize(void* sender)
     peerDidMiniaturize(false);
 }
 
+void Window::performMiniaturize(void* sender)
+{
+    if ((m_styleMask & kMiniaturizableWindowMask) == 0)
+    {
+        beep();
+        return;
+    }
+    miniaturize(sender);
+}
+
+void Window::performZoom(void* sender)
+{
+    if ((m_styleMask & kResizableWindowMask) == 0)
+    {
+        beep();
+        return;
+    }
+    zoom(sender);
+}
+
 // ---- responders
+
+namespace
+{
+
+const ActionTable& windowActions()
+{
+    static const ActionTable table = {
+        {"toggleToolbarShown:",
+         [](Responder& receiver, void*)
+         {
+             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
+                 toolbar->setVisible(!toolbar->isVisible());
+         }},
+        {"runToolbarCustomizationPalette:",
+         [](Responder& receiver, void* sender)
+         {
+             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
+                 toolbar->runCustomizationPalette(sender);
+         }},
+        {"performMiniaturize:", [](Responder& receiver, void* sender)
+         { static_cast<Window&>(receiver).performMiniaturize(sender); }},
+        {"performZoom:",
+         [](Responder& receiver, void* sender) { static_cast<Window&>(receiver).performZoom(sender); }},
+    };
+    return table;
+}
+
+} // namespace
+
+const ActionTable* Window::actionTable() const
+{
+    return &windowActions();
+}
+
+bool Window::validateMenuItem(MenuItem& item)
+{
+    if (item.action() == "toggleToolbarShown:")
+    {
+        if (m_toolbar != nullptr)
+            item.setTitle(String(m_toolbar->isVisible() ? u"Hide Toolbar" : u"Show Toolbar"));
+        return m_toolbar != nullptr;
+    }
+    if (item.action() == "runToolbarCustomizationPalette:")
+        return m_toolbar != nullptr && m_toolbar->allowsUserCustomization() &&
+               !m_toolbar->customizationPaletteIsRunning();
+    if (item.action() == "performMiniaturize:")
+        return m_bVisible && !m_bMiniaturized && (m_styleMask & kMiniaturizableWindowMask) != 0;
+    if (item.action() == "performZoom:")
+        return m_bVisible && !m_bMiniaturized && (m_styleMask & kResizableWindowMask) != 0;
+    return true;
+}
 
 void Window::setDelegate(WindowDelegate* delegate)
 {
@@ -849,6 +921,15 @@ void Window::dispatchKey(const Event& event)
                 if (isShown(v) && v->performKeyEquivalent(event))
                     return;
             }
+        }
+        // Then the main menu's items, validated as the key comes: a menu bar's own shortcuts keep the
+        // states of the last time the menu showed, and pass a key by when the item was disabled then.
+        if ((event.modifierFlags() & kEquivalentFlags) != 0)
+        {
+            if (const std::shared_ptr<Menu> menu = mainMenu();
+                menu != nullptr &&
+                menu->performKeyEquivalent(event.charactersIgnoringModifiers(), event.modifierFlags()))
+                return;
         }
         first->keyDown(event);
         break;

@@ -163,6 +163,9 @@ public:
     bool isMiniaturized() const { return m_bMiniaturized; }
     void miniaturize(void* sender);
     void deminiaturize(void* sender);
+    // What the Minimize and Zoom items of the window menu send: a window without the style for it beeps.
+    void performMiniaturize(void* sender);
+    void performZoom(void* sender);
     // Toggles between the standard frame (the delegate's, else the screen's visible frame) and the
     // frame the user had before zooming.
     void zoom(void* sender);
@@ -246,7 +249,8 @@ public:
     void setToolbar(std::shared_ptr<Toolbar> toolbar);
     // "toggleToolbarShown:" and "runToolbarCustomizationPalette:", enabled while the window has a
     // toolbar (the palette only when the toolbar allows customisation); the first one's title says
-    // "Show Toolbar" or "Hide Toolbar".
+    // "Show Toolbar" or "Hide Toolbar". "performMiniaturize:" and "performZoom:", enabled for a shown
+    // window with the style for them.
     const ActionTable* actionTable() const override;
     bool validateMenuItem(MenuItem& item) override;
     // A mouse event on a view of a toolbar item (a view with no superview), its location in the

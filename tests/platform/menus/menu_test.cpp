@@ -202,6 +202,97 @@ TEST_F(MenuTest, ActionsAndKeyEquivalents)
     platform::setMainMenu(nullptr);
 }
 
+// An item that opens a submenu sends nothing itself: validation enables it while its menu, validated
+// too, has an enabled item (or a delegate that fills it as it opens); key equivalents reach items two
+// menus down; the bar shows the states.
+TEST_F(MenuTest, ASubmenuItemIsLiveWhileItsMenuHasALiveItem)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> actions; // "-" is a separator
+        bool bWithDelegate;
+        bool bLive;
+    };
+    const Case cases[] = {
+        {"empty", {}, false, false},
+        {"separators only", {"-", "-"}, false, false},
+        {"nobody takes the actions", {"nothing:", "-", "zoom:"}, false, false},
+        {"refused by validation", {"paste:"}, false, false},
+        {"one taken among others", {"nothing:", "-", "copy:"}, false, true},
+        {"taken up the chain", {"close:"}, false, true},
+        {"filled as it opens", {}, true, true},
+    };
+    struct Filler : platform::MenuDelegate
+    {
+        void menuNeedsUpdate(Menu&) override {}
+    } filler;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Menu> menu = Menu::create(u"View");
+        auto item = menu->addItemWithTitle(u"Styles", "submenuAction:", u"");
+        std::shared_ptr<Menu> submenu = Menu::create(u"Styles");
+        menu->setSubmenu(submenu, item.get());
+        for (const char* action : c.actions)
+        {
+            if (std::string(action) == "-")
+                submenu->addItem(MenuItem::separatorItem());
+            else
+                submenu->addItemWithTitle(u"An item", action, u"");
+        }
+        if (c.bWithDelegate)
+            submenu->setDelegate(&filler);
+        menu->menuWillOpen();
+        EXPECT_EQ(item->isEnabled(), c.bLive);
+    }
+
+    // Two menus down: the inner live item makes both levels live, and its key reaches it.
+    std::shared_ptr<Menu> main = Menu::create(u"Main");
+    auto viewItem = main->addItemWithTitle(u"View", "submenuAction:", u"");
+    std::shared_ptr<Menu> view = Menu::create(u"View");
+    main->setSubmenu(view, viewItem.get());
+    auto stylesItem = view->addItemWithTitle(u"Styles", "submenuAction:", u"");
+    std::shared_ptr<Menu> styles = Menu::create(u"Styles");
+    view->setSubmenu(styles, stylesItem.get());
+    styles->addItemWithTitle(u"Paste", "paste:", u"v");
+    main->update();
+    EXPECT_FALSE(stylesItem->isEnabled());
+    EXPECT_FALSE(viewItem->isEnabled());
+    EXPECT_FALSE(main->performKeyEquivalent(u"v", platform::kCommandKeyMask));
+    m_editor.bPasteAllowed = true;
+    main->update();
+    EXPECT_TRUE(stylesItem->isEnabled());
+    EXPECT_TRUE(viewItem->isEnabled());
+    EXPECT_TRUE(main->performKeyEquivalent(u"v", platform::kCommandKeyMask));
+    EXPECT_EQ(m_editor.received, std::vector<std::string>{"paste:"});
+
+    // A menu that holds itself is validated without end in sight, and stops.
+    std::shared_ptr<Menu> loop = Menu::create(u"Loop");
+    auto self = loop->addItemWithTitle(u"Again", "submenuAction:", u"");
+    loop->setSubmenu(loop, self.get());
+    loop->update();
+    EXPECT_FALSE(self->isEnabled());
+    loop->setSubmenu(nullptr, self.get());
+
+    platform::setMainMenu(main);
+    platform::Window window(platform::Rect{40, 40, 200, 100}, platform::kTitledWindowMask);
+    window.orderFront(nullptr);
+    if (!platform::isHeadless())
+    {
+        const std::vector<platform::qt::ShownMenuItem> shown = platform::qt::shownMenuItems(window, {"View"});
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].submenu);
+        EXPECT_TRUE(shown[0].enabled);
+        m_editor.bPasteAllowed = false;
+        EXPECT_FALSE(platform::qt::shownMenuItems(window, {"View"})[0].enabled);
+        m_editor.bPasteAllowed = true;
+        EXPECT_TRUE(platform::qt::triggerShownMenuItem(window, {"View", "Styles"}, "Paste"));
+        EXPECT_EQ(m_editor.received.size(), 2u);
+    }
+    platform::setMainMenu(nullptr);
+}
+
 // The window's menu bar shows the main menu as the menus say after they were about to show: titles
 // in order, shortcuts with Ctrl for Command, checks and enabled states after validation; a choice
 // made through the bar performs the item's action. Headless the window shows nothing.

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/application/sound.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/views/button.h"
 #include "platform/views/cursor.h"
 #include "platform/views/screen.h"
@@ -366,6 +368,69 @@ TEST_F(WindowTest, KeyEquivalentsComeBeforeTheFirstResponder)
     v.b->setHidden(true);                                // hidden views offer none
     w.sendEvent(key("z", w, platform::kCommandKeyMask));
     EXPECT_EQ(m_log, (Log{"B equivalent z", "C key z", "C key q"}));
+}
+
+// After the views, a key with Command reaches the main menu's items, validated as the key comes (not
+// as the menu last showed); a capital letter counts as Shift with the letter. A key no enabled item
+// takes goes on to the first responder.
+TEST_F(WindowTest, MainMenuKeyEquivalentsAreValidatedAsTheKeyComes)
+{
+    struct Editor : Responder
+    {
+        const platform::ActionTable* actionTable() const override
+        {
+            static const platform::ActionTable table = {
+                {"paste:", [](Responder& r, void*) { static_cast<Editor&>(r).log->push_back("paste"); }},
+                {"redo:", [](Responder& r, void*) { static_cast<Editor&>(r).log->push_back("redo"); }},
+            };
+            return &table;
+        }
+        bool validateMenuItem(platform::MenuItem&) override { return bAllowed; }
+        Log* log = nullptr;
+        bool bAllowed = false;
+    } editor;
+    editor.log = &m_log;
+    std::shared_ptr<platform::Menu> main = platform::Menu::create(u"Main");
+    auto editItem = main->addItemWithTitle(u"Edit", "submenuAction:", u"");
+    std::shared_ptr<platform::Menu> edit = platform::Menu::create(u"Edit");
+    main->setSubmenu(edit, editItem.get());
+    edit->addItemWithTitle(u"Paste", "paste:", u"v")->setTarget(&editor);
+    edit->addItemWithTitle(u"Redo", "redo:", u"Z")->setTarget(&editor);
+    platform::setMainMenu(main);
+    main->update(); // as the bar last showed it: disabled
+
+    Window w({100, 100, 400, 300}, kStyle);
+    NestedViews v(w, m_log);
+    v.c->accepts = true;
+    v.c->handlesKeys = true;
+    w.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(w.makeFirstResponder(v.c));
+    struct Case
+    {
+        const char* key;
+        unsigned modifiers;
+        bool bAllowed;
+        const char* heard;
+    };
+    const unsigned cmd = platform::kCommandKeyMask;
+    const unsigned shift = platform::kShiftKeyMask;
+    const Case cases[] = {
+        {"v", cmd, true, "paste"},
+        {"v", cmd, false, "C key v"},        // refused now: the first responder's
+        {"v", cmd | shift, true, "C key v"}, // other modifiers
+        {"z", cmd | shift, true, "redo"},    // the capital's Shift
+        {"Z", cmd | shift, true, "redo"},
+        {"z", cmd, true, "C key z"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.modifiers));
+        m_log.clear();
+        editor.bAllowed = c.bAllowed;
+        w.sendEvent(key(c.key, w, c.modifiers));
+        EXPECT_EQ(m_log, Log{c.heard});
+    }
+    platform::setMainMenu(nullptr);
 }
 
 TEST_F(WindowTest, FirstResponderChangesNeedBothSidesToAgree)
@@ -1186,6 +1251,148 @@ TEST_F(WindowTest, PeersAreStackedAsTheWindowsAreOrdered)
         EXPECT_EQ(stacking, (Log{n(c) + " lowered"}));
     }
     FakeWindowPeer::s_stacking = nullptr;
+}
+
+// The window menu's Minimize, Zoom and Bring All to Front reach the key window through the responder
+// chain, whichever window it is: enabled where the window has the style for them, done to it alone.
+TEST_F(WindowTest, TheWindowMenuActsOnTheKeyWindow)
+{
+    std::shared_ptr<platform::Menu> menu = platform::Menu::create(u"Window");
+    auto minimize = menu->addItemWithTitle(u"Minimize", "performMiniaturize:", u"m");
+    auto zoom = menu->addItemWithTitle(u"Zoom", "performZoom:", u"");
+    auto front = menu->addItemWithTitle(u"Bring All to Front", "arrangeInFront:", u"");
+    menu->update();
+    EXPECT_FALSE(minimize->isEnabled());
+    EXPECT_FALSE(zoom->isEnabled());
+    EXPECT_FALSE(front->isEnabled()); // no window shown
+
+    struct Case
+    {
+        const char* name;
+        unsigned style;
+        bool bMinimize;
+        bool bZoom;
+    };
+    const Case cases[] = {
+        {"document window", kStyle | platform::kMiniaturizableWindowMask, true, true},
+        {"fixed size", platform::kTitledWindowMask | platform::kMiniaturizableWindowMask, true, false},
+        {"not miniaturizable", kStyle, false, true},
+        {"neither", platform::kTitledWindowMask | platform::kClosableWindowMask, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Window other({900, 100, 300, 200}, kStyle | platform::kMiniaturizableWindowMask);
+        Window key({100, 100, 300, 200}, c.style);
+        other.makeKeyAndOrderFront(nullptr);
+        key.makeKeyAndOrderFront(nullptr);
+        menu->update();
+        EXPECT_EQ(minimize->isEnabled(), c.bMinimize);
+        EXPECT_EQ(zoom->isEnabled(), c.bZoom);
+        EXPECT_TRUE(front->isEnabled());
+
+        const int beeps = platform::beepCount();
+        // Sent anyway (a key equivalent without validation), a window without the style beeps.
+        EXPECT_TRUE(platform::sendAction("performZoom:", nullptr, zoom.get()));
+        EXPECT_EQ(key.frame(), c.bZoom ? (Rect{0, 0, 1920, 1055}) : (Rect{100, 100, 300, 200}));
+        EXPECT_TRUE(platform::sendAction("performMiniaturize:", nullptr, minimize.get()));
+        EXPECT_EQ(key.isMiniaturized(), c.bMinimize);
+        EXPECT_EQ(platform::beepCount() - beeps, (c.bZoom ? 0 : 1) + (c.bMinimize ? 0 : 1));
+        EXPECT_FALSE(other.isMiniaturized());
+        EXPECT_EQ(other.frame(), (Rect{900, 100, 300, 200}));
+        // Miniaturised, the window can neither be miniaturised nor zoomed again from the menu.
+        if (c.bMinimize)
+        {
+            menu->update();
+            EXPECT_FALSE(minimize->isEnabled());
+            EXPECT_FALSE(zoom->isEnabled());
+            key.deminiaturize(nullptr);
+        }
+    }
+}
+
+// Zoom fills the standard frame (the screen's visible frame as the delegate adjusts it, within the
+// window's sizes) and the next zoom puts back the frame the user had.
+TEST_F(WindowTest, ZoomFillsTheStandardFrameAndTheNextOneGoesBack)
+{
+    struct Fitting : platform::WindowDelegate
+    {
+        Rect windowWillUseStandardFrame(Window&, Rect defaultFrame) override
+        {
+            // Room for a palette on the left.
+            return Rect{defaultFrame.x + 200, defaultFrame.y, defaultFrame.width - 200, defaultFrame.height};
+        }
+    } fitting;
+    struct Case
+    {
+        const char* name;
+        platform::WindowDelegate* delegate;
+        platform::Size maxSize;
+        Rect standard;
+    };
+    const Case cases[] = {
+        {"the screen's visible frame", nullptr, {1e7, 1e7}, {0, 0, 1920, 1055}},
+        {"as the delegate fits it", &fitting, {1e7, 1e7}, {200, 0, 1720, 1055}},
+        {"no larger than the maximum, top kept", nullptr, {1000, 800}, {0, 255, 1000, 800}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Window w({100, 100, 300, 200}, kStyle);
+        w.setMaxSize(c.maxSize);
+        w.setDelegate(c.delegate);
+        w.makeKeyAndOrderFront(nullptr);
+        EXPECT_FALSE(w.isZoomed());
+        w.zoom(nullptr);
+        EXPECT_EQ(w.frame(), c.standard);
+        EXPECT_TRUE(w.isZoomed());
+        w.zoom(nullptr);
+        EXPECT_EQ(w.frame(), (Rect{100, 100, 300, 200}));
+        // Moved by the user after zooming, the window zooms again from where it is now.
+        w.zoom(nullptr);
+        w.setFrameOrigin({50, 60});
+        w.zoom(nullptr);
+        EXPECT_EQ(w.frame(), c.standard);
+        w.zoom(nullptr);
+        EXPECT_EQ(w.frame().origin(), (platform::Point{50, 60}));
+        w.setDelegate(nullptr);
+    }
+    // A window that starts at its standard frame has nothing to go back to and stays.
+    Window full({0, 0, 1920, 1055}, kStyle);
+    full.zoom(nullptr);
+    EXPECT_EQ(full.frame(), (Rect{0, 0, 1920, 1055}));
+}
+
+// Bring All to Front raises every shown window, back to front, so that they come in front of other
+// programs' windows in the order they have; hidden and miniaturised ones stay where they are.
+TEST_F(WindowTest, BringAllToFrontRaisesTheShownWindowsInTheirOrder)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    Log stacking;
+    {
+        Window a({0, 0, 100, 100}, kStyle | platform::kMiniaturizableWindowMask);
+        Window b({0, 0, 100, 100}, kStyle);
+        Window c({0, 0, 100, 100}, kStyle);
+        Window hidden({0, 0, 100, 100}, kStyle);
+        Panel panel({0, 0, 100, 100}, kStyle);
+        panel.setFloatingPanel(true);
+        Window small({0, 0, 100, 100}, kStyle | platform::kMiniaturizableWindowMask);
+        const auto n = [](const Window& w) { return "w" + std::to_string(w.windowNumber()); };
+        for (Window* w : {static_cast<Window*>(&panel), &c, &a, &b, &small})
+            w->makeKeyAndOrderFront(nullptr);
+        small.miniaturize(nullptr);
+        a.makeKeyWindow();
+        FakeWindowPeer::s_stacking = &stacking;
+        EXPECT_TRUE(platform::sendAction("arrangeInFront:", nullptr, nullptr));
+        // The panel floats above the documents; b was ordered front last.
+        EXPECT_EQ(stacking,
+                  (Log{n(c) + " raised", n(a) + " raised", n(b) + " raised", n(panel) + " raised"}));
+        EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&panel, &b, &a, &c}));
+        EXPECT_EQ(Window::keyWindow(), &a);
+        EXPECT_TRUE(small.isMiniaturized());
+        FakeWindowPeer::s_stacking = nullptr;
+    }
 }
 
 TEST_F(WindowTest, AClosedWindowShownAgainGetsItsPeersBack)

@@ -168,3 +168,22 @@ TEST_F(DataFileTest, LanguageResolvesToASupportedCulture)
         EXPECT_EQ(info.m_effective, CString(u"en-US")) << c.locale;
     }
 }
+
+// The data file the program ships names a web address for every link it opens (the Help menu, the
+// about box, the credits panel): a missing one would open nothing and print the reader's assertion.
+TEST_F(DataFileTest, TheShippedFileNamesEveryLinkAsAWebAddress)
+{
+    fs::create_directories(m_dir / "resources" / "Support");
+    fs::copy_file("bin/Resources/Support/Korvanta.dat", m_dir / "resources" / "Support" / "Korvanta.dat");
+    for (const char16_t* key :
+         {u"HELP_CENTER", u"WEB", u"EULA", u"API_TOS", u"GET_EXPORTERS", u"CONTACT_US", u"HELP_CREDITS"})
+    {
+        SCOPED_TRACE(CString(key).ToUTF8());
+        ::testing::internal::CaptureStderr();
+        const std::string url = GetDatURL(key).ToUTF8();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+        // Every placeholder was replaced.
+        EXPECT_EQ(url.find_first_of("{} "), std::string::npos) << url;
+    }
+}
