@@ -39,10 +39,8 @@ kv_fuzz(face_geometry_fuzz face_geometry_fuzz.cpp)
 kv_link_layers(face_geometry_fuzz kv_render)
 kv_fuzz(textpath_fuzz textpath_fuzz.cpp)
 # Keyboard shortcuts file
-kv_fuzz(shortcut_file_fuzz shortcut_file_fuzz.cpp ../app/preferences/shortcutfile.cpp ../app/preferences/appshortcutmanager.cpp
-        ../view/commands/shortcutmanager.cpp ../view/document/preferences.cpp ../view/document/datfile.cpp
-        ../view/document/shellservices.cpp ../view/basecursors.cpp)
-kv_link_layers(shortcut_file_fuzz kv_model_draw)
+kv_fuzz(shortcut_file_fuzz shortcut_file_fuzz.cpp ../app/preferences/shortcutfile.cpp ../app/preferences/appshortcutmanager.cpp)
+kv_link_layers(shortcut_file_fuzz kv_view)
 target_link_libraries(shortcut_file_fuzz PRIVATE kv_platform_gl)
 # Documents: the autosave list of the user defaults.
 kv_fuzz(autosave_list_fuzz autosave_list_fuzz.cpp ../tools/document/autosavelist.cpp)
