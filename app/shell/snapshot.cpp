@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -79,7 +81,12 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     bOk = ::close(fd) == 0 && bOk;
     bOk = bOk && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!bOk)
+    {
+        // The caller says why: the reason of the step that failed, not of the clean-up.
+        const int error = errno;
         std::remove(temporary.c_str());
+        errno = error;
+    }
     return bOk;
 }
 
@@ -112,9 +119,17 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
     {
         png.clear();
     }
-    if (png.empty() || !WriteFileAtomically(request.output, png))
+    if (png.empty())
     {
-        err << "Could not write " << request.output << "\n";
+        err << "Could not write " << request.output << ": the picture could not be encoded\n";
+        return 1;
+    }
+    if (!WriteFileAtomically(request.output, png))
+    {
+        std::string reason = std::strerror(errno);
+        if (!reason.empty())
+            reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        err << "Could not write " << request.output << ": " << reason << "\n";
         return 1;
     }
     out << request.output << ": " << request.width << " x " << request.height << "\n";

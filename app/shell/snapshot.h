@@ -25,11 +25,12 @@ bool ParseSnapshotSize(const std::string& text, int& width, int& height);
 
 // Sizes a model view to the request at the model's saved camera, renders it and writes the PNG through
 // a temporary file renamed over the output. Prints "<path>: <W> x <H>" on out and answers 0; answers 1
-// with "Could not write <path>" on err when the file cannot be written, or a line that says the
-// picture could not be rendered.
+// with "Could not write <path>: <the system's reason>" on err when the file cannot be written, or a line that
+// says the picture could not be rendered.
 int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, std::ostream& out,
                   std::ostream& err);
 
 // The bytes under the path, or none of them: written beside it under a temporary name, then renamed
-// over it. False (nothing left behind) when the folder cannot be written or the disk fills.
+// over it. False (nothing left behind, errno saying why) when the folder cannot be written or the disk
+// fills.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);

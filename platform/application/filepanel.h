@@ -18,6 +18,7 @@
 namespace platform
 {
 
+class View;
 class Window;
 
 // The return codes of a panel's run.
@@ -38,12 +39,16 @@ struct FilePanelRequest
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
+    // A save panel's own controls shown below the file list (not owned); null for none.
+    View* accessoryView = nullptr;
 };
 
 struct FilePanelAnswer
 {
     int code = kCancelButton;
     std::vector<std::filesystem::path> paths;
+    // Tests: what the user does with the panel's accessory view before answering.
+    std::function<void(View* accessoryView)> inAccessory;
 };
 
 class FilePanelPresenter
@@ -78,6 +83,9 @@ public:
     const std::vector<std::string>& allowedFileTypes() const { return m_request.allowedFileTypes; }
     // Extensions, with or without the leading dot, compared without regard to case.
     void setAllowedFileTypes(const std::vector<std::string>& types);
+    // Shown with the panel below its file list; the panel does not own it.
+    View* accessoryView() const { return m_request.accessoryView; }
+    void setAccessoryView(View* view) { m_request.accessoryView = view; }
 
     // Runs the panel modally; kOKButton or kCancelButton.
     int runModal();

@@ -277,6 +277,8 @@ std::string quoted(const std::string& text)
 const ActionTable& windowActions()
 {
     static const ActionTable table = {
+        {"performClose:",
+         [](Responder& receiver, void* sender) { static_cast<Window&>(receiver).performClose(sender); }},
         {"toggleToolbarShown:",
          [](Responder& receiver, void*)
          {
@@ -793,6 +795,8 @@ const ActionTable* Window::actionTable() const
 
 bool Window::validateMenuItem(MenuItem& item)
 {
+    if (item.action() == "performClose:")
+        return (m_styleMask & kClosableWindowMask) != 0;
     if (item.action() == "toggleToolbarShown:")
     {
         if (m_toolbar != nullptr)
