@@ -30,6 +30,7 @@
 #include "platform/menus/menu.h"
 #include "platform/printing/printing.h"
 #include "platform/views/button.h"
+#include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"

@@ -69,8 +69,10 @@ CString WriteProblem(LPCTSTR path)
     const fs::path file(CString(path).ToUTF8());
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code error;
-    if (!fs::is_directory(folder, error))
+    if (!fs::exists(folder, error))
         return CString(u"the folder does not exist");
+    if (!fs::is_directory(folder, error))
+        return CString(u"there is a file where its folder should be");
     const bool bExists = fs::exists(file, error);
     if (::access((bExists ? file : folder).c_str(), W_OK) != 0)
     {

@@ -215,6 +215,9 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
             bAllOpened = false;
         }
     }
+    // Files were asked for and none can be opened: no untitled document in their place.
+    if (!given.empty() && paths.empty())
+        return kExitNotLoaded;
     CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
     // The program's output is its report: the render engine's greeting is not part of it.
     Qon::Core::qxOutput::_PrintfForStdOut = false;

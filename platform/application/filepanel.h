@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/string.h"
@@ -45,6 +46,12 @@ struct FilePanelRequest
 
 struct FilePanelAnswer
 {
+    FilePanelAnswer() = default;
+    FilePanelAnswer(int answerCode, std::vector<std::filesystem::path> answerPaths)
+        : code(answerCode), paths(std::move(answerPaths))
+    {
+    }
+
     int code = kCancelButton;
     std::vector<std::filesystem::path> paths;
     // Tests: what the user does with the panel's accessory view before answering.

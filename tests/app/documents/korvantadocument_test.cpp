@@ -683,7 +683,7 @@ TEST_F(DocumentFileTest, LoadNotificationsComeAroundEveryRead)
     platform::pushAlertAnswer(platform::AlertDefault);
     KorvantaDocument document;
     EXPECT_FALSE(document.openFile(text, kKorvantaDocumentType));
-    EXPECT_EQ(platform::lastAlert().message.utf8(), "This file is not a Korvanta model.");
+    EXPECT_EQ(platform::lastAlert().message.utf8(), text.string() + ": This file is not a Korvanta model.");
     EXPECT_EQ(posted, (std::vector<std::string>{"willLoadModel", "didLoadModel"}));
     center.removeObserver(this);
 }

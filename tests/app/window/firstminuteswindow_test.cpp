@@ -21,8 +21,10 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,7 @@
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/selectionset.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
@@ -391,7 +394,7 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    Orbit(platform::qt::widgetOfViewPeer(pController->mainView()->peer()));
                    const tavrel::geometry::CVector3d after(
                        pView->GetViewDefinition()->GetCamera().GetDirection());
-                   seen.bOrbited = !(after - directionBefore).IsZeroLength();
+                   seen.bOrbited = (after - directionBefore).Length() > 1e-6;
                    return true;
                });
     script.add("File > Save As...",
@@ -448,24 +451,33 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    Key(pBox, Qt::Key_Return);
                    return true;
                });
-    script.add("reopened; a face clicked and deleted through Edit > Delete",
-               [&]
-               {
-                   if (Shown<QMessageBox>() != nullptr)
-                       return false;
-                   KorvantaDocument* pDocument = DocumentOf(saved);
-                   pWindow = WidgetOf(pDocument);
-                   if (pWindow == nullptr || !Active(pWindow))
-                       return false;
-                   seen.reopened = CountsOf(pDocument);
-                   // The box's middle, as the camera shows it: on the face in front.
-                   const tavrel::geometry::CPoint3d middle(kRedBoxSide / 2, kRedBoxSide / 2, kRedBoxSide / 2);
-                   if (!ClickOnModelPoint(pDocument, middle))
-                       return false;
-                   if (!ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Delete")))
-                       return false;
-                   return true;
-               });
+    script.add(
+        "reopened; a face clicked and deleted through Edit > Delete",
+        [&]
+        {
+            if (Shown<QMessageBox>() != nullptr)
+                return false;
+            KorvantaDocument* pDocument = DocumentOf(saved);
+            pWindow = WidgetOf(pDocument);
+            if (pWindow == nullptr || !Active(pWindow))
+                return false;
+            seen.reopened = CountsOf(pDocument);
+            // The box's middle, as the camera shows it: on the face in front.
+            const tavrel::geometry::CPoint3d middle(kRedBoxSide / 2, kRedBoxSide / 2, kRedBoxSide / 2);
+            // The toolbar's Select tool, then a click on the face.
+            auto* pToolbar = pWindow->findChild<QToolBar*>();
+            auto* pSelect =
+                pToolbar != nullptr ? pToolbar->findChild<QAction*>(QStringLiteral("SelectTool")) : nullptr;
+            QWidget* pButton = pSelect != nullptr ? pToolbar->widgetForAction(pSelect) : nullptr;
+            if (pButton == nullptr)
+                return false;
+            Click(pButton, pButton->rect().center());
+            if (!ClickOnModelPoint(pDocument, middle) || pDocument->GetModel()->GetSelectionSet().empty())
+                return false;
+            if (!ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Delete")))
+                return false;
+            return true;
+        });
     script.add("Ctrl+W asks to save",
                [&]
                {
@@ -541,11 +553,9 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
     script.add("an untitled window whose Save asks for a name",
                [&]
                {
-                   auto& documents = KorvantaDocumentController::shared().documents();
                    if (KorvantaDocumentController::shared().documents().size() != documentsBefore + 1)
                        return false;
                    KorvantaDocument* pNew = KorvantaDocumentController::shared().documents().back();
-                   (void)documents;
                    pWindow = WidgetOf(pNew);
                    if (!Active(pWindow))
                        return false;
