@@ -61,9 +61,13 @@ public:
     CommandAnswers(const CommandAnswers&) = delete;
     CommandAnswers& operator=(const CommandAnswers&) = delete;
     // The log lines of the print, but the one that says the error the command reports itself.
-    void passLog(const std::string& reported) const
+    void passLog(const std::string& reported)
     {
-        for (const std::string& line : m_log)
+        // The lines go to the log as it was: this one stops catching them first.
+        platform::setLogSink({});
+        const std::vector<std::string> lines = std::move(m_log);
+        m_log.clear();
+        for (const std::string& line : lines)
             if (reported.empty() || line != "Print: " + reported + "\n")
                 platform::logLine(line);
     }
