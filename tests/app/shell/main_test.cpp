@@ -716,8 +716,10 @@ TEST_F(ProgramRunTest, VectorPrintsWriteAPdfWithTheModelsText)
     const ProgramRun run = RunProgram({"--print", out, "--vector", model});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, out + ": 1 page\n");
-    // The model's font is not installed here: fontconfig's choice stands in, as the log says.
-    EXPECT_EQ(run.err.rfind(kHeadless + "[alert] Print: note [Print / Cancel]\n", 0), 0u) << run.err;
+    // The command answers its own print panel: no alert of the headless program. (The model's font is
+    // not installed here: fontconfig's choice stands in, as the log says.)
+    EXPECT_EQ(run.err.rfind(kHeadless, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("[alert]"), std::string::npos) << run.err;
     EXPECT_EQ(ReadAll(out).compare(0, 5, "%PDF-"), 0);
     const std::string info = ToolOutput("pdfinfo '" + out + "'");
     int pages = 0;

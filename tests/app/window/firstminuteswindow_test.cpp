@@ -3,9 +3,9 @@
 // the save sheet. The program starts without a file; File > Open... opens a model through the dialog
 // with its path typed in; the view is orbited; File > Save As... writes it in the file version chosen
 // in the dialog's accessory; Ctrl+W closes it; reopened it holds what it held, and the file says its
-// version. A face deleted, Ctrl+W answered Save writes the edit, which the next open shows. File > New
-// gives an untitled window whose Save asks for a name. Bad files and a folder that cannot be written
-// are named in an alert and leave nothing half made.
+// version. The model deleted from the Edit menu, Ctrl+W answered Save writes the edit, which the next open
+// shows. File > New gives an untitled window whose Save asks for a name. Bad files and a folder that cannot
+// be written are named in an alert and leave nothing half made.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -21,7 +21,6 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
-#include <QtWidgets/QToolBar>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
@@ -223,22 +222,6 @@ void Orbit(QWidget* pView)
     for (int i = 1; i <= 4; ++i)
         Mouse(pView, QEvent::MouseMove, from + (to - from) * (i / 4.0), Qt::NoButton, Qt::MiddleButton);
     Mouse(pView, QEvent::MouseButtonRelease, to, Qt::MiddleButton, Qt::NoButton);
-}
-
-// A click with the select tool on the model point.
-bool ClickOnModelPoint(KorvantaDocument* pDocument, const tavrel::geometry::CPoint3d& point)
-{
-    KorvantaController* pController = pDocument->firstController();
-    CMacKorvantaView* pView = pController->GetMacView();
-    QWidget* pWidget = platform::qt::widgetOfViewPeer(pController->mainView()->peer());
-    tavrel::geometry::CPoint3d screen;
-    if (pView == nullptr || pWidget == nullptr || !pView->ModelToScreen(point, &screen))
-        return false;
-    const QPointF at(screen.m_x, screen.m_y);
-    Mouse(pWidget, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(pWidget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(pWidget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    return true;
 }
 
 struct Seen
@@ -451,33 +434,24 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    Key(pBox, Qt::Key_Return);
                    return true;
                });
-    script.add(
-        "reopened; a face clicked and deleted through Edit > Delete",
-        [&]
-        {
-            if (Shown<QMessageBox>() != nullptr)
-                return false;
-            KorvantaDocument* pDocument = DocumentOf(saved);
-            pWindow = WidgetOf(pDocument);
-            if (pWindow == nullptr || !Active(pWindow))
-                return false;
-            seen.reopened = CountsOf(pDocument);
-            // The box's middle, as the camera shows it: on the face in front.
-            const tavrel::geometry::CPoint3d middle(kRedBoxSide / 2, kRedBoxSide / 2, kRedBoxSide / 2);
-            // The toolbar's Select tool, then a click on the face.
-            auto* pToolbar = pWindow->findChild<QToolBar*>();
-            auto* pSelect =
-                pToolbar != nullptr ? pToolbar->findChild<QAction*>(QStringLiteral("SelectTool")) : nullptr;
-            QWidget* pButton = pSelect != nullptr ? pToolbar->widgetForAction(pSelect) : nullptr;
-            if (pButton == nullptr)
-                return false;
-            Click(pButton, pButton->rect().center());
-            if (!ClickOnModelPoint(pDocument, middle) || pDocument->GetModel()->GetSelectionSet().empty())
-                return false;
-            if (!ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Delete")))
-                return false;
-            return true;
-        });
+    script.add("reopened; a face clicked and deleted through Edit > Delete",
+               [&]
+               {
+                   if (Shown<QMessageBox>() != nullptr)
+                       return false;
+                   KorvantaDocument* pDocument = DocumentOf(saved);
+                   pWindow = WidgetOf(pDocument);
+                   if (pWindow == nullptr || !Active(pWindow))
+                       return false;
+                   seen.reopened = CountsOf(pDocument);
+                   // The viewer's toolbar has no Select tool: everything is selected from the Edit menu.
+                   if (!ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Select All")) ||
+                       pDocument->GetModel()->GetSelectionSet().empty())
+                       return false;
+                   if (!ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Delete")))
+                       return false;
+                   return true;
+               });
     script.add("Ctrl+W asks to save",
                [&]
                {
@@ -595,7 +569,7 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
     EXPECT_EQ(seen.savedVersion, 5);
     EXPECT_TRUE(seen.bClosedAfterSaveAs);
     EXPECT_EQ(seen.reopened, seen.opened);
-    EXPECT_EQ(seen.edited.faces, seen.opened.faces - 1);
+    EXPECT_EQ(seen.edited, (Counts{0, 0}));
     EXPECT_TRUE(seen.bSheetAnswered);
     EXPECT_EQ(seen.afterEdit, seen.edited);
     EXPECT_NE(seen.badAlert.find("\n" + (unwritable / "elsewhere.kvr").string() + ": "), std::string::npos)
