@@ -468,12 +468,16 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    auto* pBox = Shown<QMessageBox>();
                    if (pBox == nullptr)
                        return false;
+                   QAbstractButton* pSave = nullptr;
                    for (QAbstractButton* pButton : pBox->buttons())
                        if (pButton->text().remove(QLatin1Char('&')) == QStringLiteral("Save"))
-                       {
-                           Click(pButton, pButton->rect().center());
-                           seen.bSheetAnswered = true;
-                       }
+                           pSave = pButton;
+                   // The click ends the sheet, which may go at once: nothing of it is touched after.
+                   if (pSave != nullptr)
+                   {
+                       seen.bSheetAnswered = true;
+                       Click(pSave, pSave->rect().center());
+                   }
                    return true;
                });
     script.add("closed after saving", [&] { return DocumentOf(saved) == nullptr; });
