@@ -297,8 +297,8 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
     const fs::path locked = dir / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    // The superuser writes everywhere but in the system's own folders.
-    const fs::path unwritable = ::geteuid() == 0 ? fs::path("/proc") : locked;
+    // The superuser writes everywhere but in the kernel's own folders (a small one: the dialog lists it).
+    const fs::path unwritable = ::geteuid() == 0 ? fs::path("/sys/kernel") : locked;
 
     platform::Application::shared().reset();
     platform::clearAlertAnswers();
