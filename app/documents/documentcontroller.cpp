@@ -16,10 +16,18 @@
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
+#include "platform/views/window.h"
 
 const char* const kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
 const char* const kWindowDidResignMainNotification = "NSWindowDidResignMainNotification";
 const char* const kModelsFolder = "Models";
+
+const std::vector<std::string>& ModelFileTypes()
+{
+    static const std::vector<std::string> types = {"kvr"};
+    return types;
+}
 
 namespace
 {
@@ -163,16 +171,59 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
     return pDocument;
 }
 
+void KorvantaDocumentController::openDocument()
+{
+    for (const std::filesystem::path& path : fileNamesFromRunningOpenPanel(ModelFileTypes()))
+        openDocumentWithContentsOfFile(path, true);
+}
+
 void KorvantaDocumentController::saveDocument()
 {
-    KorvantaDocument* pDocument = currentDocument();
-    if (pDocument == nullptr)
-        return;
-    const std::filesystem::path& file = pDocument->fileName();
+    if (KorvantaDocument* pDocument = currentDocument())
+        saveDocument(*pDocument);
+}
+
+bool KorvantaDocumentController::saveDocument(KorvantaDocument& document)
+{
+    const std::filesystem::path& file = document.fileName();
     if (!file.empty() && platform::FileManager::isWritable(file))
-        pDocument->saveDocument();
-    else if (m_saveAs)
-        m_saveAs(*pDocument);
+        return document.saveDocument();
+    runSaveAs(document);
+    return false;
+}
+
+void KorvantaDocumentController::closeDocument()
+{
+    // A copy: each close takes its document out of the list on the next turn.
+    for (KorvantaDocument* pDocument : documents())
+    {
+        KorvantaController* pController = pDocument->firstController();
+        if (pController != nullptr && pController->window() != nullptr)
+            pController->window()->performClose(nullptr);
+        else
+            pDocument->close();
+    }
+    if (m_documents.empty())
+        m_pCurrent = nullptr;
+}
+
+const platform::ActionTable* KorvantaDocumentController::actionTable() const
+{
+    using C = KorvantaDocumentController;
+    static const platform::ActionTable table = {
+        {"newDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).newDocument(); }},
+        {"openDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).openDocument(); }},
+        {"saveDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).saveDocument(); }},
+        {"closeDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).closeDocument(); }},
+    };
+    return &table;
+}
+
+bool KorvantaDocumentController::validateMenuItem(platform::MenuItem& item)
+{
+    if (item.action() == "saveDocument:")
+        return currentDocument() != nullptr;
+    return true;
 }
 
 void KorvantaDocumentController::removeDocument(KorvantaDocument* pDocument)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/views/responder.h"
+
 class KorvantaDocument;
 namespace platform
 {
@@ -20,16 +22,21 @@ class Window;
 struct Notification;
 } // namespace platform
 
+// The open panel's types of model files.
+extern const std::vector<std::string>& ModelFileTypes();
+
 // The window side's main-window notifications, posted by model windows with the window as object.
 extern const char* const kWindowDidBecomeMainNotification;
 extern const char* const kWindowDidResignMainNotification;
 
-class KorvantaDocumentController
+// It answers the application's document actions after the application's delegate (its next
+// responder): File > New and Open..., and Save while no model window is in front of the chain.
+class KorvantaDocumentController : public platform::Responder
 {
 public:
     // Made on first use; the application makes it before the first open-file event.
     static KorvantaDocumentController& shared();
-    ~KorvantaDocumentController();
+    ~KorvantaDocumentController() override;
     KorvantaDocumentController(const KorvantaDocumentController&) = delete;
     KorvantaDocumentController& operator=(const KorvantaDocumentController&) = delete;
 
@@ -53,9 +60,22 @@ public:
     // Reads the file into a new document with its window (the first one placed); posts "On File
     // Open" with the active model in every case. Null when the file could not be read.
     KorvantaDocument* openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display);
+    // File > Open...: the open panel for model files, then each chosen file opens with its window.
+    void openDocument();
     // Saves the current document: in place when its file exists and may be written, else as the
     // Save As panel chooses.
     void saveDocument();
+    // Saves the document so: in place when its file may be written, else through Save As. False when
+    // an in-place write failed (the document says why) or Save As is still to come.
+    bool saveDocument(KorvantaDocument& document);
+    // Asks every document's window to close, as the close button does (an edited one asks first);
+    // the current document is forgotten when all closed.
+    void closeDocument();
+
+    // newDocument:, openDocument:, saveDocument: and closeDocument:.
+    const platform::ActionTable* actionTable() const override;
+    // Save needs a current document; the others are always there.
+    bool validateMenuItem(platform::MenuItem& item) override;
 
     // The document leaves the controller (the current one is forgotten) and is destroyed on the next
     // turn; when it was the last one, the last-document action runs.

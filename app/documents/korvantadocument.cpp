@@ -17,6 +17,7 @@
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/components/component.h"
+#include "model/entity/layermanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
@@ -26,7 +27,13 @@
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
+#include "platform/menus/menu.h"
 #include "platform/printing/printing.h"
+#include "platform/views/button.h"
+#include "platform/views/matrix.h"
+#include "platform/views/popupbutton.h"
+#include "platform/views/textfield.h"
+#include "platform/views/window.h"
 #include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
 #include "view/sketchview.h"
@@ -44,6 +51,12 @@ namespace
 
 constexpr UINT kUntitledTitle = 20353;
 const char kSource[] = "app/korvantadocument";
+const char kModelFileType[] = "kvr";
+// The globe viewer's two layers.
+const char16_t kTerrainLayerName[] = u"Orvinia Terrain";
+const char16_t kSnapshotLayerName[] = u"Orvinia Snapshot";
+// The items of the file-version choice, one per version a save can write.
+constexpr int kSaveAsTypeCount = 5;
 
 CString PathText(const std::filesystem::path& path)
 {
@@ -243,7 +256,7 @@ void KorvantaDocument::verWarningEnd(int returnCode)
 
 bool KorvantaDocument::writeToFile(const std::filesystem::path& path, const std::string&)
 {
-    return writeVersion(path, m_saveAsTypeIndex);
+    return writeVersion(path, saveAsTypeIndex());
 }
 
 bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, const std::string&)
@@ -251,7 +264,12 @@ bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, con
     return writeVersion(path, 0);
 }
 
-bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveAsTypeIndex)
+bool KorvantaDocument::writeCopyToFile(const std::filesystem::path& path)
+{
+    return writeVersion(path, saveAsTypeIndex(), false);
+}
+
+bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveAsTypeIndex, bool bOwnFile)
 {
     if (!m_pDoc)
         return false;
@@ -260,19 +278,105 @@ bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveA
     m_pathBeforeWrite = GetModel()->m_loadedPathname;
     m_bWriting = true;
     const bool bSaved = m_pDoc->SaveToFile(PathText(path));
-    if (bSaved)
+    if (bSaved && bOwnFile)
         updateChangeCount(platform::kChangeCleared);
     else
         m_bWriting = false;
     return bSaved;
 }
 
+void KorvantaDocument::setSaveAsTypeIndex(int index)
+{
+    m_saveAsTypeIndex = index;
+    if (m_pSaveAsTypeCombo != nullptr)
+        m_pSaveAsTypeCombo->selectItemAtIndex(index);
+}
+
+int KorvantaDocument::saveAsTypeIndex() const
+{
+    return m_pSaveAsTypeCombo != nullptr ? m_pSaveAsTypeCombo->indexOfSelectedItem() : m_saveAsTypeIndex;
+}
+
+// The "ModelSaveOptions" view: the file-version choice, newest first, and the custom icon box.
+void KorvantaDocument::buildSaveOptions()
+{
+    auto pView = std::make_unique<platform::View>(platform::Rect{0, 0, 340, 64});
+    auto label = std::make_unique<platform::TextField>(platform::Rect{10, 36, 100, 20});
+    label->setStringValue(platform::String(u"File version:"));
+    label->setEditable(false);
+    label->setDrawsBackground(false);
+    pView->addSubview(std::move(label));
+    auto combo = std::make_unique<platform::PopUpButton>(platform::Rect{115, 34, 180, 24});
+    for (int index = 0; index < kSaveAsTypeCount; ++index)
+        combo->addItemWithTitle(platform::String::fromUTF8(
+            "Korvanta " + std::to_string(FileVersionForSaveAsIndex(index) / 1000)));
+    m_pSaveAsTypeCombo = static_cast<platform::PopUpButton*>(pView->addSubview(std::move(combo)));
+    auto check = std::make_unique<platform::Button>(platform::Rect{10, 8, 250, 20});
+    check->setButtonType(platform::kSwitchButton);
+    check->setTitle("Create custom icon");
+    check->setTarget(this);
+    check->setAction("onCustomIconChecked:");
+    m_pCustomIconCheck = static_cast<platform::Button*>(pView->addSubview(std::move(check)));
+    m_pSavePanelAccessoryView = std::move(pView);
+}
+
 void KorvantaDocument::prepareSavePanel(platform::SavePanel* pPanel)
 {
     if (pPanel != nullptr)
         pPanel->setDirectory(GetDefaultFolder(kModelsFolder));
+    if (!m_pSavePanelAccessoryView)
+        buildSaveOptions();
     m_bCustomIconChecked = platform::UserDefaults::standard().boolForKey("CreateCustomIcon");
-    m_saveAsTypeIndex = 0;
+    m_pCustomIconCheck->setState(m_bCustomIconChecked ? platform::kOnState : platform::kOffState);
+    setSaveAsTypeIndex(0);
+    if (pPanel != nullptr)
+        pPanel->setAccessoryView(m_pSavePanelAccessoryView.get());
+}
+
+void KorvantaDocument::runSaveAsPanel()
+{
+    auto panel = std::make_shared<platform::SavePanel>();
+    panel->setRequiredFileType(kModelFileType);
+    prepareSavePanel(panel.get());
+    const platform::String name = fileName().empty()
+                                      ? platform::String::fromUTF8(displayName().utf8() + ".kvr")
+                                      : platform::String::fromUTF8(fileName().filename().string());
+    KorvantaController* pController = firstController();
+    std::weak_ptr<KorvantaDocument*> self = m_self;
+    // The sheet keeps the panel until it ends; the document may have gone by then.
+    panel->beginSheetForDirectory(panel->directory(), name,
+                                  pController != nullptr ? pController->window() : nullptr,
+                                  [self, panel](int returnCode)
+                                  {
+                                      if (const std::shared_ptr<KorvantaDocument*> pAlive = self.lock())
+                                          (*pAlive)->savePanelDidEnd(*panel, returnCode);
+                                  });
+}
+
+void KorvantaDocument::savePanelDidEnd(platform::SavePanel& panel, int returnCode)
+{
+    const bool bCloseAfterSave = m_bCloseAfterSave;
+    m_bCloseAfterSave = false;
+    if (returnCode != platform::kOKButton || panel.filename().empty())
+        return;
+    const int chosen = saveAsTypeIndex();
+    if (!saveDocumentAs(panel.filename()))
+        return;
+    m_saveAsTypeIndex = chosen;
+    if (!bCloseAfterSave)
+        return;
+    KorvantaController* pController = firstController();
+    if (pController != nullptr && pController->window() != nullptr)
+        pController->window()->performClose(nullptr);
+}
+
+bool KorvantaDocument::hasOrviniaLayers() const
+{
+    CKorvantaModel* pModel = GetModel();
+    CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+    CLayerManager* pLayers = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+    return pLayers != nullptr && pLayers->FindLayer(kTerrainLayerName) != nullptr &&
+           pLayers->FindLayer(kSnapshotLayerName) != nullptr;
 }
 
 void KorvantaDocument::onCustomIconChecked(bool bChecked)
@@ -288,7 +392,10 @@ void KorvantaDocument::showVersionWarning()
     const platform::Bundle& bundle = platform::Bundle::main();
     platform::AlertRequest request;
     request.title = platform::String(u"Korvanta");
-    request.message = bundle.localizedString(platform::String(u"OlderVersionWarning"));
+    // What a save will do is said only when the file can be saved in place.
+    const bool bWritable = !fileName().empty() && platform::FileManager::isWritable(fileName());
+    request.message = bundle.localizedString(
+        platform::String(bWritable ? u"OlderVersionWarning" : u"OlderVersionWarningReadOnly"));
     request.alternateButton = bundle.localizedString(platform::String(u"OlderVersionWarningSuppress"));
     KorvantaController* pController = firstController();
     // The answer only touches the user defaults: it may come after the document has gone.
@@ -346,10 +453,9 @@ bool KorvantaDocument::revertToSaved()
 {
     if (fileName().empty())
         return false;
-    {
-        CUndoSuspend suspend(true);
-        m_pDoc->DeleteContents();
-    }
+    // Nothing of the revert, the read included, may become an undo step.
+    CUndoSuspend suspend(true);
+    m_pDoc->DeleteContents();
     const bool bRead = openFile(fileName(), fileType());
     m_pDoc->Activate();
     platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert", this);
@@ -382,6 +488,12 @@ void KorvantaDocument::closeCoreDocument()
         m_pDoc->DeleteContents();
     }
     stopAutosaveTimer();
+    // The version choice is kept as it was chosen; the view and the print options go.
+    m_saveAsTypeIndex = saveAsTypeIndex();
+    m_pSaveAsTypeCombo = nullptr;
+    m_pCustomIconCheck = nullptr;
+    m_pSavePanelAccessoryView.reset();
+    m_printOptions.reset();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -438,7 +550,11 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
                                     if (!file.empty() && platform::FileManager::isWritable(file))
                                         bShouldClose = pDocument->saveDocument();
                                     else
+                                    {
+                                        // The window closes once Save As has saved.
+                                        pDocument->m_bCloseAfterSave = true;
                                         KorvantaDocumentController::shared().runSaveAs(*pDocument);
+                                    }
                                 }
                                 pDocument->korvantaDocumentShouldClose(bShouldClose, answer);
                             });

@@ -25,9 +25,12 @@ class KorvantaPrintView;
 class PrintOptionsController;
 namespace platform
 {
+class Button;
 class FontManager;
 class MenuItem;
+class PopUpButton;
 class SavePanel;
+class View;
 class PrintInfo;
 class PrintOperation;
 } // namespace platform
@@ -62,17 +65,36 @@ public:
     bool writeToFile(const std::filesystem::path& path, const std::string& type) override;
     // Writes the current file version always.
     bool writeToCurrentFile(const std::filesystem::path& path, const std::string& type);
+    // Save a Copy: writes the chosen file version to another file; the document keeps its own file
+    // and stays edited when it was, since its own file still lacks the changes.
+    bool writeCopyToFile(const std::filesystem::path& path);
     // Counts a Save As, then saves as usual.
     bool saveDocumentAs(const std::filesystem::path& path) override;
     // A new name: a model that had another file becomes a new model (new GUID, no "ModelID"); the
     // title follows the name.
     void setFileName(const std::filesystem::path& fileName) override;
-    // The save panel's file-version choice; the panel selects item 0 each time it is prepared.
-    void setSaveAsTypeIndex(int index) { m_saveAsTypeIndex = index; }
-    int saveAsTypeIndex() const { return m_saveAsTypeIndex; }
+    // The save panel's file-version choice (the item selected in its accessory view once that is
+    // made); the panel selects item 0 each time it is prepared.
+    void setSaveAsTypeIndex(int index);
+    int saveAsTypeIndex() const;
     // Item 0 of the file-version choice, the custom icon check as stored; the panel (when given) opens
-    // in the remembered "Models" folder.
+    // in the remembered "Models" folder with the "ModelSaveOptions" accessory view, made the first
+    // time.
     void prepareSavePanel(platform::SavePanel* pPanel = nullptr);
+    // The save panel's accessory view (file version and custom icon); null until a panel was
+    // prepared, and again after the document closed.
+    platform::View* savePanelAccessoryView() const { return m_pSavePanelAccessoryView.get(); }
+    platform::PopUpButton* saveAsTypeCombo() const { return m_pSaveAsTypeCombo; }
+    platform::Button* customIconCheck() const { return m_pCustomIconCheck; }
+    // File > Save As...: the save panel as a sheet on the model window; its answer goes to
+    // savePanelDidEnd.
+    void runSaveAsPanel();
+    // OK saves under the chosen name in the chosen file version; a save that fails says why (the
+    // document keeps its file, its version choice and its edits). After the close sheet's Save, a
+    // good save closes the window.
+    void savePanelDidEnd(platform::SavePanel& panel, int returnCode);
+    // The model has both globe-viewer layers, "Orvinia Terrain" and "Orvinia Snapshot".
+    bool hasOrviniaLayers() const;
     // The save panel's custom icon check box: its state is stored as "CreateCustomIcon".
     bool customIconChecked() const { return m_bCustomIconChecked; }
     void onCustomIconChecked(bool bChecked);
@@ -81,19 +103,23 @@ public:
 
     void loadTemplate();
     void loadTemplateWithPath(const std::filesystem::path& path);
-    // Back to the file's contents as last saved; false when it cannot be read.
+    // Back to the file's contents as last saved, with undo recording suspended throughout; false when
+    // it cannot be read.
     bool revertToSaved();
     // Detaches the tool manager from the model window's view, closes the core document and empties
     // the model, stops the timer, then leaves the document controller.
     void close() override;
 
+    // The document's print options while it has made them (null before, and after it closed).
+    const std::shared_ptr<PrintOptions>& currentPrintOptions() const { return m_printOptions; }
+
     // Hears whether the document may close.
     using CloseAnswer = std::function<void(KorvantaDocument* pDocument, bool bShouldClose)>;
     // Asks whether the document may close: an edited one first asks the user, as a sheet on its
     // window, to save it (Save, Don't Save, Cancel; Save of a file that cannot be written runs the
-    // Save As panel and keeps the document open). When it may close, the core document is closed
-    // before the answer (see korvantaDocumentShouldClose). The answer comes from the run loop when
-    // the user was asked, and never after the document has gone.
+    // Save As panel and keeps the document open: the window closes once that save is done). When it may
+    // close, the core document is closed before the answer (see korvantaDocumentShouldClose). The answer
+    // comes from the run loop when the user was asked, and never after the document has gone.
     void canCloseDocument(CloseAnswer answer);
     // With a yes: the view's tool manager detached, the core document closed and its model emptied,
     // the timer stopped and the notifications left. Then, in every case, the answer.
@@ -190,8 +216,11 @@ public:
 
 private:
     void closeCoreDocument();
-    // Writes the file version of that save-panel choice; the change count clears when it succeeds.
-    bool writeVersion(const std::filesystem::path& path, int saveAsTypeIndex);
+    // Writes the file version of that save-panel choice; the change count clears when it succeeds
+    // and the write was of the document's own file.
+    bool writeVersion(const std::filesystem::path& path, int saveAsTypeIndex, bool bOwnFile = true);
+
+    void buildSaveOptions();
 
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
@@ -203,6 +232,10 @@ private:
     int m_lastPrintPageCount = 0;
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
+    std::unique_ptr<platform::View> m_pSavePanelAccessoryView;
+    platform::PopUpButton* m_pSaveAsTypeCombo = nullptr;
+    platform::Button* m_pCustomIconCheck = nullptr;
+    bool m_bCloseAfterSave = false;
     bool m_bShouldShowVersionWarning = false;
     bool m_bCustomIconChecked = false;
     bool m_bClosing = false;

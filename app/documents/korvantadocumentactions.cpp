@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/documents/documentcontroller.h"
 #include "app/documents/fonttracker.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/undomenutitles.h"
@@ -27,6 +28,7 @@
 #include "platform/menus/menu.h"
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/printing/printing.h"
+#include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "view/toolmanager.h"
@@ -239,6 +241,18 @@ const platform::ActionTable* KorvantaDocument::actionTable() const
              if (sender != nullptr)
                  static_cast<D&>(r).changeFont(*static_cast<const platform::FontManager*>(sender));
          }},
+        // The document's file: Save (in place, or Save As when it cannot be), Save As, Revert.
+        {"saveDocument:", [](platform::Responder& r, void*)
+         { KorvantaDocumentController::shared().saveDocument(static_cast<D&>(r)); }},
+        {"saveDocumentAs:", [](platform::Responder& r, void*) { static_cast<D&>(r).runSaveAsPanel(); }},
+        {"revertDocumentToSaved:", [](platform::Responder& r, void*) { static_cast<D&>(r).revertToSaved(); }},
+        {"onCustomIconChecked:",
+         [](platform::Responder& r, void* sender)
+         {
+             const auto* pCheck = static_cast<const platform::Button*>(sender);
+             static_cast<D&>(r).onCustomIconChecked(pCheck != nullptr &&
+                                                    pCheck->state() == platform::kOnState);
+         }},
         {"printDocument:",
          [](platform::Responder& r, void*) { static_cast<D&>(r).printShowingPrintPanel(true); }},
     };
@@ -442,6 +456,12 @@ bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
                CountIntersectable(pModel, 1) >= 1;
     if (action == "intersectSelected:")
         return pModel != nullptr && CountIntersectable(pModel, 2) >= 2;
+    // The file's own items, whatever their tags: a document can always be saved; it can go back to
+    // its file when it has one and has changed since.
+    if (action == "saveDocument:" || action == "saveDocumentAs:")
+        return true;
+    if (action == "revertDocumentToSaved:")
+        return !fileName().empty() && isDocumentEdited();
     if (tag == 0)
         return false;
     if (pDoc == nullptr)

@@ -1,10 +1,15 @@
 #include "app/documents/mackorvantadoc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "app/colors/materialutils.h"
@@ -44,6 +49,40 @@ constexpr int kThumbnailSize = 128;
 
 const char16_t* const kTooFewEdges = u"You must select at least 3 edges to create a face";
 
+// A message about a file starts with the file's path, so the user knows which one it is.
+CString AboutFile(LPCTSTR path, const CString& message)
+{
+    return CString(path) + CString(u": ") + message;
+}
+
+CString AboutFile(LPCTSTR path, UINT messageId)
+{
+    CString message;
+    message.LoadString(messageId);
+    return AboutFile(path, message);
+}
+
+// Why a file cannot be written there, in the system's words; empty when the system sees no reason.
+CString WriteProblem(LPCTSTR path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(CString(path).ToUTF8());
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code error;
+    if (!fs::exists(folder, error))
+        return CString(u"the folder does not exist");
+    if (!fs::is_directory(folder, error))
+        return CString(u"there is a file where its folder should be");
+    const bool bExists = fs::exists(file, error);
+    if (::access((bExists ? file : folder).c_str(), W_OK) != 0)
+    {
+        const std::string reason = std::strerror(errno);
+        return CString(
+            (std::string(bExists ? "the file" : "the folder") + " cannot be written: " + reason).c_str());
+    }
+    return CString();
+}
+
 } // namespace
 
 CMacKorvantaDoc::CMacKorvantaDoc(KorvantaDocument* pDocument) : m_pDocument(pDocument) {}
@@ -62,7 +101,7 @@ bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
     switch (m_model.GetSerializeStatus())
     {
     case kSerializeNotAModel:
-        AfxMessageBox(kNotAModelMessage);
+        AfxMessageBox(AboutFile(path, kNotAModelMessage));
         break;
     case kSerializeNeedsNewer:
     {
@@ -70,18 +109,18 @@ bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
         // would read either.
         if (m_model.GetVersion().GetVersionNumber() <= CVersionInfo().GetVersionNumber())
         {
-            AfxMessageBox(kReadFailedMessage);
+            AfxMessageBox(AboutFile(path, kReadFailedMessage));
             break;
         }
         const CString ours = CVersionInfo().GetVersionString();
         const CString theirs = m_model.GetVersion().GetVersionString();
         CString text;
         text.FormatMessage(kNewerVersionMessage, static_cast<LPCTSTR>(ours), static_cast<LPCTSTR>(theirs));
-        AfxMessageBox(text);
+        AfxMessageBox(AboutFile(path, text));
         break;
     }
     default:
-        AfxMessageBox(kReadFailedMessage);
+        AfxMessageBox(AboutFile(path, kReadFailedMessage));
         break;
     }
     return false;
@@ -116,14 +155,15 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
             return true;
         }
         std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
-        AfxMessageBox(kWriteFailedMessage);
+        const CString problem = WriteProblem(path);
+        AfxMessageBox(problem.IsEmpty() ? AboutFile(path, kWriteFailedMessage) : AboutFile(path, problem));
         return false;
     }
     catch (...)
     {
         m_model.m_bAutoSaving = false;
         std::fprintf(stderr, "Exception caught during document save\n");
-        AfxMessageBox(kWriteFailedMessage);
+        AfxMessageBox(AboutFile(path, kWriteFailedMessage));
         return false;
     }
 }

@@ -1,16 +1,84 @@
 #include "app/printing/printcommand.h"
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/printing/printoptions.h"
 #include "app/printing/printoptionscontroller.h"
 #include "platform/application/alert.h"
+#include "platform/application/filepanel.h"
 #include "platform/base/defaults.h"
+#include "platform/base/log.h"
 #include "platform/base/runloop.h"
 #include "platform/printing/printing.h"
+
+namespace
+{
+
+// The command answers its own questions, with a display as without one: a print warning is said on
+// the error stream in one line and answered "Continue", and the print panel is answered "Print".
+class CommandAlerts : public platform::AlertPresenter
+{
+public:
+    explicit CommandAlerts(std::ostream& err) : m_err(err) {}
+    int run(const platform::AlertRequest& request) override
+    {
+        m_err << request.title.utf8() << ": " << request.message.utf8() << "\n";
+        return platform::AlertDefault;
+    }
+
+private:
+    std::ostream& m_err;
+};
+
+class CommandPrintPanel : public platform::PrintPanelPresenter
+{
+public:
+    int run(platform::PrintPanelRequest&) override { return platform::kOKButton; }
+};
+
+// The presenters and the log of the platform, the command's own while it prints.
+class CommandAnswers
+{
+public:
+    explicit CommandAnswers(std::ostream& err)
+        : m_alerts(platform::setAlertPresenter(std::make_unique<CommandAlerts>(err))),
+          m_panel(platform::setPrintPanelPresenter(std::make_unique<CommandPrintPanel>()))
+    {
+        platform::setLogSink([this](const std::string& line) { m_log.push_back(line); });
+    }
+    ~CommandAnswers()
+    {
+        platform::setLogSink({});
+        platform::setAlertPresenter(std::move(m_alerts));
+        platform::setPrintPanelPresenter(std::move(m_panel));
+    }
+    CommandAnswers(const CommandAnswers&) = delete;
+    CommandAnswers& operator=(const CommandAnswers&) = delete;
+    // The log lines of the print, but the one that says the error the command reports itself.
+    void passLog(const std::string& reported)
+    {
+        // The lines go to the log as it was: this one stops catching them first.
+        platform::setLogSink({});
+        const std::vector<std::string> lines = std::move(m_log);
+        m_log.clear();
+        for (const std::string& line : lines)
+            if (reported.empty() || line != "Print: " + reported + "\n")
+                platform::logLine(line);
+    }
+
+private:
+    std::unique_ptr<platform::AlertPresenter> m_alerts;
+    std::unique_ptr<platform::PrintPanelPresenter> m_panel;
+    std::vector<std::string> m_log;
+};
+
+} // namespace
 
 bool ParsePixelsPerInch(const std::string& text, int& pixelsPerInch)
 {
@@ -55,16 +123,14 @@ int PrintDocumentToFile(KorvantaDocument& document, const PrintRequest& request,
     // Without a display the window is built all the same: the print road starts from its view.
     if (KorvantaController* pController = document.firstController(); pController && !pController->window())
         pController->showWindow();
-    // A print warning, when one is due, is answered "Continue"; then the panel is shown and answered
-    // "Print", with a display as without one.
-    platform::pushAlertAnswer(platform::AlertDefault);
-    platform::pushAlertAnswer(platform::AlertDefault);
-    document.printShowingPrintPanel(true);
-    // The warning's answer comes from the run loop.
-    while (document.isPrintWarningPending())
-        platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.1);
-    // Answers nobody took (no warning, nothing to print) must not answer a later alert.
-    platform::clearAlertAnswers();
+    {
+        CommandAnswers answers(err);
+        document.printShowingPrintPanel(true);
+        // The warning's answer comes from the run loop.
+        while (document.isPrintWarningPending())
+            platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.1);
+        answers.passLog(document.lastPrintSucceeded() ? std::string() : document.lastPrintError());
+    }
     if (!document.lastPrintSucceeded())
     {
         err << "Could not write " << request.output;

@@ -92,6 +92,11 @@ void KorvantaAppDelegate::applicationWillFinishLaunching(platform::Application&)
     KorvantaDocumentController::shared();
     // The main menu; this delegate takes what no window takes, and "Debug" shows when asked for.
     platform::setApplicationResponder(this);
+    // New, Open... and Save without a model window in front go on to the document controller; a
+    // Save that cannot write in place, also the close sheet's, runs the Save As panel.
+    KorvantaDocumentController& documents = KorvantaDocumentController::shared();
+    setNextResponder(&documents);
+    documents.setSaveAsAction([](KorvantaDocument& document) { document.runSaveAsPanel(); });
     m_mainMenu = InstallMainMenu(this);
     if (platform::UserDefaults::standard().boolForKey("ShowDebugMenu") &&
         !DebugMenuLoader::isSharedMenuDisplayed())

@@ -141,6 +141,28 @@ bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::
     return true;
 }
 
+// Model files are known by their names, as the desktop knows them: ".kvr" (and ".kvrkmz" packages),
+// in any case.
+bool HasModelFileName(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".kvr" || extension == ".kvrkmz";
+}
+
+// Whether a document holds the file (named as given, or by another way to the same file).
+bool IsOpen(const std::string& path, const std::vector<KorvantaDocument*>& documents)
+{
+    for (const KorvantaDocument* pDocument : documents)
+    {
+        std::error_code ec;
+        if (pDocument->fileName() == path || std::filesystem::equivalent(pDocument->fileName(), path, ec))
+            return true;
+    }
+    return false;
+}
+
 // Starts the display backend when there is a display and the user did not ask to stay headless;
 // answers whether it started. Without one, or when it cannot connect, the program says so in one
 // line and goes on headless.
@@ -177,9 +199,26 @@ bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream&
     return Report(shown, *document.GetModel(), true, out, err);
 }
 
-int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
+int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::ostream& out, std::ostream& err,
                    const HeadlessAction& headless)
 {
+    // A file not named as a model file is not offered to the application, which would refuse the
+    // whole list for it: it is named here and the others open.
+    std::vector<std::string> paths;
+    bool bAllOpened = true;
+    for (const std::string& path : given)
+    {
+        if (HasModelFileName(path))
+            paths.push_back(path);
+        else
+        {
+            err << path << ": not a Korvanta model file: its name does not end in .kvr\n";
+            bAllOpened = false;
+        }
+    }
+    // Files were asked for and none can be opened: no untitled document in their place.
+    if (!given.empty() && paths.empty())
+        return kExitNotLoaded;
     CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
     // The program's output is its report: the render engine's greeting is not part of it.
     Qon::Core::qxOutput::_PrintfForStdOut = false;
@@ -215,6 +254,9 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     delegate.setLaunchFinishedAction(
         [&]
         {
+            // Each file that did not open has said why (its alert).
+            for (const std::string& path : paths)
+                bAllOpened = bAllOpened && IsOpen(path, controller.documents());
             if (headless)
             {
                 headlessStatus = headless(controller.documents());
@@ -236,7 +278,9 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
                 application.terminate();
         });
     application.run(paths);
-    const int result = application.openReply();
+    const int result = application.openReply() == platform::kApplicationReplySuccess && bAllOpened
+                           ? kExitLoaded
+                           : kExitNotLoaded;
     controller.reset();
     // The palette's window goes while the display backend still runs, and so does the viewer's.
     ToolPaletteController::releaseShared();
@@ -347,9 +391,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         "                      --raster and --ppi stay the print panel's choices for later prints\n"
         "  --                  end of the options: every later argument is a file\n"
         "\n"
-        "Exit status: 0, or 2 for a wrong command line or a file that is not a model file; with\n"
-        "--snapshot or --print 1 when the model does not open or the picture or PDF file cannot be\n"
-        "written.\n";
+        "Exit status: 0 when every file opened; 1 when a file did not open (the error stream names\n"
+        "it and says why: not a model file, damaged, empty, missing, unreadable or a folder) or the\n"
+        "picture or PDF file cannot be written; 2 for a wrong command line.\n";
     static const char kUsageHint[] =
         "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
     std::vector<std::string> paths;

@@ -11,7 +11,7 @@
 enum
 {
     kExitLoaded = 0,    // every file loaded (or help or the version was asked for)
-    kExitNotLoaded = 1, // at least one file did not load
+    kExitNotLoaded = 1, // at least one file did not load, or an output could not be written
     kExitUsage = 2      // the command line itself is wrong
 };
 
@@ -24,7 +24,8 @@ struct SnapshotRequest;
 // (and without
 // --headless) the documents show their windows; without one the command says on err that it runs
 // headless. Help and version go to out, usage errors to err. Answers an exit status: a usage error
-// 2, else the reply to the open request (0, or 2 when the list held a file of another kind).
+// 2, else 0 when every file opened and 1 when one did not (each such file named on err, or in its
+// alert, with what is wrong).
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 // What a run does with the documents its launch opened, in place of its usual course; answers the
 // exit status.
@@ -32,7 +33,8 @@ using HeadlessAction = std::function<int(const std::vector<KorvantaDocument*>& d
 // The application's run: launch with the files, then headless the two report lines of each open
 // document on out and the end; with a display the end comes when the last document closes (or at
 // once when none opened). An action given runs instead, headless or with the windows shown, and the
-// run ends after it. Answers the open reply, or the action's status when there is one.
+// run ends after it. A path not named as a model file is named on err and not opened. Answers 0 when
+// every file opened, else 1; or the action's status when there is one.
 int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
                    const HeadlessAction& headless = {});
 // --snapshot: opens the one model headless and writes its picture. Answers 0, or 1 when the model

@@ -1,5 +1,8 @@
 #include "app/shell/snapshot.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -92,10 +95,17 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
     {
         png.clear();
     }
-    if (png.empty() ||
-        !platform::FileManager::writeAtomically(request.output, std::string(png.begin(), png.end())))
+    if (png.empty())
     {
-        err << "Could not write " << request.output << "\n";
+        err << "Could not write " << request.output << ": the picture could not be encoded\n";
+        return 1;
+    }
+    if (!platform::FileManager::writeAtomically(request.output, std::string(png.begin(), png.end())))
+    {
+        std::string reason = std::strerror(errno);
+        if (!reason.empty())
+            reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        err << "Could not write " << request.output << ": " << reason << "\n";
         return 1;
     }
     out << request.output << ": " << request.width << " x " << request.height << "\n";

@@ -28,7 +28,7 @@ bool ParseSnapshotSize(const std::string& text, int& width, int& height);
 // Sizes a model view to the request at the model's saved camera, renders it (lines widened by
 // SnapshotLineScale when it is above 1) and writes the PNG through
 // a temporary file renamed over the output. Prints "<path>: <W> x <H>" on out and answers 0; answers 1
-// with "Could not write <path>" on err when the file cannot be written, or a line that says the
-// picture could not be rendered.
+// with "Could not write <path>: <the system's reason>" on err when the file cannot be written, or a line that
+// says the picture could not be rendered.
 int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, std::ostream& out,
                   std::ostream& err);

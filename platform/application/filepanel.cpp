@@ -159,6 +159,8 @@ FilePanelAnswer OpenPanel::checked(FilePanelAnswer answer) const
 
 int SavePanel::finish(const FilePanelAnswer& answer)
 {
+    if (answer.inAccessory)
+        answer.inAccessory(m_request.accessoryView);
     const FilePanelAnswer result = checked(answer);
     m_chosen = result.paths;
     return result.code;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/string.h"
@@ -18,6 +19,7 @@
 namespace platform
 {
 
+class View;
 class Window;
 
 // The return codes of a panel's run.
@@ -38,12 +40,22 @@ struct FilePanelRequest
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
+    // A save panel's own controls shown below the file list (not owned); null for none.
+    View* accessoryView = nullptr;
 };
 
 struct FilePanelAnswer
 {
+    FilePanelAnswer() = default;
+    FilePanelAnswer(int answerCode, std::vector<std::filesystem::path> answerPaths)
+        : code(answerCode), paths(std::move(answerPaths))
+    {
+    }
+
     int code = kCancelButton;
     std::vector<std::filesystem::path> paths;
+    // Tests: what the user does with the panel's accessory view before answering.
+    std::function<void(View* accessoryView)> inAccessory;
 };
 
 class FilePanelPresenter
@@ -78,6 +90,9 @@ public:
     const std::vector<std::string>& allowedFileTypes() const { return m_request.allowedFileTypes; }
     // Extensions, with or without the leading dot, compared without regard to case.
     void setAllowedFileTypes(const std::vector<std::string>& types);
+    // Shown with the panel below its file list; the panel does not own it.
+    View* accessoryView() const { return m_request.accessoryView; }
+    void setAccessoryView(View* view) { m_request.accessoryView = view; }
 
     // Runs the panel modally; kOKButton or kCancelButton.
     int runModal();

@@ -226,7 +226,12 @@ bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
     if (!ok)
+    {
+        // errno stays the failed step's, for the caller's message, not the clean-up's.
+        const int error = errno;
         ::unlink(tmpl.c_str());
+        errno = error;
+    }
     return ok;
 }
 

@@ -53,7 +53,7 @@ public:
     // folder.
     static std::vector<DirectoryEntry> enumerate(const fs::path& folder, bool recursive);
     // Writes through a temporary file in the same folder renamed over the target, so readers see
-    // the old or the new contents, never a part.
+    // the old or the new contents, never a part. On failure errno says why.
     static bool writeAtomically(const fs::path& path, const std::string& bytes);
     // How many writeAtomically calls this process made: each costs a sync to the disk, which roads
     // run on every mouse event must not pay.

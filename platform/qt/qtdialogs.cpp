@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
 #include "platform/base/runloop.h"
+#include "platform/qt/qtembeddedaccessory.h"
 #include "platform/qt/qtpeers.h"
 
 namespace platform
@@ -93,6 +95,8 @@ public:
     FilePanelAnswer run(const FilePanelRequest& request) override
     {
         std::unique_ptr<QFileDialog> dialog = makeFileDialog(request, nullptr);
+        const EmbeddedAccessory accessory(request.accessoryView,
+                                          dialog->findChild<QWidget*>(QStringLiteral("accessory")));
         const int result = runDialogModal(*dialog);
         return filePanelAnswer(*dialog, result);
     }
@@ -102,9 +106,13 @@ public:
     {
         QWidget* parent = window && m_windowWidget ? m_windowWidget(window) : nullptr;
         QFileDialog* dialog = makeFileDialog(request, parent).release();
+        // The accessory stays in the dialog until the user has answered.
+        auto accessory = std::make_shared<EmbeddedAccessory>(
+            request.accessoryView, dialog->findChild<QWidget*>(QStringLiteral("accessory")));
         QObject::connect(dialog, &QDialog::finished, dialog,
-                         [dialog, completion = std::move(completion)](int result)
+                         [dialog, accessory, completion = std::move(completion)](int result) mutable
                          {
+                             accessory.reset();
                              FilePanelAnswer answer = filePanelAnswer(*dialog, result);
                              dialog->deleteLater();
                              AnswerWhenIdle(
@@ -202,6 +210,14 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWi
     }
     if (!request.nameField.empty())
         dialog->selectFile(qt::toQString(request.nameField));
+    // Qt's own dialog lays itself out on a grid: the accessory's holder takes a row below it all.
+    if (request.accessoryView != nullptr)
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+        {
+            auto* holder = new QWidget(dialog.get());
+            holder->setObjectName(QStringLiteral("accessory"));
+            grid->addWidget(holder, grid->rowCount(), 0, 1, grid->columnCount());
+        }
     return dialog;
 }
 

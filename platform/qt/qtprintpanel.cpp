@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 
 #include "platform/printing/printdestination.h"
 #include "platform/qt/qtdialogs.h"
+#include "platform/qt/qtembeddedaccessory.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
@@ -38,60 +38,6 @@ QString DefaultPdfPath(const PrintPanelRequest& request)
         request.jobTitle.empty() ? QStringLiteral("Untitled") : qt::toQString(request.jobTitle);
     return QDir::home().filePath(title + QStringLiteral(".pdf"));
 }
-
-// Shows the accessory view in the dialog: a borderless window of ours holds it, and that window's
-// content widget moves into the dialog while it runs, so the view draws and takes input as in any
-// window.
-class EmbeddedAccessory
-{
-public:
-    EmbeddedAccessory(View* accessory, QWidget* holder) : m_pAccessory(accessory)
-    {
-        // A view that lives in another view stays there: only a free accessory moves in.
-        if (accessory == nullptr || holder == nullptr || accessory->superview() != nullptr)
-            return;
-        const Rect frame = accessory->frame();
-        m_host = std::make_unique<Window>(Rect{0, 0, frame.width, frame.height}, kBorderlessWindowMask);
-        m_oldOrigin = frame.origin();
-        m_host->contentView()->addSubview(accessory);
-        accessory->setFrameOrigin({0, 0});
-        m_host->orderFront(nullptr);
-        m_content = qt::widgetOfWindowPeer(m_host->peer());
-        if (m_content == nullptr)
-            return;
-        m_oldParent = m_content->parentWidget();
-        holder->setFixedSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
-        m_content->setParent(holder);
-        m_content->move(0, 0);
-        m_content->show();
-        // The window stays ordered in for the platform (its views draw and take input); only its
-        // emptied frame is hidden.
-        if (m_oldParent != nullptr)
-            m_oldParent->hide();
-    }
-    ~EmbeddedAccessory()
-    {
-        if (m_content != nullptr)
-        {
-            m_content->hide();
-            m_content->setParent(m_oldParent);
-        }
-        if (m_host == nullptr)
-            return;
-        m_host->orderOut(nullptr);
-        m_pAccessory->removeFromSuperview();
-        m_pAccessory->setFrameOrigin(m_oldOrigin);
-    }
-    EmbeddedAccessory(const EmbeddedAccessory&) = delete;
-    EmbeddedAccessory& operator=(const EmbeddedAccessory&) = delete;
-
-private:
-    View* m_pAccessory;
-    Point m_oldOrigin;
-    std::unique_ptr<Window> m_host;
-    QPointer<QWidget> m_content;
-    QPointer<QWidget> m_oldParent;
-};
 
 class QtPrintPanelPresenter : public PrintPanelPresenter
 {

@@ -77,8 +77,13 @@ Responder* targetForAction(const std::string& selector, Responder* target)
     }
     if (Application::shared().respondsToSelector(selector))
         return &Application::shared();
-    if (g_applicationResponder != nullptr && g_applicationResponder->respondsToSelector(selector))
-        return g_applicationResponder;
+    // The application responder hands on what it does not take, as the application's delegate hands
+    // on to the document controller.
+    for (Responder* r = g_applicationResponder; r != nullptr && seen.insert(r).second; r = r->nextResponder())
+    {
+        if (r->respondsToSelector(selector))
+            return r;
+    }
     return nullptr;
 }
 

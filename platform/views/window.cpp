@@ -669,6 +669,8 @@ namespace
 const ActionTable& windowActions()
 {
     static const ActionTable table = {
+        {"performClose:",
+         [](Responder& receiver, void* sender) { static_cast<Window&>(receiver).performClose(sender); }},
         {"toggleToolbarShown:",
          [](Responder& receiver, void*)
          {
@@ -698,6 +700,8 @@ const ActionTable* Window::actionTable() const
 
 bool Window::validateMenuItem(MenuItem& item)
 {
+    if (item.action() == "performClose:")
+        return (m_styleMask & kClosableWindowMask) != 0;
     if (item.action() == "toggleToolbarShown:")
     {
         if (m_toolbar != nullptr)

@@ -7,10 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/mainmenu.h"
 #include "foundation/supportfolders.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
@@ -19,6 +23,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
 
@@ -120,6 +125,119 @@ TEST_F(DocumentControllerTest, SaveOfAFileThatCannotBeWrittenBecomesSaveAs)
     Controller().openUntitledDocumentAndDisplay(false);
     Controller().saveDocument();
     EXPECT_EQ(saveAs, 2);
+}
+
+// File > Open...: the panel for model files; a chosen model opens with its window. A file that is not
+// a model, a damaged or an empty one gets an alert that names it and says why, and leaves no
+// document and no window behind.
+TEST_F(DocumentControllerTest, OpenThroughThePanelNamesWhatCannotBeOpened)
+{
+    const std::string bytes = [this]
+    {
+        std::ifstream in(m_dir / "box.kvr", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    std::ofstream(m_dir / "text.kvr") << "a text file\n";
+    std::ofstream(m_dir / "empty.kvr").flush();
+    std::ofstream(m_dir / "half.kvr", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const struct
+    {
+        const char* file;
+        const char* why;
+    } rows[] = {
+        {"text.kvr", "This file is not a Korvanta model."},
+        {"empty.kvr", "empty file"},
+        {"half.kvr", "The model could not be read: the file is damaged or incomplete."},
+    };
+    const auto modelWindows = []
+    {
+        int count = 0;
+        for (platform::Window* pWindow : platform::Window::windows())
+            count += dynamic_cast<KorvantaWindow*>(pWindow) != nullptr;
+        return count;
+    };
+    const int windowsBefore = modelWindows();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        platform::clearAlertAnswers();
+        const int shown = platform::alertCount();
+        platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / row.file}});
+        ASSERT_TRUE(Controller().performSelector("openDocument:", nullptr));
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(platform::alertCount(), shown + 1);
+        EXPECT_EQ(platform::lastAlert().message.utf8(), (m_dir / row.file).string() + ": " + row.why);
+        EXPECT_TRUE(Controller().documents().empty());
+        EXPECT_EQ(modelWindows(), windowsBefore);
+    }
+    EXPECT_TRUE(platform::lastFilePanel().open);
+    EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, std::vector<std::string>{"kvr"});
+
+    // A folder is no choice of the panel's: nothing opens and nothing is said.
+    const int shown = platform::alertCount();
+    platform::pushFilePanelAnswer({platform::kOKButton, {m_dir}});
+    ASSERT_TRUE(Controller().performSelector("openDocument:", nullptr));
+    EXPECT_TRUE(Controller().documents().empty());
+    EXPECT_EQ(platform::alertCount(), shown);
+
+    platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "box.kvr"}});
+    ASSERT_TRUE(Controller().performSelector("openDocument:", nullptr));
+    ASSERT_EQ(Controller().documents().size(), 1u);
+    EXPECT_EQ(Controller().documents()[0]->fileName(), m_dir / "box.kvr");
+    EXPECT_EQ(modelWindows(), windowsBefore + 1);
+    EXPECT_EQ(GetDefaultFolder(kModelsFolder), m_dir);
+}
+
+// The File menu with the document controller after the application's own responder, as the
+// application sets it up: New and Open... are always there; Close, Save, Save As... and the
+// document's other file items need a model window in front.
+TEST_F(DocumentControllerTest, FileItemsAreEnabledByWhoTakesThem)
+{
+    platform::Responder application;
+    application.setNextResponder(&Controller());
+    platform::Responder* const previous = platform::applicationResponder();
+    platform::setApplicationResponder(&application);
+    const std::shared_ptr<platform::Menu> main = BuildMainMenu(nullptr);
+    platform::Menu& file = *main->itemWithTag(kFileMenuTag)->submenu();
+    const auto enabled = [&file](const char* title)
+    {
+        file.update();
+        const int index = file.indexOfItemWithTitle(platform::String::fromUTF8(title));
+        return index >= 0 && file.itemAtIndex(index)->isEnabled();
+    };
+    const std::vector<const char*> always = {"New", "Open..."};
+    const std::vector<const char*> withWindow = {"Close", "Save", "Save As...", "Save a Copy As...",
+                                                 "Insert Component..."};
+    for (const char* title : always)
+        EXPECT_TRUE(enabled(title)) << title;
+    for (const char* title : withWindow)
+        EXPECT_FALSE(enabled(title)) << title;
+
+    KorvantaDocument* pBox = Open("box.kvr");
+    ASSERT_NE(pBox, nullptr);
+    pBox->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    for (const char* title : always)
+        EXPECT_TRUE(enabled(title)) << title;
+    for (const char* title : withWindow)
+        EXPECT_TRUE(enabled(title)) << title;
+
+    // New through the menu: an untitled document with its window, whose Save runs Save As.
+    int saveAs = 0;
+    Controller().setSaveAsAction([&](KorvantaDocument&) { ++saveAs; });
+    ASSERT_TRUE(file.performActionForItemAtIndex(file.indexOfItemWithTitle(platform::String(u"New"))));
+    ASSERT_EQ(Controller().documents().size(), 2u);
+    KorvantaDocument* pNew = Controller().documents()[1];
+    EXPECT_TRUE(pNew->fileName().empty());
+    pNew->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(file.performActionForItemAtIndex(file.indexOfItemWithTitle(platform::String(u"Save"))));
+    EXPECT_EQ(saveAs, 1);
+
+    // Close closes the window in front.
+    ASSERT_TRUE(file.performActionForItemAtIndex(file.indexOfItemWithTitle(platform::String(u"Close"))));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(Controller().documents().size(), 1u);
+    EXPECT_EQ(Controller().documents()[0], pBox);
+    platform::setApplicationResponder(previous);
 }
 
 // A remembered folder that was deleted is ignored; the texture folder falls back to the local

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
@@ -17,6 +20,7 @@
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
 #include "model/components/component.h"
+#include "model/entity/layermanager.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "platform/application/alert.h"
@@ -26,6 +30,10 @@
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
+#include "platform/views/button.h"
+#include "platform/views/popupbutton.h"
+#include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tools/document/edittexturehelper.h"
@@ -395,6 +403,180 @@ TEST_F(DocumentFileTest, TheSavePanelStartsWhereModelsWereKept)
     other.close();
 }
 
+// Save As through the panel: the accessory view below it offers the file versions newest first and
+// the custom icon box; the version chosen there is the one written, and the chosen name becomes the
+// document's file.
+TEST_F(DocumentFileTest, SaveAsWritesTheVersionChosenInThePanelsAccessory)
+{
+    auto& controller = KorvantaDocumentController::shared();
+    KorvantaDocument* pDocument = controller.openUntitledDocumentAndDisplay(true);
+    BuildIn(pDocument->GetModel());
+    E(P(0, 0, 0), P(0, 3, 0));
+    pDocument->updateChangeCount(platform::kChangeDone);
+
+    const struct
+    {
+        int index;
+        int major;
+    } rows[] = {{2, 5}, {4, 3}, {0, 7}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.index);
+        const fs::path file = m_dir / ("chosen" + std::to_string(row.major));
+        platform::FilePanelAnswer answer{platform::kOKButton, {file}};
+        std::vector<std::string> titles;
+        answer.inAccessory = [&](platform::View* pAccessory)
+        {
+            ASSERT_NE(pAccessory, nullptr);
+            for (platform::View* pView : pAccessory->subviews())
+                if (auto* pCombo = dynamic_cast<platform::PopUpButton*>(pView))
+                {
+                    EXPECT_EQ(pCombo->indexOfSelectedItem(), 0); // each panel starts at the current one
+                    for (int i = 0; i < pCombo->numberOfItems(); ++i)
+                        titles.push_back(pCombo->itemAtIndex(i)->title().utf8());
+                    pCombo->selectItemAtIndex(row.index);
+                }
+        };
+        platform::pushFilePanelAnswer(answer);
+        ASSERT_TRUE(pDocument->performSelector("saveDocumentAs:", nullptr));
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(titles, (std::vector<std::string>{"Korvanta 7", "Korvanta 6", "Korvanta 5", "Korvanta 4",
+                                                    "Korvanta 3"}));
+        EXPECT_FALSE(platform::lastFilePanel().open);
+        EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, std::vector<std::string>{"kvr"});
+        EXPECT_EQ(platform::lastFilePanel().accessoryView, pDocument->savePanelAccessoryView());
+        const fs::path saved = m_dir / ("chosen" + std::to_string(row.major) + ".kvr");
+        EXPECT_EQ(pDocument->fileName(), saved);
+        EXPECT_FALSE(pDocument->isDocumentEdited());
+        EXPECT_EQ(MajorVersionOf(saved), row.major);
+    }
+
+    // The box stores its state as the user leaves it.
+    platform::Button* pCheck = pDocument->customIconCheck();
+    ASSERT_NE(pCheck, nullptr);
+    pCheck->setState(platform::kOnState);
+    ASSERT_TRUE(pDocument->performSelector("onCustomIconChecked:", pCheck));
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("CreateCustomIcon"));
+    pCheck->setState(platform::kOffState);
+    ASSERT_TRUE(pDocument->performSelector("onCustomIconChecked:", pCheck));
+    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("CreateCustomIcon"));
+
+    // Closing lets go of the accessory view and of the print options.
+    pDocument->printOptions();
+    ASSERT_NE(pDocument->currentPrintOptions(), nullptr);
+    pDocument->close();
+    EXPECT_EQ(pDocument->savePanelAccessoryView(), nullptr);
+    EXPECT_EQ(pDocument->currentPrintOptions(), nullptr);
+}
+
+// A Save As that cannot write says which file and why, and leaves the document as it was: its file,
+// its edits and its version choice.
+TEST_F(DocumentFileTest, SaveAsWhereNothingCanBeWrittenSaysSoAndKeepsTheDocument)
+{
+    const fs::path own = m_dir / "own.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(own));
+    m_pDocument->updateChangeCount(platform::kChangeDone);
+    const fs::path locked = m_dir / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool bRoot = ::geteuid() == 0;
+    const struct
+    {
+        const char* what;
+        fs::path target;
+        bool bRun;
+    } rows[] = {
+        {"a folder of the system", "/proc/model.kvr", true},
+        {"a folder without write permission", locked / "model.kvr", !bRoot},
+    };
+    for (const auto& row : rows)
+    {
+        if (!row.bRun)
+            continue;
+        SCOPED_TRACE(row.what);
+        platform::clearAlertAnswers();
+        const int shown = platform::alertCount();
+        platform::FilePanelAnswer answer{platform::kOKButton, {row.target}};
+        answer.inAccessory = [](platform::View*) {};
+        platform::pushFilePanelAnswer(answer);
+        m_pDocument->runSaveAsPanel();
+        platform::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(platform::alertCount(), shown + 1);
+        EXPECT_EQ(platform::lastAlert().message.utf8().rfind(row.target.string() + ": ", 0), 0u)
+            << platform::lastAlert().message.utf8();
+        EXPECT_FALSE(fs::exists(row.target));
+        EXPECT_EQ(m_pDocument->fileName(), own);
+        EXPECT_TRUE(m_pDocument->isDocumentEdited());
+        EXPECT_EQ(fs::path(m_pDocument->GetModel()->m_loadedPathname.ToUTF8()), own);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+// The close sheet's Save of an untitled document runs Save As; the window closes once that saved,
+// and stays when the panel was cancelled.
+TEST_F(DocumentFileTest, SaveInTheCloseSheetOfAnUntitledDocumentSavesAsAndThenCloses)
+{
+    auto& controller = KorvantaDocumentController::shared();
+    controller.setSaveAsAction([](KorvantaDocument& document) { document.runSaveAsPanel(); });
+    platform::clearAlertAnswers();
+    const struct
+    {
+        const char* what;
+        int panel;
+        bool bClosed;
+    } rows[] = {{"cancelled", platform::kCancelButton, false}, {"saved", platform::kOKButton, true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        KorvantaDocument* pDocument = controller.openUntitledDocumentAndDisplay(true);
+        pDocument->updateChangeCount(platform::kChangeDone);
+        platform::Window* pWindow = pDocument->firstController()->window();
+        const fs::path file = m_dir / (std::string(row.what) + ".kvr");
+        platform::pushAlertAnswer(platform::AlertDefault);
+        platform::pushFilePanelAnswer({row.panel, {file}});
+        pWindow->performClose(nullptr);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(fs::exists(file), row.bClosed);
+        const std::vector<KorvantaDocument*> open = controller.documents();
+        EXPECT_EQ(std::find(open.begin(), open.end(), pDocument) == open.end(), row.bClosed);
+        if (!row.bClosed)
+        {
+            EXPECT_TRUE(pWindow->isVisible());
+            EXPECT_TRUE(pDocument->isDocumentEdited());
+            // A later close that is answered Don't Save closes it without a word about Save As.
+            platform::pushAlertAnswer(platform::AlertAlternate);
+            pWindow->performClose(nullptr);
+            platform::RunLoop::main().runUntilIdle();
+        }
+    }
+    EXPECT_TRUE(controller.documents().empty());
+    controller.setSaveAsAction(nullptr);
+}
+
+// The globe viewer's layers count only together.
+TEST_F(DocumentFileTest, OrviniaLayersCountOnlyBothTogether)
+{
+    const struct
+    {
+        std::vector<const char16_t*> layers;
+        bool bHas;
+    } rows[] = {
+        {{}, false},
+        {{u"Orvinia Terrain"}, false},
+        {{u"Orvinia Snapshot"}, false},
+        {{u"Orvinia Terrain", u"Orvinia Snapshot"}, true},
+        {{u"Orvinia Snapshot", u"Other", u"Orvinia Terrain"}, true},
+    };
+    for (const auto& row : rows)
+    {
+        KorvantaDocument document;
+        for (const char16_t* name : row.layers)
+            document.GetModel()->GetRootComponent()->GetLayerManager()->AddLayer(name);
+        EXPECT_EQ(document.hasOrviniaLayers(), row.bHas) << row.layers.size();
+        document.close();
+    }
+}
+
 // Saved under another name the model becomes another model: new GUID, no "ModelID"; saving under
 // the same name keeps both.
 TEST_F(DocumentFileTest, ARenameGivesANewGuidAndDropsTheModelId)
@@ -501,7 +683,7 @@ TEST_F(DocumentFileTest, LoadNotificationsComeAroundEveryRead)
     platform::pushAlertAnswer(platform::AlertDefault);
     KorvantaDocument document;
     EXPECT_FALSE(document.openFile(text, kKorvantaDocumentType));
-    EXPECT_EQ(platform::lastAlert().message.utf8(), "This file is not a Korvanta model.");
+    EXPECT_EQ(platform::lastAlert().message.utf8(), text.string() + ": This file is not a Korvanta model.");
     EXPECT_EQ(posted, (std::vector<std::string>{"willLoadModel", "didLoadModel"}));
     center.removeObserver(this);
 }

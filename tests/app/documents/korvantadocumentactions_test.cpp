@@ -690,10 +690,15 @@ TEST_F(PrintWarningTest, TheCommandLinePrintContinuesPastTheWarning)
     request.vectorMode = true;
     std::ostringstream out, err;
     const int alerts = platform::alertCount();
+    const int panels = platform::printPanelCount();
     EXPECT_EQ(PrintDocumentToFile(*m_pDocument, request, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), request.output + ": 3 pages\n");
-    // The warning and the print panel.
-    EXPECT_EQ(platform::alertCount(), alerts + 2);
+    // The warning, said in one line on the error stream, and the print panel, answered by the command.
+    EXPECT_EQ(platform::alertCount(), alerts + 1);
+    EXPECT_EQ(platform::printPanelCount(), panels + 1);
+    EXPECT_NE(err.str().find(": This print needs 3 pages, more than the page count set in Document Setup.\n"),
+              std::string::npos)
+        << err.str();
     EXPECT_FALSE(platform::hasQueuedAlertAnswer());
     EXPECT_TRUE(std::filesystem::is_regular_file(request.output));
     EXPECT_TRUE(m_pRecorder->jobs().empty());

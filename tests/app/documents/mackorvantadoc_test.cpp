@@ -145,7 +145,9 @@ TEST_F(MacDocTest, FilesThatCannotBeReadShowWhy)
         const int alerts = platform::alertCount();
         EXPECT_FALSE(document.GetDoc()->OpenFile(Text(c.file)));
         EXPECT_EQ(platform::alertCount(), alerts + 1);
-        EXPECT_EQ(platform::lastAlert().message, platform::String(c.message.c_str()));
+        // The message names the file first.
+        EXPECT_EQ(platform::lastAlert().message,
+                  platform::String((c.file.u16string() + u": " + c.message).c_str()));
     }
 }
 
@@ -170,10 +172,10 @@ TEST_F(MacDocTest, AFailedSaveShowsWhyAndKeepsTheOldFileAndTheAutosave)
     const int alerts = platform::alertCount();
     EXPECT_FALSE(m_pDocument->saveDocumentAs(m_dir / "blocker" / "model.kvr"));
     EXPECT_EQ(platform::alertCount(), alerts + 1);
-    EXPECT_EQ(
-        platform::lastAlert().message,
-        platform::String(
-            u"The file could not be written. Check that its folder exists and that you may write there."));
+    EXPECT_EQ(platform::lastAlert().message,
+              platform::String(((m_dir / "blocker" / "model.kvr").u16string() +
+                                u": there is a file where its folder should be")
+                                   .c_str()));
     EXPECT_FALSE(Doc()->DidLastSaveSucceed());
     EXPECT_EQ(ReadAll(file), before);
     EXPECT_TRUE(fs::exists(autosave));

@@ -136,6 +136,17 @@ TEST_F(ControllerFileTest, TheCopyIsWrittenAndTheDocumentKeepsItsFile)
     EXPECT_EQ(m_pDocument->fileName(), own);
     EXPECT_EQ(fs::path(m_pDocument->GetModel()->m_loadedPathname.ToUTF8()), own);
     EXPECT_FALSE(m_pDocument->isDocumentEdited());
+
+    // Edits are in the copy, not in the document's own file: the document stays edited, so closing
+    // it still asks.
+    m_pDocument->updateChangeCount(platform::kChangeDone);
+    const fs::path second = m_folder / "House copy 2.kvr";
+    platform::pushFilePanelAnswer({platform::kOKButton, {second}});
+    ASSERT_TRUE(platform::sendAction("saveCopy:", m_pController, nullptr));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(fs::is_regular_file(second));
+    EXPECT_EQ(m_pDocument->fileName(), own);
+    EXPECT_TRUE(m_pDocument->isDocumentEdited());
 }
 
 // Insert Component opens a sheet for model files in the remembered "Components" folder.

@@ -3,6 +3,8 @@
 // scratch home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -171,7 +173,16 @@ std::string Alert(const std::string& message)
 {
     return "[alert] Korvanta: " + message + " [OK]\n";
 }
-const std::string kDamaged = Alert("The model could not be read: the file is damaged or incomplete.");
+// The alert of a file that is damaged: it names the file.
+std::string Damaged(const std::string& path)
+{
+    return Alert(path + ": The model could not be read: the file is damaged or incomplete.");
+}
+// The line of a file that is not named as a model file.
+std::string NotNamedAsModel(const std::string& path)
+{
+    return path + ": not a Korvanta model file: its name does not end in .kvr\n";
+}
 // The tests' environment has no display: the program says once that it goes on without one.
 const std::string kHeadless = "Korvanta: no display; running headless.\n";
 
@@ -221,9 +232,9 @@ TEST_F(ProgramRunTest, SamplesOpen)
     }
 }
 
-// A bad file gets the alert that says what is wrong with it, on the error stream; it opens no document,
-// and the exit status is the reply to the open request, which asked for model files only: success.
-// The output carries nothing but the results of the files that opened.
+// A bad file gets the alert that names it and says what is wrong with it, on the error stream; it
+// opens no document, and the exit status is 1. A file not named as a model file is named so and
+// never read. The output carries nothing but the results of the files that opened.
 TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
 {
     const std::string good = kSamples + "red-box.kvr";
@@ -238,6 +249,9 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
     const std::string damagedMap = kInvalid + "model_version_map_damaged.kvr";
     const std::string newer = kInvalid + "model_newer_classes.kvr";
     const std::string controlName = kInvalid + "model_class_name_control_bytes.kvr";
+    const std::string unnamed = Write("box.model", bytes);
+    const std::string png = Write("picture.png", std::string("\x89PNG\r\n\x1a\n", 8) + bytes.substr(0, 64));
+    const std::string pngNamedAsModel = Write("picture.kvr", ReadAll(png));
     const struct
     {
         const char* what;
@@ -246,41 +260,44 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
     } cases[] = {
         {"a folder", folder, Alert(folder + ": is a directory")},
         {"an empty file", empty, Alert(empty + ": empty file")},
-        {"a text file", text, Alert("This file is not a Korvanta model.")},
-        {"a truncated model", truncated, kDamaged},
+        {"a text file", text, Alert(text + ": This file is not a Korvanta model.")},
+        {"a picture named as a model", pngNamedAsModel,
+         Alert(pngNamedAsModel + ": This file is not a Korvanta model.")},
+        {"a truncated model", truncated, Damaged(truncated)},
         {"no file", missing, Alert(missing + ": no such file")},
-        {"a damaged version map in a file older than the program", damagedMap, kDamaged},
+        {"a damaged version map in a file older than the program", damagedMap, Damaged(damagedMap)},
         {"a file of a newer version", newer,
-         Alert("This model was made by a newer version of Korvanta. This version writes files of version "
+         Alert(newer +
+               ": This model was made by a newer version of Korvanta. This version writes files of version "
                "7.1.6978 but the model is of version 9.2.17.")},
         {"a class name of control bytes", controlName,
-         "Warning: Cannot load C\\x1B]0;title\\x07 from archive.  Class not defined.\n" + kDamaged},
+         "Warning: Cannot load C\\x1B]0;title\\x07 from archive.  Class not defined.\n" +
+             Damaged(controlName)},
+        {"a model not named as one", unnamed, NotNamedAsModel(unnamed)},
+        {"a picture", png, NotNamedAsModel(png)},
+        {"a missing file not named as a model", "notes.txt", NotNamedAsModel("notes.txt")},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const ProgramRun run = RunProgram({c.path});
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, kHeadless + c.err);
     }
 
     // Every file is opened in its turn, the good ones reported on the output.
     const ProgramRun run = RunProgram({good, empty, good});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     const std::string loaded = Loaded(good, "faces 6, edges 12, components 0, materials 1, scenes 0");
     EXPECT_EQ(run.out, loaded + loaded);
     EXPECT_EQ(run.err, kHeadless + Alert(empty + ": empty file"));
 
-    // A path that is no model file refuses the whole request: nothing opens and the reply fails.
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {good, "notes.txt"}, {"notes.txt"}, {good, text + ".txt", good}})
-    {
-        const ProgramRun refused = RunProgram(arguments);
-        EXPECT_EQ(refused.status, 2) << arguments[1 % arguments.size()];
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, kHeadless);
-    }
+    // A path not named as a model file is named; the model files beside it open all the same.
+    const ProgramRun mixed = RunProgram({good, text + ".txt", good});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.out, loaded + loaded);
+    EXPECT_EQ(mixed.err, kHeadless + NotNamedAsModel(text + ".txt"));
     // Extensions are compared ignoring case.
     const std::string upper = Write("BOX.KVR", bytes);
     const ProgramRun shouting = RunProgram({upper});
@@ -302,7 +319,7 @@ TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
         prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     const ProgramRun run = RunProgram({path}, prefix);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     // An unreachable user-defaults store is a debug line, not the program's own message.
     EXPECT_EQ(run.err, kHeadless + Alert(path + ": cannot be read: permission denied"));
@@ -352,9 +369,9 @@ TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
     fs::current_path(m_dir);
     const ProgramRun files = RunProgram({"--", "--help"});
     fs::current_path(m_cwd);
-    EXPECT_EQ(files.status, 2); // "--help" is no model file: the request is refused
+    EXPECT_EQ(files.status, 1); // "--help" is not named as a model file
     EXPECT_EQ(files.out, "");
-    EXPECT_EQ(files.err, kHeadless);
+    EXPECT_EQ(files.err, kHeadless + NotNamedAsModel("--help"));
     const std::string dashedModel = Write("--help.kvr", ReadAll(good));
     fs::current_path(m_dir);
     const ProgramRun model = RunProgram({"--", "--help.kvr"});
@@ -441,10 +458,16 @@ TEST_F(ProgramRunTest, TheDisplayChoosesTheBackend)
     std::string error;
     if (!server.start(&error))
         GTEST_SKIP() << "no X server for the test: " << error;
-    const ProgramRun run = RunProgram({good, "notes.txt"}, {}, {"DISPLAY=" + server.display()});
-    EXPECT_EQ(run.status, 2);
+    const ProgramRun run = RunProgram({"notes.txt"}, {}, {"DISPLAY=" + server.display()});
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, NotNamedAsModel("notes.txt"));
+    // A print with the window shown answers its own panel: no alert line of the headless program.
+    const std::string pdf = (m_dir / "shown.pdf").string();
+    const ProgramRun printed = RunProgram({"--print", pdf, good}, {}, {"DISPLAY=" + server.display()});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, pdf + ": 1 page\n");
+    EXPECT_EQ(printed.err.find("[alert]"), std::string::npos) << printed.err;
 }
 
 namespace
@@ -598,6 +621,7 @@ TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
     const std::string noFolder = (m_dir / "nowhere" / "picture.png").string();
     const std::string folder = (m_dir / "folder.png").string();
     fs::create_directories(folder);
+    const std::string png = Write("other.png", std::string("\x89PNG\r\n\x1a\n", 8));
     const std::string usage = "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
     const struct
     {
@@ -607,15 +631,16 @@ TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
         std::string err;
     } rows[] = {
         {"no such model", {"--snapshot", out, missing}, 1, Alert(missing + ": no such file")},
-        {"a truncated model", {"--snapshot", out, truncated}, 1, kDamaged},
+        {"a truncated model", {"--snapshot", out, truncated}, 1, Damaged(truncated)},
+        {"a picture for a model", {"--snapshot", out, png}, 1, NotNamedAsModel(png)},
         {"a folder that is not there",
          {"--snapshot", noFolder, good},
          1,
-         "Could not write " + noFolder + "\n"},
+         "Could not write " + noFolder + ": no such file or directory\n"},
         {"a folder in the picture's place",
          {"--snapshot", folder, good},
          1,
-         "Could not write " + folder + "\n"},
+         "Could not write " + folder + ": is a directory\n"},
         {"no picture named", {"--snapshot"}, 2, "Korvanta: --snapshot needs a value\n" + usage},
         {"an empty picture name",
          {"--snapshot", "", good},
@@ -723,8 +748,10 @@ TEST_F(ProgramRunTest, VectorPrintsWriteAPdfWithTheModelsText)
     const ProgramRun run = RunProgram({"--print", out, "--vector", model});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, out + ": 1 page\n");
-    // The model's font is not installed here: fontconfig's choice stands in, as the log says.
-    EXPECT_EQ(run.err.rfind(kHeadless + "[alert] Print: note [Print / Cancel]\n", 0), 0u) << run.err;
+    // The command answers its own print panel: no alert of the headless program. (The model's font is
+    // not installed here: fontconfig's choice stands in, as the log says.)
+    EXPECT_EQ(run.err.rfind(kHeadless, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("[alert]"), std::string::npos) << run.err;
     EXPECT_EQ(ReadAll(out).compare(0, 5, "%PDF-"), 0);
     const std::string info = ToolOutput("pdfinfo '" + out + "'");
     int pages = 0;
@@ -783,6 +810,8 @@ TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
     const std::string missing = (m_dir / "missing.kvr").string();
     const std::string out = Write("old.pdf", "old document");
     const std::string noFolder = (m_dir / "nowhere" / "box.pdf").string();
+    const std::string png = Write("picture.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    const std::string text = Write("text.kvr", "a text file\n");
     const std::string usage = "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
     const struct
     {
@@ -792,7 +821,15 @@ TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
         std::string err; // the start of what the standard error stream says
     } rows[] = {
         {"no such model", {"--print", out, missing}, 1, kHeadless + Alert(missing + ": no such file")},
-        {"a folder that is not there", {"--print", noFolder, good}, 1, kHeadless + "[alert] Print: red-box"},
+        {"a folder that is not there",
+         {"--print", noFolder, good},
+         1,
+         kHeadless + "Could not write " + noFolder + ": "},
+        {"a picture for a model", {"--print", out, png}, 1, kHeadless + NotNamedAsModel(png)},
+        {"a text file for a model",
+         {"--print", out, text},
+         1,
+         kHeadless + Alert(text + ": This file is not a Korvanta model.")},
         {"no file named", {"--print"}, 2, "Korvanta: --print needs a value\n" + usage},
         {"an empty file name", {"--print", "", good}, 2, "Korvanta: --print needs a file name\n" + usage},
         {"no model", {"--print", out}, 2, "Korvanta: --print takes one model file\n" + usage},
@@ -828,9 +865,10 @@ TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
         EXPECT_EQ(ReadAll(out), "old document");
         EXPECT_FALSE(fs::exists(noFolder));
     }
-    // The folder's absence is named.
-    EXPECT_NE(RunProgram({"--print", noFolder, good}).err.find("Could not write " + noFolder + ": "),
-              std::string::npos);
+    // The folder's absence is named, once: the line of the headless start and the error line.
+    const ProgramRun failed = RunProgram({"--print", noFolder, good});
+    EXPECT_NE(failed.err.find("Could not write " + noFolder + ": "), std::string::npos);
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 2) << failed.err;
     for (const char* ppi : {"71", "601", "0", "-150", "150dpi", "1e2", ""})
     {
         SCOPED_TRACE(ppi);

@@ -139,3 +139,25 @@ TEST(Responder, TheApplicationResponderTakesWhatTheChainDeclines)
     platform::setFirstResponder(nullptr);
     platform::installBackend(std::move(previous));
 }
+
+// What the application responder declines goes on to its next responders, as the application's
+// delegate hands on to the document controller; a loop among them is walked once.
+TEST(Responder, TheApplicationRespondersNextRespondersComeAfterIt)
+{
+    std::unique_ptr<platform::Backend> previous = platform::installBackend(platform::makeHeadlessBackend());
+    std::vector<std::string> log;
+    Taker application("application", "about:", log);
+    Taker documents("documents", "newDocument:", log);
+    Taker last("last", "openDocument:", log);
+    application.setNextResponder(&documents);
+    documents.setNextResponder(&last);
+    platform::setApplicationResponder(&application);
+    EXPECT_EQ(platform::targetForAction("newDocument:", nullptr), &documents);
+    EXPECT_EQ(platform::targetForAction("openDocument:", nullptr), &last);
+    EXPECT_TRUE(platform::sendAction("newDocument:", nullptr, nullptr));
+    last.setNextResponder(&application);
+    EXPECT_EQ(platform::targetForAction("paste:", nullptr), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"documents"}));
+    platform::setApplicationResponder(nullptr);
+    platform::installBackend(std::move(previous));
+}
