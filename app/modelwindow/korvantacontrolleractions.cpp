@@ -198,6 +198,28 @@ void AddSetter(platform::ActionTable& table, const char* selector)
     { (static_cast<Controller&>(r).*Action)(static_cast<platform::MenuItem*>(sender)); };
 }
 
+// Display settings are how this window shows the model, not edits of it: they are made with undo
+// recording off, so that no undo operation needs to be open and none is left to undo them.
+template <void (Controller::*Action)(void*)>
+void AddDisplay(platform::ActionTable& table, const char* selector)
+{
+    table[selector] = [](platform::Responder& r, void* sender)
+    {
+        CUndoSuspend suspend;
+        (static_cast<Controller&>(r).*Action)(sender);
+    };
+}
+
+template <void (Controller::*Action)(platform::MenuItem*)>
+void AddDisplaySetter(platform::ActionTable& table, const char* selector)
+{
+    table[selector] = [](platform::Responder& r, void* sender)
+    {
+        CUndoSuspend suspend;
+        (static_cast<Controller&>(r).*Action)(static_cast<platform::MenuItem*>(sender));
+    };
+}
+
 } // namespace
 
 void KorvantaController::addWindowActions(platform::ActionTable& table)
@@ -229,45 +251,45 @@ void KorvantaController::addWindowActions(platform::ActionTable& table)
     Add<&Controller::selectZoomWindowTool>(table, "selectZoomWindowTool:");
     Add<&Controller::selectFieldOfViewTool>(table, "selectFieldOfViewTool:");
     Add<&Controller::selectPositionCameraTool>(table, "selectPositionCameraTool:");
-    Add<&Controller::renderWireframe>(table, "renderWireframe:");
-    Add<&Controller::renderHiddenLine>(table, "renderHiddenLine:");
-    Add<&Controller::renderShaded>(table, "renderShaded:");
-    Add<&Controller::renderTextures>(table, "renderTextures:");
-    Add<&Controller::renderMonochrome>(table, "renderMonochrome:");
-    Add<&Controller::toggleGlobalTransparency>(table, "toggleGlobalTransparency:");
-    AddSetter<&Controller::setGlobalTransparency>(table, "setGlobalTransparency:");
-    Add<&Controller::toggleMaterialTransparency>(table, "toggleMaterialTransparency:");
-    AddSetter<&Controller::setMaterialTransparency>(table, "setMaterialTransparency:");
-    Add<&Controller::toggleColorByLayer>(table, "toggleColorByLayer:");
-    AddSetter<&Controller::setColorByLayer>(table, "setColorByLayer:");
-    Add<&Controller::toggleJitter>(table, "toggleJitter:");
-    AddSetter<&Controller::setJitter>(table, "setJitter:");
-    Add<&Controller::toggleExtensions>(table, "toggleExtensions:");
-    AddSetter<&Controller::setExtensions>(table, "setExtensions:");
-    Add<&Controller::toggleDisplayComponentAxes>(table, "toggleDisplayComponentAxes:");
-    AddSetter<&Controller::setDisplayComponentAxes>(table, "setDisplayComponentAxes:");
-    Add<&Controller::toggleProfiles>(table, "toggleProfiles:");
-    AddSetter<&Controller::setProfiles>(table, "setProfiles:");
-    Add<&Controller::toggleDisplayEdges>(table, "toggleDisplayEdges:");
-    AddSetter<&Controller::setDisplayEdges>(table, "setDisplayEdges:");
-    Add<&Controller::toggleDepthQue>(table, "toggleDepthQue:");
-    Add<&Controller::toggleLineEnd>(table, "toggleLineEnd:");
-    Add<&Controller::toggleFog>(table, "toggleFog:");
-    Add<&Controller::viewShowHidden>(table, "viewShowHidden:");
-    Add<&Controller::viewShowGuides>(table, "viewShowGuides:");
-    Add<&Controller::viewShowAxes>(table, "viewShowAxes:");
-    Add<&Controller::toggleHideRestOfModel>(table, "toggleHideRestOfModel:");
-    Add<&Controller::toggleHideSimilarComponents>(table, "toggleHideSimilarComponents:");
-    Add<&Controller::toggleUseSolarOrientation>(table, "toggleUseSolarOrientation:");
-    AddSetter<&Controller::setUseSolarOrientation>(table, "setUseSolarOrientation:");
-    Add<&Controller::toggleShadows>(table, "toggleShadows:");
+    AddDisplay<&Controller::renderWireframe>(table, "renderWireframe:");
+    AddDisplay<&Controller::renderHiddenLine>(table, "renderHiddenLine:");
+    AddDisplay<&Controller::renderShaded>(table, "renderShaded:");
+    AddDisplay<&Controller::renderTextures>(table, "renderTextures:");
+    AddDisplay<&Controller::renderMonochrome>(table, "renderMonochrome:");
+    AddDisplay<&Controller::toggleGlobalTransparency>(table, "toggleGlobalTransparency:");
+    AddDisplaySetter<&Controller::setGlobalTransparency>(table, "setGlobalTransparency:");
+    AddDisplay<&Controller::toggleMaterialTransparency>(table, "toggleMaterialTransparency:");
+    AddDisplaySetter<&Controller::setMaterialTransparency>(table, "setMaterialTransparency:");
+    AddDisplay<&Controller::toggleColorByLayer>(table, "toggleColorByLayer:");
+    AddDisplaySetter<&Controller::setColorByLayer>(table, "setColorByLayer:");
+    AddDisplay<&Controller::toggleJitter>(table, "toggleJitter:");
+    AddDisplaySetter<&Controller::setJitter>(table, "setJitter:");
+    AddDisplay<&Controller::toggleExtensions>(table, "toggleExtensions:");
+    AddDisplaySetter<&Controller::setExtensions>(table, "setExtensions:");
+    AddDisplay<&Controller::toggleDisplayComponentAxes>(table, "toggleDisplayComponentAxes:");
+    AddDisplaySetter<&Controller::setDisplayComponentAxes>(table, "setDisplayComponentAxes:");
+    AddDisplay<&Controller::toggleProfiles>(table, "toggleProfiles:");
+    AddDisplaySetter<&Controller::setProfiles>(table, "setProfiles:");
+    AddDisplay<&Controller::toggleDisplayEdges>(table, "toggleDisplayEdges:");
+    AddDisplaySetter<&Controller::setDisplayEdges>(table, "setDisplayEdges:");
+    AddDisplay<&Controller::toggleDepthQue>(table, "toggleDepthQue:");
+    AddDisplay<&Controller::toggleLineEnd>(table, "toggleLineEnd:");
+    AddDisplay<&Controller::toggleFog>(table, "toggleFog:");
+    AddDisplay<&Controller::viewShowHidden>(table, "viewShowHidden:");
+    AddDisplay<&Controller::viewShowGuides>(table, "viewShowGuides:");
+    AddDisplay<&Controller::viewShowAxes>(table, "viewShowAxes:");
+    AddDisplay<&Controller::toggleHideRestOfModel>(table, "toggleHideRestOfModel:");
+    AddDisplay<&Controller::toggleHideSimilarComponents>(table, "toggleHideSimilarComponents:");
+    AddDisplay<&Controller::toggleUseSolarOrientation>(table, "toggleUseSolarOrientation:");
+    AddDisplaySetter<&Controller::setUseSolarOrientation>(table, "setUseSolarOrientation:");
+    AddDisplay<&Controller::toggleShadows>(table, "toggleShadows:");
     Add<&Controller::shadowDisplayChanged>(table, "shadowDisplayChanged:");
     Add<&Controller::toggleTerrain>(table, "toggleTerrain:");
     Add<&Controller::layerChangeCurrent>(table, "layerChangeCurrent:");
     Add<&Controller::toggleSmoothNormals>(table, "toggleSmoothNormals:");
     Add<&Controller::toggleSoftEdges>(table, "toggleSoftEdges:");
-    Add<&Controller::sectionToggleDisplay>(table, "sectionToggleDisplay:");
-    Add<&Controller::sectionToggleActivation>(table, "sectionToggleActivation:");
+    AddDisplay<&Controller::sectionToggleDisplay>(table, "sectionToggleDisplay:");
+    AddDisplay<&Controller::sectionToggleActivation>(table, "sectionToggleActivation:");
     Add<&Controller::selectAllOnLayer>(table, "selectAllOnLayer:");
     Add<&Controller::selectAllMatchingMaterial>(table, "selectAllMatchingMaterial:");
     Add<&Controller::selectAllConnected>(table, "selectAllConnected:");

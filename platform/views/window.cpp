@@ -1157,7 +1157,9 @@ Rect Window::standardFrame() const
     }
     if (m_pDelegate != nullptr)
         standard = m_pDelegate->windowWillUseStandardFrame(const_cast<Window&>(*this), standard);
-    return clampedFrame(standard);
+    const Rect clamped = clampedFrame(standard);
+    // A size clamped from above grows down from the standard frame's top, which stays where it is.
+    return {clamped.x, standard.maxY() - clamped.height, clamped.width, clamped.height};
 }
 
 bool Window::isZoomed() const

@@ -86,46 +86,10 @@ const Reason kDisabledForAReason[] = {
     {"Scene tab context > Move Left", "the first scene cannot move further left"},
 };
 
-// Items whose roads are being finished on other branches (the File roads, and the Document Setup
-// sheet, which freezes the window here): not chosen on this branch, expected enabled with a handler
-// once those branches are merged. Empty this list after the merge.
-const char* const kAwaitingMerge[] = {
-    "File > New",  "File > Open...",    "File > Close",
-    "File > Save", "File > Save As...", "File > Document Setup...",
-};
-
-// Items that print a failed assertion when chosen, found by this audit and not mended on this branch:
-// the view settings record their change for undo while no undo operation is open. Each one leaves the
-// list as it is mended.
-const char* const kKnownAssertionPrints[] = {
-    "View > Hidden Geometry",
-    "View > Section Planes",
-    "View > Section Cuts",
-    "View > Axes",
-    "View > Guides",
-    "View > Shadows",
-    "View > Edge Style > Display Edges",
-    "View > Edge Style > Profiles",
-    "View > Edge Style > Depth Cue",
-    "View > Edge Style > Extension",
-    "View > Edge Style > Jitter",
-    "View > Edge Style > Endpoints",
-    "View > Face Style > Wireframe",
-    "View > Face Style > Hidden Line",
-    "View > Face Style > Shaded",
-    "View > Face Style > Shaded with Textures",
-    "View > Face Style > Monochrome",
-    "View > Face Style > X-ray",
-    "View > Color by Layer",
-    "View > Component Edit > Hide Rest of Model",
-    "View > Component Edit > Hide Similar Components",
-    "View > Component Axes",
-};
-
 // Chosen first: hiding the selection and going to a scene leave them nothing to intersect.
 const char* const kEarly[] = {"Edit > Intersect > Selected Only", "Edit > Intersect > With Model"};
 // Chosen last, in this order: they take the selection or the window away.
-const char* const kLate[] = {"Edit > Cut", "Edit > Delete", "Window > Minimize"};
+const char* const kLate[] = {"Edit > Cut", "Edit > Delete", "Window > Minimize", "File > Close"};
 const char* const kQuit = "Korvanta > Quit Korvanta";
 
 std::string Joined(const std::vector<std::string>& path, const std::string& title)
@@ -391,6 +355,12 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
         platform::Window* pWindow = pController->window();
         if (pWindow->isMiniaturized())
             pWindow->deminiaturize(nullptr);
+        // A sheet an item opened (Document Setup) is cancelled as Escape would.
+        if (platform::Window* pSheet = pWindow->attachedSheet())
+        {
+            audit.answered.push_back("sheet: " + pSheet->title().utf8());
+            pSheet->cancelOperation(nullptr);
+        }
         pWindow->makeKeyAndOrderFront(nullptr);
         platform::qt::triggerShownMenuItem(*pWindow, {"Edit"}, "Select All");
     };
@@ -444,9 +414,6 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
             if (!entry.bEnabled)
                 continue;
             const std::string path = entry.path();
-            if (std::find(std::begin(kAwaitingMerge), std::end(kAwaitingMerge), path) !=
-                std::end(kAwaitingMerge))
-                continue;
             if (path == kQuit)
                 quit = entry;
             else if (std::find(std::begin(kLate), std::end(kLate), path) != std::end(kLate))
@@ -489,6 +456,15 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                                                        "Move Right", "Move Left"});
                                popped.reset();
                            });
+        std::stable_sort(late.begin(), late.end(),
+                         [](const Entry& a, const Entry& b)
+                         {
+                             auto rank = [](const Entry& e) {
+                                 return std::find(std::begin(kLate), std::end(kLate), e.path()) -
+                                        std::begin(kLate);
+                             };
+                             return rank(a) < rank(b);
+                         });
         for (const Entry& entry : late)
             steps.emplace_back(entry.path(), [&choose, entry] { choose(entry); });
         steps.emplace_back(
@@ -503,7 +479,25 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                         pWidget->close();
             });
         if (!quit.title.empty())
-            steps.emplace_back(kQuit, [&choose, quit] { choose(quit); });
+            steps.emplace_back(
+                kQuit,
+                [&audit, quit]
+                {
+                    // File > Close took the model's window: quit from the window File > New
+                    // left.
+                    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+                    {
+                        KorvantaController* pOther = pDocument->firstController();
+                        if (pOther == nullptr || pOther->window() == nullptr ||
+                            !pOther->window()->isVisible())
+                            continue;
+                        pOther->window()->makeKeyAndOrderFront(nullptr);
+                        if (platform::qt::triggerShownMenuItem(*pOther->window(), quit.menu, quit.title))
+                            audit.chosen.push_back(quit.path());
+                        return;
+                    }
+                    audit.notChosen.push_back(quit.path());
+                });
         else
             steps.emplace_back("quitting", [] { platform::Application::shared().terminate(); });
         runNext();
@@ -528,29 +522,17 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(err.str(), "");
-    std::set<std::string> knownPrints(std::begin(kKnownAssertionPrints), std::end(kKnownAssertionPrints));
-    std::set<std::string> printedAssertions;
     for (const auto& [step, printed] : printedBy)
-    {
-        if (printed.find("failed assertion") == std::string::npos)
-            continue;
-        printedAssertions.insert(step);
-        EXPECT_TRUE(knownPrints.count(step) != 0) << step << " printed:\n" << printed;
-    }
-    for (const std::string& step : knownPrints)
-        EXPECT_TRUE(printedAssertions.count(step) != 0)
-            << step << ": prints no assertion now; take it off the list";
+        EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << step << " printed:\n" << printed;
     ASSERT_TRUE(audit.bStarted);
     EXPECT_TRUE(audit.bViewMenuShown);
     EXPECT_TRUE(audit.bSceneMenuShown);
 
-    // Every disabled item has a reason or awaits its branch; every reason and every awaited item is
-    // still a disabled item (an item that came alive leaves the table).
-    std::set<std::string> reasons, awaited;
+    // Every disabled item has a reason; every reason is still a disabled item (an item that came alive
+    // leaves the table).
+    std::set<std::string> reasons;
     for (const Reason& reason : kDisabledForAReason)
         reasons.insert(reason.path);
-    for (const char* path : kAwaitingMerge)
-        awaited.insert(path);
     std::set<std::string> disabled;
     std::vector<Entry> all = audit.entries;
     all.insert(all.end(), audit.contextEntries.begin(), audit.contextEntries.end());
@@ -560,16 +542,10 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
         if (entry.bEnabled)
             continue;
         disabled.insert(path);
-        EXPECT_TRUE(reasons.count(path) != 0 || awaited.count(path) != 0)
-            << path << ": disabled, and the audit knows no reason";
+        EXPECT_TRUE(reasons.count(path) != 0) << path << ": disabled, and the audit knows no reason";
     }
     for (const std::string& path : reasons)
         EXPECT_TRUE(disabled.count(path) != 0) << path << ": has a reason, yet is not a disabled item";
-    std::set<std::string> seen;
-    for (const Entry& entry : all)
-        seen.insert(entry.path());
-    for (const std::string& path : awaited)
-        EXPECT_TRUE(seen.count(path) != 0) << path << ": awaited, yet no such item";
 
     // A title that is a bare number is a string resource missing from the strings table.
     for (const Entry& entry : all)
@@ -579,7 +555,7 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     EXPECT_EQ(audit.notChosen, std::vector<std::string>{});
     for (const Entry& entry : all)
     {
-        if (entry.bEnabled && awaited.count(entry.path()) == 0)
+        if (entry.bEnabled)
         {
             EXPECT_NE(std::find(audit.chosen.begin(), audit.chosen.end(), entry.path()), audit.chosen.end())
                 << entry.path() << ": enabled but never chosen";
