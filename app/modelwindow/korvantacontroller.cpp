@@ -161,9 +161,11 @@ public:
     explicit WindowWatcher(KorvantaController& controller) : m_controller(controller) {}
     void windowDidBecomeMain(platform::Window& window) override
     {
-        m_controller.windowDidBecomeMain();
+        // The document controller hears it first: the controller's own handling asks it for the current
+        // document, to put this window's view in the active-view slot the inspectors read.
         platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidBecomeMainNotification,
                                                                            &window);
+        m_controller.windowDidBecomeMain();
     }
     void windowDidResignMain(platform::Window& window) override
     {

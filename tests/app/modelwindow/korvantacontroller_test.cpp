@@ -385,6 +385,23 @@ TEST_F(ControllerTest, DropTypesAndTheFaceUnderAPoint)
 
 // ---- the active views
 
+// The window that becomes main puts its own view in the active-view slot, the one the inspectors read,
+// as the window system makes it main: not the view of the window main before it.
+TEST_F(ControllerTest, TheWindowThatBecomesMainFeedsTheActiveViewSlot)
+{
+    m_pController->window()->makeKeyAndOrderFront(nullptr);
+    ASSERT_EQ(GetActiveView(), m_pView);
+    KorvantaDocument* pSecond = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    ASSERT_NE(pSecond, nullptr);
+    KorvantaController* pOther = pSecond->firstController();
+    ASSERT_NE(pOther, nullptr);
+    pOther->window()->makeKeyAndOrderFront(nullptr);
+    ASSERT_NE(pOther->GetView(), nullptr);
+    EXPECT_EQ(GetActiveView(), pOther->GetView());
+    m_pController->window()->makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(GetActiveView(), m_pView);
+}
+
 TEST_F(ControllerTest, TheStackOfActiveViewsFeedsTheActiveViewAndOffScreenPushesGoOnIt)
 {
     m_pController->windowDidBecomeMain();
