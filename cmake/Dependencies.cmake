@@ -13,7 +13,12 @@ set(KV_FONT_INCLUDE_DIRS ${FONTS_INCLUDE_DIRS})
 # Printing: cairo writes the PDF, libcups takes it to a printer.
 find_package(Cups REQUIRED)
 
-set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Cups::Cups Threads::Threads ${CMAKE_DL_LIBS})
+# Sound: libcanberra hands sound files to the system's sound server (PulseAudio or PipeWire, else ALSA),
+# one small thread and no media framework; ALSA itself only so that a machine without a card is silent.
+pkg_check_modules(SOUND REQUIRED libcanberra alsa)
+
+set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} ${SOUND_LINK_LIBRARIES} Cups::Cups Threads::Threads
+                     ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)

@@ -773,7 +773,9 @@ void KorvantaController::keyDown(const platform::Event& event)
     CMacKorvantaView* pView = GetMacView();
     if (pView == nullptr)
         return;
-    if (!bRepeat && pView->IsTypedTextEmpty())
+    // A key with Command (Linux Ctrl) belongs to the menus: one whose item is disabled (Ctrl+Z with
+    // nothing to undo) must not run the plain key's shortcut.
+    if (!bRepeat && pView->IsTypedTextEmpty() && (flags & platform::kCommandKeyMask) == 0)
     {
         CBaseShortcutManager* pShortcuts = GetCurrentShortcutManager();
         const platform::String& plain = event.charactersIgnoringModifiers();

@@ -11,6 +11,8 @@
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
+#include "platform/views/event.h"
+#include "platform/views/keymap.h"
 #include "platform/views/responder.h"
 
 const char* const kShortcutChangedNotification = "shortcutChangedNotification";
@@ -179,14 +181,12 @@ void CMacShortcutManager::RemoveShortcut(const ShortcutEntry& entry)
 
 void CMacShortcutManager::FormatShortcut(const ShortcutEntry& entry, CString& text)
 {
-    text.Empty();
-    if (entry.m_bControl)
-        text = CString(u"\u2303");
-    if (entry.m_bOption)
-        text += u"\u2325";
+    // The modifiers by the names of the keys this platform presses for them ("Super+Alt+Shift+").
     const bool bPunctuation = entry.m_key < 0x80 && std::ispunct(static_cast<unsigned char>(entry.m_key));
-    if (entry.m_bShift && !bPunctuation)
-        text += u"\u21E7";
+    const unsigned flags = (entry.m_bControl ? platform::kControlKeyMask : 0u) |
+                           (entry.m_bOption ? platform::kAlternateKeyMask : 0u) |
+                           (entry.m_bShift && !bPunctuation ? platform::kShiftKeyMask : 0u);
+    text = CString(platform::modifierKeysText(flags));
     text += NameOfKey(entry.m_key);
 }
 
@@ -364,6 +364,8 @@ bool CMacShortcutManager::LoadDefaults()
         return false;
     DefaultShortcuts().clear();
     LoadFromFile(resource);
+    // Kept as the defaults that the preferences page puts back.
+    DefaultShortcuts() = m_shortcuts;
     const std::filesystem::path user = DefaultFilePath();
     if (user.empty() || platform::FileManager::fileExists(user))
         return false;

@@ -33,7 +33,8 @@ public:
     bool AddShortcut(const ShortcutEntry& entry) override;
     void RemoveShortcut(const ShortcutEntry& entry) override;
     bool HandleKey(bool bControl, bool bOption, bool bShift, TCHAR key) override;
-    // "⌃⌥⇧" as held (no Shift sign before punctuation), then the key's name.
+    // The held keys by this platform's names ("Alt+Shift+Super+"; no Shift before punctuation), then
+    // the key's name.
     void FormatShortcut(const ShortcutEntry& entry, CString& text) override;
     CString GetText() override { return CString(); }
     void RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths) override;

@@ -69,7 +69,7 @@ const std::vector<std::string>& KorvantaAppDelegate::startupStages()
 {
     static const std::vector<std::string> stages = {"colorPanel",  "colorLists", "supportFiles",
                                                     "toolPalette", "inspectors", "exporters",
-                                                    "plugins",     "soundPlayer"};
+                                                    "plugins",     "shortcuts",  "soundPlayer"};
     return stages;
 }
 

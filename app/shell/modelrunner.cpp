@@ -14,6 +14,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "app/plugins/pluginmanager.h"
+#include "app/preferences/appshortcutmanager.h"
 #include "app/preferences/soundsplayer.h"
 #include "app/printing/printcommand.h"
 #include "app/shell/appdelegate.h"
@@ -239,6 +240,9 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // So do the inspectors that were open, each where it stood, kept on the screens there are now.
     delegate.setStartupHook("inspectors", [] { appkit::RKInspectorManager::restoreInspectors(); });
+    // The keyboard shortcuts (the user's, else the ones that ship) are read once every menu item is in
+    // place, so that they find the commands of the plug-ins' items too.
+    delegate.setStartupHook("shortcuts", [] { GetShortcutManager(); });
     // The tool sounds' player is made in the finishing step.
     delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
     // The colour panel's set-up and the model's colour list, in the finishing step.

@@ -54,7 +54,10 @@ QAction* makeAction(QObject* parent, const std::shared_ptr<MenuItem>& item)
     {
         const String shown = keyEquivalentText(item->keyEquivalent(), item->keyEquivalentModifierMask());
         text += QLatin1Char('\t') + toQString(shown);
-        action->setShortcut(QKeySequence::fromString(toQString(shown), QKeySequence::PortableText));
+        // Qt's portable text calls the Super key Meta.
+        QString portable = toQString(shown);
+        portable.replace(QStringLiteral("Super+"), QStringLiteral("Meta+"));
+        action->setShortcut(QKeySequence::fromString(portable, QKeySequence::PortableText));
     }
     action->setText(text);
     action->setEnabled(item->isEnabled());

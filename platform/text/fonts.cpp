@@ -110,11 +110,43 @@ std::shared_ptr<const Font> systemFontLocked(double size)
     return makeFont(matchFace("sans-serif", false, false), false, false, size, true);
 }
 
+// The families the program names that come with the Mac and rarely with Linux, and the fontconfig
+// family each stands for when it is not installed.
+const char* linuxFamilyFor(const std::string& family)
+{
+    static const std::pair<const char*, const char*> families[] = {
+        {"Lucida Grande", "sans-serif"}, {"Lucida Sans", "sans-serif"},
+        {"Helvetica", "sans-serif"},     {"Helvetica Neue", "sans-serif"},
+        {"Geneva", "sans-serif"},        {"Arial", "sans-serif"},
+        {"Verdana", "sans-serif"},       {"Trebuchet MS", "sans-serif"},
+        {"Gill Sans", "sans-serif"},     {"Optima", "sans-serif"},
+        {"Futura", "sans-serif"},        {"Times", "serif"},
+        {"Times New Roman", "serif"},    {"Georgia", "serif"},
+        {"Palatino", "serif"},           {"New York", "serif"},
+        {"Courier", "monospace"},        {"Courier New", "monospace"},
+        {"Monaco", "monospace"},         {"Menlo", "monospace"},
+        {"Andale Mono", "monospace"},
+    };
+    for (const auto& [mac, substitute] : families)
+    {
+        if (strcasecmp(mac, family.c_str()) == 0)
+            return substitute;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const Font> findFontLocked(const std::string& family, bool bold, bool italic, double size)
 {
     std::shared_ptr<FaceEntry> entry = matchFace(family, bold, italic);
     if (entry->known && entry->face != nullptr)
         return makeFont(entry, bold, italic, size, false);
+    // Matched once and kept with the faces, like any other.
+    if (const char* substitute = linuxFamilyFor(family))
+    {
+        if (std::shared_ptr<const Font> font =
+                makeFont(matchFace(substitute, bold, italic), bold, italic, size, false))
+            return font;
+    }
     if (family != "Tahoma")
         logLine("Could not find font named " + family + "\n");
     return systemFontLocked(size);

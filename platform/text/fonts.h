@@ -26,8 +26,10 @@ struct Font
     std::shared_ptr<void> pattern; // the resolved fontconfig pattern the font is drawn from
 };
 
-// The font of the family in that style, never null: an unknown family gives the system font of the
-// size, with the log line "Could not find font named <family>" (silent for "Tahoma").
+// The font of the family in that style, never null. A Mac family that is not installed ("Lucida
+// Grande", "Helvetica", "Monaco" and the like) gives fontconfig's sans-serif, serif or monospace face,
+// silently; any other unknown family gives the system font of the size, with the log line "Could not
+// find font named <family>" (silent for "Tahoma").
 std::shared_ptr<const Font> findFont(const std::string& family, bool bold, bool italic, double size);
 // The sans-serif face the system falls back to.
 std::shared_ptr<const Font> systemFont(double size);

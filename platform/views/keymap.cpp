@@ -336,6 +336,11 @@ String keyEquivalentText(const String& keyEquivalent, unsigned modifierFlags)
         if (key.empty())
             key = keyEquivalent.utf8();
     }
+    return String::fromUTF8(modifierKeysText(modifierFlags).utf8() + key);
+}
+
+String modifierKeysText(unsigned modifierFlags)
+{
     const unsigned modifiers = linuxModifiersFromFlags(modifierFlags);
     std::string text;
     if (modifiers & kLinuxControl)
@@ -345,8 +350,8 @@ String keyEquivalentText(const String& keyEquivalent, unsigned modifierFlags)
     if (modifiers & kLinuxShift)
         text += "Shift+";
     if (modifiers & kLinuxSuper)
-        text += "Meta+";
-    return String::fromUTF8(text + key);
+        text += "Super+";
+    return String::fromUTF8(text);
 }
 
 } // namespace platform

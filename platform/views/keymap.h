@@ -56,5 +56,8 @@ unsigned modifierFlagsFromLinux(unsigned linuxModifiers);
 unsigned linuxModifiersFromFlags(unsigned modifierFlags);
 // How a key equivalent reads in a menu on Linux: "Ctrl+Shift+Z", "Alt+F4", "Enter".
 String keyEquivalentText(const String& keyEquivalent, unsigned modifierFlags);
+// The keys a user holds for Cocoa modifier flags, each followed by "+", in the order menus show
+// them: "Ctrl+Alt+Shift+Super+"; empty without modifiers.
+String modifierKeysText(unsigned modifierFlags);
 
 } // namespace platform

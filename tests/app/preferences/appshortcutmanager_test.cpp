@@ -160,12 +160,12 @@ TEST_F(MacShortcutManagerTest, KeyNames)
         const char16_t* text;
     };
     const Case cases[] = {
-        {true, true, true, 0xF708, u"\u2303\u2325\u21E7F5"},
+        {true, true, true, 0xF708, u"Alt+Shift+Super+F5"},
         {false, false, true, u',', u","},
         {false, false, true, u'/', u"/"},
-        {false, false, true, u'a', u"\u21E7A"},
+        {false, false, true, u'a', u"Shift+A"},
         {false, false, false, u'z', u"Z"},
-        {false, true, false, u'7', u"\u23257"},
+        {false, true, false, u'7', u"Alt+7"},
         {false, false, false, u' ', u"Space"},
         {false, false, false, 0xF700, u"Up Arrow"},
         {false, false, false, 0xF701, u"Down Arrow"},
@@ -192,7 +192,7 @@ TEST_F(MacShortcutManagerTest, KeyNames)
 
     manager.AddShortcut(true, false, false, u'k', u"viewTop:");
     manager.AddShortcut(false, false, false, u'j', u"viewTop:");
-    EXPECT_EQ(manager.GetShortcutText(u"viewTop:"), CString(u"\u2303K"));
+    EXPECT_EQ(manager.GetShortcutText(u"viewTop:"), CString(u"Super+K"));
     EXPECT_TRUE(manager.GetShortcutText(u"viewtop:").IsEmpty());
 }
 

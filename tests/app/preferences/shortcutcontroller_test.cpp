@@ -232,10 +232,10 @@ TEST_F(ShortcutControllerTest, AFreeKeyIsAssignedAtOnceAndReplacesTheCommandsOld
     Select("View/Toolbar");
     Press(u'y', platform::kControlKeyMask);
     EXPECT_EQ(platform::alertCount(), platform::alertCount());
-    EXPECT_EQ(ShortcutOf("toggleToolbar:"), "\u2303Y");
+    EXPECT_EQ(ShortcutOf("toggleToolbar:"), "Super+Y");
     EXPECT_EQ(m_pManager->FindShortcutForKey(false, false, false, u't'), nullptr);
-    EXPECT_EQ(Field(), "\u2303Y");
-    EXPECT_EQ(ShownShortcut("View/Toolbar"), "\u2303Y");
+    EXPECT_EQ(Field(), "Super+Y");
+    EXPECT_EQ(ShownShortcut("View/Toolbar"), "Super+Y");
 
     // Its own key again: nothing changes and no sheet opens.
     const int alerts = platform::alertCount();
@@ -335,8 +335,8 @@ TEST_F(ShortcutControllerUnderQtTest, ThePageInAWindowCapturesAKey)
     EXPECT_NE(m_pShortcuts->filter->peer(), nullptr);
     Select("View/Top");
     Press(u'o', platform::kAlternateKeyMask);
-    EXPECT_EQ(ShortcutOf("viewTop:"), "\u2325O");
-    EXPECT_EQ(Field(), "\u2325O");
+    EXPECT_EQ(ShortcutOf("viewTop:"), "Alt+O");
+    EXPECT_EQ(Field(), "Alt+O");
     m_pPage->view()->removeFromSuperview();
     window.reset();
     RunTheLoop();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -136,4 +137,25 @@ TEST_F(SoundsPlayerTest, TheSecondPlayerPlaysByIdAndGoesWhenTheApplicationEnds)
     // The second player is gone with its registration; the application's own stays.
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observers - 1);
     EXPECT_NE(ApplicationSoundsPlayer(), nullptr);
+}
+
+TEST_F(SoundsPlayerTest, AToolsSoundIsHeardFromTheFileItsNameFindsAndTheBeepFromTheBell)
+{
+    auto sink = std::make_shared<platform::RecordingSoundSink>();
+    auto previous = platform::setSoundSink(sink);
+    const fs::path tink = m_folders.Folder() / "user" / "sounds" / "Tink.wav";
+    const fs::path bell = m_folders.Folder() / "resources" / "Sounds" / "bell.wav";
+    kvtest::WriteTextFile(tink, "RIFF");
+    kvtest::WriteTextFile(bell, "RIFF");
+    WriteSounds(
+        Dictionary("<key>OrbitTool</key><string>Tink</string><key>ZoomTool</key><string>Gone</string>"));
+    CreateSoundsPlayer();
+    Choose(kOrbit);
+    // A name no sound folder holds is asked for and not heard.
+    Choose(10509);
+    Choose(kLine);
+    platform::beep();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"Tink", "Gone"}));
+    EXPECT_EQ(sink->played(), (std::vector<fs::path>{tink, bell}));
+    platform::setSoundSink(previous);
 }

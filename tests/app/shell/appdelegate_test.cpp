@@ -105,9 +105,9 @@ TEST_F(LaunchTest, AFileOfTheLaunchOpensOnceBeforeTheLaterStages)
     ASSERT_EQ(Controller().documents().size(), 1u);
     EXPECT_TRUE(m_delegate.appDidFinalize());
     EXPECT_TRUE(m_delegate.filenamesToOpen().empty());
-    EXPECT_EQ(m_log,
-              (std::vector<std::string>{"colorPanel 1", "colorLists 1", "supportFiles 1", "toolPalette 1",
-                                        "inspectors 1", "exporters 1", "plugins 1", "soundPlayer 1"}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"colorPanel 1", "colorLists 1", "supportFiles 1",
+                                               "toolPalette 1", "inspectors 1", "exporters 1", "plugins 1",
+                                               "shortcuts 1", "soundPlayer 1"}));
     KorvantaDocument* pDocument = Controller().documents()[0];
     EXPECT_EQ(pDocument->title().utf8(), "box");
     EXPECT_EQ(Controller().currentDocument(), pDocument);

@@ -151,3 +151,26 @@ TEST_F(FontsTest, NothingToRender)
 }
 
 } // namespace
+
+TEST_F(FontsTest, MacFamiliesMapToTheirKindOfFaceSilently)
+{
+    struct Case
+    {
+        const char* family;
+        const char* expected;
+    } cases[] = {{"Lucida Grande", "DejaVu Sans"},
+                 {"lucida grande", "DejaVu Sans"},
+                 {"Geneva", "DejaVu Sans"},
+                 // The tests' fonts have no monospaced face: fontconfig gives its nearest.
+                 {"Monaco", "DejaVu Sans"}};
+    for (const Case& c : cases)
+    {
+        auto font = platform::findFont(c.family, false, false, 10.0);
+        ASSERT_NE(font, nullptr) << c.family;
+        EXPECT_EQ(font->family, c.expected) << c.family;
+        EXPECT_FALSE(font->isSystem) << c.family;
+        // Found again from the kept faces, still without a word.
+        EXPECT_EQ(platform::findFont(c.family, false, false, 14.0)->file, font->file) << c.family;
+    }
+    EXPECT_TRUE(m_log.empty());
+}

@@ -182,7 +182,7 @@ TEST(KeyMap, KeyEquivalentsReadAsLinuxShortcuts)
         {std::u16string(1, char16_t(0xF728)), 0, "Del"},
         {std::u16string(1, char16_t(0x1b)), 0, "Esc"},
         {std::u16string(1, char16_t(0xF72C)), kCommandKeyMask, "Ctrl+PgUp"},
-        {std::u16string(1, char16_t(0xF702)), kControlKeyMask, "Meta+Left"},
+        {std::u16string(1, char16_t(0xF702)), kControlKeyMask, "Super+Left"},
         {u" ", kCommandKeyMask | kAlternateKeyMask, "Ctrl+Alt+Space"},
         {u"=", kCommandKeyMask, "Ctrl+="},
         {u"", kCommandKeyMask, ""},

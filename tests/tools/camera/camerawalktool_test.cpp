@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "foundation/strres.h"
 #include "geometry/line3d.h"
 #include "model/components/component.h"
 #include "model/draw/cameratransition.h"
@@ -14,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tools/camera/cameratools.h"
 #include "view/document/shellservices.h"
 #include "view/toolmanager.h"
 
@@ -167,4 +170,26 @@ TEST_F(WalkToolTest, ParallelViewsOnlyHintAndAnotherAnimationTakesTheSlotCleanly
     manager.OnKeyUp(kKeyUpArrow, 1, 0, &scene.view);
     EXPECT_EQ(scene.view.GetCurrentAnimationObject(), static_cast<IAnimation*>(pOther));
     scene.view.SetAnimation(nullptr);
+}
+
+// The camera tools' prompts name the keys a Linux user holds: Alt where a Mac has Option, Ctrl for
+// Command, Super for Control.
+TEST(CameraToolPrompts, NameThisPlatformsKeys)
+{
+    CCameraOrbitTool orbit;
+    CCameraDollyTool pan;
+    CCameraZoomWindowTool zoomWindow;
+    CCameraZoomTool zoom;
+    CCameraFOVTool fieldOfView;
+    CCameraPanTool lookAround;
+    CCameraWalkTool walk;
+    CCameraTool* tools[] = {&orbit, &pan, &zoomWindow, &zoom, &fieldOfView, &lookAround, &walk};
+    for (CCameraTool* pTool : tools)
+    {
+        const std::string prompt = LoadNSString(pTool->GetStatusTextId()).utf8();
+        EXPECT_FALSE(prompt.empty()) << pTool->GetStatusTextId();
+        for (const char* macName : {"Option", "Command", "Control", "Cmd", "\u2318", "\u2325", "\u2303"})
+            EXPECT_EQ(prompt.find(macName), std::string::npos) << prompt;
+    }
+    EXPECT_NE(LoadNSString(walk.GetStatusTextId()).utf8().find("Alt = Run"), std::string::npos);
 }
