@@ -330,7 +330,12 @@ TEST_F(MacShortcutManagerTest, DefaultsComeFromTheBundleIntoTheUsersFolder)
     CMacShortcutManager again;
     EXPECT_FALSE(again.LoadDefaults());
     EXPECT_EQ(again.GetShortcuts().size(), 2u);
-    EXPECT_TRUE(CBaseShortcutManager::DefaultShortcuts().empty());
+    // The bundle's list is kept as the defaults that Restore Defaults puts back.
+    EXPECT_EQ(Commands(CBaseShortcutManager::DefaultShortcuts()), "selectOrbitTool: selectZoomTool: ");
+    again.RemoveShortcutsForCommand(u"selectOrbitTool:");
+    again.RestoreDefaultShortcuts();
+    EXPECT_EQ(Commands(again.GetShortcuts()), "selectOrbitTool: selectZoomTool: ");
+    CBaseShortcutManager::DefaultShortcuts().clear();
 }
 
 // The application's manager reads the user's file once and writes it back when the program quits.

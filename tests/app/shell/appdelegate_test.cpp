@@ -114,7 +114,7 @@ TEST_F(LaunchTest, AFileOfTheLaunchOpensOnceBeforeTheLaterStages)
 
     platform::RunLoop::main().advance(10.0);
     EXPECT_EQ(Controller().documents().size(), 1u);
-    EXPECT_EQ(m_log.size(), 8u);
+    EXPECT_EQ(m_log.size(), 9u);
 }
 
 // During launch one path of another kind refuses the whole list; after it such paths are skipped

@@ -24,6 +24,7 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/preferences/appshortcutmanager.h"
@@ -155,7 +156,7 @@ TEST(ShortcutsWindowTest, EachShippedShortcutDoesWhatTheFileSays)
                            pWindow = WindowWidget(pController);
                            if (pWindow == nullptr)
                                return false;
-                           pTools = documents[0]->GetToolManager();
+                           pTools = pController->getDocument()->GetToolManager();
                            return true;
                        });
     for (size_t i = 0; i < shipped.size(); ++i)
