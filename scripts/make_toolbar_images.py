@@ -104,6 +104,8 @@ IMAGES = [
     ('DisplayWireframe', 20, 'W', PURPLE), ('DisplayHidden', 20, 'HL', PURPLE), ('DisplayShaded', 20, 'S', PURPLE),
     ('DisplayTexture', 20, 'TX', PURPLE), ('16x16_render_monochrome', 16, 'M', PURPLE),
     ('tbSlideshow', 32, '>', GREEN),
+    # The toolbar's own items: print, colours and customise.
+    ('NSToolbarPrint', 32, 'PR', BLUE), ('NSToolbarShowColors', 32, 'CO', ORANGE), ('NSToolbarCustomize', 32, '+', GREY),
     # Items a stored toolbar configuration may name: the other editions' features and the editing tools.
     ('tbWndMakeCompLarge', 32, 'MC', GREY), ('ToolImportOVLarge', 32, 'GV', GREY),
     ('ToolExportOVLarge', 32, 'PM', GREY), ('get-from-plexbin-24', 32, 'GM', GREY),
