@@ -291,29 +291,37 @@ void showToolbarContextMenu(QToolBar* bar, Window* window, QPoint position)
     Toolbar* toolbar = window->toolbar();
     if (toolbar == nullptr)
         return;
-    QMenu menu(bar);
-    QAction* customize = menu.addAction(QStringLiteral("Customize Toolbar..."));
+    // The menu pops up without a loop of its own: the program's loop goes on while it shows.
+    auto* menu = new QMenu(bar);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* customize = menu->addAction(QStringLiteral("Customize Toolbar..."));
     customize->setEnabled(toolbar->allowsUserCustomization() && !toolbar->customizationPaletteIsRunning());
-    QAction* remove = nullptr;
-    std::string identifier;
+    QObject::connect(customize, &QAction::triggered, menu,
+                     [window]
+                     {
+                         EventScope scope;
+                         noteInputDelivered();
+                         if (Toolbar* shown = window->toolbar())
+                             shown->runCustomizationPalette(nullptr);
+                     });
     if (toolbar->customizationPaletteIsRunning())
         if (QAction* under = bar->actionAt(position))
             if (ToolbarItem* item = itemOfAction(under, *toolbar))
             {
-                identifier = item->itemIdentifier();
-                remove = menu.addAction(QStringLiteral("Remove Item"));
+                QAction* remove = menu->addAction(QStringLiteral("Remove Item"));
+                const std::string identifier = item->itemIdentifier();
+                QObject::connect(remove, &QAction::triggered, menu,
+                                 [window, identifier]
+                                 {
+                                     EventScope scope;
+                                     noteInputDelivered();
+                                     // The toolbar may have changed while the menu showed.
+                                     if (Toolbar* shown = window->toolbar())
+                                         shown->removeItemAtIndex(
+                                             shown->indexOfItemWithItemIdentifier(identifier));
+                                 });
             }
-    QAction* chosen = menu.exec(bar->mapToGlobal(position));
-    EventScope scope;
-    // The toolbar may have changed while the menu ran: it is looked up again.
-    toolbar = window->toolbar();
-    if (chosen == nullptr || toolbar == nullptr)
-        return;
-    noteInputDelivered();
-    if (chosen == customize)
-        toolbar->runCustomizationPalette(nullptr);
-    else if (chosen == remove)
-        toolbar->removeItemAtIndex(toolbar->indexOfItemWithItemIdentifier(identifier));
+    menu->popup(bar->mapToGlobal(position));
 }
 
 } // namespace
@@ -362,8 +370,11 @@ void fitToolBar(QToolBar* bar, Toolbar& toolbar)
         }
         QWidget* widget = bar->widgetForAction(action);
         ToolbarItem* item = itemOfAction(action, toolbar);
-        const int width =
-            widget != nullptr ? std::max(widget->minimumSizeHint().width(), widget->sizeHint().width()) : 0;
+        // A view's place has a fixed size and no size hint of its own.
+        const int width = widget != nullptr
+                              ? std::max({widget->minimumWidth(), widget->minimumSizeHint().width(),
+                                          widget->sizeHint().width()})
+                              : 0;
         // A flexible space gives up its room first of all.
         const bool flexible =
             item != nullptr && item->itemIdentifier() == kToolbarFlexibleSpaceItemIdentifier;
@@ -464,17 +475,18 @@ void fillToolBar(QToolBar* bar, Toolbar& toolbar, Window& window)
     auto* chevron = new QToolButton(bar);
     chevron->setText(QStringLiteral("\u00bb"));
     chevron->setToolTip(QStringLiteral("More"));
-    chevron->setPopupMode(QToolButton::InstantPopup);
     chevron->setAutoRaise(true);
     auto* menu = new QMenu(chevron);
-    chevron->setMenu(menu);
     Toolbar* shown = &toolbar;
-    QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [menu, bar, owner, shown]
+    // The menu pops up without a loop of its own, filled with what has no room now.
+    QObject::connect(chevron, &QToolButton::clicked, menu,
+                     [menu, chevron, bar, owner, shown]
                      {
                          EventScope scope;
-                         if (owner->toolbar() == shown)
-                             fillOverflowMenu(menu, bar, *shown);
+                         if (owner->toolbar() != shown)
+                             return;
+                         fillOverflowMenu(menu, bar, *shown);
+                         menu->popup(chevron->mapToGlobal(QPoint(0, chevron->height())));
                      });
     QAction* overflow = bar->addWidget(chevron);
     overflow->setObjectName(QString::fromLatin1(kOverflowName));

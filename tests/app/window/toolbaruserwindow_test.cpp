@@ -74,7 +74,8 @@ private:
             return;
         if (m_steps[m_done]())
             ++m_done;
-        platform::RunLoop::main().performAfterDelay(0.05, [this] { next(); });
+        platform::RunLoop::main().performAfterDelay(
+            0.05, [this] { next(); }, platform::kCommonRunLoopModes);
     }
     std::vector<std::function<bool()>> m_steps;
     size_t m_done = 0;
@@ -116,9 +117,26 @@ QWidget* Palette()
     return nullptr;
 }
 
+// A click at the point of the widget (its middle by default), through its window.
 void Click(QWidget* pWidget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint())
 {
-    QTest::mouseClick(pWidget, button, Qt::NoModifier, at.isNull() ? pWidget->rect().center() : at);
+    QWidget* pWindow = pWidget->window();
+    QTest::mouseClick(pWindow->windowHandle(), button, Qt::NoModifier,
+                      pWidget->mapTo(pWindow, at.isNull() ? pWidget->rect().center() : at));
+}
+
+// Later, on the next turn of the loop: what the click starts may run a loop of its own (a menu).
+void ClickLater(QWidget* pWidget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint())
+{
+    QPointer<QWidget> target(pWidget);
+    platform::RunLoop::main().performAfterDelay(
+        0.0,
+        [target, button, at]
+        {
+            if (target != nullptr)
+                Click(target, button, at);
+        },
+        platform::kCommonRunLoopModes);
 }
 
 // More than one colour among the pixels: something is drawn there.
@@ -245,14 +263,7 @@ TEST_F(ToolbarUserWindowTest, ItemsShowImagesAndTipsThePaletteAddsColorsAndTheSl
                             segmentsWithoutImage.push_back(item->itemIdentifier() + " " +
                                                            pSegments->imageName(i));
             // The toolbar's own menu, from a click with the right button on it.
-            QPointer<QToolBar> bar(pBar);
-            platform::RunLoop::main().performAfterDelay(
-                0.0,
-                [bar]
-                {
-                    if (bar != nullptr)
-                        Click(bar, Qt::RightButton, QPoint(bar->width() - 30, bar->height() / 2));
-                });
+            ClickLater(pBar, Qt::RightButton, QPoint(pBar->width() - 30, pBar->height() / 2));
             return true;
         });
     script.add([] { return ClickPopupItem(QStringLiteral("Customize Toolbar...")); });
@@ -369,7 +380,12 @@ TEST_F(ToolbarUserWindowTest, ItemsShowImagesAndTipsThePaletteAddsColorsAndTheSl
     EXPECT_EQ(played, (std::vector<std::string>{scenes[0], scenes[1], scenes[2], scenes[0]}));
 }
 
-TEST_F(ToolbarUserWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowShowsTheRestAsMenus)
+// A second program run in the same process cannot start Qt again: a test of its own.
+class ToolbarNarrowWindowTest : public ToolbarUserWindowTest
+{
+};
+
+TEST_F(ToolbarNarrowWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowShowsTheRestAsMenus)
 {
     // A toolbar the user stored with the measurements box and the layers.
     platform::UserDefaults::standard().setString(
@@ -383,6 +399,7 @@ TEST_F(ToolbarUserWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowS
     std::vector<std::string> overflowed;
     std::vector<std::string> overflowMenu;
     bool bMeasurementsKept = false;
+    int waits = 0;
 
     Script script;
     script.add(
@@ -405,8 +422,14 @@ TEST_F(ToolbarUserWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowS
         [&]
         {
             QWidget* pWindow = platform::qt::widgetOfWindowPeer(Controller()->window()->peer())->window();
-            QTest::keyClicks(pWindow, QStringLiteral("42"));
-            QTest::keyClick(pWindow, Qt::Key_Return);
+            // Keys as the window system delivers them, to the window the click made active.
+            if (!pWindow->isActiveWindow())
+            {
+                pWindow->activateWindow();
+                QApplication::setActiveWindow(pWindow);
+            }
+            for (const Qt::Key key : {Qt::Key_4, Qt::Key_2, Qt::Key_Return})
+                QTest::keyClick(pWindow->windowHandle(), key);
             return true;
         });
     script.add(
@@ -418,7 +441,7 @@ TEST_F(ToolbarUserWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowS
             toolbarLabel = pController->vcbLabelText().utf8();
             // Narrow: the items without room go to the overflow menu.
             platform::Rect frame = pController->window()->frame();
-            frame.width = 420.0;
+            frame.width = 520.0;
             pController->window()->setFrame(frame, true);
             return true;
         });
@@ -426,6 +449,7 @@ TEST_F(ToolbarUserWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowS
         [&]
         {
             KorvantaController* pController = Controller();
+            overflowed.clear();
             for (const platform::qt::ShownToolbarItem& shown :
                  platform::qt::shownToolbarItems(*pController->window()))
             {
@@ -434,16 +458,11 @@ TEST_F(ToolbarUserWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindowS
                 if (shown.identifier == "Measurements")
                     bMeasurementsKept = !shown.overflowed;
             }
+            // The window system reports the new size a moment later.
+            if (overflowed.empty() && ++waits < 40)
+                return false;
             if (QWidget* pMore = WidgetOfItem(BarOf(pController), kOverflowName))
-            {
-                QPointer<QWidget> more(pMore);
-                platform::RunLoop::main().performAfterDelay(0.0,
-                                                            [more]
-                                                            {
-                                                                if (more != nullptr)
-                                                                    Click(more);
-                                                            });
-            }
+                ClickLater(pMore);
             return true;
         });
     script.add(
