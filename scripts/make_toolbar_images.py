@@ -100,6 +100,25 @@ IMAGES = [
     ('tbViewsLeftSmall', 20, 'L', BLUE), ('tbViewsRightSmall', 20, 'R', BLUE), ('tbViewsBackSmall', 20, 'B', BLUE),
     ('tbXRay_Small', 20, 'X', BLUE), ('tbShadows_Small', 20, 'S', ORANGE), ('tbProfiles_Small', 20, 'P', BLUE),
     ('tbJitter_Small', 20, 'J', BLUE),
+    # The face-style segments of the display-style control, and the slideshow item's button.
+    ('DisplayWireframe', 20, 'W', PURPLE), ('DisplayHidden', 20, 'HL', PURPLE), ('DisplayShaded', 20, 'S', PURPLE),
+    ('DisplayTexture', 20, 'TX', PURPLE), ('16x16_render_monochrome', 16, 'M', PURPLE),
+    ('tbSlideshow', 32, '>', GREEN),
+    # The toolbar's own items: print, colours and customise.
+    ('NSToolbarPrint', 32, 'PR', BLUE), ('NSToolbarShowColors', 32, 'CO', ORANGE), ('NSToolbarCustomize', 32, '+', GREY),
+    # Items a stored toolbar configuration may name: the other editions' features and the editing tools.
+    ('tbWndMakeCompLarge', 32, 'MC', GREY), ('ToolImportOVLarge', 32, 'GV', GREY),
+    ('ToolExportOVLarge', 32, 'PM', GREY), ('get-from-plexbin-24', 32, 'GM', GREY),
+    ('post-to-plexbin-24', 32, 'SM', GREY), ('24x24_postcomponent', 32, 'UC', GREY),
+    ('ToolSelectLarge', 32, 'S', ORANGE), ('ToolPencilLarge', 32, 'L', ORANGE), ('ToolEraserLarge', 32, 'E', ORANGE),
+    ('ToolMeasureLarge', 32, 'TM', ORANGE), ('ToolDimensionLarge', 32, 'D', ORANGE),
+    ('ToolProtractorLarge', 32, 'P', ORANGE), ('ToolTextLarge', 32, 'T', ORANGE), ('24x24_3dText', 32, 'TT', ORANGE),
+    ('ToolAxesLarge', 32, 'AX', ORANGE), ('ToolSectionLarge', 32, 'SP', ORANGE), ('ToolPaintLarge', 32, 'PB', ORANGE),
+    ('ToolRectangleLarge', 32, 'R', ORANGE), ('ToolCircleLarge', 32, 'C', ORANGE), ('ToolArcLarge', 32, 'A', ORANGE),
+    ('ToolPolygonLarge', 32, 'PG', ORANGE), ('ToolFreehandLarge', 32, 'F', ORANGE),
+    ('ToolPushPullLarge', 32, 'PP', ORANGE), ('ToolMoveLarge', 32, 'M', ORANGE), ('ToolRotateLarge', 32, 'RO', ORANGE),
+    ('ToolOffsetLarge', 32, 'OF', ORANGE), ('ToolScaleLarge', 32, 'SC', ORANGE),
+    ('ToolFollowMeLarge', 32, 'FM', ORANGE),
     # The status indicators of location, credits and sign-in.
     ('geo_inactive', 16, 'G', GREY), ('geo_active', 16, 'G', GREEN), ('geo_earth', 16, 'G', BLUE),
     ('persistent_active', 16, 'C', GREEN), ('persistent_inactive', 16, 'C', GREY),

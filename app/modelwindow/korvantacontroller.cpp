@@ -827,18 +827,21 @@ void KorvantaController::setVCBLabelText(const platform::String& text, const pla
 {
     m_vcbLabelText = text;
     m_vcbTitleTextColor = color;
-    if (m_pVcbLabel != nullptr)
-    {
-        m_pVcbLabel->setStringValue(text);
-        m_pVcbLabel->setTextColor(color);
-    }
+    // Both places of the box show the same label and value.
+    for (platform::TextField* pLabel : {m_pVcbLabel, m_pVcbToolbarLabel})
+        if (pLabel != nullptr)
+        {
+            pLabel->setStringValue(text);
+            pLabel->setTextColor(color);
+        }
 }
 
 void KorvantaController::setVCBValueText(const platform::String& text)
 {
     m_vcbValueText = text;
-    if (m_pVcbValue != nullptr)
-        m_pVcbValue->setStringValue(text);
+    for (platform::TextField* pValue : {m_pVcbValue, m_pVcbToolbarItemValue})
+        if (pValue != nullptr)
+            pValue->setStringValue(text);
 }
 
 void KorvantaController::setStatusPaneString(int pane, const platform::String& text, bool)
@@ -897,8 +900,9 @@ void KorvantaController::setStatusPaneFromTextInput(int pane, const CString& tex
 void KorvantaController::setVCBColorEdited(bool bEdited)
 {
     m_bVcbEdited = bEdited;
-    if (m_pVcbValue != nullptr)
-        m_pVcbValue->setBackgroundColor(bEdited ? EditedColor() : PlainColor());
+    for (platform::TextField* pValue : {m_pVcbValue, m_pVcbToolbarItemValue})
+        if (pValue != nullptr)
+            pValue->setBackgroundColor(bEdited ? EditedColor() : PlainColor());
 }
 
 void KorvantaController::vcbCharInputTimerFired()
@@ -910,8 +914,9 @@ void KorvantaController::vcbCharInputTimerFired()
 void KorvantaController::setVCBEditable(bool bEditable)
 {
     m_bVcbEditable = bEditable;
-    if (m_pVcbValue != nullptr)
-        m_pVcbValue->setEditable(bEditable);
+    for (platform::TextField* pValue : {m_pVcbValue, m_pVcbToolbarItemValue})
+        if (pValue != nullptr)
+            pValue->setEditable(bEditable);
     makeViewFirstResponder(m_pMainView);
     if (!bEditable)
     {

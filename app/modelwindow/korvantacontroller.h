@@ -40,6 +40,8 @@ class ShadowController;
 namespace platform
 {
 class ImageView;
+class Menu;
+class MenuDelegate;
 class MenuItem;
 class OpenPanel;
 class ProgressIndicator;
@@ -377,6 +379,18 @@ private:
     void updateAttributionState();
     // The prompt takes (or gives back) the room of the status bar's measurements box.
     void resizePromptBy(double delta);
+    // The views of the "Slideshow" and "Measurements" items, made once.
+    platform::View* slideshowView();
+    platform::View* measurementsView();
+    // The text forms of the custom items, shown where the toolbar has no room for them; by tag.
+    platform::Menu* tbMenus();
+    // A layer chosen in the layers' text form becomes current, as if typed into the combo box.
+    void tbLayerPicked(void* sender);
+    std::shared_ptr<platform::Menu> m_pTbMenus;
+    std::unique_ptr<platform::MenuDelegate> m_pLayerFormFiller;
+    // The toolbar's place of the measurements box (null until the item is made).
+    platform::TextField* m_pVcbToolbarLabel = nullptr;
+    platform::TextField* m_pVcbToolbarItemValue = nullptr;
     platform::RunLoop::Id m_componentChangeRequest = 0;
     // Views of the custom toolbar items the controller makes, by identifier.
     std::map<std::string, std::unique_ptr<platform::View>> m_toolbarViews;

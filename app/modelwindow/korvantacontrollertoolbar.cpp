@@ -16,7 +16,10 @@
 #include "model/root/korvantamodel.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
+#include "platform/images/image.h"
+#include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
+#include "platform/views/button.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/textfield.h"
 #include "view/toolmanager.h"
@@ -138,19 +141,6 @@ const char* const kUnselectableIdentifiers[] = {
     "ToggleShadows",
 };
 
-// The views of the window's custom items that later work fills; until then the items stand empty
-// ("Shadows" stands empty only while no shadow controller class is registered).
-struct EmptyView
-{
-    const char* identifier;
-    const char16_t* labelKey;
-    platform::Size size;
-};
-const EmptyView kEmptyViews[] = {
-    {"Shadows", u"Shadows", {120.0, 32.0}},
-    {"Slideshow", u"Slideshow", {96.0, 32.0}},
-};
-
 // The standard-views segments: image and the command whose tooltip it shows, by tag.
 struct Segment
 {
@@ -171,6 +161,39 @@ const Segment kRenderingOptionSegments[] = {
 };
 const char* const kRenderingOptionActions[] = {
     "toggleGlobalTransparency:", "toggleShadows:", "toggleProfiles:", "toggleJitter:"};
+
+// The text forms of the custom items (the window's toolbar menus), by the tag the item finds its form by.
+struct MenuFormEntry
+{
+    const char16_t* title;
+    const char* action;
+};
+constexpr int kStandardViewsForm = 1;
+constexpr int kDisplayStyleForm = 2;
+constexpr int kSlideshowForm = 4;
+constexpr int kLayersForm = 5;
+constexpr int kShadowsForm = 10545;
+const MenuFormEntry kStandardViewsEntries[] = {
+    {u"Iso", "viewIso:"},   {u"Top", "viewTop:"},     {u"Front", "viewFront:"},
+    {u"Left", "viewLeft:"}, {u"Right", "viewRight:"}, {u"Back", "viewBack:"},
+};
+const MenuFormEntry kDisplayStyleEntries[] = {
+    {u"X-ray", "toggleGlobalTransparency:"},      {u"Wireframe", "renderWireframe:"},
+    {u"Hidden Line", "renderHiddenLine:"},        {u"Shaded", "renderShaded:"},
+    {u"Shaded with Textures", "renderTextures:"}, {u"Monochrome", "renderMonochrome:"},
+};
+const MenuFormEntry kSlideshowEntries[] = {
+    {u"Play", "slideshowStart:"},
+    {u"Previous Scene", "pagePrevious:"},
+    {u"Next Scene", "pageNext:"},
+};
+
+// Sizes of the slideshow button and of the toolbar's measurements box.
+constexpr platform::Size kSlideshowViewSize{36.0, 32.0};
+constexpr double kVcbLabelWidth = 110.0;
+constexpr double kVcbValueWidth = 120.0;
+constexpr double kVcbFieldHeight = 17.0;
+constexpr double kVcbGap = 4.0;
 
 platform::String Localized(const char16_t* key)
 {
@@ -284,52 +307,54 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         ConfigureItem(*item, u"Toggle Terrain", nullptr, "toggleTerrain:");
         setImageForToolbarItem(m_terrainFlag ? "TerrainToggle.On" : "ToggleTerrainOff", item.get());
     }
-    else if (identifier == "StandardViews")
-    {
-        SetLabels(*item, Localized(u"Standard Views"));
-        pView = standardViewsView();
-    }
-    else if (identifier == "DisplayStyle")
-    {
-        SetLabels(*item, Localized(u"Face Styles"));
-        m_toolbarViews[identifier] = std::make_unique<DisplayStyleControl>(getModel(), 0);
-        pView = m_toolbarViews[identifier].get();
-    }
-    else if (identifier == "Layers")
-    {
-        SetLabels(*item, Localized(u"Layers"));
-        auto combo = std::make_unique<LayerComboBox>(platform::Rect{0, 0, 160.0, 26.0});
-        setLayerCombo(combo.get());
-        m_toolbarViews[identifier] = std::move(combo);
-        pView = m_toolbarViews[identifier].get();
-    }
-    else if (identifier == "Shadows")
-    {
-        SetLabels(*item, Localized(u"Shadows"));
-        m_toolbarViews[identifier] = shadowController()->makeToolbarView();
-        pView = m_toolbarViews[identifier].get();
-    }
-    else if (identifier == "Measurements")
-    {
-        const platform::String label = platform::String(static_cast<LPCTSTR>(
-            []
-            {
-                CString text;
-                if (!text.LoadString(kDefaultLabelId))
-                    text = CString(u"Measurements");
-                return text;
-            }()));
-        SetLabels(*item, label);
-        item->setVisibilityPriority(platform::kToolbarItemVisibilityPriorityUser);
-        m_toolbarViews[identifier] = std::make_unique<platform::View>(platform::Rect{0, 0, 230.0, 22.0});
-        pView = m_toolbarViews[identifier].get();
-    }
     else
     {
-        const EmptyView* pEmpty =
-            std::find_if(std::begin(kEmptyViews), std::end(kEmptyViews),
-                         [&](const EmptyView& view) { return identifier == view.identifier; });
-        if (pEmpty == std::end(kEmptyViews))
+        int menuFormTag = 0;
+        if (identifier == "StandardViews")
+        {
+            SetLabels(*item, Localized(u"Standard Views"));
+            pView = standardViewsView();
+            menuFormTag = kStandardViewsForm;
+        }
+        else if (identifier == "DisplayStyle")
+        {
+            SetLabels(*item, Localized(u"Face Styles"));
+            m_toolbarViews[identifier] = std::make_unique<DisplayStyleControl>(getModel(), 0);
+            pView = m_toolbarViews[identifier].get();
+            menuFormTag = kDisplayStyleForm;
+        }
+        else if (identifier == "Layers")
+        {
+            SetLabels(*item, Localized(u"Layers"));
+            auto combo = std::make_unique<LayerComboBox>(platform::Rect{0, 0, 160.0, 26.0});
+            setLayerCombo(combo.get());
+            m_toolbarViews[identifier] = std::move(combo);
+            pView = m_toolbarViews[identifier].get();
+            menuFormTag = kLayersForm;
+        }
+        else if (identifier == "Shadows")
+        {
+            SetLabels(*item, Localized(u"Shadows"));
+            m_toolbarViews[identifier] = shadowController()->makeToolbarView();
+            pView = m_toolbarViews[identifier].get();
+            menuFormTag = kShadowsForm;
+        }
+        else if (identifier == "Slideshow")
+        {
+            SetLabels(*item, Localized(u"Slideshow"));
+            pView = slideshowView();
+            menuFormTag = kSlideshowForm;
+        }
+        else if (identifier == "Measurements")
+        {
+            CString text;
+            if (!text.LoadString(kDefaultLabelId))
+                text = CString(u"Measurements");
+            SetLabels(*item, platform::String(static_cast<LPCTSTR>(text)));
+            item->setVisibilityPriority(platform::kToolbarItemVisibilityPriorityUser);
+            pView = measurementsView();
+        }
+        else
         {
             // Identifiers of none of the tables: a general plug-in may know the item.
             if (const auto* pObjects = KvrPluginManager::pluginObjects();
@@ -338,10 +363,12 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
                                                                                       bWillBeInserted);
             return nullptr;
         }
-        SetLabels(*item, Localized(pEmpty->labelKey));
-        m_toolbarViews[identifier] =
-            std::make_unique<platform::View>(platform::Rect{0, 0, pEmpty->size.width, pEmpty->size.height});
-        pView = m_toolbarViews[identifier].get();
+        // A view says nothing of itself when the pointer rests on it: the item's label does.
+        item->setToolTip(item->label());
+        if (menuFormTag != 0)
+            if (platform::MenuItem* pForm = tbMenus()->itemWithTag(menuFormTag))
+                item->setMenuFormRepresentation(
+                    tbMenus()->itemArray()[static_cast<std::size_t>(tbMenus()->indexOfItem(pForm))]);
     }
     if (pView != nullptr)
     {
@@ -420,6 +447,9 @@ void KorvantaController::toolbarWillAddItem(platform::Toolbar&, platform::Toolba
     else if (identifier == "Measurements" && !m_bHideDocumentVCB)
     {
         m_bHideDocumentVCB = true;
+        for (platform::TextField* pField : {m_pVcbLabel, m_pVcbValue})
+            if (pField != nullptr)
+                pField->setHidden(true);
         resizePromptBy(m_vcbPromptDelta);
     }
 }
@@ -439,6 +469,9 @@ void KorvantaController::toolbarDidRemoveItem(platform::Toolbar&, platform::Tool
     else if (identifier == "Measurements" && m_bHideDocumentVCB)
     {
         resizePromptBy(-m_vcbPromptDelta);
+        for (platform::TextField* pField : {m_pVcbLabel, m_pVcbValue})
+            if (pField != nullptr)
+                pField->setHidden(false);
         m_bHideDocumentVCB = false;
     }
 }
@@ -451,6 +484,123 @@ void KorvantaController::resizePromptBy(double delta)
     frame.width = std::max(frame.width + delta, 0.0);
     m_pPromptText->setFrame(frame);
     m_pPromptText->setNeedsDisplay(true);
+}
+
+// ---- the slideshow and measurements items, and the text forms
+
+platform::View* KorvantaController::slideshowView()
+{
+    std::unique_ptr<platform::View>& pView = m_toolbarViews["Slideshow"];
+    if (pView)
+        return pView.get();
+    // One button that starts the scenes playing, or stops them while they play.
+    auto pButton = std::make_unique<platform::Button>(
+        platform::Rect{0, 0, kSlideshowViewSize.width, kSlideshowViewSize.height});
+    if (std::shared_ptr<platform::Image> image = platform::Image::imageNamed("tbSlideshow"))
+    {
+        auto scaled = std::make_shared<platform::Image>(*image);
+        scaled->setSize(kItemImageSize);
+        pButton->setImage(std::move(scaled));
+    }
+    pButton->setBordered(false);
+    pButton->setTarget(this);
+    pButton->setAction("slideshowStart:");
+    pButton->setToolTip(Localized(u"Slideshow"));
+    pView = std::move(pButton);
+    return pView.get();
+}
+
+platform::View* KorvantaController::measurementsView()
+{
+    std::unique_ptr<platform::View>& pView = m_toolbarViews["Measurements"];
+    if (pView)
+        return pView.get();
+    const double y = kVcbGap;
+    pView = std::make_unique<platform::View>(
+        platform::Rect{0, 0, kVcbLabelWidth + kVcbGap + kVcbValueWidth, kVcbFieldHeight + 2.0 * kVcbGap});
+    auto pLabel =
+        std::make_unique<platform::TextField>(platform::Rect{0, y, kVcbLabelWidth, kVcbFieldHeight});
+    auto pValue = std::make_unique<platform::TextField>(
+        platform::Rect{kVcbLabelWidth + kVcbGap, y, kVcbValueWidth, kVcbFieldHeight});
+    for (platform::TextField* pField : {pLabel.get(), pValue.get()})
+    {
+        pField->setFontSize(11.0);
+        pField->setEditable(false);
+    }
+    pValue->setDrawsBackground(true);
+    pValue->setTarget(this);
+    pValue->setAction("onVCBTextEntered:");
+    m_pVcbToolbarLabel = static_cast<platform::TextField*>(pView->addSubview(std::move(pLabel)));
+    m_pVcbToolbarItemValue = static_cast<platform::TextField*>(pView->addSubview(std::move(pValue)));
+    // The box shows what the status bar's shows.
+    setVCBLabelText(m_vcbLabelText, m_vcbTitleTextColor);
+    setVCBValueText(m_vcbValueText);
+    setVCBColorEdited(m_bVcbEdited);
+    m_pVcbToolbarItemValue->setEditable(m_bVcbEditable);
+    return pView.get();
+}
+
+platform::Menu* KorvantaController::tbMenus()
+{
+    if (m_pTbMenus)
+        return m_pTbMenus.get();
+    m_pTbMenus = platform::Menu::create();
+    auto addForm = [this](int tag, const char16_t* labelKey, const char* action, const MenuFormEntry* entries,
+                          std::size_t count)
+    {
+        auto form = std::make_shared<platform::MenuItem>(Localized(labelKey), action, platform::String());
+        form->setTag(tag);
+        m_pTbMenus->addItem(form);
+        if (count == 0)
+            return;
+        std::shared_ptr<platform::Menu> submenu = platform::Menu::create(Localized(labelKey));
+        for (std::size_t i = 0; i < count; ++i)
+            submenu->addItemWithTitle(platform::String(entries[i].title), entries[i].action,
+                                      platform::String());
+        m_pTbMenus->setSubmenu(submenu, form.get());
+    };
+    addForm(kStandardViewsForm, u"Standard Views", "", kStandardViewsEntries,
+            std::size(kStandardViewsEntries));
+    addForm(kDisplayStyleForm, u"Face Styles", "", kDisplayStyleEntries, std::size(kDisplayStyleEntries));
+    addForm(kShadowsForm, u"Shadows", "toggleShadows:", nullptr, 0);
+    addForm(kSlideshowForm, u"Slideshow", "", kSlideshowEntries, std::size(kSlideshowEntries));
+    // The layers' form lists the layer combo box's names as it opens.
+    addForm(kLayersForm, u"Layers", "", nullptr, 0);
+    class LayerFormFiller : public platform::MenuDelegate
+    {
+    public:
+        explicit LayerFormFiller(KorvantaController* pController) : m_pController(pController) {}
+        void menuNeedsUpdate(platform::Menu& menu) override
+        {
+            menu.removeAllItems();
+            LayerComboBox* pCombo = m_pController->layerCombo();
+            for (int i = 0; pCombo != nullptr && i < pCombo->numberOfItems(); ++i)
+            {
+                const platform::String name = pCombo->itemObjectValueAtIndex(i);
+                std::shared_ptr<platform::MenuItem> entry =
+                    menu.addItemWithTitle(name, "tbLayerPicked:", platform::String());
+                entry->setTarget(m_pController);
+                entry->setState(name == pCombo->stringValue() ? platform::kOnState : platform::kOffState);
+            }
+        }
+
+    private:
+        KorvantaController* m_pController;
+    };
+    m_pLayerFormFiller = std::make_unique<LayerFormFiller>(this);
+    std::shared_ptr<platform::Menu> layers = platform::Menu::create(Localized(u"Layers"));
+    layers->setDelegate(m_pLayerFormFiller.get());
+    m_pTbMenus->setSubmenu(layers, m_pTbMenus->itemWithTag(kLayersForm));
+    return m_pTbMenus.get();
+}
+
+void KorvantaController::tbLayerPicked(void* sender)
+{
+    auto* pEntry = static_cast<platform::MenuItem*>(sender);
+    if (pEntry == nullptr || m_pLayerCombo == nullptr)
+        return;
+    m_pLayerCombo->setStringValue(pEntry->title());
+    layerChangeCurrent(m_pLayerCombo);
 }
 
 // ---- validation and the on/off images
@@ -652,6 +802,7 @@ void KorvantaController::addToolbarActions(platform::ActionTable& table)
     static const std::pair<const char*, Action> kActions[] = {
         {"tbStdViewPicked:", &KorvantaController::tbStdViewPicked},
         {"tbRenderingOptionPicked:", &KorvantaController::tbRenderingOptionPicked},
+        {"tbLayerPicked:", &KorvantaController::tbLayerPicked},
         {"onToolChange:", &KorvantaController::onToolChange},
         {"showGeoLocation:", &KorvantaController::showGeoLocation},
         {"showPersistentAttribution:", &KorvantaController::showPersistentAttribution},

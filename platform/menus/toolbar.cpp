@@ -43,15 +43,17 @@ std::shared_ptr<ToolbarItem> makeStandardItem(const std::string& identifier)
         const char16_t* label;
         const char16_t* paletteLabel;
         const char* action;
+        const char* image; // in the application's resources; empty: none
     };
     static const Standard kStandard[] = {
-        {kToolbarSeparatorItemIdentifier, u"", u"Separator", ""},
-        {kToolbarSpaceItemIdentifier, u"", u"Space", ""},
-        {kToolbarFlexibleSpaceItemIdentifier, u"", u"Flexible Space", ""},
-        {kToolbarPrintItemIdentifier, u"Print", u"Print", "printDocument:"},
-        {kToolbarShowColorsItemIdentifier, u"Colors", u"Colors", "orderFrontColorPanel:"},
+        {kToolbarSeparatorItemIdentifier, u"", u"Separator", "", ""},
+        {kToolbarSpaceItemIdentifier, u"", u"Space", "", ""},
+        {kToolbarFlexibleSpaceItemIdentifier, u"", u"Flexible Space", "", ""},
+        {kToolbarPrintItemIdentifier, u"Print", u"Print", "printDocument:", "NSToolbarPrint"},
+        {kToolbarShowColorsItemIdentifier, u"Colors", u"Colors",
+         "orderFrontColorPanel:", "NSToolbarShowColors"},
         {kToolbarCustomizeToolbarItemIdentifier, u"Customize", u"Customize",
-         "runToolbarCustomizationPalette:"},
+         "runToolbarCustomizationPalette:", "NSToolbarCustomize"},
     };
     for (const Standard& standard : kStandard)
     {
@@ -61,6 +63,8 @@ std::shared_ptr<ToolbarItem> makeStandardItem(const std::string& identifier)
         item->setLabel(String(standard.label));
         item->setPaletteLabel(String(standard.paletteLabel));
         item->setAction(standard.action);
+        if (*standard.image != '\0')
+            item->setImageNamed(standard.image, Size{32.0, 32.0});
         return item;
     }
     return nullptr;
@@ -544,6 +548,31 @@ void Toolbar::endCustomizationPalette()
         return;
     m_bPaletteRunning = false;
     tellPeer(false);
+}
+
+std::vector<std::string> Toolbar::customizationPaletteItemIdentifiers() const
+{
+    if (!m_bPaletteRunning || m_pDelegate == nullptr)
+        return {};
+    return m_pDelegate->toolbarAllowedItemIdentifiers(*const_cast<Toolbar*>(this));
+}
+
+std::shared_ptr<ToolbarItem> Toolbar::customizationPaletteItem(const std::string& identifier)
+{
+    for (const std::shared_ptr<ToolbarItem>& item : m_items)
+        if (item->itemIdentifier() == identifier)
+            return item;
+    return makeItem(identifier, false);
+}
+
+bool Toolbar::addItemFromCustomizationPalette(const std::string& identifier)
+{
+    const std::vector<std::string> offered = customizationPaletteItemIdentifiers();
+    if (std::find(offered.begin(), offered.end(), identifier) == offered.end())
+        return false;
+    if (!isSpacer(identifier) && indexOfItemWithItemIdentifier(identifier) >= 0)
+        return false;
+    return insertItemWithItemIdentifier(identifier, static_cast<int>(m_items.size()));
 }
 
 void Toolbar::setAutosavesConfiguration(bool autosaves)

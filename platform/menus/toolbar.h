@@ -222,6 +222,14 @@ public:
     bool customizationPaletteIsRunning() const { return m_bPaletteRunning; }
     // The palette closes (the user is done, or the window goes).
     void endCustomizationPalette();
+    // What the running palette offers, in the delegate's order; empty while none runs.
+    std::vector<std::string> customizationPaletteItemIdentifiers() const;
+    // The item the palette shows for an identifier (its image and label): the one the toolbar holds,
+    // else one made without inserting it; null when nobody makes one.
+    std::shared_ptr<ToolbarItem> customizationPaletteItem(const std::string& identifier);
+    // The user takes an item from the running palette: it goes to the end of the toolbar. False when no
+    // palette runs, the palette does not offer it, or the toolbar holds it already (spacers excepted).
+    bool addItemFromCustomizationPalette(const std::string& identifier);
 
     // ---- configuration: the identifiers in order and whether the toolbar shows, kept in the user
     // defaults under configurationKey(). A stored configuration skips identifiers nobody makes an item

@@ -86,18 +86,21 @@ QAction* makeAction(QObject* parent, const std::shared_ptr<MenuItem>& item)
 
 } // namespace
 
+void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item)
+{
+    if (item->isSeparatorItem())
+        qmenu->addSeparator()->setEnabled(false);
+    else if (item->hasSubmenu())
+        qmenu->addMenu(makeSubmenu(qmenu, item->title(), item->submenu()))->setEnabled(item->isEnabled());
+    else
+        qmenu->addAction(makeAction(qmenu, item));
+}
+
 void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu)
 {
     dropSubmenus(qmenu);
     for (const std::shared_ptr<MenuItem>& item : menu->itemArray())
-    {
-        if (item->isSeparatorItem())
-            qmenu->addSeparator()->setEnabled(false);
-        else if (item->hasSubmenu())
-            qmenu->addMenu(makeSubmenu(qmenu, item->title(), item->submenu()))->setEnabled(item->isEnabled());
-        else
-            qmenu->addAction(makeAction(qmenu, item));
-    }
+        addMenuItemTo(qmenu, item);
 }
 
 void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu)

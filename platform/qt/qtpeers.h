@@ -25,6 +25,7 @@ namespace platform
 {
 
 class Menu;
+class MenuItem;
 class Toolbar;
 class View;
 class Window;
@@ -123,6 +124,8 @@ private:
     std::shared_ptr<Menu> m_menu;
     Toolbar* m_pToolbar = nullptr;
     bool m_bUpdatingToolbar = false;
+    // The toolbar's customisation palette while it runs.
+    QPointer<QWidget> m_palette;
     // Geometries asked of the window system and not yet reported back: their reports are no news.
     std::deque<QRect> m_pendingGeometries;
 };
@@ -171,6 +174,13 @@ void fillToolBar(QToolBar* bar, Toolbar& toolbar, Window& window);
 void updateToolBar(QToolBar* bar, Toolbar& toolbar);
 // The host of a view in a toolbar filled above; null when none.
 QWidget* toolbarHostIn(QToolBar* bar, const View* view);
+// Shows the items that fit the toolbar's width; those that do not (the lowest visibility priority
+// first, from the right) go to the overflow menu, as their text forms.
+void fitToolBar(QToolBar* bar, Toolbar& toolbar);
+// Opens, refreshes or closes the toolbar's customisation palette as the toolbar says.
+void syncCustomizationPalette(QPointer<QWidget>& palette, Toolbar& toolbar, Window& window, QWidget* parent);
+// Adds a platform menu item (with its submenu) to a Qt menu, as a menu of the menu bar shows it.
+void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item);
 
 // Frees the widgets of every window peer (and so of their views) while Qt still runs; the peers
 // stay, showing nothing.

@@ -44,7 +44,8 @@ struct ShownToolbarItem
     bool enabled = false;
     bool selected = false; // shown as the toolbar's selected item
     bool hasIcon = false;
-    bool hasView = false; // a host for the item's view, with the view's own widget inside
+    bool hasView = false;    // a host for the item's view, with the view's own widget inside
+    bool overflowed = false; // no room for it: it is in the toolbar's overflow menu
 };
 
 // The items the window's toolbar shows, in order; empty when it shows none.

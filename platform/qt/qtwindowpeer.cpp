@@ -216,7 +216,11 @@ public:
             m_menuBar->setGeometry(0, 0, width(), bar);
         const int tools = toolBarHeight();
         if (m_toolBar != nullptr)
+        {
             m_toolBar->setGeometry(0, bar, width(), tools);
+            if (m_pPeer != nullptr && m_pPeer->m_pToolbar != nullptr)
+                fitToolBar(m_toolBar, *m_pPeer->m_pToolbar);
+        }
         m_content->setGeometry(0, bar + tools, width(), std::max(0, height() - bar - tools));
     }
 
@@ -402,6 +406,10 @@ void WindowPeerImpl::toolbarChanged()
 
 void WindowPeerImpl::toolbarItemsUpdated()
 {
+    if (m_pToolbar != nullptr && m_widget != nullptr)
+        syncCustomizationPalette(m_palette, *m_pToolbar, *m_pWindow, m_widget);
+    else if (m_palette != nullptr)
+        m_palette->deleteLater();
     QToolBar* bar = toolBar();
     if (bar == nullptr || m_pToolbar == nullptr || m_bUpdatingToolbar)
         return;

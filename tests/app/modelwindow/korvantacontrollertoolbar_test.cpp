@@ -18,9 +18,11 @@
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/slider.h"
+#include "platform/views/textfield.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/cameratools.h"
 #include "view/toolmanager.h"
@@ -166,10 +168,12 @@ TEST_F(ToolbarTest, OneItemPerIdentifierAndNoneForAnUnknownOne)
          "sectionToggleDisplay:", "ToolShowBoundsLarge", 0},
         {"RednerHLR", "Hidden Line", "Hidden Line", "renderHiddenLine:", "tbHLR", 0},
         {"Orbit", "Orbit", "Orbit", "selectOrbitTool:", "ToolOrbitLarge", 10508},
-        {"PainBucket", "Paint Bucket", "Paint Bucket", "selectPaintTool:", "", 21074},
+        {"PainBucket", "Paint Bucket", "Paint Bucket", "selectPaintTool:", "ToolPaintLarge", 21074},
         {"ToggleTerrain", "Toggle Terrain", "Toggle Terrain", "toggleTerrain:", "ToggleTerrainOff", 0},
-        {"Layers", "Layers", "", "", "", 0},
-        {"Measurements", "Measurements", "", "", "", 0},
+        // A custom item's tip is its label.
+        {"Layers", "Layers", "Layers", "", "", 0},
+        {"Measurements", "Measurements", "Measurements", "", "", 0},
+        {"Slideshow", "Slideshow", "Slideshow", "", "", 0},
     };
     for (const Row& row : rows)
     {
@@ -419,6 +423,99 @@ TEST_F(ToolbarTest, SegmentedControlsOfViewsAndRenderingOptions)
     m_pController->updateToggleShadowsToolbarItem();
     EXPECT_TRUE(rows[1].control->isSelectedForSegment(0));
     EXPECT_FALSE(rows[1].control->isSelectedForSegment(1));
+}
+
+// Every item the palette or a stored configuration can bring has its image.
+TEST_F(ToolbarTest, EveryImageItemFindsItsImage)
+{
+    platform::UserDefaults::standard().setString("ExtraToolbarItems", "YES");
+    Identifiers identifiers = m_pController->toolbarAllowedItemIdentifiers(*m_pToolbar);
+    for (const char* stored : {"ShowInspector", "ToggleTerrain", "Orbit", "ZoomNext", "ComponentMaker",
+                               "UploadComponent", "SelectTool", "3DTextTool", "FollowMeTool"})
+        identifiers.push_back(stored);
+    for (const std::string& identifier : identifiers)
+    {
+        if (identifier.rfind("NSToolbar", 0) == 0)
+            continue;
+        const std::shared_ptr<platform::ToolbarItem> item =
+            m_pController->toolbarItemForItemIdentifier(*m_pToolbar, identifier, false);
+        ASSERT_NE(item, nullptr) << identifier;
+        EXPECT_TRUE(item->image() != nullptr || item->view() != nullptr) << identifier;
+        EXPECT_FALSE(item->toolTip().empty()) << identifier;
+    }
+}
+
+TEST_F(ToolbarTest, CustomItemsHaveTheirTextFormsByTag)
+{
+    struct Row
+    {
+        const char* identifier;
+        int tag;
+        const char* title;
+        std::vector<std::string> entries; // of its submenu; empty: an item of its own action
+        const char* action;
+    };
+    const Row rows[] = {
+        {"StandardViews", 1, "Standard Views", {"Iso", "Top", "Front", "Left", "Right", "Back"}, ""},
+        {"DisplayStyle",
+         2,
+         "Face Styles",
+         {"X-ray", "Wireframe", "Hidden Line", "Shaded", "Shaded with Textures", "Monochrome"},
+         ""},
+        {"Shadows", 10545, "Shadows", {}, "toggleShadows:"},
+        {"Slideshow", 4, "Slideshow", {"Play", "Previous Scene", "Next Scene"}, ""},
+        {"Layers", 5, "Layers", {}, ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.identifier);
+        const std::shared_ptr<platform::MenuItem> form =
+            m_pController->toolbarItemForItemIdentifier(*m_pToolbar, row.identifier, false)
+                ->menuFormRepresentation();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->tag(), row.tag);
+        EXPECT_EQ(form->title().utf8(), row.title);
+        EXPECT_EQ(form->action(), row.action);
+        std::vector<std::string> entries;
+        if (form->hasSubmenu())
+            for (const auto& entry : form->submenu()->itemArray())
+                entries.push_back(entry->title().utf8());
+        EXPECT_EQ(entries, row.entries);
+    }
+    EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "Measurements", false)
+                  ->menuFormRepresentation(),
+              nullptr);
+}
+
+// The toolbar's measurements box shows what the status bar's shows, and takes over from it while in.
+TEST_F(ToolbarTest, TheMeasurementsItemMirrorsTheStatusBarsBoxAndHidesIt)
+{
+    m_pController->setStatusPaneString(2, platform::String(u"12 m"), false);
+    platform::ToolbarItem* pItem = Insert("Measurements");
+    ASSERT_NE(pItem, nullptr);
+    const auto& fields = pItem->view()->subviews();
+    ASSERT_EQ(fields.size(), 2u);
+    auto* pLabel = dynamic_cast<platform::TextField*>(fields[0]);
+    auto* pValue = dynamic_cast<platform::TextField*>(fields[1]);
+    ASSERT_NE(pLabel, nullptr);
+    ASSERT_NE(pValue, nullptr);
+    EXPECT_EQ(pLabel->stringValue().utf8(), "Measurements");
+    EXPECT_EQ(pValue->stringValue().utf8(), "12 m");
+    EXPECT_TRUE(m_pController->vcbLabel()->isHidden());
+    EXPECT_TRUE(m_pController->vcbValue()->isHidden());
+    m_pController->setStatusPaneString(1, platform::String(u"Distance"), false);
+    m_pController->setStatusPaneFromTextInput(2, CString(u"3"), false);
+    EXPECT_EQ(pLabel->stringValue().utf8(), "Distance");
+    EXPECT_EQ(pValue->stringValue().utf8(), "3");
+    // Freshly typed: pale yellow in both places.
+    ASSERT_NE(pValue->backgroundColor(), nullptr);
+    EXPECT_NEAR(pValue->backgroundColor()->blueComponent(), 225.0 / 255.0, 1e-6);
+    EXPECT_NEAR(m_pController->vcbValue()->backgroundColor()->blueComponent(), 225.0 / 255.0, 1e-6);
+    m_pController->setVCBEditable(true);
+    EXPECT_TRUE(pValue->isEditable());
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Measurements"));
+    EXPECT_FALSE(m_pController->vcbLabel()->isHidden());
+    EXPECT_FALSE(m_pController->vcbValue()->isHidden());
 }
 
 TEST_F(ToolbarTest, TheConfigurationUnderKorvantaToolbarIsRestored)

@@ -394,6 +394,47 @@ TEST_F(ToolbarTest, WindowShowsHidesAndCustomisesItsToolbar)
     EXPECT_FALSE(toolbar->customizationPaletteIsRunning());
 }
 
+TEST_F(ToolbarTest, ThePaletteOffersTheAllowedItemsAndAddsThemAtTheEnd)
+{
+    auto toolbar = attached();
+    EXPECT_TRUE(toolbar->customizationPaletteItemIdentifiers().empty());
+    EXPECT_FALSE(toolbar->addItemFromCustomizationPalette("C"));
+    toolbar->setAllowsUserCustomization(true);
+    toolbar->runCustomizationPalette(nullptr);
+    EXPECT_EQ(toolbar->customizationPaletteItemIdentifiers(),
+              delegate.toolbarAllowedItemIdentifiers(*toolbar));
+    // What the palette shows is made without entering the toolbar; one already in is that one.
+    const std::shared_ptr<ToolbarItem> shownC = toolbar->customizationPaletteItem("C");
+    ASSERT_NE(shownC, nullptr);
+    EXPECT_EQ(shownC->toolbar(), nullptr);
+    EXPECT_EQ(toolbar->customizationPaletteItem("A").get(), toolbar->itemAtIndex(0));
+    EXPECT_EQ(toolbar->customizationPaletteItem("Q"), nullptr);
+    delegate.told.clear();
+    struct Case
+    {
+        const char* identifier;
+        bool added;
+    };
+    const Case cases[] = {
+        {"C", true},                                       // offered, not in yet
+        {"C", false},                                      // once only
+        {"A", false},                                      // in from the start
+        {"W", false},                                      // made, but not offered
+        {platform::kToolbarSeparatorItemIdentifier, true}, // spacers as often as wanted
+        {platform::kToolbarSeparatorItemIdentifier, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolbar->addItemFromCustomizationPalette(c.identifier), c.added) << c.identifier;
+    EXPECT_EQ(identifiersOf(*toolbar), (Ids{"A", "B", "C", platform::kToolbarSeparatorItemIdentifier,
+                                            platform::kToolbarSeparatorItemIdentifier}));
+    EXPECT_EQ(toolbar->itemAtIndex(2), shownC.get());
+    EXPECT_EQ(delegate.told, (Ids{"+C", std::string("+") + platform::kToolbarSeparatorItemIdentifier,
+                                  std::string("+") + platform::kToolbarSeparatorItemIdentifier}));
+    toolbar->endCustomizationPalette();
+    EXPECT_TRUE(toolbar->customizationPaletteItemIdentifiers().empty());
+    EXPECT_FALSE(toolbar->addItemFromCustomizationPalette(platform::kToolbarSpaceItemIdentifier));
+}
+
 TEST_F(ToolbarTest, AnItemsViewJoinsTheWindowWhileShown)
 {
     auto toolbar = attached();
