@@ -137,6 +137,9 @@ public:
                                  ? QColor(ColorByte(rgb->redComponent()), ColorByte(rgb->greenComponent()),
                                           ColorByte(rgb->blueComponent()), ColorByte(rgb->alphaComponent()))
                                  : QColor(Qt::white);
+        // The user's own pick comes back here: setting it again would reset the field being typed in.
+        if (m_chooser->currentColor().rgba() == shown.rgba())
+            return;
         m_bShowing = true;
         m_chooser->setCurrentColor(shown);
         m_bShowing = false;
