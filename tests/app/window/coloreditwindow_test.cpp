@@ -69,14 +69,11 @@ struct Seen
     std::vector<int> undone;
 };
 
-// The face's centroid as the view draws it now.
-std::vector<int> Centre(KorvantaGLView* pGLView, CMacKorvantaView* pView)
+// The face's centroid in the frame the view presented last, without drawing another.
+std::vector<int> PresentedCentre(KorvantaGLView* pGLView, CMacKorvantaView* pView)
 {
     const int width = static_cast<int>(pGLView->bounds().width);
     const int height = static_cast<int>(pGLView->bounds().height);
-    pGLView->setKeepsPresentedFrame(true);
-    if (!pGLView->displayGL())
-        return {};
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
     if (!pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
         return {};
@@ -84,11 +81,20 @@ std::vector<int> Centre(KorvantaGLView* pGLView, CMacKorvantaView* pView)
     if (!pView->ModelToScreen(CPoint3d(kRedBoxSide / 2, 0, kRedBoxSide / 2), &screen))
         return {};
     const int x = static_cast<int>(std::lround(screen.m_x));
-    const int row = height - 1 - static_cast<int>(std::lround(screen.m_y)); // rows come bottom first
+    const int row = height - 1 - static_cast<int>(std::lround(screen.m_y));
     if (x < 0 || x >= width || row < 0 || row >= height)
         return {};
     const size_t i = (static_cast<size_t>(row) * width + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+// The face's centroid as the view draws it now.
+std::vector<int> Centre(KorvantaGLView* pGLView, CMacKorvantaView* pView)
+{
+    pGLView->setKeepsPresentedFrame(true);
+    if (!pGLView->displayGL())
+        return {};
+    return PresentedCentre(pGLView, pView);
 }
 
 // A press and release on the swatch at the index, as the user clicks it in the panel's window.
@@ -156,25 +162,6 @@ void Edit(Seen& seen)
     platform::RunLoop::main().runUntilIdle();
     seen.undone = Centre(pGLView, pView);
     pEditor->onEndEditing(nullptr);
-}
-
-// The face's centroid in the frame the view presented last, without drawing another.
-std::vector<int> PresentedCentre(KorvantaGLView* pGLView, CMacKorvantaView* pView)
-{
-    const int width = static_cast<int>(pGLView->bounds().width);
-    const int height = static_cast<int>(pGLView->bounds().height);
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-    if (!pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
-        return {};
-    CPoint3d screen;
-    if (!pView->ModelToScreen(CPoint3d(kRedBoxSide / 2, 0, kRedBoxSide / 2), &screen))
-        return {};
-    const int x = static_cast<int>(std::lround(screen.m_x));
-    const int row = height - 1 - static_cast<int>(std::lround(screen.m_y));
-    if (x < 0 || x >= width || row < 0 || row >= height)
-        return {};
-    const size_t i = (static_cast<size_t>(row) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
 // Lets the window system deliver what is queued (input, redraws) until nothing is left.
