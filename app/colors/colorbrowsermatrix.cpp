@@ -17,6 +17,7 @@
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
+#include "platform/views/scrollview.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ constexpr double kSelectionFrameWidth = 3.0;
 constexpr double kMarkerWidth = 3.0;
 constexpr double kDragImageSide = 16.0;
 constexpr int kMostKeyTries = 99999;
+constexpr double kDroppedTextureScale = 36.0;
 
 std::string DisplayName(const std::string& name)
 {
@@ -166,6 +168,19 @@ int BrowserMatrix::bestNumberOfColumns() const
     if (!(width > 0.0) || !(enclosing / width >= 1.0))
         return 1;
     return static_cast<int>(std::min(enclosing / width, 1e6));
+}
+
+void BrowserMatrix::sizeToCells()
+{
+    Matrix::sizeToCells();
+    auto* clip = dynamic_cast<platform::ClipView*>(superview());
+    if (clip == nullptr)
+        return;
+    const platform::Size size = frame().size();
+    const platform::Size shown = clip->frame().size();
+    setFrameSize({std::max(size.width, shown.width), std::max(size.height, shown.height)});
+    if (auto* scroll = dynamic_cast<platform::ScrollView*>(clip->superview()))
+        scroll->reflectScrolledClipView(clip);
 }
 
 void BrowserMatrix::mouseDown(const platform::Event& event)
@@ -517,6 +532,23 @@ void ColorBrowserMatrix::pasteboardProvideDataForType(platform::DragPasteboard& 
     const auto* cell = dynamic_cast<const ColorCell*>(cellAtPoint(mouseDownPoint()));
     if (cell != nullptr && cell->color() != nullptr)
         pasteboard.setData(platform::NSColorPboardType, platform::Color::archivedData(*cell->color()));
+}
+
+platform::ColorRef ColorBrowserMatrix::colorFromPasteboard(platform::DragPasteboard& pasteboard) const
+{
+    if (pasteboard.hasType(platform::NSColorPboardType))
+    {
+        if (const auto bytes = pasteboard.dataForType(platform::NSColorPboardType))
+            return platform::Color::colorFromArchivedData(bytes->data(), bytes->size());
+        return nullptr;
+    }
+    if (!pasteboard.hasType(platform::NSFilenamesPboardType))
+        return nullptr;
+    const std::optional<std::string> file = singleFile(pasteboard);
+    if (!file || !IsAcceptedImageFile(*file))
+        return nullptr;
+    return KorvantaColor::colorWithName(std::filesystem::path(*file).stem().string(), *file,
+                                        kDroppedTextureScale, kDroppedTextureScale, 1.0);
 }
 
 std::optional<std::string> ColorBrowserMatrix::singleFile(platform::DragPasteboard& pasteboard) const

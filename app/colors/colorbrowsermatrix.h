@@ -81,6 +81,8 @@ public:
     bool isValidCell(const platform::ButtonCell* cell) const;
     // The enclosing view's width in whole cells; one at least.
     int bestNumberOfColumns() const;
+    // The cells' size; in a scroll view's clip at least the clip's size, and the scroller follows.
+    void sizeToCells();
 
     // ---- the drop marker. Points of the window's coordinates.
     // The gap nearest to the point: before the cell under it, or after the last cell when the point is
@@ -170,6 +172,10 @@ public:
     void draggingExited(const platform::DraggingInfo& info) override;
     bool prepareForDragOperation(const platform::DraggingInfo& info) override;
     bool performDragOperation(const platform::DraggingInfo& info) override;
+
+    // What the pasteboard brings as a colour: its colour; else, for a single image file, a new texture
+    // colour named after the file (without extension), one repetition 36 by 36; else null.
+    platform::ColorRef colorFromPasteboard(platform::DragPasteboard& pasteboard) const;
 
 private:
     bool hasEditableList() const;

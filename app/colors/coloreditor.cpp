@@ -12,6 +12,7 @@
 #include "app/modelinfo/kvrlengthformatter.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
+#include "foundation/materialnotification.h"
 #include "image/fileimage.h"
 #include "image/platformimage.h"
 #include "model/materials/material.h"
@@ -57,6 +58,9 @@ const std::vector<std::string> kTextureFileTypes = {"png", "jpg", "jpeg", "gif",
 
 constexpr char kToolNotification[] = "Tool Notification";
 constexpr char kModelChangedNotification[] = "ModelChangedNotification";
+constexpr char kMaterialNotification[] = "Material Notification";
+// The code of "Material Notification" for a material that an undo or redo gave its other state.
+constexpr int kMaterialUndoneOrRedone = 4;
 
 ColorEditor*& SharedEditorSlot()
 {
@@ -256,6 +260,8 @@ void ColorEditor::startEditing()
     center.addObserver(
         this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedNotification);
     KVRNotificationCenter::defaultCenter()->addObserver(this, "onToolChange:", kToolNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this,
+                                                        "onMaterialNotification:", kMaterialNotification);
     m_bActive = true;
 }
 
@@ -328,6 +334,34 @@ void ColorEditor::onToolChange(void* data)
     if (pTools != nullptr && pTools->GetActiveTool() == pTool && pTools->IsActiveTool(kColorByLayerToolId))
         return;
     scheduleEndEditing();
+}
+
+void ColorEditor::onMaterialNotification(void* data)
+{
+    const auto* pData = static_cast<const MaterialNotificationData*>(data);
+    if (pData == nullptr || pData->kind != kMaterialUndoneOrRedone || !m_bActive)
+        return;
+    CMaterial* pMaterial = ColorMaterial(m_color);
+    if (pMaterial == nullptr || pMaterial != pData->pMaterial)
+        return;
+    // The edited material came back to an earlier state: the colour (the list's own object, which
+    // the list keeps) takes it over, and the well, the fields and the panel show it.
+    auto color = AsKorvantaColor(m_color);
+    auto restored = AsKorvantaColor(ColorForMaterial(pMaterial));
+    if (color == nullptr || restored == nullptr)
+        return;
+    if (restored->imageFilename() != color->imageFilename())
+    {
+        color->setImageFilename(restored->imageFilename());
+        color->setImageData(restored->imageData());
+    }
+    if (restored->materialType() > 0)
+        color->setXScale(restored->xScale(), restored->yScale());
+    color->setRed(restored->redComponent(), restored->greenComponent(), restored->blueComponent(),
+                  restored->alphaComponent());
+    color->setMaterialType(restored->materialType());
+    color->setColorizeType(restored->colorizeType());
+    setColor(m_color, m_colorName, m_colorList);
 }
 
 // ---- following the panel
@@ -659,6 +693,7 @@ const platform::ActionTable* ColorEditor::actionTable() const
     static const platform::ActionTable table = {
         {"onEndEditing:", entry(&ColorEditor::onEndEditing)},
         {"onToolChange:", entry(&ColorEditor::onToolChange)},
+        {"onMaterialNotification:", entry(&ColorEditor::onMaterialNotification)},
         {"onNameChanged:", entry(&ColorEditor::onNameChanged)},
         {"onLockAspectChanged:", entry(&ColorEditor::onLockAspectChanged)},
         {"onWidthChanged:", entry(&ColorEditor::onWidthChanged)},

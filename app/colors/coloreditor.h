@@ -80,6 +80,8 @@ public:
     void onToolChange(void* data);
     // The panel's colour changed: it goes into the colour and its material.
     void onColorChanged();
+    // The data of "Material Notification": an undo or redo of the edited material shows its state.
+    void onMaterialNotification(void* data);
     void onNameChanged(void* sender);
     bool lockAspectRatio() const;
     void onLockAspectChanged(void* sender) {}

@@ -29,6 +29,7 @@
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/screen.h"
+#include "platform/views/scrollview.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 
@@ -149,11 +150,13 @@ bool BuildPickerPanel(platform::Object& owner)
     popUp->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewMinYMargin);
     outlets.colorListPopUp = static_cast<platform::PopUpButton*>(page.addSubview(std::move(popUp)));
 
-    // The grid fills a box of its own, whose width decides the number of columns.
-    auto box = std::make_unique<platform::View>(platform::Rect{8, 8, 224, 256});
-    box->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
-    platform::View* pBox = page.addSubview(std::move(box));
-    auto grid = std::make_unique<ColorBrowserMatrix>(platform::Rect{0, 0, 224, 256});
+    // The grid scrolls in a view of its own, whose width decides the number of columns.
+    auto scroll = std::make_unique<platform::ScrollView>(platform::Rect{8, 8, 224, 256});
+    scroll->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
+    scroll->setLineScroll(32);
+    auto* pScroll = static_cast<platform::ScrollView*>(page.addSubview(std::move(scroll)));
+    const platform::Size shown = pScroll->contentSize();
+    auto grid = std::make_unique<ColorBrowserMatrix>(platform::Rect{0, 0, shown.width, shown.height});
     grid->setCellSize({32, 32});
     grid->setIntercellSpacing({0, 0});
     grid->setTarget(pPicker);
@@ -174,7 +177,7 @@ bool BuildPickerPanel(platform::Object& owner)
     auto noSelectionMenu = platform::Menu::create();
     AddListCommands(*noSelectionMenu, pPicker);
     grid->setNoSelectionMenu(noSelectionMenu);
-    outlets.colorCells = static_cast<ColorBrowserMatrix*>(pBox->addSubview(std::move(grid)));
+    outlets.colorCells = static_cast<ColorBrowserMatrix*>(pScroll->setDocumentView(std::move(grid)));
 
     // The name sheet, for list and colour names.
     outlets.nameSheet = MakeSheet({320, 110});

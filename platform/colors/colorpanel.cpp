@@ -1,12 +1,15 @@
 #include "platform/colors/colorpanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <cairo.h>
 
 #include "platform/base/notifications.h"
 #include "platform/colors/colorwell.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/views/matrix.h"
 #include "platform/views/view.h"
 
@@ -38,12 +41,78 @@ Registry& registry()
     return s_registry;
 }
 
+// A picker's button: its image over a square bezel, the bezel darker while its page is shown.
+class PickerButtonCell : public ButtonCell
+{
+public:
+    std::unique_ptr<ButtonCell> copy() const override { return std::make_unique<PickerButtonCell>(*this); }
+    void drawInteriorWithFrame(Rect frame, View&) override
+    {
+        cairo_t* cr = View::drawingContext();
+        if (cr == nullptr)
+            return;
+        cairo_save(cr);
+        const double grey = state() == 1 ? 0.70 : (isHighlighted() ? 0.80 : 0.93);
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        cairo_rectangle(cr, frame.x + 0.5, frame.y + 0.5, frame.width - 1.0, frame.height - 1.0);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        if (image() != nullptr)
+            image()->drawInRect(cr, {frame.x + kImageInset, frame.y + kImageInset,
+                                     frame.width - 2.0 * kImageInset, frame.height - 2.0 * kImageInset});
+    }
+
+private:
+    static constexpr double kImageInset = 4.0;
+};
+
+// The built-in page's button image: a colour wheel, hue around the centre and saturation outwards.
+std::shared_ptr<Image> ColorWheelImage()
+{
+    constexpr int kSide = 32;
+    std::shared_ptr<BitmapImageRep> bitmap =
+        BitmapImageRep::create(kSide, kSide, 8, 4, true, false, BitmapImageRep::ColorSpace::CalibratedRGB,
+                               BitmapImageRep::kAlphaNonpremultiplied, 0, 0);
+    if (bitmap == nullptr)
+        return nullptr;
+    const double radius = kSide / 2.0;
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            const double dx = x + 0.5 - radius;
+            const double dy = radius - (y + 0.5);
+            const double distance = std::hypot(dx, dy);
+            // The rim is smoothed over one pixel.
+            const double coverage = std::clamp(radius - distance, 0.0, 1.0);
+            const double hue = std::fmod(std::atan2(dy, dx) / (2.0 * M_PI) + 1.0, 1.0);
+            const double saturation = std::min(distance / radius, 1.0);
+            unsigned char* pixel = bitmap->bitmapData() + y * bitmap->bytesPerRow() + x * 4;
+            // Full brightness: each channel is 1 less the saturation's share of its distance from the hue.
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const double k = std::fmod(hue * 6.0 + 5.0 - 2.0 * channel, 6.0);
+                const double amount = std::clamp(std::min(k, 4.0 - k), 0.0, 1.0);
+                pixel[channel] = static_cast<unsigned char>(std::lround((1.0 - saturation * amount) * 255.0));
+            }
+            pixel[3] = static_cast<unsigned char>(std::lround(coverage * 255.0));
+        }
+    }
+    std::shared_ptr<Image> image = Image::withSize({kSide, kSide});
+    image->addRepresentation(std::move(bitmap));
+    return image;
+}
+
 bool IsBuiltinMode(int mode)
 {
     return mode >= kGrayModeColorPanel && mode <= kCrayonModeColorPanel && mode != kColorListModeColorPanel;
 }
 
-// Headless the built-in page shows the panel's colour; with a display the platform's chooser covers it.
+// Headless the built-in page shows the panel's colour; with a display the platform's chooser takes its
+// place and the page draws nothing under it.
 class BuiltinPage : public View
 {
 public:
@@ -54,7 +123,7 @@ public:
     void drawRect(Rect) override
     {
         cairo_t* cr = drawingContext();
-        if (cr == nullptr)
+        if (cr == nullptr || m_panel.panelPeer() != nullptr)
             return;
         const ColorRef color = m_panel.color() ? m_panel.color() : Color::whiteColor();
         const Rect b = bounds();
@@ -80,6 +149,7 @@ public:
     }
     int currentMode() override { return m_mode; }
     void setMode(int mode) override { m_mode = mode; }
+    std::shared_ptr<Image> provideNewButtonImage() override { return ColorWheelImage(); }
     void setColor(const ColorRef&) override
     {
         if (m_page != nullptr)
@@ -193,7 +263,8 @@ ColorPanel::ColorPanel()
     setFloatingPanel(true);
     setBecomesKeyOnlyIfNeeded(true);
     setWorksWhenModal(true);
-    auto buttons = std::make_unique<Matrix>(Rect{kButtonMargin, 0, 0, kButtonSide});
+    auto buttons = std::make_unique<Matrix>(Rect{kButtonMargin, 0, 0, kButtonSide},
+                                            std::make_unique<PickerButtonCell>());
     buttons->setCellSize({kButtonSide, kButtonSide});
     buttons->setIntercellSpacing({kButtonMargin, 0});
     buttons->setTarget(m_buttonTarget.get());
@@ -255,6 +326,7 @@ void ColorPanel::addPicker(std::unique_ptr<ColorPicker> picker)
     if (index == 0 && dynamic_cast<BuiltinColorPicker*>(added) != nullptr)
     {
         cell->setTitle(String(u"Colors"));
+        m_pButtons->setToolTip(String(u"Colors"), cell);
         m_pBuiltinPage = pageOf(added);
     }
     added->insertNewButtonImage(added->provideNewButtonImage(), *cell, m_pButtons);
@@ -341,6 +413,11 @@ void ColorPanel::layOut()
     const Size newPage = m_pPageBox->frame().size();
     if (m_pCurrent != nullptr && (newPage.width != oldPage.width || newPage.height != oldPage.height))
         m_pCurrent->viewSizeChanged(m_pPageBox);
+}
+
+void ColorPanel::pageSizeChanged()
+{
+    layOut();
 }
 
 int ColorPanel::mode() const

@@ -87,6 +87,9 @@ public:
     Matrix* pickerButtons() const { return m_pButtons; }
     // The built-in page's view.
     View* builtinPage() const { return m_pBuiltinPage; }
+    // The current page took another size (the display's chooser keeps a size of its own): the panel
+    // lays itself out around it again.
+    void pageSizeChanged();
 
     // ---- the accessory view, below the page; the panel grows by its height (its top left stays).
     // Not owned: its owner takes it out (setAccessoryView(nullptr)) before it goes.

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/colors/korvantacolor.h"
 #include "platform/base/log.h"
@@ -633,6 +637,64 @@ TEST_F(ColorBrowserMatrixTest, ASingleImageFileGoesToTheDelegate)
         EXPECT_EQ(list->allKeys().size(), 3u);
         EXPECT_FALSE(grid.matrix->isModified());
     }
+}
+
+// What a pasteboard brings as a colour: its colour, or a texture colour of a single image file named
+// after the file, one repetition 36 by 36; nothing else.
+TEST_F(ColorBrowserMatrixTest, APasteboardsColourOrSingleImageFileBecomesAColour)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv_colorfrompasteboard_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string image = (dir / "Brick.png").string();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, 0.5, 0.25, 0.0);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, image.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    const std::string text = (dir / "notes.txt").string();
+    std::FILE* file = std::fopen(text.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("no picture\n", file);
+    std::fclose(file);
+
+    Grid grid(4 * kCell, MaterialList(3));
+    {
+        DragPasteboard pasteboard;
+        pasteboard.declareTypes({platform::NSColorPboardType});
+        pasteboard.setData(platform::NSColorPboardType, platform::Color::archivedData(*Plain(0, 1, 0)));
+        const ColorRef color = grid.matrix->colorFromPasteboard(pasteboard);
+        ASSERT_NE(color, nullptr);
+        EXPECT_TRUE(color->isEqualTo(Plain(0, 1, 0)));
+    }
+    {
+        DragPasteboard pasteboard;
+        pasteboard.declareTypes({platform::NSFilenamesPboardType});
+        pasteboard.setFilenames({image});
+        const auto texture = AsKorvantaColor(grid.matrix->colorFromPasteboard(pasteboard));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->materialName(), "Brick");
+        EXPECT_EQ(texture->imageFilename(), image);
+        EXPECT_GE(texture->materialType(), 1);
+        EXPECT_DOUBLE_EQ(texture->xScale(), 36.0);
+        EXPECT_DOUBLE_EQ(texture->yScale(), 36.0);
+        EXPECT_DOUBLE_EQ(texture->alphaComponent(), 1.0);
+    }
+    const std::vector<std::vector<std::string>> nothing = {{image, image}, {text}, {}};
+    for (const std::vector<std::string>& files : nothing)
+    {
+        DragPasteboard pasteboard;
+        pasteboard.declareTypes({platform::NSFilenamesPboardType});
+        pasteboard.setFilenames(files);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(grid.matrix->colorFromPasteboard(pasteboard), nullptr) << files.size();
+        testing::internal::GetCapturedStdout();
+    }
+    DragPasteboard empty;
+    EXPECT_EQ(grid.matrix->colorFromPasteboard(empty), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ColorBrowserMatrixTest, TheCellOfAListedColourIsFoundAndSelected)

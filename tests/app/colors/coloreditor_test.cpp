@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -157,10 +158,11 @@ TEST_F(ColorEditorTest, TheAspectLockKeepsTheRatioAndSizeEditsAreOneUndoStep)
     EXPECT_DOUBLE_EQ(m_pMaterial->GetTexture()->GetXScale(), 40.0);
     EXPECT_DOUBLE_EQ(m_pMaterial->GetTexture()->GetYScale(), 20.0);
 
-    // Unlocked, each side goes alone; with no height the ratio is 1.
+    // The colour follows the undo; unlocked, each side goes alone; with no height the ratio is 1.
+    EXPECT_DOUBLE_EQ(color->yScale(), 20.0);
     o().lockAspectButton->setState(0);
     type(o().widthField, "7", "onWidthChanged:");
-    EXPECT_DOUBLE_EQ(color->yScale(), 10.0);
+    EXPECT_DOUBLE_EQ(color->yScale(), 20.0);
     o().lockAspectButton->setState(1);
     color->setXScale(8.0, 0.0);
     type(o().widthField, "3", "onWidthChanged:");
@@ -206,6 +208,66 @@ TEST_F(ColorEditorTest, StartingAnEditFollowsThePanelUntilItEnds)
     EXPECT_EQ(m_pUndo->GetUndoStackSize(), before + 2);
     m_pUndo->Undo();
     EXPECT_EQ(m_pMaterial->GetColor().GetBlue(), 255);
+}
+
+// An undo or redo of the edited material shows in the editor at once: the colour, its well, the size
+// fields and the panel; taking it in is no edit, and the next choice in the panel is a step of its own.
+TEST_F(ColorEditorTest, TheWellAndTheFieldsFollowAnUndoOrRedoOfTheEditedMaterial)
+{
+    auto color = boundColor();
+    {
+        CUndoSuspend suspend(true);
+        m_pMaterial->SetColor(CColor(90, 90, 90, 255));
+    }
+    m_editor->setColor(color, "Brick", nullptr);
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    auto shown = [&](const platform::ColorRef& c)
+    {
+        const platform::ColorRef rgb = c != nullptr ? c->colorUsingCalibratedRGB() : nullptr;
+        if (rgb == nullptr)
+            return std::vector<long>{};
+        return std::vector<long>{std::lround(rgb->redComponent() * 255),
+                                 std::lround(rgb->greenComponent() * 255),
+                                 std::lround(rgb->blueComponent() * 255)};
+    };
+    const std::vector<long> grey{90, 90, 90};
+    const std::vector<long> green{0, 255, 0};
+    const int before = m_pUndo->GetUndoStackSize();
+    panel.setColor(platform::Color::colorWithCalibratedRed(0.0, 1.0, 0.0, 1.0));
+    type(o().widthField, "10", "onWidthChanged:");
+    ASSERT_EQ(m_pUndo->GetUndoStackSize(), before + 1);
+    EXPECT_EQ(shown(o().colorWell->color()), green);
+
+    m_pUndo->Undo();
+    EXPECT_EQ(m_editor->color(), color);
+    EXPECT_EQ(shown(color), grey);
+    EXPECT_EQ(shown(o().colorWell->color()), grey);
+    EXPECT_EQ(shown(panel.color()), grey);
+    EXPECT_DOUBLE_EQ(o().widthField->floatValue(), 40.0);
+    EXPECT_DOUBLE_EQ(o().heightField->floatValue(), 20.0);
+    EXPECT_EQ(m_pUndo->GetUndoStackSize(), before);
+
+    m_pUndo->Redo();
+    EXPECT_EQ(shown(o().colorWell->color()), green);
+    EXPECT_DOUBLE_EQ(o().widthField->floatValue(), 10.0);
+    m_pUndo->Undo();
+    EXPECT_EQ(shown(o().colorWell->color()), grey);
+
+    // Another material's undo leaves the editor be.
+    platform::ColorPanel::shared().setColor(platform::Color::colorWithCalibratedRed(0.0, 0.0, 1.0, 1.0));
+    EXPECT_EQ(m_pUndo->GetUndoStackSize(), before + 1);
+    CMaterial* pOther = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pOther = new CMaterial;
+        pOther->SetName(u"Other");
+        m_pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(pOther);
+    }
+    m_pUndo->StartOperation(20089);
+    pOther->SetColor(CColor(1, 2, 3, 255));
+    m_pUndo->CommitOperation(3);
+    m_pUndo->Undo();
+    EXPECT_EQ(shown(o().colorWell->color()), (std::vector<long>{0, 0, 255}));
 }
 
 TEST_F(ColorEditorTest, ModelChangesAndOtherToolsCloseTheEditorOnTheNextTurn)

@@ -35,6 +35,7 @@
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/screen.h"
+#include "platform/views/scrollview.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/support/supportfolders_helpers.h"
@@ -349,6 +350,54 @@ TEST_F(ColorPickerTest, APickedSwatchBecomesThePanelsColourAndThePanelsColourSel
     // A colour no swatch holds clears the selection.
     panel.setColor(platform::Color::colorWithCalibratedRed(0.1, 0.9, 0.1, 1.0));
     EXPECT_EQ(Grid(picker).selectedColor(), nullptr);
+}
+
+// A list longer than the page shows scrolls: the wheel over the swatches brings the last ones into
+// view, and a click there picks the swatch under the pointer.
+TEST_F(ColorPickerTest, ALongListScrollsAndTheSwatchUnderThePointerIsPicked)
+{
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("Paint" + std::to_string(i));
+    auto list = ListOf("Paints", names);
+    panel.attachColorList(list);
+    platform::UserDefaults::standard().setString("DefaultColorListName", "Paints");
+    KorvantaColorPicker& picker = Picker();
+    ColorBrowserMatrix& grid = Grid(picker);
+    grid.setCellsFromColorList();
+    auto* pClip = dynamic_cast<platform::ClipView*>(grid.superview());
+    ASSERT_NE(pClip, nullptr);
+    auto* pScroll = dynamic_cast<platform::ScrollView*>(pClip->superview());
+    ASSERT_NE(pScroll, nullptr);
+    const int columns = grid.numberOfColumns();
+    ASSERT_EQ(columns, grid.bestNumberOfColumns());
+    EXPECT_EQ(columns, static_cast<int>(pClip->frame().width / 32));
+    const int rows = (60 + columns - 1) / columns;
+    EXPECT_EQ(grid.frame().height, rows * 32.0);
+    ASSERT_GT(grid.frame().height, pClip->frame().height);
+    EXPECT_EQ(pScroll->documentVisibleRect().y, 0);
+
+    // Wheeled to the end, the clip's bottom row is the grid's last.
+    platform::Window* pWindow = grid.window();
+    ASSERT_NE(pWindow, nullptr);
+    const platform::Rect clip = pClip->convertRectToView(pClip->bounds(), nullptr);
+    const platform::Point middle{clip.x + clip.width / 2, clip.y + clip.height / 2};
+    pWindow->sendEvent(platform::Event::scrollEvent(middle, 0, 0.0, pWindow, 0.0, -1000.0, false));
+    EXPECT_EQ(pScroll->documentVisibleRect().maxY(), grid.frame().height);
+    // A click just above the clip's bottom edge, at the first column: the last row's first swatch.
+    const platform::Point bottom{clip.x + 16, clip.y + 16};
+    for (auto type : {platform::Event::Type::LeftMouseDown, platform::Event::Type::LeftMouseUp})
+        pWindow->sendEvent(platform::Event::mouseEvent(type, bottom, 0, 0.0, pWindow, 1, 0));
+    EXPECT_EQ(panel.color(), list->colorWithKey("Paint" + std::to_string((rows - 1) * columns)));
+
+    // A short list fills the clip at least, back at the top.
+    auto shortList = ListOf("Few", {"One", "Two"});
+    panel.attachColorList(shortList);
+    Choose(picker, "Few");
+    grid.setCellsFromColorList();
+    EXPECT_EQ(grid.frame().size(), pClip->frame().size());
+    EXPECT_EQ(pScroll->documentVisibleRect().y, 0);
 }
 
 TEST_F(ColorPickerTest, BulkUpdatesNestAndTwoEndsAfterOneBeginLeaveNothing)

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <QColorDialog>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -139,7 +144,8 @@ TEST_F(ColorPanelTest, PickersGetButtonsAndPagesByMode)
 
     Matrix* buttons = panel.pickerButtons();
     ASSERT_EQ(buttons->cells().size(), panel.pickers().size());
-    EXPECT_EQ(buttons->toolTipForCell(buttons->cells()[0]), nullptr);
+    ASSERT_NE(buttons->toolTipForCell(buttons->cells()[0]), nullptr);
+    EXPECT_EQ(buttons->toolTipForCell(buttons->cells()[0])->utf8(), "Colors");
     ASSERT_NE(buttons->toolTipForCell(buttons->cells()[1]), nullptr);
     EXPECT_EQ(buttons->toolTipForCell(buttons->cells()[1])->utf8(), "Texture Palettes");
 
@@ -344,4 +350,82 @@ TEST_F(ColorPanelTest, BuiltinPageIsQtsChooserWithADisplay)
     chooser = colorChooserOf(panel.panelPeer());
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
+}
+
+// Every picker button shows its picture: the built-in page's colour wheel is drawn in the middle of its
+// cell, and the button of the page shown sits on a darker bezel than the others.
+TEST_F(ColorPanelTest, PickerButtonsDrawTheirImagesAndMarkThePageShown)
+{
+    ColorPanel& panel = ColorPanel::shared();
+    Matrix* buttons = panel.pickerButtons();
+    ASSERT_GE(buttons->cells().size(), 2u);
+    EXPECT_NE(buttons->cells()[0]->image(), nullptr);
+    const Rect frame = buttons->bounds();
+    const int width = static_cast<int>(frame.width);
+    const int height = static_cast<int>(frame.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, 0, height);
+    cairo_scale(cairo, 1, -1);
+    buttons->drawHierarchy(cairo, frame);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    auto pixel = [&](Rect cell, double dx, double dy)
+    {
+        const int x = static_cast<int>(cell.x + dx);
+        const int y = static_cast<int>(cell.y + dy); // the matrix is flipped: y from the top
+        return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) +
+                                                  x * 4) &
+               0xFFFFFFu;
+    };
+    auto channels = [](uint32_t value) {
+        return std::vector<int>{int(value >> 16 & 0xFF), int(value >> 8 & 0xFF), int(value & 0xFF)};
+    };
+    const Rect builtin = buttons->cellFrameAtRow(0, 0);
+    const Rect other = buttons->cellFrameAtRow(0, 1);
+    // Right of the wheel's centre the hue is red.
+    const std::vector<int> right = channels(pixel(builtin, builtin.width - 7, builtin.height / 2));
+    EXPECT_GE(right[0], 200);
+    EXPECT_LE(right[1], 100);
+    EXPECT_LE(right[2], 100);
+    // The bezel's corner: darker for the page shown (the built-in one) than for the other.
+    const std::vector<int> on = channels(pixel(builtin, 2, 2));
+    const std::vector<int> off = channels(pixel(other, 2, 2));
+    EXPECT_LT(on[0] + 20, off[0]);
+    cairo_surface_destroy(surface);
+}
+
+// With a display the chooser lies over the whole built-in page (made as large as the chooser, its
+// alpha field shown) and takes the pointer there itself, whatever the views' widgets under it let
+// through.
+TEST_F(ColorPanelTest, TheChooserCoversTheBuiltinPageAndTakesThePointer)
+{
+    ColorPanel& panel = ColorPanel::shared();
+    panel.setShowsAlpha(true);
+    panel.orderFront(nullptr);
+    if (isHeadless())
+        return;
+    QColorDialog* chooser = colorChooserOf(panel.panelPeer());
+    ASSERT_NE(chooser, nullptr);
+    QWidget* content = qt::widgetOfWindowPeer(panel.peer());
+    ASSERT_NE(content, nullptr);
+    const Rect page = panel.builtinPage()->convertRectToView(panel.builtinPage()->bounds(), nullptr);
+    const QRect expected(static_cast<int>(page.x), static_cast<int>(content->height() - page.maxY()),
+                         static_cast<int>(page.width), static_cast<int>(page.height));
+    EXPECT_EQ(QRect(chooser->mapTo(content, QPoint(0, 0)), chooser->size()), expected);
+    EXPECT_TRUE(chooser->autoFillBackground());
+    for (const QPoint& at :
+         {expected.center(), expected.topLeft() + QPoint(10, 10), expected.bottomRight() - QPoint(10, 10)})
+    {
+        QWidget* hit = content->childAt(at);
+        EXPECT_TRUE(hit == chooser || (hit != nullptr && chooser->isAncestorOf(hit)))
+            << at.x() << "," << at.y();
+    }
+    // An accessory view moves the page up: the chooser follows it.
+    View accessory(Rect{0, 0, 400, 80});
+    panel.setAccessoryView(&accessory);
+    const Rect moved = panel.builtinPage()->convertRectToView(panel.builtinPage()->bounds(), nullptr);
+    EXPECT_EQ(chooser->mapTo(content, QPoint(0, 0)).y(), static_cast<int>(content->height() - moved.maxY()));
+    panel.setAccessoryView(nullptr);
 }
