@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/views/button.h"
+#include "platform/views/modalsession.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
-#include "platform/views/modalsession.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -112,6 +112,8 @@ void ProgressPanel::show()
     }
     if (m_pIndicator->isIndeterminate())
         m_pIndicator->startAnimation(nullptr);
+    const Window* key = Window::keyWindow();
+    m_previousKey = key != nullptr ? key->windowNumber() : 0;
     m_pSession = beginModalSession(*m_window);
     shownPanels().push_back(this);
 }
@@ -139,6 +141,11 @@ void ProgressPanel::close()
     m_pSession = nullptr;
     m_pIndicator->stopAnimation(nullptr);
     m_window->orderOut(nullptr);
+    // The user goes on where the work began.
+    if (Window* previous = m_previousKey != 0 ? Window::windowWithNumber(m_previousKey) : nullptr;
+        previous != nullptr && previous->isVisible())
+        previous->makeKeyWindow();
+    m_previousKey = 0;
 }
 
 void ProgressPanel::cancel(void*)

@@ -59,6 +59,8 @@ private:
     TextField* m_pMessage = nullptr;
     Button* m_pCancel = nullptr;
     ModalSession* m_pSession = nullptr;
+    // The window that was key before the panel, by number (it may go meanwhile); 0 for none.
+    int m_previousKey = 0;
     bool m_bCancelled = false;
 };
 

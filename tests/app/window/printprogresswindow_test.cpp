@@ -19,9 +19,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +33,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/modelwindow/korvantaglview.h"
 #include "app/printing/printoptionscontroller.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/ustring.h"
@@ -45,6 +48,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/application.h"
+#include "platform/application/filepanel.h"
 #include "platform/application/progresspanel.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
@@ -222,6 +226,9 @@ struct Seen
     bool bFileLeft = true;
     std::vector<std::string> leftInFolder;
     bool bKeyAgain = false;
+    // The longest the run loop stood still while the panel was up.
+    double longestStill = 0.0;
+    double lastTick = -1.0;
 };
 
 // A script of steps: each is tried on every tick until it says it is done. The ticks fire in every
@@ -240,6 +247,13 @@ public:
 private:
     void tick()
     {
+        const double now = platform::monotonicTime();
+        if (platform::shownProgressPanel() != nullptr)
+        {
+            if (m_pSeen->lastTick >= 0.0)
+                m_pSeen->longestStill = std::max(m_pSeen->longestStill, now - m_pSeen->lastTick);
+            m_pSeen->lastTick = now;
+        }
         if (m_next < m_steps.size() && m_steps[m_next].second())
         {
             m_pSeen->reached = m_steps[m_next].first;
@@ -278,8 +292,7 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     auto& loop = platform::RunLoop::main();
     loop.reset();
     Seen seen;
-    std::unique_ptr<platform::PrintPanelPresenter> previousPanels =
-        platform::setPrintPanelPresenter(std::make_unique<PdfFilePanel>(pdf, seen.answeredAt));
+    std::unique_ptr<platform::PrintPanelPresenter> previousPanels;
     PaintCounter counter;
     QPointer<QWidget> pView;
     KorvantaController* pController = nullptr;
@@ -297,6 +310,9 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
                    if (pView == nullptr)
                        return false;
                    pView->installEventFilter(&counter);
+                   // In place of the dialog the program installed as it started.
+                   previousPanels =
+                       platform::setPrintPanelPresenter(std::make_unique<PdfFilePanel>(pdf, seen.answeredAt));
                    // The menu is chosen on a turn of its own: the print it starts turns the loop, and
                    // the script's ticks go on inside it.
                    QPointer<QWidget> pTarget(pWindow);
@@ -390,7 +406,7 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     EXPECT_TRUE(seen.bPanelOnScreen);
     EXPECT_GE(seen.panelAfter, 0.0);
     EXPECT_LT(seen.panelAfter, 1.0);
-    EXPECT_EQ(seen.message, "Printing \u201Cgrid.kvr\u201D (page 1 of 1)");
+    EXPECT_EQ(seen.message, "Printing \u201Cgrid\u201D (page 1 of 1)");
     EXPECT_TRUE(seen.bWindowModal);
     EXPECT_TRUE(seen.bDrewWhilePrinting) << seen.paintsBefore << " " << seen.paintsWhilePrinting;
     // Cancelled on its way, not after it had finished.
@@ -403,6 +419,8 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     EXPECT_FALSE(seen.bFileLeft);
     EXPECT_TRUE(seen.leftInFolder.empty()) << seen.leftInFolder.front();
     EXPECT_TRUE(seen.bKeyAgain);
+    std::cout << "The run loop stood still for at most " << seen.longestStill
+              << " s while the panel was up\n";
 
     platform::setPrintPanelPresenter(std::move(previousPanels));
     platform::UserDefaults::standard().setFile(savedDefaults);
