@@ -371,7 +371,7 @@ private:
     // is asked for a cancel, which throws HideError.
     void StepProgress()
     {
-        if (m_pProgress != nullptr && (++m_progressTicks & 0xff) == 0)
+        if (m_pProgress != nullptr && (++m_progressTicks & 0x3f) == 0)
             ReportProgress();
     }
     void ReportProgress();

@@ -28,7 +28,8 @@ constexpr double kHeight = 112.0;
 
 ProgressPanel::ProgressPanel()
 {
-    m_window = std::make_unique<Panel>(Rect{0.0, 0.0, kWidth, kHeight}, kTitledWindowMask);
+    m_window =
+        std::make_unique<Panel>(Rect{0.0, 0.0, kWidth, kHeight}, kTitledWindowMask | kUtilityWindowMask);
     m_window->setTitle(u"Progress");
     auto content = std::make_unique<View>(Rect{0.0, 0.0, kWidth, kHeight});
     auto message = std::make_unique<TextField>(Rect{20.0, 76.0, kWidth - 40.0, 20.0});

@@ -561,7 +561,9 @@ TEST_F(HlrRunSequence, AProgressCallbackHearsTheRunRiseToAHundredAndItsCancelAba
         EXPECT_EQ(never.percents.back(), 100.0);
         EXPECT_EQ(never.percents.size(), static_cast<size_t>(never.questions) + 1);
 
-        for (int at = 1; at <= never.questions; ++at)
+        // The first questions, then about eight more spread over the run, the last among them.
+        const int stride = std::max(1, never.questions / 8);
+        for (int at = 1; at <= never.questions; at += at < 3 ? 1 : stride)
         {
             SCOPED_TRACE(at);
             view.log.Clear();

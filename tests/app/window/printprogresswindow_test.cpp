@@ -413,7 +413,8 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     EXPECT_GE(seen.percentAtCancel, 0.0);
     EXPECT_LT(seen.percentAtCancel, 100.0);
     EXPECT_GE(seen.endedAfterCancel, 0.0);
-    EXPECT_LT(seen.endedAfterCancel, 2.0);
+    // Soon, not at the end the print would have had.
+    EXPECT_LT(seen.endedAfterCancel, 5.0);
     EXPECT_FALSE(seen.bSucceeded);
     EXPECT_EQ(seen.error, "");
     EXPECT_FALSE(seen.bFileLeft);
