@@ -27,6 +27,10 @@ namespace tavrel::geometry
 {
 class CPoint2d;
 } // namespace tavrel::geometry
+namespace tavrel::utils
+{
+class IProgressCallback;
+} // namespace tavrel::utils
 
 class CComponent;
 class CDib;
@@ -194,6 +198,9 @@ public:
     }
     double GetPerspectiveDistance() const { return m_perspectiveDistance; }
     double GetNearZ() const { return m_nearZ; }
+    // Hears how far a run has come (SetPercentDone) and is asked now and then whether the user
+    // cancelled; a cancel abandons the run, which then answers false. Not owned; null for none.
+    void SetProgressCallback(tavrel::utils::IProgressCallback* pProgress) { m_pProgress = pProgress; }
     const tavrel::geometry::CTransformation& GetViewTransform() const { return m_viewTransform; }
     void SetOutput(IHlrOutput* pOutput) { m_pOutput = pOutput; }
     void SetModes(bool bNoHiding, bool bRegions)
@@ -356,6 +363,19 @@ public:
     bool IsObscured() const { return m_bObscured; }
 
 private:
+    // ---- progress (hlrrun.cpp)
+    // The run's stages share its percentage: the next one goes from the percentage reached to the
+    // one given, in about that many steps.
+    void BeginProgressStage(double endPercent, size_t steps);
+    // One step of a long loop; every so many steps the progress callback hears the percentage and
+    // is asked for a cancel, which throws HideError.
+    void StepProgress()
+    {
+        if (m_pProgress != nullptr && (++m_progressTicks & 0x3f) == 0)
+            ReportProgress();
+    }
+    void ReportProgress();
+
     // ---- run helpers (hlrrun.cpp, hlroutput.cpp)
     // Releases what a run abandoned by a stage captured, without emitting it, and the hider's index.
     void AbandonRun();
@@ -472,6 +492,13 @@ private:
     std::unordered_map<const CHlrEdge*, size_t> m_hlrEdgeSlots;
     size_t m_hlrEdgeSlotsSynced = 0;
     std::uint64_t m_hlrEdgesMade = 0;
+
+    tavrel::utils::IProgressCallback* m_pProgress = nullptr;
+    std::uint64_t m_progressTicks = 0;
+    std::uint64_t m_stageFirstTick = 0;
+    double m_stageSteps = 1.0;
+    double m_stageStart = 0.0;
+    double m_stageEnd = 0.0;
 };
 
 // The records of the run's clip-plane list whose flag is set (hlroutput.cpp).

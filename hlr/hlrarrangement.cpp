@@ -488,6 +488,7 @@ void CHlr::InsertCrossingVertices()
     const size_t count = m_hlrEdges.size();
     for (size_t i = 0; i < count; ++i)
     {
+        StepProgress();
         CHlrEdge* pEdge = m_hlrEdges[i];
         if (pEdge == nullptr)
             continue;
@@ -521,6 +522,7 @@ void CHlr::SplitEdgesAtVertices()
     const size_t cap = m_hlrEdges.size() + 8 * (m_hlrEdges.size() + m_pVertices->GetVertices().size()) + 1024;
     for (size_t i = 0; i < m_hlrEdges.size() && i < cap; ++i)
     {
+        StepProgress();
         CHlrEdge* pEdge = m_hlrEdges[i];
         if (pEdge == nullptr)
             continue;
@@ -572,6 +574,7 @@ void CHlr::MergeCollinearEdges()
         bChanged = false;
         for (CVertex* pVertex : vertices)
         {
+            StepProgress();
             if (pVertex->CountEdges() != 2)
                 continue;
             CHlrEdge* pFirst = AsHlrEdge(pVertex->GetEdge(0));
@@ -620,6 +623,7 @@ void CHlr::DrawArrangementLines()
     CEdge* pSectionMarker = GetSectionMarker();
     for (CHlrEdge* pEdge : m_hlrEdges)
     {
+        StepProgress();
         if (pEdge == nullptr || pEdge->m_bHidden)
             continue;
         if (pEdge->m_pSource != nullptr && !pEdge->m_bProfile && pEdge->m_pSource->IsSoft(pOptions))
@@ -655,6 +659,7 @@ void CHlr::PruneDanglingEdges()
         bChanged = false;
         for (CVertex* pVertex : vertices)
         {
+            StepProgress();
             if (pVertex->CountEdges() != 1)
                 continue;
             CHlrEdge* pEdge = AsHlrEdge(pVertex->GetEdge(0));
@@ -768,6 +773,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
 
     for (size_t i = 0; i < edges.size(); ++i)
     {
+        StepProgress();
         CHlrEdge* pEdge = edges[i];
         if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || pEdge->CountEdgeUses() != 0 ||
             pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)

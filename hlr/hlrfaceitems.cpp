@@ -92,6 +92,7 @@ int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int
     {
         if (pEntity == nullptr)
             continue;
+        StepProgress();
         switch (pEntity->GetEntityType())
         {
         case KVR_Face:

@@ -115,6 +115,7 @@ void CHlr::OutputEntities(CComponent* pComponent, const CTransformation& M)
     {
         if (pEntity == nullptr)
             continue;
+        StepProgress();
         switch (pEntity->GetEntityType())
         {
         case KVR_Edge:

@@ -3,11 +3,13 @@
 // the output arrives in this order: in the wireframe mode every visible segment as the hider finds it;
 // in the other modes the filled regions first, then the arrangement's edges and lines on top; in every
 // mode the captured faces, text lines and text images last.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "common/internet/progresscallback.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "hlr/faceintersect.h"
@@ -110,6 +112,10 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
     m_bRegions = bShaded ? true : bRegions;
     if (!m_bViewGiven)
         SetView(nullptr);
+    // The arrangement of an earlier run of this object (whole or abandoned) is not this run's.
+    ReleaseWorkingData();
+    m_progressTicks = 0;
+    m_stageEnd = 0.0;
 
     // An eye on its target or a view without a camera gives no print plane: nothing is drawn rather
     // than a drawing divided by zero.
@@ -139,13 +145,36 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
             }
             if (m_bRegions)
             {
+                BeginProgressStage(95.0, 6 * m_hlrEdges.size());
                 DrawArrangement();
                 ReleaseOctrees();
             }
             // Kept through the arrangement, whose shaded regions ask it for the item in front.
             ReleaseItemIndex();
+            BeginProgressStage(100.0, m_faces.size() + m_textLines.size() + m_textImages.size());
             Flush();
+            if (m_pProgress != nullptr)
+                m_pProgress->SetPercentDone(100.0);
         });
+}
+
+void CHlr::BeginProgressStage(double endPercent, size_t steps)
+{
+    m_stageStart = m_stageEnd;
+    m_stageEnd = endPercent;
+    m_stageFirstTick = m_progressTicks;
+    m_stageSteps = static_cast<double>(std::max<size_t>(steps, 1));
+    // Between stages too the user may have cancelled.
+    if (m_pProgress != nullptr)
+        ReportProgress();
+}
+
+void CHlr::ReportProgress()
+{
+    const double done = std::min(1.0, static_cast<double>(m_progressTicks - m_stageFirstTick) / m_stageSteps);
+    m_pProgress->SetPercentDone(m_stageStart + (m_stageEnd - m_stageStart) * done);
+    if (m_pProgress->IsCancelled())
+        throw HideError();
 }
 
 void CHlr::AbandonRun()
@@ -181,6 +210,7 @@ void CHlr::Flush()
         CFace* pFace = faces[i];
         try
         {
+            StepProgress();
             if (m_pOutput != nullptr && pFace != nullptr)
                 m_pOutput->FillFace(pFace->GetMaterialColor(), pFace);
         }
@@ -240,8 +270,12 @@ void CHlr::Flush()
 void CHlr::CollectAndHide(const int* pCounts, const CTransformation& T)
 {
     const bool bItems = !m_bNoHiding || m_bFaceIntersections;
+    // Faces, then edge uses (about two an edge), when the counts are known.
+    const size_t faces = pCounts != nullptr ? static_cast<size_t>(std::max(pCounts[0], 0)) : 1000;
+    const size_t edges = pCounts != nullptr ? static_cast<size_t>(std::max(pCounts[1], 0)) / 2 : 1000;
     if (bItems)
     {
+        BeginProgressStage(m_bRegions ? 20.0 : 30.0, faces);
         // A second run of the same object starts from no items.
         m_index.Release();
         m_items.Release();
@@ -255,6 +289,7 @@ void CHlr::CollectAndHide(const int* pCounts, const CTransformation& T)
         BuildItemIndex();
     }
     // The index stays until the run's arrangement is drawn.
+    BeginProgressStage(m_bRegions ? 60.0 : 95.0, (m_bFaceIntersections ? faces : 0) + faces + edges);
     OutputVisibleLines();
 }
 
@@ -293,6 +328,7 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     };
     for (int i = 0; i < n; ++i)
     {
+        StepProgress();
         const HlrItem& I = *m_items.GetItem(i);
         polyline(I, polyI);
         auto passes = [&](int j, const HlrItem& J)

@@ -8,6 +8,7 @@
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/printing/machlr.h"
 #include "app/printing/printoptions.h"
+#include "common/internet/progresscallback.h"
 #include "geometry/tolerance.h"
 #include "hlr/hlr.h"
 #include "model/options/renderingoptions.h"
@@ -40,6 +41,34 @@ int PixelSide(double ppi, double points)
     const double pixels = std::trunc(ppi / 72.0 * points);
     return std::isfinite(pixels) && pixels >= 1.0 && pixels <= 65535.0 ? static_cast<int>(pixels) : 0;
 }
+
+// The print operation hears how far the hidden-line run has come and answers its cancel question.
+// Only between instances (the view's transformation stack as the run found it) does the run loop
+// turn, so that the window draws the model as it always does.
+class CPrintProgress : public tavrel::utils::IProgressCallback
+{
+public:
+    CPrintProgress(platform::PrintOperation& operation, CMacKorvantaView& view)
+        : m_operation(operation), m_view(view), m_depth(view.GetTransformDepth())
+    {
+    }
+    bool IsCancelled() override
+    {
+        if (m_view.GetTransformDepth() != m_depth)
+            return m_operation.isCancelled();
+        return !m_operation.continuePage(m_fraction);
+    }
+    void SetPercentDone(double percent) override { m_fraction = percent / 100.0; }
+    void SetStepPercent(double) override {}
+    void Step() override {}
+    void SetMessage(const unsigned short*) override {}
+
+private:
+    platform::PrintOperation& m_operation;
+    CMacKorvantaView& m_view;
+    const int m_depth;
+    double m_fraction = 0.0;
+};
 
 bool IsPreview()
 {
@@ -100,6 +129,8 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
 
     // A page of several shows only its part of the picture.
     const bool bNarrowed = options.numberOfPages() > 1;
+    m_bNarrowed = bNarrowed;
+    m_windowFrustum = Frustum{bWasAdjusted, l, r, b, t};
     if (bNarrowed)
     {
         const platform::Rect B = bounds();
@@ -107,8 +138,9 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
         const double sy = (t - b) / B.height;
         const double left = l + sx * (rect.x - B.x);
         const double bottom = b + sy * (rect.y - B.y);
-        pDefinition->SetAdjustedFrustum(true, left, left + sx * rect.width, bottom,
-                                        bottom + sy * rect.height);
+        m_pageFrustum = Frustum{true, left, left + sx * rect.width, bottom, bottom + sy * rect.height};
+        pDefinition->SetAdjustedFrustum(true, m_pageFrustum.left, m_pageFrustum.right, m_pageFrustum.bottom,
+                                        m_pageFrustum.top);
     }
 
     if (options.vectorMode())
@@ -167,6 +199,7 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
 
     if (bNarrowed)
         pDefinition->SetAdjustedFrustum(bWasAdjusted, l, r, b, t);
+    m_bNarrowed = false;
 }
 
 void KorvantaPrintView::doHLRPrint(platform::Rect rect)
@@ -193,10 +226,38 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
     // Profiles are judged from the view's local eye, which only a frame or a camera change sets.
     const CCamera& camera = pDefinition->GetCamera();
     m_pKorvantaView->PushLocalView(camera.GetEye(), camera.GetDirection());
+    platform::PrintOperation* pOperation = platform::PrintOperation::currentOperation();
+    std::unique_ptr<CPrintProgress> progress;
+    if (pOperation != nullptr)
+    {
+        progress = std::make_unique<CPrintProgress>(*pOperation, *m_pKorvantaView);
+        // While the run loop turns, the window's view is as the window left it.
+        const int pageWidth = static_cast<int>(rect.width);
+        const int pageHeight = static_cast<int>(rect.height);
+        pOperation->setPageInterlude(
+            [this, pDefinition, bResized, &oldExtent, viewport]
+            {
+                if (bResized)
+                    pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);
+                if (m_bNarrowed)
+                    pDefinition->SetAdjustedFrustum(m_windowFrustum.bAdjusted, m_windowFrustum.left,
+                                                    m_windowFrustum.right, m_windowFrustum.bottom,
+                                                    m_windowFrustum.top);
+            },
+            [this, pDefinition, bResized, &oldExtent, pageWidth, pageHeight]
+            {
+                if (m_bNarrowed)
+                    pDefinition->SetAdjustedFrustum(true, m_pageFrustum.left, m_pageFrustum.right,
+                                                    m_pageFrustum.bottom, m_pageFrustum.top);
+                if (bResized)
+                    oldExtent = pDefinition->ResizeViewport(pageWidth, pageHeight);
+            });
+    }
     {
         CHlr hlr;
         hlr.SetView(m_pKorvantaView);
         hlr.SetViewExtents(nullptr);
+        hlr.SetProgressCallback(progress.get());
         CKorvantaModel* pModel = m_pKorvantaView->GetModel();
         CRenderingOptions* pOptions = m_pKorvantaView->GetRenderingOptions();
         if (pModel != nullptr && pModel->GetRootComponent() != nullptr)
@@ -205,6 +266,8 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
             hlr.Run(pModel->GetRootComponent(), output.get(), m != 0 && m != 1, m == 0, false, false, m != 0);
         }
     }
+    if (pOperation != nullptr)
+        pOperation->setPageInterlude(nullptr, nullptr);
     output->FlushSegments();
     if (bResized)
         pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);

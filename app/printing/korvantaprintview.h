@@ -46,6 +46,16 @@ protected:
     virtual std::unique_ptr<platform::BitmapImageRep> RenderBitmap(int pixelWidth, int pixelHeight);
 
 private:
+    // The model view's frustum as the window shows it, and as the page narrowed it (when it did).
+    struct Frustum
+    {
+        bool bAdjusted = false;
+        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    };
+
     CMacKorvantaView* m_pKorvantaView;
     std::shared_ptr<PrintOptions> m_printOptions;
+    bool m_bNarrowed = false;
+    Frustum m_windowFrustum;
+    Frustum m_pageFrustum;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
+#include "platform/application/progresspanel.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -38,6 +39,11 @@ constexpr Paper kPapers[] = {
 // device unit) places a path within a thousandth of a point, coarse enough that its range (2^23 device
 // units) still reaches far beyond any paper.
 constexpr double kDeviceUnitsPerPoint = 8.0;
+// A document drawn within this many seconds shows no progress panel; a longer one shows it this soon.
+constexpr double kProgressPanelDelay = 0.3;
+// Seconds between turns of the run loop while a page draws: often enough that the panel's bar and
+// the windows keep up, seldom enough that the drawing loses little.
+constexpr double kTurnInterval = 0.04;
 
 // More pages than any printer takes in one job: a view this large is a mistake, not a print.
 constexpr size_t kMaxPages = 10000;
@@ -321,6 +327,10 @@ bool PrintOperation::drawDocument(std::string& pdf)
         m_lastError = "There is nothing to print: the view has no pages, or more than 10000.";
         return false;
     }
+    m_bCancelled = false;
+    m_pageCount = static_cast<int>(pages.size());
+    m_documentStart = monotonicTime();
+    m_lastTurn = m_documentStart;
     const Size paper = m_printInfo->paperSize();
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(AppendToString, &pdf, paper.width, paper.height);
@@ -341,9 +351,18 @@ bool PrintOperation::drawDocument(std::string& pdf)
         cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
         cairo_surface_set_device_scale(recording, kDeviceUnitsPerPoint, kDeviceUnitsPerPoint);
         cairo_t* recorder = cairo_create(recording);
-        drawPage(recorder, page, number);
+        m_currentPage = number;
+        if (continuePage(0.0))
+            drawPage(recorder, page, number);
+        setPageInterlude(nullptr, nullptr);
         recorded = cairo_status(recorder);
         cairo_destroy(recorder);
+        // A cancelled page is not whole: nothing of the document goes anywhere.
+        if (m_bCancelled)
+        {
+            cairo_surface_destroy(recording);
+            break;
+        }
         // A page that could not be drawn ends the document: the job fails below.
         if (recorded != CAIRO_STATUS_SUCCESS)
         {
@@ -359,6 +378,17 @@ bool PrintOperation::drawDocument(std::string& pdf)
         ++number;
     }
     view.endDocument();
+    m_progressPanel.reset();
+    m_currentPage = 0;
+    if (m_bCancelled)
+    {
+        cairo_destroy(cairo);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        pdf.clear();
+        m_lastError.clear();
+        return false;
+    }
     const cairo_status_t drawn = recorded != CAIRO_STATUS_SUCCESS ? recorded : cairo_status(cairo);
     cairo_destroy(cairo);
     cairo_surface_finish(surface);
@@ -415,7 +445,8 @@ bool PrintOperation::prepareJob(PrintJob& job, bool& outcome)
     std::string pdf;
     if (!drawDocument(pdf))
     {
-        logLine("Print: " + m_lastError);
+        if (!m_bCancelled)
+            logLine("Print: " + m_lastError);
         return false;
     }
     if (disposition == kPrintPreviewJob)
@@ -488,6 +519,48 @@ void PrintOperation::runOperationModalForWindow(
                               if (didRun)
                                   didRun(*self, done);
                           });
+}
+
+bool PrintOperation::continuePage(double fraction)
+{
+    if (m_bCancelled)
+        return false;
+    if (!m_bShowsProgressPanel)
+        return true;
+    const double now = monotonicTime();
+    if (!m_progressPanel)
+    {
+        if (now - m_documentStart < kProgressPanelDelay)
+            return true;
+        m_progressPanel = std::make_unique<ProgressPanel>();
+        m_progressPanel->setTitle(String(u"Printing"));
+        m_progressPanel->show();
+    }
+    else if (now - m_lastTurn < kTurnInterval)
+    {
+        return true;
+    }
+    m_lastTurn = now;
+    const int pages = std::max(m_pageCount, 1);
+    const int page = std::clamp(m_currentPage, 1, pages);
+    m_progressPanel->setMessage(
+        String::format(u"Printing \u201C%S\u201D (page %d of %d)", m_jobTitle.c_str(), page, pages));
+    const double done = (page - 1 + std::clamp(fraction, 0.0, 1.0)) / pages;
+    m_progressPanel->setPercentDone(100.0 * done);
+    if (m_leavePage)
+        m_leavePage();
+    const bool goOn = m_progressPanel->turn();
+    if (m_resumePage)
+        m_resumePage();
+    if (!goOn)
+        m_bCancelled = true;
+    return goOn;
+}
+
+void PrintOperation::setPageInterlude(std::function<void()> leave, std::function<void()> resume)
+{
+    m_leavePage = std::move(leave);
+    m_resumePage = std::move(resume);
 }
 
 // ---- PrintPanel

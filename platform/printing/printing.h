@@ -20,6 +20,7 @@ namespace platform
 
 class View;
 class Window;
+class ProgressPanel;
 class PrintDestination;
 struct PrintJob;
 
@@ -159,6 +160,10 @@ public:
     const std::shared_ptr<PrintInfo>& sharedInfo() const { return m_printInfo; }
     bool showsPrintPanel() const { return m_bShowsPrintPanel; }
     void setShowsPrintPanel(bool flag) { m_bShowsPrintPanel = flag; }
+    // A document that takes more than a moment to draw shows the progress panel (the page it is on,
+    // how far it has come, Cancel) while it draws. On by default.
+    bool showsProgressPanel() const { return m_bShowsProgressPanel; }
+    void setShowsProgressPanel(bool flag) { m_bShowsProgressPanel = flag; }
     // Shown inside the print panel; not owned.
     View* accessoryView() const { return m_pAccessoryView; }
     void setAccessoryView(View* view) { m_pAccessoryView = view; }
@@ -187,6 +192,19 @@ public:
     // The message of the last failed run (panel cancelled: empty).
     const std::string& lastError() const { return m_lastError; }
 
+    // A page whose drawing takes long calls this now and then with how far it has come (0..1). Once
+    // the document has drawn for a moment the progress panel shows, and every few hundredths of a
+    // second the run loop takes a turn in the panel's modal session, so the windows go on drawing and
+    // Cancel is heard. False once the user cancelled: the page should stop drawing, and the run ends
+    // without output (lastError empty, as for a cancelled print panel).
+    bool continuePage(double fraction);
+    bool isCancelled() const { return m_bCancelled; }
+    // What the page drawing now sets aside before a turn of the run loop and takes again after it
+    // (state it changed that the windows draw from); empty functions for none. Cleared after each page.
+    void setPageInterlude(std::function<void()> leave, std::function<void()> resume);
+    // The progress panel while it is up; null otherwise.
+    ProgressPanel* progressPanel() const { return m_progressPanel.get(); }
+
     // Tests and readers of the drawing: each page is drawn on a cairo recording surface before it goes
     // into the PDF, and the hook hears the page number, the paper size and that recording, drawn in
     // paper points (y down, as PDF shows it). Its device units are finer than a point (its device
@@ -213,6 +231,14 @@ private:
     std::string m_lastError;
     PageObserver m_pageObserver;
     bool m_bShowsPrintPanel = true;
+    bool m_bShowsProgressPanel = true;
+    bool m_bCancelled = false;
+    int m_pageCount = 0;
+    double m_documentStart = 0.0;
+    double m_lastTurn = 0.0;
+    std::unique_ptr<ProgressPanel> m_progressPanel;
+    std::function<void()> m_leavePage;
+    std::function<void()> m_resumePage;
 };
 
 // What a print panel shows: the print info it edits (printer or PDF file, copies) and the accessory.

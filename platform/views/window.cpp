@@ -14,11 +14,19 @@
 #include "platform/menus/toolbar.h"
 #include "platform/views/button.h"
 #include "platform/views/cursor.h"
+#include "platform/views/modalsession.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 
 namespace platform
 {
+
+struct ModalSession
+{
+    Window* window;
+    int code;
+    bool done;
+};
 
 namespace
 {
@@ -37,13 +45,6 @@ Registry& registry()
     static Registry r;
     return r;
 }
-
-struct ModalSession
-{
-    Window* window;
-    int code;
-    bool done;
-};
 
 std::vector<ModalSession*>& modalSessions()
 {
@@ -1424,6 +1425,38 @@ int runModalForWindow(Window& window)
     if (session.window != nullptr && session.window->peer() != nullptr)
         session.window->peer()->setModal(false);
     return session.code;
+}
+
+ModalSession* beginModalSession(Window& window)
+{
+    auto* session = new ModalSession{&window, kModalResponseAbort, false};
+    modalSessions().push_back(session);
+    window.makeKeyAndOrderFront(nullptr);
+    if (window.peer() != nullptr)
+        window.peer()->setModal(true);
+    return session;
+}
+
+int runModalSession(ModalSession* session)
+{
+    if (session == nullptr || session->done)
+        return session != nullptr ? session->code : kModalResponseAbort;
+    RunLoop& loop = RunLoop::main();
+    // What is due now, a few passes at most: the work goes on between passes.
+    for (int pass = 0; pass < 8 && !session->done && loop.runOnce(kModalPanelRunLoopMode, 0.0); ++pass)
+    {
+    }
+    return session->done ? session->code : kModalResponseContinue;
+}
+
+void endModalSession(ModalSession* session)
+{
+    if (session == nullptr)
+        return;
+    std::erase(modalSessions(), session);
+    if (session->window != nullptr && session->window->peer() != nullptr)
+        session->window->peer()->setModal(false);
+    delete session;
 }
 
 void stopModalWithCode(int code)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "common/internet/progresscallback.h"
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
 #include "hlr/hlr.h"
@@ -497,6 +498,95 @@ TEST_F(HlrRunSequence, ASecondRunOfOneObjectForgetsTheFirstRunsFaces)
     {
         EXPECT_TRUE(again[i].from.IsEqual(out.calls[i].from, 1e-9));
         EXPECT_TRUE(again[i].to.IsEqual(out.calls[i].to, 1e-9));
+    }
+}
+
+// ---- progress and cancel
+
+// Hears the percentages and answers the cancel question: yes from the given question on (0: never).
+class CancellingProgress : public tavrel::utils::IProgressCallback
+{
+public:
+    explicit CancellingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
+    bool IsCancelled() override
+    {
+        ++questions;
+        return m_cancelAt > 0 && questions >= m_cancelAt;
+    }
+    void SetPercentDone(double percent) override { percents.push_back(percent); }
+    void SetStepPercent(double) override {}
+    void Step() override {}
+    void SetMessage(const unsigned short*) override {}
+
+    int questions = 0;
+    std::vector<double> percents;
+
+private:
+    int m_cancelAt;
+};
+
+// A run reports a percentage that only rises, to 100 at its end; a cancel at any question abandons
+// it at once, without another call on the output or a percentage, and leaves the view as it was: the
+// same object then runs the model whole again.
+TEST_F(HlrRunSequence, AProgressCallbackHearsTheRunRiseToAHundredAndItsCancelAbandonsTheRun)
+{
+    // Boxes in the root and in a placed component, so that a cancel may come inside the instance.
+    CString name(u"Crate");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+    Root()->GetDefinitions()->AddDefinition(pDefinition, false);
+    for (int i = 0; i < 24; ++i)
+    {
+        const CPoint3d lo(3.0 * (i % 6), 3.0 * (i / 6), 0.0);
+        AddBox(lo, lo + CVector3d(2, 2, 1 + 0.1 * i), i % 2 == 0 ? Root() : pDefinition);
+    }
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pInstance->SetTransform(CTransformation::Translation(CVector3d(0.5, 0.5, 0)));
+    Root()->AddEntity(pInstance);
+    LookAt(CPoint3d(-15, -25, 30), CPoint3d(9, 6, 0));
+
+    for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode.bShaded << mode.bNoHiding);
+        out.calls.clear();
+        CHlr whole;
+        PrepareRun(whole);
+        CancellingProgress never(0);
+        whole.SetProgressCallback(&never);
+        ASSERT_TRUE(Run(whole, mode));
+        const std::vector<HlrCall> all = out.calls;
+        ASSERT_GE(never.questions, 3);
+        ASSERT_FALSE(never.percents.empty());
+        EXPECT_TRUE(std::is_sorted(never.percents.begin(), never.percents.end()));
+        EXPECT_GE(never.percents.front(), 0.0);
+        EXPECT_EQ(never.percents.back(), 100.0);
+        EXPECT_EQ(never.percents.size(), static_cast<size_t>(never.questions) + 1);
+
+        // The first questions, then about eight more spread over the run, the last among them.
+        const int stride = std::max(1, never.questions / 8);
+        for (int at = 1; at <= never.questions; at += at < 3 ? 1 : stride)
+        {
+            SCOPED_TRACE(at);
+            view.log.Clear();
+            out.calls.clear();
+            CHlr run;
+            PrepareRun(run);
+            CancellingProgress cancelling(at);
+            run.SetProgressCallback(&cancelling);
+            EXPECT_FALSE(Run(run, mode));
+            EXPECT_EQ(cancelling.questions, at);
+            // Each question comes with the percentage reached; none comes after the cancel.
+            EXPECT_EQ(cancelling.percents.size(), static_cast<size_t>(at));
+            EXPECT_LE(out.calls.size(), all.size());
+            EXPECT_EQ(view.Count("PushLayer"), view.Count("PopLayer"));
+            EXPECT_EQ(view.Count("PushInstance"), view.Count("PopInstance"));
+            EXPECT_EQ(view.TransformDepth(), 0);
+            EXPECT_EQ(run.GetClipPlanes(), nullptr);
+
+            out.calls.clear();
+            run.SetProgressCallback(nullptr);
+            ASSERT_TRUE(Run(run, mode));
+            EXPECT_EQ(out.calls.size(), all.size());
+        }
     }
 }
 

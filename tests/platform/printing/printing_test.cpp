@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "platform/application/alert.h"
+#include "platform/application/progresspanel.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/text/fonts.h"
+#include "platform/views/button.h"
 #include "platform/views/view.h"
+#include "platform/views/window.h"
 #include "tests/support/gatedprinter_helpers.h"
 
 using namespace platform;
@@ -772,4 +775,118 @@ TEST(PrintOperation, AFailedDestinationFailsTheRunAndLeavesNoFileBehind)
     EXPECT_FALSE(operation->runOperation());
     EXPECT_NE(operation->lastError().find("nothing to print"), std::string::npos);
     EXPECT_EQ(Read(file).substr(0, 5), "%PDF-");
+}
+
+// A page that draws for long shows the progress panel after a moment and, while it draws, turns the
+// run loop in the panel's modal session: timers of that mode fire, those of the default mode wait, and
+// what the page changed is set aside around each turn. Cancel (the button or Escape) stops the page:
+// no later page is drawn, nothing is written, the run fails without a message, and the panel is gone.
+// Without the panel the same page draws to its end and the job is written.
+TEST(PrintOperation, ALongPageShowsTheProgressPanelAndItsCancelStopsTheJobWritingNothing)
+{
+    struct Case
+    {
+        const char* how;
+        bool bPanel;
+    };
+    for (const Case c : {Case{"Cancel button", true}, Case{"Escape", true}, Case{"no panel", false}})
+    {
+        SCOPED_TRACE(c.how);
+        RecordingPrinter printer;
+        VirtualClockScope clock;
+        RunLoop& loop = RunLoop::main();
+        loop.reset();
+        Scratch scratch;
+        const fs::path file = scratch.path / "long.pdf";
+        Sheet sheet({0, 0, 100, 2000}, false);
+        bool bSetAside = false;
+        int drawn = 0;
+        int steps = 0;
+        sheet.draw = [&](cairo_t*)
+        {
+            ++drawn;
+            PrintOperation* operation = PrintOperation::currentOperation();
+            operation->setPageInterlude([&] { bSetAside = true; }, [&] { bSetAside = false; });
+            for (int i = 0; i < 1000; ++i, ++steps)
+            {
+                clock.clock().advance(0.01);
+                if (!operation->continuePage(i / 1000.0))
+                    break;
+            }
+        };
+
+        double shownAt = -1.0;
+        std::string message;
+        double percent = -1.0;
+        int turns = 0;
+        int turnsSetAside = 0;
+        const RunLoop::Id watch = loop.addTimer(
+            0.05, 0.05,
+            [&]
+            {
+                ProgressPanel* panel = shownProgressPanel();
+                if (panel == nullptr)
+                    return;
+                ++turns;
+                turnsSetAside += bSetAside ? 1 : 0;
+                if (shownAt < 0.0)
+                {
+                    shownAt = monotonicTime();
+                    message = panel->message().utf8();
+                    EXPECT_EQ(modalWindow(), panel->window());
+                }
+                percent = panel->percentDone();
+                if (monotonicTime() < 1.0)
+                    return;
+                if (std::string(c.how) == "Escape")
+                    EXPECT_TRUE(panel->window()->cancelOperation(nullptr));
+                else
+                    panel->cancelButton()->performClick(nullptr);
+            },
+            kModalPanelRunLoopMode);
+        bool bDefaultFired = false;
+        const RunLoop::Id other = loop.performAfterDelay(0.5, [&] { bDefaultFired = true; });
+
+        auto info = Letter();
+        info->setJobDisposition(kPrintSaveJob);
+        info->setSavePath(file.string());
+        auto operation = PrintOperation::printOperationWithView(&sheet, info);
+        operation->setShowsPrintPanel(false);
+        EXPECT_TRUE(operation->showsProgressPanel());
+        operation->setShowsProgressPanel(c.bPanel);
+        const int pages = static_cast<int>(operation->paginate().size());
+        ASSERT_GT(pages, 1);
+        const bool printed = operation->runOperation();
+        loop.cancelTimer(watch);
+        loop.cancelTimer(other);
+
+        EXPECT_FALSE(bDefaultFired);
+        EXPECT_EQ(shownProgressPanel(), nullptr);
+        EXPECT_EQ(modalWindow(), nullptr);
+        EXPECT_EQ(operation->progressPanel(), nullptr);
+        if (!c.bPanel)
+        {
+            EXPECT_TRUE(printed) << operation->lastError();
+            EXPECT_TRUE(fs::exists(file));
+            EXPECT_EQ(drawn, pages);
+            EXPECT_EQ(turns, 0);
+            continue;
+        }
+        EXPECT_FALSE(printed);
+        EXPECT_TRUE(operation->isCancelled());
+        EXPECT_EQ(operation->lastError(), "");
+        EXPECT_TRUE(fs::is_empty(scratch.path));
+        EXPECT_EQ(drawn, 1);
+        EXPECT_LT(steps, 200);
+        // Shown within the first turn after its moment, over a page that had come some way.
+        EXPECT_GE(shownAt, 0.3);
+        EXPECT_LT(shownAt, 0.4);
+        EXPECT_EQ(message, "Printing \u201CUntitled\u201D (page 1 of " + std::to_string(pages) + ")");
+        EXPECT_GT(percent, 0.0);
+        EXPECT_LT(percent, 100.0 / pages);
+        EXPECT_GT(turns, 5);
+        EXPECT_EQ(turnsSetAside, turns);
+        EXPECT_FALSE(bSetAside);
+        loop.reset();
+    }
 }
