@@ -36,7 +36,6 @@
 #include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
-#include "model/root/modelmetadata.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
@@ -59,6 +58,7 @@
 #include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
+#include "tests/support/summaryreaders_helpers.h"
 #include "tests/support/topology_helpers.h"
 #include "xml/Variant.h"
 
@@ -1797,18 +1797,7 @@ protected:
         auto* pModel = new CKorvantaModel;
         pModel->LoadFile(path);
         pModel->Release();
-        CGuid guid;
-        CKorvantaModel::ReadFileGuid(path, guid);
-        CDib* pThumbnail = nullptr;
-        CString description;
-        CKorvantaModel::ReadFileThumbnail(path, pThumbnail, description);
-        delete pThumbnail;
-        CDib* pPreview = nullptr;
-        CString name, tags, units;
-        CKorvantaModel::ReadFileSummary(path, pPreview, name, description, tags, units);
-        delete pPreview;
-        delete CKorvantaModel::ReadFileMetadata(path);
-        CVersionMap::SetCurrentMap(nullptr);
+        kvtest::RunSummaryReaders(path);
         testing::internal::GetCapturedStdout();
         return testing::internal::GetCapturedStderr();
     }
