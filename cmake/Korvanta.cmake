@@ -124,13 +124,13 @@ function(kv_shared name)
 endfunction()
 
 # kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...] [ENV variable=value...]
-#          [XVFB])
+#          [SPLIT suite:shards...] [XVFB])
 # One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L` and
 # named "<program>.<suite>" so a failing name tells which program to run, in the environment given.
 # With XVFB the program needs an X server: it is one ctest entry, "<program>", run under a virtual X
-# server of its own.
+# server of its own. SPLIT names the long suites that run as that many shards.
 function(kv_tests name)
-  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK;ENV;SPLIT" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp ${PROJECT_SOURCE_DIR}/${dir}/*_helpers.cpp)
@@ -161,10 +161,10 @@ function(kv_tests name)
     # Each suite in a process and on an X server of its own: a program that starts the display
     # library a second time in one process may find it unable to connect.
     find_program(KV_XVFB Xvfb REQUIRED)
-    _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" ${PROJECT_SOURCE_DIR}/scripts/xvfb-test)
+    _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" ${PROJECT_SOURCE_DIR}/scripts/xvfb-test "${A_SPLIT}")
     return()
   endif()
-  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" "")
+  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" "" "${A_SPLIT}")
 endfunction()
 
 # kv_tests_again(name SUFFIX suffix LABELS labels... ENV variable=value...): the suites of a test
@@ -180,6 +180,7 @@ endfunction()
 # One ctest entry per test suite, found when ctest starts: a process per test would spend more time
 # starting sanitized programs than testing (seconds each on a busy machine).
 function(_kv_suites_include name suffix labels environment launcher)
+  set(split "${ARGN}")
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix}_suites_include.cmake)
   file(WRITE ${include_file}
        "set(KV_SUITES_PROGRAM \"${PROJECT_BINARY_DIR}/bin/${name}\")\n"
@@ -189,6 +190,7 @@ function(_kv_suites_include name suffix labels environment launcher)
        "set(KV_SUITES_ENV \"${environment}\")\n"
        "set(KV_SUITES_DIR \"${PROJECT_BINARY_DIR}\")\n"
        "set(KV_SUITES_LAUNCHER \"${launcher}\")\n"
+       "set(KV_SUITES_SPLIT \"${split}\")\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/kv_test_suites.cmake\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,7 +1,8 @@
 # Run by ctest through a test include file: lists a GoogleTest program's suites and adds one test per
 # suite, named "<program>.<suite>" (or "<program>.<suffix>.<suite>" for a second run of the program in
 # another environment). The list is kept beside the program and made again when the program is newer
-# than it. A launcher, when given, runs each suite's process (the window tests' X server).
+# than it. A launcher, when given, runs each suite's process (the window tests' X server). KV_SUITES_SPLIT
+# lists "<suite>:<shards>" for the suites split into shards.
 set(list_file "${KV_SUITES_PROGRAM}.suites")
 set(prefix "${KV_SUITES_NAME}")
 if(KV_SUITES_SUFFIX)
@@ -32,10 +33,30 @@ if(NOT EXISTS "${list_file}" OR "${KV_SUITES_PROGRAM}" IS_NEWER_THAN "${list_fil
 endif()
 file(READ "${list_file}" suites)
 foreach(suite IN LISTS suites)
-  add_test("${prefix}.${suite}" ${KV_SUITES_LAUNCHER} "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
-  set_tests_properties("${prefix}.${suite}" PROPERTIES
-                       WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
-  if(KV_SUITES_ENV)
-    set_tests_properties("${prefix}.${suite}" PROPERTIES ENVIRONMENT "${KV_SUITES_ENV}")
+  # A long suite runs as shards, "<prefix>.<suite>.<i>", each a part of its tests in a process of its own,
+  # so that ctest spreads it over the cores; they start first, before the short suites fill the gaps.
+  set(shards 1)
+  foreach(split IN LISTS KV_SUITES_SPLIT)
+    if(split MATCHES "^${suite}:([0-9]+)$")
+      set(shards ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(names)
+  if(shards GREATER 1)
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      set(name "${prefix}.${suite}.${shard}")
+      add_test("${name}" ${KV_SUITES_LAUNCHER} "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+      set(environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}" ${KV_SUITES_ENV})
+      set_tests_properties("${name}" PROPERTIES COST 1000 ENVIRONMENT "${environment}")
+      list(APPEND names "${name}")
+    endforeach()
+  else()
+    add_test("${prefix}.${suite}" ${KV_SUITES_LAUNCHER} "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+    set(names "${prefix}.${suite}")
+    if(KV_SUITES_ENV)
+      set_tests_properties("${prefix}.${suite}" PROPERTIES ENVIRONMENT "${KV_SUITES_ENV}")
+    endif()
   endif()
+  set_tests_properties(${names} PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
 endforeach()

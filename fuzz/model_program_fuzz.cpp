@@ -21,9 +21,9 @@
 #include "foundation/messagelog.h"
 #include "fuzz/model_fuzz_support.h"
 #include "model/root/korvantamodel.h"
-#include "model/root/modelmetadata.h"
 #include "model/undo/versionmap.h"
 #include "platform/base/runloop.h"
+#include "tests/support/summaryreaders_helpers.h"
 #include "view/document/preferences.h"
 
 namespace
@@ -55,19 +55,7 @@ void ReadInput()
         platform::RunLoop::main().runUntilIdle();
         ClearMessageLog();
     }
-    const CString path(g_input.c_str());
-    CGuid guid;
-    CKorvantaModel::ReadFileGuid(path, guid);
-    CDib* pThumbnail = nullptr;
-    CString description;
-    CKorvantaModel::ReadFileThumbnail(path, pThumbnail, description);
-    delete pThumbnail;
-    CDib* pPreview = nullptr;
-    CString name, tags, units;
-    CKorvantaModel::ReadFileSummary(path, pPreview, name, description, tags, units);
-    delete pPreview;
-    delete CKorvantaModel::ReadFileMetadata(path);
-    CVersionMap::SetCurrentMap(nullptr);
+    kvtest::RunSummaryReaders(CString(g_input.c_str()));
     ClearMessageLog();
 }
 

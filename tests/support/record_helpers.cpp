@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
+#include "foundation/damagedinputscope.h"
 #include "foundation/messagelog.h"
 #include "foundation/profile.h"
 #include "model/components/component.h"
@@ -349,6 +351,9 @@ RecordReading ReadRecordInput(const uint8_t* data, size_t size)
     bytes.insert(bytes.end(), data + 2, data + size);
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+    // As in the model's load, a check that fails while reading, or while the curves read are settled,
+    // found damaged bytes: it is noted, not printed. Taking the entities apart again is not reading.
+    std::optional<CDamagedInputScope> damage(std::in_place);
     try
     {
         ReadEntities(ar, pPicked);
@@ -378,6 +383,7 @@ RecordReading ReadRecordInput(const uint8_t* data, size_t size)
             freeStanding.push_back(pOb);
     }
     CEdge::ResolveLoadedCurves(true);
+    damage.reset();
     pComponent->Erase();
     for (auto it = freeStanding.rbegin(); it != freeStanding.rend(); ++it)
         LetGo(*it);

@@ -58,6 +58,7 @@
 #include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
+#include "tests/support/summaryreaders_helpers.h"
 #include "tests/support/topology_helpers.h"
 #include "xml/Variant.h"
 
@@ -1779,4 +1780,57 @@ TEST_F(ModelFileTest, LocationAndModelAttributesTravelThroughAFile)
     // The writer leaves the model it wrote as it was.
     EXPECT_EQ(m_pModel->GetGeoReferenceDictionary()->GetValue(CString(u"Longitude")).GetType(),
               tavrel::utils::kVtEmpty);
+}
+
+// Damaged files are inputs the readers expect: whatever is wrong with one is said through the read's own
+// answer, never as a failed assertion on the error stream. Every model file the tests keep, sound and
+// damaged, whole and cut short at points through its body, goes through the load and the summary
+// readers the file dialog and the program use.
+class DamagedModelFileTest : public ModelFileTest
+{
+protected:
+    // What the readers print about the file: the load's and each summary reader's error stream.
+    std::string ReadEveryWay(const CString& path)
+    {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        auto* pModel = new CKorvantaModel;
+        pModel->LoadFile(path);
+        pModel->Release();
+        kvtest::RunSummaryReaders(path);
+        testing::internal::GetCapturedStdout();
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(DamagedModelFileTest, NoReaderAssertsOnAKeptFileWholeOrCut)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const char* folder : {"model", "invalid"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(KV_TEST_DATA) / folder))
+            if (entry.path().extension() == ".kvr")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 30u);
+    // Cuts spread evenly through each file, so that reads end inside records of many kinds.
+    constexpr size_t kCuts = 12;
+    for (const fs::path& file : files)
+    {
+        SCOPED_TRACE(file.filename().string());
+        std::ifstream in(file, std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<Bytes> inputs = {bytes};
+        for (size_t k = 1; k <= kCuts && bytes.size() > kCuts; ++k)
+            inputs.emplace_back(bytes.begin(),
+                                bytes.begin() + static_cast<long>(bytes.size() * k / (kCuts + 1)));
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            WriteFileBytes("input.kvr", inputs[i]);
+            const std::string printed = ReadEveryWay(PathOf("input.kvr"));
+            EXPECT_EQ(printed.find("failed assertion"), std::string::npos)
+                << inputs[i].size() << " of " << bytes.size() << " bytes:\n"
+                << printed;
+        }
+    }
 }
