@@ -1,6 +1,7 @@
 #include "foundation/cobject.h"
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -53,19 +54,30 @@ CObject* CRuntimeClass::CreateObject() const
     }
 }
 
-bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
+bool CRuntimeClass::NullBaseClass()
 {
-    if (pBaseClass == nullptr)
-    {
-        AfxAssertFailedLine(__FILE__, __LINE__, "pBaseClass != NULL");
-        return false;
-    }
-    for (const CRuntimeClass* pClass = this; pClass != nullptr; pClass = pClass->m_pBaseClass)
-    {
-        if (pClass == pBaseClass)
-            return true;
-    }
+    AfxAssertFailedLine(__FILE__, __LINE__, "pBaseClass != NULL");
     return false;
+}
+
+int CRuntimeClass::LearnLineage() const
+{
+    std::vector<const CRuntimeClass*> chain;
+    for (const CRuntimeClass* pClass = this; pClass != nullptr; pClass = pClass->m_pBaseClass)
+        chain.push_back(pClass);
+    const int nDepth = static_cast<int>(chain.size()) - 1;
+    for (int i = 0; i <= nDepth && i < kLineageLength; ++i)
+        m_lineage[i].store(chain[static_cast<size_t>(nDepth - i)], std::memory_order_relaxed);
+    m_nDepth.store(nDepth, std::memory_order_release);
+    return nDepth;
+}
+
+bool CRuntimeClass::IsDerivedFromDeep(const CRuntimeClass* pBaseClass, int nSteps) const
+{
+    const CRuntimeClass* pClass = this;
+    for (; nSteps > 0 && pClass != nullptr; --nSteps)
+        pClass = pClass->m_pBaseClass;
+    return pClass == pBaseClass;
 }
 
 const CRuntimeClass* CObject::GetRuntimeClass() const
@@ -79,11 +91,6 @@ CObject::~CObject()
 }
 
 void CObject::Serialize(CArchive&) {}
-
-bool CObject::IsKindOf(const CRuntimeClass* pClass) const
-{
-    return GetRuntimeClass()->IsDerivedFrom(pClass);
-}
 
 bool CObject::IsSerializable() const
 {

@@ -1,6 +1,8 @@
 // CObject and CRuntimeClass: run-time class records, the class registry and type-tested down-casts.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/datatypes.h"
 
 class CArchive;
@@ -23,7 +25,19 @@ struct CRuntimeClass
     // A new instance, or null without a factory or when the factory throws a CException.
     CObject* CreateObject() const;
     // True when this class is pBaseClass or derives from it; a null pBaseClass never matches.
-    bool IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
+    // Constant time: a reader tests every pointer it follows, so walking the chain would cost a load.
+    bool IsDerivedFrom(const CRuntimeClass* pBaseClass) const
+    {
+        if (pBaseClass == nullptr)
+            return NullBaseClass();
+        const int nDepth = GetDepth();
+        const int nBaseDepth = pBaseClass->GetDepth();
+        if (nBaseDepth > nDepth)
+            return false;
+        if (nBaseDepth < kLineageLength)
+            return m_lineage[nBaseDepth].load(std::memory_order_relaxed) == pBaseClass;
+        return IsDerivedFromDeep(pBaseClass, nDepth - nBaseDepth);
+    }
 
     static CRuntimeClass* GetFirstClass();
     // The registered record whose name equals lpszClassName byte for byte, or null.
@@ -33,6 +47,22 @@ struct CRuntimeClass
     void Store(CArchive& ar) const;
     // Null when the name is too long, cut short or not registered; the stored schema in *pwSchemaNum.
     static CRuntimeClass* Load(CArchive& ar, UINT* pwSchemaNum);
+
+    // The classes from the root down to this one, learnt on first use. Every thread that learns them
+    // writes the same values, so the slots are atomics only to make that race well defined.
+    static constexpr int kLineageLength = 12;
+    mutable std::atomic<int> m_nDepth{-1};
+    mutable std::atomic<const CRuntimeClass*> m_lineage[kLineageLength] = {};
+
+private:
+    int GetDepth() const
+    {
+        const int nDepth = m_nDepth.load(std::memory_order_acquire);
+        return nDepth >= 0 ? nDepth : LearnLineage();
+    }
+    int LearnLineage() const;
+    bool IsDerivedFromDeep(const CRuntimeClass* pBaseClass, int nSteps) const;
+    static bool NullBaseClass();
 };
 
 // Registers a record: it becomes the head of the registry. Run once per persistent class.
@@ -55,7 +85,7 @@ public:
     virtual ~CObject();
     virtual void Serialize(CArchive& ar);
 
-    bool IsKindOf(const CRuntimeClass* pClass) const;
+    bool IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
     bool IsSerializable() const;
 };
 

@@ -175,7 +175,7 @@ void KorvantaAppDelegate::applicationOpenFiles(platform::Application& applicatio
 
 void KorvantaAppDelegate::openFileWithPath(const std::string& path)
 {
-    KorvantaDocumentController::shared().openDocumentWithContentsOfFile(path, true);
+    KorvantaDocumentController::shared().openDocumentWithContentsOfFile(path, m_bOpensWindows);
 }
 
 void KorvantaAppDelegate::applicationWillTerminate(platform::Application&)

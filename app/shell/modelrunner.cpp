@@ -201,7 +201,7 @@ bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream&
 }
 
 int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::ostream& out, std::ostream& err,
-                   const HeadlessAction& headless)
+                   const HeadlessAction& headless, bool bWindows)
 {
     // A file not named as a model file is not offered to the application, which would refuse the
     // whole list for it: it is named here and the others open.
@@ -240,17 +240,23 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // So do the inspectors that were open, each where it stood, kept on the screens there are now.
     delegate.setStartupHook("inspectors", [] { appkit::RKInspectorManager::restoreInspectors(); });
-    // The keyboard shortcuts (the user's, else the ones that ship) are read once every menu item is in
-    // place, so that they find the commands of the plug-ins' items too.
-    delegate.setStartupHook("shortcuts", [] { GetShortcutManager(); });
-    // The tool sounds' player is made in the finishing step.
-    delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
-    // The colour panel's set-up and the model's colour list, in the finishing step.
-    SetColorStartupHooks(delegate);
-    // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
-    delegate.setStartupHook("exporters",
-                            [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
-    delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
+    // A run with an action of its own (a picture, a print) draws and ends: it needs no sounds, colour
+    // panel or plug-ins, and starts nothing that would run beside it.
+    if (!headless)
+    {
+        // The keyboard shortcuts (the user's, else the ones that ship) are read once every menu item is
+        // in place, so that they find the commands of the plug-ins' items too.
+        delegate.setStartupHook("shortcuts", [] { GetShortcutManager(); });
+        // The tool sounds' player is made in the finishing step.
+        delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
+        // The colour panel's set-up and the model's colour list, in the finishing step.
+        SetColorStartupHooks(delegate);
+        // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
+        delegate.setStartupHook("exporters",
+                                [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
+        delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
+    }
+    delegate.setOpensWindows(bWindows);
     // A KMZ package read as a document goes to the plug-ins' importers.
     KorvantaDocument::kmzImporter() = [](const std::filesystem::path& path)
     { KvrPluginManager::pluginManager().doImport(path.string()); };
@@ -302,14 +308,19 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
 
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err)
 {
-    return RunApplication({request.model}, false, out, err,
-                          [&](const std::vector<KorvantaDocument*>& documents)
-                          {
-                              // The model's alert has said why it did not open.
-                              if (documents.empty())
-                                  return static_cast<int>(kExitNotLoaded);
-                              return WriteSnapshot(*documents.front(), request, out, err);
-                          });
+    // The picture is drawn on a view of its own: the document needs no window.
+    return RunApplication(
+        {request.model}, false, out, err,
+        [&](const std::vector<KorvantaDocument*>& documents)
+        {
+            // The model's alert has said why it did not open.
+            if (documents.empty())
+                return static_cast<int>(kExitNotLoaded);
+            // What the window would have said of an older file is said all the same.
+            documents.front()->showVersionWarning();
+            return WriteSnapshot(*documents.front(), request, out, err);
+        },
+        false);
 }
 
 int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)

@@ -33,10 +33,12 @@ using HeadlessAction = std::function<int(const std::vector<KorvantaDocument*>& d
 // The application's run: launch with the files, then headless the two report lines of each open
 // document on out and the end; with a display the end comes when the last document closes (or at
 // once when none opened). An action given runs instead, headless or with the windows shown, and the
-// run ends after it. A path not named as a model file is named on err and not opened. Answers 0 when
-// every file opened, else 1; or the action's status when there is one.
+// run ends after it; such a run sets up only what it draws with (no sounds, plug-ins or colour
+// panel), and without windows opens the documents without theirs. A path not named as a model file
+// is named on err and not opened. Answers 0 when every file opened, else 1; or the action's status
+// when there is one.
 int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
-                   const HeadlessAction& headless = {});
+                   const HeadlessAction& headless = {}, bool bWindows = true);
 // --snapshot: opens the one model headless and writes its picture. Answers 0, or 1 when the model
 // does not open (its alert says why) or the picture cannot be written.
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err);

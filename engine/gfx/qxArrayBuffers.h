@@ -1,7 +1,7 @@
 // What OpenGL contexts keep of the vertex arrays they draw. Each array a context draws gets a buffer
 // object there, filled again only when the array changes, so a frame of unchanged geometry sends no
-// vertices. The buffer is welded when first filled, and when drawn unchanged after a change (an
-// array changing for every draw is only copied): vertices equal in every byte are kept once and
+// vertices. The buffer is welded when drawn a second time unchanged (an array drawn once, or
+// changing for every draw, is only copied): vertices equal in every byte are kept once and
 // plain draws go through an index, so the software rasteriser shades a vertex that neighbouring
 // triangles share once per hit in its vertex cache instead of once per corner. What is drawn stays
 // the same: the same triangles in the same order, from the same vertex values.

@@ -1996,8 +1996,9 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
     }
     const unsigned int count = va->getVertexCount();
     const size_t bytes = (size_t)count * (size_t)layout.stride;
-    // An array is welded when first drawn, or when drawn again unchanged after a change: an array
-    // that changes for every draw is only copied.
+    // An array is welded when drawn a second time unchanged: a picture drawn once (a snapshot, a
+    // print, the first frame) never profits from the weld, and an array that changes for every draw
+    // is only copied.
     const bool changed = binding->filled &&
                          (binding->revision != va->getRevision() || binding->data != data ||
                           binding->count != count || binding->format != (unsigned int)va->getVertexFormat());
@@ -2015,7 +2016,7 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->count = count;
         binding->format = (unsigned int)va->getVertexFormat();
         binding->filled = true;
-        weld = !indexed && !changed;
+        weld = false;
         copy = true;
     }
     if (weld)

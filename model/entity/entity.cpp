@@ -10,6 +10,7 @@
 #include "model/entity/changegeneration.h"
 #include "model/entity/entityset.h"
 #include "model/entity/relationship.h"
+#include "model/entity/validitypass.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
@@ -480,6 +481,8 @@ bool CEntity::IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRunti
     status = 0;
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return true;
+    if (IsKnownSound())
+        return true;
     if (pStatuses != nullptr)
     {
         auto it = pStatuses->find(this);
@@ -610,7 +613,21 @@ bool ReportValidityFix(CEntity*, int mode)
     if (mode != 1)
         return false;
     AppendToMessageLog(21729u);
+    CValidityPass::ModelRepaired();
     return true;
+}
+
+bool CEntity::IsKnownSound() const
+{
+    return m_nSoundInRun != 0 && m_nSoundInRun == CValidityPass::GetRunNumber();
+}
+
+int CEntity::SettleSound(int mode, CValidityStatusMap* pStatuses, const CRuntimeClass* pClass)
+{
+    // A repairing check may change what an earlier one saw, so it remembers nothing.
+    if (pStatuses != nullptr && mode != 1 && GetRuntimeClass() == pClass)
+        m_nSoundInRun = CValidityPass::GetRunNumber();
+    return 0;
 }
 
 int SetValidityStatus(CEntity* pEntity, int status, CValidityStatusMap* pStatuses)

@@ -174,11 +174,17 @@ protected:
                                 const char16_t* pszClassName, int& status);
     // Stores a status for an object other than this entity.
     static int StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses);
+    // The end of a full check (one with the status map) that found the entity sound: within the run
+    // its neighbours' checks, which meet it again and again, answer 0 at once. Only the check of the
+    // entity's own class remembers, and only a run that repairs nothing (a repair starts a new run).
+    int SettleSound(int mode, CValidityStatusMap* pStatuses, const CRuntimeClass* pClass);
+    bool IsKnownSound() const;
 
     CAttributeContainer* m_pAttributes;
 
 private:
     int m_id;
+    unsigned int m_nSoundInRun = 0; // the validity run that found it sound, 0 for none
     CEntity* m_pParent;
 };
 

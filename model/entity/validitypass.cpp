@@ -7,12 +7,14 @@
 #include "model/root/korvantamodel.h"
 
 CValidityPass* CValidityPass::s_pCurrent = nullptr;
+unsigned int CValidityPass::s_nRun = 0;
 
 CValidityPass::CValidityPass()
     : m_pOuter(s_pCurrent), m_bSavedSuspension(CKorvantaModel::s_bSuspendValidityChecks)
 {
     s_pCurrent = this;
     CKorvantaModel::s_bSuspendValidityChecks = false;
+    NextRun();
 }
 
 CValidityPass::~CValidityPass()
@@ -22,6 +24,8 @@ CValidityPass::~CValidityPass()
         m_pending[i]->Erase();
     s_pCurrent = m_pOuter;
     CKorvantaModel::s_bSuspendValidityChecks = m_bSavedSuspension;
+    // The outer run, if any, goes on over a model this one may have changed.
+    NextRun();
 }
 
 void CValidityPass::Erase(CEntity* pEntity)

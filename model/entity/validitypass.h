@@ -25,9 +25,20 @@ public:
     static void EraseFrom(CEntity* pEntity, CComponent* pComponent);
     // True while the entity waits for the end of the run; a walk of the model skips such entities.
     static bool IsErasePending(const CEntity* pEntity);
+    // The number of the running run, 0 outside one. What a run learnt of an entity holds while the
+    // model stays as it was: a repair moves the run on to a new number.
+    static unsigned int GetRunNumber() { return s_pCurrent != nullptr ? s_nRun : 0; }
+    static void ModelRepaired() { NextRun(); }
 
 private:
+    static void NextRun()
+    {
+        if (++s_nRun == 0)
+            s_nRun = 1;
+    }
+
     static CValidityPass* s_pCurrent;
+    static unsigned int s_nRun;
     CValidityPass* m_pOuter;
     bool m_bSavedSuspension;
     std::vector<CEntity*> m_pending;

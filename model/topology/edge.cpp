@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -1535,7 +1536,7 @@ int CEdge::GetArcInferencePoint(CPoint3d& point) const
 
 int CEdge::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
+    if (CKorvantaModel::s_bSuspendValidityChecks || IsKnownSound())
         return 0;
     if (pStatuses != nullptr)
     {
@@ -1673,11 +1674,25 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
 
     if (m_pEdgeUse != nullptr)
     {
-        // A ring that never comes back to its entry is walked once and no further.
-        std::set<CEdgeUse*> visited;
+        // A ring that never comes back to its entry is walked once and no further. Rings are short
+        // (most edges bound two faces): the first uses are kept on the stack, not in a tree.
+        CEdgeUse* firstUses[8];
+        size_t nFirstUses = 0;
+        std::set<CEdgeUse*> laterUses;
+        auto firstVisit = [&](CEdgeUse* p)
+        {
+            if (std::find(firstUses, firstUses + nFirstUses, p) != firstUses + nFirstUses)
+                return false;
+            if (nFirstUses < std::size(firstUses))
+            {
+                firstUses[nFirstUses++] = p;
+                return true;
+            }
+            return laterUses.insert(p).second;
+        };
         CEnumEdgeUseEdge uses(this);
         CEdgeUse* pUse = nullptr;
-        while (uses.Next(pUse) && visited.insert(pUse).second)
+        while (uses.Next(pUse) && firstVisit(pUse))
         {
             if (!pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
             {
@@ -1705,5 +1720,6 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
             }
         }
     }
-    return pending == 0 ? 0 : SetValidityStatus(this, 1, pStatuses);
+    return pending == 0 ? SettleSound(mode, pStatuses, RUNTIME_CLASS(CEdge))
+                        : SetValidityStatus(this, 1, pStatuses);
 }

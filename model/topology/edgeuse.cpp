@@ -342,7 +342,8 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return corrupt(21772u, m_pPartner);
         if (int nStatus = checkNeighbour(m_pPartner))
             return SetValidityStatus(this, nStatus, pStatuses);
-        return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
+        return bProblem ? SetValidityStatus(this, 1, pStatuses)
+                        : SettleSound(mode, pStatuses, RUNTIME_CLASS(CEdgeUse));
     }
     catch (CException* e)
     {

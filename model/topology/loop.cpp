@@ -1368,7 +1368,7 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        return 0;
+        return SettleSound(mode, pStatuses, RUNTIME_CLASS(CLoop));
     }
     catch (CException* e)
     {

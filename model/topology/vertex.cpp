@@ -528,7 +528,7 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        return 0;
+        return SettleSound(mode, pStatuses, RUNTIME_CLASS(CVertex));
     }
     catch (CException* e)
     {

@@ -7,6 +7,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QApplication>
 
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -214,6 +215,20 @@ std::string displayConnectionProblem(const char* display)
     }
 }
 
+std::string sessionBusAddressWithoutBus(const char* address, const char* runtimeDirectory)
+{
+    if (address != nullptr && *address != '\0')
+        return std::string();
+    if (runtimeDirectory != nullptr && *runtimeDirectory != '\0')
+    {
+        struct stat status = {};
+        const std::string bus = std::string(runtimeDirectory) + "/bus";
+        if (::stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+            return std::string();
+    }
+    return "unix:path=/dev/null";
+}
+
 bool installQtBackend(int& argc, char** argv, std::string* error)
 {
     auto fail = [error](const std::string& reason)
@@ -257,6 +272,10 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
             state->argv.push_back(argument.data());
         state->argv.push_back(nullptr);
         state->argc = static_cast<int>(state->arguments.size());
+        if (const std::string address = sessionBusAddressWithoutBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                                                    std::getenv("XDG_RUNTIME_DIR"));
+            !address.empty())
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         state->previousHandler = qInstallMessageHandler(messageHandler);
         state->ownApplication = new QApplication(state->argc, state->argv.data());
     }

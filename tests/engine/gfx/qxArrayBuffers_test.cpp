@@ -252,6 +252,50 @@ TEST_F(qxArrayBufferDrawTest, WeldedDrawsDrawWhatPlainDrawsDraw)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST_F(qxArrayBufferDrawTest, AnArrayIsWeldedWhenDrawnASecondTimeUnchanged)
+{
+    // 8 rows of 2 triangles: 48 corners, 18 of them distinct.
+    quads(-1.0f, 0.0f, 8);
+    auto weldedCount = [this]() -> int
+    {
+        if (!vertices->_buffers || vertices->_buffers->bindings.size() != 1)
+            return -1;
+        const qxArrayBinding& binding = vertices->_buffers->bindings.front();
+        return binding.indexBuffer ? (int)binding.weldedCount : 0;
+    };
+    struct Step
+    {
+        const char* what;
+        bool move;
+        int welded;
+    };
+    const Step steps[] = {
+        {"a picture drawn once is only copied", false, 0},
+        {"drawn again unchanged, it is welded", false, 18},
+        {"and stays welded", false, 18},
+        {"a changed array is copied again", true, 0},
+        {"and welded when drawn unchanged once more", false, 18},
+    };
+    bool moved = false;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        moved = moved || step.move;
+        if (step.move)
+            for (unsigned int i = 0; i < vertices->getVertexCount(); ++i)
+            {
+                Math::qxVec3f p;
+                vertices->getPosition(i, p);
+                vertices->setPosition(i, Math::qxVec3f(p.x + 1.0f, p.y, p.z));
+            }
+        drawAll(16);
+        EXPECT_EQ(weldedCount(), step.welded);
+        EXPECT_EQ(redColumns(),
+                  moved ? std::make_pair(kWidth / 2, kWidth - 1) : std::make_pair(0, kWidth / 2 - 1));
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST_F(qxArrayBufferDrawTest, ArraysAndContextsGoInEitherOrder)
 {
     quads(-1.0f, 0.0f, 4);

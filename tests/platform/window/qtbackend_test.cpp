@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,49 @@ TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
     EXPECT_STREQ(platform::backend().name(), "qt");
     EXPECT_TRUE(platform::backend().hasDisplay());
     EXPECT_NE(platform::backend().nativeDisplay(), nullptr);
+}
+
+// Without a session bus Qt is started with an address that refuses at once, so no helper is forked
+// to start one; a bus that is there (named, or the runtime folder's socket) is left alone.
+TEST(QtBackendTest, NoSessionBusIsStartedWhereThereIsNone)
+{
+    char folder[] = "/tmp/kv_runtime_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    char empty[] = "/tmp/kv_runtime_XXXXXX";
+    ASSERT_NE(::mkdtemp(empty), nullptr);
+    const std::string socketPath = std::string(folder) + "/bus";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // A plain file named bus is no bus.
+    const std::string plain = std::string(empty) + "/bus";
+    std::ofstream(plain) << "";
+    const struct
+    {
+        const char* what;
+        const char* address;
+        const char* runtime;
+        std::string expected;
+    } cases[] = {
+        {"a bus named", "unix:path=/run/user/1000/bus", nullptr, ""},
+        {"the runtime folder's socket", nullptr, folder, ""},
+        {"an empty address, the runtime folder's socket", "", folder, ""},
+        {"no address, no runtime folder", nullptr, nullptr, "unix:path=/dev/null"},
+        {"no address, a runtime folder without a socket", nullptr, empty, "unix:path=/dev/null"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::sessionBusAddressWithoutBus(c.address, c.runtime), c.expected);
+    }
+    ::close(fd);
+    ::unlink(socketPath.c_str());
+    ::unlink(plain.c_str());
+    ::rmdir(folder);
+    ::rmdir(empty);
 }
 
 // Qt's screens, top-left origin and y down, in Cocoa's coordinates over the primary screen's bottom.
