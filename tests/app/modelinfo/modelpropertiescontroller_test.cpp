@@ -84,6 +84,12 @@ private:
     const char* m_nib;
 };
 
+// The window's pages besides general and credits.
+const char* const kOtherPages[] = {
+    "ModelStatisticsController",   "UnitsPropertiesController",   "LocationPropertiesController",
+    "TourguideSettingsController", "ComponentSettingsController", "ModelBehaviorController",
+    "ModelColorsController",       "TextStyleController",         "DimStyleController"};
+
 platform::String Resource(int id)
 {
     return PropertiesResourceString(id);
@@ -115,8 +121,9 @@ protected:
         unsetenv("LC_NUMERIC");
         tzset();
         RegisterModelInfoPanels();
-        // The statistics page is a test's own where a test wants one.
-        RegisterPropertiesClass("ModelStatisticsController", nullptr);
+        // The pages besides general and credits are a test's own where a test wants them.
+        for (const char* page : kOtherPages)
+            RegisterPropertiesClass(page, nullptr);
         appkit::registerNib(
             "RecordingPageNib",
             [](platform::Object& owner)
@@ -546,16 +553,12 @@ TEST_F(ModelInfoTest, EveryPageOfTheModelIsListedAndTheCommandsPagesShow)
     // The next tests of this process find only the pages they register themselves.
     struct Forget
     {
-        const char* const* begin;
-        const char* const* end;
         ~Forget()
         {
-            for (const char* const* name = begin; name != end; ++name)
-                if (std::string(*name) != "ModelGeneralController" &&
-                    std::string(*name) != "ModelCreditsController")
-                    RegisterPropertiesClass(*name, nullptr);
+            for (const char* page : kOtherPages)
+                RegisterPropertiesClass(page, nullptr);
         }
-    } forget{std::begin(pageClasses), std::end(pageClasses)};
+    } forget;
 
     ModelPropertiesController& controller = Shown();
     std::vector<std::string> labels;
