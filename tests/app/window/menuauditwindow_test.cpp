@@ -836,7 +836,8 @@ void InspectWindow(platform::Window& window, const std::string& name, std::set<s
 
 } // namespace
 
-TEST(MenuAuditWindowTest, EveryPanelInspectorPaletteAndModelInfoPageShowsWhole)
+// A suite of its own: it starts the program in a process of its own, as a user does.
+TEST(PanelAuditWindowTest, EveryPanelInspectorPaletteAndModelInfoPageShowsWhole)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir = fs::temp_directory_path() / ("kv_panelaudit_" + std::to_string(::getpid()));
