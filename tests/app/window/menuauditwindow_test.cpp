@@ -52,6 +52,7 @@
 #include "platform/application/filepanel.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
 #include "platform/printing/printing.h"
@@ -62,6 +63,7 @@
 #include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/responder.h"
+#include "platform/views/segmentedcontrol.h"
 #include "platform/views/tableview.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
@@ -629,6 +631,9 @@ const ExpectedFailure kExpectedPanelFailures[] = {
      "table views do not draw their cells' values on screen yet (the platform's table drawing)"},
     {"Scenes: a table does not draw its rows",
      "table views do not draw their cells' values on screen yet (the platform's table drawing)"},
+    {"Screen Images: a segment has no image (Add)", "the add, delete and edit images are not made yet"},
+    {"Screen Images: a segment has no image (Delete)", "the add, delete and edit images are not made yet"},
+    {"Screen Images: a segment has no image (Edit)", "the add, delete and edit images are not made yet"},
     {"scenes - Korvanta: toolbar item DisplayStyle has no tool tip",
      "toolbar tool tips (the toolbar's own work)"},
     {"scenes - Korvanta: toolbar item Shadows has no tool tip", "toolbar tool tips (the toolbar's own work)"},
@@ -801,6 +806,18 @@ void InspectWindow(platform::Window& window, const std::string& name, std::set<s
                     problem("a button of a grid has no image (" + tip + ")");
                 if (tip.empty())
                     problem("a button of a grid has no tool tip");
+            }
+        }
+        if (auto* pSegments = dynamic_cast<platform::SegmentedControl*>(pView))
+        {
+            // Segments show images only: each needs one, and a tip to say it.
+            for (int segment = 0; segment < pSegments->segmentCount(); ++segment)
+            {
+                const std::string tip = pSegments->toolTip(segment).utf8();
+                if (platform::Image::imageNamed(pSegments->imageName(segment)) == nullptr)
+                    problem("a segment has no image (" + tip + ")");
+                if (tip.empty())
+                    problem("a segment has no tool tip");
             }
         }
         if (!pView->subviews().empty())
