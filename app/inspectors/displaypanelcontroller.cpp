@@ -60,7 +60,7 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     if (pController == nullptr)
         return false;
     constexpr double kWidth = 260.0;
-    constexpr double kHeight = 330.0;
+    constexpr double kHeight = 356.0;
     auto window = std::make_unique<platform::Window>(platform::Rect{0, 0, kWidth, kHeight},
                                                      platform::kTitledWindowMask);
     window->setTitle(Display::localizedText("Display Settings"));
@@ -93,9 +93,10 @@ bool BuildDisplayPanelNib(platform::Object& owner)
         text->setAction(action);
         return static_cast<platform::TextField*>(content->addSubview(std::move(text)));
     };
-    auto popup = [&](const char* action, std::initializer_list<std::pair<const char*, int>> items)
+    auto popup =
+        [&](const char* action, std::initializer_list<std::pair<const char*, int>> items, double x = 100.0)
     {
-        auto menu = std::make_unique<platform::PopUpButton>(platform::Rect{100, y, 148, 22});
+        auto menu = std::make_unique<platform::PopUpButton>(platform::Rect{x, y, kWidth - 12.0 - x, 22});
         for (const auto& [title, tag] : items)
         {
             menu->addItemWithTitle(Display::localizedText(title));
@@ -106,11 +107,13 @@ bool BuildDisplayPanelNib(platform::Object& owner)
         return static_cast<platform::PopUpButton*>(content->addSubview(std::move(menu)));
     };
 
-    o.edgeDisplayOn = check("Display Edges", "toggleEdgeDisplayOn:", 12.0, 86.0);
+    // The colour of the edges goes under their box, which keeps the whole width for its title.
+    o.edgeDisplayOn = check("Display Edges", "toggleEdgeDisplayOn:");
+    y -= 26.0;
     o.edgeDsiplayPopup =
-        popup("edgeDisplayChanged:", {{"In One Colour", 0}, {"By Material", 1}, {"By Axis", 2}});
+        popup("edgeDisplayChanged:", {{"In One Colour", 0}, {"By Material", 1}, {"By Axis", 2}}, 32.0);
     y -= 28.0;
-    o.profileCheck = check("Profiles", nullptr);
+    o.profileCheck = check("Profiles", "setProfiles:");
     o.profileValue = field("profileValueChanged:");
     y -= 26.0;
     o.depthQueCheck = check("Depth Cue", "depthQueChanged:");
@@ -299,6 +302,15 @@ void DisplayPanelController_VIEWER_ONLY::setExtensions(platform::Button* sender)
     }
 }
 
+void DisplayPanelController_VIEWER_ONLY::setProfiles(platform::Button* sender)
+{
+    if (CRenderingOptions* pOptions = ActiveDisplayOptions())
+    {
+        pOptions->SetDrawSilhouettes(IsOn(sender));
+        InvalidateActiveView();
+    }
+}
+
 void DisplayPanelController_VIEWER_ONLY::depthQueChanged(platform::Button* sender)
 {
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
@@ -377,6 +389,12 @@ const platform::ActionTable* DisplayPanelController_VIEWER_ONLY::actionTable() c
          {
              auto& c = static_cast<Display&>(r);
              c.setExtensions(c.buttonFromSender(sender));
+         }},
+        {"setProfiles:",
+         [](platform::Responder& r, void* sender)
+         {
+             auto& c = static_cast<Display&>(r);
+             c.setProfiles(c.buttonFromSender(sender));
          }},
         {"depthQueChanged:",
          [](platform::Responder& r, void* sender)

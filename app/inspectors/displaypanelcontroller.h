@@ -45,6 +45,8 @@ public:
     void toggleEdgeDisplayOn(platform::Button* sender);
     void edgeDisplayChanged(platform::PopUpButton* sender);
     void setExtensions(platform::Button* sender);
+    // Profiles are edited here as the other edge effects are: their box is no mere display.
+    void setProfiles(platform::Button* sender);
     void depthQueChanged(platform::Button* sender);
     void lineEndChanged(platform::Button* sender);
     void extensionValueChanged(platform::TextField* sender);

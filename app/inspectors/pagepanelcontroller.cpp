@@ -159,11 +159,11 @@ bool BuildPagePanelNib(platform::Object& owner)
     PagePanelController::Outlets outlets;
 
     auto window =
-        std::make_unique<platform::Panel>(platform::Rect{0, 0, 260, 430}, platform::kTitledWindowMask);
+        std::make_unique<platform::Panel>(platform::Rect{0, 0, 260, 456}, platform::kTitledWindowMask);
     window->setTitle(PanelText(u"Scenes"));
-    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 260, 430});
+    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 260, 456});
 
-    auto table = std::make_unique<ScenesTableView>(platform::Rect{10, 270, 240, 150});
+    auto table = std::make_unique<ScenesTableView>(platform::Rect{10, 296, 240, 150});
     table->addTableColumn(std::make_unique<platform::TableColumn>("name", 240.0));
     table->setDataSource(controller);
     table->setTarget(controller);
@@ -171,32 +171,41 @@ bool BuildPagePanelNib(platform::Object& owner)
     outlets.pageList = table.get();
     content->addSubview(std::move(table));
 
-    // Buttons under the table.
+    // Buttons under the table in two rows, each wide enough for its title: the list's own, then going
+    // through the scenes.
     struct ButtonSpec
     {
         const char16_t* title;
         const char* action;
         platform::Button** outlet;
+        double width;
+        bool bNewRow;
     };
     const ButtonSpec buttons[] = {
-        {u"+", "addPage:", nullptr},
-        {u"-", "removePage:", &outlets.deleteButton},
-        {u"Update", "updatePage:", &outlets.updateButton},
-        {u"Up", "moveUp:", &outlets.moveUpButton},
-        {u"Down", "moveDown:", &outlets.moveDownButton},
-        {u"<", "previousPage:", nullptr},
-        {u">", "nextPage:", nullptr},
-        {u"Show", "activatePage:", nullptr},
-        {u"Play", "slideshow:", nullptr},
+        {u"+", "addPage:", nullptr, 26, false},
+        {u"-", "removePage:", &outlets.deleteButton, 26, false},
+        {u"Update", "updatePage:", &outlets.updateButton, 64, false},
+        {u"Up", "moveUp:", &outlets.moveUpButton, 40, false},
+        {u"Down", "moveDown:", &outlets.moveDownButton, 56, false},
+        {u"<", "previousPage:", nullptr, 26, true},
+        {u">", "nextPage:", nullptr, 26, false},
+        {u"Show", "activatePage:", nullptr, 56, false},
+        {u"Play", "slideshow:", nullptr, 50, false},
     };
     double x = 10.0;
+    double y = 270.0;
     for (const ButtonSpec& spec : buttons)
     {
-        auto button = MakeButton({x, 244, 26, 22}, spec.title, controller, spec.action);
+        if (spec.bNewRow)
+        {
+            x = 10.0;
+            y -= 26.0;
+        }
+        auto button = MakeButton({x, y, spec.width, 22}, spec.title, controller, spec.action);
         if (spec.outlet != nullptr)
             *spec.outlet = button.get();
         content->addSubview(std::move(button));
-        x += 27.0;
+        x += spec.width + 1.0;
     }
 
     content->addSubview(MakeLabel({10, 220, 80, 18}, u"Name:"));

@@ -409,10 +409,11 @@ std::unique_ptr<platform::View> ShadowController::makeToolbarView()
         control->setContinuous(true);
         return static_cast<platform::Slider*>(view->addSubview(std::move(control)));
     };
-    sunriseLabel = label({0, 16, 42, 14});
-    shadowTimeSlider = slider({44, 16, 102, 16}, "shadowTimeChanged:");
-    sunsetLabel = label({148, 16, 42, 14});
-    shadowDateSlider = slider({44, 0, 102, 16}, "shadowDateChanged:");
+    // The labels are as wide as a time text ("12:00 PM") in their small font.
+    sunriseLabel = label({0, 16, 46, 14});
+    shadowTimeSlider = slider({47, 16, 96, 16}, "shadowTimeChanged:");
+    sunsetLabel = label({144, 16, 46, 14});
+    shadowDateSlider = slider({47, 0, 96, 16}, "shadowDateChanged:");
     updateControls();
     return view;
 }

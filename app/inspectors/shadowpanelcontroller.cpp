@@ -30,7 +30,7 @@ const char kPanelModelDidRevert[] = "ModelDidRevert";
 const char kActivatePage[] = "Activate Page";
 const char kPanelShadowNotification[] = "ShadowNotification";
 constexpr double kPanelWidth = 270.0;
-constexpr double kPanelHeight = 236.0;
+constexpr double kPanelHeight = 246.0;
 
 CShadowInfo* ActiveShadowInfo()
 {
@@ -67,10 +67,12 @@ public:
         double y = kPanelHeight - 26.0;
         controls.shadowCheck =
             checkBox({10, y, 250, 18}, "Display shadows", &controls, "shadowDisplayChanged:");
-        y -= 24.0;
+        // Sunrise and sunset stand over the ends of the time slider, in a row of their own.
+        y -= 16.0;
+        controls.sunriseLabel = label({50, y, 60, 12}, "");
+        controls.sunsetLabel = label({150, y, 50, 12}, "");
+        y -= 18.0;
         label({10, y, 40, 16}, "Time");
-        controls.sunriseLabel = label({50, y + 16, 70, 12}, "");
-        controls.sunsetLabel = label({130, y + 16, 70, 12}, "");
         controls.sunsetLabel->setFontSize(9.0);
         controls.sunriseLabel->setFontSize(9.0);
         controls.shadowTimeSlider = slider({50, y, 150, 18}, &controls, "shadowTimeChanged:");

@@ -29,8 +29,6 @@
 namespace
 {
 
-const char kWatermarksControllerClass[] = "WatermarksController";
-
 CString ScreenImagesString(UINT id)
 {
     CString text;
@@ -599,13 +597,13 @@ bool WatermarksController::tableViewShouldSelectRow(platform::TableView&, int ro
     return !entry || !entry->isDivider();
 }
 
-platform::Menu* WatermarksController::menuForRow(int row, int column)
+std::shared_ptr<platform::Menu> WatermarksController::menuForRow(int row, int column)
 {
     if (row < 0 || column != 0)
         return nullptr;
     const MacWatermarkRef entry = rowAt(row);
     m_pExportWatermark = entry ? entry->watermark() : nullptr;
-    return m_pExportWatermark != nullptr ? m_contextualMenu.get() : nullptr;
+    return m_pExportWatermark != nullptr ? m_contextualMenu : nullptr;
 }
 
 void WatermarksController::exportScreenImage(void*)
@@ -738,5 +736,6 @@ void RegisterScreenImagePanels()
     appkit::registerNib("WatermarksPanel", BuildWatermarksPanel);
     appkit::registerNib("ExporterController", BuildExporterController);
     RegisterScreenImageWizardNibs();
-    appkit::RKInspectorManager::registerInspectorClass<WatermarksController>(kWatermarksControllerClass);
+    appkit::RKInspectorManager::registerInspectorClass<WatermarksController>(
+        WatermarksController::kClassName);
 }

@@ -117,6 +117,8 @@ class WatermarksController : public appkit::RKInspector,
                              public platform::TableViewDelegate
 {
 public:
+    static constexpr const char* kClassName = "WatermarksController";
+
     WatermarksController();
     ~WatermarksController() override;
 
@@ -161,7 +163,13 @@ public:
 
     bool tableViewShouldSelectRow(platform::TableView& table, int row) override;
     // The row's context menu: none outside the rows, in other columns and for the divider.
-    platform::Menu* menuForRow(int row, int column);
+    std::shared_ptr<platform::Menu> menuForRow(int row, int column);
+    // A right click on the table asks for the row's menu.
+    std::shared_ptr<platform::Menu> tableViewMenuForRow(platform::TableView& table, int row,
+                                                        int column) override
+    {
+        return menuForRow(row, column);
+    }
     CWatermark* exportWatermark() const { return m_pExportWatermark; }
     // The wizard of an add while it runs (tests work it from the run loop).
     ScreenImageWizard* runningWizard() const { return m_pRunningWizard; }

@@ -113,9 +113,9 @@ bool BuildModelColorsNib(platform::Object& owner)
         o.*key.well = add(std::move(well));
         y -= kRow;
     }
-    auto check = [&](const char* title, const char* action, double x, double top)
+    auto check = [&](const char* title, const char* action, double x, double top, double width = 160.0)
     {
-        auto box = std::make_unique<platform::Button>(platform::Rect{x, top, 160, 18});
+        auto box = std::make_unique<platform::Button>(platform::Rect{x, top, width, 18});
         box->setButtonType(platform::kSwitchButton);
         box->setTitle(ModelColorsText(title).utf8());
         box->setTarget(pPage);
@@ -124,7 +124,9 @@ bool BuildModelColorsNib(platform::Object& owner)
     };
     o.showSkyCheck = check("Show Sky", "showSkyChanged:", 224, kHeight - 36.0 - 7 * kRow + 3);
     o.showGroundCheck = check("Show Ground", "showGroundChanged:", 224, kHeight - 36.0 - 8 * kRow + 3);
-    o.showGroundFromBelowCheck = check("Show Ground from Below", "onShowGroundFromBelowChanged:", 224, y);
+    // Under the colour rows, where its title has the page's width.
+    o.showGroundFromBelowCheck =
+        check("Show Ground from Below", "onShowGroundFromBelowChanged:", 12, y, 250.0);
     label("Ground Transparency", {12, y - kRow + 3, 150, 18});
     auto slider = std::make_unique<platform::Slider>(platform::Rect{170, y - kRow, 200, 20});
     slider->setMinValue(0.0);

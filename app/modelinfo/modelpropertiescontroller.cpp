@@ -26,9 +26,20 @@ const char kMiModelDidRevert[] = "ModelDidRevert";
 const char kMiModelNameChanged[] = "Model Name Changed";
 const char kMiNorthToolFinished[] = "NorthTool Finished";
 
-// The window's pages, made by class name: a page class not registered yet is left out.
-const char* const kMiWindowPages[] = {"ModelGeneralController", "ModelStatisticsController",
-                                      "ModelCreditsController"};
+// The window's pages, made by class name: a page class not registered yet is left out. Every page
+// of the model is here, not only general, statistics and credits: the menu commands that open Model
+// Info on the location or scene-transition page would otherwise find no page to show.
+const char* const kMiWindowPages[] = {"ModelGeneralController",
+                                      "ModelStatisticsController",
+                                      "ModelCreditsController",
+                                      "UnitsPropertiesController",
+                                      "LocationPropertiesController",
+                                      "TourguideSettingsController",
+                                      "ComponentSettingsController",
+                                      "ModelBehaviorController",
+                                      "ModelColorsController",
+                                      "TextStyleController",
+                                      "DimStyleController"};
 
 ModelPropertiesController*& MiSharedInstance()
 {
@@ -195,7 +206,8 @@ void ModelPropertiesController::showPageView(PropertiesController* controller)
             shown->removeFromSuperview();
     if (view == nullptr || view->superview() == m_pInfoView)
         return;
-    view->setFrameOrigin({0.0, 0.0});
+    // Pages are of different heights: each stands at the top of the box, beside the list's first row.
+    view->setFrameOrigin({0.0, std::max(0.0, m_pInfoView->bounds().height - view->frame().height)});
     m_pInfoView->addSubview(view);
 }
 
@@ -410,13 +422,14 @@ bool BuildModelPropertiesPanel(platform::Object& owner)
     auto* controller = dynamic_cast<ModelPropertiesController*>(&owner);
     if (controller == nullptr)
         return false;
+    // The box is as wide as the widest page (location) and as high as the highest.
     auto window = std::make_unique<platform::Panel>(
-        platform::Rect{120.0, 200.0, 560.0, 380.0},
+        platform::Rect{120.0, 200.0, 590.0, 380.0},
         platform::kTitledWindowMask | platform::kClosableWindowMask | platform::kUtilityWindowMask);
-    auto content = std::make_unique<platform::View>(platform::Rect{0.0, 0.0, 560.0, 380.0});
+    auto content = std::make_unique<platform::View>(platform::Rect{0.0, 0.0, 590.0, 380.0});
     auto browser = std::make_unique<platform::Browser>(platform::Rect{10.0, 10.0, 140.0, 360.0});
     browser->setAutoresizingMask(platform::kViewHeightSizable);
-    auto box = std::make_unique<platform::View>(platform::Rect{160.0, 10.0, 390.0, 360.0});
+    auto box = std::make_unique<platform::View>(platform::Rect{160.0, 10.0, 420.0, 360.0});
     box->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
     controller->setTabBrowser(static_cast<platform::Browser*>(content->addSubview(std::move(browser))));
     controller->setInfoView(content->addSubview(std::move(box)));

@@ -42,7 +42,7 @@ public:
     // Frees the shared window (tests; the program keeps it to the end).
     static void releaseSharedInstance();
 
-    // The general, statistics and credits pages, sorted by label. No window is loaded yet.
+    // Every registered page of the model (up to 11), sorted by label. No window is loaded yet.
     ModelPropertiesController();
     // Suspends, then frees the pages and the window.
     ~ModelPropertiesController() override;

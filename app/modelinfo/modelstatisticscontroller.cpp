@@ -41,7 +41,7 @@ bool BuildModelStatisticsNib(platform::Object& owner)
     { return static_cast<decltype(view.get())>(content->addSubview(std::move(view))); };
     StatisticsPage::Outlets o;
 
-    auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{10, 326, 200, 24});
+    auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{10, 326, 160, 24});
     popUp->addItemWithTitle(StatisticsText("Entities"));
     popUp->addItemWithTitle(StatisticsText("Components"));
     popUp->itemAtIndex(0)->setTag(StatisticsPage::kEntityTypesTag);
@@ -50,7 +50,7 @@ bool BuildModelStatisticsNib(platform::Object& owner)
     popUp->setAction("onStatisticsTypeChanged:");
     o.statisticsType = add(std::move(popUp));
 
-    auto check = std::make_unique<platform::Button>(platform::Rect{220, 328, 160, 18});
+    auto check = std::make_unique<platform::Button>(platform::Rect{180, 328, 205, 18});
     check->setButtonType(platform::kSwitchButton);
     check->setTitle(StatisticsText("Show nested components").utf8());
     check->setTarget(pPage);

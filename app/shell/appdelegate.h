@@ -104,6 +104,7 @@ public:
     void resetWorkspace(void* sender);
     void showDisplaySettingsPanel(void* sender);
     void showFogSettingsPanel(void* sender);
+    void showScreenImagesPanel(void* sender);
     void showShadowsPanel(void* sender);
     void showPagePanel(void* sender);
     void showModelPropertiesPanel(void* sender);

@@ -10,6 +10,7 @@
 #include "app/inspectors/fogsettingscontroller.h"
 #include "app/inspectors/pagepanelcontroller.h"
 #include "app/inspectors/shadowpanelcontroller.h"
+#include "app/inspectors/watermarkscontroller.h"
 #include "app/modelinfo/modelpropertiescontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
@@ -95,6 +96,7 @@ const platform::ActionTable* KorvantaAppDelegate::actionTable() const
         {"resetWorkspace:", &Send<&KorvantaAppDelegate::resetWorkspace>},
         {"showDisplaySettingsPanel:", &Send<&KorvantaAppDelegate::showDisplaySettingsPanel>},
         {"showFogSettingsPanel:", &Send<&KorvantaAppDelegate::showFogSettingsPanel>},
+        {"showScreenImagesPanel:", &Send<&KorvantaAppDelegate::showScreenImagesPanel>},
         {"showShadowsPanel:", &Send<&KorvantaAppDelegate::showShadowsPanel>},
         {"showPagePanel:", &Send<&KorvantaAppDelegate::showPagePanel>},
         {"showModelPropertiesPanel:", &Send<&KorvantaAppDelegate::showModelPropertiesPanel>},
@@ -131,6 +133,11 @@ bool KorvantaAppDelegate::validateMenuItem(platform::MenuItem& item)
 {
     if (item.action() == "toggleInspectors:")
         item.setTitle(LoadedText(appkit::RKInspectorPanel::inspectorsVisible() ? 10106 : 10105));
+    // Panels without a tag of their own show their check mark by their action.
+    if (item.action() == "showFogSettingsPanel:")
+        item.setState(appkit::RKInspector::state(FogSettingsController::kClassName));
+    if (item.action() == "showScreenImagesPanel:")
+        item.setState(appkit::RKInspector::state(WatermarksController::kClassName));
     if (item.tag() == 0)
         return true;
     if (GetActiveDocument() == nullptr || GetActiveMacView() == nullptr)
@@ -165,8 +172,6 @@ bool KorvantaAppDelegate::validateMenuItem(platform::MenuItem& item)
     default:
         break;
     }
-    if (item.action() == "showFogSettingsPanel:")
-        item.setState(appkit::RKInspector::state(FogSettingsController::kClassName));
     return true;
 }
 
@@ -224,6 +229,11 @@ void KorvantaAppDelegate::showDisplaySettingsPanel(void* sender)
 void KorvantaAppDelegate::showFogSettingsPanel(void* sender)
 {
     appkit::RKInspector::togglePanel(FogSettingsController::kClassName, sender);
+}
+
+void KorvantaAppDelegate::showScreenImagesPanel(void* sender)
+{
+    appkit::RKInspector::togglePanel(WatermarksController::kClassName, sender);
 }
 
 void KorvantaAppDelegate::showShadowsPanel(void* sender)

@@ -219,6 +219,7 @@ std::vector<MainMenuEntry> MakeTable()
                                 Delegate("Display Settings", "showDisplaySettingsPanel:", 703),
                                 Delegate("Shadow Settings", "showShadowsPanel:", 10533),
                                 Delegate("Fog", "showFogSettingsPanel:"),
+                                Delegate("Screen Images", "showScreenImagesPanel:"),
                                 Delegate("Scenes", "showPagePanel:", 21080),
                                 Separator(),
                                 Delegate("Tool Palette", "showToolPalette:", 10531),

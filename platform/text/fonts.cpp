@@ -40,6 +40,7 @@ struct FaceEntry
 };
 
 std::mutex s_fontMutex;
+TextBoxObserver s_textBoxObserver;
 std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<FaceEntry>> s_faces;
 
 // The face fontconfig answers for the family; it always answers one, so a family of another name
@@ -321,17 +322,25 @@ void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& fon
     drawStringInBox(cairo, text, font, x, y, width, height, true);
 }
 
+void setTextBoxObserver(TextBoxObserver observer)
+{
+    std::lock_guard<std::mutex> lock(s_fontMutex);
+    s_textBoxObserver = std::move(observer);
+}
+
 void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
                      double width, double height, bool centred)
 {
     if (cairo == nullptr || text.empty() || !(font.size > 0.0))
         return;
-    std::lock_guard<std::mutex> lock(s_fontMutex);
+    TextBoxObserver observer;
+    std::unique_lock<std::mutex> lock(s_fontMutex);
     const std::vector<std::string> lines = splitLines(text);
     cairo_save(cairo);
     setFont(cairo, font, font.size);
     double textWidth = 0.0, textHeight = 0.0, ascent = 0.0, lineHeight = 0.0;
     measureLines(cairo, lines, textWidth, textHeight, ascent, lineHeight);
+    observer = s_textBoxObserver;
     cairo_matrix_t matrix;
     cairo_get_matrix(cairo, &matrix);
     // In a y-up space the block starts at the box's top and its lines go down, the glyphs turned back up.
@@ -347,6 +356,9 @@ void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, 
         cairo_show_text(cairo, lines[i].c_str());
     }
     cairo_restore(cairo);
+    lock.unlock();
+    if (observer)
+        observer(text, textWidth, width);
 }
 
 TextExtent measureText(const std::string& text, const Font& font)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& fon
 // The same, centred only vertically when not centred: the lines start at the box's left edge.
 void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
                      double width, double height, bool centred);
+
+// Told of every text drawn into a box above: the text, its width and the box's width, so that a test
+// finds a label wider than its place. One observer at a time; an empty one ends the telling.
+using TextBoxObserver = std::function<void(const std::string& text, double textWidth, double boxWidth)>;
+void setTextBoxObserver(TextBoxObserver observer);
 
 // The text's extent in the font at the font's size, unrounded: the widest line's advance and the
 // lines' spacing times their count; (0, 0) for a non-positive size.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/menus/menu.h"
 #include "platform/pasteboard/pasteboard.h"
 
 namespace platform
@@ -194,6 +195,22 @@ void TableView::mouseDown(const Event& event)
     selectRow(row);
     if (event.clickCount() == 2 && !m_doubleAction.empty() && m_pTarget != nullptr)
         m_pTarget->performSelector(m_doubleAction, this);
+}
+
+void TableView::rightMouseDown(const Event& event)
+{
+    const Point point = convertPointFromView(event.locationInWindow(), nullptr);
+    std::shared_ptr<Menu> menu =
+        m_pDelegate != nullptr
+            ? m_pDelegate->tableViewMenuForRow(*this, rowAtPoint(point), columnAtPoint(point))
+            : nullptr;
+    if (!menu || !popUpContextMenu(menu, this))
+        View::rightMouseDown(event);
+}
+
+bool TableView::acceptsFirstMouse(const Event* event) const
+{
+    return event != nullptr && event->type() == Event::Type::RightMouseDown;
 }
 
 void TableView::drawRect(Rect dirtyRect)

@@ -17,6 +17,7 @@
 namespace platform
 {
 
+class Menu;
 class TableView;
 
 class TableColumn
@@ -60,6 +61,11 @@ public:
     virtual ~TableViewDelegate() = default;
     // Asked before a click selects the row; a refused row stays as it was.
     virtual bool tableViewShouldSelectRow(TableView& table, int row) { return true; }
+    // The context menu of a right click on the cell (-1 outside the rows or columns); none by default.
+    virtual std::shared_ptr<Menu> tableViewMenuForRow(TableView& table, int row, int column)
+    {
+        return nullptr;
+    }
 };
 
 // How an edit ended: the key that left the cell.
@@ -136,6 +142,10 @@ public:
     // Selects the row under the press (none below the last) unless the delegate refuses it; a double
     // click on a row also sends the double action.
     void mouseDown(const Event& event) override;
+    // Pops up the delegate's menu for the cell under the pointer; without one the event goes up.
+    void rightMouseDown(const Event& event) override;
+    // A row's menu comes with the right click that brings the window forward, as the user expects.
+    bool acceptsFirstMouse(const Event* event) const override;
     void drawRect(Rect dirtyRect) override;
 
 private:

@@ -117,6 +117,42 @@ TEST_F(DisplayPanelTest, EdgesSwitchThroughTheCheckBox)
     EXPECT_EQ(box.state(), 1);
 }
 
+// The boxes of the edge effects switch their setting when clicked, profiles among them; the states the
+// inspector only shows are greyed.
+TEST_F(DisplayPanelTest, EdgeEffectBoxesSwitchTheirSettingsAndShownStatesAreGreyed)
+{
+    Display& display = shown();
+    const Display::Outlets& o = display.outlets();
+    struct Box
+    {
+        const char* name;
+        platform::Button* box;
+        bool (CRenderingOptions::*get)() const;
+        platform::TextField* value;
+    };
+    const Box boxes[] = {
+        {"profiles", o.profileCheck, &CRenderingOptions::GetDrawSilhouettes, o.profileValue},
+        {"extension", o.extensionCheck, &CRenderingOptions::GetExtendLines, o.extensionValue},
+        {"depth cue", o.depthQueCheck, &CRenderingOptions::GetDrawDepthQue, o.depthQueValue},
+        {"endpoints", o.lineEndCheck, &CRenderingOptions::GetDrawLineEnds, o.lineEndValue}};
+    for (const Box& b : boxes)
+    {
+        SCOPED_TRACE(b.name);
+        EXPECT_TRUE(b.box->isEnabled());
+        const bool before = (options().*b.get)();
+        const int redrawn = redraws();
+        b.box->performClick(nullptr);
+        EXPECT_EQ((options().*b.get)(), !before);
+        EXPECT_EQ(b.box->state(), before ? 0 : 1);
+        EXPECT_EQ(b.value->isEnabled(), !before);
+        EXPECT_EQ(redraws(), redrawn + 1);
+        b.box->performClick(nullptr);
+        EXPECT_EQ((options().*b.get)(), before);
+    }
+    for (platform::Button* shownOnly : {o.jitterCheck, o.xrayCheck, o.transparencyCheck, o.solarShadingCheck})
+        EXPECT_FALSE(shownOnly->isEnabled()) << shownOnly->title();
+}
+
 TEST_F(DisplayPanelTest, WidthsChangeOnlyForNewValuesOfAtLeastOne)
 {
     options().SetDrawSilhouettes(true);

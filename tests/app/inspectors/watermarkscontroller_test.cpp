@@ -33,6 +33,7 @@
 #include "platform/images/bitmapimagerep.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/views/event.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
@@ -374,11 +375,26 @@ TEST_F(ScreenImagesTest, SavingAPictureAsPngWritesADecodableFile)
     EXPECT_EQ(image->pixelsWide(), pV->GetDib()->GetBitmapImageRep()->pixelsWide());
     EXPECT_EQ(GetDefaultFolder("Images"), folder);
 
-    // From the row's context menu, through the panel: the picture's own format.
+    // From the row's context menu, popped up by a right click on the row: the picture's own format.
     Panel().watermarks();
-    ASSERT_NE(Panel().menuForRow(0, 0), nullptr);
+    platform::TableView* table = Panel().activeTableView();
+    std::shared_ptr<platform::Menu> popped;
+    platform::setContextMenuPresenter(
+        [&popped](const std::shared_ptr<platform::Menu>& menu, void*)
+        {
+            popped = menu;
+            return true;
+        });
+    const platform::Rect row = table->rectOfRow(0);
+    table->rightMouseDown(platform::Event::mouseEvent(
+        platform::Event::Type::RightMouseDown,
+        table->convertPointToView({row.x + 4, row.y + row.height / 2}, nullptr), 0, 0.0, nullptr, 1));
+    platform::setContextMenuPresenter(nullptr);
+    ASSERT_NE(popped, nullptr);
+    ASSERT_EQ(popped->numberOfItems(), 1);
+    EXPECT_EQ(popped->itemAtIndex(0)->title(), platform::String(u"Save Image As..."));
     platform::pushFilePanelAnswer({platform::kOKButton, {folder / "w"}});
-    Panel().exportScreenImage(nullptr);
+    popped->performActionForItemAtIndex(0);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_NE(platform::BitmapImageRep::fromData(FileBytes(folder / "w.jpg")), nullptr);
 

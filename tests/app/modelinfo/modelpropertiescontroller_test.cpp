@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/inspectors/textstylecontroller.h"
 #include "app/modelinfo/modelcreditscontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
+#include "app/modelinfo/modelinforegistration.h"
 #include "appkit/nib.h"
 #include "foundation/notificationcenter.h"
 #include "model/components/componentbehavior.h"
@@ -82,6 +84,12 @@ private:
     const char* m_nib;
 };
 
+// The window's pages besides general and credits.
+const char* const kOtherPages[] = {
+    "ModelStatisticsController",   "UnitsPropertiesController",   "LocationPropertiesController",
+    "TourguideSettingsController", "ComponentSettingsController", "ModelBehaviorController",
+    "ModelColorsController",       "TextStyleController",         "DimStyleController"};
+
 platform::String Resource(int id)
 {
     return PropertiesResourceString(id);
@@ -113,8 +121,9 @@ protected:
         unsetenv("LC_NUMERIC");
         tzset();
         RegisterModelInfoPanels();
-        // The statistics page is a test's own where a test wants one.
-        RegisterPropertiesClass("ModelStatisticsController", nullptr);
+        // The pages besides general and credits are a test's own where a test wants them.
+        for (const char* page : kOtherPages)
+            RegisterPropertiesClass(page, nullptr);
         appkit::registerNib(
             "RecordingPageNib",
             [](platform::Object& owner)
@@ -522,4 +531,51 @@ TEST_F(ModelInfoQtTest, TheWindowWorksThroughItsPeers)
     controller.window()->display();
     controller.window()->performClose(nullptr);
     EXPECT_FALSE(controller.isActive());
+}
+
+// Every page of the model is in the window, sorted by label, and the pages the menu commands open
+// by class (location, scene transitions, credits) show.
+TEST_F(ModelInfoTest, EveryPageOfTheModelIsListedAndTheCommandsPagesShow)
+{
+    RegisterModelInfo();
+    RegisterTextPages();
+    const char* const pageClasses[] = {"ModelGeneralController",
+                                       "ModelStatisticsController",
+                                       "ModelCreditsController",
+                                       "UnitsPropertiesController",
+                                       "LocationPropertiesController",
+                                       "TourguideSettingsController",
+                                       "ComponentSettingsController",
+                                       "ModelBehaviorController",
+                                       "ModelColorsController",
+                                       "TextStyleController",
+                                       "DimStyleController"};
+    // The next tests of this process find only the pages they register themselves.
+    struct Forget
+    {
+        ~Forget()
+        {
+            for (const char* page : kOtherPages)
+                RegisterPropertiesClass(page, nullptr);
+        }
+    } forget;
+
+    ModelPropertiesController& controller = Shown();
+    std::vector<std::string> labels;
+    for (const platform::String& label : controller.propertiesControllersLabels())
+        labels.push_back(label.utf8());
+    const std::vector<std::string> expected = {
+        "Animation", "Colors",   "Component Behavior", "Components", "Credits", "Dimensions",
+        "General",   "Location", "Statistics",         "Text",       "Units"};
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(controller.tabBrowser()->numberOfRowsInColumn(0), 11);
+    for (const char* name : pageClasses)
+    {
+        SCOPED_TRACE(name);
+        ModelPropertiesController::showPanelForClass(name);
+        ASSERT_NE(controller.activeController(), nullptr);
+        EXPECT_EQ(controller.activeController()->className(), name);
+        ASSERT_EQ(controller.infoView()->subviews().size(), 1u);
+        EXPECT_EQ(controller.infoView()->subviews()[0], controller.activeController()->view());
+    }
 }

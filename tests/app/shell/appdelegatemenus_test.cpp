@@ -175,6 +175,7 @@ TEST_F(DelegateMenuTest, PanelActionsShowTheirPanelsAndTheirItemsFollow)
     } cases[] = {
         {"showDisplaySettingsPanel:", 703},   {"showToolPalette:", 10531}, {"showShadowsPanel:", 10533},
         {"showModelPropertiesPanel:", 21076}, {"showPagePanel:", 21080},   {"showFogSettingsPanel:", 10618},
+        {"showScreenImagesPanel:", 0},
     };
     for (const auto& c : cases)
     {

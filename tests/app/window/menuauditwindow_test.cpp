@@ -26,26 +26,46 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <unistd.h>
+
+#include <cmath>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/inspectors/pagepanelcontroller.h"
+#include "app/inspectors/watermarkeditops.h"
+#include "app/inspectors/watermarkscontroller.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
+#include "app/modelinfo/modelstatisticscontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/pagetabcontroller.h"
 #include "app/shell/modelrunner.h"
+#include "appkit/inspector.h"
 #include "foundation/openurl.h"
+#include "model/styles/watermark.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/aboutpanel.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/filepanel.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
+#include "platform/menus/toolbar.h"
 #include "platform/printing/printing.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
+#include "platform/text/fonts.h"
+#include "platform/views/browser.h"
+#include "platform/views/button.h"
+#include "platform/views/matrix.h"
 #include "platform/views/responder.h"
+#include "platform/views/segmentedcontrol.h"
+#include "platform/views/tableview.h"
+#include "platform/views/textfield.h"
 #include "platform/views/window.h"
 
 namespace fs = std::filesystem;
@@ -216,19 +236,24 @@ struct Audit
     bool bAboutHadCredits = false;
 };
 
-// Right-clicks the middle of the view's widget (y down) as the window system would.
-void RightClick(platform::View* pView, platform::Point at)
+// Clicks the point of the view (in the view's own coordinates) on its widget as the window system would.
+void Click(platform::View* pView, platform::Point at, Qt::MouseButton button)
 {
     QWidget* pWidget = platform::qt::widgetOfViewPeer(pView->peer());
     if (pWidget == nullptr)
         return;
-    const QPointF point(at.x, pView->bounds().height - at.y);
+    const QPointF point(at.x, pView->isFlipped() ? at.y : pView->bounds().height - at.y);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
     {
-        QMouseEvent event(type, point, pWidget->mapToGlobal(point), Qt::RightButton,
-                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(type, point, pWidget->mapToGlobal(point), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(pWidget, &event);
     }
+}
+
+void RightClick(platform::View* pView, platform::Point at)
+{
+    Click(pView, at, Qt::RightButton);
 }
 
 // Chooses the enabled items of a popped-up context menu once each, validating before every choice.
@@ -576,6 +601,443 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     RecordProperty("menus", report.str());
     if (::testing::Test::HasFailure())
         std::cout << report.str();
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Every panel, inspector, palette and Model Info page the menus reach, opened on the X server and read
+// back: the window shows; each table has the rows its model predicts, on screen as well as in its data;
+// each grid of image buttons and each toolbar item has an image and a tool tip; no label is wider than
+// the place it is drawn in; nothing prints a failed assertion.
+
+namespace
+{
+
+// Found by this audit in areas other work mends; each entry names a problem as the audit reports it.
+// An entry whose problem is gone fails the audit until it leaves the table.
+struct ExpectedFailure
+{
+    const char* problem;
+    const char* why;
+};
+const ExpectedFailure kExpectedPanelFailures[] = {
+    {"an untitled window: a button of a grid has no image ()",
+     "the tool palette is not drawn on screen yet (the tool palette's own work)"},
+    {"an untitled window: a button of a grid has no tool tip",
+     "the tool palette is not drawn on screen yet (the tool palette's own work)"},
+    {"Model Info / Statistics: a table does not draw its rows",
+     "table views do not draw their cells' values on screen yet (the platform's table drawing)"},
+    {"Scenes: a table does not draw its rows",
+     "table views do not draw their cells' values on screen yet (the platform's table drawing)"},
+    {"Screen Images: a segment has no image (Add)", "the add, delete and edit images are not made yet"},
+    {"Screen Images: a segment has no image (Delete)", "the add, delete and edit images are not made yet"},
+    {"Screen Images: a segment has no image (Edit)", "the add, delete and edit images are not made yet"},
+    {"scenes - Korvanta: toolbar item DisplayStyle has no tool tip",
+     "toolbar tool tips (the toolbar's own work)"},
+    {"scenes - Korvanta: toolbar item Shadows has no tool tip", "toolbar tool tips (the toolbar's own work)"},
+    {"scenes - Korvanta: toolbar item Slideshow has no tool tip",
+     "toolbar tool tips (the toolbar's own work)"},
+    {"scenes - Korvanta: toolbar item StandardViews has no tool tip",
+     "toolbar tool tips (the toolbar's own work)"},
+};
+
+// The Window menu's panels, in the order the audit opens them.
+const char* const kPanelItems[] = {"Model Info",    "Display Settings", "Shadow Settings", "Fog",
+                                   "Screen Images", "Scenes",           "Tool Palette"};
+
+// The scenes of the sample "scenes.kvr", in their order.
+const char* const kSampleScenes[] = {"Front", "Top", "Corner"};
+
+// The statistics of "scenes.kvr" (two boxes in two materials on one layer), by label id.
+const std::pair<int, int> kSampleStatistics[] = {
+    {20252, 24}, {20253, 12}, {20255, 0}, {20256, 0}, {20257, 0}, {21186, 0}, {21196, 0}, {21187, 0},
+    {21338, 0},  {20108, 0},  {21430, 0}, {20254, 0}, {20258, 1}, {20259, 2}, {57861, 1},
+};
+
+struct DrawnText
+{
+    std::string text;
+    double width = 0.0;
+    double boxWidth = 0.0;
+};
+
+// What the view draws itself (its subviews too), texts with the width of their places.
+std::vector<DrawnText> TextsDrawnBy(platform::View& view)
+{
+    std::vector<DrawnText> texts;
+    const platform::Rect bounds = view.bounds();
+    const int width = std::max(1, static_cast<int>(std::ceil(bounds.width)));
+    const int height = std::max(1, static_cast<int>(std::ceil(bounds.height)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, 0.0, height);
+    cairo_scale(cairo, 1.0, -1.0);
+    platform::setTextBoxObserver(
+        [&texts](const std::string& text, double textWidth, double boxWidth) {
+            texts.push_back({text, textWidth, boxWidth});
+        });
+    view.drawHierarchy(cairo, bounds);
+    platform::setTextBoxObserver(nullptr);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return texts;
+}
+
+bool IsShown(const platform::View* pView)
+{
+    for (; pView != nullptr; pView = pView->superview())
+        if (pView->isHidden())
+            return false;
+    return true;
+}
+
+void EveryView(platform::View* pView, std::vector<platform::View*>& views)
+{
+    if (pView == nullptr || !IsShown(pView))
+        return;
+    views.push_back(pView);
+    for (platform::View* pSub : pView->subviews())
+        EveryView(pSub, views);
+}
+
+// A table's cell as its data source gives it.
+std::string CellText(platform::TableView& table, int column, int row)
+{
+    platform::TableDataSource* pSource = table.dataSource();
+    if (pSource == nullptr || column >= static_cast<int>(table.tableColumns().size()))
+        return {};
+    const std::optional<platform::String> value =
+        pSource->objectValueForTableColumn(table, *table.tableColumns()[static_cast<size_t>(column)], row);
+    return value ? value->utf8() : std::string();
+}
+
+// The rows a table's model predicts, each as its cells' texts; none when the audit knows no model.
+std::optional<std::vector<std::vector<std::string>>> PredictedRows(platform::TableView& table)
+{
+    std::vector<std::vector<std::string>> rows;
+    if (dynamic_cast<PagePanelController*>(table.dataSource()) != nullptr)
+    {
+        for (const char* name : kSampleScenes)
+            rows.push_back({name});
+        return rows;
+    }
+    if (auto* pStatistics = dynamic_cast<ModelStatisticsController*>(table.dataSource()))
+    {
+        if (pStatistics->typeOfStatistics() != ModelStatisticsController::kEntityTypesTag)
+            return std::nullopt;
+        for (const auto& [label, count] : kSampleStatistics)
+            rows.push_back({PropertiesResourceString(label).utf8(), std::to_string(count)});
+        return rows;
+    }
+    return std::nullopt;
+}
+
+// Reads the window as it shows and adds what is wrong with it to the problems, each led by the name.
+void InspectWindow(platform::Window& window, const std::string& name, std::set<std::string>& problems,
+                   int& tablesChecked)
+{
+    auto problem = [&](const std::string& what) { problems.insert(name + ": " + what); };
+    QWidget* pWidget = platform::qt::widgetOfWindowPeer(window.peer());
+    if (!window.isVisible() || pWidget == nullptr || !pWidget->isVisible())
+        problem("the window does not show");
+    for (const platform::qt::ShownToolbarItem& item : platform::qt::shownToolbarItems(window))
+    {
+        if (!item.hasIcon && !item.hasView)
+            problem("toolbar item " + item.identifier + " has no image");
+        if (item.toolTip.empty())
+            problem("toolbar item " + item.identifier + " has no tool tip");
+    }
+    std::vector<platform::View*> views;
+    EveryView(window.contentView(), views);
+    // The views of the toolbar's items are read for cut labels as well.
+    std::vector<platform::View*> toolbarViews;
+    if (window.toolbar() != nullptr)
+        for (const std::shared_ptr<platform::ToolbarItem>& item : window.toolbar()->items())
+            EveryView(item->view(), toolbarViews);
+    for (platform::View* pView : toolbarViews)
+        if (pView->subviews().empty())
+            for (const DrawnText& text : TextsDrawnBy(*pView))
+                if (text.width > text.boxWidth + 0.5)
+                    problem("the toolbar's \"" + text.text + "\" is cut");
+    std::vector<std::pair<platform::Rect, std::string>> placed; // views that show text, in the window
+    for (platform::View* pView : views)
+    {
+        if (auto* pTable = dynamic_cast<platform::TableView*>(pView))
+        {
+            const std::optional<std::vector<std::vector<std::string>>> rows = PredictedRows(*pTable);
+            if (!rows)
+                continue;
+            ++tablesChecked;
+            std::vector<std::vector<std::string>> given;
+            for (int row = 0; row < pTable->numberOfRows(); ++row)
+            {
+                std::vector<std::string> cells;
+                for (size_t column = 0; column < (*rows)[0].size(); ++column)
+                    cells.push_back(CellText(*pTable, static_cast<int>(column), row));
+                given.push_back(cells);
+            }
+            if (given != *rows)
+                problem("a table's rows are not its model's");
+            // On screen: every cell's text is drawn.
+            std::multiset<std::string> drawn;
+            for (const DrawnText& text : TextsDrawnBy(*pTable))
+                drawn.insert(text.text);
+            for (const std::vector<std::string>& row : *rows)
+                for (const std::string& cell : row)
+                    if (drawn.count(cell) == 0)
+                    {
+                        problem("a table does not draw its rows");
+                        break;
+                    }
+            continue;
+        }
+        if (auto* pMatrix = dynamic_cast<platform::Matrix*>(pView))
+        {
+            // A grid of buttons without titles shows images: each needs one, and a tip to say it.
+            for (platform::ButtonCell* pCell : pMatrix->cells())
+            {
+                if (!pCell->title().empty())
+                    continue;
+                const std::string tip =
+                    pMatrix->toolTipForCell(pCell) != nullptr ? pMatrix->toolTipForCell(pCell)->utf8() : "";
+                if (pCell->image() == nullptr)
+                    problem("a button of a grid has no image (" + tip + ")");
+                if (tip.empty())
+                    problem("a button of a grid has no tool tip");
+            }
+        }
+        if (auto* pSegments = dynamic_cast<platform::SegmentedControl*>(pView))
+        {
+            // Segments show images only: each needs one, and a tip to say it.
+            for (int segment = 0; segment < pSegments->segmentCount(); ++segment)
+            {
+                const std::string tip = pSegments->toolTip(segment).utf8();
+                if (platform::Image::imageNamed(pSegments->imageName(segment)) == nullptr)
+                    problem("a segment has no image (" + tip + ")");
+                if (tip.empty())
+                    problem("a segment has no tool tip");
+            }
+        }
+        if (!pView->subviews().empty())
+            continue;
+        const std::vector<DrawnText> texts = TextsDrawnBy(*pView);
+        if (texts.empty())
+            continue;
+        // Where the view lies in the window: wholly inside it, and over no other text.
+        const platform::Rect place = pView->convertRectToView(pView->bounds(), nullptr);
+        const platform::Rect content = window.contentView()->frame();
+        if (place.x < -0.5 || place.y < -0.5 || place.maxX() > content.width + 0.5 ||
+            place.maxY() > content.height + 0.5)
+            problem("\"" + texts[0].text + "\" lies partly outside the window");
+        for (const auto& [other, otherText] : placed)
+            if (!place.intersection(other).isEmpty() && place.intersection(other).width > 0.5 &&
+                place.intersection(other).height > 0.5)
+                problem("\"" + otherText + "\" and \"" + texts[0].text + "\" overlap");
+        placed.emplace_back(place, texts[0].text);
+        auto* pField = dynamic_cast<platform::TextField*>(pView);
+        // What the user types or may select and copy (a path) may be longer than its field; a label
+        // may not.
+        if (pField != nullptr && pField->isSelectable())
+            continue;
+        for (const DrawnText& text : texts)
+            if (text.width > text.boxWidth + 0.5)
+                problem("\"" + text.text + "\" is cut");
+        if (auto* pButton = dynamic_cast<platform::Button*>(pView))
+            if (!pButton->title().empty() &&
+                pButton->title().find_first_not_of("0123456789") == std::string::npos)
+                problem("a button titled " + pButton->title() + ", a string resource without its text");
+    }
+}
+
+} // namespace
+
+// A suite of its own: it starts the program in a process of its own, as a user does.
+TEST(PanelAuditWindowTest, EveryPanelInspectorPaletteAndModelInfoPageShowsWhole)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_panelaudit_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    fs::copy_file("bin/Resources/Samples/scenes.kvr", dir / "scenes.kvr",
+                  fs::copy_options::overwrite_existing);
+
+    std::set<std::string> problems;
+    std::vector<std::string> opened;
+    std::vector<std::string> pages;
+    std::vector<std::string> saveAnswers;
+    int tablesChecked = 0;
+    bool bStarted = false;
+    bool bContextMenu = false;
+    std::shared_ptr<platform::Menu> popped;
+    platform::setContextMenuPresenter(
+        [&popped](const std::shared_ptr<platform::Menu>& menu, void*)
+        {
+            popped = menu;
+            return true;
+        });
+    // The display backend installs its own panels as the program starts: the audit's replace them once
+    // it runs.
+    std::unique_ptr<platform::FilePanelPresenter> previousPanels = platform::setFilePanelPresenter(nullptr);
+
+    platform::Application::shared().reset();
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    KorvantaController* pController = nullptr;
+    std::vector<std::pair<std::string, std::function<void()>>> steps;
+    std::vector<std::pair<std::string, std::string>> printedBy;
+    std::string printing = "start-up";
+    size_t next = 0;
+    std::function<void()> runNext;
+    runNext = [&]
+    {
+        if (next >= steps.size())
+            return;
+        printedBy.emplace_back(printing, ::testing::internal::GetCapturedStderr());
+        ::testing::internal::CaptureStderr();
+        printing = steps[next].first;
+        steps[next++].second();
+        loop.performAfterDelay(0.05, runNext);
+    };
+    // Every window that shows now, each read once under its title.
+    auto inspectShown = [&]
+    {
+        for (platform::Window* pWindow : platform::Window::windows())
+            if (pWindow->isVisible())
+                InspectWindow(*pWindow,
+                              pWindow->title().empty() ? "an untitled window" : pWindow->title().utf8(),
+                              problems, tablesChecked);
+    };
+
+    int quitTries = 0;
+    std::function<void()> quitOnceSaved;
+    quitOnceSaved = [&]
+    {
+        if (!saveAnswers.empty() || ++quitTries >= 40)
+            platform::Application::shared().terminate();
+        else
+            loop.performAfterDelay(0.05, quitOnceSaved);
+    };
+
+    std::function<void()> start;
+    start = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        pController =
+            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        {
+            loop.performAfterDelay(0.1, start);
+            return;
+        }
+        bStarted = true;
+        platform::setFilePanelPresenter(std::make_unique<CancellingFilePanels>(saveAnswers));
+        // A screen image in the model, for the Screen Images inspector's row and its context menu.
+        {
+            CUndoSuspend suspend(true);
+            if (CWatermark* pImage =
+                    CreateWatermarkFromFile(CString(KV_TEST_DATA "/image/grey.png"), u"Grey"))
+            {
+                pImage->SetName(u"Grey");
+                AddWatermarkToActiveModel(pImage);
+            }
+        }
+        steps.emplace_back("the model window", [&] { inspectShown(); });
+        for (const char* item : kPanelItems)
+        {
+            const std::string title = item;
+            steps.emplace_back(
+                title,
+                [&, title]
+                {
+                    pController->window()->makeKeyAndOrderFront(nullptr);
+                    if (platform::qt::triggerShownMenuItem(*pController->window(), {"Window"}, title))
+                        opened.push_back(title);
+                });
+            steps.emplace_back(title + " shown", [&] { inspectShown(); });
+        }
+        // Each page of Model Info, chosen by a click on its row.
+        steps.emplace_back(
+            "Model Info pages",
+            [&]
+            {
+                ModelPropertiesController* pInfo = ModelPropertiesController::controller(false);
+                if (pInfo == nullptr || pInfo->window() == nullptr)
+                    return;
+                platform::Browser* pBrowser = pInfo->tabBrowser();
+                for (int row = 0; row < pInfo->propertiesControllerCount(); ++row)
+                {
+                    const std::string label = pInfo->propertiesControllerAtIndex(row)->label().utf8();
+                    Click(pBrowser, {10.0, (row + 0.5) * platform::Browser::kRowHeight}, Qt::LeftButton);
+                    if (pInfo->activeController() != pInfo->propertiesControllerAtIndex(row))
+                        problems.insert("Model Info: a click on " + label + " does not show it");
+                    pages.push_back(label);
+                    InspectWindow(*pInfo->window(), "Model Info / " + label, problems, tablesChecked);
+                }
+            });
+        // The Screen Images inspector's row menu saves the row's picture.
+        steps.emplace_back("Screen Images row menu",
+                           [&]
+                           {
+                               auto* pImages = dynamic_cast<WatermarksController*>(
+                                   appkit::RKInspector::sharedInstance(WatermarksController::kClassName));
+                               platform::TableView* pTable =
+                                   pImages != nullptr ? pImages->activeTableView() : nullptr;
+                               if (pTable == nullptr || pTable->numberOfRows() == 0)
+                                   return;
+                               const platform::Rect row = pTable->rectOfRow(0);
+                               popped.reset();
+                               Click(pTable, {row.x + 10.0, row.y + row.height / 2.0}, Qt::RightButton);
+                               if (!popped || popped->numberOfItems() != 1)
+                                   return;
+                               bContextMenu =
+                                   popped->itemAtIndex(0)->title() == PropertiesResourceString(58017);
+                               popped->performActionForItemAtIndex(0);
+                           });
+        // The save panel opens when the run loop is idle: the program quits once it has, or after two
+        // seconds.
+        steps.emplace_back("quitting", [&] { quitOnceSaved(); });
+        runNext();
+    };
+    loop.performAfterDelay(0.1, start);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(120.0, [] { platform::Application::shared().terminate(); });
+
+    ::testing::internal::CaptureStderr();
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "scenes.kvr").string()}, out, err);
+    printedBy.emplace_back(printing, ::testing::internal::GetCapturedStderr());
+    loop.cancelTimer(guard);
+    platform::setFilePanelPresenter(std::move(previousPanels));
+    platform::setContextMenuPresenter(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    ASSERT_TRUE(bStarted);
+    for (const auto& [step, printed] : printedBy)
+        EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << step << " printed:\n" << printed;
+    EXPECT_EQ(opened, std::vector<std::string>(std::begin(kPanelItems), std::end(kPanelItems)));
+    // Every page of the model, each once.
+    EXPECT_EQ(pages.size(), 11u);
+    EXPECT_EQ(std::set<std::string>(pages.begin(), pages.end()).size(), pages.size());
+    // The scenes table and the statistics table, at least.
+    EXPECT_GE(tablesChecked, 2);
+    EXPECT_TRUE(bContextMenu);
+    EXPECT_EQ(saveAnswers.size(), 1u);
+
+    std::set<std::string> expected;
+    for (const ExpectedFailure& failure : kExpectedPanelFailures)
+        if (*failure.problem != '\0')
+            expected.insert(failure.problem);
+    for (const std::string& found : problems)
+        EXPECT_TRUE(expected.count(found) != 0) << found;
+    for (const std::string& known : expected)
+        EXPECT_TRUE(problems.count(known) != 0) << known << ": mended, so it leaves the expected failures";
+    if (::testing::Test::HasFailure())
+        for (const std::string& found : problems)
+            std::cout << "  problem: " << found << "\n";
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/menus/menu.h"
 #include "platform/pasteboard/pasteboard.h"
+#include "platform/views/event.h"
 #include "platform/views/responder.h"
 
 using platform::Pasteboard;
@@ -94,4 +97,71 @@ TEST(TableViewTest, CopyPutsTheSelectedRowsAsTabbedLines)
     putText("kept");
     bare.copy(nullptr);
     EXPECT_TRUE(pasteboardText() == "" || pasteboardText() == "<none>") << pasteboardText();
+}
+
+namespace
+{
+
+// Gives a menu for the cells of the first column and records where it was asked.
+class MenuDelegate : public platform::TableViewDelegate
+{
+public:
+    std::shared_ptr<platform::Menu> tableViewMenuForRow(TableView&, int row, int column) override
+    {
+        asked.emplace_back(row, column);
+        return row >= 0 && column == 0 ? menu : nullptr;
+    }
+    std::shared_ptr<platform::Menu> menu = platform::Menu::create(u"Row");
+    std::vector<std::pair<int, int>> asked;
+};
+
+} // namespace
+
+TEST(TableViewTest, ARightClickPopsUpTheDelegatesMenuForTheCellUnderThePointer)
+{
+    Source source;
+    MenuDelegate delegate;
+    TableView table(platform::Rect{0, 0, 200, 100});
+    table.setDataSource(&source);
+    table.setDelegate(&delegate);
+    table.addTableColumn(std::make_unique<TableColumn>("a", 90));
+    table.addTableColumn(std::make_unique<TableColumn>("b", 90));
+    std::vector<std::shared_ptr<platform::Menu>> shown;
+    platform::setContextMenuPresenter(
+        [&shown](const std::shared_ptr<platform::Menu>& menu, void*)
+        {
+            shown.push_back(menu);
+            return true;
+        });
+    // Points of the table (flipped: row 0 at the top).
+    auto rightClick = [&table](platform::Point point)
+    {
+        const platform::Point at = table.convertPointToView(point, nullptr);
+        table.rightMouseDown(
+            platform::Event::mouseEvent(platform::Event::Type::RightMouseDown, at, 0, 0.0, nullptr, 1));
+    };
+    const double rowHeight = table.rectOfRow(0).height;
+    struct Case
+    {
+        const char* name;
+        platform::Point at;
+        size_t shownAfter;
+    };
+    const Case cases[] = {
+        {"row 2, column 0: the menu", {10, 2.5 * rowHeight}, 1},
+        {"column 1: no menu", {120, 1.5 * rowHeight}, 1},
+        {"below the rows: row -1, no menu", {10, 3.5 * rowHeight}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        rightClick(c.at);
+        EXPECT_EQ(shown.size(), c.shownAfter) << c.name;
+    }
+    const std::vector<std::pair<int, int>> asked = {{2, 0}, {1, 1}, {-1, 0}};
+    EXPECT_EQ(delegate.asked, asked);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], delegate.menu);
+    // A right click selects nothing.
+    EXPECT_EQ(table.numberOfSelectedRows(), 0);
+    platform::setContextMenuPresenter(nullptr);
 }
