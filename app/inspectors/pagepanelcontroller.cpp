@@ -1,6 +1,7 @@
 #include "app/inspectors/pagepanelcontroller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/modelwindow/korvantacontroller.h"
@@ -19,6 +20,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
+#include "platform/text/fonts.h"
 #include "platform/views/button.h"
 #include "platform/views/event.h"
 #include "platform/views/textfield.h"
@@ -163,7 +165,7 @@ bool BuildPagePanelNib(platform::Object& owner)
     window->setTitle(PanelText(u"Scenes"));
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 260, 430});
 
-    auto table = std::make_unique<ScenesTableView>(platform::Rect{10, 270, 240, 150});
+    auto table = std::make_unique<ScenesTableView>(platform::Rect{10, 296, 240, 124});
     table->addTableColumn(std::make_unique<platform::TableColumn>("name", 240.0));
     table->setDataSource(controller);
     table->setTarget(controller);
@@ -171,32 +173,40 @@ bool BuildPagePanelNib(platform::Object& owner)
     outlets.pageList = table.get();
     content->addSubview(std::move(table));
 
-    // Buttons under the table.
+    // Buttons under the table in two rows, each as wide as its title needs: editing the list, then
+    // stepping through it.
     struct ButtonSpec
     {
         const char16_t* title;
         const char* action;
         platform::Button** outlet;
+        int row;
     };
     const ButtonSpec buttons[] = {
-        {u"+", "addPage:", nullptr},
-        {u"-", "removePage:", &outlets.deleteButton},
-        {u"Update", "updatePage:", &outlets.updateButton},
-        {u"Up", "moveUp:", &outlets.moveUpButton},
-        {u"Down", "moveDown:", &outlets.moveDownButton},
-        {u"<", "previousPage:", nullptr},
-        {u">", "nextPage:", nullptr},
-        {u"Show", "activatePage:", nullptr},
-        {u"Play", "slideshow:", nullptr},
+        {u"+", "addPage:", nullptr, 0},
+        {u"-", "removePage:", &outlets.deleteButton, 0},
+        {u"Update", "updatePage:", &outlets.updateButton, 0},
+        {u"Up", "moveUp:", &outlets.moveUpButton, 0},
+        {u"Down", "moveDown:", &outlets.moveDownButton, 0},
+        {u"<", "previousPage:", nullptr, 1},
+        {u">", "nextPage:", nullptr, 1},
+        {u"Show", "activatePage:", nullptr, 1},
+        {u"Play", "slideshow:", nullptr, 1},
     };
-    double x = 10.0;
+    // The buttons' own font.
+    const std::shared_ptr<const platform::Font> font = platform::systemFont(13.0);
+    double x[2] = {10.0, 10.0};
     for (const ButtonSpec& spec : buttons)
     {
-        auto button = MakeButton({x, 244, 26, 22}, spec.title, controller, spec.action);
+        const std::string title = PanelText(spec.title).utf8();
+        const double text = font ? std::ceil(platform::measureText(title, *font).width) : 0.0;
+        const double width = std::max(26.0, text + 14.0);
+        auto button = MakeButton({x[spec.row], spec.row == 0 ? 270.0 : 246.0, width, 22}, spec.title,
+                                 controller, spec.action);
         if (spec.outlet != nullptr)
             *spec.outlet = button.get();
         content->addSubview(std::move(button));
-        x += 27.0;
+        x[spec.row] += width + 1.0;
     }
 
     content->addSubview(MakeLabel({10, 220, 80, 18}, u"Name:"));

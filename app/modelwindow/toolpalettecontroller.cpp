@@ -310,6 +310,8 @@ void ToolPaletteController::showWindow(void*)
     if (m_pWindow)
         m_pWindow->orderFront(nullptr);
     WriteToolPaletteVisible(1);
+    // A palette made after the tool was chosen has heard no tool change: it lights the tool now.
+    onToolChange(nullptr);
 }
 
 void ToolPaletteController::windowWillClose(platform::Window&)

@@ -1,7 +1,8 @@
 // The panels' views as an X server shows them: with a model of three scenes open, the tool palette
 // opened from the Window menu shows every tool's image in its button and lights the chosen one; a
 // click on a tool (given to the palette's window as the window system would, after the palette took
-// the focus) makes it the tool of the model window behind. The Scenes inspector, opened from the same
+// the focus) makes it the tool of the model window behind. The active tool's button is lit as the
+// palette shows. The Scenes inspector, opened from the same
 // menu, lists the three scenes, each row with its name's text on screen, and a click on a row selects
 // that scene in the inspector.
 #include <gtest/gtest.h>
@@ -121,12 +122,19 @@ uint32_t ShownAt(const platform::qt::ShownImage& shown, const platform::View& vi
     return shown.at(static_cast<int>(at.x()), static_cast<int>(at.y()));
 }
 
+// A lit button's edge is the selection's blue.
+bool IsLit(uint32_t edge)
+{
+    return Channel(edge, 0) > 180 && Channel(edge, 16) < 100;
+}
+
 struct Seen
 {
     bool bChecked = false;
     bool bPaletteShown = false;
     std::vector<std::string> buttonsWithoutImage;
     int toolBefore = 0;
+    bool bActiveLitOnShow = false;
     int toolAfter = 0;
     bool bZoomLit = false;
     bool bScenesShown = false;
@@ -145,6 +153,9 @@ void LookAtThePalette(platform::Window& modelWindow, Seen& seen)
     platform::Panel* pWindow = pPalette->window();
     const platform::qt::ShownImage shown = platform::qt::shownContentImage(*pWindow);
     ASSERT_GT(shown.width, 0);
+    CToolManager* pTools = CToolManager::GetCurrent();
+    ASSERT_NE(pTools, nullptr);
+    seen.toolBefore = static_cast<int>(pTools->GetActiveToolId());
     platform::Matrix* pZoomGroup = nullptr;
     platform::Rect zoomCell;
     for (platform::View* pView : pWindow->contentView()->subviews())
@@ -165,6 +176,8 @@ void LookAtThePalette(platform::Window& modelWindow, Seen& seen)
                                             frame.height - 8.0};
                 if (Standing(shown, *pMatrix, middle, ground) < 30)
                     seen.buttonsWithoutImage.push_back(pCell->action());
+                if (pCell->tag() == seen.toolBefore)
+                    seen.bActiveLitOnShow = IsLit(ShownAt(shown, *pMatrix, {frame.x + 0.5, frame.y + 18.0}));
                 if (pCell->action() == "selectZoomTool:")
                 {
                     pZoomGroup = pMatrix;
@@ -173,17 +186,12 @@ void LookAtThePalette(platform::Window& modelWindow, Seen& seen)
             }
     }
     ASSERT_NE(pZoomGroup, nullptr);
-    CToolManager* pTools = CToolManager::GetCurrent();
-    ASSERT_NE(pTools, nullptr);
-    seen.toolBefore = static_cast<int>(pTools->GetActiveToolId());
     // The window system gives the palette the focus as it is clicked.
     pWindow->makeKeyWindow();
     Click(*pZoomGroup, {zoomCell.x + zoomCell.width / 2.0, zoomCell.y + zoomCell.height / 2.0});
     seen.toolAfter = static_cast<int>(CToolManager::GetCurrent()->GetActiveToolId());
-    // The lit button's edge is the selection's blue.
-    const uint32_t edge = ShownAt(platform::qt::shownContentImage(*pWindow), *pZoomGroup,
-                                  {zoomCell.x + 0.5, zoomCell.y + 18.0});
-    seen.bZoomLit = Channel(edge, 0) > 180 && Channel(edge, 16) < 100;
+    seen.bZoomLit = IsLit(ShownAt(platform::qt::shownContentImage(*pWindow), *pZoomGroup,
+                                  {zoomCell.x + 0.5, zoomCell.y + 18.0}));
     modelWindow.makeKeyAndOrderFront(nullptr);
 }
 
@@ -265,6 +273,7 @@ TEST(PanelViewsWindowTest, ThePaletteShowsAndTakesItsToolsAndTheScenesListShowsT
     EXPECT_TRUE(seen.bPaletteShown);
     EXPECT_EQ(seen.buttonsWithoutImage, std::vector<std::string>{});
     EXPECT_NE(seen.toolBefore, 10509);
+    EXPECT_TRUE(seen.bActiveLitOnShow) << seen.toolBefore;
     EXPECT_EQ(seen.toolAfter, 10509);
     EXPECT_TRUE(seen.bZoomLit);
 
