@@ -135,6 +135,8 @@ public:
     {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
+        // A palette shows its buttons' tips while the document window behind it has the focus.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
     }
     void detach() { m_pWindow = nullptr; }
 

@@ -89,12 +89,17 @@ void ButtonCell::drawWithFrame(Rect frame, View& view)
         const double shade = chosen ? 0.72 : 0.93;
         cairo_set_source_rgb(cr, shade, shade, shade);
         cairo_fill_preserve(cr);
-        if (chosen)
-            cairo_set_source_rgb(cr, kSelectionColour[0], kSelectionColour[1], kSelectionColour[2]);
-        else
-            cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+        cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
+        if (chosen)
+        {
+            // The chosen one framed twice as thick in the selection's colour, inside its edge.
+            cairo_rectangle(cr, frame.x + 1.0, frame.y + 1.0, frame.width - 2.0, frame.height - 2.0);
+            cairo_set_source_rgb(cr, kSelectionColour[0], kSelectionColour[1], kSelectionColour[2]);
+            cairo_set_line_width(cr, 2.0);
+            cairo_stroke(cr);
+        }
         cairo_restore(cr);
     }
     drawInteriorWithFrame(frame, view);

@@ -14,33 +14,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include "app/documents/documentcontroller.h"
-#include "app/documents/korvantadocument.h"
 #include "app/inspectors/pagepanelcontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
-#include "app/shell/modelrunner.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
-#include "platform/application/application.h"
 #include "platform/base/defaults.h"
-#include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/matrix.h"
 #include "platform/views/tableview.h"
 #include "platform/views/textfield.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "view/toolmanager.h"
 
@@ -240,34 +234,16 @@ TEST(PanelViewsWindowTest, ThePaletteShowsAndTakesItsToolsAndTheScenesListShowsT
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteThreeSceneBox(dir / "scenes.kvr"));
 
-    platform::Application::shared().reset();
     Seen seen;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        seen.bChecked = true;
-        LookAtThePalette(*pController->window(), seen);
-        LookAtTheScenes(*pController->window(), seen);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "scenes.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+    const ProgramRun run = RunUntilModelWindowShows(dir / "scenes.kvr",
+                                                    [&](KorvantaController& controller)
+                                                    {
+                                                        seen.bChecked = true;
+                                                        LookAtThePalette(*controller.window(), seen);
+                                                        LookAtTheScenes(*controller.window(), seen);
+                                                    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(seen.bChecked);
 
     EXPECT_TRUE(seen.bPaletteShown);
