@@ -135,8 +135,6 @@ public:
     {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
-        // A palette shows its buttons' tips while the document window behind it has the focus.
-        setAttribute(Qt::WA_AlwaysShowToolTips);
     }
     void detach() { m_pWindow = nullptr; }
 
@@ -318,6 +316,8 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
 {
     s_windowPeers.insert(this);
     m_widget = new WindowWidget(this);
+    // A palette shows its buttons' tips while the document window behind it has the focus.
+    m_widget->setAttribute(Qt::WA_AlwaysShowToolTips);
     m_widget->setWindowTitle(toQString(window.title()));
     applyFlags();
     setFrame(m_frame);
