@@ -19,7 +19,8 @@ namespace
 {
 
 constexpr UINT kPaletteOrbitToolId = 10508;
-constexpr double kCellSide = 28.0;
+// The tools' images are 32 points: a cell leaves room for its bezel around one.
+constexpr double kCellSide = 36.0;
 constexpr double kGroupGap = 8.0;
 
 ToolPaletteController*& Shared()
@@ -67,7 +68,9 @@ std::unique_ptr<platform::Matrix> MakeGroup(const ToolButton* buttons, int count
     const int rows = (count + columns - 1) / columns;
     auto prototype = std::make_unique<platform::ButtonCell>();
     prototype->setBezelStyle(platform::kShadowlessSquareBezelStyle);
-    prototype->setButtonType(platform::kPushOnPushOffButton);
+    // The lit button is the active tool's, which the palette highlights: a state kept by the button
+    // itself would leave earlier tools looking chosen.
+    prototype->setButtonType(platform::kMomentaryPushInButton);
     prototype->setImagePosition(platform::kImageOnly);
     auto matrix = std::make_unique<platform::Matrix>(
         platform::Rect{origin.x, origin.y, columns * kCellSide, rows * kCellSide}, std::move(prototype), rows,
@@ -307,6 +310,8 @@ void ToolPaletteController::showWindow(void*)
     if (m_pWindow)
         m_pWindow->orderFront(nullptr);
     WriteToolPaletteVisible(1);
+    // A palette made after the tool was chosen has heard no tool change: it lights the tool now.
+    onToolChange(nullptr);
 }
 
 void ToolPaletteController::windowWillClose(platform::Window&)

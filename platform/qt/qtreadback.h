@@ -4,6 +4,7 @@
 // for a window without a peer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,21 @@ struct ShownToolbarItem
 std::vector<ShownToolbarItem> shownToolbarItems(const Window& window);
 // Clicks the item's button as a user would; false when it shows no such button or it is disabled.
 bool triggerShownToolbarItem(const Window& window, const std::string& identifier);
+
+// What the window's content area shows, one point a pixel, rows from the top: 32-bit words
+// 0xAARRGGBB, premultiplied. Drawn afresh from the views through Qt's own painting of the widgets.
+struct ShownImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    // The pixel at (x, y) from the top left; 0 outside.
+    uint32_t at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width && y < height ? pixels[static_cast<size_t>(y) * width + x] : 0u;
+    }
+};
+ShownImage shownContentImage(const Window& window);
 
 } // namespace qt
 } // namespace platform

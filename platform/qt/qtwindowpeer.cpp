@@ -17,7 +17,9 @@
 #include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/qt/qtreadback.h"
 #include "platform/views/cursor.h"
+#include "platform/views/matrix.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
@@ -155,8 +157,12 @@ bool ContentWidget::event(QEvent* event)
         const Point base{static_cast<double>(help->pos().x()),
                          static_cast<double>(height() - help->pos().y())};
         View* hit = m_pWindow->contentView()->hitTest(base);
-        const String tip =
-            hit != nullptr ? hit->toolTipAtPoint(hit->convertPointFromView(base, nullptr)) : String();
+        const Point at = hit != nullptr ? hit->convertPointFromView(base, nullptr) : Point{};
+        String tip;
+        if (auto* matrix = dynamic_cast<Matrix*>(hit))
+            tip = matrix->toolTipAtPoint(at);
+        else if (hit != nullptr)
+            tip = hit->toolTipAtPoint(at);
         if (tip.empty())
         {
             QToolTip::hideText();
@@ -314,6 +320,8 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
 {
     s_windowPeers.insert(this);
     m_widget = new WindowWidget(this);
+    // A palette shows its buttons' tips while the document window behind it has the focus.
+    m_widget->setAttribute(Qt::WA_AlwaysShowToolTips);
     m_widget->setWindowTitle(toQString(window.title()));
     applyFlags();
     setFrame(m_frame);
@@ -676,6 +684,28 @@ QWidget* widgetOfWindowPeer(WindowPeer* peer)
 {
     auto* impl = dynamic_cast<WindowPeerImpl*>(peer);
     return impl != nullptr ? impl->content() : nullptr;
+}
+
+ShownImage shownContentImage(const Window& window)
+{
+    ShownImage shown;
+    QWidget* content = widgetOfWindowPeer(window.peer());
+    if (content == nullptr || content->width() <= 0 || content->height() <= 0)
+        return shown;
+    QPixmap pixmap = content->grab();
+    pixmap.setDevicePixelRatio(1.0);
+    const QImage image = pixmap.toImage()
+                             .scaled(content->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shown.width = image.width();
+    shown.height = image.height();
+    shown.pixels.resize(static_cast<size_t>(shown.width) * shown.height);
+    for (int y = 0; y < shown.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        std::copy(row, row + shown.width, shown.pixels.begin() + static_cast<ptrdiff_t>(y) * shown.width);
+    }
+    return shown;
 }
 
 } // namespace platform::qt

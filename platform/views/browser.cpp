@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text/fonts.h"
 #include "platform/views/event.h"
 
@@ -29,7 +32,39 @@ void Browser::reloadColumn(int column)
     if (m_selectedRow >= static_cast<int>(m_cells.size()))
         m_selectedRow = -1;
     m_bLoaded = true;
+    // Fewer rows may reach less far.
+    setScrollOffset(m_scrollOffset);
     setNeedsDisplay(true);
+}
+
+void Browser::setScrollOffset(double offset)
+{
+    const double most = std::max(0.0, static_cast<double>(m_cells.size()) * kRowHeight - bounds().height);
+    const double held = std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, most);
+    if (held == m_scrollOffset)
+        return;
+    m_scrollOffset = held;
+    setNeedsDisplay(true);
+}
+
+void Browser::scrollRowToVisible(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_cells.size()))
+        return;
+    const double top = row * kRowHeight;
+    if (top < m_scrollOffset)
+        setScrollOffset(top);
+    else if (top + kRowHeight > m_scrollOffset + bounds().height)
+        setScrollOffset(top + kRowHeight - bounds().height);
+}
+
+void Browser::scrollWheel(const Event& event)
+{
+    const double before = m_scrollOffset;
+    // Up the wheel (a positive delta) shows the rows above; three rows a turn.
+    setScrollOffset(m_scrollOffset - event.deltaY() * 3.0 * kRowHeight);
+    if (m_scrollOffset == before)
+        View::scrollWheel(event);
 }
 
 int Browser::numberOfRowsInColumn(int column) const
@@ -63,7 +98,7 @@ int Browser::rowAtPoint(Point point) const
 {
     if (point.x < 0.0 || point.x >= bounds().width || point.y < 0.0)
         return -1;
-    const int row = static_cast<int>(point.y / kRowHeight);
+    const int row = static_cast<int>((point.y + m_scrollOffset) / kRowHeight);
     return row < static_cast<int>(m_cells.size()) ? row : -1;
 }
 
@@ -107,6 +142,7 @@ void Browser::keyDown(const Event& event)
     if (row < 0 || row >= rows || row == m_selectedRow)
         return;
     m_selectedRow = row;
+    scrollRowToVisible(row);
     setNeedsDisplay(true);
     sendActionNow();
 }
@@ -123,7 +159,9 @@ void Browser::drawRect(Rect dirtyRect)
     const std::shared_ptr<const Font> font = systemFont(12.0);
     for (size_t i = 0; i < m_cells.size(); ++i)
     {
-        const double top = static_cast<double>(i) * kRowHeight;
+        const double top = static_cast<double>(i) * kRowHeight - m_scrollOffset;
+        if (top + kRowHeight <= 0.0)
+            continue;
         if (top > all.height)
             break;
         const bool selected = static_cast<int>(i) == m_selectedRow;

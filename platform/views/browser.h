@@ -1,6 +1,7 @@
 // A browser of one column: rows of leaf cells whose texts its delegate gives, one selected row, and
 // an action sent to its target (null: along the responder chain) when the user picks a row with the
-// mouse or the arrow keys. It draws itself with cairo, the same headless and on screen.
+// mouse or the arrow keys. It draws itself with cairo, the same headless and on screen; rows that do
+// not fit scroll by the wheel, and the arrow keys keep the selected row in sight.
 #pragma once
 
 #include <string>
@@ -71,11 +72,16 @@ public:
     void mouseDown(const Event& event) override;
     // Up and down arrows move the selection and send the action.
     void keyDown(const Event& event) override;
+    void scrollWheel(const Event& event) override;
+    // How far the rows are scrolled up, in points: from 0 to what they reach past the bounds.
+    double scrollOffset() const { return m_scrollOffset; }
+    void setScrollOffset(double offset);
+    void scrollRowToVisible(int row);
     bool acceptsFirstResponder() const override { return true; }
     bool isFlipped() const override { return true; }
     void drawRect(Rect dirtyRect) override;
 
-    // The row at a point of the view's coordinates; -1 outside the rows.
+    // The row shown at a point of the view's coordinates; -1 outside the rows.
     int rowAtPoint(Point point) const;
 
 private:
@@ -87,6 +93,7 @@ private:
     std::vector<BrowserCell> m_cells;
     int m_selectedRow = -1;
     bool m_bLoaded = false;
+    double m_scrollOffset = 0.0;
 };
 
 } // namespace platform

@@ -1,14 +1,188 @@
 #include "platform/views/matrix.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
+#include "platform/text/fonts.h"
 
 namespace platform
 {
+
+namespace
+{
+
+constexpr double kCellFontSize = 12.0;
+constexpr double kTextInset = 2.0;
+// The selection's colour, as tables and browsers fill a chosen row.
+constexpr double kSelectionColour[3] = {0.22, 0.46, 0.84};
+
+// A square path inside the frame, or one with rounded corners for the rounded bezels.
+void BezelPath(cairo_t* cr, Rect f, bool square)
+{
+    const double x0 = f.x + 0.5, y0 = f.y + 0.5, x1 = f.maxX() - 0.5, y1 = f.maxY() - 0.5;
+    if (square || f.width < 8.0 || f.height < 8.0)
+    {
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        return;
+    }
+    const double r = 3.0;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2.0, 0.0);
+    cairo_arc(cr, x1 - r, y1 - r, r, 0.0, M_PI / 2.0);
+    cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2.0, M_PI);
+    cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 1.5 * M_PI);
+    cairo_close_path(cr);
+}
+
+// The image within the box, shrunk (never enlarged) to fit, centred; whole points so that an
+// image of its own size is not blurred by half a pixel.
+Rect FittedImageRect(const Image& image, Rect box)
+{
+    Size size = image.size();
+    if (size.width <= 0.0 || size.height <= 0.0)
+        return {};
+    const double scale = std::min({1.0, box.width / size.width, box.height / size.height});
+    size = {size.width * scale, size.height * scale};
+    return {std::floor(box.x + (box.width - size.width) / 2.0),
+            std::floor(box.y + (box.height - size.height) / 2.0), size.width, size.height};
+}
+
+} // namespace
+
+void Cell::drawInteriorWithFrame(Rect frame, View&)
+{
+    cairo_t* cr = View::drawingContext();
+    const std::shared_ptr<const Font> font = systemFont(kCellFontSize);
+    if (cr == nullptr || font == nullptr || m_value.empty())
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
+    cairo_clip(cr);
+    const double grey = m_bHighlighted ? 1.0 : 0.0;
+    cairo_set_source_rgb(cr, grey, grey, grey);
+    drawStringInBox(cr, m_value.utf8(), *font, frame.x + kTextInset, frame.y, frame.width - 2.0 * kTextInset,
+                    frame.height, false);
+    cairo_restore(cr);
+}
+
+void ButtonCell::drawWithFrame(Rect frame, View& view)
+{
+    cairo_t* cr = View::drawingContext();
+    const bool chosen = isHighlighted() || (m_state != 0 && m_buttonType == kPushOnPushOffButton);
+    // A cell that shows neither image nor title (a swatch drawn by a subclass, a grid's spare place)
+    // has no bezel of its own.
+    const bool shows = m_image != nullptr || !m_title.empty();
+    const bool bezel =
+        shows && m_bBordered && m_buttonType != kSwitchButton && (!m_bBorderWhileInside || chosen);
+    if (cr != nullptr && bezel && !frame.isEmpty())
+    {
+        cairo_save(cr);
+        const bool square =
+            m_bezelStyle == kShadowlessSquareBezelStyle || m_bezelStyle == kRegularSquareBezelStyle;
+        BezelPath(cr, frame, square);
+        const double shade = chosen ? 0.72 : 0.93;
+        cairo_set_source_rgb(cr, shade, shade, shade);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        if (chosen)
+        {
+            // The chosen one framed twice as thick in the selection's colour, inside its edge.
+            cairo_rectangle(cr, frame.x + 1.0, frame.y + 1.0, frame.width - 2.0, frame.height - 2.0);
+            cairo_set_source_rgb(cr, kSelectionColour[0], kSelectionColour[1], kSelectionColour[2]);
+            cairo_set_line_width(cr, 2.0);
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+    }
+    drawInteriorWithFrame(frame, view);
+}
+
+void ButtonCell::drawInteriorWithFrame(Rect frame, View& view)
+{
+    cairo_t* cr = View::drawingContext();
+    if (cr == nullptr || frame.isEmpty())
+        return;
+    const std::shared_ptr<const Font> font = systemFont(kCellFontSize);
+    const std::string title = m_title.utf8();
+    const double ink = m_bEnabled ? 0.1 : 0.6;
+    cairo_save(cr);
+    cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
+    cairo_clip(cr);
+    if (m_buttonType == kSwitchButton)
+    {
+        // The box at the left, ticked when on, a bar when mixed; the title beside it.
+        const double side = std::min(frame.height, 14.0);
+        const double y = frame.y + (frame.height - side) / 2.0;
+        cairo_rectangle(cr, frame.x + 1.5, y + 0.5, side - 1.0, side - 1.0);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, ink, ink, ink);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 2.0);
+        if (m_state < 0)
+        {
+            cairo_move_to(cr, frame.x + 4.0, y + side / 2.0);
+            cairo_line_to(cr, frame.x + side - 2.0, y + side / 2.0);
+            cairo_stroke(cr);
+        }
+        else if (m_state != 0)
+        {
+            // The tick's point is at the box's bottom, whichever way the view's y runs.
+            const double bottom = view.isFlipped() ? y + side - 3.0 : y + 3.0;
+            const double middle = y + side / 2.0;
+            cairo_move_to(cr, frame.x + 4.0, middle);
+            cairo_line_to(cr, frame.x + side * 0.45, bottom);
+            cairo_line_to(cr, frame.x + side - 2.0, view.isFlipped() ? y + 3.0 : y + side - 3.0);
+            cairo_stroke(cr);
+        }
+        if (font && !title.empty())
+            drawStringInBox(cr, title, *font, frame.x + side + 5.0, frame.y, frame.width - side - 5.0,
+                            frame.height, false);
+        cairo_restore(cr);
+        return;
+    }
+    const bool showsTitle = !title.empty() && font && (m_imagePosition != kImageOnly || !m_image);
+    const bool showsImage = m_image && m_imagePosition != kNoImage;
+    Rect imageBox = frame;
+    Rect titleBox = frame;
+    if (showsImage && showsTitle)
+    {
+        const TextExtent text = measureText(title, *font);
+        if (m_imagePosition == kImageLeft)
+        {
+            imageBox.width = std::min(frame.width, m_image->size().width + 4.0);
+            titleBox = {imageBox.maxX(), frame.y, frame.width - imageBox.width, frame.height};
+        }
+        else
+        {
+            // The title below the image: at the bottom edge, whichever way the view's y runs.
+            const double band = std::min(frame.height, std::ceil(text.height) + 2.0);
+            imageBox.height = frame.height - band;
+            titleBox.height = band;
+            if (view.isFlipped())
+                titleBox.y = frame.maxY() - band;
+            else
+                imageBox.y = frame.y + band;
+        }
+    }
+    if (showsImage)
+        m_image->drawInRect(cr, FittedImageRect(*m_image, imageBox), m_bEnabled ? 1.0 : 0.35);
+    if (showsTitle)
+    {
+        cairo_set_source_rgb(cr, ink, ink, ink);
+        drawCenteredString(cr, title, *font, titleBox.x, titleBox.y, titleBox.width, titleBox.height);
+    }
+    cairo_restore(cr);
+}
 
 Matrix::Matrix(Rect frame, std::unique_ptr<ButtonCell> prototype, int rows, int columns)
     : View(frame), m_prototype(prototype ? std::move(prototype) : std::make_unique<ButtonCell>())
@@ -305,6 +479,15 @@ void Matrix::removeToolTipForCell(ButtonCell* cell)
 const String* Matrix::toolTipForCell(const ButtonCell* cell) const
 {
     return cell != nullptr && cell->m_toolTip ? &*cell->m_toolTip : nullptr;
+}
+
+String Matrix::toolTipAtPoint(Point point)
+{
+    int row = 0, column = 0;
+    if (getRowColumnForPoint(point, row, column))
+        if (const String* toolTip = toolTipForCell(cellAtRow(row, column)))
+            return *toolTip;
+    return View::toolTipAtPoint(point);
 }
 
 } // namespace platform

@@ -27,7 +27,9 @@ enum : int
     kMomentaryPushInButton = 7,
     kPushOnPushOffButton = 1,
     kSwitchButton = 3,
+    kNoImage = 0,
     kImageOnly = 1,
+    kImageLeft = 2,
 };
 
 // What every cell has: a value, and drawing into a frame of the view that shows it.
@@ -37,14 +39,19 @@ public:
     virtual ~Cell() = default;
     const String& objectValue() const { return m_value; }
     virtual void setObjectValue(const String& value) { m_value = value; }
+    // A highlighted cell draws as chosen: a table's selected row, a pressed or selected button.
+    bool isHighlighted() const { return m_bHighlighted; }
+    void setHighlighted(bool flag) { m_bHighlighted = flag; }
     // Draws into the view's drawing context (View::drawingContext) within the frame, given in the
     // view's coordinates: the interior, nothing more by default.
     virtual void drawWithFrame(Rect frame, View& view) { drawInteriorWithFrame(frame, view); }
-    // Nothing of its own: the cells that show something draw it.
-    virtual void drawInteriorWithFrame(Rect frame, View& view) {}
+    // The value as one line of text from the frame's left edge, cut at its right edge; white on a
+    // highlighted cell, which stands on the selection's colour.
+    virtual void drawInteriorWithFrame(Rect frame, View& view);
 
 private:
     String m_value;
+    bool m_bHighlighted = false;
 };
 
 class ButtonCell : public Cell
@@ -60,8 +67,6 @@ public:
     void setImage(std::shared_ptr<Image> image) { m_image = std::move(image); }
     int state() const { return m_state; }
     void setState(int state) { m_state = state; }
-    bool isHighlighted() const { return m_bHighlighted; }
-    void setHighlighted(bool flag) { m_bHighlighted = flag; }
     bool isEnabled() const { return m_bEnabled; }
     void setEnabled(bool flag) { m_bEnabled = flag; }
     int tag() const { return m_tag; }
@@ -84,11 +89,17 @@ public:
     int imagePosition() const { return m_imagePosition; }
     void setImagePosition(int position) { m_imagePosition = position; }
 
+    // The bezel when bordered and showing an image or a title (darker while highlighted or on, as a
+    // chosen tool's button shows), then the interior.
+    void drawWithFrame(Rect frame, View& view) override;
+    // A check box draws its box and title; other buttons their image (shrunk to fit, faint while
+    // disabled) and title, placed as the image position says.
+    void drawInteriorWithFrame(Rect frame, View& view) override;
+
 private:
     String m_title;
     std::shared_ptr<Image> m_image;
     int m_state = 0;
-    bool m_bHighlighted = false;
     bool m_bEnabled = true;
     int m_tag = 0;
     Responder* m_pTarget = nullptr;
@@ -176,6 +187,9 @@ public:
     void setToolTip(const String& toolTip, ButtonCell* cell);
     void removeToolTipForCell(ButtonCell* cell);
     const String* toolTipForCell(const ButtonCell* cell) const;
+    // The tool tip of the cell under the point, else the view's (the window's peer asks a matrix
+    // this in place of the view's own).
+    String toolTipAtPoint(Point point);
 
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<Menu> menu) { m_menu = std::move(menu); }

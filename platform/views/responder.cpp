@@ -75,6 +75,16 @@ Responder* targetForAction(const std::string& selector, Responder* target)
         if (r->respondsToSelector(selector))
             return r;
     }
+    // A panel in front (a palette the user just clicked) hands on to the main window behind it.
+    if (Window* main = Window::mainWindow(); main != nullptr && main != Window::keyWindow())
+    {
+        Responder* start = main->firstResponder() != nullptr ? main->firstResponder() : main;
+        for (Responder* r = start; r != nullptr && seen.insert(r).second; r = r->nextResponder())
+        {
+            if (r->respondsToSelector(selector))
+                return r;
+        }
+    }
     if (Application::shared().respondsToSelector(selector))
         return &Application::shared();
     // The application responder hands on what it does not take, as the application's delegate hands

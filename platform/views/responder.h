@@ -80,8 +80,9 @@ private:
 Responder* firstResponder();
 void setFirstResponder(Responder* responder);
 // The target itself when it takes the action, else the first responder along the chain that does,
-// else the application object (platform/application/application.h) when it does, else the application
-// responder or the first of its next responders that does; null when none does.
+// else one along the main window's chain when another window is key, else the application object
+// (platform/application/application.h) when it does, else the application responder or the first of its next
+// responders that does; null when none does.
 Responder* targetForAction(const std::string& selector, Responder* target);
 // Asked for an action after the whole chain declined it, as the application's delegate is (null: none).
 Responder* applicationResponder();

@@ -1,6 +1,9 @@
 // A table of rows and columns: each column draws its rows with its data cell, the data source tells
 // how many rows there are, a click selects the row under it, and a cell being edited ends by the key
-// that left it (Return moves to the next row, Tab to the next column). Flipped: row 0 at the top.
+// that left it (Return moves to the next row, Tab to the next column). Flipped: row 0 at the top,
+// under a band of column titles when a column has one. The table is its own clip: rows that do not
+// fit scroll by the wheel and the arrow keys, and every rectangle and point it answers is where the
+// row shows now.
 #pragma once
 
 #include <functional>
@@ -34,11 +37,19 @@ public:
     void setWidth(double width) { m_width = width; }
     // The cell that draws a row; the same for every row unless a subclass says otherwise.
     virtual Cell* dataCellForRow(int row) const { return m_dataCell.get(); }
+    // The title over the column; empty for none.
+    const String& headerTitle() const { return m_headerTitle; }
+    void setHeaderTitle(const String& title) { m_headerTitle = title; }
+    // Whether a double click edits the column's cells in place; no by default.
+    bool isEditable() const { return m_bEditable; }
+    void setEditable(bool editable) { m_bEditable = editable; }
 
 private:
     std::string m_identifier;
     double m_width;
     std::unique_ptr<Cell> m_dataCell;
+    String m_headerTitle;
+    bool m_bEditable = false;
 };
 
 class TableDataSource
@@ -51,6 +62,11 @@ public:
                                                             int row)
     {
         return std::nullopt;
+    }
+    // Takes the text of a cell edited in place; nothing by default.
+    virtual void setObjectValueForTableColumn(TableView& table, const String& value,
+                                              const TableColumn& column, int row)
+    {
     }
 };
 
@@ -65,6 +81,11 @@ public:
     virtual std::shared_ptr<Menu> tableViewMenuForRow(TableView& table, int row, int column)
     {
         return nullptr;
+    }
+    // Asked before a double click edits a cell of an editable column.
+    virtual bool tableViewShouldEditTableColumn(TableView& table, const TableColumn& column, int row)
+    {
+        return true;
     }
 };
 
@@ -93,13 +114,22 @@ public:
     Size intercellSpacing() const { return m_spacing; }
     void setIntercellSpacing(Size spacing) { m_spacing = spacing; }
 
-    // -1 right of the last column (or left of the first), below the last row (or above the first).
+    // -1 right of the last column (or left of the first), below the last row (or above the first,
+    // or on the titles).
     int columnAtPoint(Point point) const;
     int rowAtPoint(Point point) const;
     Rect rectOfColumn(int column) const;
     Rect rectOfRow(int row) const;
     // The cell's frame: its column's part of the row, less the spacing.
     Rect frameOfCellAtColumn(int column, int row) const;
+
+    // The band of column titles at the top: 0 high when no column has a title.
+    double headerHeight() const;
+    // How far the rows are scrolled up, in points: from 0 to what the rows reach past the bounds.
+    double scrollOffset() const { return m_scrollOffset; }
+    void setScrollOffset(double offset);
+    // Scrolls as little as needed for the whole row to show.
+    void scrollRowToVisible(int row);
 
     TableViewDelegate* delegate() const { return m_pDelegate; }
     void setDelegate(TableViewDelegate* delegate) { m_pDelegate = delegate; }
@@ -131,25 +161,41 @@ public:
     const ActionTable* actionTable() const override;
     void copy(void* sender);
 
-    // Editing: the cell being edited (-1, -1 when none).
+    // Editing: the cell being edited (-1, -1 when none), starting from the value it shows.
     void editColumn(int column, int row);
     int editedColumn() const { return m_editedColumn; }
     int editedRow() const { return m_editedRow; }
-    // The edit ends; Return edits the same column of the next row, Tab the next column, other
-    // movements nothing more.
+    // The text typed into the cell being edited.
+    const String& editedText() const { return m_editedText; }
+    // The edit ends and its text goes to the data source; Return edits the same column of the next
+    // row, Tab the next column, other movements nothing more.
     virtual void textDidEndEditing(int movement);
+    // The edit ends and the cell keeps its value.
+    void abortEditing();
 
     // Selects the row under the press (none below the last) unless the delegate refuses it; a double
-    // click on a row also sends the double action.
+    // click on a row also sends the double action, or without one edits the cell of an editable
+    // column. A press elsewhere ends an edit first.
     void mouseDown(const Event& event) override;
     // Pops up the delegate's menu for the cell under the pointer; without one the event goes up.
     void rightMouseDown(const Event& event) override;
     // A row's menu comes with the right click that brings the window forward, as the user expects.
     bool acceptsFirstMouse(const Event* event) const override;
+    // While a cell is edited: typing, Delete, Return and Tab (ending the edit), Escape (dropping it).
+    // Otherwise the up and down arrows move the selection, Home and End and the page keys scroll.
+    void keyDown(const Event& event) override;
+    void scrollWheel(const Event& event) override;
+    // The rows, the selected ones on the selection's colour, the column titles over them, and the
+    // cell being edited as a field.
     void drawRect(Rect dirtyRect) override;
 
 private:
     void selectionChanged(const std::set<int>& before);
+    // The height of all the rows.
+    double rowsHeight() const;
+    // Moves the selection by the arrow keys to the row, as a click would.
+    void selectRowByKey(int row);
+    void drawHeader(cairo_t* cr, Rect bounds) const;
 
     std::vector<std::unique_ptr<TableColumn>> m_columns;
     TableViewDelegate* m_pDelegate = nullptr;
@@ -163,6 +209,8 @@ private:
     std::set<int> m_selectedRows;
     int m_editedColumn = -1;
     int m_editedRow = -1;
+    String m_editedText;
+    double m_scrollOffset = 0.0;
 };
 
 } // namespace platform

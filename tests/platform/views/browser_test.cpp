@@ -11,6 +11,7 @@
 #include "platform/views/event.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
+#include "tests/platform/views/shownpixels_helpers.h"
 
 using platform::Browser;
 using platform::BrowserCell;
@@ -178,4 +179,31 @@ TEST_F(BrowserTest, TheSelectedRowIsDrawnHighlighted)
     EXPECT_NE(pixel(140, 27), 0xFFFFFFu);
     EXPECT_EQ(pixel(140, 45), 0xFFFFFFu);
     cairo_surface_destroy(surface);
+}
+
+TEST_F(BrowserTest, ShowsItsRowsAndScrollsThoseThatDoNotFit)
+{
+    // Eight rows of 18 points in a browser of 100: 44 points of them out of sight.
+    rows.names = {"Credits", "General", "Statistics", "Units", "Location", "Animation", "Components", "Text"};
+    browser->loadColumnZero();
+    browser->selectRow(1, 0);
+    window.makeKeyAndOrderFront(nullptr);
+    platform::qt::ShownImage shown = ShownPixels(window);
+    ASSERT_EQ(shown.height, 100);
+    EXPECT_GT(InkIn(shown, 2, 1, 80, 16), 10);
+    // The selected row: blue, its text white.
+    EXPECT_TRUE(IsColour(shown.at(140, 27), 0x3875d6, 10)) << std::hex << shown.at(140, 27);
+    EXPECT_EQ(InkIn(shown, 2, 19, 80, 16), 0);
+    // Down the wheel through the window: as far as the last row goes.
+    window.sendEvent(Event::scrollEvent({75, 50}, 0, 0, &window, 0, -1, false));
+    EXPECT_EQ(browser->scrollOffset(), 44.0);
+    click(20.0, 95.0);
+    EXPECT_EQ(browser->selectedRowInColumn(0), 7);
+    shown = ShownPixels(window);
+    EXPECT_TRUE(IsColour(shown.at(140, 90), 0x3875d6, 10)) << std::hex << shown.at(140, 90);
+    // Up the arrow to the first row: it comes back into sight.
+    for (int i = 0; i < 7; ++i)
+        key(platform::kUpArrowFunctionKey);
+    EXPECT_EQ(browser->selectedRowInColumn(0), 0);
+    EXPECT_EQ(browser->scrollOffset(), 0.0);
 }

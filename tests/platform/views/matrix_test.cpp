@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/views/window.h"
+#include "tests/platform/views/shownpixels_helpers.h"
 
 namespace
 {
@@ -149,6 +152,14 @@ TEST(MatrixTest, ToolTipsBelongToTheirCells)
     matrix.removeToolTipForCell(first);
     EXPECT_EQ(matrix.toolTipForCell(first), nullptr);
     EXPECT_EQ(matrix.toolTipForCell(nullptr), nullptr);
+    // What the pointer shows: the tip of the cell under it, else the matrix's own.
+    matrix.setCellSize({5, 5});
+    matrix.setIntercellSpacing({0, 0});
+    matrix.setToolTip(platform::String(u"Orbit [O]"), matrix.cellAtRow(1, 0));
+    matrix.View::setToolTip(platform::String(u"Tools"));
+    EXPECT_EQ(matrix.toolTipAtPoint({2, 7}).utf8(), "Orbit [O]");
+    EXPECT_EQ(matrix.toolTipAtPoint({7, 7}).utf8(), "Tools");
+    EXPECT_EQ(matrix.toolTipAtPoint({2, 2}).utf8(), "Tools");
 }
 
 } // namespace
@@ -198,6 +209,95 @@ TEST(MatrixTest, ANewPrototypeMakesTheCellsThatComeLater)
     matrix.setPrototype(nullptr);
     ASSERT_NE(matrix.prototype(), nullptr);
     EXPECT_EQ(matrix.prototype()->tag(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// A square image of one opaque colour (0xRRGGBB).
+std::shared_ptr<platform::Image> SolidImage(int side, uint32_t rgb)
+{
+    std::shared_ptr<platform::BitmapImageRep> rep = platform::BitmapImageRep::create(
+        side, side, 8, 4, true, false, platform::BitmapImageRep::ColorSpace::DeviceRGB, 0, 0, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            unsigned char* p = rep->bitmapData() + y * rep->bytesPerRow() + x * 4;
+            p[0] = static_cast<unsigned char>(rgb >> 16);
+            p[1] = static_cast<unsigned char>(rgb >> 8);
+            p[2] = static_cast<unsigned char>(rgb);
+            p[3] = 255;
+        }
+    auto image = platform::Image::withSize({double(side), double(side)});
+    image->addRepresentation(rep);
+    return image;
+}
+
+// The tool palette's kind of grid: image buttons, one lit as the chosen tool, one with a title, one
+// disabled; shown the same on screen (through the peer) as headless.
+TEST(MatrixTest, ButtonCellsShowTheirImagesTitlesAndTheChosenOne)
+{
+    platform::Window window({0, 0, 160, 40}, platform::kTitledWindowMask);
+    auto prototype = std::make_unique<ButtonCell>();
+    prototype->setBezelStyle(platform::kShadowlessSquareBezelStyle);
+    prototype->setButtonType(platform::kPushOnPushOffButton);
+    prototype->setImagePosition(platform::kImageOnly);
+    auto owned = std::make_unique<Matrix>(Rect{0, 0, 160, 40}, std::move(prototype), 1, 4);
+    Matrix* matrix = owned.get();
+    window.setContentView(std::move(owned));
+    matrix->setCellSize({40, 40});
+    matrix->setIntercellSpacing({0, 0});
+    matrix->cellAtRow(0, 0)->setImage(SolidImage(24, 0xff0000));
+    matrix->cellAtRow(0, 1)->setImage(SolidImage(24, 0x0000ff));
+    // An image larger than its cell is shrunk to fit, not cut.
+    matrix->cellAtRow(0, 2)->setImage(SolidImage(64, 0x00c000));
+    matrix->cellAtRow(0, 3)->setImagePosition(platform::kNoImage);
+    matrix->cellAtRow(0, 3)->setTitle(platform::String(u"Wm"));
+    matrix->selectCellAtRow(0, 1);
+
+    const platform::qt::ShownImage shown = ShownPixels(window);
+    ASSERT_EQ(shown.width, 160);
+    ASSERT_EQ(shown.height, 40);
+    EXPECT_TRUE(IsColour(shown.at(20, 20), 0xff0000));
+    EXPECT_TRUE(IsColour(shown.at(60, 20), 0x0000ff));
+    EXPECT_TRUE(IsColour(shown.at(81, 2), 0x00c000));
+    EXPECT_TRUE(IsColour(shown.at(118, 37), 0x00c000));
+    EXPECT_GT(InkIn(shown, 125, 10, 30, 20), 10);
+    // The chosen cell stands out: its edge in the selection's blue, the others' grey, and its
+    // ground darker than theirs.
+    const auto blue = [](uint32_t p) { return (p & 0xff) > 180 && ((p >> 16) & 0xff) < 100; };
+    EXPECT_TRUE(blue(shown.at(40, 20))) << std::hex << shown.at(40, 20);
+    EXPECT_FALSE(blue(shown.at(0, 20))) << std::hex << shown.at(0, 20);
+    EXPECT_LT(shown.at(44, 4) & 0xff, shown.at(4, 4) & 0xff);
+
+    // Disabled, an image shows faint: lighter than its own colour.
+    matrix->cellAtRow(0, 0)->setEnabled(false);
+    matrix->setNeedsDisplay(true);
+    const uint32_t faint = ShownPixels(window).at(20, 20);
+    EXPECT_FALSE(IsColour(faint, 0xff0000, 20)) << std::hex << faint;
+    EXPECT_GT((faint >> 16) & 0xff, (faint & 0xff));
+}
+
+// The press and the release come through the window, as the peer hands them on.
+TEST(MatrixTest, AClickThroughTheWindowChoosesTheCellUnderIt)
+{
+    platform::Window window({0, 0, 80, 40}, platform::kTitledWindowMask);
+    auto owned = std::make_unique<Matrix>(Rect{0, 0, 80, 40}, nullptr, 1, 2);
+    Matrix* matrix = owned.get();
+    window.setContentView(std::move(owned));
+    matrix->setCellSize({40, 40});
+    matrix->setIntercellSpacing({0, 0});
+    Target target;
+    matrix->setTarget(&target);
+    matrix->setAction("act:");
+    window.makeKeyAndOrderFront(nullptr);
+    window.sendEvent(Event::mouseEvent(Event::Type::LeftMouseDown, {60, 20}, 0, 0, &window, 1));
+    EXPECT_TRUE(matrix->cellAtRow(0, 1)->isHighlighted());
+    window.sendEvent(Event::mouseEvent(Event::Type::LeftMouseUp, {60, 20}, 0, 0, &window, 1));
+    EXPECT_EQ(target.senders, std::vector<void*>{matrix->cellAtRow(0, 1)});
+    EXPECT_EQ(matrix->selectedCell(), matrix->cellAtRow(0, 1));
 }
 
 } // namespace

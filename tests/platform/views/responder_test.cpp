@@ -84,6 +84,31 @@ TEST(Responder, ActionsClimbFromTheKeyWindowsFirstResponderToTheWindowsDelegate)
     platform::installBackend(std::move(previous));
 }
 
+// A palette the user clicks becomes key; its buttons' actions still reach the document window behind.
+TEST(Responder, AnActionTheKeyPanelDoesNotTakeGoesToTheMainWindow)
+{
+    std::vector<std::string> log;
+    Taker documentResponder("document", "selectZoomTool:", log);
+    Delegate documentDelegate(documentResponder);
+    Taker paletteResponder("palette", "showWindow:", log);
+    Delegate paletteDelegate(paletteResponder);
+    platform::Window document({0, 0, 200, 100}, platform::kTitledWindowMask);
+    document.setDelegate(&documentDelegate);
+    platform::Panel palette({300, 0, 60, 100}, platform::kTitledWindowMask | platform::kUtilityWindowMask);
+    palette.setDelegate(&paletteDelegate);
+    document.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(document.isMainWindow());
+    palette.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(palette.isKeyWindow());
+    ASSERT_TRUE(document.isMainWindow());
+    EXPECT_EQ(platform::targetForAction("showWindow:", nullptr), &paletteResponder);
+    EXPECT_TRUE(platform::sendAction("selectZoomTool:", nullptr, nullptr));
+    EXPECT_FALSE(platform::sendAction("paste:", nullptr, nullptr));
+    EXPECT_EQ(log, std::vector<std::string>{"document"});
+    palette.setDelegate(nullptr);
+    document.setDelegate(nullptr);
+}
+
 TEST(Responder, EventsPassUpTheChainAndAKeyDownNobodyTakesBeeps)
 {
     class Catcher : public Responder

@@ -13,6 +13,8 @@
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/views/event.h"
 #include "platform/views/responder.h"
+#include "platform/views/window.h"
+#include "tests/platform/views/shownpixels_helpers.h"
 
 using platform::Pasteboard;
 using platform::String;
@@ -164,4 +166,145 @@ TEST(TableViewTest, ARightClickPopsUpTheDelegatesMenuForTheCellUnderThePointer)
     // A right click selects nothing.
     EXPECT_EQ(table.numberOfSelectedRows(), 0);
     platform::setContextMenuPresenter(nullptr);
+}
+
+namespace
+{
+
+// Named rows, one column, whose cells may be edited in place; what the edits gave is kept.
+class Names : public platform::TableDataSource
+{
+public:
+    std::vector<std::string> names = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+    int numberOfRowsInTableView(TableView&) override { return static_cast<int>(names.size()); }
+    std::optional<String> objectValueForTableColumn(TableView&, const TableColumn&, int row) override
+    {
+        return String::fromUTF8(names[static_cast<size_t>(row)]);
+    }
+    void setObjectValueForTableColumn(TableView&, const String& value, const TableColumn&, int row) override
+    {
+        names[static_cast<size_t>(row)] = value.utf8();
+    }
+};
+
+// A table of 120 x 60 points under a title band of 17: rows of 17 with 2 between them, so two
+// whole rows show and the six rows reach 114 - 43 = 71 points past the bottom.
+class ShownTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<TableView>(platform::Rect{0, 0, 120, 60});
+        table = owned.get();
+        auto column = std::make_unique<TableColumn>("name", 117);
+        column->setHeaderTitle(String(u"Name"));
+        table->addTableColumn(std::move(column));
+        table->setDataSource(&source);
+        window.setContentView(std::move(owned));
+        // A click on a window behind would only bring it forward.
+        window.makeKeyAndOrderFront(nullptr);
+    }
+    // Through the window, at a point of the table's (flipped) coordinates.
+    void click(double x, double yFromTop, int clicks = 1)
+    {
+        using platform::Event;
+        window.sendEvent(
+            Event::mouseEvent(Event::Type::LeftMouseDown, {x, 60 - yFromTop}, 0, 0, &window, clicks));
+        window.sendEvent(
+            Event::mouseEvent(Event::Type::LeftMouseUp, {x, 60 - yFromTop}, 0, 0, &window, clicks));
+    }
+    void type(const std::u16string& keys)
+    {
+        using platform::Event;
+        for (char16_t unit : keys)
+        {
+            const String key(std::u16string(1, unit));
+            window.sendEvent(Event::keyEvent(Event::Type::KeyDown, {}, 0, 0, &window, key, key, false, 0));
+        }
+    }
+
+    Names source;
+    platform::Window window{platform::Rect{0, 0, 120, 60}, platform::kTitledWindowMask};
+    TableView* table = nullptr;
+};
+
+} // namespace
+
+TEST_F(ShownTableTest, ShowsItsTitlesRowsAndSelectionOnScreenAsHeadless)
+{
+    table->selectRow(1);
+    const platform::qt::ShownImage shown = ShownPixels(window);
+    ASSERT_EQ(shown.width, 120);
+    // The title band, its title's ink in it.
+    EXPECT_GT(InkIn(shown, 0, 0, 60, 17), 10);
+    // Row 0's text (17..34), on white to its right.
+    EXPECT_GT(InkIn(shown, 0, 18, 60, 16), 10);
+    EXPECT_TRUE(IsColour(shown.at(110, 25), 0xffffff, 5));
+    // Row 1 (36..53) selected: the selection's blue across it, its text white on it.
+    EXPECT_TRUE(IsColour(shown.at(110, 44), 0x3875d6, 10)) << std::hex << shown.at(110, 44);
+    EXPECT_EQ(InkIn(shown, 0, 37, 60, 15), 0);
+    int white = 0;
+    for (int x = 0; x < 60; ++x)
+        white += IsColour(shown.at(x, 44), 0xffffff, 30) ? 1 : 0;
+    EXPECT_GT(white, 2);
+}
+
+TEST_F(ShownTableTest, TheWheelAndTheArrowsScrollAndClicksHitTheRowShownThere)
+{
+    using platform::Event;
+    EXPECT_EQ(table->headerHeight(), 17.0);
+    // Down the wheel: three rows at a time, no further than the last row.
+    window.sendEvent(Event::scrollEvent({60, 30}, 0, 0, &window, 0, -1, false));
+    EXPECT_EQ(table->scrollOffset(), 57.0);
+    window.sendEvent(Event::scrollEvent({60, 30}, 0, 0, &window, 0, -1, false));
+    EXPECT_EQ(table->scrollOffset(), 71.0);
+    // The last row shows at the bottom; a click there picks it, one on the titles picks nothing.
+    click(20, 50);
+    EXPECT_EQ(table->selectedRow(), 5);
+    click(20, 5);
+    EXPECT_EQ(table->selectedRow(), 5);
+    EXPECT_EQ(table->rowAtPoint({20, 20}), 3);
+    // Up the arrows: the selection leaves the top, and the rows follow it.
+    type({platform::kUpArrowFunctionKey, platform::kUpArrowFunctionKey, platform::kUpArrowFunctionKey,
+          platform::kUpArrowFunctionKey});
+    EXPECT_EQ(table->selectedRow(), 1);
+    EXPECT_EQ(table->scrollOffset(), 19.0);
+    EXPECT_EQ(table->rectOfRow(1).y, 17.0);
+    const platform::qt::ShownImage shown = ShownPixels(window);
+    EXPECT_TRUE(IsColour(shown.at(110, 25), 0x3875d6, 10)) << std::hex << shown.at(110, 25);
+    window.sendEvent(Event::scrollEvent({60, 30}, 0, 0, &window, 0, 5, false));
+    EXPECT_EQ(table->scrollOffset(), 0.0);
+}
+
+TEST_F(ShownTableTest, ADoubleClickEditsAnEditableCellInPlace)
+{
+    // Not editable: a double click selects and edits nothing.
+    click(20, 25, 2);
+    EXPECT_EQ(table->selectedRow(), 0);
+    EXPECT_EQ(table->editedRow(), -1);
+    table->tableColumns()[0]->setEditable(true);
+    click(20, 25, 2);
+    ASSERT_EQ(table->editedRow(), 0);
+    EXPECT_EQ(table->editedText(), String(u"alpha"));
+    // Delete takes the last letter, typing adds; Return gives the text and edits the next row.
+    type({platform::kDeleteCharacter, u'Z'});
+    EXPECT_EQ(table->editedText(), String(u"alphZ"));
+    const platform::qt::ShownImage shown = ShownPixels(window);
+    // The field: white where the row would be blue, its text and frame in ink.
+    EXPECT_TRUE(IsColour(shown.at(100, 25), 0xffffff, 5)) << std::hex << shown.at(100, 25);
+    EXPECT_GT(InkIn(shown, 0, 18, 60, 16), 10);
+    type(u"\r");
+    EXPECT_EQ(source.names[0], "alphZ");
+    EXPECT_EQ(table->editedRow(), 1);
+    // Escape drops the edit: the cell keeps its value.
+    type(u"xx\x1b");
+    EXPECT_EQ(table->editedRow(), -1);
+    EXPECT_EQ(source.names[1], "beta");
+    // A press elsewhere ends an edit and keeps what was typed.
+    click(20, 25, 2);
+    type(u"!");
+    click(20, 44);
+    EXPECT_EQ(source.names[0], "alphZ!");
+    EXPECT_EQ(table->editedRow(), -1);
+    EXPECT_EQ(table->selectedRow(), 1);
 }

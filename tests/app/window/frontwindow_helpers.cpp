@@ -1,0 +1,42 @@
+#include "tests/app/window/frontwindow_helpers.h"
+
+#include <sstream>
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/modelrunner.h"
+#include "platform/application/application.h"
+#include "platform/base/runloop.h"
+
+ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
+                                    const std::function<void(KorvantaController&)>& action)
+{
+    ProgramRun run;
+    platform::Application::shared().reset();
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* pController =
+            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        run.bActed = true;
+        action(*pController);
+        pController->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    run.status = RunCommandLine({file.string()}, out, err);
+    loop.cancelTimer(guard);
+    run.errors = err.str();
+    return run;
+}

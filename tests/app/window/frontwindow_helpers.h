@@ -1,0 +1,20 @@
+// Runs the program on a model file as a user starts it, and acts once its window shows.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class KorvantaController;
+
+struct ProgramRun
+{
+    int status = -1;
+    bool bActed = false; // the window showed and the action ran
+    std::string errors;  // what the program printed on standard error
+};
+
+// The action runs with the model window's controller once the window is visible; the window is
+// closed after it, which ends the program. A minute without that ends it anyway.
+ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
+                                    const std::function<void(KorvantaController&)>& action);
