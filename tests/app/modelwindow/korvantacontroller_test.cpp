@@ -497,10 +497,16 @@ TEST_F(ControllerTest, KeysReachTheToolAsTheKeyRoutingSays)
          {"S\x03"},
          {"down d 1 20000"}},
         {"a dead key delivers nothing", KeyEvent(Event::Type::KeyDown, u"", 0, false, u"e"), {}, {}},
-        {"Command reaches the shortcuts with the three others only",
+        // A key with Command is the menus': a disabled item's key (Ctrl+Z with nothing to undo) must not
+        // run the plain key's shortcut.
+        {"Command leaves the shortcuts out and goes to the tool",
          KeyEvent(Event::Type::KeyDown, u"a", command | control | 0x1000000, false, u"a"),
-         {"Ca"},
+         {},
          {"down 61 1 140000"}},
+        {"Control without Command reaches the shortcuts",
+         KeyEvent(Event::Type::KeyDown, u"a", control | 0x1000000, false, u"a"),
+         {"Ca"},
+         {"down 61 1 40000"}},
         {"a release: full flags",
          KeyEvent(Event::Type::KeyUp, u"a", 0x1000000 | shift),
          {},

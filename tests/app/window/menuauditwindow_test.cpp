@@ -623,24 +623,9 @@ struct ExpectedFailure
     const char* why;
 };
 const ExpectedFailure kExpectedPanelFailures[] = {
-    {"an untitled window: a button of a grid has no image ()",
-     "the tool palette is not drawn on screen yet (the tool palette's own work)"},
-    {"an untitled window: a button of a grid has no tool tip",
-     "the tool palette is not drawn on screen yet (the tool palette's own work)"},
-    {"Model Info / Statistics: a table does not draw its rows",
-     "table views do not draw their cells' values on screen yet (the platform's table drawing)"},
-    {"Scenes: a table does not draw its rows",
-     "table views do not draw their cells' values on screen yet (the platform's table drawing)"},
     {"Screen Images: a segment has no image (Add)", "the add, delete and edit images are not made yet"},
     {"Screen Images: a segment has no image (Delete)", "the add, delete and edit images are not made yet"},
     {"Screen Images: a segment has no image (Edit)", "the add, delete and edit images are not made yet"},
-    {"scenes - Korvanta: toolbar item DisplayStyle has no tool tip",
-     "toolbar tool tips (the toolbar's own work)"},
-    {"scenes - Korvanta: toolbar item Shadows has no tool tip", "toolbar tool tips (the toolbar's own work)"},
-    {"scenes - Korvanta: toolbar item Slideshow has no tool tip",
-     "toolbar tool tips (the toolbar's own work)"},
-    {"scenes - Korvanta: toolbar item StandardViews has no tool tip",
-     "toolbar tool tips (the toolbar's own work)"},
 };
 
 // The Window menu's panels, in the order the audit opens them.
@@ -798,7 +783,8 @@ void InspectWindow(platform::Window& window, const std::string& name, std::set<s
             // A grid of buttons without titles shows images: each needs one, and a tip to say it.
             for (platform::ButtonCell* pCell : pMatrix->cells())
             {
-                if (!pCell->title().empty())
+                // A disabled cell with neither title nor image fills out the grid's last row.
+                if (!pCell->title().empty() || (!pCell->isEnabled() && pCell->image() == nullptr))
                     continue;
                 const std::string tip =
                     pMatrix->toolTipForCell(pCell) != nullptr ? pMatrix->toolTipForCell(pCell)->utf8() : "";
