@@ -264,7 +264,9 @@ private:
             m_pSeen->reached = m_steps[m_next].first;
             ++m_next;
         }
-        if (m_next >= m_steps.size())
+        // A step that never comes ends the run (the last step reached says which) instead of the
+        // test's time.
+        if (m_next >= m_steps.size() || ++m_ticks > kMostTicks)
         {
             platform::Application::shared().terminate();
             return;
@@ -274,8 +276,10 @@ private:
             0.1, [this] { tick(); }, platform::kCommonRunLoopModes);
     }
 
+    static constexpr int kMostTicks = 1500;
     std::vector<std::pair<std::string, Step>> m_steps;
     size_t m_next = 0;
+    int m_ticks = 0;
     Seen* m_pSeen = nullptr;
 };
 
