@@ -36,6 +36,7 @@ FONT = {
     '<': ['00010', '00100', '01000', '10000', '01000', '00100', '00010'],
     '>': ['01000', '00100', '00010', '00001', '00010', '00100', '01000'],
     '+': ['00000', '00100', '00100', '11111', '00100', '00100', '00000'],
+    '-': ['00000', '00000', '00000', '11111', '00000', '00000', '00000'],
     '?': ['01110', '10001', '00001', '00110', '00100', '00000', '00100'],
 }
 
@@ -119,6 +120,8 @@ IMAGES = [
     ('ToolPushPullLarge', 32, 'PP', ORANGE), ('ToolMoveLarge', 32, 'M', ORANGE), ('ToolRotateLarge', 32, 'RO', ORANGE),
     ('ToolOffsetLarge', 32, 'OF', ORANGE), ('ToolScaleLarge', 32, 'SC', ORANGE),
     ('ToolFollowMeLarge', 32, 'FM', ORANGE),
+    # The Screen Images inspector's add, delete and edit segments.
+    ('ScreenImageAdd', 16, '+', GREY), ('ScreenImageDelete', 16, '-', GREY), ('ScreenImageEdit', 16, 'E', GREY),
     # The status indicators of location, credits and sign-in.
     ('geo_inactive', 16, 'G', GREY), ('geo_active', 16, 'G', GREEN), ('geo_earth', 16, 'G', BLUE),
     ('persistent_active', 16, 'C', GREEN), ('persistent_inactive', 16, 'C', GREY),

@@ -683,6 +683,9 @@ bool BuildWatermarksPanel(platform::Object& owner)
     segments->setSegmentCount(3);
     for (int i = 0; i < 3; ++i)
         segments->setTag(i, i);
+    segments->setImageName("ScreenImageAdd", 0);
+    segments->setImageName("ScreenImageDelete", 1);
+    segments->setImageName("ScreenImageEdit", 2);
     segments->setToolTip(u"Add", 0);
     segments->setToolTip(u"Delete", 1);
     segments->setToolTip(u"Edit", 2);

@@ -623,9 +623,7 @@ struct ExpectedFailure
     const char* why;
 };
 const ExpectedFailure kExpectedPanelFailures[] = {
-    {"Screen Images: a segment has no image (Add)", "the add, delete and edit images are not made yet"},
-    {"Screen Images: a segment has no image (Delete)", "the add, delete and edit images are not made yet"},
-    {"Screen Images: a segment has no image (Edit)", "the add, delete and edit images are not made yet"},
+    {"", ""},
 };
 
 // The Window menu's panels, in the order the audit opens them.
