@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,14 +327,18 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                        Key(pWindow, Qt::Key_O, Qt::ControlModifier);
                        return true;
                    });
+        // Done when the dialog has gone with the path: on a busy machine its completer can take the first
+        // Return, so the path goes in again while the dialog stays.
+        auto typed = std::make_shared<bool>(false);
         script.add("the open dialog takes the typed path",
-                   [&, path]
+                   [&, path, typed]
                    {
                        QFileDialog* pDialog = Shown<QFileDialog>();
                        if (pDialog == nullptr)
-                           return false;
+                           return *typed;
                        TypePath(pDialog, path);
-                       return true;
+                       *typed = true;
+                       return false;
                    });
     };
 
