@@ -2,7 +2,8 @@
 // red box; in the panel's material page the list "Colors In Model" is chosen and the red material's
 // swatch double-clicked, which opens the colour editor below the panel; the panel's colour set to green
 // recolours the material, so the face's centroid shows green at the next refresh; one undo brings red
-// back. The same road as a user takes it: the panel's buttons clicked, green typed into Qt's chooser
+// back. The same road as a user takes it: the toolbar customised to show Colors, which brings the panel
+// up, the panel's buttons clicked, green typed into Qt's chooser
 // on the built-in page, Ctrl+Z pressed on the model window, and the frame the view draws next read.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -45,6 +49,7 @@
 #include "platform/colors/colorpanel.h"
 #include "platform/colors/colors.h"
 #include "platform/colors/colorwell.h"
+#include "platform/menus/toolbar.h"
 #include "platform/qt/qtcolorpanel.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/event.h"
@@ -52,6 +57,7 @@
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/toolbar_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -222,6 +228,7 @@ struct Road
 {
     bool bChecked = false;
     std::vector<int> before;
+    bool bColorsAtFirst = true;
     bool bPanelShown = false;
     int buttonsWithImages = 0;
     int buttons = 0;
@@ -246,8 +253,30 @@ void WalkTheRoad(Road& road)
     road.bChecked = true;
     road.before = Centre(pGLView, pView);
 
-    // The panel comes up as the toolbar's Colors item brings it: the action along the responder chain.
-    ASSERT_TRUE(platform::sendAction("orderFrontColorPanel:", nullptr, nullptr));
+    // Colors is not among the toolbar's default items: the user adds it through the customisation
+    // palette, which the toolbar's own menu opens, and clicks it.
+    QToolBar* pBar = BarOf(pController);
+    ASSERT_NE(pBar, nullptr);
+    road.bColorsAtFirst = WidgetOfItem(pBar, platform::kToolbarShowColorsItemIdentifier) != nullptr;
+    Click(pBar, Qt::RightButton, QPoint(pBar->width() - 30, pBar->height() / 2));
+    Settle();
+    ASSERT_TRUE(ClickPopupItem(QStringLiteral("Customize Toolbar...")));
+    Settle();
+    QWidget* pPalette = Palette();
+    ASSERT_NE(pPalette, nullptr);
+    auto* pOffered =
+        pPalette->findChild<QToolButton*>(QLatin1String(platform::kToolbarShowColorsItemIdentifier));
+    ASSERT_NE(pOffered, nullptr);
+    Click(pOffered);
+    Settle();
+    auto* pDone = pPalette->findChild<QPushButton*>(QStringLiteral("Done"));
+    ASSERT_NE(pDone, nullptr);
+    Click(pDone);
+    Settle();
+    // The window's toolbar is made again with the new item.
+    QWidget* pColors = WidgetOfItem(BarOf(pController), platform::kToolbarShowColorsItemIdentifier);
+    ASSERT_NE(pColors, nullptr);
+    Click(pColors);
     Settle();
     platform::ColorPanel& panel = platform::ColorPanel::shared();
     road.bPanelShown = platform::qt::isColorPanelShown();
@@ -401,7 +430,8 @@ TEST(ColorEditWindowTest, GreenChosenForTheRedMaterialsSwatchShowsOnTheFaceAndOn
     EXPECT_LE(seen.undone[2], 32);
 }
 
-// Through the window system only: the panel's picker buttons, the red swatch double-clicked, green
+// Through the window system only: Colors added to the toolbar through the customisation palette and
+// clicked, the panel's picker buttons, the red swatch double-clicked, green
 // typed into the built-in page's chooser; Ctrl+Z on the model window brings red back in the very next
 // frame the view draws, and the editor's well follows.
 TEST(ColorPanelWindowTest, GreenTypedOnTheBuiltinPageColoursTheFaceAndCtrlZShowsRedInTheNextFrame)
@@ -413,6 +443,7 @@ TEST(ColorPanelWindowTest, GreenTypedOnTheBuiltinPageColoursTheFaceAndCtrlZShows
     ASSERT_EQ(road.before.size(), 3u);
     EXPECT_GE(road.before[0], 128);
     EXPECT_LE(road.before[1], 32);
+    EXPECT_FALSE(road.bColorsAtFirst);
     EXPECT_TRUE(road.bPanelShown);
     EXPECT_GE(road.buttons, 2);
     EXPECT_EQ(road.buttonsWithImages, road.buttons);

@@ -45,6 +45,7 @@
 #include "platform/qt/qtreadback.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/textfield.h"
+#include "tests/app/window/toolbar_helpers.h"
 #include "tests/support/recordingtool_helpers.h"
 #include "view/toolmanager.h"
 
@@ -53,7 +54,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr const char* kPaletteName = "KorvantaToolbarCustomizationPalette";
 constexpr const char* kOverflowName = "KorvantaToolbarOverflow";
 
 // Steps run one after another on the program's loop; a step answering false is tried again shortly.
@@ -91,40 +91,6 @@ KorvantaController* Controller()
     return pController;
 }
 
-QToolBar* BarOf(KorvantaController* pController)
-{
-    auto* pPeer = pController != nullptr
-                      ? dynamic_cast<platform::qt::WindowPeerImpl*>(pController->window()->peer())
-                      : nullptr;
-    return pPeer != nullptr ? pPeer->toolBar() : nullptr;
-}
-
-QWidget* WidgetOfItem(QToolBar* pBar, const std::string& identifier)
-{
-    if (pBar == nullptr)
-        return nullptr;
-    for (QAction* pAction : pBar->actions())
-        if (pAction->objectName().toStdString() == identifier)
-            return pBar->widgetForAction(pAction);
-    return nullptr;
-}
-
-QWidget* Palette()
-{
-    for (QWidget* pWidget : QApplication::topLevelWidgets())
-        if (pWidget->objectName() == QLatin1String(kPaletteName) && pWidget->isVisible())
-            return pWidget;
-    return nullptr;
-}
-
-// A click at the point of the widget (its middle by default), through its window.
-void Click(QWidget* pWidget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint())
-{
-    QWidget* pWindow = pWidget->window();
-    QTest::mouseClick(pWindow->windowHandle(), button, Qt::NoModifier,
-                      pWidget->mapTo(pWindow, at.isNull() ? pWidget->rect().center() : at));
-}
-
 // Later, on the next turn of the loop: what the click starts may run a loop of its own (a menu).
 void ClickLater(QWidget* pWidget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint())
 {
@@ -148,22 +114,6 @@ bool Drawn(QWidget* pWidget)
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return colours.size() > 1;
-}
-
-// The menu that pops up, once it shows; its item of that title is clicked.
-bool ClickPopupItem(const QString& title)
-{
-    auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (pMenu == nullptr || !pMenu->isVisible())
-        return false;
-    for (QAction* pAction : pMenu->actions())
-        if (pAction->text() == title)
-        {
-            Click(pMenu, Qt::LeftButton, pMenu->actionGeometry(pAction).center());
-            return true;
-        }
-    pMenu->close();
-    return true;
 }
 
 std::string SelectedScene(KorvantaController* pController)
