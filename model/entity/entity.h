@@ -8,6 +8,7 @@
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
 #include "model/entity/smallblocks.h"
+#include "model/entity/validitypass.h"
 
 class CArchive;
 class CAttribute;
@@ -178,13 +179,26 @@ protected:
     // its neighbours' checks, which meet it again and again, answer 0 at once. Only the check of the
     // entity's own class remembers, and only a run that repairs nothing (a repair starts a new run).
     int SettleSound(int mode, CValidityStatusMap* pStatuses, const CRuntimeClass* pClass);
-    bool IsKnownSound() const;
+    bool IsKnownSound() const
+    {
+        const unsigned int nRun = CValidityPass::GetRunNumber();
+        return nRun != 0 && m_nSoundInRun == 2 * nRun + 1;
+    }
+    // The same for a check without the status map (a neighbour's look at the entity itself), which
+    // meets an entity once from each neighbour. A full check that found it sound answers for it too.
+    int SettleShallowSound(int mode, const CRuntimeClass* pClass);
+    bool IsKnownShallowSound() const
+    {
+        const unsigned int nRun = CValidityPass::GetRunNumber();
+        return nRun != 0 && m_nSoundInRun >> 1 == nRun;
+    }
 
     CAttributeContainer* m_pAttributes;
 
 private:
     int m_id;
-    unsigned int m_nSoundInRun = 0; // the validity run that found it sound, 0 for none
+    // Twice the validity run that found it sound, plus 1 for a full check; 0 for none.
+    unsigned int m_nSoundInRun = 0;
     CEntity* m_pParent;
 };
 

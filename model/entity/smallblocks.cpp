@@ -1,5 +1,7 @@
 #include "model/entity/smallblocks.h"
 
+#include <sys/mman.h>
+
 #include <mutex>
 #include <new>
 #include <vector>
@@ -12,14 +14,61 @@
 #endif
 #endif
 
+namespace
+{
+// Regions this large are aligned to the system's large pages and offered to be backed by them.
+constexpr std::size_t kLargePage = 2 * 1024 * 1024;
+} // namespace
+
 CSmallBlocks::~CSmallBlocks()
 {
     for (CRegion* pRegion = m_pRegions; pRegion != nullptr;)
     {
         CRegion* pNext = pRegion->pNext;
-        ::operator delete(pRegion);
+        if (pRegion->nSize >= kLargePage)
+            ::operator delete(pRegion, std::align_val_t(kLargePage));
+        else
+            ::operator delete(pRegion);
         pRegion = pNext;
     }
+}
+
+bool CSmallBlocks::AddRegion(std::size_t nSize)
+{
+    void* p = nullptr;
+    if (nSize >= kLargePage)
+    {
+        // Only a reserve asks this much, and a reserve the system cannot give is no failure.
+        nSize = (nSize + kLargePage - 1) / kLargePage * kLargePage;
+        p = ::operator new(nSize, std::align_val_t(kLargePage), std::nothrow);
+        if (p == nullptr)
+            return false;
+#ifdef MADV_HUGEPAGE
+        // Only advice: without large pages the region fills as any other.
+        ::madvise(p, nSize, MADV_HUGEPAGE);
+#endif
+    }
+    else
+    {
+        p = ::operator new(nSize);
+    }
+    auto* pRegion = static_cast<CRegion*>(p);
+    pRegion->pNext = m_pRegions;
+    pRegion->nSize = nSize;
+    m_pRegions = pRegion;
+    ++m_nRegions;
+    m_pNext = static_cast<char*>(p) + kGranule;
+    m_pEnd = static_cast<char*>(p) + nSize;
+    return true;
+}
+
+void CSmallBlocks::Reserve(std::size_t bytes)
+{
+    const std::size_t nHeld = static_cast<std::size_t>(m_pEnd - m_pNext) + m_nFreeBytes;
+    if (nHeld >= bytes || bytes - nHeld < kRegionSize)
+        return;
+    // The rest of the current region stays unused, as when a block does not fit it.
+    AddRegion(bytes - nHeld + kGranule);
 }
 
 void* CSmallBlocks::Allocate(std::size_t size)
@@ -30,6 +79,7 @@ void* CSmallBlocks::Allocate(std::size_t size)
     if (CFreeBlock* pBlock = m_free[nClass])
     {
         m_free[nClass] = pBlock->pNext;
+        m_nFreeBytes -= (nClass + 1) * kGranule;
         // Freed blocks lie anywhere: fetching the next one now hides the wait for it.
         __builtin_prefetch(pBlock->pNext, 1);
         return pBlock;
@@ -50,6 +100,7 @@ void CSmallBlocks::Free(void* p, std::size_t size) noexcept
     auto* pBlock = static_cast<CFreeBlock*>(p);
     pBlock->pNext = m_free[nClass];
     m_free[nClass] = pBlock;
+    m_nFreeBytes += (nClass + 1) * kGranule;
 }
 
 void* CSmallBlocks::Carve(std::size_t bytes)
@@ -57,12 +108,7 @@ void* CSmallBlocks::Carve(std::size_t bytes)
     if (static_cast<std::size_t>(m_pEnd - m_pNext) < bytes)
     {
         // The rest of the old region is too small for this class; it stays unused.
-        auto* pRegion = static_cast<CRegion*>(::operator new(kRegionSize));
-        pRegion->pNext = m_pRegions;
-        m_pRegions = pRegion;
-        ++m_nRegions;
-        m_pNext = reinterpret_cast<char*>(pRegion) + kGranule;
-        m_pEnd = reinterpret_cast<char*>(pRegion) + kRegionSize;
+        AddRegion(kRegionSize);
     }
     void* p = m_pNext;
     m_pNext += bytes;
@@ -164,5 +210,15 @@ void CSmallBlocks::FreeForModel(void* p, std::size_t size) noexcept
     else if (size > kMaxBlock)
         ::operator delete(p);
         // Otherwise the thread is ending and the block stays where it is.
+#endif
+}
+
+void CSmallBlocks::ReserveForModel(std::size_t bytes)
+{
+#ifdef KV_SMALL_BLOCKS_FROM_HEAP
+    (void)bytes;
+#else
+    if (CSmallBlocks* pBlocks = ThreadBlocks())
+        pBlocks->Reserve(bytes);
 #endif
 }

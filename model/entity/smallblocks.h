@@ -24,6 +24,11 @@ public:
     // Takes back a block of this object's (or another's) Allocate, given the size asked for.
     void Free(void* p, std::size_t size) noexcept;
 
+    // Makes room for about bytes more of blocks (a model about to be read, sized by its file): what
+    // the free lists and the current region hold counts; the rest comes as one region, which the
+    // system may back with large pages, so that filling it takes few page faults.
+    void Reserve(std::size_t bytes);
+
     std::size_t CountRegions() const { return m_nRegions; }
 
     // The blocks of the running thread, for model objects. A block may be freed on another thread
@@ -31,6 +36,8 @@ public:
     // free and leaks stay visible to them.
     static void* AllocateForModel(std::size_t size);
     static void FreeForModel(void* p, std::size_t size) noexcept;
+    // Reserve on the running thread's blocks (nothing where the general heap serves model objects).
+    static void ReserveForModel(std::size_t bytes);
     // The running thread's blocks: its own, made on first use or taken over from a thread that ended;
     // none once the thread is ending.
     static CSmallBlocks* OfThread();
@@ -43,15 +50,19 @@ private:
     struct CRegion
     {
         CRegion* pNext;
+        std::size_t nSize;
     };
     static constexpr std::size_t kClasses = kMaxBlock / kGranule;
 
     static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
     void* Carve(std::size_t bytes);
+    // Makes a region the current one; false (nothing changed) when a large one cannot be had.
+    bool AddRegion(std::size_t nSize);
 
     CFreeBlock* m_free[kClasses] = {};
     char* m_pNext = nullptr;
     char* m_pEnd = nullptr;
     CRegion* m_pRegions = nullptr;
     std::size_t m_nRegions = 0;
+    std::size_t m_nFreeBytes = 0;
 };

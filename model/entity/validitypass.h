@@ -31,9 +31,10 @@ public:
     static void ModelRepaired() { NextRun(); }
 
 private:
+    // An entity keeps twice the number (and a bit), so numbers stay below 2^31.
     static void NextRun()
     {
-        if (++s_nRun == 0)
+        if (++s_nRun >= 0x80000000u)
             s_nRun = 1;
     }
 

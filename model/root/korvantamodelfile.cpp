@@ -26,6 +26,7 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/smallblocks.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
@@ -64,6 +65,11 @@ namespace
 constexpr UINT kRepairOperationName = 20123;
 constexpr UINT kRepairFailedTitle = 21870;
 constexpr UINT kRepairFailedDetail = 21871;
+
+// A file of faces and edges makes about this many bytes of model objects per byte; files larger than
+// the cap (mostly images, as a rule) reserve no more.
+constexpr std::size_t kModelBytesPerFileByte = 8;
+constexpr ULONGLONG kMaxReservedFileBytes = 64ull * 1024 * 1024;
 
 // Entry and exit of Serialize in both directions: this model active, the file's path known, both put
 // back on every exit.
@@ -832,6 +838,11 @@ bool CKorvantaModel::Load(CFile& file)
         ar.SetLoadParams(2048);
         if (file.GetLength() != 0)
         {
+            // The model's objects come from blocks made room for at once, sized by the file, rather
+            // than from one small region after another.
+            CSmallBlocks::ReserveForModel(
+                static_cast<std::size_t>(std::min<ULONGLONG>(file.GetLength(), kMaxReservedFileBytes)) *
+                kModelBytesPerFileByte);
             // A check that fails while reading found a damaged file: the load fails.
             CDamagedInputScope damage;
             Serialize(ar);

@@ -297,6 +297,8 @@ void CEdgeUse::Serialize(CArchive& ar)
 int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;
+    if (pStatuses == nullptr && IsKnownShallowSound())
+        return 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CEdgeUse), u"CEdgeUse", settled))
         return settled;
     try
@@ -342,8 +344,10 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return corrupt(21772u, m_pPartner);
         if (int nStatus = checkNeighbour(m_pPartner))
             return SetValidityStatus(this, nStatus, pStatuses);
-        return bProblem ? SetValidityStatus(this, 1, pStatuses)
-                        : SettleSound(mode, pStatuses, RUNTIME_CLASS(CEdgeUse));
+        if (bProblem)
+            return SetValidityStatus(this, 1, pStatuses);
+        return pStatuses != nullptr ? SettleSound(mode, pStatuses, RUNTIME_CLASS(CEdgeUse))
+                                    : SettleShallowSound(mode, RUNTIME_CLASS(CEdgeUse));
     }
     catch (CException* e)
     {

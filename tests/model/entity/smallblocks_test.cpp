@@ -73,6 +73,33 @@ TEST(SmallBlocks, FreedBlocksComeBackBeforeNewRegionsAndLargeOnesUseTheHeap)
     blocks.Free(nullptr, 8);
 }
 
+// A reserve made before a model is read comes as one region the blocks asked for then fill; what the
+// free lists hold counts as room already, and a reserve smaller than a region makes none.
+TEST(SmallBlocks, AReserveIsOneRegionAndCountsTheFreedBlocks)
+{
+    CSmallBlocks blocks;
+    blocks.Reserve(CSmallBlocks::kRegionSize / 2);
+    EXPECT_EQ(blocks.CountRegions(), 0u);
+    constexpr std::size_t kBytes = 8 * 1024 * 1024;
+    blocks.Reserve(kBytes);
+    EXPECT_EQ(blocks.CountRegions(), 1u);
+    std::vector<char*> live;
+    for (std::size_t i = 0; i < kBytes / 64; ++i)
+    {
+        live.push_back(static_cast<char*>(blocks.Allocate(64)));
+        std::memset(live.back(), static_cast<int>(i & 0xFF), 64);
+    }
+    EXPECT_EQ(blocks.CountRegions(), 1u) << "the blocks reserved for fit the region";
+    std::sort(live.begin(), live.end());
+    EXPECT_EQ(static_cast<std::size_t>(live.back() - live.front()), kBytes - 64) << "one run of blocks";
+    for (char* p : live)
+        blocks.Free(p, 64);
+    blocks.Reserve(kBytes);
+    EXPECT_EQ(blocks.CountRegions(), 1u) << "the freed blocks are room enough";
+    blocks.Reserve(3 * kBytes);
+    EXPECT_EQ(blocks.CountRegions(), 2u);
+}
+
 // A block freed on another thread than the one that made it goes to the freeing thread's blocks. They
 // outlive that thread: the next thread to start takes them over and hands the block out again.
 TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)

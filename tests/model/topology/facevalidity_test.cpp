@@ -195,3 +195,45 @@ TEST_F(FaceValidity, ChecksAreSilentWhileSuspended)
     EXPECT_EQ(CountFaces(), 1);
     CKorvantaModel::s_bSuspendValidityChecks = false;
 }
+
+// A validity run remembers what it found sound, a neighbour's look at an edge use (a check without
+// the result map) as well as a full check: while the run goes on over an unchanged model only. A
+// repair, a new run and a repairing check all make it look again.
+TEST_F(FaceValidity, WhatARunFoundSoundHoldsOnlyWhileTheModelStaysAsItWas)
+{
+    CFace* pFace = Square();
+    CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+    CEdgeUse* pPrevious = pUse->GetPrevious();
+    ClearMessageLog();
+    {
+        CValidityPass pass;
+        CValidityStatusMap statuses;
+        EXPECT_EQ(pFace->CheckValidity(0, &statuses), 0);
+        EXPECT_EQ(pUse->CheckValidity(0, nullptr), 0);
+        pUse->SetPrevious(nullptr);
+        EXPECT_EQ(pUse->CheckValidity(0, nullptr), 0) << "the run remembers the use as sound";
+        CValidityPass::ModelRepaired();
+        EXPECT_EQ(pUse->CheckValidity(0, nullptr), 3) << "after a repair the use is looked at again";
+        EXPECT_NE(GetMessageLog(), CString());
+        pUse->SetPrevious(pPrevious);
+    }
+    for (int mode : {0, 2})
+    {
+        ClearMessageLog();
+        {
+            CValidityPass pass;
+            EXPECT_EQ(pUse->CheckValidity(mode, nullptr), 0) << mode;
+            pUse->SetPrevious(nullptr);
+        }
+        CValidityPass pass;
+        EXPECT_EQ(pUse->CheckValidity(mode, nullptr), 3) << "a new run looks again, mode " << mode;
+        EXPECT_NE(GetMessageLog(), CString());
+        pUse->SetPrevious(pPrevious);
+    }
+    CValidityPass pass;
+    EXPECT_EQ(pUse->CheckValidity(1, nullptr), 0);
+    pUse->SetPrevious(nullptr);
+    EXPECT_EQ(pUse->CheckValidity(0, nullptr), 3) << "a repairing check remembers nothing";
+    pUse->SetPrevious(pPrevious);
+    ClearMessageLog();
+}
