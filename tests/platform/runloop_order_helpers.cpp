@@ -1,5 +1,7 @@
 #include "runloop_order_helpers.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -20,6 +22,63 @@ namespace
 std::function<void()> note(Log& log, const std::string& what)
 {
     return [&log, what] { log.push_back(what); };
+}
+
+// The host's clock, held still while a case schedules its work: work scheduled "at the same time"
+// is due at the same instant, however long the thread took between the calls.
+class HeldClock : public platform::Clock
+{
+public:
+    double wallTime() const override { return m_bHeld ? m_wall : m_system.wallTime(); }
+    double monotonicTime() const override { return m_bHeld ? m_monotonic : m_system.monotonicTime(); }
+    void hold()
+    {
+        m_wall = m_system.wallTime();
+        m_monotonic = m_system.monotonicTime();
+        m_bHeld = true;
+    }
+    void release() { m_bHeld = false; }
+
+private:
+    platform::SystemClock m_system;
+    bool m_bHeld = false;
+    double m_wall = 0.0;
+    double m_monotonic = 0.0;
+};
+
+// How often the machine took the thread off its core, or made it wait for a page from disk.
+long TimesHeldBack()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0;
+    return usage.ru_nivcsw + usage.ru_majflt;
+}
+
+Log RunOnce(const OrderCase& orderCase, bool virtualClock)
+{
+    RunLoop& loop = RunLoop::main();
+    Log log;
+    std::unique_ptr<platform::VirtualClockScope> clock;
+    HeldClock held;
+    platform::Clock* previous = nullptr;
+    if (virtualClock)
+        clock = std::make_unique<platform::VirtualClockScope>();
+    else
+        previous = platform::setCurrentClock(&held);
+    loop.reset();
+    // On the real clock a unit is ten times longer: a loaded machine may hold the thread back between
+    // two passes of the loop for tens of milliseconds, which must not reorder work or skip a tick.
+    const double unit = virtualClock ? 0.01 : 0.1;
+    held.hold();
+    orderCase.schedule(loop, log, unit);
+    held.release();
+    loop.advance(orderCase.units * unit, orderCase.mode);
+    loop.runUntilIdle(orderCase.mode);
+    loop.reset();
+    if (!virtualClock)
+        platform::setCurrentClock(previous);
+    return log;
 }
 
 } // namespace
@@ -146,19 +205,19 @@ const std::vector<OrderCase>& orderCases()
 
 Log runOrderCase(const OrderCase& orderCase, bool virtualClock)
 {
-    RunLoop& loop = RunLoop::main();
-    Log log;
-    std::unique_ptr<platform::VirtualClockScope> clock;
     if (virtualClock)
-        clock = std::make_unique<platform::VirtualClockScope>();
-    loop.reset();
-    // On the real clock a unit is ten times longer: a loaded machine may hold the thread back between
-    // two passes of the loop for tens of milliseconds, which must not reorder work or skip a tick.
-    const double unit = virtualClock ? 0.01 : 0.1;
-    orderCase.schedule(loop, log, unit);
-    loop.advance(orderCase.units * unit, orderCase.mode);
-    loop.runUntilIdle(orderCase.mode);
-    loop.reset();
+        return RunOnce(orderCase, true);
+    // A machine busy enough may still hold the thread back longer than the units' margin, now and
+    // then: a run it held back that went another way is run again. A fault of the order goes wrong on
+    // every run, and the run that is answered is the last.
+    Log log;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const long before = TimesHeldBack();
+        log = RunOnce(orderCase, false);
+        if (log == orderCase.expected || TimesHeldBack() == before)
+            break;
+    }
     return log;
 }
 

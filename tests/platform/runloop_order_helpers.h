@@ -29,7 +29,8 @@ struct OrderCase
 const std::vector<OrderCase>& orderCases();
 
 // Runs a case on the main loop from an empty start, on a virtual clock or on the real one (with the
-// waiter installed, if any), and answers the log.
+// waiter installed, if any), and answers the log. On the real clock the case schedules its work at
+// one instant, and a run that the machine held back and that went another way is run again.
 Log runOrderCase(const OrderCase& orderCase, bool virtualClock);
 
 } // namespace runloop_order

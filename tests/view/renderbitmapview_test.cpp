@@ -135,7 +135,8 @@ int PixelsWithoutMatchNearby(const Picture& a, const Picture& b)
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
         {
-            bool bFound = false;
+            // The same place first: where the pictures agree, as they mostly do, one look settles it.
+            bool bFound = SameColor(a.At(x, y), b.At(x, y), 2);
             for (int dy = -1; dy <= 1 && !bFound; ++dy)
                 for (int dx = -1; dx <= 1 && !bFound; ++dx)
                 {
@@ -233,17 +234,18 @@ TEST_F(RenderBitmapViewTest, ThumbnailsTakeTheViewsShapeAtTheAskedSize)
             EXPECT_EQ(pThumbnail->GetHeight(), c.thumbHeight);
             EXPECT_EQ(pThumbnail->GetBitsPerPixel(), 32);
         }
+        if (&c != cases)
+            continue;
+        // The thumbnail (top row first) shows the front face where the camera puts it.
+        const CDib* pThumbnail = scene.m_pModel->GetThumbnail();
+        const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), c.thumbWidth, c.thumbHeight);
+        const unsigned char* pixel =
+            pThumbnail->GetPixelData() + (static_cast<size_t>(p.y) * c.thumbWidth + p.x) * 4;
+        const CColor front = kvtest::BoxScene::kFrontColor;
+        EXPECT_NEAR(pixel[0], front.GetRed(), 8);
+        EXPECT_NEAR(pixel[1], front.GetGreen(), 8);
+        EXPECT_NEAR(pixel[2], front.GetBlue(), 8);
     }
-    // The thumbnail (top row first) shows the front face where the camera puts it.
-    scene.view.OnSize(200, 100);
-    scene.view.RenderToDib(100);
-    const CDib* pThumbnail = scene.m_pModel->GetThumbnail();
-    const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), 100, 50);
-    const unsigned char* pixel = pThumbnail->GetPixelData() + (static_cast<size_t>(p.y) * 100 + p.x) * 4;
-    const CColor front = kvtest::BoxScene::kFrontColor;
-    EXPECT_NEAR(pixel[0], front.GetRed(), 8);
-    EXPECT_NEAR(pixel[1], front.GetGreen(), 8);
-    EXPECT_NEAR(pixel[2], front.GetBlue(), 8);
 }
 
 TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)

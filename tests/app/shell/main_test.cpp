@@ -17,11 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/shell/modelrunner.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"
@@ -150,6 +153,43 @@ protected:
             run.status = WEXITSTATUS(status);
         run.out = ReadAll(outPath);
         run.err = ReadAll(errPath);
+        return run;
+    }
+
+    // The program's command in this process, in the scratch home and without a display: for what the
+    // command answers before it starts anything (help, the version, a wrong command line), where a run
+    // of the program would only add its start. The program's own runs of such lines keep main's road.
+    ProgramRun RunCommand(const std::vector<std::string>& arguments)
+    {
+        const fs::path home = m_dir / "home";
+        const std::pair<const char*, std::string> scratch[] = {
+            {"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"DISPLAY", ""},
+            {"WAYLAND_DISPLAY", ""}};
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        for (const auto& [name, value] : scratch)
+        {
+            const char* old = std::getenv(name);
+            saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            if (value.empty())
+                ::unsetenv(name);
+            else
+                ::setenv(name, value.c_str(), 1);
+        }
+        std::ostringstream out, err;
+        ProgramRun run;
+        run.status = RunCommandLine(arguments, out, err);
+        run.out = out.str();
+        run.err = err.str();
+        for (const auto& [name, value] : saved)
+        {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
         return run;
     }
 
@@ -336,7 +376,7 @@ TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"-h"}, {good, "--help"}, {"-h", "--version"}})
     {
-        const ProgramRun run = RunProgram(arguments);
+        const ProgramRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, help.out) << arguments[0];
         EXPECT_EQ(run.err, "");
@@ -356,7 +396,8 @@ TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
     for (const auto& c : wrong)
     {
         SCOPED_TRACE(c.option);
-        const ProgramRun run = RunProgram(c.arguments);
+        // The first through the program, the others by its command in this process.
+        const ProgramRun run = &c == wrong ? RunProgram(c.arguments) : RunCommand(c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(std::string("Korvanta: unknown option ") + c.option + "\nusage: Korvanta", 0),
@@ -671,7 +712,9 @@ TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        const ProgramRun run = RunProgram(row.arguments);
+        // A wrong command line is answered before anything starts: the program's command in this
+        // process answers it as the program does.
+        const ProgramRun run = row.status == 2 ? RunCommand(row.arguments) : RunProgram(row.arguments);
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, row.err);
@@ -683,7 +726,7 @@ TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
          {"0x10", "10x0", "8193x10", "10x8193", "10x", "x10", "10", "10x10x10", "-5x10", "+5x10", "10 x 10"})
     {
         SCOPED_TRACE(size);
-        const ProgramRun run = RunProgram({"--snapshot", out, "--size", size, good});
+        const ProgramRun run = RunCommand({"--snapshot", out, "--size", size, good});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string("Korvanta: --size ") + size +
                                ": not WIDTHxHEIGHT with each side 1 to 8192\n" + usage);
@@ -858,7 +901,7 @@ TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        const ProgramRun run = RunProgram(row.arguments);
+        const ProgramRun run = row.status == 2 ? RunCommand(row.arguments) : RunProgram(row.arguments);
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(row.err, 0), 0u) << run.err;
@@ -872,7 +915,7 @@ TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
     for (const char* ppi : {"71", "601", "0", "-150", "150dpi", "1e2", ""})
     {
         SCOPED_TRACE(ppi);
-        const ProgramRun run = RunProgram({"--print", out, "--ppi", ppi, good});
+        const ProgramRun run = RunCommand({"--print", out, "--ppi", ppi, good});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err,
                   std::string("Korvanta: --ppi ") + ppi + ": not a whole number from 72 to 600\n" + usage);

@@ -450,7 +450,7 @@ TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
 // Two model windows, each with its own measurements box: a tool that takes typed values in one, orbit
 // in the other. Keys typed into the orbit window's view are no value, and the values typed into the
 // other window's view, with Return, reach its own tool, whichever window was used before.
-TEST(ModelWindowTest, EachWindowsMeasurementsBoxTakesWhatItsOwnToolTakes)
+TEST(MeasurementsBoxWindowTest, EachWindowTakesWhatItsOwnToolTakes)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir = fs::temp_directory_path() / ("kv_twowindows_" + std::to_string(::getpid()));

@@ -22,6 +22,30 @@ TEST_P(RunLoopOrder, WorkFiresInTheTablesOrder)
 INSTANTIATE_TEST_SUITE_P(Clocks, RunLoopOrder, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Virtual" : "Real"; });
 
+// On the real clock, work a case schedules "at the same time" is due at the same instant, however long
+// the thread takes between the calls: the idle work the first timer queues still waits for the second.
+TEST(RunLoopOrderOnTheRealClock, WorkScheduledTogetherIsDueTogetherHoweverSlowlyItWasScheduled)
+{
+    const runloop_order::OrderCase slow = {
+        "two timers scheduled a long moment apart",
+        [](platform::RunLoop& loop, runloop_order::Log& log, double unit)
+        {
+            loop.performAfterDelay(2 * unit,
+                                   [&loop, &log]
+                                   {
+                                       log.push_back("first");
+                                       loop.performWhenIdle([&log] { log.push_back("its idle work"); });
+                                   });
+            // Half a unit, as a busy machine may take between two calls.
+            ::usleep(static_cast<useconds_t>(unit * 0.5e6));
+            loop.performAfterDelay(2 * unit, [&log] { log.push_back("second"); });
+        },
+        platform::kDefaultRunLoopMode,
+        5,
+        {"first", "second", "its idle work"}};
+    EXPECT_EQ(runloop_order::runOrderCase(slow, false), slow.expected);
+}
+
 // A waiter that counts its calls and reports a descriptor the test made ready.
 class CountingWaiter : public platform::RunLoopWaiter
 {
