@@ -165,7 +165,8 @@ void OrbitMemory(benchmark::State& state)
     state.counters["before_MB"] = static_cast<double>(before) / 1024.0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
     state.counters["growth_%"] = growth;
-    state.counters["heap_growth_MB"] = (static_cast<double>(heapAfter) - static_cast<double>(heapBefore)) / 1048576.0;
+    state.counters["heap_growth_MB"] =
+        (static_cast<double>(heapAfter) - static_cast<double>(heapBefore)) / 1048576.0;
     char label[96];
     std::snprintf(label, sizeof label, "memory growth %.1f%% over %d frames (<= %g%%)", growth, kMemoryFrames,
                   kMemoryGrowthTarget);
