@@ -7,6 +7,8 @@
 // of at most 1.25 in the summary). The bare frame draws the faces alone, not the edges the window
 // draws over them. Before timing, the bare frame is checked once to draw something (more than the
 // background's colour read back); each orbit step must show a frame.
+//   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
+// and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +61,11 @@ constexpr double kFieldOfView = 35.0;
 // points turns the camera by 90 degrees.
 constexpr int kStepPoints = 2;
 constexpr int kStepsEachWay = 150;
+// The view's size while it orbits, and the frames over which its memory is watched.
+constexpr double kViewWidth = 1600.0;
+constexpr double kViewHeight = 1000.0;
+constexpr int kMemoryFrames = 300;
+constexpr double kMemoryGrowthTarget = 5.0;
 
 struct Road
 {
@@ -92,6 +101,77 @@ struct Road
 };
 
 Road* s_road = nullptr;
+
+// The process's resident memory now, in kB; 0 where the system does not say.
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+// Orbits once outside any timing: the memory a window holds must not grow with the frames it draws.
+void OrbitMemory(benchmark::State& state)
+{
+    Road& road = *s_road;
+    if (!road.error.empty())
+    {
+        state.SkipWithError(road.error.c_str());
+        return;
+    }
+    if (road.view->bounds().width != kViewWidth || road.view->bounds().height != kViewHeight)
+    {
+        state.SkipWithError("the view could not be made 1600 x 1000");
+        return;
+    }
+    long before = 0, peak = 0;
+    size_t heapBefore = 0, heapAfter = 0;
+    for (auto _ : state)
+    {
+        road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        road.waitForFrame();
+        road.mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton);
+        road.waitForFrame();
+        before = ResidentKilobytes();
+        peak = before;
+
+        heapBefore = mallinfo2().uordblks;
+        for (int frame = 0; frame < kMemoryFrames; ++frame)
+        {
+            ++road.step;
+            road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton);
+            if (!road.waitForFrame())
+            {
+                state.SkipWithError("the orbit step drew no frame");
+                break;
+            }
+            peak = std::max(peak, ResidentKilobytes());
+        }
+        heapAfter = mallinfo2().uordblks;
+        road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
+        road.waitForFrame();
+    }
+    if (before <= 0)
+    {
+        state.SkipWithError("the process's resident memory cannot be read");
+        return;
+    }
+    const double growth = 100.0 * static_cast<double>(peak - before) / static_cast<double>(before);
+    state.counters["before_MB"] = static_cast<double>(before) / 1024.0;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["growth_%"] = growth;
+    state.counters["heap_growth_MB"] =
+        (static_cast<double>(heapAfter) - static_cast<double>(heapBefore)) / 1048576.0;
+    char label[96];
+    std::snprintf(label, sizeof label, "memory growth %.1f%% over %d frames (<= %g%%)", growth, kMemoryFrames,
+                  kMemoryGrowthTarget);
+    state.SetLabel(label);
+}
 
 void OrbitThroughWindow(benchmark::State& state)
 {
@@ -194,6 +274,7 @@ void BareOrbitSameWindow(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(OrbitMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(OrbitThroughWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareOrbitSameWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -232,6 +313,7 @@ int main(int argc, char** argv)
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
     std::function<void()> measure;
+    int resizes = 0;
     measure = [&]
     {
         auto& documents = KorvantaDocumentController::shared();
@@ -245,6 +327,20 @@ int main(int argc, char** argv)
         {
             loop.performAfterDelay(0.1, measure);
             return;
+        }
+        // The window grows until its view is as large as the frames measured.
+        const platform::Rect bounds = road.view->bounds();
+        if (bounds.width != kViewWidth || bounds.height != kViewHeight)
+        {
+            if (++resizes <= 20)
+            {
+                platform::Window* window = road.view->window();
+                const platform::Rect frame = window->frame();
+                window->setContentSize(platform::Size{frame.width + kViewWidth - bounds.width,
+                                                      frame.height + kViewHeight - bounds.height});
+                loop.performAfterDelay(0.1, measure);
+                return;
+            }
         }
         loop.cancelTimer(guard);
         benchmark::RunSpecifiedBenchmarks();

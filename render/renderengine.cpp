@@ -15,6 +15,7 @@
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/korvanta/ExtensionAttrs.h"
@@ -163,7 +164,15 @@ void RenderSurface::SetViewport(int x, int y, int width, int height)
     Qon::Gfx::qxVisualContext* context = impl_->context;
     if (!context)
         return;
-    context->resizeRenderDestination(impl_->destination, width, height);
+    // Every frame sets its viewport: a drawable of the size asked for is kept, not made anew, or each
+    // frame would pay for a fresh drawable and the window's memory would climb while it draws.
+    int currentWidth = 0, currentHeight = 0;
+    const bool bKept = context->getRenderDestinationStatus(impl_->destination) ==
+                           Qon::Gfx::QX_GFX_RENDERDESTINATION_STATUS_READY &&
+                       context->getRenderDestinationSize(impl_->destination, &currentWidth, &currentHeight) &&
+                       currentWidth == width && currentHeight == height;
+    if (!bKept)
+        context->resizeRenderDestination(impl_->destination, width, height);
     context->setSurfaceRect(x, y, width, height);
     context->setViewport(0, 0, width, height, 0.0f, 1.0f);
 }

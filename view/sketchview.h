@@ -15,6 +15,7 @@
 #include "view/drawingbase.h"
 #include "view/polygonoffset.h"
 #include "view/tool.h"
+#include "view/viewframe.h"
 #include "viewapi/isketchview.h"
 
 namespace tavrel::imageutils
@@ -139,6 +140,7 @@ public:
     // ---- edges and the item buffer
     bool AreEdgesDrawn() override;
     bool UseStrokeEdges() override;
+    bool DrawsStrokeEdgesOnly() override { return m_frame.DrawsStrokeEdgesOnly(); }
     void DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) override;
     int GetDrawMode() override { return m_drawMode; }
     void SetDrawMode(int mode) { m_drawMode = mode; }
@@ -460,11 +462,18 @@ public:
     void DrawNorthLine(const tavrel::geometry::CUnitVector3d& north);
     // The boxes and axes of the instances on the model's active editing path.
     void DrawComponentEditContext();
+    // The frame's passes as this view states them before drawing it.
+    CViewFrame::Passes StateFramePasses();
+    const CViewFrame& GetFrame() const { return m_frame; }
     // ---- Scene road (sketchviewscene.cpp)
     void CreateSceneIfNeeded();
     void ReleaseScene();
     void HandSceneMatrices();
+    // Whether the Scene draws the faces now: in the pass in force, from the frame's passes once they
+    // are stated.
     bool DrawsThroughScene();
+    // Whether it could draw them in the given transparency pass, from the view's state.
+    bool SceneCanDrawFaces(int transparencyPass);
     void DrawModelThroughScene();
     void DrawStrokedEdgesOverScene();
     void DrawTextAndDimensions();
@@ -560,4 +569,5 @@ private:
     void RestoreTile(const int tileViewport[4], const double tileProjection[16]);
 
     TilePlacement m_tilePlacement;
+    CViewFrame m_frame;
 };

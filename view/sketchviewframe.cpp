@@ -1,6 +1,7 @@
 // One frame of a view. Refresh wraps it (the active model, the level-of-detail clock, the frame
-// statistics, the full-detail timer and the frame's notification); DrawFrame draws the picture: the
-// background, sky and ground, the model, the component-edit context and the overlays.
+// statistics, the full-detail timer and the frame's notification); DrawFrame states the frame's passes
+// (view/viewframe.h) and draws the picture by them: the background, sky and ground, the model, the
+// component-edit context and the overlays.
 //
 // The render Scene's road (building the Scene on first need and drawing through it, with the stroked
 // edges, texts and dimensions it leaves to the model) lives in sketchviewscene.cpp.
@@ -45,24 +46,6 @@ namespace
 
 constexpr const char* kFrameSource = "baseapp/sketchview";
 
-// The model a frame made active goes back to the one before, however the frame ends; a frame that
-// found none leaves its own model active.
-class ActiveModelScope
-{
-public:
-    explicit ActiveModelScope(CKorvantaModel* pModel) : m_pPrevious(CKorvantaModel::SetActiveModel(pModel)) {}
-    ~ActiveModelScope()
-    {
-        if (m_pPrevious != nullptr)
-            CKorvantaModel::SetActiveModel(m_pPrevious);
-    }
-    ActiveModelScope(const ActiveModelScope&) = delete;
-    ActiveModelScope& operator=(const ActiveModelScope&) = delete;
-
-private:
-    CKorvantaModel* m_pPrevious;
-};
-
 // Window pixels for the life of the scope (origin bottom left, depth 0..1); both matrices come back.
 class PixelSpace
 {
@@ -106,7 +89,7 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
     if (pModel == nullptr)
         return;
     {
-        ActiveModelScope active(pModel);
+        CViewFrame::ActiveModel active(pModel);
 
         CreateSceneIfNeeded();
         StopFullDetailTimer();
@@ -151,9 +134,7 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
             if (CTool* pActive = CToolManager::GetActiveTool(GetToolManager()))
                 pActive->CheckViewSpeed();
         }
-        CRenderingOptions* pFrameOptions = GetRenderingOptions();
-        if (!SkipsToolDrawing() && CToolManager::ActiveToolUsesFastFeedback(GetToolManager()) &&
-            (pFrameOptions == nullptr || pFrameOptions->GetToolDrawing()))
+        if (StateFramePasses().bToolFeedbackAfter)
             CToolManager::DrawActiveToolFeedback(GetToolManager(), this);
 
         if (bPushed)
@@ -189,25 +170,14 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
     glLoadIdentity();
     CRenderingOptions* pOptions = GetRenderingOptions();
     CShadowInfo* pShadowInfo = GetShadowInfo();
-    const bool bShadows = AreShadowsDisplayed(false);
     SetupLights(AreShadowsDisplayed(true));
     SetupBackgroundAndFog();
 
-    const bool bItemBuffer = GetDrawMode() == kDrawItemBuffer;
-    m_transparencyPass = 0;
-    bool bStencilReady = false;
-    if (!bItemBuffer && pOptions != nullptr)
-    {
-        if (pOptions->GetModelTransparency())
-            m_transparencyPass = 1;
-        else if (pOptions->GetMaterialTransparency())
-            m_transparencyPass = 2;
-        if (pOptions->GetRenderMode() == 0)
-            m_transparencyPass = 0;
-        bStencilReady = bShadows && CanUseStencil() && pShadowInfo != nullptr &&
-                        pShadowInfo->GetDisplayOnAllFaces() && m_transparencyPass != 1;
-    }
-    if (bStencilReady)
+    const CViewFrame::Passes passes = StateFramePasses();
+    CViewFrame::Stated stated(m_frame, passes);
+    const bool bItemBuffer = passes.bItemBuffer;
+    m_transparencyPass = passes.transparency;
+    if (passes.bStencilShadows)
     {
         const int bits = GetStencilBits();
         glClearStencil((1 << (bits - 1)) - 1);
@@ -219,7 +189,7 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
 
     if (pOptions != nullptr && pOptions->GetDrawHorizon())
         DrawSkyAndGround(true);
-    if (!bItemBuffer && pOptions != nullptr && pOptions->GetDisplayWatermarks() && !pOptions->GetDisplayFog())
+    if (passes.bWatermarksUnder)
         DrawWatermarks(true);
     if (pOptions != nullptr && pOptions->GetDrawGround())
         DrawSkyAndGround(false);
@@ -242,11 +212,11 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         if (bComponentContext)
             BeginComponentContext(m_pModel);
         // Sun shadows: flattened onto the ground, and the stencil pass in place of the plain model.
-        if (bShadows && !bItemBuffer && (GetLevelOfDetail() & LOD_GROUND_SHADOWS) != 0)
+        if (passes.bPlanarShadows)
             DrawPlanarShadows(m_transparencyPass == 1);
         if (m_transparencyPass != 0 && pOptions != nullptr)
             pOptions->SetTransparencyPass(1);
-        if (bStencilReady && (GetLevelOfDetail() & LOD_FACE_SHADOWS) != 0)
+        if (passes.bShadowVolumes)
             DrawShadowVolumes(m_transparencyPass == 1);
         else
             DrawModel();
@@ -286,11 +256,10 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         DrawViewName();
     SetupFog(false);
     // Tool drawing: into this frame, unless the tool draws over the presented frame instead.
-    if (!SkipsToolDrawing() && !CToolManager::ActiveToolUsesFastFeedback(GetToolManager()) &&
-        (pOptions == nullptr || pOptions->GetToolDrawing()))
+    if (passes.bToolInFrame)
         CToolManager::DrawActiveTool(GetToolManager(), this);
     tavrel::NPREdgeSettings::EndDraw();
-    if (!bItemBuffer && pOptions != nullptr && pOptions->GetDisplayWatermarks())
+    if (passes.bWatermarksOver)
         DrawWatermarks(false);
     if (bSwap)
         SwapBuffers();
@@ -301,6 +270,44 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         AfxAssertFailedLine(kFrameSource, 2846, "GetGLMaterial() == NULL");
     if (!m_polygonOffsetStack.empty())
         AfxAssertFailedLine(kFrameSource, 1731, "m_polygonOffsetStack.empty()");
+}
+
+CViewFrame::Passes CSketchView::StateFramePasses()
+{
+    CViewFrame::Passes passes;
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    CShadowInfo* pShadowInfo = GetShadowInfo();
+    passes.bItemBuffer = GetDrawMode() == kDrawItemBuffer;
+    if (!passes.bItemBuffer && pOptions != nullptr && pOptions->GetRenderMode() != 0)
+        passes.transparency = pOptions->GetModelTransparency()      ? 1
+                              : pOptions->GetMaterialTransparency() ? 2
+                                                                    : 0;
+    const bool bShadows = AreShadowsDisplayed(false);
+    passes.bStencilShadows = !passes.bItemBuffer && pOptions != nullptr && bShadows && CanUseStencil() &&
+                             pShadowInfo != nullptr && pShadowInfo->GetDisplayOnAllFaces() &&
+                             passes.transparency != 1;
+    passes.bPlanarShadows = bShadows && !passes.bItemBuffer && (GetLevelOfDetail() & LOD_GROUND_SHADOWS) != 0;
+    passes.bShadowVolumes = passes.bStencilShadows && (GetLevelOfDetail() & LOD_FACE_SHADOWS) != 0;
+
+    // The opaque pass runs as pass 1 when a translucent pass follows.
+    passes.faces =
+        SceneCanDrawFaces(passes.transparency != 0 ? 1 : 0) ? EFrameRoad::Scene : EFrameRoad::Model;
+    if (passes.transparency != 0 && !passes.bItemBuffer)
+        passes.translucentFaces = SceneCanDrawFaces(2) ? EFrameRoad::Scene : EFrameRoad::Model;
+    const bool bSceneFaces =
+        passes.faces == EFrameRoad::Scene || passes.translucentFaces == EFrameRoad::Scene;
+    passes.strokes = bSceneFaces && UseStrokeEdges() ? EFrameRoad::Model : EFrameRoad::None;
+    passes.text = bSceneFaces && !passes.bItemBuffer ? EFrameRoad::Model : EFrameRoad::None;
+
+    const bool bWatermarks = !passes.bItemBuffer && pOptions != nullptr && pOptions->GetDisplayWatermarks();
+    passes.bWatermarksUnder = bWatermarks && !pOptions->GetDisplayFog();
+    passes.bWatermarksOver = bWatermarks;
+    const bool bTool = !SkipsToolDrawing() && (pOptions == nullptr || pOptions->GetToolDrawing());
+    const bool bFastFeedback = CToolManager::ActiveToolUsesFastFeedback(GetToolManager());
+    passes.bToolInFrame = bTool && !bFastFeedback;
+    passes.bToolFeedbackAfter = bTool && bFastFeedback;
+    passes.bTile = m_tilePlacement.bActive && !passes.bItemBuffer;
+    return passes;
 }
 
 void CSketchView::DrawModel()

@@ -1,6 +1,7 @@
 // The view's Scene road: the render Scene built on the first frame that can draw through it, kept
 // in step with the view's matrices and scales, and drawing the model each frame at the frame's level
-// of detail; what the Scene does not draw (stroked edges, texts and dimensions) the model draws over it.
+// of detail; what the Scene does not draw (stroked edges, texts and dimensions) the model draws over it,
+// as the frame's passes state.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -70,20 +71,27 @@ void CSketchView::HandSceneMatrices()
 
 bool CSketchView::DrawsThroughScene()
 {
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    const int transparencyPass = pOptions != nullptr ? pOptions->GetTransparencyPass() : 0;
+    // The passes of face shadows light the model where the stencil count and an equal depth say so,
+    // tests the view sets in GL; the Scene sends its own depth and stencil state over them, so that the
+    // lit pass would fail everywhere and leave every face in the shadow's tone. Both passes draw by the
+    // model, which keeps the view's state.
+    const int shadowPass = pOptions != nullptr ? pOptions->GetShadowPass() : 0;
+    if (m_frame.IsStated())
+        return m_frame.FacesRoad(transparencyPass, shadowPass) == EFrameRoad::Scene;
+    return shadowPass == 0 && SceneCanDrawFaces(transparencyPass);
+}
+
+bool CSketchView::SceneCanDrawFaces(int transparencyPass)
+{
     if (!UsesSceneGraph() || GetDrawMode() == kDrawItemBuffer || m_pScene == nullptr ||
         m_pRenderSurface == nullptr)
         return false;
     CRenderingOptions* pOptions = GetRenderingOptions();
     // Without the nicer transparency the model sorts its own translucent faces, finer than the Scene.
-    if (pOptions != nullptr && !s_bUseSceneGraphForNicerTransparency &&
-        pOptions->GetTransparencyPass() == 2 && pOptions->GetTransparencySort() > 1 &&
-        (GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) != 0)
-        return false;
-    // The passes of face shadows light the model where the stencil count and an equal depth say so,
-    // tests the view sets in GL; the Scene sends its own depth and stencil state over them, so that the
-    // lit pass would fail everywhere and leave every face in the shadow's tone. Both passes draw by the
-    // model, which keeps the view's state.
-    if (pOptions != nullptr && pOptions->GetShadowPass() != 0)
+    if (pOptions != nullptr && !s_bUseSceneGraphForNicerTransparency && transparencyPass == 2 &&
+        pOptions->GetTransparencySort() > 1 && (GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) != 0)
         return false;
     return true;
 }
@@ -133,15 +141,20 @@ void CSketchView::DrawModelThroughScene()
     glLoadMatrixd(modelView);
     if (bPlaced)
         RestoreTile(tileViewport, tileProjection);
-    // The engine leaves its own GL state behind; the model's drawing starts from the view's.
+    // The engine leaves its own GL state behind; the model's drawing starts from the view's. It draws
+    // only what the Scene cannot.
     ResetDrawState();
-    DrawStrokedEdgesOverScene();
-    DrawTextAndDimensions();
+    if (!m_frame.IsStated() || m_frame.GetPasses().strokes == EFrameRoad::Model)
+        DrawStrokedEdgesOverScene();
+    if (!m_frame.IsStated() || m_frame.GetPasses().text == EFrameRoad::Model)
+        DrawTextAndDimensions();
 }
 
 bool CSketchView::PlaceTileInPicture(int tileViewport[4], double tileProjection[16])
 {
-    if (!m_tilePlacement.bActive || GetDrawMode() == kDrawItemBuffer)
+    const bool bTile = m_frame.IsStated() ? m_frame.GetPasses().bTile
+                                          : m_tilePlacement.bActive && GetDrawMode() != kDrawItemBuffer;
+    if (!bTile)
         return false;
     glGetIntegerv(GL_VIEWPORT, tileViewport);
     glGetDoublev(GL_PROJECTION_MATRIX, tileProjection);
@@ -184,11 +197,10 @@ void CSketchView::DrawStrokedEdgesOverScene()
     // The stroke pass of the model's own drawing: every edge takes its identity in the order the item
     // buffer gave them, so each chain finds itself in every tile. Drawing the whole model here would
     // lay its faces over the Scene's and leave the strokes out.
-    g_bStrokeEdgesOnly = true;
+    CViewFrame::StrokePass strokes(m_frame);
     tavrel::NPREdgeSettings::BeginDraw();
     pRoot->DrawHighlightedEdges(this);
     tavrel::NPREdgeSettings::EndDraw();
-    g_bStrokeEdgesOnly = false;
 }
 
 void CSketchView::DrawTextAndDimensions()

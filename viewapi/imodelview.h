@@ -138,6 +138,8 @@ public:
     virtual bool AreEdgesDrawn() = 0;
     virtual bool UseStrokeEdges() = 0;
     virtual void DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) = 0;
+    // In the stroke pass over faces drawn elsewhere only stroke edges are drawn.
+    virtual bool DrawsStrokeEdgesOnly() { return false; }
     // Edges that the display settings hide are drawn as well; no view of this system asks for that yet.
     virtual bool DrawsEverything() { return false; }
     // Highlighted stroke edges outside the translucent pass are left to a later pass; no view of this

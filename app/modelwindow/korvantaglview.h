@@ -166,4 +166,8 @@ private:
     unsigned m_mouseButtonState = 0;
     int m_isAccelerated = -1;
     KorvantaController* m_korvantaController = nullptr;
+    // The texture on the view's context that shows frames drawn elsewhere, and its size.
+    unsigned m_presentTexture = 0;
+    int m_presentWidth = 0;
+    int m_presentHeight = 0;
 };

@@ -38,7 +38,6 @@ using tavrel::utils::CColor;
 
 bool g_bClipEdgesToSections = true;
 bool g_bLeaveStrokeRendererOpen = false;
-bool g_bStrokeEdgesOnly = false;
 
 namespace
 {
@@ -402,7 +401,7 @@ void CEdge::DrawEdgeStroke(const CPoint3d& p1, const CPoint3d& p2, IModelView* p
         return;
     }
     if (bStrokes && ((pass == kDrawItemBuffer && hiddenStyle != 0) ||
-                     (pass == kDrawItemBufferReady && g_bStrokeEdgesOnly)))
+                     (pass == kDrawItemBufferReady && pView->DrawsStrokeEdgesOnly())))
         return;
     pView->SetLineStipple(hiddenStyle == 1 ? kHiddenStipple : hiddenStyle == 2 ? kSoftStipple : 0);
     pView->SetLineWidth(width);

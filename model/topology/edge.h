@@ -235,8 +235,6 @@ extern bool g_bClipEdgesToSections;
 extern bool g_bEdgeShadowVolumeCaps;
 // The renderer of stroke edges stays open after an edge (off at start).
 extern bool g_bLeaveStrokeRendererOpen;
-// Only stroke edges are drawn in the stroke pass (off at start).
-extern bool g_bStrokeEdgesOnly;
 
 class CEnumEdgeUseEdge : public CEnumEdgeUse
 {

@@ -172,6 +172,47 @@ TEST_F(RenderSurfaceTest, NullHandlesGiveAPbufferDestinationThatSetViewportSizes
     context->setCallTrace(nullptr, nullptr);
 }
 
+// Every frame sets its viewport: a drawable of the size asked for stays, with what was drawn in it;
+// another size makes a new one.
+TEST_F(RenderSurfaceTest, SetViewportKeepsADrawableOfTheSizeAskedFor)
+{
+    RenderSurface surface;
+    RenderSurface::Description description;
+    description.width = 64;
+    description.height = 48;
+    ASSERT_TRUE(surface.Create(description));
+    Qon::Gfx::qxVisualContext* context = surface.GetVisualContext();
+    ASSERT_NE(context, nullptr);
+    surface.SetViewport(0, 0, 120, 80);
+    surface.MakeCurrent();
+    surface.SetClearColor(0, 1, 0, 1);
+    context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR);
+
+    std::vector<std::string> calls;
+    record(context, calls);
+    for (int frame = 0; frame < 3; ++frame)
+        surface.SetViewport(0, 0, 120, 80);
+    ASSERT_EQ(calls.size(), 6u);
+    for (const std::string& call : calls)
+        EXPECT_EQ(call.rfind("resizeRenderDestination(", 0), std::string::npos) << call;
+    Qon::qxSmartPointer<Qon::Gfx::qxImage> image;
+    image.adopt(Qon::Gfx::qxImage::_instantiateFromPool(nullptr));
+    ASSERT_EQ(context->copyRenderDestinationToMemory(-1, image, 0, 0, 120, 80), Qon::kSuccess);
+    const unsigned char* corner = image->getPixels() + ((size_t)79 * 120 + 119) * 4;
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 255);
+
+    calls.clear();
+    surface.SetViewport(0, 0, 100, 80);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].rfind("resizeRenderDestination(", 0), 0u) << calls[0];
+    int width = 0, height = 0;
+    EXPECT_TRUE(context->getRenderDestinationSize(-1, &width, &height));
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 80);
+    context->setCallTrace(nullptr, nullptr);
+}
+
 TEST_F(RenderSurfaceTest, SurfaceWithNativeHandlesGivesItsDestinationBackWhenDeleted)
 {
     int view = 0, other = 0, native = 0;

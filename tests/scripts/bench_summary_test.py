@@ -2,7 +2,7 @@
 """The benchmark summary on planted Google Benchmark results: a label naming one baseline prints its
 ratio, a label naming two prints both, the baseline is found with fewer of the case's arguments,
 repetition markers are left out of names, and a named baseline that did not run is reported as
-missing, never left blank."""
+missing, never left blank. A growth the program measured is held to the target its label gives."""
 import json
 import os
 import subprocess
@@ -22,7 +22,9 @@ def main():
                   run("Case", [4.0, 6.0, 8.0], "vs Bare, Other") +
                   run("Grown/10", [10.0, 10.0, 10.0]) + run("Grown/100", [50.0, 50.0, 50.0], "vs Grown/10") +
                   run("Sized/100", [3.0, 3.0, 3.0], "vs Bare") +
-                  run("Orphan", [1.0, 1.0, 1.0], "vs NeverRan"))
+                  run("Orphan", [1.0, 1.0, 1.0], "vs NeverRan") +
+                  run("Flat", [9.0], "memory growth 1.5% over 300 frames (<= 5%)") +
+                  run("Grows", [9.0], "memory growth 7.5% over 300 frames (<= 5%)"))
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "planted_bench.json")
         with open(path, "w") as out:
@@ -41,6 +43,10 @@ def main():
     expect("Grown/100", "5.00 x Grown/10")
     expect("Sized/100", "1.50 x Bare")
     expect("Orphan", "no baseline NeverRan")
+    expect("Flat", "growth 1.5% (<= 5%)")
+    expect("Grows", "growth 7.5% (<= 5%) MISS")
+    if "MISS" in lines.get("Flat", ""):
+        failures.append("a growth within its target marked as missed")
     if any("repeats" in name for name in lines):
         failures.append("repetition markers left in names")
     for failure in failures:

@@ -326,3 +326,87 @@ TEST_F(SketchViewSceneTest, TheSceneRoadLightsWhatTheSunLightsWithShadowsOn)
 }
 
 } // namespace
+
+// The frame's passes are stated before it draws and hold while it does: the Scene takes the faces
+// where it can, the model draws what the Scene cannot over them, and the passes of face shadows go
+// by the model. Once the frame is drawn nothing stated is left behind.
+TEST_F(SketchViewSceneTest, EachFrameStatesWhichRoadDrawsWhat)
+{
+    CRenderingOptions* pOptions = view->GetRenderingOptions();
+    ASSERT_NE(pOptions, nullptr);
+    pOptions->SetModelTransparency(false);
+    pOptions->SetMaterialTransparency(false);
+    std::vector<CViewFrame::Passes> drawn;
+    view->m_onDrawModel = [&]
+    {
+        EXPECT_TRUE(view->GetFrame().IsStated());
+        drawn.push_back(view->GetFrame().GetPasses());
+    };
+    view->Refresh(0, false);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().faces, EFrameRoad::Model);
+    EXPECT_EQ(drawn.back().strokes, EFrameRoad::None);
+    EXPECT_EQ(drawn.back().text, EFrameRoad::None);
+    EXPECT_FALSE(view->GetFrame().IsStated());
+
+    ASSERT_TRUE(view->AttachSurface());
+    view->m_bScene = true;
+    view->Refresh(0, false);
+    ASSERT_NE(view->GetScene(), nullptr);
+    drawn.clear();
+    view->Refresh(0, false);
+    ASSERT_FALSE(drawn.empty());
+    const CViewFrame::Passes scene = drawn.back();
+    EXPECT_EQ(scene.faces, EFrameRoad::Scene);
+    EXPECT_EQ(scene.translucentFaces, EFrameRoad::None);
+    EXPECT_EQ(scene.text, EFrameRoad::Model);
+    EXPECT_EQ(scene.strokes, view->UseStrokeEdges() ? EFrameRoad::Model : EFrameRoad::None);
+    EXPECT_FALSE(view->GetFrame().IsStated());
+    EXPECT_FALSE(view->DrawsStrokeEdgesOnly());
+
+    // Translucent materials, not sorted finer than the Scene sorts: a second pass the Scene draws too.
+    pOptions->SetMaterialTransparency(true);
+    pOptions->SetTransparencySort(1);
+    const CViewFrame::Passes translucent = view->StateFramePasses();
+    EXPECT_EQ(translucent.transparency, 2);
+    EXPECT_EQ(translucent.faces, EFrameRoad::Scene);
+    EXPECT_EQ(translucent.translucentFaces, EFrameRoad::Scene);
+}
+
+TEST(ViewFrame, ThePassInForceSaysWhoDrawsTheFacesAndWhatTheModelDraws)
+{
+    CViewFrame frame;
+    CViewFrame::Passes passes;
+    passes.faces = EFrameRoad::Scene;
+    passes.translucentFaces = EFrameRoad::Model;
+    {
+        CViewFrame::Stated stated(frame, passes);
+        EXPECT_TRUE(frame.IsStated());
+        struct Case
+        {
+            int transparencyPass, shadowPass;
+            EFrameRoad road;
+        };
+        for (const Case& c :
+             {Case{0, 0, EFrameRoad::Scene}, Case{1, 0, EFrameRoad::Scene}, Case{2, 0, EFrameRoad::Model},
+              Case{0, 1, EFrameRoad::Model}, Case{1, 2, EFrameRoad::Model}})
+            EXPECT_EQ(frame.FacesRoad(c.transparencyPass, c.shadowPass), c.road)
+                << c.transparencyPass << " " << c.shadowPass;
+        EXPECT_FALSE(frame.DrawsStrokeEdgesOnly());
+        {
+            CViewFrame::StrokePass strokes(frame);
+            EXPECT_TRUE(frame.DrawsStrokeEdgesOnly());
+            {
+                CViewFrame::StrokePass again(frame);
+                EXPECT_TRUE(frame.DrawsStrokeEdgesOnly());
+            }
+            EXPECT_TRUE(frame.DrawsStrokeEdgesOnly());
+        }
+        EXPECT_FALSE(frame.DrawsStrokeEdgesOnly());
+    }
+    EXPECT_FALSE(frame.IsStated());
+    // A frame without a translucent pass draws pass 2 as it draws the opaque one.
+    passes.translucentFaces = EFrameRoad::None;
+    CViewFrame::Stated stated(frame, passes);
+    EXPECT_EQ(frame.FacesRoad(2, 0), EFrameRoad::Scene);
+}

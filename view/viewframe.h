@@ -1,0 +1,102 @@
+// One frame of a view, stated before it is drawn: which road draws each layer of the picture (the
+// render Scene or the model's own drawing), which passes the frame runs, and what the pass in force
+// asks of the model while it draws. A view keeps one for its life and states it anew each frame, so
+// that the model's drawing reads the pass from its view instead of from process-wide switches.
+#pragma once
+
+class CKorvantaModel;
+
+// Who draws a layer of the picture.
+enum class EFrameRoad
+{
+    None,
+    Scene,
+    Model
+};
+
+class CViewFrame
+{
+public:
+    struct Passes
+    {
+        // Identities for picking, not colours: no sky, watermarks, shadows or translucent pass.
+        bool bItemBuffer = false;
+        // Translucency: 0 none, 1 the whole model (no face shadows then), 2 translucent materials.
+        int transparency = 0;
+        // Faces (with the edges drawn beside them on the model road) in the opaque pass, and in the
+        // translucent pass when the frame has one.
+        EFrameRoad faces = EFrameRoad::Model;
+        EFrameRoad translucentFaces = EFrameRoad::None;
+        // Over faces the Scene drew, the model draws what the Scene cannot: stroke edges, and texts
+        // and dimensions.
+        EFrameRoad strokes = EFrameRoad::None;
+        EFrameRoad text = EFrameRoad::None;
+        // Sun shadows flattened onto the ground; the stencil passes of face shadows in place of the
+        // plain model (their passes always draw by the model, which keeps the view's GL tests).
+        bool bPlanarShadows = false;
+        bool bShadowVolumes = false;
+        // The stencil is cleared for face shadows (drawn in this frame or not, by its detail).
+        bool bStencilShadows = false;
+        // Watermarks under the model and over everything.
+        bool bWatermarksUnder = false;
+        bool bWatermarksOver = false;
+        // The active tool draws into the frame, or over the frame once it is shown.
+        bool bToolInFrame = false;
+        bool bToolFeedbackAfter = false;
+        // A tile of a larger picture, drawn through the picture's own projection.
+        bool bTile = false;
+    };
+
+    // The model a frame draws is the active model while the frame lasts; the one before comes back
+    // however the frame ends (a frame that found none leaves its own model active).
+    class ActiveModel
+    {
+    public:
+        explicit ActiveModel(CKorvantaModel* pModel);
+        ~ActiveModel();
+        ActiveModel(const ActiveModel&) = delete;
+        ActiveModel& operator=(const ActiveModel&) = delete;
+
+    private:
+        CKorvantaModel* m_pPrevious;
+    };
+
+    // The stroke pass over the Scene's faces: while it lasts the model draws its stroke edges alone.
+    class StrokePass
+    {
+    public:
+        explicit StrokePass(CViewFrame& frame);
+        ~StrokePass();
+        StrokePass(const StrokePass&) = delete;
+        StrokePass& operator=(const StrokePass&) = delete;
+
+    private:
+        CViewFrame& m_frame;
+        bool m_bPrevious;
+    };
+
+    // The passes stated for the scope's life, the frame's drawing; however it ends, they hold no longer.
+    class Stated
+    {
+    public:
+        Stated(CViewFrame& frame, const Passes& passes);
+        ~Stated();
+        Stated(const Stated&) = delete;
+        Stated& operator=(const Stated&) = delete;
+
+    private:
+        CViewFrame& m_frame;
+    };
+
+    bool IsStated() const { return m_bStated; }
+    const Passes& GetPasses() const { return m_passes; }
+    // The road of the faces in a pass of the frame (0 or 1 opaque, 2 translucent); the passes of face
+    // shadows draw by the model.
+    EFrameRoad FacesRoad(int transparencyPass, int shadowPass) const;
+    bool DrawsStrokeEdgesOnly() const { return m_bStrokeEdgesOnly; }
+
+private:
+    Passes m_passes;
+    bool m_bStated = false;
+    bool m_bStrokeEdgesOnly = false;
+};
