@@ -43,7 +43,7 @@ struct qxArrayBinding
     unsigned int count = 0;
     unsigned int format = 0;
     bool filled = false;
-    bool weldTried = false;       // for these vertices
+    bool inBuffer = false;        // the buffer holds these vertices, welded or as they are
     unsigned int weldedCount = 0; // distinct vertices in the buffer when welded
 };
 

@@ -1996,32 +1996,33 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
     }
     const unsigned int count = va->getVertexCount();
     const size_t bytes = (size_t)count * (size_t)layout.stride;
-    // An array is welded when drawn a second time unchanged: a picture drawn once (a snapshot, a
-    // print, the first frame) never profits from the weld, and an array that changes for every draw
-    // is only copied.
+    // An array goes into a buffer when drawn a second time unchanged, welded where that pays: a
+    // picture drawn once (a snapshot, a print, the first frame) is drawn from memory, which costs the
+    // software renderer no copy, and an array that changes for every draw is never copied.
     const bool changed = binding->filled &&
                          (binding->revision != va->getRevision() || binding->data != data ||
                           binding->count != count || binding->format != (unsigned int)va->getVertexFormat());
-    bool weld = !indexed && !binding->weldTried;
-    bool copy = false;
     if (!binding->filled || changed)
     {
         if (binding->indexBuffer)
             glDeleteBuffers(1, &binding->indexBuffer);
         binding->indexBuffer = 0;
         binding->weldedCount = 0;
-        binding->weldTried = false;
+        binding->inBuffer = false;
         binding->revision = va->getRevision();
         binding->data = data;
         binding->count = count;
         binding->format = (unsigned int)va->getVertexFormat();
         binding->filled = true;
-        weld = false;
-        copy = true;
+        return nullptr;
     }
+    // The second draw fills the buffer; later ones find it filled.
+    const bool copy = !binding->inBuffer;
+    const bool weld = copy && !indexed;
+    binding->inBuffer = true;
+    bool copied = false;
     if (weld)
     {
-        binding->weldTried = true;
         std::vector<unsigned char> unique;
         std::vector<unsigned int> index;
         const unsigned int distinct = qxWeldVertices(data, count, layout.stride, &unique, &index);
@@ -2038,10 +2039,10 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             binding->indexBuffer = name;
             binding->weldedCount = distinct;
-            copy = false;
+            copied = true;
         }
     }
-    if (copy)
+    if (copy && !copied)
     {
         glBindBuffer(GL_ARRAY_BUFFER, binding->vertexBuffer);
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, data, GL_STATIC_DRAW);

@@ -218,7 +218,7 @@ TEST_F(qxArrayBufferDrawTest, WeldedDrawsDrawWhatPlainDrawsDraw)
     // Rows of quads, each row a strip of the surface; a draw of a range starts at its first row.
     quads(-0.5f, 0.5f, 6);
     std::vector<std::vector<unsigned char>> plain, welded;
-    for (auto* pictures : {&plain, &welded}) // the first round fills the buffer, the second welds
+    for (auto* pictures : {&plain, &welded}) // the first draw is from memory, the later ones welded
     {
         for (unsigned int first : {0u, 2u, 5u})
         {
@@ -263,18 +263,24 @@ TEST_F(qxArrayBufferDrawTest, AnArrayIsWeldedWhenDrawnASecondTimeUnchanged)
         const qxArrayBinding& binding = vertices->_buffers->bindings.front();
         return binding.indexBuffer ? (int)binding.weldedCount : 0;
     };
+    auto inBuffer = [this]
+    {
+        return vertices->_buffers && vertices->_buffers->bindings.size() == 1 &&
+               vertices->_buffers->bindings[0].inBuffer;
+    };
     struct Step
     {
         const char* what;
         bool move;
         int welded;
+        bool buffered;
     };
     const Step steps[] = {
-        {"a picture drawn once is only copied", false, 0},
-        {"drawn again unchanged, it is welded", false, 18},
-        {"and stays welded", false, 18},
-        {"a changed array is copied again", true, 0},
-        {"and welded when drawn unchanged once more", false, 18},
+        {"a picture drawn once is drawn from memory", false, 0, false},
+        {"drawn again unchanged, it is welded", false, 18, true},
+        {"and stays welded", false, 18, true},
+        {"a changed array is drawn from memory again", true, 0, false},
+        {"and welded when drawn unchanged once more", false, 18, true},
     };
     bool moved = false;
     for (const Step& step : steps)
@@ -290,6 +296,7 @@ TEST_F(qxArrayBufferDrawTest, AnArrayIsWeldedWhenDrawnASecondTimeUnchanged)
             }
         drawAll(16);
         EXPECT_EQ(weldedCount(), step.welded);
+        EXPECT_EQ(inBuffer(), step.buffered);
         EXPECT_EQ(redColumns(),
                   moved ? std::make_pair(kWidth / 2, kWidth - 1) : std::make_pair(0, kWidth / 2 - 1));
     }
