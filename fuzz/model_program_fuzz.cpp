@@ -22,6 +22,7 @@
 #include "fuzz/model_fuzz_support.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/versionmap.h"
+#include "platform/base/bundle.h"
 #include "platform/base/runloop.h"
 #include "tests/support/summaryreaders_helpers.h"
 #include "view/document/preferences.h"
@@ -64,6 +65,11 @@ void ReadInput()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kvfuzz::UsePrivatePreferences("model_program_fuzz");
+    // The resources the program finds beside it, so that its alerts say what they say to users; this
+    // program lives elsewhere in the build, which names the folder. KORVANTA_RESOURCES wins, as for the
+    // program.
+    if (const char* resources = std::getenv("KORVANTA_RESOURCES"); resources == nullptr || *resources == 0)
+        platform::Bundle::main().setResourcePath(KV_FUZZ_RESOURCES);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kv_model_program_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

@@ -5,6 +5,7 @@
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
+#include "foundation/damagedinputscope.h"
 #include "foundation/optionsprovider.h"
 #include "image/imagerep.h"
 #include "model/components/componentbehavior.h"
@@ -122,6 +123,20 @@ CString SummaryTextOrEmpty(const CString& text)
     return text.CompareNoCase(u"NULL") == 0 ? CString() : text;
 }
 
+// A check that failed while a reader read found a damaged file: the read fails as for any other damage,
+// through the archive's error, and the image it made for its caller is freed first.
+void FailIfDamaged(const CDamagedInputScope& damage, CArchive& ar, CDib** ppImage = nullptr)
+{
+    if (!damage.IsDamaged())
+        return;
+    if (ppImage != nullptr)
+    {
+        delete *ppImage;
+        *ppImage = nullptr;
+    }
+    AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+}
+
 // A loading archive over the file for a reader; the reader's exceptions come out of Run.
 class CSummaryFile
 {
@@ -150,12 +165,14 @@ int CKorvantaModel::ReadFileGuid(CArchive& ar, CGuid& guid)
         KV_ASSERT(!ar.IsStoring());
         return 2;
     }
+    CDamagedInputScope damage;
     if (!ReadFileHeader(ar))
         return 2;
     CVersionInfo version;
     version.Serialize(ar);
     if (version.GetVersionNumber() > 1045)
         guid.Serialize(ar);
+    FailIfDamaged(damage, ar);
     return 0;
 }
 
@@ -167,6 +184,7 @@ int CKorvantaModel::ReadFileThumbnail(CArchive& ar, CDib*& pThumbnail, CString& 
         return 2;
     }
     CCurrentMapScope mapScope;
+    CDamagedInputScope damage;
     CLeadingRows rows;
     if (!ReadLeadingRows(ar, rows))
         return 2;
@@ -189,6 +207,7 @@ int CKorvantaModel::ReadFileThumbnail(CArchive& ar, CDib*& pThumbnail, CString& 
         SkipBehavior(ar);
     if (rows.m_v > 1058)
         ar >> description;
+    FailIfDamaged(damage, ar, &pThumbnail);
     return result;
 }
 
@@ -202,6 +221,7 @@ int CKorvantaModel::ReadFileSummary(CArchive& ar, CDib*& pPreview, CString& name
     }
     CUndoSuspend suspend(true);
     CCurrentMapScope mapScope;
+    CDamagedInputScope damage;
     CLeadingRows rows;
     if (!ReadLeadingRows(ar, rows) || rows.m_s <= 20)
         return 2;
@@ -236,6 +256,7 @@ int CKorvantaModel::ReadFileSummary(CArchive& ar, CDib*& pPreview, CString& name
         }
     }
     pPreview = ReadSummaryDib(ar);
+    FailIfDamaged(damage, ar, &pPreview);
     if (pPreview != nullptr && !pPreview->HasImage())
     {
         delete pPreview;
@@ -255,6 +276,7 @@ ModelMetadata* CKorvantaModel::ReadFileMetadata(CArchive& ar)
     auto pRecord = std::make_unique<ModelMetadata>();
     CUndoSuspend suspend(true);
     CCurrentMapScope mapScope;
+    CDamagedInputScope damage;
     CLeadingRows rows;
     if (!ReadLeadingRows(ar, rows))
         return nullptr;
@@ -293,6 +315,7 @@ ModelMetadata* CKorvantaModel::ReadFileMetadata(CArchive& ar)
         }
         copyImage(ReadSummaryDib(ar), pRecord->m_pPreview);
     }
+    FailIfDamaged(damage, ar);
     return pRecord.release();
 }
 

@@ -15,6 +15,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
@@ -214,4 +215,31 @@ TEST_F(ModelSummaryTest, CraftedLeadingBlocksAnswerAsForTheModelReader)
     CGuid guid;
     EXPECT_EQ(CKorvantaModel::ReadFileGuid(SaveAs("newer.kvr", NewerModelSchemaFile()), guid), 0);
     EXPECT_EQ(guid, FixedGuid());
+}
+
+// Scene options that hold text where their times belong: a damaged file, which the readers that come
+// to the options answer as a failed read through their own result, the archive forms through the
+// archive's error, printing nothing; the thumbnail reader stops before the options and reads.
+TEST_F(ModelSummaryTest, OptionsOfTheWrongKindAreADamagedFile)
+{
+    const Bytes bytes = ReadInvalidFixture("model_scene_options_of_text.kvr");
+    const CString path = SaveAs("options.kvr", bytes);
+    testing::internal::CaptureStderr();
+    CGuid guid;
+    EXPECT_EQ(CKorvantaModel::ReadFileGuid(path, guid), 0);
+    CDib* pImage = reinterpret_cast<CDib*>(1);
+    CString a, b, d, e;
+    EXPECT_EQ(CKorvantaModel::ReadFileThumbnail(path, pImage, a), 0);
+    delete pImage;
+    pImage = reinterpret_cast<CDib*>(1);
+    EXPECT_EQ(CKorvantaModel::ReadFileSummary(path, pImage, a, b, d, e), 4);
+    EXPECT_EQ(pImage, nullptr);
+    EXPECT_EQ(CKorvantaModel::ReadFileMetadata(path), nullptr);
+    CDib* pPreview = nullptr;
+    EXPECT_TRUE(kvtest::LoadFails(bytes, [&](CArchive& ar)
+                                  { CKorvantaModel::ReadFileSummary(ar, pPreview, a, b, d, e); }));
+    EXPECT_EQ(pPreview, nullptr);
+    EXPECT_TRUE(kvtest::LoadFails(bytes, [](CArchive& ar) { delete CKorvantaModel::ReadFileMetadata(ar); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
 }
