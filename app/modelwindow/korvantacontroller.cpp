@@ -23,6 +23,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/menus/menu.h"
 #include "platform/views/imageview.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
