@@ -17,7 +17,7 @@ endfunction()
 # anonymous namespaces, statics) repeat those of a neighbour in the same layer, or, for the ELF
 # reader, its records share their names with the system's <elf.h>, which it includes; the fast-feedback
 # manager needs the GL extension prototypes that a neighbour's earlier <GL/gl.h> would hide. Test
-# programs are not batched: their files repeat such helpers freely.
+# programs are batched their own way (_kv_test_units).
 set(KV_UNITY_ALONE
   geometry/line3d.cpp
   geometry/plane.cpp
@@ -123,6 +123,49 @@ function(kv_shared name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
+# Test files compiled a batch at a time: each test file spends most of its compile time on the same
+# headers (GoogleTest's among them). scripts/unity-tests writes a batch's unit, each file in a
+# namespace of its own, so files may repeat their helpers' names. Files stay on their own where that
+# cannot hold: shared helper sources, which define what their headers declare; files that include X11's
+# headers, whose macros (None, False, KeyPress) break the Qt headers of a neighbour; files that define
+# a macro for the headers they include.
+set(KV_TESTS_BATCH 10)
+function(_kv_test_units out name)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(alone)
+  set(batched)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} apart REGEX "^#[ ]*(include <X11/|define GL_GLEXT_PROTOTYPES)")
+    if(src MATCHES "_helpers\\.cpp$" OR apart)
+      list(APPEND alone ${src})
+    else()
+      list(APPEND batched ${src})
+    endif()
+  endforeach()
+  set(units)
+  set(index 0)
+  list(LENGTH batched left)
+  while(left GREATER 0)
+    set(batch)
+    foreach(i RANGE 1 ${KV_TESTS_BATCH})
+      if(batched)
+        list(POP_FRONT batched src)
+        list(APPEND batch ${src})
+      endif()
+    endforeach()
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/test_units/${name}_${index}.cpp)
+    add_custom_command(OUTPUT ${unit}
+                       COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/unity-tests ${unit} ${PROJECT_SOURCE_DIR}
+                               ${PROJECT_BINARY_DIR} ${batch}
+                       DEPENDS ${batch} ${PROJECT_SOURCE_DIR}/scripts/unity-tests
+                       COMMENT "Test unit ${name}_${index}" VERBATIM)
+    list(APPEND units ${unit})
+    math(EXPR index "${index} + 1")
+    list(LENGTH batched left)
+  endwhile()
+  set(${out} ${alone} ${units} PARENT_SCOPE)
+endfunction()
+
 # kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...] [ENV variable=value...]
 #          [SPLIT suite:shards...] [XVFB])
 # One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L` and
@@ -144,6 +187,9 @@ function(kv_tests name)
       return()
     endif()
   endforeach()
+  if(KV_UNITY)
+    _kv_test_units(srcs ${name} ${srcs})
+  endif()
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   kv_link_layers(${name} ${A_LAYERS})

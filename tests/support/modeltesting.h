@@ -14,16 +14,16 @@
 namespace kvtest
 {
 
-class ModelTest : public ::testing::Test
+class CheckedModelTest : public ::testing::Test
 {
 protected:
-    ModelTest()
+    CheckedModelTest()
         : m_savedSuspend(CKorvantaModel::s_bSuspendValidityChecks),
           m_savedVersion(CVersionInfo::GetFileVersion())
     {
         CKorvantaModel::s_bSuspendValidityChecks = false;
     }
-    ~ModelTest() override
+    ~CheckedModelTest() override
     {
         CKorvantaModel::s_bSuspendValidityChecks = m_savedSuspend;
         CVersionInfo::SetFileVersion(m_savedVersion);

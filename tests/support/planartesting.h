@@ -19,7 +19,7 @@
 namespace kvtest
 {
 
-class PlanarTest : public ModelTest
+class PlanarTest : public CheckedModelTest
 {
 public:
     using P = tavrel::geometry::CPoint3d;

@@ -27,7 +27,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Copier : public ModelTest
+class Copier : public CheckedModelTest
 {
 protected:
     Copier()

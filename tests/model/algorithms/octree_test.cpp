@@ -13,7 +13,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Octree : public kvtest::ModelTest
+class Octree : public kvtest::CheckedModelTest
 {
 protected:
     ~Octree() override { COctree::DeleteInstances(); }

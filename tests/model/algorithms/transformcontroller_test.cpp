@@ -19,7 +19,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class TransformController : public ModelTest
+class TransformController : public CheckedModelTest
 {
 protected:
     ~TransformController() override { m_cube.Erase(); }

@@ -36,7 +36,7 @@ constexpr CColor kGuide(10, 20, 30, 255);
 
 // A parallel view looking down -z from z = 10 (near 1); the recording view maps points unchanged and a
 // pixel is 0.01 model units.
-class ConstructionDraw : public ModelTest
+class ConstructionDraw : public CheckedModelTest
 {
 protected:
     ConstructionDraw()

@@ -45,7 +45,7 @@ constexpr CColor kLocked(255, 0, 0, 255);
 
 // Edges in the plane z = 0 seen from above: the camera looks down -z from z = 10 (near 1, far 101), the
 // recording view maps world points to the window unchanged and one pixel is 0.01 model units.
-class EdgeDraw : public ModelTest
+class EdgeDraw : public CheckedModelTest
 {
 protected:
     EdgeDraw()

@@ -40,11 +40,11 @@ struct FileVersion
 
 } // namespace
 
-class AttributeContainer : public kvtest::ModelTest
+class AttributeContainer : public kvtest::CheckedModelTest
 {
 };
 
-class Attribute : public kvtest::ModelTest
+class Attribute : public kvtest::CheckedModelTest
 {
 };
 

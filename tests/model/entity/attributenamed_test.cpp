@@ -30,7 +30,7 @@ std::vector<std::string> Keys(const CAttributeNamed& dictionary)
     return keys;
 }
 
-class AttributeNamed : public ModelTest
+class AttributeNamed : public CheckedModelTest
 {
 };
 

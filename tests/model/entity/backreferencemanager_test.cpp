@@ -55,7 +55,7 @@ std::vector<CEntity*> Drain(IEntityIterator* pIterator)
 
 } // namespace
 
-class BackReferenceManager : public kvtest::ModelTest
+class BackReferenceManager : public kvtest::CheckedModelTest
 {
 };
 

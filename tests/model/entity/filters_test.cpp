@@ -47,7 +47,7 @@ std::vector<CEntity*> Drain(IEntityIterator& iterator)
     return out;
 }
 
-class Filters : public ModelTest
+class Filters : public CheckedModelTest
 {
 };
 

@@ -13,7 +13,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class InstancePath : public ModelTest
+class InstancePath : public CheckedModelTest
 {
 protected:
     InstancePath()

@@ -72,7 +72,7 @@ private:
     std::vector<CEntity*>* m_pSaved;
 };
 
-class Layer : public ModelTest
+class Layer : public CheckedModelTest
 {
 protected:
     // A heap layer, erased with its material at the end of the test.

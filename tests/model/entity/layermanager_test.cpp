@@ -44,7 +44,7 @@ std::vector<std::string> Names(const CLayerManager& manager)
     return names;
 }
 
-class LayerManager : public ModelTest
+class LayerManager : public CheckedModelTest
 {
 protected:
     LayerManager()

@@ -73,7 +73,7 @@ DWORD Word(const Bytes& bytes, size_t offset)
     return value;
 }
 
-class Dib : public ModelTest
+class Dib : public CheckedModelTest
 {
 protected:
     std::filesystem::path m_dir =

@@ -31,7 +31,7 @@ CString MessageText(UINT nID, LPCTSTR pszArgument)
 
 constexpr double kPi = std::numbers::pi;
 
-class ArcCurve : public ModelTest
+class ArcCurve : public CheckedModelTest
 {
 protected:
     ~ArcCurve() override

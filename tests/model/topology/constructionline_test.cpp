@@ -14,7 +14,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class ConstructionGeometry : public ModelTest
+class ConstructionGeometry : public CheckedModelTest
 {
 };
 

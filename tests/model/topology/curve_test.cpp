@@ -21,7 +21,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Curve : public ModelTest
+class Curve : public CheckedModelTest
 {
 protected:
     ~Curve() override

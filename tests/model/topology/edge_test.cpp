@@ -26,7 +26,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Edge : public ModelTest
+class Edge : public CheckedModelTest
 {
 protected:
     ~Edge() override

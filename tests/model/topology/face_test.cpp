@@ -34,7 +34,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Face : public kvtest::ModelTest
+class Face : public kvtest::CheckedModelTest
 {
 protected:
     ~Face() override

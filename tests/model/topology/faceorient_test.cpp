@@ -33,7 +33,7 @@ bool IsConsistent(const std::vector<CFace*>& faces)
     return true;
 }
 
-class Orient : public ModelTest
+class Orient : public CheckedModelTest
 {
 protected:
     ~Orient() override { m_cube.Erase(); }

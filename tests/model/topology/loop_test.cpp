@@ -24,7 +24,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Loop : public ModelTest
+class Loop : public CheckedModelTest
 {
 protected:
     ~Loop() override

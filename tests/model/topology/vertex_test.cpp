@@ -15,7 +15,7 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class Vertex : public ModelTest
+class Vertex : public CheckedModelTest
 {
 };
 
