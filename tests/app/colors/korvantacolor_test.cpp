@@ -414,14 +414,16 @@ TEST_F(KorvantaColorTest, PatternImageWithoutDataIsLogged)
 
 TEST_F(KorvantaColorTest, LocalizedNamesLookUpBracketedKeys)
 {
-    EXPECT_EQ(LocalizedMaterialName(""), "");
-    EXPECT_EQ(LocalizedMaterialName("["), "[");
-    EXPECT_EQ(LocalizedMaterialName("[Brick"), "[Brick");
-    EXPECT_EQ(LocalizedMaterialName("Brick]"), "Brick]");
-    EXPECT_EQ(LocalizedMaterialName("[]"), "");
-    EXPECT_EQ(LocalizedMaterialName("Oak"), "Oak");
+    // The application's form, on text (the model has one on its own strings).
+    const auto Localized = [](const std::string& name) { return LocalizedMaterialName(name); };
+    EXPECT_EQ(Localized(""), "");
+    EXPECT_EQ(Localized("["), "[");
+    EXPECT_EQ(Localized("[Brick"), "[Brick");
+    EXPECT_EQ(Localized("Brick]"), "Brick]");
+    EXPECT_EQ(Localized("[]"), "");
+    EXPECT_EQ(Localized("Oak"), "Oak");
     // A key the table does not know shows as itself.
-    EXPECT_EQ(LocalizedMaterialName("[Zz Unknown]"), "Zz Unknown");
+    EXPECT_EQ(Localized("[Zz Unknown]"), "Zz Unknown");
 
     // A bracketed key goes through the material names' table.
     const std::filesystem::path resources = m_dir / "Resources";
@@ -431,8 +433,8 @@ TEST_F(KorvantaColorTest, LocalizedNamesLookUpBracketedKeys)
     platform::Bundle& bundle = platform::Bundle::main();
     const std::filesystem::path saved = bundle.resourcePath();
     bundle.setResourcePath(resources);
-    EXPECT_EQ(LocalizedMaterialName("[Brick]"), "Brique rouge");
-    EXPECT_EQ(LocalizedMaterialName("Brick"), "Brick");
+    EXPECT_EQ(Localized("[Brick]"), "Brique rouge");
+    EXPECT_EQ(Localized("Brick"), "Brick");
     bundle.setResourcePath(saved);
 }
 
