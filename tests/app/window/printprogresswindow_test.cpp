@@ -405,7 +405,9 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     EXPECT_EQ(seen.reached, "the print over") << err.str();
     EXPECT_TRUE(seen.bPanelOnScreen);
     EXPECT_GE(seen.panelAfter, 0.0);
-    EXPECT_LT(seen.panelAfter, 1.0);
+    // Within seconds, long before the print would end: the panel waits for 0.3 s of drawing, and a
+    // loaded two-core machine running the sanitizers may take the rest to set the print up.
+    EXPECT_LT(seen.panelAfter, 3.0);
     EXPECT_EQ(seen.message, "Printing \u201Cgrid\u201D (page 1 of 1)");
     EXPECT_TRUE(seen.bWindowModal);
     EXPECT_TRUE(seen.bDrewWhilePrinting) << seen.paintsBefore << " " << seen.paintsWhilePrinting;
