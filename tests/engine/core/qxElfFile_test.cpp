@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -517,8 +518,10 @@ TEST_F(ElfFileTest, RecordedCallStacksResolveThroughTheProgramsOwnSymbols)
     resolveAll();
     DazCore->_symbolTable = before;
     tracer->release();
-    EXPECT_NE(names.find("Qon::Core::recordWithStackInThisTest(Qon::Core::qxEventTracker*)\n"),
-              std::string::npos)
+    // Demangled whole, the namespaces the build puts the test in included.
+    EXPECT_TRUE(std::regex_search(
+        names,
+        std::regex(R"((^|\n)Qon::Core::(\w+::)*recordWithStackInThisTest\(Qon::Core::qxEventTracker\*\)\n)")))
         << names;
     EXPECT_NE(
         names.find("ElfFileTest_RecordedCallStacksResolveThroughTheProgramsOwnSymbols_Test::TestBody()\n"),
