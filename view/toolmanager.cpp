@@ -1,6 +1,10 @@
 #include "view/toolmanager.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -24,13 +28,17 @@ CToolManager*& CurrentManagerSlot()
     return s_pCurrent;
 }
 
-// The class name as run-time type information gives it, without leading digits and without the
-// leading "C" of a class name.
+// The class's own name as run-time type information gives it, without the namespaces around it and
+// without the leading "C" of a class name.
 std::string ToolClassName(const CTool& tool)
 {
-    std::string name = typeid(tool).name();
-    const size_t first = name.find_first_not_of("0123456789");
-    name = first == std::string::npos ? std::string() : name.substr(first);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(tool).name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : typeid(tool).name();
+    const size_t scope = name.rfind("::");
+    if (scope != std::string::npos)
+        name.erase(0, scope + 2);
     if (name.size() > 1 && name[0] == 'C')
         name.erase(0, 1);
     return name;
