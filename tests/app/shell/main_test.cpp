@@ -39,7 +39,6 @@
 #include "tests/support/profilewidth_helpers.h"
 #include "tests/support/xserver.h"
 
-
 namespace
 {
 

@@ -36,7 +36,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-
 namespace fs = std::filesystem;
 
 namespace

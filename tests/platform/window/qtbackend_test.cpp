@@ -36,7 +36,6 @@
 #include "tests/platform/window/window_helpers.h"
 #include "tests/support/xserver.h"
 
-
 namespace
 {
 
