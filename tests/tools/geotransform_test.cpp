@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <link.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "model/components/component.h"
 #include "model/entity/attributecontainer.h"
@@ -20,9 +18,8 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
+#include "tests/support/childrun.h"
 #include "tests/support/model_helpers.h"
-
-extern char** environ;
 
 using tavrel::geometry::CPoint3d;
 using tavrel::utils::CTypedValue;
@@ -53,21 +50,11 @@ TEST(GeoTransformLoading, GdalIsLoadedWhenALocationIsFirstProjected)
     static const char kChild[] = "KV_GEOTRANSFORM_LOADING_CHILD";
     if (std::getenv(kChild) == nullptr)
     {
-        std::string filter = "--gtest_filter=GeoTransformLoading.GdalIsLoadedWhenALocationIsFirstProjected";
-        std::string self = "/proc/self/exe";
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        std::vector<std::string> environment = {std::string(kChild) + "=1"};
-        for (char** e = environ; *e != nullptr; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()), 0);
-        int status = -1;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run of its own failed: " << status;
+        std::string err;
+        const int status =
+            testsupport::runChild("GeoTransformLoading.GdalIsLoadedWhenALocationIsFirstProjected",
+                                  {std::string(kChild) + "=1"}, &err);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run of its own failed: " << err;
         return;
     }
     EXPECT_FALSE(GdalLoaded());
