@@ -31,8 +31,17 @@ set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB uuid)
 set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
 # PROJ: the reference the geographic conversions are checked against in the tests.
 pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
-# GDAL/OGR: the UTM projection of a model's geographic location.
+# GDAL/OGR: the UTM projection of a model's geographic location. The program loads it when it first
+# projects one, by the name the library is installed under (libgdal.so.N), so only its headers and
+# that name come from here.
 pkg_check_modules(GDAL REQUIRED IMPORTED_TARGET gdal)
+find_library(KV_GDAL_LIBRARY_FILE NAMES gdal HINTS ${GDAL_LIBRARY_DIRS} REQUIRED)
+get_filename_component(_kv_gdal_real "${KV_GDAL_LIBRARY_FILE}" REALPATH)
+get_filename_component(_kv_gdal_real "${_kv_gdal_real}" NAME)
+if(NOT _kv_gdal_real MATCHES "^(libgdal\\.so\\.[0-9]+)")
+  message(FATAL_ERROR "GDAL's installed name not found from ${KV_GDAL_LIBRARY_FILE}")
+endif()
+set(KV_GDAL_SONAME "${CMAKE_MATCH_1}")
 # OpenGL (compatibility profile), EGL and GLU: Mesa's software renderer, headless.
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 set(KV_GL_LIBS OpenGL::OpenGL OpenGL::EGL OpenGL::GLU)

@@ -31,6 +31,7 @@ void TriangulatePolygon(const PrimitiveVertex* first, const PrimitiveVertex* las
 {
     if (!first || !last || !output || last - first < 3)
         return;
+    output->reserve(output->size() + 3 * (size_t)(last - first - 2));
     for (const PrimitiveVertex* v = first + 2; v < last; ++v)
     {
         output->push_back(*first);
@@ -79,7 +80,10 @@ void Tesselator::EmitSimpleFace(CFace* face)
             normals = component->GetVertexNormals();
     BeginPrimitive(kConvexPolygon);
     CEdgeUse* use = loop->GetFirstEdgeUse();
-    for (int k = loop->CountEdges(); k > 0 && use != nullptr; --k, use = use->GetNext())
+    const int corners = loop->CountEdges();
+    if (output_ != nullptr && corners > 0)
+        output_->vertices().reserve(output_->size() + (size_t)corners);
+    for (int k = corners; k > 0 && use != nullptr; --k, use = use->GetNext())
     {
         const CUnitVector3d n = normals != nullptr ? normals->AccumulateNormal(use, faceNormal) : faceNormal;
         SetNormal(CVector3d(n));

@@ -2,15 +2,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#include <memory>
 
 #include <cpl_error.h>
-#include <ogr_spatialref.h>
+#include <ogr_srs_api.h>
 
 #include "model/components/component.h"
 #include "model/entity/attributenamed.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/clock.h"
+#include "platform/base/sharedlibrary.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtDouble;
@@ -34,10 +38,60 @@ double WrapLongitude(double longitude)
     return wrapped - 180.0;
 }
 
-// GDAL 3 otherwise takes geographic coordinates as latitude first and swaps them silently.
-void UseLongitudeFirst(OGRSpatialReference& reference)
+// GDAL, with the many libraries it brings, is loaded when a location is first projected: a run
+// that projects none (a snapshot, a print, most windows) does not spend its start on loading them.
+// Its C functions, all of them or none.
+struct CGdal
 {
-    reference.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    decltype(&OSRNewSpatialReference) newReference = nullptr;
+    decltype(&OSRDestroySpatialReference) destroyReference = nullptr;
+    decltype(&OSRSetProjCS) setProjCS = nullptr;
+    decltype(&OSRSetWellKnownGeogCS) setWellKnownGeogCS = nullptr;
+    decltype(&OSRSetUTM) setUTM = nullptr;
+    decltype(&OSRGetLinearUnits) getLinearUnits = nullptr;
+    decltype(&OSRSetAxisMappingStrategy) setAxisMappingStrategy = nullptr;
+    decltype(&OCTNewCoordinateTransformation) newTransformation = nullptr;
+    decltype(&OCTDestroyCoordinateTransformation) destroyTransformation = nullptr;
+    decltype(&OCTTransform) transform = nullptr;
+    decltype(&CPLPushErrorHandler) pushErrorHandler = nullptr;
+    decltype(&CPLPopErrorHandler) popErrorHandler = nullptr;
+    decltype(&CPLQuietErrorHandler) quietErrorHandler = nullptr;
+    bool loaded = false;
+};
+
+const CGdal& Gdal()
+{
+    static const CGdal gdal = []
+    {
+        CGdal api;
+        // Kept for the rest of the run: transformations made by it may live as long.
+        static std::unique_ptr<platform::SharedLibrary> library =
+            platform::SharedLibrary::openInstalled(KV_GDAL_LIBRARY);
+        if (!library)
+            return api;
+        bool all = true;
+        auto bind = [&](auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library->symbol(name));
+            all = all && function != nullptr;
+        };
+        bind(api.newReference, "OSRNewSpatialReference");
+        bind(api.destroyReference, "OSRDestroySpatialReference");
+        bind(api.setProjCS, "OSRSetProjCS");
+        bind(api.setWellKnownGeogCS, "OSRSetWellKnownGeogCS");
+        bind(api.setUTM, "OSRSetUTM");
+        bind(api.getLinearUnits, "OSRGetLinearUnits");
+        bind(api.setAxisMappingStrategy, "OSRSetAxisMappingStrategy");
+        bind(api.newTransformation, "OCTNewCoordinateTransformation");
+        bind(api.destroyTransformation, "OCTDestroyCoordinateTransformation");
+        bind(api.transform, "OCTTransform");
+        bind(api.pushErrorHandler, "CPLPushErrorHandler");
+        bind(api.popErrorHandler, "CPLPopErrorHandler");
+        bind(api.quietErrorHandler, "CPLQuietErrorHandler");
+        api.loaded = all;
+        return api;
+    }();
+    return gdal;
 }
 
 // A point or location the projection cannot take is answered by the result; GDAL's own message on
@@ -45,17 +99,41 @@ void UseLongitudeFirst(OGRSpatialReference& reference)
 class CQuietGdalErrors
 {
 public:
-    CQuietGdalErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~CQuietGdalErrors() { CPLPopErrorHandler(); }
+    CQuietGdalErrors() { Gdal().pushErrorHandler(Gdal().quietErrorHandler); }
+    ~CQuietGdalErrors() { Gdal().popErrorHandler(); }
     CQuietGdalErrors(const CQuietGdalErrors&) = delete;
     CQuietGdalErrors& operator=(const CQuietGdalErrors&) = delete;
 };
 
-bool TransformPoint(OGRCoordinateTransformation* transformation, double& x, double& y, double& z)
+// A spatial reference of its own, given back at the end of the scope.
+class CSpatialReference
+{
+public:
+    CSpatialReference() : m_handle(Gdal().newReference(nullptr)) {}
+    ~CSpatialReference()
+    {
+        if (m_handle != nullptr)
+            Gdal().destroyReference(m_handle);
+    }
+    CSpatialReference(const CSpatialReference&) = delete;
+    CSpatialReference& operator=(const CSpatialReference&) = delete;
+    OGRSpatialReferenceH get() const { return m_handle; }
+
+private:
+    OGRSpatialReferenceH m_handle;
+};
+
+// GDAL 3 otherwise takes geographic coordinates as latitude first and swaps them silently.
+void UseLongitudeFirst(const CSpatialReference& reference)
+{
+    Gdal().setAxisMappingStrategy(reference.get(), OAMS_TRADITIONAL_GIS_ORDER);
+}
+
+bool TransformPoint(void* transformation, double& x, double& y, double& z)
 {
     CQuietGdalErrors quiet;
-    return transformation->Transform(1, &x, &y, &z) != 0 && std::isfinite(x) && std::isfinite(y) &&
-           std::isfinite(z);
+    return Gdal().transform(static_cast<OGRCoordinateTransformationH>(transformation), 1, &x, &y, &z) != 0 &&
+           std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
 } // namespace
@@ -75,9 +153,10 @@ CGeoTransform::~CGeoTransform()
 
 void CGeoTransform::Reset()
 {
-    delete m_pToProjected;
+    for (void* transformation : {m_pToProjected, m_pFromProjected})
+        if (transformation != nullptr)
+            Gdal().destroyTransformation(static_cast<OGRCoordinateTransformationH>(transformation));
     m_pToProjected = nullptr;
-    delete m_pFromProjected;
     m_pFromProjected = nullptr;
     m_offsetX = m_offsetY = m_northAngle = m_scale = 0.0;
 }
@@ -106,21 +185,27 @@ void CGeoTransform::SetUp()
     // A NaN location has no zone; converting it to an integer is undefined, so nothing converts.
     if (std::isnan(m_latitude) || std::isnan(m_longitude))
         return;
+    // Without GDAL nothing is projected, as for a location it cannot take.
+    const CGdal& gdal = Gdal();
+    if (!gdal.loaded)
+        return;
     CQuietGdalErrors quiet;
-    OGRSpatialReference projected;
-    OGRSpatialReference geographic;
-    projected.SetProjCS("UTM 17");
-    projected.SetWellKnownGeogCS("WGS84");
-    projected.SetUTM(UTMZone(m_longitude), IsNorthern(m_latitude) ? TRUE : FALSE);
-    m_scale = projected.GetLinearUnits() * kInchesPerMetre;
-    geographic.SetWellKnownGeogCS("WGS84");
+    CSpatialReference projected;
+    CSpatialReference geographic;
+    if (projected.get() == nullptr || geographic.get() == nullptr)
+        return;
+    gdal.setProjCS(projected.get(), "UTM 17");
+    gdal.setWellKnownGeogCS(projected.get(), "WGS84");
+    gdal.setUTM(projected.get(), UTMZone(m_longitude), IsNorthern(m_latitude) ? TRUE : FALSE);
+    m_scale = gdal.getLinearUnits(projected.get(), nullptr) * kInchesPerMetre;
+    gdal.setWellKnownGeogCS(geographic.get(), "WGS84");
     UseLongitudeFirst(projected);
     UseLongitudeFirst(geographic);
 
-    m_pToProjected = OGRCreateCoordinateTransformation(&geographic, &projected);
+    m_pToProjected = gdal.newTransformation(geographic.get(), projected.get());
     if (m_pToProjected == nullptr)
         return;
-    m_pFromProjected = OGRCreateCoordinateTransformation(&projected, &geographic);
+    m_pFromProjected = gdal.newTransformation(projected.get(), geographic.get());
     if (m_pFromProjected == nullptr)
         return;
     const double location[3] = {m_longitude, m_latitude, 0.0};

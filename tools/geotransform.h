@@ -4,7 +4,6 @@
 
 class CAttributeNamed;
 class CKorvantaModel;
-class OGRCoordinateTransformation;
 
 class CGeoTransform
 {
@@ -43,8 +42,9 @@ private:
     double m_longitude = 0.0;
     double m_northAngle = 0.0;
     double m_scale = 0.0;
-    OGRCoordinateTransformation* m_pToProjected = nullptr;
-    OGRCoordinateTransformation* m_pFromProjected = nullptr;
+    // GDAL's coordinate transformations, both ways; null when there is none.
+    void* m_pToProjected = nullptr;
+    void* m_pFromProjected = nullptr;
 };
 
 CAttributeNamed* GetOrCreateGeoReferenceDictionary(CKorvantaModel* model);

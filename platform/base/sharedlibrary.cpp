@@ -6,21 +6,44 @@
 namespace platform
 {
 
+namespace
+{
+
+void* Load(const char* file, std::string* error)
+{
+    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr && error != nullptr)
+    {
+        const char* reason = dlerror();
+        *error = reason != nullptr ? reason : "cannot be loaded";
+    }
+    return handle;
+}
+
+} // namespace
+
 std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::filesystem::path& path, std::string* error)
 {
     // A bare name would be looked for along the library path: only the file named is loaded.
     const std::filesystem::path file = path.has_parent_path() ? path : std::filesystem::path(".") / path;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = Load(file.c_str(), error);
     if (handle == nullptr)
+        return nullptr;
+    return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle, path));
+}
+
+std::unique_ptr<SharedLibrary> SharedLibrary::openInstalled(const std::string& name, std::string* error)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
     {
         if (error != nullptr)
-        {
-            const char* reason = dlerror();
-            *error = reason != nullptr ? reason : "cannot be loaded";
-        }
+            *error = "not the name of an installed library: " + name;
         return nullptr;
     }
-    return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle, path));
+    void* handle = Load(name.c_str(), error);
+    if (handle == nullptr)
+        return nullptr;
+    return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle, name));
 }
 
 void* SharedLibrary::symbol(const std::string& name) const

@@ -1,5 +1,7 @@
 #include "render/builders/edgebuilder.h"
 
+#include <cstring>
+
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
@@ -66,14 +68,7 @@ void EdgeBuilder::AddEdge(CEdge* edge)
     EdgeProperty key;
     GetElementProperty(edge, &key);
     key.soft = edge->IsSoft();
-    auto found = groups_.find(key);
-    if (found == groups_.end())
-    {
-        qxSmartPointer<Qon::korvanta::EdgeList> list;
-        list.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
-        found = groups_.emplace(key, list).first;
-    }
-    found->second->append(edge);
+    groups_[key].push_back(edge);
     ++edge_count_;
 }
 
@@ -82,8 +77,13 @@ qxSmartPointer<Qon::korvanta::EdgeGraph> EdgeBuilder::BuildEdgeGraph()
     qxSmartPointer<Qon::korvanta::EdgeGraph> graph;
     graph.adopt(Qon::korvanta::EdgeGraph::_instantiateFromPool(nullptr));
     graph->_parentComponent = parent_component_;
-    for (auto& [key, list] : groups_)
+    for (auto& [key, edges] : groups_)
     {
+        // Each list is sized once: one grown edge by edge copies itself again for every thousand
+        // edges of a large group.
+        qxSmartPointer<Qon::korvanta::EdgeList> list;
+        list.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
+        list->append((int)edges.size(), edges.data());
         qxSmartPointer<Qon::korvanta::EdgeGroup> group = BuildEdgeGroup(key, list.get());
         graph->appendChild(group.get());
     }
@@ -111,19 +111,28 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
     geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
     geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions),
                                    (unsigned int)(2 * count), 0, nullptr);
+    // The ends go straight into the array, whose layout is looked up once.
     Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
+    Qon::Gfx::qxComponentEditInfo positions;
+    positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
+    const bool locked = vertices && vertices->getVertexCount() == (unsigned int)(2 * count) &&
+                        vertices->lock(&positions) == Qon::kSuccess;
     for (int i = 0; i < count; ++i)
     {
         CEdge* edge = edge_list->get(i);
-        Qon::Math::qxVec3f start = ToVec3f(edge->GetStart()->GetPosition());
-        Qon::Math::qxVec3f end = ToVec3f(edge->GetEnd()->GetPosition());
-        bound->extendBy(start);
-        vertices->setPosition((unsigned int)(2 * i), start);
-        bound->extendBy(end);
-        vertices->setPosition((unsigned int)(2 * i + 1), end);
+        const Qon::Math::qxVec3f ends[2] = {ToVec3f(edge->GetStart()->GetPosition()),
+                                            ToVec3f(edge->GetEnd()->GetPosition())};
+        bound->extendBy(ends[0]);
+        bound->extendBy(ends[1]);
+        if (!locked)
+            continue;
+        for (int end = 0; end < 2; ++end)
+            std::memcpy(static_cast<unsigned char*>(positions._data) +
+                            (size_t)(2 * i + end) * positions._stride,
+                        &ends[end], sizeof ends[end]);
     }
-    if (vertices)
-        vertices->commit();
+    if (locked)
+        vertices->unlock(&positions, 0);
     geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)count, 0, 0);
     shader->addGeometryAttr(geometry.get());
     group->appendChild(shader.get());

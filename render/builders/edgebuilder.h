@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ModelLists.h"
@@ -38,7 +39,7 @@ public:
 
 private:
     CComponent* parent_component_;
-    std::map<Qon::korvanta::EdgeProperty, Qon::qxSmartPointer<Qon::korvanta::EdgeList>, EdgeKeyLess> groups_;
+    std::map<Qon::korvanta::EdgeProperty, std::vector<CEdge*>, EdgeKeyLess> groups_;
     uint32_t edge_count_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxRefMetaField.h"
@@ -65,6 +66,16 @@ FaceList* FacesToBuild(FaceGroup* face_group)
     if (!face_list)
         KV_ASSERT(face_list != NULL);
     return face_list;
+}
+
+// The faces of one key in one list, sized once: a list grown face by face copies itself again for
+// every thousand faces of a large group.
+qxSmartPointer<FaceList> MakeFaceList(const std::vector<CFace*>& faces)
+{
+    qxSmartPointer<FaceList> list;
+    list.adopt(FaceList::_instantiateFromPool(nullptr));
+    list->append((int)faces.size(), faces.data());
+    return list;
 }
 
 void SetGeometryOfForm(FaceGroup* face_group, Qon::Core::qxMetaField* field, int side,
@@ -132,15 +143,7 @@ void FaceBuilder::AddFace(CFace* face)
     }
     if (face->CountLoops() <= 0)
         return;
-    const FaceProperty key = GetFaceProperty(face);
-    auto found = face_map_.find(key);
-    if (found == face_map_.end())
-    {
-        qxSmartPointer<FaceList> list;
-        list.adopt(FaceList::_instantiateFromPool(nullptr));
-        found = face_map_.emplace(key, list).first;
-    }
-    found->second->append(face);
+    face_map_[GetFaceProperty(face)].push_back(face);
     ++face_count_;
 }
 
@@ -163,11 +166,11 @@ qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::BuildFaceGraph()
     qxSmartPointer<Qon::korvanta::FaceGraph> graph;
     graph.adopt(Qon::korvanta::FaceGraph::_instantiateFromPool(nullptr));
     graph->_parentComponent = component_;
-    for (auto& [key, list] : face_map_)
+    for (auto& [key, faces] : face_map_)
     {
         qxSmartPointer<FaceGroup> group;
         group.adopt(FaceGroup::_instantiateFromPool(nullptr));
-        InitFaceGroup(key, list.get(), group.get());
+        InitFaceGroup(key, MakeFaceList(faces).get(), group.get());
         graph->appendChild(group.get());
     }
     return graph.get();
@@ -181,7 +184,8 @@ qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::BuildImageFace()
         KV_ASSERT(face_map_.size() <= 1);
     if (face_map_.empty())
         return image.get();
-    auto& [key, face_list] = *face_map_.begin();
+    auto& [key, faces] = *face_map_.begin();
+    const qxSmartPointer<FaceList> face_list = MakeFaceList(faces);
     if (face_list->getCount() > 1)
         KV_ASSERT(face_list->getCount() <= 1);
     if (face_list->getCount() == 1)
@@ -295,25 +299,41 @@ qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertex
         attr->setReferencePlane(
             Qon::Math::qxVec3f(reference_plane[0], reference_plane[1], reference_plane[2]),
             reference_plane[3]);
+    // The components are written straight into the array: a setter per vertex and component would
+    // look up the vertex layout again for each of the millions of values a large model has.
     Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+    Qon::Gfx::qxComponentEditInfo positions, normals, texture;
+    positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
+    normals._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL;
+    texture._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_TEXCOORD;
+    const bool locked = array && array->getVertexCount() == n && array->lock(&positions) == Qon::kSuccess &&
+                        array->lock(&normals) == Qon::kSuccess && array->lock(&texture) == Qon::kSuccess;
+    const float sign = back ? -1.0f : 1.0f;
+    const size_t uvBytes =
+        locked ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
     for (unsigned int i = 0; i < n; ++i)
     {
         const FaceVertex& v = vertices[i];
         const Qon::Math::qxVec3f position(v.position[0], v.position[1], v.position[2]);
         bound->extendBy(position);
-        if (!array)
+        if (!locked)
             continue;
-        array->setPosition(i, position);
-        const float sign = back ? -1.0f : 1.0f;
-        array->setNormal(i, Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]));
+        const float normal[3] = {sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]};
         const float* uvq = back ? v.back_uvq : v.front_uvq;
-        if (projective)
-            array->setTextureCoord4(i, 0, Qon::Math::qxVec4f(uvq[0], uvq[1], 0.0f, uvq[2]));
-        else
-            array->setTextureCoord(i, 0, Qon::Math::qxVec2f(uvq[0], uvq[1]));
+        // A projective coordinate is (u, v, 0, q); a plain one (u, v).
+        const float uv[4] = {uvq[0], uvq[1], 0.0f, uvq[2]};
+        std::memcpy(static_cast<unsigned char*>(positions._data) + (size_t)i * positions._stride, v.position,
+                    sizeof v.position);
+        std::memcpy(static_cast<unsigned char*>(normals._data) + (size_t)i * normals._stride, normal,
+                    sizeof normal);
+        std::memcpy(static_cast<unsigned char*>(texture._data) + (size_t)i * texture._stride, uv, uvBytes);
     }
-    if (array)
-        array->commit();
+    if (locked)
+    {
+        array->unlock(&texture, 0);
+        array->unlock(&normals, 0);
+        array->unlock(&positions, 0);
+    }
     attr->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, n / 3, 0, 0);
     geometry->addGeometryAttr(attr.get());
     return geometry;

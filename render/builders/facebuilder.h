@@ -85,8 +85,7 @@ private:
                        Qon::korvanta::FaceGroup* face_group);
 
     CComponent* component_;
-    std::map<Qon::korvanta::FaceProperty, Qon::qxSmartPointer<Qon::korvanta::FaceList>, FaceKeyLess>
-        face_map_;
+    std::map<Qon::korvanta::FaceProperty, std::vector<CFace*>, FaceKeyLess> face_map_;
     int face_count_ = 0;
 };
 

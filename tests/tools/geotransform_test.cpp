@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "model/components/component.h"
 #include "model/entity/attributecontainer.h"
@@ -12,6 +18,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
+#include "tests/support/childrun.h"
 #include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;
@@ -19,6 +26,48 @@ using tavrel::utils::CTypedValue;
 
 namespace
 {
+
+// Whether GDAL is among the libraries this process has loaded.
+bool GdalLoaded()
+{
+    bool loaded = false;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* found)
+        {
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libgdal.so") != nullptr)
+                *static_cast<bool*>(found) = true;
+            return 0;
+        },
+        &loaded);
+    return loaded;
+}
+
+// GDAL and the many libraries it brings are loaded when a location is first projected, not as the
+// program starts. Looked at in a process of this program's own, where nothing has projected a
+// location before: the test runs itself again there.
+TEST(GeoTransformLoading, GdalIsLoadedWhenALocationIsFirstProjected)
+{
+    static const char kChild[] = "KV_GEOTRANSFORM_LOADING_CHILD";
+    if (std::getenv(kChild) == nullptr)
+    {
+        std::string err;
+        const int status =
+            testsupport::runChild("GeoTransformLoading.GdalIsLoadedWhenALocationIsFirstProjected",
+                                  {std::string(kChild) + "=1"}, &err);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run of its own failed: " << err;
+        return;
+    }
+    EXPECT_FALSE(GdalLoaded());
+    EXPECT_EQ(CGeoTransform::UTMZone(-105.283), 13);
+    EXPECT_FALSE(GdalLoaded());
+    CGeoTransform transform(40.017, -105.283);
+    EXPECT_TRUE(GdalLoaded());
+    const double location[3] = {-105.283, 40.017, 0.0};
+    double model[3] = {1, 1, 1};
+    ASSERT_TRUE(transform.LatLongToModel(location, model));
+    EXPECT_NEAR(model[0], 0.0, 1e-4);
+    EXPECT_NEAR(model[1], 0.0, 1e-4);
+}
 
 // Model (0, 0, 0) is the location, and back again within 1e-6 degrees, in both hemispheres and
 // at the ends of the longitude range.

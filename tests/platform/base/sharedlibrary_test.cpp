@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -38,6 +39,30 @@ TEST(SharedLibraryTest, SaysWhyALibraryDoesNotLoad)
     EXPECT_NE(reason.find("KvTestNowhere"), std::string::npos) << reason;
     // A bare name is a file of the current folder, not one found along the library path.
     EXPECT_EQ(platform::SharedLibrary::open("libc.so.6"), nullptr);
+}
+
+TEST(SharedLibraryTest, InstalledLibrariesAreFoundByTheirNameOnly)
+{
+    // The system's zlib: found along the library path, its own functions handed out.
+    const auto zlib = platform::SharedLibrary::openInstalled("libz.so.1");
+    ASSERT_NE(zlib, nullptr);
+    EXPECT_NE(zlib->symbol("zlibVersion"), nullptr);
+    EXPECT_EQ(zlib->symbol("malloc"), nullptr);
+    struct Case
+    {
+        std::string name;
+        std::string said;
+    };
+    for (const Case& c : {Case{"libkv_no_such_library.so.7", "libkv_no_such_library.so.7"},
+                          Case{"", "not the name of an installed library"},
+                          Case{"./libz.so.1", "not the name of an installed library"},
+                          Case{(std::filesystem::path(KV_TEST_PLUGINS) / "libkv_test_plugin.so").string(),
+                               "not the name of an installed library"}})
+    {
+        std::string reason;
+        EXPECT_EQ(platform::SharedLibrary::openInstalled(c.name, &reason), nullptr) << c.name;
+        EXPECT_NE(reason.find(c.said), std::string::npos) << c.name << ": " << reason;
+    }
 }
 
 } // namespace

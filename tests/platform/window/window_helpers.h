@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/childrun.h"
+
 namespace windowtest
 {
 
 // Lets Qt deliver what the X server sends until the condition holds; false after the time limit.
 bool processEventsUntil(const std::function<bool()>& condition, int milliseconds = 5000);
-// Runs one test of this program in a child process, with more of the environment (its own Qt
-// settings, a display of its own); answers the wait status, and what it wrote to its error stream.
-int runChild(const std::string& test, const std::vector<std::string>& environment, std::string* err);
+// A window test in a child process, with more of the environment (its own Qt settings, a display
+// of its own).
+using testsupport::runChild;
 
 } // namespace windowtest

@@ -102,6 +102,40 @@ TEST_F(EdgeBuilderTest, EdgesOfOneKeyShareOneLineListInInsertionOrder)
     EXPECT_EQ(Shader(hard)->getFlags() & Qon::Sg::qxNode::USE_RENDER_LIST, 0);
 }
 
+TEST_F(EdgeBuilderTest, AGroupOfThousandsOfEdgesKeepsThemAllInInsertionOrder)
+{
+    // More edges than one step of a list's growth, in one key and split over two.
+    constexpr int kEdges = 2500;
+    EdgeBuilder builder(&context_, m_pModel->GetRootComponent());
+    for (int i = 0; i < kEdges; ++i)
+    {
+        CEdge* edge = NewEdge(P(i, 0, 0), P(i, 1, i % 7));
+        edge->SetSoft(i % 3 == 0);
+        builder.AddEdge(edge);
+    }
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    ASSERT_EQ(graph->getChildCount(), 2);
+    for (int soft : {0, 1})
+    {
+        EdgeGroup* group = Group(graph, soft);
+        std::vector<float> expected;
+        for (int i = 0; i < kEdges; ++i)
+            if ((i % 3 == 0) == (soft == 1))
+                expected.insert(expected.end(), {(float)i, (float)i});
+        ASSERT_EQ(group->_edgeList->getCount(), (int)expected.size() / 2);
+        EXPECT_EQ(Xs(group), expected);
+        Qon::Gfx::qxVertexArray* vertices = Geometry(group)->getVertexArray();
+        for (unsigned int v = 0; v < vertices->getVertexCount(); ++v)
+        {
+            Qon::Math::qxVec3f p;
+            ASSERT_TRUE(vertices->getPosition(v, p));
+            const int i = (int)p.x;
+            EXPECT_EQ(p, v % 2 ? Qon::Math::qxVec3f(i, 1, i % 7) : Qon::Math::qxVec3f(i, 0, 0)) << v;
+            EXPECT_EQ(group->_edgeList->get((int)v / 2)->GetStart()->GetPosition().X(), i) << v;
+        }
+    }
+}
+
 TEST_F(EdgeBuilderTest, KeysOrderByEntityIdWithTheDefaultMaterialFirst)
 {
     CMaterial* early = NewMaterial(tavrel::utils::CColor(1, 1, 1, 255));

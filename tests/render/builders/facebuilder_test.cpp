@@ -305,9 +305,12 @@ TEST_F(FaceBuilderTest, SidesGetTheirFormatNormalsAndTextureCoordinates)
         ASSERT_NE(attr->_reference_plane, nullptr);
         for (unsigned int i = 0; i < 3; ++i)
         {
-            Qon::Math::qxVec3f normal;
+            Qon::Math::qxVec3f position, normal;
+            ASSERT_TRUE(array->getPosition(i, position));
+            EXPECT_EQ(position, Qon::Math::qxVec3f(vertices[i].position[0], vertices[i].position[1],
+                                                   vertices[i].position[2]));
             ASSERT_TRUE(array->getNormal(i, normal));
-            EXPECT_EQ(normal.z, c.normal_z);
+            EXPECT_EQ(normal, Qon::Math::qxVec3f(0, 0, c.normal_z));
             Qon::Math::qxVec4f stq;
             ASSERT_TRUE(array->getTextureCoord4(i, 0, stq));
             const float* uvq = c.back ? vertices[i].back_uvq : vertices[i].front_uvq;
