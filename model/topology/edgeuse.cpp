@@ -306,8 +306,10 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
 {
     // A neighbour's look earlier in the run found this use's class and own links sound: the full
-    // check goes on from its neighbours. An attribute container may hide more from that look.
-    const bool bLinksKnown = IsKnownShallowSound() && m_pAttributes == nullptr;
+    // check goes on from its neighbours. An attribute container may hide more from that look, and
+    // a link gone since is looked at again rather than followed.
+    const bool bLinksKnown = IsKnownShallowSound() && m_pAttributes == nullptr && m_pPrevious != nullptr &&
+                             m_pNext != nullptr && m_pPartner != nullptr;
     if (bLinksKnown)
     {
         if (CKorvantaModel::s_bSuspendValidityChecks)

@@ -274,6 +274,16 @@ TEST_F(FaceValidity, AFullCheckAfterANeighboursLookStillLooksAtTheNeighbours)
         EXPECT_NE(GetMessageLog(), CString());
         pNext->SetPrevious(pUse);
     }
+    {
+        // A link of its own gone since the look is looked at again, not followed.
+        CValidityPass pass;
+        CEdgeUse* pPrevious = pUse->GetPrevious();
+        EXPECT_EQ(pUse->CheckValidity(0, nullptr), 0);
+        pUse->SetPrevious(nullptr);
+        CValidityStatusMap statuses;
+        EXPECT_EQ(pUse->CheckValidity(0, &statuses), 3);
+        pUse->SetPrevious(pPrevious);
+    }
     ClearMessageLog();
     CValidityPass pass;
     CValidityStatusMap statuses;
