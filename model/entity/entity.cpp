@@ -475,8 +475,21 @@ int CEntity::StoreStatus(const void* pObject, int status, CValidityStatusMap* pS
     return status;
 }
 
-bool CEntity::IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
-                                     const char16_t* pszClassName, int& status)
+namespace
+{
+
+// Kept out of the checks' common road, so that it sets up nothing for the message.
+[[gnu::noinline]] int ReportWrongClass(CEntity* pEntity, const char16_t* pszClassName,
+                                       CValidityStatusMap* pStatuses)
+{
+    AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(pEntity)), pszClassName);
+    return SetValidityStatus(pEntity, 3, pStatuses);
+}
+
+} // namespace
+
+bool CEntity::IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
+                                         const char16_t* pszClassName, int& status)
 {
     status = 0;
     if (CKorvantaModel::s_bSuspendValidityChecks)
@@ -492,16 +505,24 @@ bool CEntity::IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRunti
             return true;
         }
     }
-    if (!IsKindOf(pClass))
-    {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), pszClassName);
-        status = SetValidityStatus(this, 3, pStatuses);
-        return true;
-    }
-    return false;
+    if (IsKindOf(pClass)) [[likely]]
+        return false;
+    status = ReportWrongClass(this, pszClassName, pStatuses);
+    return true;
 }
 
 int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    // Nearly every entity has no attributes, an id and nothing stored yet: answered before the
+    // full check below sets up.
+    if (m_pAttributes == nullptr && (mode == 2 || m_id >= 0) &&
+        (pStatuses == nullptr || pStatuses->find(this) == pStatuses->end()) &&
+        IsKindOf(RUNTIME_CLASS(CEntity)))
+        return 0;
+    return CheckEntity(mode, pStatuses);
+}
+
+int CEntity::CheckEntity(int mode, CValidityStatusMap* pStatuses)
 {
     if (pStatuses != nullptr)
     {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -82,7 +84,8 @@ enum EKvrEntityType
 
 // Validity statuses: 0 valid (or repaired), 1 repairable problem left, 2 invalid, 3 corrupt.
 // Modes: 0 check, 1 check and fix, 2 check allowing negative ids (entities held by undo).
-using CValidityStatusMap = std::map<const void*, int>;
+// Looked up by every check of a run and never walked in order, so hashed.
+using CValidityStatusMap = std::unordered_map<const void*, int>;
 
 // Back-reference event kind: the referenced entity was erased.
 constexpr int kBackReferenceErased = 2;
@@ -172,7 +175,18 @@ protected:
     // check is over before it starts: checks are suspended (0), this object's status is known
     // already, or it is not of the class whose check runs (message 21712, 3).
     bool IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
-                                const char16_t* pszClassName, int& status);
+                                const char16_t* pszClassName, int& status)
+    {
+        // Met again and again by its neighbours' checks: a sound entity is answered here.
+        if (IsKnownSound())
+        {
+            status = 0;
+            return true;
+        }
+        return IsValidityCheckSettledSlow(pStatuses, pClass, pszClassName, status);
+    }
+    bool IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
+                                    const char16_t* pszClassName, int& status);
     // Stores a status for an object other than this entity.
     static int StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses);
     // The end of a full check (one with the status map) that found the entity sound: within the run
@@ -196,6 +210,9 @@ protected:
     CAttributeContainer* m_pAttributes;
 
 private:
+    // The whole of CheckValidity, for what its quick answer leaves.
+    int CheckEntity(int mode, CValidityStatusMap* pStatuses);
+
     int m_id;
     // Twice the validity run that found it sound, plus 1 for a full check; 0 for none.
     unsigned int m_nSoundInRun = 0;
@@ -230,18 +247,15 @@ public:
 
     explicit operator LPCTSTR() const
     {
-        if (!m_bMade)
-        {
-            m_text = GetEntityDescription(m_pEntity);
-            m_bMade = true;
-        }
-        return static_cast<LPCTSTR>(m_text);
+        if (!m_text)
+            m_text.emplace(GetEntityDescription(m_pEntity));
+        return static_cast<LPCTSTR>(*m_text);
     }
 
 private:
     const CEntity* m_pEntity;
-    mutable CString m_text;
-    mutable bool m_bMade = false;
+    // Empty until asked for: most checks find nothing to say, and pay no string.
+    mutable std::optional<CString> m_text;
 };
 // In fix mode appends message 21729 and answers true; otherwise false.
 bool ReportValidityFix(CEntity* pEntity, int mode);

@@ -296,16 +296,45 @@ void CEdgeUse::Serialize(CArchive& ar)
 
 int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (pStatuses == nullptr && IsKnownShallowSound())
+    // Each use is met from its loop, its edge and three neighbours: what the run settled already
+    // answers without the check's setting up.
+    if (pStatuses == nullptr ? IsKnownShallowSound() : IsKnownSound())
         return 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CEdgeUse), u"CEdgeUse", settled))
-        return settled;
+    return CheckUse(mode, pStatuses);
+}
+
+int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
+{
+    // A neighbour's look earlier in the run found this use's class and own links sound: the full
+    // check goes on from its neighbours. An attribute container may hide more from that look, and
+    // a link gone since is looked at again rather than followed.
+    const bool bLinksKnown = IsKnownShallowSound() && m_pAttributes == nullptr && m_pPrevious != nullptr &&
+                             m_pNext != nullptr && m_pPartner != nullptr;
+    if (bLinksKnown)
+    {
+        if (CKorvantaModel::s_bSuspendValidityChecks)
+            return 0;
+        if (pStatuses != nullptr)
+        {
+            auto it = pStatuses->find(this);
+            if (it != pStatuses->end())
+                return it->second;
+        }
+    }
+    else
+    {
+        int settled = 0;
+        if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CEdgeUse), u"CEdgeUse", settled))
+            return settled;
+    }
     try
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
+        if (!bLinksKnown)
+        {
+            const int status = CEntity::CheckValidity(mode, pStatuses);
+            if (status != 0)
+                return SetValidityStatus(this, status, pStatuses);
+        }
         const CLazyEntityDescription description(this);
         auto corrupt = [&](UINT nID, const void* pPart)
         {
@@ -313,10 +342,13 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             StoreStatus(pPart, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         };
-        if (m_pEdge == nullptr || !m_pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
-            return corrupt(21769u, m_pEdge);
-        if (m_pLoop == nullptr || !m_pLoop->IsKindOf(RUNTIME_CLASS(CLoop)))
-            return corrupt(21770u, m_pLoop);
+        if (!bLinksKnown)
+        {
+            if (m_pEdge == nullptr || !m_pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+                return corrupt(21769u, m_pEdge);
+            if (m_pLoop == nullptr || !m_pLoop->IsKindOf(RUNTIME_CLASS(CLoop)))
+                return corrupt(21770u, m_pLoop);
+        }
         bool bProblem = false;
         // A neighbour's own check: 2 or 3 ends this check, 1 is remembered.
         auto checkNeighbour = [&](CEdgeUse* pUse)
@@ -332,7 +364,7 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         };
         for (CEdgeUse* pUse : {m_pPrevious, m_pNext})
         {
-            if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+            if (!bLinksKnown && (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse))))
                 return corrupt(21771u, pUse);
         }
         for (CEdgeUse* pUse : {m_pPrevious, m_pNext})
@@ -340,7 +372,7 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             if (int nStatus = checkNeighbour(pUse))
                 return SetValidityStatus(this, nStatus, pStatuses);
         }
-        if (m_pPartner == nullptr || !m_pPartner->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+        if (!bLinksKnown && (m_pPartner == nullptr || !m_pPartner->IsKindOf(RUNTIME_CLASS(CEdgeUse))))
             return corrupt(21772u, m_pPartner);
         if (int nStatus = checkNeighbour(m_pPartner))
             return SetValidityStatus(this, nStatus, pStatuses);

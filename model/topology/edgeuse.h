@@ -55,6 +55,8 @@ protected:
     CEdgeUse(const CEdgeUse& other);
 
 private:
+    // The check itself, once the run has not settled this use already.
+    int CheckUse(int mode, CValidityStatusMap* pStatuses);
     void JoinRadialRing();
     void LeaveRadialRing();
 

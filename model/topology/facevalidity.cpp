@@ -2,7 +2,6 @@
 // that no longer holds its vertices (refitted, or the face triangulated).
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "foundation/cexception.h"
@@ -11,6 +10,7 @@
 #include "model/components/component.h"
 #include "model/entity/validitypass.h"
 #include "model/materials/material.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
@@ -170,10 +170,23 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
         bool bOffPlane = false;
         {
-            std::unique_ptr<CEnumVertex> vertices(EnumVertices());
-            CVertex* pVertex = nullptr;
-            while (!bOffPlane && vertices->Next(pVertex))
-                bOffPlane = m_plane.DistanceTo(pVertex->GetPosition()) >= g_lengthTolerance;
+            // The vertices as the face's enumerator gives them (loop by loop; a null loop or one
+            // without uses ends the walk), on the stack: a check of every face allocates nothing.
+            for (int i = 0; !bOffPlane && i < m_loops.GetSize(); ++i)
+            {
+                CLoop* pLoop = m_loops[i];
+                if (pLoop == nullptr)
+                    break;
+                CEnumEdgeUseLoop uses(pLoop);
+                CEdgeUse* pUse = nullptr;
+                if (!uses.Next(pUse, true))
+                    break;
+                do
+                {
+                    const CVertex* pVertex = pUse->GetStart();
+                    bOffPlane = m_plane.DistanceTo(pVertex->GetPosition()) >= g_lengthTolerance;
+                } while (!bOffPlane && uses.Next(pUse, true));
+            }
         }
         if (bOffPlane)
         {

@@ -45,6 +45,22 @@ int ElementCount(CEntity* pEntity)
     return static_cast<CComponent*>(pEntity)->GetElementCount();
 }
 
+// Visits a loop's uses as CEnumEdgeUseLoop gives them (stopping at a missing use, the first one
+// again or a use that steps onto itself) without its calls through the enumerator: run for every
+// loop of a load and of a validity run. Stops early when the visitor answers false.
+template <typename Visit> void ForEachUse(CEdgeUse* pFirst, Visit&& visit)
+{
+    for (CEdgeUse* pUse = pFirst; pUse != nullptr;)
+    {
+        if (!visit(pUse))
+            return;
+        CEdgeUse* pStep = pUse->GetNext();
+        if (pStep == pFirst || pStep == pUse)
+            return;
+        pUse = pStep;
+    }
+}
+
 CPoint3d Position(const CVertex* pVertex, const CTransformation* pTransform)
 {
     CPoint3d p = pVertex != nullptr ? pVertex->GetPosition() : CPoint3d();
@@ -337,27 +353,28 @@ int CLoop::Touches(const CLoop* pOther) const
 
 double CLoop::ComputeArea(const CUnitVector3d& normal, const CTransformation* pTransform) const
 {
-    CEnumVertexLoop vertices(this);
-    CVertex* pVertex = nullptr;
-    if (!vertices.Next(pVertex))
-    {
-        KV_ASSERT(0);
-        return 0.0;
-    }
-    CPoint3d p0 = Position(pVertex, pTransform);
-    if (!vertices.Next(pVertex))
-    {
-        KV_ASSERT(0);
-        return 0.0;
-    }
-    CVector3d n(normal);
-    CPoint3d previous = Position(pVertex, pTransform);
+    // The fan from the first vertex over the vertices as the loop's vertex enumerator gives them.
+    const CVector3d n(normal);
+    CPoint3d p0;
+    CPoint3d previous;
     double sum = 0.0;
-    while (vertices.Next(pVertex))
+    int nVertices = 0;
+    ForEachUse(m_pFirstEdgeUse,
+               [&](const CEdgeUse* pUse)
+               {
+                   const CPoint3d current = Position(pUse->GetStart(), pTransform);
+                   if (nVertices == 0)
+                       p0 = current;
+                   else if (nVertices >= 2)
+                       sum += n.Dot(CrossProduct(previous - p0, current - p0));
+                   previous = current;
+                   ++nVertices;
+                   return true;
+               });
+    if (nVertices < 2)
     {
-        CPoint3d current = Position(pVertex, pTransform);
-        sum += n.Dot(CrossProduct(previous - p0, current - p0));
-        previous = current;
+        KV_ASSERT(0);
+        return 0.0;
     }
     return 0.5 * sum;
 }
@@ -382,16 +399,20 @@ bool CLoop::ComputeConvexity(const CUnitVector3d& normal, bool bAllowStraight)
     // Every face read computes this: the corners go into one buffer per thread, not a new one per loop.
     thread_local std::vector<CPoint3d> corners;
     corners.clear();
-    CEnumVertexLoop vertices(this);
-    CVertex* pVertex = nullptr;
-    while (vertices.Next(pVertex))
+    bool bMissing = false;
+    ForEachUse(m_pFirstEdgeUse,
+               [&](const CEdgeUse* pUse)
+               {
+                   const CVertex* pVertex = pUse->GetStart();
+                   bMissing = pVertex == nullptr;
+                   if (!bMissing)
+                       corners.push_back(pVertex->GetPosition());
+                   return !bMissing;
+               });
+    if (bMissing)
     {
-        if (pVertex == nullptr)
-        {
-            KV_ASSERT(pVertex);
-            return m_bConvex;
-        }
-        corners.push_back(pVertex->GetPosition());
+        KV_ASSERT(!bMissing);
+        return m_bConvex;
     }
     size_t n = corners.size();
     if (n < 2)
@@ -1349,22 +1370,24 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     }
                 }
             }
-            CEnumEdgeLoop edges(this);
-            CEdge* pEdge = nullptr;
-            while (edges.Next(pEdge))
-            {
-                if (mode == 2 || pEdge->GetParent() != nullptr)
-                    continue;
-                AppendToMessageLog(21708u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
-                                   static_cast<LPCTSTR>(faceDescription));
-                auto* pComponent = pFaceParent != nullptr && pFaceParent->IsKindOf(RUNTIME_CLASS(CComponent))
-                                       ? static_cast<CComponent*>(pFaceParent)
-                                       : nullptr;
-                if (pComponent != nullptr && ReportValidityFix(this, mode))
-                    pComponent->AddEntity(pEdge);
-                else
-                    status = std::max(status, 1);
-            }
+            ForEachUse(m_pFirstEdgeUse,
+                       [&](const CEdgeUse* pUse)
+                       {
+                           CEdge* pEdge = pUse->GetEdge();
+                           if (mode == 2 || pEdge->GetParent() != nullptr)
+                               return true;
+                           AppendToMessageLog(21708u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
+                                              static_cast<LPCTSTR>(faceDescription));
+                           auto* pComponent =
+                               pFaceParent != nullptr && pFaceParent->IsKindOf(RUNTIME_CLASS(CComponent))
+                                   ? static_cast<CComponent*>(pFaceParent)
+                                   : nullptr;
+                           if (pComponent != nullptr && ReportValidityFix(this, mode))
+                               pComponent->AddEntity(pEdge);
+                           else
+                               status = std::max(status, 1);
+                           return true;
+                       });
         }
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);

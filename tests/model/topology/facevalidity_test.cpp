@@ -156,6 +156,24 @@ TEST_F(FaceValidity, ALiftedVertexIsRefittedOrTriangulated)
     }
 }
 
+// Every loop's corners are held against the plane, a hole's as well as the outer loop's.
+TEST_F(FaceValidity, AHoleCornerOffThePlaneIsFound)
+{
+    for (bool bLifted : {false, true})
+    {
+        CFace* pFace = Square(bLifted ? 10.0 : 0.0);
+        const double x = bLifted ? 10.0 : 0.0;
+        CLoop* pHole = Hole(pFace, {{x + 2, 2, 0}, {x + 4, 2, 0}, {x + 4, 4, 0}, {x + 2, 4, 0}});
+        if (bLifted)
+            pHole->GetFirstEdgeUse()->GetNext()->GetStart()->SetPosition(CPoint3d(x + 4, 2, 1));
+        const CString expected = MessageText(20856u, static_cast<LPCTSTR>(GetEntityDescription(pFace)));
+        ClearMessageLog();
+        EXPECT_EQ(pFace->CheckValidity(0, nullptr), bLifted ? 1 : 0);
+        EXPECT_EQ(CString(GetMessageLog()).Find(expected) != -1, bLifted);
+        ClearMessageLog();
+    }
+}
+
 TEST_F(FaceValidity, AFaceWhoseVerticesShareATiltedPlaneIsRefitted)
 {
     CFace* pFace = Square();
@@ -236,4 +254,41 @@ TEST_F(FaceValidity, WhatARunFoundSoundHoldsOnlyWhileTheModelStaysAsItWas)
     EXPECT_EQ(pUse->CheckValidity(0, nullptr), 3) << "a repairing check remembers nothing";
     pUse->SetPrevious(pPrevious);
     ClearMessageLog();
+}
+
+// A neighbour's look that found a use's own links sound spares the full check only those: the
+// use's neighbours are still looked at, and a broken one fails it.
+TEST_F(FaceValidity, AFullCheckAfterANeighboursLookStillLooksAtTheNeighbours)
+{
+    CFace* pFace = Square();
+    CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+    CEdgeUse* pNext = pUse->GetNext();
+    ClearMessageLog();
+    {
+        CValidityPass pass;
+        EXPECT_EQ(pUse->CheckValidity(0, nullptr), 0);
+        pNext->SetPrevious(nullptr);
+        CValidityStatusMap statuses;
+        EXPECT_EQ(pUse->CheckValidity(0, &statuses), 3);
+        EXPECT_EQ(statuses[pUse], 3);
+        EXPECT_NE(GetMessageLog(), CString());
+        pNext->SetPrevious(pUse);
+    }
+    {
+        // A link of its own gone since the look is looked at again, not followed.
+        CValidityPass pass;
+        CEdgeUse* pPrevious = pUse->GetPrevious();
+        EXPECT_EQ(pUse->CheckValidity(0, nullptr), 0);
+        pUse->SetPrevious(nullptr);
+        CValidityStatusMap statuses;
+        EXPECT_EQ(pUse->CheckValidity(0, &statuses), 3);
+        pUse->SetPrevious(pPrevious);
+    }
+    ClearMessageLog();
+    CValidityPass pass;
+    CValidityStatusMap statuses;
+    EXPECT_EQ(pUse->CheckValidity(0, nullptr), 0);
+    EXPECT_EQ(pUse->CheckValidity(0, &statuses), 0);
+    EXPECT_EQ(pFace->CheckValidity(0, &statuses), 0);
+    EXPECT_TRUE(GetMessageLog().IsEmpty());
 }
