@@ -68,12 +68,17 @@ private:
     Pbuffer() = default;
 };
 
-// A double-buffered EGL window surface on a native X11 window of the display given to
-// setNativeDisplay.
+// A double-buffered drawable on a native X11 window of the display given to setNativeDisplay. Where
+// the X server shares memory with us (MIT-SHM on a true-colour window), the frame is drawn into a
+// pbuffer of the window's size and a swap copies it into a shared image the server puts on the
+// window: Mesa's software swap would send every frame through the socket and wait for the server to
+// read it all. Elsewhere it is EGL's own window surface.
 class WindowSurface final : public Drawable
 {
 public:
+    ~WindowSurface() override;
     std::uintptr_t nativeWindow() const { return _window; }
+    bool presentsThroughSharedMemory() const { return _shared != nullptr; }
 
     // Shows the back buffer: flush and swap in one. The surface must be current to the calling thread's
     // context; false otherwise or when EGL refuses.
@@ -98,7 +103,16 @@ public:
 
 private:
     friend class Context;
+    friend class Drawable;
+    struct SharedImage;
     WindowSurface() = default;
+    // The shared image's road: the pbuffer follows the window's size (asked once after each swap, which
+    // also tells that the server has put the last frame); the image follows the pbuffer.
+    bool followWindow();
+    bool presentShared();
+    bool windowSize(int* width, int* height) const;
+    bool readSharedPixels(int x, int y, int width, int height, unsigned char* rgba) const;
+    std::unique_ptr<SharedImage> _shared;
     bool _keepPresented = false;
     std::vector<unsigned char> _presented;
     int _presentedWidth = 0;

@@ -179,6 +179,68 @@ TEST_F(X11Gl, TheCopyOfThePresentedFrameLeavesTheCallersReadStateAlone)
     m_context->doneCurrent();
 }
 
+// The window's pixels as the server holds them, 0xRRGGBB; x and y from the top left as X counts.
+unsigned long windowPixel(Display* display, ::Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsSize)
+{
+    std::string why;
+    const ::Window w = window(64, 48);
+    auto surface = m_context->createWindowSurface(w, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    ASSERT_TRUE(surface->presentsThroughSharedMemory()) << "Xvfb shares memory with its clients";
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    // Red, with GL's top right corner green and its bottom left blue.
+    auto draw = [](int width, int height)
+    {
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(width - 4, height - 4, 4, 4);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(0, 0, 4, 4);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    };
+    struct Expected
+    {
+        int x, y; // as X counts
+        unsigned long pixel;
+    };
+    auto check = [&](int width, int height)
+    {
+        XSync(m_display, False);
+        for (const Expected& e : {Expected{width - 1, 0, 0x00FF00}, Expected{0, height - 1, 0x0000FF},
+                                  Expected{width / 2, height / 2, 0xFF0000}, Expected{0, 0, 0xFF0000}})
+            EXPECT_EQ(windowPixel(m_display, w, e.x, e.y), e.pixel) << e.x << "," << e.y << " of " << width;
+    };
+    draw(64, 48);
+    ASSERT_TRUE(surface->swapBuffers());
+    check(64, 48);
+    // A second frame into the same image once the server has put the first.
+    ASSERT_TRUE(surface->swapBuffers());
+    check(64, 48);
+
+    // The window grows: the next frame is drawn at its new size.
+    XResizeWindow(m_display, w, 90, 70);
+    XSync(m_display, False);
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    draw(90, 70);
+    ASSERT_TRUE(surface->swapBuffers());
+    check(90, 70);
+    m_context->doneCurrent();
+}
+
 TEST_F(X11Gl, TheSurfaceFollowsItsWindowsSize)
 {
     std::string why;
