@@ -1,7 +1,8 @@
 // A frame presented through the window road - an OpenGL view in a window of the Qt backend drawing
-// into its X window's EGL surface, swapping, then one event posted through the Qt peer and waited for
-// until the platform window receives it - beside the same frame drawn into a pbuffer of the same
-// size on the same display. One million triangles from one vertex buffer in one draw call, and an
+// into its X window's surface (a pbuffer put on the window from shared memory where the server
+// shares it, else EGL's own window surface), swapping, then one event posted through the Qt peer and
+// waited for until the platform window receives it - beside the same frame drawn into a pbuffer of
+// the same size on the same display. One million triangles from one vertex buffer in one draw call, and an
 // empty frame. Targets: the window frame at least 0.9x the pbuffer frame rate for the triangles (a
 // ratio of at most 1.11 in the summary), and the empty frame's round trip under 2 ms.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
