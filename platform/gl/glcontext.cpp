@@ -212,6 +212,13 @@ bool readColourBuffer(int x, int y, int width, int height, GLenum format, bool t
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     // A pbuffer's only buffer is its back buffer too.
     glReadBuffer(GL_BACK);
+    // Scales and biases the drawing left would change the colours of the frame read.
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+        glPixelTransferf(scale, 1.0f);
+    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
+        glPixelTransferf(bias, 0.0f);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -239,6 +246,7 @@ bool readColourBuffer(int x, int y, int width, int height, GLenum format, bool t
     if (inverted)
         glPixelStorei(kPackInvert, GL_FALSE);
     glPopClientAttrib();
+    glPopAttrib();
     glReadBuffer(static_cast<GLenum>(readBuffer));
     if (packBuffer != 0)
         glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
@@ -469,6 +477,71 @@ bool readDrawablePixels(int x, int y, int width, int height, unsigned char* rgba
     return true;
 }
 
+bool writeDrawablePixels(int x, int y, int width, int height, const unsigned char* rgba)
+{
+    if (t_current == EGL_NO_CONTEXT || rgba == nullptr || width < 0 || height < 0)
+        return false;
+    GLint framebuffer = 0, unpackBuffer = 0, program = 0, activeTexture = GL_TEXTURE0, textureUnits = 1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    if (unpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (program != 0)
+        glUseProgram(0);
+    // The drawable's own, which the attribute stack keeps only for the framebuffer bound at the push.
+    GLint drawBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    // A pbuffer's only buffer is its back buffer too.
+    glDrawBuffer(GL_BACK);
+    for (GLenum capability :
+         {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_DITHER, GL_BLEND, GL_ALPHA_TEST, GL_FOG, GL_SCISSOR_TEST,
+          GL_COLOR_LOGIC_OP, GL_FRAGMENT_PROGRAM_ARB, GL_COLOR_SUM, GL_FRAMEBUFFER_SRGB})
+        glDisable(capability);
+    // Drawn pixels are textured by every unit that is on.
+    for (GLint unit = 0; unit < textureUnits; ++unit)
+    {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        for (GLenum target :
+             {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE})
+            glDisable(target);
+    }
+    glActiveTexture(static_cast<GLenum>(activeTexture));
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(1.0f, 1.0f);
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+        glPixelTransferf(scale, 1.0f);
+    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
+        glPixelTransferf(bias, 0.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    // In window coordinates: no matrix or clip plane can move or drop the pixels.
+    glWindowPos2i(x, y);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glDrawBuffer(static_cast<GLenum>(drawBuffer));
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glPopClientAttrib();
+    glPopAttrib();
+    glActiveTexture(static_cast<GLenum>(activeTexture));
+    if (program != 0)
+        glUseProgram(static_cast<GLuint>(program));
+    if (unpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    return true;
+}
+
 void setViewport(int x, int y, int width, int height)
 {
     if (t_current != EGL_NO_CONTEXT)
@@ -489,6 +562,11 @@ Drawable::~Drawable()
     if (!isLost(_display))
         eglDestroySurface(_display, _surface);
     countObject(_display, -1);
+}
+
+bool Drawable::hasFrontBuffer() const
+{
+    return _window != 0 && !static_cast<const WindowSurface*>(this)->_shared;
 }
 
 int Drawable::width() const

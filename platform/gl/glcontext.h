@@ -48,6 +48,10 @@ public:
     int height() const;
     const SurfaceBits& bits() const { return _bits; }
     bool isWindowSurface() const { return _window != 0; }
+    // Whether the window shows this drawable's front buffer itself, so that what is drawn into it shows
+    // at a flush (EGL's own window surface). A pbuffer, and a window drawn through shared memory, have
+    // one buffer that is shown only as a copy of a finished frame.
+    bool hasFrontBuffer() const;
 
 protected:
     friend class Context;
@@ -197,6 +201,11 @@ void* nativeDisplay();
 // bound for reading, a pack buffer, pack settings, the read buffer) is left as it was. False without a
 // current context.
 bool readDrawablePixels(int x, int y, int width, int height, unsigned char* rgba);
+// Puts pixels read that way back into the buffer frames are drawn into (a window's back buffer, a
+// pbuffer) unchanged: nothing of the caller's drawing state (tests, blending, masks, textures, a
+// program, a framebuffer object, unpack settings) touches them, and all of it is as it was afterwards.
+// False without a current context.
+bool writeDrawablePixels(int x, int y, int width, int height, const unsigned char* rgba);
 // The current context's viewport, in pixels of its drawable.
 void setViewport(int x, int y, int width, int height);
 

@@ -241,6 +241,135 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
     m_context->doneCurrent();
 }
 
+// Tool feedback is drawn over a frame and the frame put back for the swap that erases it: the pixels
+// go back unchanged whatever state the drawing left, the state stays the drawing's, and a window drawn
+// through shared memory shows the drawing only at a present, having no front buffer of its own.
+TEST_F(X11Gl, PixelsPutBackReachTheBufferUnchangedAndLeaveTheDrawingStateAlone)
+{
+    std::string why;
+    const ::Window w = window(16, 12);
+    auto surface = m_context->createWindowSurface(w, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    ASSERT_TRUE(surface->presentsThroughSharedMemory()) << "Xvfb shares memory with its clients";
+    EXPECT_FALSE(surface->hasFrontBuffer());
+    auto pbuffer = m_context->createPbuffer(4, 4, &why);
+    ASSERT_NE(pbuffer, nullptr) << why;
+    EXPECT_FALSE(pbuffer->hasFrontBuffer());
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // What a tool's drawing may leave: every test failing, nothing written, textured, scaled, zoomed,
+    // a framebuffer object bound for drawing, a program, odd unpack settings.
+    GLuint framebuffer = 0, renderbuffer = 0, texture = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    const unsigned char black[4] = {0, 0, 0, 0};
+    glActiveTexture(GL_TEXTURE1);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glEnable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    const char* source = "void main() { gl_FragColor = vec4(1.0, 1.0, 0.0, 1.0); }";
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glUseProgram(program);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_NEVER);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_NEVER, 0.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glPixelZoom(3.0f, 3.0f);
+    glPixelTransferf(GL_RED_SCALE, 0.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Two rows of three, bottom row first.
+    const std::vector<unsigned char> patch = {10,  20, 30, 255, 40, 50,  60, 255, 70, 80, 90,  255,
+                                              200, 0,  0,  255, 0,  200, 0,  255, 0,  0,  200, 255};
+    ASSERT_TRUE(gl::writeDrawablePixels(5, 3, 3, 2, patch.data()));
+
+    GLint value = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
+    EXPECT_EQ(value, static_cast<GLint>(framebuffer));
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, static_cast<GLint>(program));
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_NEVER);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    EXPECT_EQ(value, GL_TEXTURE0);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
+    EXPECT_EQ(value, 8);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &value);
+    EXPECT_EQ(value, 7);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0], GL_FALSE);
+    GLfloat zoom = 0.0f, scale = 1.0f;
+    glGetFloatv(GL_ZOOM_X, &zoom);
+    glGetFloatv(GL_RED_SCALE, &scale);
+    EXPECT_EQ(zoom, 3.0f);
+    EXPECT_EQ(scale, 0.0f);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST) && glIsEnabled(GL_SCISSOR_TEST) && glIsEnabled(GL_BLEND) &&
+                glIsEnabled(GL_ALPHA_TEST));
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glDeleteShader(shader);
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+
+    // The patch and nothing else, at its place in the buffer.
+    std::vector<unsigned char> read(5 * 4 * 4, 9);
+    ASSERT_TRUE(gl::readDrawablePixels(4, 2, 5, 4, read.data()));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+        {
+            const unsigned char* got = &read[(static_cast<size_t>(row) * 5 + column) * 4];
+            const bool inside = row >= 1 && row <= 2 && column >= 1 && column <= 3;
+            const unsigned char* want =
+                inside ? &patch[(static_cast<size_t>(row - 1) * 3 + (column - 1)) * 4] : nullptr;
+            const std::vector<int> expected =
+                want != nullptr ? std::vector<int>(want, want + 4) : std::vector<int>{0, 0, 255, 255};
+            EXPECT_EQ(std::vector<int>(got, got + 4), expected) << column << "," << row;
+        }
+
+    // The window shows it once presented, X counting rows from the top.
+    XSync(m_display, False);
+    EXPECT_NE(windowPixel(m_display, w, 5, 12 - 1 - 3), 0x0A141Eul);
+    ASSERT_TRUE(surface->swapBuffers());
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 5, 12 - 1 - 3), 0x0A141Eul);
+    EXPECT_EQ(windowPixel(m_display, w, 7, 12 - 1 - 4), 0x0000C8ul);
+    EXPECT_EQ(windowPixel(m_display, w, 0, 0), 0x0000FFul);
+    m_context->doneCurrent();
+}
+
 TEST_F(X11Gl, TheSurfaceFollowsItsWindowsSize)
 {
     std::string why;
