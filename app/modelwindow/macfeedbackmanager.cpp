@@ -52,10 +52,9 @@ bool ShowsWindowSurface(KorvantaGLView* pGLView)
 {
     platform::OpenGLContext* pContext = pGLView != nullptr ? pGLView->openGLContext() : nullptr;
     platform::gl::Drawable* pDrawable = pContext != nullptr ? pContext->drawable() : nullptr;
-    // A window shown from shared memory draws into a pbuffer that keeps the presented frame: what is
-    // drawn over it reaches the window with the next present, as a pbuffer's does.
-    return pDrawable != nullptr && pDrawable->isWindowSurface() &&
-           !static_cast<platform::gl::WindowSurface*>(pDrawable)->presentsThroughSharedMemory();
+    // A window drawn through shared memory has one buffer, as a pbuffer has: what is drawn over it
+    // reaches the window with a present.
+    return pDrawable != nullptr && pDrawable->hasFrontBuffer();
 }
 
 // The buffer of the current context that holds what it shows: a window surface's front buffer; a
