@@ -315,10 +315,9 @@ struct WindowSurface::SharedImage
             return false;
         }
         void* memory = shmat(segment.shmid, nullptr, 0);
-        // Gone with the last detach, also when the program ends without detaching.
-        shmctl(segment.shmid, IPC_RMID, nullptr);
         if (memory == reinterpret_cast<void*>(-1))
         {
+            shmctl(segment.shmid, IPC_RMID, nullptr);
             segment.shmid = -1;
             freeImage();
             return false;
@@ -338,6 +337,9 @@ struct WindowSurface::SharedImage
             XSetErrorHandler(previous);
             refused = refused || s_xErrorSeen;
         }
+        // Once both sides hold it (or the server refused it): gone with the last detach, also when the
+        // program or the server ends without detaching.
+        shmctl(segment.shmid, IPC_RMID, nullptr);
         if (refused)
         {
             freeImage();

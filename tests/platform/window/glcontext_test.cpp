@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // After the test framework: Xlib's macros (None, Bool, Status) break its templates.
 #define GL_GLEXT_PROTOTYPES 1
@@ -368,6 +372,55 @@ TEST_F(X11Gl, PixelsPutBackReachTheBufferUnchangedAndLeaveTheDrawingStateAlone)
     EXPECT_EQ(windowPixel(m_display, w, 7, 12 - 1 - 4), 0x0000C8ul);
     EXPECT_EQ(windowPixel(m_display, w, 0, 0), 0x0000FFul);
     m_context->doneCurrent();
+}
+
+// The System V shared-memory segments this process made, as the kernel lists them: mode bits (the
+// permissions, and 01000 once removed and waiting for its last detach) and attachments.
+struct Segment
+{
+    unsigned mode = 0;
+    int attached = 0;
+};
+
+std::vector<Segment> segmentsOfThisProcess()
+{
+    std::vector<Segment> segments;
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line); // the column titles
+    while (std::getline(list, line))
+    {
+        std::istringstream fields(line);
+        long long key = 0, id = 0, size = 0, creator = 0, last = 0;
+        std::string mode;
+        int attached = 0;
+        if (!(fields >> key >> id >> mode >> size >> creator >> last >> attached))
+            continue;
+        if (creator == static_cast<long long>(::getpid()))
+            segments.push_back({static_cast<unsigned>(std::stoul(mode, nullptr, 8)), attached});
+    }
+    return segments;
+}
+
+// The frames' shared memory is this process's and the server's alone, and already removed: nothing of
+// it outlives the surface, nor the process or the server should either end without detaching.
+TEST_F(X11Gl, TheSharedSegmentIsPrivateRemovedAtOnceAndGoesWithTheSurface)
+{
+    const std::vector<Segment> before = segmentsOfThisProcess();
+    std::string why;
+    auto surface = m_context->createWindowSurface(window(32, 24), &why);
+    ASSERT_NE(surface, nullptr) << why;
+    ASSERT_TRUE(surface->presentsThroughSharedMemory());
+    const std::vector<Segment> during = segmentsOfThisProcess();
+    ASSERT_EQ(during.size(), before.size() + 1);
+    const Segment& segment = during.back();
+    EXPECT_EQ(segment.mode & 0777u, 0600u);
+    EXPECT_NE(segment.mode & 01000u, 0u) << "removed, waiting for the last detach";
+    EXPECT_EQ(segment.attached, 2) << "this process and the server";
+
+    surface.reset();
+    XSync(m_display, False);
+    EXPECT_EQ(segmentsOfThisProcess().size(), before.size());
 }
 
 TEST_F(X11Gl, TheSurfaceFollowsItsWindowsSize)
