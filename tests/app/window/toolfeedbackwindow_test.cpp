@@ -10,25 +10,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include "app/documents/documentcontroller.h"
-#include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
-#include "app/shell/modelrunner.h"
 #include "geometry/point3d.h"
-#include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
-#include "platform/base/runloop.h"
 #include "platform/gl/glcontext.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
@@ -149,29 +143,19 @@ TEST(ToolFeedbackWindowTest, FeedbackBetweenFramesShowsAtOnceAndItsEraseLeavesTh
     Display* pDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(pDisplay, nullptr);
 
-    platform::Application::shared().reset();
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
     RoadSeen engine, own;
     bool bShared = false;
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir / "box.kvr",
+        [&](KorvantaController& controller)
         {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        KorvantaGLView* pGLView = pController->mainView();
-        CMacKorvantaView* pView = pController->GetMacView();
-        CToolManager* pTools = pView != nullptr ? pView->GetToolManager() : nullptr;
-        CPoint3d face;
-        if (pGLView != nullptr && pTools != nullptr && pGLView->peer() != nullptr &&
-            pView->ModelToScreen(CPoint3d(kRedBoxSide / 2, 0, kRedBoxSide / 2), &face))
-        {
+            KorvantaGLView* pGLView = controller.mainView();
+            CMacKorvantaView* pView = controller.GetMacView();
+            CToolManager* pTools = pView != nullptr ? pView->GetToolManager() : nullptr;
+            CPoint3d face;
+            if (pGLView == nullptr || pTools == nullptr || pGLView->peer() == nullptr ||
+                !pView->ModelToScreen(CPoint3d(kRedBoxSide / 2, 0, kRedBoxSide / 2), &face))
+                return;
             const platform::gl::Drawable* pDrawable =
                 pGLView->openGLContext() != nullptr ? pGLView->openGLContext()->drawable() : nullptr;
             bShared = pDrawable != nullptr && pDrawable->isWindowSurface() && !pDrawable->hasFrontBuffer();
@@ -186,18 +170,11 @@ TEST(ToolFeedbackWindowTest, FeedbackBetweenFramesShowsAtOnceAndItsEraseLeavesTh
             pView->SetRenderSurface(nullptr);
             LookAtRoad(pDisplay, pGLView, pView, pTool, 20, 20, faceX, faceY, own);
             pTools->PopTool();
-        }
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
+        });
     XCloseDisplay(pDisplay);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.bActed);
+    EXPECT_EQ(run.errors, "");
     // Xvfb shares memory with its clients: the window shows copies of finished frames.
     EXPECT_TRUE(bShared);
     constexpr unsigned long kGreen = 0x00FF00;
