@@ -195,6 +195,37 @@ int visualDepth(Display* display, EGLDisplay eglDisplay, EGLConfig config)
     return depth;
 }
 
+// Pixels copied as they are: no colour map, scale or bias of the drawing's.
+void plainPixelTransfer()
+{
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+        glPixelTransferf(scale, 1.0f);
+    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
+        glPixelTransferf(bias, 0.0f);
+}
+
+// The part of a frame of frameWidth x frameHeight inside the rectangle, RGBA rows bottom first; what
+// lies outside the frame reads as zeros. copyRun(out, row, column, count) writes count pixels of the
+// frame's row (from the bottom) from that column on.
+template <typename CopyRun>
+void copyFrameRect(int x, int y, int width, int height, int frameWidth, int frameHeight, unsigned char* rgba,
+                   CopyRun copyRun)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const long first = std::clamp<long>(-static_cast<long>(x), 0, width);
+    const long last = std::clamp<long>(static_cast<long>(frameWidth) - x, first, width);
+    for (int row = 0; row < height; ++row)
+    {
+        unsigned char* out = rgba + rowBytes * row;
+        std::memset(out, 0, rowBytes);
+        const long sourceRow = static_cast<long>(y) + row;
+        if (sourceRow < 0 || sourceRow >= frameHeight || last <= first)
+            continue;
+        copyRun(out + first * 4, sourceRow, x + first, last - first);
+    }
+}
+
 // The colour buffer of the current context read in a pixel format, bottom row first unless `topFirst`
 // (and the driver can turn the rows over as it reads). The caller's read state is left as it was.
 // Answers whether the rows came top first.
@@ -214,11 +245,7 @@ bool readColourBuffer(int x, int y, int width, int height, GLenum format, bool t
     glReadBuffer(GL_BACK);
     // Scales and biases the drawing left would change the colours of the frame read.
     glPushAttrib(GL_PIXEL_MODE_BIT);
-    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
-    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
-        glPixelTransferf(scale, 1.0f);
-    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
-        glPixelTransferf(bias, 0.0f);
+    plainPixelTransfer();
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -517,11 +544,7 @@ bool writeDrawablePixels(int x, int y, int width, int height, const unsigned cha
     glActiveTexture(static_cast<GLenum>(activeTexture));
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPixelZoom(1.0f, 1.0f);
-    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
-    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
-        glPixelTransferf(scale, 1.0f);
-    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
-        glPixelTransferf(bias, 0.0f);
+    plainPixelTransfer();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -719,21 +742,14 @@ bool WindowSurface::readPresentedPixels(int x, int y, int width, int height, uns
         return readSharedPixels(x, y, width, height, rgba);
     if (_presented.empty() || rgba == nullptr || width < 0 || height < 0)
         return false;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    // The part of each row inside the frame, in columns of the request.
-    const long first = std::clamp<long>(-static_cast<long>(x), 0, width);
-    const long last = std::clamp<long>(static_cast<long>(_presentedWidth) - x, first, width);
-    for (int row = 0; row < height; ++row)
-    {
-        unsigned char* out = rgba + rowBytes * row;
-        std::memset(out, 0, rowBytes);
-        const long sourceRow = static_cast<long>(y) + row;
-        if (sourceRow < 0 || sourceRow >= _presentedHeight || last <= first)
-            continue;
-        const unsigned char* in =
-            _presented.data() + (static_cast<std::size_t>(sourceRow) * _presentedWidth + (x + first)) * 4;
-        std::memcpy(out + first * 4, in, static_cast<std::size_t>(last - first) * 4);
-    }
+    copyFrameRect(x, y, width, height, _presentedWidth, _presentedHeight, rgba,
+                  [this](unsigned char* out, long row, long column, long count)
+                  {
+                      std::memcpy(out,
+                                  _presented.data() +
+                                      (static_cast<std::size_t>(row) * _presentedWidth + column) * 4,
+                                  static_cast<std::size_t>(count) * 4);
+                  });
     return true;
 }
 
@@ -744,30 +760,22 @@ bool WindowSurface::readSharedPixels(int x, int y, int width, int height, unsign
         return false;
     const int frameWidth = shared.width, frameHeight = shared.height;
     const auto* image = reinterpret_cast<const unsigned char*>(shared.image->data);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    const long first = std::clamp<long>(-static_cast<long>(x), 0, width);
-    const long last = std::clamp<long>(static_cast<long>(frameWidth) - x, first, width);
-    for (int row = 0; row < height; ++row)
-    {
-        unsigned char* out = rgba + rowBytes * row;
-        std::memset(out, 0, rowBytes);
-        const long sourceRow = static_cast<long>(y) + row;
-        if (sourceRow < 0 || sourceRow >= frameHeight || last <= first)
-            continue;
-        // The image is top row first, BGRA.
-        const unsigned char* in =
-            image + (static_cast<std::size_t>(frameHeight - 1 - sourceRow) * frameWidth +
-                     static_cast<std::size_t>(x + first)) *
-                        4;
-        for (long column = first; column < last; ++column, in += 4)
-        {
-            unsigned char* pixel = out + column * 4;
-            pixel[0] = in[2];
-            pixel[1] = in[1];
-            pixel[2] = in[0];
-            pixel[3] = in[3];
-        }
-    }
+    copyFrameRect(x, y, width, height, frameWidth, frameHeight, rgba,
+                  [=](unsigned char* out, long row, long column, long count)
+                  {
+                      // The image is top row first, BGRA.
+                      const unsigned char* in =
+                          image + (static_cast<std::size_t>(frameHeight - 1 - row) * frameWidth +
+                                   static_cast<std::size_t>(column)) *
+                                      4;
+                      for (long i = 0; i < count; ++i, in += 4, out += 4)
+                      {
+                          out[0] = in[2];
+                          out[1] = in[1];
+                          out[2] = in[0];
+                          out[3] = in[3];
+                      }
+                  });
     return true;
 }
 
