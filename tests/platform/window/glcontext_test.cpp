@@ -1,6 +1,7 @@
 // GL contexts on the X11 display: window surfaces on raw X windows, beside pbuffers of the same
 // context. Runs under Xvfb.
 #include "platform/gl/glcontext.h"
+#include "tests/support/xserver.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,41 @@ TEST_F(X11Gl, TheDisplayDoesNotChangeUnderLiveContexts)
     EXPECT_EQ(gl::nativeDisplay(), m_display);
     // Asking for the display in use again is no change.
     EXPECT_TRUE(gl::setNativeDisplay(m_display, &why));
+}
+
+// Where the server shares no memory with us (a remote display, the extension left out), a window's
+// frames go through EGL's own window surface as before, front buffer and all, and still reach it.
+TEST(X11GlWithoutSharedMemory, AWindowPresentsThroughEglsOwnSurface)
+{
+    kvtest::XServer server;
+    std::string why;
+    if (!server.start(&why, {"-extension", "MIT-SHM"}))
+        GTEST_SKIP() << why;
+    void* previous = gl::nativeDisplay();
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(gl::setNativeDisplay(display, &why)) << why;
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 12, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    [&]
+    {
+        auto context = gl::Context::create({}, &why);
+        ASSERT_NE(context, nullptr) << why;
+        auto surface = context->createWindowSurface(window, &why);
+        ASSERT_NE(surface, nullptr) << why;
+        EXPECT_FALSE(surface->presentsThroughSharedMemory());
+        EXPECT_TRUE(surface->hasFrontBuffer());
+        ASSERT_TRUE(context->makeCurrent(surface.get()));
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_TRUE(surface->swapBuffers());
+        EXPECT_EQ(windowPixel(display, window, 8, 6), 0x00FF00ul);
+        context->doneCurrent();
+    }();
+    XDestroyWindow(display, window);
+    EXPECT_TRUE(gl::setNativeDisplay(previous, &why)) << why;
+    XCloseDisplay(display);
 }
 
 TEST(X11GlClosedDisplay, ObjectsOfAClosedDisplayStopDrawingAndAreFreedWithoutIt)
