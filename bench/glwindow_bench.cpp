@@ -1,7 +1,8 @@
 // A frame presented through the window road - an OpenGL view in a window of the Qt backend drawing
-// into its X window's EGL surface, swapping, then one event posted through the Qt peer and waited for
-// until the platform window receives it - beside the same frame drawn into a pbuffer of the same
-// size on the same display. One million triangles from one vertex buffer in one draw call, and an
+// into its X window's surface (a pbuffer put on the window from shared memory where the server
+// shares it, else EGL's own window surface), swapping, then one event posted through the Qt peer and
+// waited for until the platform window receives it - beside the same frame drawn into a pbuffer of
+// the same size on the same display. One million triangles from one vertex buffer in one draw call, and an
 // empty frame. Targets: the window frame at least 0.9x the pbuffer frame rate for the triangles (a
 // ratio of at most 1.11 in the summary), and the empty frame's round trip under 2 ms.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -11,10 +12,14 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +153,18 @@ struct Road
 
 Road* s_road = nullptr;
 
+// The frame's colour in the middle of the view: the grid's grey over all of it, else the clear colour.
+QRgb expectedMiddle(bool triangles)
+{
+    return triangles ? qRgb(204, 204, 204) : qRgb(26, 26, 51);
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 1;
+}
+
 void WindowFrame(benchmark::State& state, bool triangles, const char* baseline)
 {
     if (!s_road->error.empty())
@@ -158,6 +175,14 @@ void WindowFrame(benchmark::State& state, bool triangles, const char* baseline)
     s_road->windowView->triangles = triangles;
     s_road->windowView->displayGL();
     s_road->roundTrip();
+    // What the X server shows: a frame that never reaches the window must not time as a fast one.
+    QWidget* widget = s_road->widget;
+    const QImage shown = widget->screen()->grabWindow(widget->winId(), kSize / 2, kSize / 2, 1, 1).toImage();
+    if (shown.isNull() || !near(shown.pixel(0, 0), expectedMiddle(triangles)))
+    {
+        state.SkipWithError("the window does not show the frame drawn");
+        return;
+    }
     for (auto _ : state)
     {
         s_road->windowView->displayGL();
@@ -175,6 +200,13 @@ void PbufferFrame(benchmark::State& state, bool triangles)
     }
     s_road->pbufferView->triangles = triangles;
     s_road->pbufferView->displayGL();
+    unsigned char middle[4] = {};
+    glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
+    if (!near(qRgb(middle[0], middle[1], middle[2]), expectedMiddle(triangles)))
+    {
+        state.SkipWithError("the pbuffer does not hold the frame drawn");
+        return;
+    }
     for (auto _ : state)
         s_road->pbufferView->displayGL();
 }

@@ -45,9 +45,10 @@ set(KV_GDAL_SONAME "${CMAKE_MATCH_1}")
 # OpenGL (compatibility profile), EGL and GLU: Mesa's software renderer, headless.
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 set(KV_GL_LIBS OpenGL::OpenGL OpenGL::EGL OpenGL::GLU)
-# Xlib: the GL layer asks the X server whether a window exists before EGL draws into it.
+# Xlib: the GL layer asks the X server whether a window exists before EGL draws into it; its
+# shared-memory extension takes the frames to the windows.
 find_package(X11 REQUIRED)
-set(KV_X11_LIBS X11::X11)
+set(KV_X11_LIBS X11::X11 X11::Xext)
 # GLU's tessellator alone: the platform wraps it for the model core, which draws nothing. The
 # library itself, not the imported target, which would bring GLX with it.
 set(KV_GLU_LIBS ${OPENGL_glu_LIBRARY})

@@ -119,6 +119,11 @@ public:
     korvanta::graphics::RenderSurface* GetRenderSurface() const { return m_pRenderSurface; }
     bool MakeCurrent() override;
     virtual void SwapBuffers();
+    // Tool feedback drawn over the shown frame between frames, after a swap: where the window shows
+    // only copies of finished frames, the end shows the feedback at once and puts back the frame under
+    // it, so that the swap that erases the feedback shows the frame clean.
+    virtual void BeginFeedbackOverFrame() {}
+    virtual void EndFeedbackOverFrame() {}
     bool IsAccelerated() override;
     void GetViewportSize(int& width, int& height) override;
     virtual bool CanUseStencil();

@@ -214,8 +214,12 @@ void CTool::DrawFeedback(ISketchView* pView)
         return;
     pView->MakeCurrent();
     CSketchView::s_bToolFeedbackGuard = true;
-    if (auto* pSketchView = dynamic_cast<CSketchView*>(pView))
+    auto* pSketchView = dynamic_cast<CSketchView*>(pView);
+    if (pSketchView != nullptr)
+    {
         pSketchView->SwapBuffers();
+        pSketchView->BeginFeedbackOverFrame();
+    }
     glDepthMask(GL_FALSE);
     glDrawBuffer(GL_FRONT);
     glDepthFunc(GL_LEQUAL);
@@ -237,6 +241,8 @@ void CTool::DrawFeedback(ISketchView* pView)
     glDepthMask(GL_TRUE);
     glReadBuffer(GL_FRONT);
     glDrawBuffer(GL_BACK);
+    if (pSketchView != nullptr)
+        pSketchView->EndFeedbackOverFrame();
     m_bFeedbackDrawn = true;
     CSketchView::s_bToolFeedbackGuard = false;
 }

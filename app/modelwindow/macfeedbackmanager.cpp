@@ -52,7 +52,9 @@ bool ShowsWindowSurface(KorvantaGLView* pGLView)
 {
     platform::OpenGLContext* pContext = pGLView != nullptr ? pGLView->openGLContext() : nullptr;
     platform::gl::Drawable* pDrawable = pContext != nullptr ? pContext->drawable() : nullptr;
-    return pDrawable != nullptr && pDrawable->isWindowSurface();
+    // A window drawn through shared memory has one buffer, as a pbuffer has: what is drawn over it
+    // reaches the window with a present.
+    return pDrawable != nullptr && pDrawable->hasFrontBuffer();
 }
 
 // The buffer of the current context that holds what it shows: a window surface's front buffer; a

@@ -128,6 +128,37 @@ void CMacKorvantaView::SwapBuffers()
         m_pGLView->presentFrame(m_presented.data(), width, height);
 }
 
+void CMacKorvantaView::BeginFeedbackOverFrame()
+{
+    m_underFeedback.clear();
+    if (m_pGLView == nullptr)
+        return;
+    // Drawn by the view itself into a window's front buffer, the feedback shows at its flush.
+    platform::OpenGLContext* pContext = m_pGLView->openGLContext();
+    platform::gl::Drawable* pDrawable = pContext != nullptr ? pContext->drawable() : nullptr;
+    if (GetRenderSurface() == nullptr && pDrawable != nullptr && pDrawable->hasFrontBuffer())
+        return;
+    const RECT client = GetClientRect();
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return;
+    m_underFeedback.resize(static_cast<std::size_t>(width) * height * 4);
+    if (!platform::gl::readDrawablePixels(0, 0, width, height, m_underFeedback.data()))
+        m_underFeedback.clear();
+}
+
+void CMacKorvantaView::EndFeedbackOverFrame()
+{
+    if (m_underFeedback.empty())
+        return;
+    SwapBuffers();
+    const RECT client = GetClientRect();
+    const int width = client.right, height = client.bottom;
+    if (width > 0 && height > 0 && m_underFeedback.size() == static_cast<std::size_t>(width) * height * 4)
+        platform::gl::writeDrawablePixels(0, 0, width, height, m_underFeedback.data());
+    m_underFeedback.clear();
+}
+
 void CMacKorvantaView::ScheduleNextFrame()
 {
     if (m_pGLView != nullptr)

@@ -48,6 +48,8 @@ public:
     CInputPointFinder* GetInputPointFinder() override { return m_pInputPointFinder; }
     InferenceIconManager* GetInferenceIconManager() override { return m_pInferenceIconManager; }
     void SwapBuffers() override;
+    void BeginFeedbackOverFrame() override;
+    void EndFeedbackOverFrame() override;
     void ScheduleNextFrame() override;
     void CancelNextFrame() override;
     CToolManager* GetToolManager() override { return m_pToolManager; }
@@ -135,4 +137,6 @@ private:
     bool m_bOwnsToolManager;
     // The last frame the render surface drew, on its way to the window.
     std::vector<unsigned char> m_presented;
+    // The frame under tool feedback, while the feedback is drawn into the buffer it was drawn in.
+    std::vector<unsigned char> m_underFeedback;
 };

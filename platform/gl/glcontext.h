@@ -48,6 +48,10 @@ public:
     int height() const;
     const SurfaceBits& bits() const { return _bits; }
     bool isWindowSurface() const { return _window != 0; }
+    // Whether the window shows this drawable's front buffer itself, so that what is drawn into it shows
+    // at a flush (EGL's own window surface). A pbuffer, and a window drawn through shared memory, have
+    // one buffer that is shown only as a copy of a finished frame.
+    bool hasFrontBuffer() const;
 
 protected:
     friend class Context;
@@ -68,12 +72,17 @@ private:
     Pbuffer() = default;
 };
 
-// A double-buffered EGL window surface on a native X11 window of the display given to
-// setNativeDisplay.
+// A double-buffered drawable on a native X11 window of the display given to setNativeDisplay. Where
+// the X server shares memory with us (MIT-SHM on a true-colour window), the frame is drawn into a
+// pbuffer of the window's size and a swap copies it into a shared image the server puts on the
+// window: Mesa's software swap would send every frame through the socket and wait for the server to
+// read it all. Elsewhere it is EGL's own window surface.
 class WindowSurface final : public Drawable
 {
 public:
+    ~WindowSurface() override;
     std::uintptr_t nativeWindow() const { return _window; }
+    bool presentsThroughSharedMemory() const { return _shared != nullptr; }
 
     // Shows the back buffer: flush and swap in one. The surface must be current to the calling thread's
     // context; false otherwise or when EGL refuses.
@@ -98,7 +107,16 @@ public:
 
 private:
     friend class Context;
+    friend class Drawable;
+    struct SharedImage;
     WindowSurface() = default;
+    // The shared image's road: the pbuffer follows the window's size (asked once after each swap, which
+    // also tells that the server has put the last frame); the image follows the pbuffer.
+    bool followWindow();
+    bool presentShared();
+    bool windowSize(int* width, int* height) const;
+    bool readSharedPixels(int x, int y, int width, int height, unsigned char* rgba) const;
+    std::unique_ptr<SharedImage> _shared;
     bool _keepPresented = false;
     std::vector<unsigned char> _presented;
     int _presentedWidth = 0;
@@ -183,6 +201,11 @@ void* nativeDisplay();
 // bound for reading, a pack buffer, pack settings, the read buffer) is left as it was. False without a
 // current context.
 bool readDrawablePixels(int x, int y, int width, int height, unsigned char* rgba);
+// Puts pixels read that way back into the buffer frames are drawn into (a window's back buffer, a
+// pbuffer) unchanged: nothing of the caller's drawing state (tests, blending, masks, textures, a
+// program, a framebuffer object, unpack settings) touches them, and all of it is as it was afterwards.
+// False without a current context.
+bool writeDrawablePixels(int x, int y, int width, int height, const unsigned char* rgba);
 // The current context's viewport, in pixels of its drawable.
 void setViewport(int x, int y, int width, int height);
 

@@ -14,7 +14,7 @@ extern char** environ;
 namespace kvtest
 {
 
-bool XServer::start(std::string* error)
+bool XServer::start(std::string* error, const std::vector<std::string>& extra)
 {
     stop();
     const char* program = "/usr/bin/Xvfb";
@@ -39,6 +39,7 @@ bool XServer::start(std::string* error)
     posix_spawn_file_actions_adddup2(&actions, fds[1], childFd);
     std::vector<std::string> arguments = {
         program, "-displayfd", std::to_string(childFd), "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace kvtest
 {
@@ -21,8 +22,9 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    // False, with the reason, when Xvfb is missing or does not come up within ten seconds.
-    bool start(std::string* error);
+    // False, with the reason, when Xvfb is missing or does not come up within ten seconds. Extra
+    // arguments go to Xvfb (e.g. "-extension", "MIT-SHM" for a server without it).
+    bool start(std::string* error, const std::vector<std::string>& extra = {});
     // ":<number>" once started.
     const std::string& display() const { return m_display; }
     // Ends the server (and so every connection to it) and waits for it.
