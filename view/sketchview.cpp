@@ -592,8 +592,9 @@ void CSketchView::SetLineWidth(double width)
 
 void CSketchView::BeginLineBatch()
 {
-    // A display list records each call, and stroke edges draw through their own renderer.
-    if (m_currentDisplayList != 0 || UseStrokeEdges())
+    // A display list records each call, stroke edges draw through their own renderer, and a view
+    // without a context of its own (the hidden-line run's) hands its lines elsewhere.
+    if (m_currentDisplayList != 0 || m_pContext == nullptr || UseStrokeEdges())
         return;
     End();
     m_lineBatch.Begin();
