@@ -844,19 +844,31 @@ TEST(SketchViewTest, ScreenLengthOfEdgesInPixels)
     EXPECT_NEAR(CEdge::GetScreenLength(inEyePlane, ahead, &view), 20 / pixel, 1e-9);
 }
 
-TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
+// Section planes cut lines in software for the scope's life.
+struct SoftwareClippingScope
 {
-    TestView view;
-    KV_REQUIRE_VIEW(view);
-    CUndoSuspend suspend(true);
-    const bool bSaved = IsSoftwareSectionClipping();
-    SetSoftwareSectionClipping(true);
-    // Looking along +y at the origin, 10 units of height over the 48 rows.
+    SoftwareClippingScope() : bSaved(IsSoftwareSectionClipping()) { SetSoftwareSectionClipping(true); }
+    ~SoftwareClippingScope() { SetSoftwareSectionClipping(bSaved); }
+    bool bSaved;
+};
+
+// Looking along +y at the origin, 10 units of height over the 48 rows, on white, drawing state reset.
+void StartFrontPicture(TestView& view)
+{
     view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
     view.SetupProjection();
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     view.ResetDrawState();
+}
+
+TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    CUndoSuspend suspend(true);
+    SoftwareClippingScope clipping;
+    StartFrontPicture(view);
     CSectionPlane plane(CPlane(0, 0, 1, 0)); // keeps z above 0
     view.PushSectionPlane(&plane, true);
     // Through the centres of the pixels of one column.
@@ -874,7 +886,6 @@ TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
     EXPECT_EQ(view.ReadPixel(column, row(2)), black);
     EXPECT_EQ(view.ReadPixel(column, row(-2)), white);
     EXPECT_EQ(view.ReadPixel(column + static_cast<int>(std::lround(rowsPerUnit)), row(-2)), white);
-    SetSoftwareSectionClipping(bSaved);
 }
 
 // Lines gathered while the model's edges are drawn come out as the lines drawn one by one would: each
@@ -886,14 +897,8 @@ TEST(SketchViewTest, GatheredLinesKeepTheirColourWidthOrderAndClipping)
     TestView view;
     KV_REQUIRE_VIEW(view);
     CUndoSuspend suspend(true);
-    const bool bSaved = IsSoftwareSectionClipping();
-    SetSoftwareSectionClipping(true);
-    // Looking along +y at the origin, 10 units of height over the 48 rows.
-    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
-    view.SetupProjection();
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    view.ResetDrawState();
+    SoftwareClippingScope clipping;
+    StartFrontPicture(view);
     while (glGetError() != GL_NO_ERROR)
     {
     }
@@ -942,8 +947,9 @@ TEST(SketchViewTest, GatheredLinesKeepTheirColourWidthOrderAndClipping)
     EXPECT_FLOAT_EQ(current[2], 1.0f);
     EXPECT_FLOAT_EQ(GLFloat(GL_LINE_WIDTH), 3.0f);
 
-    // Blended, a line drawn twice darkens twice: the repeat is drawn.
+    // Blended without a depth test, a line drawn twice darkens twice: the repeat is drawn.
     view.SetLineWidth(1);
+    glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     view.BeginLineBatch();
@@ -952,10 +958,10 @@ TEST(SketchViewTest, GatheredLinesKeepTheirColourWidthOrderAndClipping)
     view.DrawLine(at(4, 44), at(60, 44));
     view.EndLineBatch();
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
     glFinish();
     const CColor twice = view.ReadPixel(30, 44);
     EXPECT_NEAR(twice.GetRed(), 255 * (127.0 / 255) * (127.0 / 255), 2.0);
-    SetSoftwareSectionClipping(bSaved);
 }
 
 TEST(SketchViewTest, InfiniteLinesCrossTheWholeViewAndRunToTheHorizon)
