@@ -528,6 +528,7 @@ void CSketchView::Begin(int primitiveType)
 
 void CSketchView::End()
 {
+    m_lineBatch.Flush();
     if (m_openPrimitive == -1)
         return;
     glEnd();
@@ -547,6 +548,7 @@ void CSketchView::Vertex(double x, double y, double z)
 
 void CSketchView::DepthFunc(int func)
 {
+    m_lineBatch.Flush();
     glDepthFunc(static_cast<GLenum>(func));
 }
 
@@ -555,6 +557,7 @@ void CSketchView::ResetDrawState()
     End();
     glLineWidth(1.0f);
     m_lineWidth = 1.0;
+    m_batchLineWidth = 1.0;
     m_lineStipple = 0;
     glDisable(GL_LINE_STIPPLE);
     glDisable(GL_LIGHTING);
@@ -572,9 +575,36 @@ void CSketchView::SetLineWidth(double width)
         if (w < 1.0)
             w = 1.0;
     }
+    // Gathered lines share the width they were drawn in; the same width again breaks no batch.
+    if (m_lineBatch.IsGathering())
+    {
+        if (w == m_batchLineWidth)
+        {
+            m_lineWidth = w;
+            return;
+        }
+        m_batchLineWidth = w;
+    }
     End();
     glLineWidth(static_cast<GLfloat>(w));
     m_lineWidth = w;
+}
+
+void CSketchView::BeginLineBatch()
+{
+    // A display list records each call, stroke edges draw through their own renderer, and a view
+    // without a context of its own (the hidden-line run's) hands its lines elsewhere.
+    if (m_currentDisplayList != 0 || m_pContext == nullptr || UseStrokeEdges())
+        return;
+    End();
+    m_lineBatch.Begin();
+    m_batchLineWidth = 0.0;
+}
+
+void CSketchView::EndLineBatch()
+{
+    if (m_lineBatch.IsGathering())
+        m_lineBatch.Stop();
 }
 
 void CSketchView::SetLineStipple(unsigned short pattern)
@@ -610,6 +640,7 @@ void CSketchView::PushPolygonOffset(bool bEnabled, double factor, double units)
     const double scale = m_pContext != nullptr ? m_pContext->GetPolygonOffsetScale() : 1.0;
     CPolygonOffset offset;
     offset.Set(bEnabled, static_cast<float>(factor), static_cast<float>(units) * static_cast<float>(scale));
+    m_lineBatch.Flush();
     offset.Apply();
     m_polygonOffsetStack.push_back(offset);
 }
@@ -620,6 +651,7 @@ void CSketchView::PopPolygonOffset()
         AfxAssertFailedLine(kSketchViewSource, 1720, "!m_polygonOffsetStack.empty()");
     else
         m_polygonOffsetStack.pop_back();
+    m_lineBatch.Flush();
     if (m_polygonOffsetStack.empty())
         CPolygonOffset().Apply();
     else
@@ -634,6 +666,8 @@ void CSketchView::SetColor(CColor color)
         return;
     m_color = color;
     glColor4ub(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
+    if (m_lineBatch.IsGathering())
+        m_lineBatch.SetColor(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
 }
 
 void CSketchView::SetColor(double red, double green, double blue, double alpha)
@@ -722,6 +756,18 @@ CMaterial* CSketchView::GetGLMaterial()
 
 void CSketchView::DrawLine(const CPoint3d& p1, const CPoint3d& p2)
 {
+    if (m_lineBatch.IsGathering() && m_openPrimitive == -1 && m_currentDisplayList == 0)
+    {
+        if (!IsSoftwareSectionClipping() || m_sectionPlaneStack.IsEmpty())
+        {
+            m_lineBatch.Add(p1, p2);
+            return;
+        }
+        CPoint3d a = p1, b = p2;
+        if (m_sectionPlaneStack.ClipSegment(a, b))
+            m_lineBatch.Add(a, b);
+        return;
+    }
     Begin(GL_LINES);
     if (!IsSoftwareSectionClipping())
     {

@@ -13,6 +13,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "view/document/kvrtimercallback.h"
 #include "view/drawingbase.h"
+#include "view/linebatch.h"
 #include "view/polygonoffset.h"
 #include "view/tool.h"
 #include "view/viewframe.h"
@@ -196,6 +197,8 @@ public:
     void DepthFunc(int func) override;
     void ResetDrawState() override;
     void SetLineWidth(double width) override;
+    void BeginLineBatch() override;
+    void EndLineBatch() override;
     double GetLineWidth() override { return m_lineWidth; }
     void SetLineStipple(unsigned short pattern) override;
     unsigned short GetLineStipple() override { return m_lineStipple; }
@@ -533,6 +536,9 @@ protected:
     CGLTextImageCache m_textCache;
     bool m_bLighting;
     int m_openPrimitive;
+    CLineBatch m_lineBatch;
+    // The width OpenGL holds while lines are gathered; 0 before the first is set.
+    double m_batchLineWidth = 0.0;
     double m_lineWidth;
     unsigned short m_lineStipple;
     tavrel::utils::CColor m_color;

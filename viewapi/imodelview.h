@@ -147,6 +147,10 @@ public:
     virtual bool GetStrokeDeferral() { return false; }
 
     // ---- drawing
+    // Between these the plain lines a walk draws may be gathered and drawn together at the next change
+    // of state; views that draw each line at once ignore them.
+    virtual void BeginLineBatch() {}
+    virtual void EndLineBatch() {}
     // Clipped to the active section planes.
     virtual void DrawLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2) = 0;
     // Lighting off, then colour, stipple and width (left as set), then DrawLine.

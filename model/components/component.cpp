@@ -131,6 +131,7 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
         return;
     }
     source.m_elements.clear();
+    source.m_bDrawListsStale = true;
     source.m_annotations.clear();
     source.m_sectionPlanes.clear();
     source.m_pRelationships = nullptr;
@@ -224,6 +225,30 @@ CComponent* CComponent::FromContainer(IEntityContainer* pContainer)
 {
     auto* pView = dynamic_cast<CContainerView*>(pContainer);
     return pView != nullptr ? pView->m_pOwner : nullptr;
+}
+
+const CComponent::DrawLists& CComponent::GetDrawLists() const
+{
+    if (!m_bDrawListsStale && m_drawListsCount == m_elements.size())
+        return m_drawLists;
+    m_drawLists.faces.clear();
+    m_drawLists.edges.clear();
+    m_drawLists.others.clear();
+    for (CDrawingElement* pElement : m_elements)
+    {
+        if (pElement == nullptr)
+            continue;
+        const int type = pElement->GetEntityType();
+        if (type == KVR_Face)
+            m_drawLists.faces.push_back(pElement);
+        else if (type == KVR_Edge)
+            m_drawLists.edges.push_back(pElement);
+        else
+            m_drawLists.others.push_back(pElement);
+    }
+    m_bDrawListsStale = false;
+    m_drawListsCount = m_elements.size();
+    return m_drawLists;
 }
 
 bool CComponent::IsAnnotationType(int type)
@@ -358,6 +383,7 @@ void CComponent::AddElement(CEntity* pEntity)
         }
     }
     m_elements.push_back(pElement);
+    m_bDrawListsStale = true;
     if (IsAnnotationType(pElement->GetEntityType()))
         m_annotations.push_back(pElement);
     pElement->SetParent(this);
@@ -397,6 +423,7 @@ bool CComponent::RemoveElement(CEntity* pEntity)
         m_annotations.erase(std::remove(m_annotations.begin(), m_annotations.end(), pElement),
                             m_annotations.end());
     m_elements.erase(it);
+    m_bDrawListsStale = true;
     pElement->SetParent(nullptr);
     InvalidateBounds();
     if (pElement->GetEntityType() == KVR_SectionPlane)
@@ -414,6 +441,7 @@ bool CComponent::RemoveElement(CEntity* pEntity)
 void CComponent::RemoveAllElements()
 {
     m_elements.clear();
+    m_bDrawListsStale = true;
     m_annotations.clear();
     if (m_pRelationships != nullptr)
         m_pRelationships->EraseAll();
@@ -463,6 +491,7 @@ void CComponent::RemoveAnnotation(CDrawingElement* pElement)
 void CComponent::DetachContents(bool bKeep)
 {
     m_elements.clear();
+    m_bDrawListsStale = true;
     m_annotations.clear();
     m_sectionPlanes.clear();
     InvalidateBounds();
@@ -561,6 +590,7 @@ void CComponent::EraseAll()
         if (pElement == nullptr)
         {
             m_elements.pop_back();
+            m_bDrawListsStale = true;
             continue;
         }
         RemoveEntity(pElement);
@@ -578,6 +608,7 @@ void CComponent::DeleteContents()
         if (pElement != nullptr)
             pElement->Erase();
     m_elements.clear();
+    m_bDrawListsStale = true;
     m_annotations.clear();
     NotifyChanged();
     InvalidateBounds();
@@ -1014,6 +1045,7 @@ void CComponent::ReadElements(CArchive& ar)
     if (!m_elements.empty() || !m_annotations.empty())
         AfxAssertFailedLine(__FILE__, __LINE__, "m_elements.empty() && m_annotations.empty()");
     m_elements.clear();
+    m_bDrawListsStale = true;
     m_annotations.clear();
     m_sectionPlanes.clear();
     for (LONG i = 0; i < count; ++i)
@@ -1030,6 +1062,7 @@ void CComponent::ReadElements(CArchive& ar)
             continue;
         }
         m_elements.push_back(pElement);
+        m_bDrawListsStale = true;
         pElement->SetParent(this);
         if (pElement->IsKindOf(RUNTIME_CLASS(CEdge)))
             ++CModelReadCounts::Current().m_nEdgesListed;

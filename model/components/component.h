@@ -252,6 +252,15 @@ public:
     CLayerManager* GetLayerManager() const { return m_pLayerManager; }
     CMaterialManager* GetMaterialManager() const { return m_pMaterialManager; }
     const std::vector<CDrawingElement*>& GetElements() const { return m_elements; }
+    // The faces, the edges and the other elements, each in element order: the drawing passes walk
+    // these instead of every element each frame. Made again after the elements change.
+    struct DrawLists
+    {
+        std::vector<CDrawingElement*> faces;
+        std::vector<CDrawingElement*> edges;
+        std::vector<CDrawingElement*> others;
+    };
+    const DrawLists& GetDrawLists() const;
     // The smoothed vertex normals of the component's faces, created empty on first use.
     CVertexNormalCalculator* GetVertexNormals();
     // Every face drops its smooth-shading bit and every corner index goes back to undecided; true
@@ -308,6 +317,10 @@ private:
 
     std::vector<CDrawingElement*> m_elements;
     std::vector<CDrawingElement*> m_annotations;
+    mutable DrawLists m_drawLists;
+    // Set by every change of the elements; the count is a second guard.
+    mutable bool m_bDrawListsStale = true;
+    mutable size_t m_drawListsCount = 0;
     tavrel::geometry::CTransformation m_transform;
     CRelationshipMap* m_pRelationships;
     CDefinitionList* m_pDefinitions;

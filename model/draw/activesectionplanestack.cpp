@@ -190,6 +190,9 @@ bool CActiveSectionPlaneStack::ClipSegment(CPoint3d& p1, CPoint3d& p2) const
         return true;
     if (p1.Distance(p2) < g_lengthTolerance)
         return false;
+    // No plane cuts: the ends stay as given, not rebuilt from a direction and a length.
+    if (m_stack.empty())
+        return true;
     CLine3d line(p1, p2);
     if (!ClipLine(line))
         return false;

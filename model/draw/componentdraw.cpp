@@ -151,6 +151,19 @@ private:
     IModelView* m_pView;
 };
 
+// The view may gather the edges' lines for its scope and draw them together.
+class CLineBatchScope
+{
+public:
+    explicit CLineBatchScope(IModelView* pView) : m_pView(pView) { m_pView->BeginLineBatch(); }
+    ~CLineBatchScope() { m_pView->EndLineBatch(); }
+    CLineBatchScope(const CLineBatchScope&) = delete;
+    CLineBatchScope& operator=(const CLineBatchScope&) = delete;
+
+private:
+    IModelView* m_pView;
+};
+
 } // namespace
 
 bool CComponent::IsHiddenByColorMode(IModelView* pView)
@@ -218,28 +231,31 @@ void CComponent::DrawSortedPass(IModelView* pView)
     int mode = DrawOptionsOf(pView).GetTransparencySort();
     if ((pView->GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) == 0)
         mode = 0;
+    const DrawLists& lists = GetDrawLists();
     m_sortCount = 0;
     if (mode != 0)
-        for (CDrawingElement* pElement : m_elements)
-            if (pElement != nullptr &&
-                (pElement->GetEntityType() == KVR_Face || IsPlacement(pElement->GetEntityType())))
+    {
+        m_sortCount = static_cast<int>(lists.faces.size());
+        for (CDrawingElement* pElement : lists.others)
+            if (IsPlacement(pElement->GetEntityType()))
                 ++m_sortCount;
+    }
     CTransparencySorter sorter;
     if (m_sortCount > 0 && sorter.Init(mode, m_sortCount, pView))
     {
         DrawFaces(pView, 1, &sorter);
-        for (CDrawingElement* pElement : m_elements)
-            if (pElement != nullptr && IsPlacement(pElement->GetEntityType()))
+        for (CDrawingElement* pElement : lists.others)
+            if (IsPlacement(pElement->GetEntityType()))
                 sorter.Add(nullptr, static_cast<CComponentInstance*>(pElement));
         sorter.Draw(pView);
         return;
     }
     DrawFaces(pView, 1, nullptr);
-    for (CDrawingElement* pElement : m_elements)
+    for (CDrawingElement* pElement : lists.others)
     {
         if (pView->IsDrawAborted())
             return;
-        if (pElement != nullptr && IsPlacement(pElement->GetEntityType()))
+        if (IsPlacement(pElement->GetEntityType()))
             pElement->Draw(pView);
     }
 }
@@ -256,12 +272,10 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
     // very depths of the face a line would win or lose by the rounding of the two depths, which
     // differs with the frustum of every tile of a larger picture.
     CFaceOffset offset(pView);
-    for (CDrawingElement* pElement : m_elements)
+    for (CDrawingElement* pElement : GetDrawLists().faces)
     {
         if (pView->IsDrawAborted())
             return;
-        if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
-            continue;
         auto* pFace = static_cast<CFace*>(pElement);
         if (pFace->IsOnHiddenLayer(pView) || (pFace->IsHiddenFlag() && !options.GetDrawHidden()))
             continue;
@@ -284,12 +298,10 @@ void CComponent::DrawOtherElements(IModelView* pView)
         return;
     const IGeomFilter* pFilter = pView->GetGeomFilter();
     const bool bLitPass = DrawOptionsOf(pView).GetShadowPass() == 2;
-    for (CDrawingElement* pElement : m_elements)
+    for (CDrawingElement* pElement : GetDrawLists().others)
     {
         if (pView->IsDrawAborted())
             return;
-        if (pElement == nullptr)
-            continue;
         const int type = pElement->GetEntityType();
         if (type == KVR_Face || type == KVR_Edge || type == KVR_SectionPlane || IsAnnotation(type))
             continue;
@@ -316,12 +328,11 @@ void CComponent::DrawEdges(IModelView* pView)
     pView->SetLighting(true);
     pView->SetLighting(false);
     const bool bStrokePass = pView->UseStrokeEdges() && pView->GetDrawMode() == kDrawItemBufferReady;
-    for (CDrawingElement* pElement : m_elements)
+    CLineBatchScope batch(pView);
+    for (CDrawingElement* pElement : GetDrawLists().edges)
     {
         if (pView->IsDrawAborted())
             break;
-        if (pElement == nullptr || pElement->GetEntityType() != KVR_Edge)
-            continue;
         auto* pEdge = static_cast<CEdge*>(pElement);
         if (pEdge->IsOnHiddenLayer(pView))
             continue;

@@ -844,19 +844,31 @@ TEST(SketchViewTest, ScreenLengthOfEdgesInPixels)
     EXPECT_NEAR(CEdge::GetScreenLength(inEyePlane, ahead, &view), 20 / pixel, 1e-9);
 }
 
-TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
+// Section planes cut lines in software for the scope's life.
+struct SoftwareClippingScope
 {
-    TestView view;
-    KV_REQUIRE_VIEW(view);
-    CUndoSuspend suspend(true);
-    const bool bSaved = IsSoftwareSectionClipping();
-    SetSoftwareSectionClipping(true);
-    // Looking along +y at the origin, 10 units of height over the 48 rows.
+    SoftwareClippingScope() : bSaved(IsSoftwareSectionClipping()) { SetSoftwareSectionClipping(true); }
+    ~SoftwareClippingScope() { SetSoftwareSectionClipping(bSaved); }
+    bool bSaved;
+};
+
+// Looking along +y at the origin, 10 units of height over the 48 rows, on white, drawing state reset.
+void StartFrontPicture(TestView& view)
+{
     view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
     view.SetupProjection();
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     view.ResetDrawState();
+}
+
+TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    CUndoSuspend suspend(true);
+    SoftwareClippingScope clipping;
+    StartFrontPicture(view);
     CSectionPlane plane(CPlane(0, 0, 1, 0)); // keeps z above 0
     view.PushSectionPlane(&plane, true);
     // Through the centres of the pixels of one column.
@@ -874,7 +886,82 @@ TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
     EXPECT_EQ(view.ReadPixel(column, row(2)), black);
     EXPECT_EQ(view.ReadPixel(column, row(-2)), white);
     EXPECT_EQ(view.ReadPixel(column + static_cast<int>(std::lround(rowsPerUnit)), row(-2)), white);
-    SetSoftwareSectionClipping(bSaved);
+}
+
+// Lines gathered while the model's edges are drawn come out as the lines drawn one by one would: each
+// in the colour and width it was given, in the order given (under the depth test the first of two
+// lines over the same pixels stays), software clipping still cuts them, and GL is left in the state
+// the last line set.
+TEST(SketchViewTest, GatheredLinesKeepTheirColourWidthOrderAndClipping)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    CUndoSuspend suspend(true);
+    SoftwareClippingScope clipping;
+    StartFrontPicture(view);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    // The model point at the centre of a window pixel (y from the top).
+    const double unit = 10.0 / TestView::kHeight;
+    auto at = [&](int column, int row)
+    {
+        return CPoint3d((column + 0.5 - TestView::kWidth / 2.0) * unit, 0,
+                        (TestView::kHeight / 2.0 - row - 0.5) * unit);
+    };
+    const CColor red(255, 0, 0, 255), green(0, 255, 0, 255), blue(0, 0, 255, 255), white(255, 255, 255, 255);
+
+    view.BeginLineBatch();
+    view.SetColor(red);
+    view.SetLineWidth(1);
+    view.DrawLine(at(4, 10), at(60, 10));
+    view.SetColor(green);
+    view.SetLineWidth(1);
+    view.DrawLine(at(4, 10), at(60, 10));
+    view.DrawLine(at(20, 16), at(20, 40));
+    // Below the section plane z = 0 (rows past 24) the line is cut away.
+    CSectionPlane plane(CPlane(0, 0, 1, 0));
+    view.PushSectionPlane(&plane, true);
+    view.DrawLine(at(26, 16), at(26, 40));
+    view.PopSectionPlane(true);
+    view.SetColor(blue);
+    view.SetLineWidth(3);
+    view.DrawLine(at(40, 16), at(40, 40));
+    view.EndLineBatch();
+    EXPECT_EQ(view.GetOpenPrimitive(), -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glFinish();
+
+    struct Case
+    {
+        int column, row;
+        CColor expected;
+    };
+    for (Case c : {Case{30, 10, red}, Case{20, 30, green}, Case{19, 30, white}, Case{21, 30, white},
+                   Case{26, 20, green}, Case{26, 30, white}, Case{39, 30, blue}, Case{40, 30, blue},
+                   Case{41, 30, blue}, Case{38, 30, white}, Case{42, 30, white}})
+        EXPECT_EQ(view.ReadPixel(c.column, c.row), c.expected) << c.column << ", " << c.row;
+    GLfloat current[4];
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_FLOAT_EQ(current[0], 0.0f);
+    EXPECT_FLOAT_EQ(current[2], 1.0f);
+    EXPECT_FLOAT_EQ(GLFloat(GL_LINE_WIDTH), 3.0f);
+
+    // Blended without a depth test, a line drawn twice darkens twice: the repeat is drawn.
+    view.SetLineWidth(1);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    view.BeginLineBatch();
+    view.SetColor(CColor(0, 0, 0, 128));
+    view.DrawLine(at(4, 44), at(60, 44));
+    view.DrawLine(at(4, 44), at(60, 44));
+    view.EndLineBatch();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glFinish();
+    const CColor twice = view.ReadPixel(30, 44);
+    EXPECT_NEAR(twice.GetRed(), 255 * (127.0 / 255) * (127.0 / 255), 2.0);
 }
 
 TEST(SketchViewTest, InfiniteLinesCrossTheWholeViewAndRunToTheHorizon)

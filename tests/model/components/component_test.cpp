@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -406,6 +407,62 @@ TEST_F(ComponentTest, AddEntitiesAddsAFacesEdgesOnceAndRelationshipsToTheMap)
     for (CEdge* pEdge : cube.m_edges)
         if (!pRoot->ContainsElement(pEdge))
             pEdge->Erase();
+}
+
+// The drawing passes walk the faces, the edges and the rest, each in element order; the lists follow
+// adds, a removal and an add that keep the count, undo and redo, and an erase of everything.
+TEST_F(ComponentTest, DrawListsFollowEveryChangeOfTheElements)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    kvtest::Topology cube = kvtest::BuildUnitCube();
+    auto* pPoint = new CConstructionPoint(CPoint3d(0.0, 0.0, 5.0));
+    std::vector<CEntity*> entities{cube.m_faces[0], pPoint, cube.m_faces[1]};
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    pRoot->AddEntities(entities);
+    pUndo->CommitOperation(3, true);
+    const CComponent::DrawLists* pLists = &pRoot->GetDrawLists();
+    EXPECT_EQ(pLists->faces, (std::vector<CDrawingElement*>{cube.m_faces[0], cube.m_faces[1]}));
+    EXPECT_EQ(pLists->others, (std::vector<CDrawingElement*>{pPoint}));
+    // The eight edges of the two faces, in element order.
+    std::vector<CDrawingElement*> edges;
+    for (CDrawingElement* pElement : pRoot->GetElements())
+        if (pElement->GetEntityType() == KVR_Edge)
+            edges.push_back(pElement);
+    ASSERT_EQ(edges.size(), 8u);
+    EXPECT_EQ(pLists->edges, edges);
+
+    pUndo->Undo();
+    pLists = &pRoot->GetDrawLists();
+    EXPECT_TRUE(pLists->faces.empty() && pLists->edges.empty() && pLists->others.empty());
+    pUndo->Redo();
+    pLists = &pRoot->GetDrawLists();
+    EXPECT_EQ(pLists->faces.size(), 2u);
+    EXPECT_EQ(pLists->edges.size(), 8u);
+    EXPECT_EQ(pLists->others.size(), 1u);
+
+    CUndoSuspend suspend(true);
+    pUndo->Reset();
+    // One out and another in: the count is the same, the lists are not.
+    CDrawingElement* pEdge = pLists->edges[3];
+    EXPECT_TRUE(pRoot->RemoveElement(pEdge));
+    auto* pSecond = new CConstructionPoint(CPoint3d(1.0, 0.0, 5.0));
+    pRoot->AddElement(pSecond);
+    pLists = &pRoot->GetDrawLists();
+    EXPECT_EQ(pLists->edges.size(), 7u);
+    EXPECT_EQ(std::count(pLists->edges.begin(), pLists->edges.end(), pEdge), 0);
+    EXPECT_EQ(pLists->others, (std::vector<CDrawingElement*>{pPoint, pSecond}));
+    pRoot->AddElement(pEdge);
+    EXPECT_EQ(pRoot->GetDrawLists().edges.back(), pEdge);
+
+    for (size_t i = 2; i < cube.m_faces.size(); ++i)
+        cube.m_faces[i]->Erase();
+    for (CEdge* pCubeEdge : cube.m_edges)
+        if (!pRoot->ContainsElement(pCubeEdge))
+            pCubeEdge->Erase();
+    pRoot->EraseAll();
+    pLists = &pRoot->GetDrawLists();
+    EXPECT_TRUE(pLists->faces.empty() && pLists->edges.empty() && pLists->others.empty());
 }
 
 TEST_F(ComponentTest, BoundsAndSectionPlanes)
