@@ -129,7 +129,7 @@ endfunction()
 # cannot hold: shared helper sources, which define what their headers declare; files that include X11's
 # headers, whose macros (None, False, KeyPress) break the Qt headers of a neighbour; files that define
 # a macro for the headers they include.
-set(KV_TESTS_BATCH 10)
+set(KV_TESTS_BATCH 20)
 function(_kv_test_units out name)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(alone)
@@ -167,13 +167,15 @@ function(_kv_test_units out name)
 endfunction()
 
 # kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...] [ENV variable=value...]
-#          [SPLIT suite:shards...] [XVFB])
+#          [SPLIT suite:shards...] [APART suite-patterns...] [XVFB])
 # One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L` and
 # named "<program>.<suite>" so a failing name tells which program to run, in the environment given.
 # With XVFB the program needs an X server: it is one ctest entry, "<program>", run under a virtual X
-# server of its own. SPLIT names the long suites that run as that many shards.
+# server of its own. SPLIT names the long suites that run as that many shards. Short suites share a
+# process a few at a time; APART names (by regular expression) those that must not, such as suites that
+# start the Qt backend and leave its windows behind for the next suite.
 function(kv_tests name)
-  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK;ENV;SPLIT" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK;ENV;SPLIT;APART" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp ${PROJECT_SOURCE_DIR}/${dir}/*_helpers.cpp)
@@ -200,17 +202,22 @@ function(kv_tests name)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
   if(KV_SANITIZE)
     # The code under test keeps -O1; the tests' own code, mostly assertions, is compiled for speed of
-    # compiling: -Og costs about 60% of the time of -O1 here and the sanitizers instrument it the same.
-    target_compile_options(${name} PRIVATE -Og)
+    # compiling, without optimizing or debug information (about a third of the time of -Og -g here).
+    # The sanitizers instrument it the same; a failure's stack still names the test's functions.
+    target_compile_options(${name} PRIVATE -O0 -g0)
   endif()
+  # Most suites take less time than starting their program; relative relocations packed are fewer
+  # pages for the loader to touch.
+  target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
   if(A_XVFB)
     # Each suite in a process and on an X server of its own: a program that starts the display
     # library a second time in one process may find it unable to connect.
     find_program(KV_XVFB Xvfb REQUIRED)
-    _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" ${PROJECT_SOURCE_DIR}/scripts/xvfb-test "${A_SPLIT}")
+    _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" ${PROJECT_SOURCE_DIR}/scripts/xvfb-test "${A_SPLIT}" "")
     return()
   endif()
-  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" "" "${A_SPLIT}")
+  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" "" "${A_SPLIT}" "${A_APART}")
+  set_property(TARGET ${name} PROPERTY KV_SUITES_APART "${A_APART}")
 endfunction()
 
 # kv_tests_again(name SUFFIX suffix LABELS labels... ENV variable=value...): the suites of a test
@@ -219,14 +226,14 @@ endfunction()
 function(kv_tests_again name)
   cmake_parse_arguments(A "" "SUFFIX" "LABELS;ENV" ${ARGN})
   if(TARGET ${name})
-    _kv_suites_include(${name} "${A_SUFFIX}" "${A_LABELS}" "${A_ENV}" "")
+    get_property(apart TARGET ${name} PROPERTY KV_SUITES_APART)
+    _kv_suites_include(${name} "${A_SUFFIX}" "${A_LABELS}" "${A_ENV}" "" "" "${apart}")
   endif()
 endfunction()
 
 # One ctest entry per test suite, found when ctest starts: a process per test would spend more time
 # starting sanitized programs than testing (seconds each on a busy machine).
-function(_kv_suites_include name suffix labels environment launcher)
-  set(split "${ARGN}")
+function(_kv_suites_include name suffix labels environment launcher split apart)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix}_suites_include.cmake)
   file(WRITE ${include_file}
        "set(KV_SUITES_PROGRAM \"${PROJECT_BINARY_DIR}/bin/${name}\")\n"
@@ -237,6 +244,7 @@ function(_kv_suites_include name suffix labels environment launcher)
        "set(KV_SUITES_DIR \"${PROJECT_BINARY_DIR}\")\n"
        "set(KV_SUITES_LAUNCHER \"${launcher}\")\n"
        "set(KV_SUITES_SPLIT \"${split}\")\n"
+       "set(KV_SUITES_APART \"${apart}\")\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/kv_test_suites.cmake\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -155,11 +155,4 @@ static_assert(sizeof(qxVec3d) == 24 && sizeof(qxVec3uc) == 3 && sizeof(qxVec4uc)
 // Lists and scene-file records move vectors as raw bytes.
 static_assert(std::is_trivially_copyable_v<qxVec3f> && std::is_trivially_copyable_v<qxVec4f>);
 
-extern template class qxTVec2<float>;
-extern template class qxTVec2<double>;
-extern template class qxTVec3<float>;
-extern template class qxTVec3<double>;
-extern template class qxTVec4<float>;
-extern template class qxTVec4<double>;
-
 } // namespace Qon::Math
