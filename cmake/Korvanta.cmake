@@ -193,6 +193,11 @@ function(kv_tests name)
     _kv_test_units(srcs ${name} ${srcs})
   endif()
   add_executable(${name} ${srcs})
+  if(KV_UNITY)
+    # A unit's #line directives put each file's anonymous namespace in what the compiler takes for a
+    # header, where a fixture in it as the base of a test would be a fault; in a unit it is not.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   kv_link_layers(${name} ${A_LAYERS})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main)

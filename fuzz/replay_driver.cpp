@@ -17,9 +17,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-#ifdef KV_FUZZ_INITIALIZE
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-#endif
+// Optional, as for libFuzzer: one driver object serves every target.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace
 {
@@ -47,9 +46,8 @@ int main(int argc, char** argv)
 {
     // A target may do less of its start-up work when it is replayed rather than fuzzed.
     ::setenv("KV_FUZZ_REPLAY", "1", 1);
-#ifdef KV_FUZZ_INITIALIZE
-    LLVMFuzzerInitialize(&argc, &argv);
-#endif
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     if (argc < 2)
     {
         std::fprintf(stderr, "usage: %s file-or-folder...\n", argv[0]);

@@ -388,6 +388,9 @@ int RunOnRedBox(const std::string& name, const std::function<void()>& step)
                 return;
             }
             step();
+            // The run ends without asking whether to save what the road changed: that question would
+            // wait for the guard.
+            documents.documents()[0]->updateChangeCount(platform::kChangeCleared);
             pController->window()->performClose(nullptr);
         };
         loop.performAfterDelay(0.1, wait);
