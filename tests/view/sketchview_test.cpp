@@ -1477,6 +1477,9 @@ TEST(SketchViewTest, GatheredFaceFillsMakeThePictureOfFacesDrawnOneByOne)
         scope.pModel->GetRenderingOptions()->SetRenderMode(c.renderMode);
         for (ModelRoadView* pView : {&gathering, &oneByOne})
             pView->LookAt(CPoint3d(1.5, -12, 3), CPoint3d(0, 0, 0), c.bPerspective);
+        // A view's first frame after a change of camera is not yet the one compared.
+        gathering.Frame();
+        oneByOne.Frame();
         gathering.m_gathered = 0;
         const std::vector<unsigned char> gathered = gathering.Frame();
         const std::vector<unsigned char> drawn = oneByOne.Frame();

@@ -33,6 +33,7 @@
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
 
 namespace
 {
