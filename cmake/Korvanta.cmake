@@ -40,6 +40,7 @@ set(KV_UNITY_ALONE
   model/materials/texture.cpp
   model/undo/versionmap.cpp
   model/draw/dimensiondraw.cpp
+  view/facebatch.cpp
   paintlib/plpngenc.cpp
   platform/views/window.cpp
   app/modelwindow/macfeedbackmanager.cpp

@@ -507,12 +507,14 @@ CEditString& CSketchView::SetEditText(const CString& text)
 
 void CSketchView::PushTransform(const CTransformation& t, bool bApplyToGL)
 {
+    m_faceBatch.Flush();
     End();
     CDrawingBase::PushTransform(t, bApplyToGL);
 }
 
 void CSketchView::PopTransform(bool bApplyToGL)
 {
+    m_faceBatch.Flush();
     End();
     CDrawingBase::PopTransform(bApplyToGL);
 }
@@ -521,6 +523,7 @@ void CSketchView::Begin(int primitiveType)
 {
     if (m_openPrimitive == primitiveType)
         return;
+    m_faceBatch.Flush();
     End();
     glBegin(static_cast<GLenum>(primitiveType));
     m_openPrimitive = primitiveType;
@@ -548,12 +551,14 @@ void CSketchView::Vertex(double x, double y, double z)
 
 void CSketchView::DepthFunc(int func)
 {
+    m_faceBatch.Flush();
     m_lineBatch.Flush();
     glDepthFunc(static_cast<GLenum>(func));
 }
 
 void CSketchView::ResetDrawState()
 {
+    m_faceBatch.Flush();
     End();
     glLineWidth(1.0f);
     m_lineWidth = 1.0;
@@ -607,6 +612,33 @@ void CSketchView::EndLineBatch()
         m_lineBatch.Stop();
 }
 
+bool CSketchView::BeginFaceBatch()
+{
+    // A display list records each call, and polygons drawn as outlines would show the triangles.
+    if (m_currentDisplayList != 0)
+        return false;
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL)
+        return false;
+    m_faceBatch.Begin();
+    return true;
+}
+
+void CSketchView::EndFaceBatch()
+{
+    m_faceBatch.Stop();
+}
+
+bool CSketchView::AddFaceFill(const FaceFill& fill)
+{
+    if (!m_faceBatch.IsGathering() || m_currentDisplayList != 0)
+        return false;
+    End();
+    m_faceBatch.Add(fill);
+    return true;
+}
+
 void CSketchView::SetLineStipple(unsigned short pattern)
 {
     if (pattern == m_lineStipple && m_currentDisplayList == 0)
@@ -626,6 +658,8 @@ void CSketchView::SetLineStipple(unsigned short pattern)
 
 bool CSketchView::SetLighting(bool bOn)
 {
+    if (bOn != m_bLighting)
+        m_faceBatch.Flush();
     End();
     m_bLighting = bOn;
     if (bOn)
@@ -640,6 +674,7 @@ void CSketchView::PushPolygonOffset(bool bEnabled, double factor, double units)
     const double scale = m_pContext != nullptr ? m_pContext->GetPolygonOffsetScale() : 1.0;
     CPolygonOffset offset;
     offset.Set(bEnabled, static_cast<float>(factor), static_cast<float>(units) * static_cast<float>(scale));
+    m_faceBatch.Flush();
     m_lineBatch.Flush();
     offset.Apply();
     m_polygonOffsetStack.push_back(offset);
@@ -651,6 +686,7 @@ void CSketchView::PopPolygonOffset()
         AfxAssertFailedLine(kSketchViewSource, 1720, "!m_polygonOffsetStack.empty()");
     else
         m_polygonOffsetStack.pop_back();
+    m_faceBatch.Flush();
     m_lineBatch.Flush();
     if (m_polygonOffsetStack.empty())
         CPolygonOffset().Apply();
@@ -664,6 +700,8 @@ void CSketchView::SetColor(CColor color)
         ApplyComponentFade(color);
     if (color.GetRGBA() == 0)
         return;
+    if (!(color == m_color))
+        m_faceBatch.Flush();
     m_color = color;
     glColor4ub(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
     if (m_lineBatch.IsGathering())
@@ -687,6 +725,12 @@ void CSketchView::DrawElementShadows(CDrawingElement* pElement, CShadowDrawConte
 
 bool CSketchView::SetGLMaterial(int, const CColor& color, int face, int)
 {
+    // Fills gathered under one side's material are drawn before another material call of any other
+    // side or colour.
+    if (face != m_lastMaterialFace || !(color == m_lastMaterialColor))
+        m_faceBatch.Flush();
+    m_lastMaterialFace = face;
+    m_lastMaterialColor = color;
     m_materialColors[MaterialColorIndex(face)] = color;
     const GLfloat rgba[4] = {color.GetRed() / 255.0f, color.GetGreen() / 255.0f, color.GetBlue() / 255.0f,
                              color.GetAlpha() / 255.0f};
@@ -701,6 +745,7 @@ CColor CSketchView::GetMaterialColor(int face) const
 
 void CSketchView::SetCurrentDisplayList(unsigned dl)
 {
+    m_faceBatch.Flush();
     if (!(dl == 0 || m_currentDisplayList == 0))
         AfxAssertFailedLine(kSketchViewSource, 1508, "0 == dl || 0 == m_currentDisplayList");
     m_currentDisplayList = dl;
@@ -756,6 +801,7 @@ CMaterial* CSketchView::GetGLMaterial()
 
 void CSketchView::DrawLine(const CPoint3d& p1, const CPoint3d& p2)
 {
+    m_faceBatch.Flush();
     if (m_lineBatch.IsGathering() && m_openPrimitive == -1 && m_currentDisplayList == 0)
     {
         if (!IsSoftwareSectionClipping() || m_sectionPlaneStack.IsEmpty())

@@ -13,6 +13,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "view/document/kvrtimercallback.h"
 #include "view/drawingbase.h"
+#include "view/facebatch.h"
 #include "view/linebatch.h"
 #include "view/polygonoffset.h"
 #include "view/tool.h"
@@ -199,6 +200,9 @@ public:
     void SetLineWidth(double width) override;
     void BeginLineBatch() override;
     void EndLineBatch() override;
+    bool BeginFaceBatch() override;
+    void EndFaceBatch() override;
+    bool AddFaceFill(const FaceFill& fill) override;
     double GetLineWidth() override { return m_lineWidth; }
     void SetLineStipple(unsigned short pattern) override;
     unsigned short GetLineStipple() override { return m_lineStipple; }
@@ -537,6 +541,7 @@ protected:
     bool m_bLighting;
     int m_openPrimitive;
     CLineBatch m_lineBatch;
+    CFaceBatch m_faceBatch;
     // The width OpenGL holds while lines are gathered; 0 before the first is set.
     double m_batchLineWidth = 0.0;
     double m_lineWidth;
@@ -558,6 +563,9 @@ protected:
     double m_frameDelay;
     // Front, back (and any other face value), front and back.
     tavrel::utils::CColor m_materialColors[3];
+    // The last material call, the state of the face fills gathered since.
+    int m_lastMaterialFace = 0;
+    tavrel::utils::CColor m_lastMaterialColor;
     IGLContext* m_pContext;
     double m_groundParameter;
     bool m_bGroundFlag;

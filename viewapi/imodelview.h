@@ -82,6 +82,19 @@ enum
     kDrawItemBufferReady = 2
 };
 
+// A face's fill in arrays its owner keeps: triangles as indices into xyz float positions and normals,
+// the indices from firstIndex on naming the corners from firstVertex on.
+struct FaceFill
+{
+    const float* pPositions = nullptr;
+    const float* pNormals = nullptr;
+    const unsigned* pIndices = nullptr;
+    int firstIndex = 0;
+    int indexCount = 0;
+    int firstVertex = 0;
+    int vertexCount = 0;
+};
+
 class IModelView : public virtual IDrawingBase
 {
 public:
@@ -151,6 +164,12 @@ public:
     // of state; views that draw each line at once ignore them.
     virtual void BeginLineBatch() {}
     virtual void EndLineBatch() {}
+    // Between these the fills of faces kept as arrays may be gathered and drawn together at the next
+    // change of state. BeginFaceBatch answers whether the view gathers them; where AddFaceFill answers
+    // false, the caller draws the face itself.
+    virtual bool BeginFaceBatch() { return false; }
+    virtual void EndFaceBatch() {}
+    virtual bool AddFaceFill(const FaceFill&) { return false; }
     // Clipped to the active section planes.
     virtual void DrawLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2) = 0;
     // Lighting off, then colour, stipple and width (left as set), then DrawLine.

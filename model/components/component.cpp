@@ -15,6 +15,7 @@
 #include "model/components/sectionplane.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/layermanager.h"
 #include "model/entity/relationship.h"
 #include "model/entity/validitypass.h"
@@ -249,6 +250,61 @@ const CComponent::DrawLists& CComponent::GetDrawLists() const
     m_bDrawListsStale = false;
     m_drawListsCount = m_elements.size();
     return m_drawLists;
+}
+
+const CComponent::FaceFills& CComponent::GetFaceFills() const
+{
+    const bool bListsStale = m_bDrawListsStale || m_drawListsCount != m_elements.size();
+    const DrawLists& lists = GetDrawLists();
+    if (m_bFaceFillsMade && !bListsStale && m_faceFillsGeneration == model_changes::Generation())
+        return m_faceFills;
+    FaceFills& fills = m_faceFills;
+    fills.positions.clear();
+    fills.normals.clear();
+    fills.indices.clear();
+    fills.kept.assign(lists.faces.size(), false);
+    // One entry past the faces: where the last one's corners and indices end.
+    fills.firstIndex.assign(lists.faces.size() + 1, 0);
+    fills.firstVertex.assign(lists.faces.size() + 1, 0);
+    for (size_t i = 0; i < lists.faces.size(); ++i)
+    {
+        const unsigned first = static_cast<unsigned>(fills.positions.size() / 3);
+        fills.firstVertex[i] = static_cast<int>(first);
+        fills.firstIndex[i] = static_cast<int>(fills.indices.size());
+        auto* pFace = static_cast<CFace*>(lists.faces[i]);
+        CLoop* pLoop = pFace->CountLoops() == 1 ? pFace->GetLoop(0) : nullptr;
+        if (pLoop == nullptr || !pLoop->IsConvex() || pLoop->GetFirstEdgeUse() == nullptr)
+            continue;
+        fills.kept[i] = true;
+        // The corners as the face's own polygon sends them, as OpenGL keeps them: single floats.
+        const CUnitVector3d normal = pFace->GetNormal();
+        const float n[3] = {static_cast<float>(normal.m_x), static_cast<float>(normal.m_y),
+                            static_cast<float>(normal.m_z)};
+        CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+        const int count = pLoop->CountEdges();
+        for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
+        {
+            if (CVertex* pStart = pUse->GetStart())
+            {
+                const CPoint3d& p = pStart->GetPosition();
+                fills.positions.insert(
+                    fills.positions.end(),
+                    {static_cast<float>(p.m_x), static_cast<float>(p.m_y), static_cast<float>(p.m_z)});
+                fills.normals.insert(fills.normals.end(), n, n + 3);
+            }
+        }
+        // The triangles OpenGL splits the polygon into, each in the order it hands them on (the
+        // polygon's first corner last, where the flat shade comes from), so that they cover the very
+        // pixels at the very depths of the polygon drawn alone.
+        const unsigned corners = static_cast<unsigned>(fills.positions.size() / 3) - first;
+        for (unsigned k = 0; k + 2 < corners; ++k)
+            fills.indices.insert(fills.indices.end(), {first + k + 1, first + k + 2, first});
+    }
+    fills.firstIndex.back() = static_cast<int>(fills.indices.size());
+    fills.firstVertex.back() = static_cast<int>(fills.positions.size() / 3);
+    m_faceFillsGeneration = model_changes::Generation();
+    m_bFaceFillsMade = true;
+    return fills;
 }
 
 bool CComponent::IsAnnotationType(int type)

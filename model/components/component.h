@@ -261,6 +261,20 @@ public:
         std::vector<CDrawingElement*> others;
     };
     const DrawLists& GetDrawLists() const;
+    // The fills of the faces of GetDrawLists(), in its order, kept as arrays: the corners of a face of
+    // one convex loop, each with the face's normal, and the triangles OpenGL makes of its polygon as
+    // indices into them; the other faces are not kept, and draw themselves. A face's corners and
+    // indices end where the next one's begin. Made again after any change of the model.
+    struct FaceFills
+    {
+        std::vector<float> positions;
+        std::vector<float> normals;
+        std::vector<unsigned> indices;
+        std::vector<bool> kept;
+        std::vector<int> firstIndex;
+        std::vector<int> firstVertex;
+    };
+    const FaceFills& GetFaceFills() const;
     // The smoothed vertex normals of the component's faces, created empty on first use.
     CVertexNormalCalculator* GetVertexNormals();
     // Every face drops its smooth-shading bit and every corner index goes back to undecided; true
@@ -321,6 +335,10 @@ private:
     // Set by every change of the elements; the count is a second guard.
     mutable bool m_bDrawListsStale = true;
     mutable size_t m_drawListsCount = 0;
+    mutable FaceFills m_faceFills;
+    // The model's change count the fills were made at, and the face list they follow.
+    mutable unsigned long long m_faceFillsGeneration = 0;
+    mutable bool m_bFaceFillsMade = false;
     tavrel::geometry::CTransformation m_transform;
     CRelationshipMap* m_pRelationships;
     CDefinitionList* m_pDefinitions;

@@ -16,9 +16,12 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/draw/modeltransparencysorter.h"
 #include "model/draw/npredgesettings.h"
 #include "model/draw/shadowdrawcontext.h"
+#include "model/entity/relationship.h"
+#include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
@@ -164,6 +167,92 @@ private:
     IModelView* m_pView;
 };
 
+// The view may gather the fills of faces kept as arrays for its scope; a face that draws itself
+// draws after what was gathered before it.
+class CFaceBatchScope
+{
+public:
+    explicit CFaceBatchScope(IModelView* pView) : m_pView(pView), m_bGathers(pView->BeginFaceBatch()) {}
+    ~CFaceBatchScope()
+    {
+        if (m_bGathers)
+            m_pView->EndFaceBatch();
+    }
+    bool Gathers() const { return m_bGathers; }
+    void Flush()
+    {
+        if (!m_bGathers)
+            return;
+        m_pView->EndFaceBatch();
+        m_pView->BeginFaceBatch();
+    }
+    CFaceBatchScope(const CFaceBatchScope&) = delete;
+    CFaceBatchScope& operator=(const CFaceBatchScope&) = delete;
+
+private:
+    IModelView* m_pView;
+    bool m_bGathers;
+};
+
+// A face drawn as CFace::Draw draws it, its polygon taken from the kept fill for the view to gather:
+// only where the face needs no more than the state of its side and that polygon. False, and nothing
+// done, for the rest (textures, stipples, clear parts, unwritten depths, cuts, corner normals,
+// driving relationships, the selection highlight): they draw themselves.
+// The side state the last kept fill was drawn in: a face of the same side and material sets the very
+// same state, and need not set it again while nothing was drawn between.
+struct KeptSide
+{
+    bool bSet = false;
+    bool bFront = true;
+    CMaterial* pMaterial = nullptr;
+};
+
+bool DrawKeptFill(CFace* pFace, IModelView* pView, const CComponent::FaceFills& fills, size_t index,
+                  bool bFront, const CRenderingOptions& options, KeptSide& side)
+{
+    if (!fills.kept[index] || pFace->IsSelected() || pFace->IsHiddenFlag() ||
+        pFace->SendsCornerNormals(pView))
+        return false;
+    if (!pFace->IsVisible(pView) || (pView->GetLevelOfDetail() & LOD_FACES) == 0)
+        return false;
+    CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
+    if (pStack != nullptr && (pStack->ContainsPlane(pFace->GetPlane()) != 0 ||
+                              (IsSoftwareSectionClipping() && pStack->GetDepth() > 0)))
+        return false;
+    std::vector<CRelationship*> relationships;
+    if (pFace->GetDrivingRelationships(relationships) != 0)
+        return false;
+    CMaterial* pMaterial = pFace->GetSideMaterial(pView, bFront);
+    const int mode = options.GetRenderMode();
+    if (pMaterial != nullptr && mode > 1 && mode != 5 && options.GetTexture() &&
+        (pView->GetLevelOfDetail() & LOD_TEXTURES) != 0 && pMaterial->GetTexture() != nullptr)
+        return false;
+    if (pMaterial != nullptr && pMaterial->HasClearParts())
+        return false;
+    if (options.GetTransparencySort() == 2 &&
+        (options.GetModelTransparency() || pMaterial == nullptr || !pMaterial->HasOpaqueParts()))
+        return false;
+    FaceFill fill;
+    fill.pPositions = fills.positions.data();
+    fill.pNormals = fills.normals.data();
+    fill.pIndices = fills.indices.data();
+    fill.firstIndex = fills.firstIndex[index];
+    fill.indexCount = fills.firstIndex[index + 1] - fill.firstIndex;
+    fill.firstVertex = fills.firstVertex[index];
+    fill.vertexCount = fills.firstVertex[index + 1] - fill.firstVertex;
+    if (side.bSet && side.bFront == bFront && side.pMaterial == pMaterial && pView->AddFaceFill(fill))
+        return true;
+    // The checks above leave BeginSide no GL state to change beyond the view's.
+    const unsigned flags = pFace->BeginSide(pView, bFront, pMaterial, false);
+    const bool bGathered = pView->AddFaceFill(fill);
+    if (!bGathered)
+        pFace->DrawFill(pView, bFront);
+    pView->End();
+    pFace->EndSide(flags, pMaterial);
+    side = KeptSide{bGathered, bFront, pMaterial};
+    return true;
+}
+
 } // namespace
 
 bool CComponent::IsHiddenByColorMode(IModelView* pView)
@@ -272,14 +361,21 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
     // very depths of the face a line would win or lose by the rounding of the two depths, which
     // differs with the frustum of every tile of a larger picture.
     CFaceOffset offset(pView);
-    for (CDrawingElement* pElement : GetDrawLists().faces)
+    const std::vector<CDrawingElement*>& faces = GetDrawLists().faces;
+    // Plain faces' fills go to the view from arrays kept between frames, gathered while the state
+    // holds; the rest draw themselves in their turn.
+    CFaceBatchScope batch(pView);
+    const FaceFills* pFills = batch.Gathers() && pSorter == nullptr ? &GetFaceFills() : nullptr;
+    KeptSide side;
+    for (size_t i = 0; i < faces.size(); ++i)
     {
         if (pView->IsDrawAborted())
             return;
-        auto* pFace = static_cast<CFace*>(pElement);
+        auto* pFace = static_cast<CFace*>(faces[i]);
         if (pFace->IsOnHiddenLayer(pView) || (pFace->IsHiddenFlag() && !options.GetDrawHidden()))
             continue;
-        const int faceClass = pFace->UsesTransparency(pView, pFace->IsFrontFacing(pView)) ? 1 : 0;
+        const bool bFront = pFace->IsFrontFacing(pView);
+        const int faceClass = pFace->UsesTransparency(pView, bFront) ? 1 : 0;
         if (faceClass != transparencyClass)
             continue;
         if (pSorter != nullptr)
@@ -287,7 +383,13 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
             pSorter->Add(pFace, nullptr);
             continue;
         }
-        CStencilOff stencil(options.GetShadowPass() == 2 && !pFace->ReceivesShadows());
+        const bool bStencilOff = options.GetShadowPass() == 2 && !pFace->ReceivesShadows();
+        if (pFills != nullptr && !bStencilOff &&
+            DrawKeptFill(pFace, pView, *pFills, i, bFront, options, side))
+            continue;
+        side = KeptSide();
+        batch.Flush();
+        CStencilOff stencil(bStencilOff);
         pFace->Draw(pView);
     }
 }

@@ -1461,11 +1461,11 @@ bool CEdge::CanSetLength() const
 
 bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
 {
-    std::vector<CEdgeUse*> uses = CollectRing(this);
-    if (uses.size() < 2)
-        return true;
+    // Walked in place, as every frame asks it of every edge: an edge of one use never sees both sides.
     int mask = 0;
-    for (CEdgeUse* pUse : uses)
+    CEnumEdgeUseEdge walker(this);
+    CEdgeUse* pUse = nullptr;
+    while (walker.Next(pUse))
     {
         CFace* face = pUse->GetFace();
         KV_ASSERT(face);

@@ -1376,3 +1376,120 @@ TEST(SketchViewTest, StoreCameraInModelHandsTheCameraToTheModel)
     view.LookAt(CPoint3d(0, -5, 0), CPoint3d(0, 0, 0), true);
     EXPECT_EQ(view.GetLocalEyePoint(), CPoint3d(0, -5, 0));
 }
+
+namespace
+{
+
+// A frame of the model road in a view that gathers face fills, or in one that draws each face by
+// itself as before; the fills it gathered are counted.
+class ModelRoadView : public TestView
+{
+public:
+    explicit ModelRoadView(bool bGathers) : m_bGathers(bGathers) {}
+    bool UsesSceneGraph() override { return false; }
+    bool BeginFaceBatch() override { return m_bGathers && CSketchView::BeginFaceBatch(); }
+    bool AddFaceFill(const FaceFill& fill) override
+    {
+        const bool bAdded = CSketchView::AddFaceFill(fill);
+        m_gathered += bAdded ? 1 : 0;
+        return bAdded;
+    }
+    std::vector<unsigned char> Frame()
+    {
+        Refresh(0, false);
+        MakeCurrent();
+        glFinish();
+        std::vector<unsigned char> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    int m_gathered = 0;
+
+private:
+    bool m_bGathers;
+};
+
+} // namespace
+
+// Faces whose fills are gathered from the arrays the component keeps make the very picture of the faces
+// drawn one by one: polygons of three to six corners at slants and overlapping, facing the eye or
+// turning their back, with a selected face and a face that is not convex (both drawing themselves)
+// between them, lit and in hidden-line mode, in both projections.
+TEST(SketchViewTest, GatheredFaceFillsMakeThePictureOfFacesDrawnOneByOne)
+{
+    ModelScope scope;
+    ModelRoadView gathering(true), oneByOne(false);
+    KV_REQUIRE_VIEW(gathering);
+    KV_REQUIRE_VIEW(oneByOne);
+    CComponent* pRoot = scope.pModel->GetRootComponent();
+    auto face = [&](const std::vector<CPoint3d>& corners)
+    {
+        std::vector<CEdge*> ring;
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& corner : corners)
+            vertices.push_back(new CVertex(corner));
+        for (size_t i = 0; i < vertices.size(); ++i)
+        {
+            ring.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], false));
+            pRoot->AddElement(ring.back());
+        }
+        const CVector3d normal =
+            tavrel::geometry::CrossProduct(corners[1] - corners[0], corners[2] - corners[0]);
+        auto* pFace =
+            new CFace(static_cast<int>(ring.size()), ring.data(), CPlane(corners[0], CUnitVector3d(normal)));
+        pRoot->AddElement(pFace);
+        return pFace;
+    };
+    auto regular = [](CPoint3d centre, int corners, double radius, double tilt, bool bReversed)
+    {
+        std::vector<CPoint3d> points;
+        for (int k = 0; k < corners; ++k)
+        {
+            const double a = (bReversed ? -1 : 1) * 2 * M_PI * k / corners + 0.3;
+            points.push_back(centre + CVector3d(radius * std::cos(a), radius * std::sin(a) * std::sin(tilt),
+                                                radius * std::sin(a) * std::cos(tilt)));
+        }
+        return points;
+    };
+    face(regular(CPoint3d(-3, 0, 2), 3, 2.0, 0.2, false));
+    face(regular(CPoint3d(-1.5, -0.5, 1), 4, 2.2, 0.9, false));
+    face(regular(CPoint3d(0.5, 0.2, 1.5), 5, 2.0, -0.6, true));
+    CFace* pSelected = face(regular(CPoint3d(2, 0.4, -1), 4, 1.8, 0.4, false));
+    pSelected->SetSelectedFlag(true);
+    face({CPoint3d(-5, 1, -4), CPoint3d(-1, 1, -4), CPoint3d(-1, 1, -3), CPoint3d(-4, 1, -3),
+          CPoint3d(-4, 1, 0), CPoint3d(-5, 1, 0)});
+    face(regular(CPoint3d(3, -0.3, 2.5), 6, 1.9, 1.2, true));
+    face(regular(CPoint3d(-2.5, 0.6, -2), 4, 2.5, -1.1, false));
+    face(regular(CPoint3d(1, -1, -3), 3, 2.4, 0.5, true));
+
+    for (ModelRoadView* pView : {&gathering, &oneByOne})
+        pView->SetModel(scope.pModel);
+    struct Case
+    {
+        int renderMode;
+        bool bPerspective;
+    };
+    for (Case c : {Case{2, false}, Case{2, true}, Case{1, false}, Case{1, true}})
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << "render mode " << c.renderMode << (c.bPerspective ? " perspective" : ""));
+        scope.pModel->GetRenderingOptions()->SetRenderMode(c.renderMode);
+        for (ModelRoadView* pView : {&gathering, &oneByOne})
+            pView->LookAt(CPoint3d(1.5, -12, 3), CPoint3d(0, 0, 0), c.bPerspective);
+        // A view's first frame after a change of camera is not yet the one compared.
+        gathering.Frame();
+        oneByOne.Frame();
+        gathering.m_gathered = 0;
+        const std::vector<unsigned char> gathered = gathering.Frame();
+        const std::vector<unsigned char> drawn = oneByOne.Frame();
+        // Six faces in their turn, the selected one and the one with a notch drawing themselves.
+        EXPECT_EQ(gathering.m_gathered, 6);
+        EXPECT_EQ(oneByOne.m_gathered, 0);
+        EXPECT_TRUE(gathered == drawn);
+        EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](unsigned char v) { return v < 200; }), 300);
+    }
+    for (ModelRoadView* pView : {&gathering, &oneByOne})
+        pView->SetModel(nullptr);
+    pRoot->EraseAll();
+}

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundation/cexception.h"
 #include "model/algorithms/vertexnormalcalculator.h"
@@ -18,6 +20,10 @@
 #include "model/topology/arccurve.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "tests/support/model_helpers.h"
@@ -27,6 +33,7 @@
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
 
 namespace
 {
@@ -463,6 +470,101 @@ TEST_F(ComponentTest, DrawListsFollowEveryChangeOfTheElements)
     pRoot->EraseAll();
     pLists = &pRoot->GetDrawLists();
     EXPECT_TRUE(pLists->faces.empty() && pLists->edges.empty() && pLists->others.empty());
+}
+
+// The fills kept for drawing: each convex face's corners as its loop gives them, with its normal, and
+// the triangles of its polygon as indices, each ending on the face's first corner; a face that is not
+// convex is not kept. They follow a vertex moved and the move undone, and an erase of everything.
+TEST_F(ComponentTest, FaceFillsFollowTheFacesAndTheirVertices)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    kvtest::Topology cube = kvtest::BuildUnitCube();
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    std::vector<CEntity*> entities{cube.m_faces[0], cube.m_faces[1]};
+    pUndo->StartOperation(1);
+    pRoot->AddEntities(entities);
+    pUndo->CommitOperation(3, true);
+    auto cornersOf = [](CFace* pFace)
+    {
+        std::vector<float> corners;
+        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+        for (int k = 0; k < 4; ++k, pUse = pUse->GetNext())
+        {
+            const CPoint3d& p = pUse->GetStart()->GetPosition();
+            corners.insert(corners.end(),
+                           {static_cast<float>(p.m_x), static_cast<float>(p.m_y), static_cast<float>(p.m_z)});
+        }
+        return corners;
+    };
+    auto expectFills = [&](const std::vector<CFace*>& faces)
+    {
+        const CComponent::FaceFills& fills = pRoot->GetFaceFills();
+        ASSERT_EQ(pRoot->GetDrawLists().faces.size(), faces.size());
+        ASSERT_EQ(fills.kept.size(), faces.size());
+        std::vector<float> positions, normals;
+        std::vector<unsigned> indices;
+        for (size_t i = 0; i < faces.size(); ++i)
+        {
+            EXPECT_TRUE(fills.kept[i]);
+            EXPECT_EQ(fills.firstVertex[i], static_cast<int>(4 * i));
+            EXPECT_EQ(fills.firstIndex[i], static_cast<int>(6 * i));
+            const std::vector<float> corners = cornersOf(faces[i]);
+            positions.insert(positions.end(), corners.begin(), corners.end());
+            const CUnitVector3d n = faces[i]->GetNormal();
+            for (int k = 0; k < 4; ++k)
+                normals.insert(normals.end(), {static_cast<float>(n.m_x), static_cast<float>(n.m_y),
+                                               static_cast<float>(n.m_z)});
+            const unsigned f = static_cast<unsigned>(4 * i);
+            indices.insert(indices.end(), {f + 1, f + 2, f, f + 2, f + 3, f});
+        }
+        EXPECT_EQ(fills.positions, positions);
+        EXPECT_EQ(fills.normals, normals);
+        EXPECT_EQ(fills.indices, indices);
+        EXPECT_EQ(fills.firstVertex.back(), static_cast<int>(4 * faces.size()));
+        EXPECT_EQ(fills.firstIndex.back(), static_cast<int>(6 * faces.size()));
+    };
+    expectFills({cube.m_faces[0], cube.m_faces[1]});
+    const std::vector<float> before = pRoot->GetFaceFills().positions;
+
+    // Corner 7 (1, 1, 1) of the top face moves up and comes back by undo.
+    CVertex* pCorner = cube.m_vertices[7];
+    pUndo->StartOperation(1);
+    pCorner->SetPosition(CPoint3d(1.0, 1.0, 1.5));
+    pUndo->CommitOperation(3, true);
+    expectFills({cube.m_faces[0], cube.m_faces[1]});
+    EXPECT_NE(pRoot->GetFaceFills().positions, before);
+    pUndo->Undo();
+    EXPECT_EQ(pRoot->GetFaceFills().positions, before);
+
+    CUndoSuspend suspend(true);
+    pUndo->Reset();
+    // An L in z = 3 is not convex: it draws itself.
+    std::vector<CVertex*> corners;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {2.0, 1.0}, {1.0, 1.0}, {1.0, 2.0}, {0.0, 2.0}})
+        corners.push_back(new CVertex(CPoint3d(x, y, 3.0)));
+    std::vector<CEdge*> ring;
+    for (size_t i = 0; i < corners.size(); ++i)
+    {
+        ring.push_back(new CEdge(corners[i], corners[(i + 1) % corners.size()], false));
+        pRoot->AddElement(ring.back());
+    }
+    auto* pL = new CFace(static_cast<int>(ring.size()), ring.data(), CPlane(0, 0, 1, -3));
+    pRoot->AddElement(pL);
+    const CComponent::FaceFills& fills = pRoot->GetFaceFills();
+    ASSERT_EQ(fills.kept.size(), 3u);
+    EXPECT_FALSE(fills.kept[2]);
+    EXPECT_EQ(fills.firstVertex[3], fills.firstVertex[2]);
+    EXPECT_EQ(fills.firstIndex[3], fills.firstIndex[2]);
+    EXPECT_EQ(fills.positions, before);
+
+    for (size_t i = 2; i < cube.m_faces.size(); ++i)
+        cube.m_faces[i]->Erase();
+    for (CEdge* pCubeEdge : cube.m_edges)
+        if (!pRoot->ContainsElement(pCubeEdge))
+            pCubeEdge->Erase();
+    pRoot->EraseAll();
+    EXPECT_TRUE(pRoot->GetFaceFills().kept.empty());
+    EXPECT_TRUE(pRoot->GetFaceFills().positions.empty());
 }
 
 TEST_F(ComponentTest, BoundsAndSectionPlanes)
