@@ -246,6 +246,68 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
     m_context->doneCurrent();
 }
 
+// A frame another context drew into its own pbuffer reaches the window straight from there, only at the
+// window's size; the surface's own buffer gets it back before something is drawn over it and presented.
+TEST_F(X11Gl, AFrameDrawnElsewhereReachesTheWindowStraightAndComesBackForDrawingOver)
+{
+    std::string why;
+    const ::Window w = window(64, 48);
+    auto surface = m_context->createWindowSurface(w, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    ASSERT_TRUE(surface->presentsThroughSharedMemory()) << "Xvfb shares memory with its clients";
+    surface->setKeepsPresentedFrame(true);
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(surface->swapBuffers());
+
+    // Red, GL's top right corner green and its bottom left blue, drawn by a context of its own.
+    auto engine = gl::Context::create({}, &why);
+    ASSERT_NE(engine, nullptr) << why;
+    auto pbuffer = engine->createPbuffer(64, 48, &why);
+    ASSERT_NE(pbuffer, nullptr) << why;
+    ASSERT_TRUE(engine->makeCurrent(pbuffer.get()));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(60, 44, 4, 4);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, 4, 4);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    // Not the window's size: nothing shown, the caller shows it its own way.
+    EXPECT_FALSE(surface->presentCurrentDrawable(32, 48));
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 32, 24), 0xFFFFFFul);
+
+    ASSERT_TRUE(surface->presentCurrentDrawable(64, 48));
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 63, 0), 0x00FF00ul);
+    EXPECT_EQ(windowPixel(m_display, w, 0, 47), 0x0000FFul);
+    EXPECT_EQ(windowPixel(m_display, w, 32, 24), 0xFF0000ul);
+    EXPECT_EQ(presented(*surface, 63, 47), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_TRUE(engine->isCurrent()) << "the drawing context stays current";
+
+    // Something drawn over the frame in the surface's own buffer shows over that frame.
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    surface->restoreShownFrame();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(30, 20, 4, 4);
+    glClearColor(1, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(surface->swapBuffers());
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 63, 0), 0x00FF00ul);
+    EXPECT_EQ(windowPixel(m_display, w, 0, 47), 0x0000FFul);
+    EXPECT_EQ(windowPixel(m_display, w, 10, 10), 0xFF0000ul);
+    EXPECT_EQ(windowPixel(m_display, w, 31, 26), 0xFFFF00ul);
+    m_context->doneCurrent();
+}
+
 // Tool feedback is drawn over a frame and the frame put back for the swap that erases it: the pixels
 // go back unchanged whatever state the drawing left, the state stays the drawing's, and a window drawn
 // through shared memory shows the drawing only at a present, having no front buffer of its own.
