@@ -677,14 +677,9 @@ bool WindowSurface::followWindow()
 
 bool WindowSurface::presentShared()
 {
-    SharedImage& shared = *_shared;
-    if (shared.putPending)
-        XSync(shared.display, False);
-    shared.putPending = false;
-    if (shared.image == nullptr && !shared.makeImage())
+    if (!putCurrentColourBuffer())
         return false;
-    putCurrentColourBuffer();
-    shared.shownElsewhere = false;
+    _shared->shownElsewhere = false;
     return true;
 }
 
@@ -696,14 +691,8 @@ bool WindowSurface::presentCurrentDrawable(int width, int height)
     // The window's size, asked once a frame as a swap of this surface's own asks it.
     if (!shared.sizeAsked && !followWindow())
         return false;
-    if (width != shared.width || height != shared.height)
+    if (width != shared.width || height != shared.height || !putCurrentColourBuffer())
         return false;
-    if (shared.putPending)
-        XSync(shared.display, False);
-    shared.putPending = false;
-    if (shared.image == nullptr && !shared.makeImage())
-        return false;
-    putCurrentColourBuffer();
     shared.shownElsewhere = eglGetCurrentSurface(EGL_DRAW) != _surface;
     return true;
 }
@@ -736,9 +725,14 @@ void WindowSurface::restoreShownFrame()
     writeDrawablePixels(0, 0, width, height, rgba.data());
 }
 
-void WindowSurface::putCurrentColourBuffer()
+bool WindowSurface::putCurrentColourBuffer()
 {
     SharedImage& shared = *_shared;
+    if (shared.putPending)
+        XSync(shared.display, False);
+    shared.putPending = false;
+    if (shared.image == nullptr && !shared.makeImage())
+        return false;
     const int width = shared.width, height = shared.height;
     auto* rows = reinterpret_cast<unsigned char*>(shared.image->data);
     if (!readColourBuffer(0, 0, width, height, GL_BGRA, true, rows))
@@ -759,6 +753,7 @@ void WindowSurface::putCurrentColourBuffer()
     shared.putPending = true;
     shared.sizeAsked = false;
     shared.framePresented = _keepPresented;
+    return true;
 }
 
 bool WindowSurface::swapBuffers()

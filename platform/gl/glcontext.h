@@ -125,8 +125,9 @@ private:
     // also tells that the server has put the last frame); the image follows the pbuffer.
     bool followWindow();
     bool presentShared();
-    // The current context's colour buffer into the shared image, which the server is asked to put.
-    void putCurrentColourBuffer();
+    // The current context's colour buffer into the shared image, which the server is asked to put;
+    // false when the server refuses the image.
+    bool putCurrentColourBuffer();
     bool windowSize(int* width, int* height) const;
     bool readSharedPixels(int x, int y, int width, int height, unsigned char* rgba) const;
     std::unique_ptr<SharedImage> _shared;

@@ -195,6 +195,26 @@ unsigned long windowPixel(Display* display, ::Window window, int x, int y)
     return pixel;
 }
 
+namespace
+{
+
+// Red, with GL's top right corner green and its bottom left blue.
+void drawCorners(int width, int height)
+{
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(width - 4, height - 4, 4, 4);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, 4, 4);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
 TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsSize)
 {
     std::string why;
@@ -203,20 +223,6 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
     ASSERT_NE(surface, nullptr) << why;
     ASSERT_TRUE(surface->presentsThroughSharedMemory()) << "Xvfb shares memory with its clients";
     ASSERT_TRUE(m_context->makeCurrent(surface.get()));
-    // Red, with GL's top right corner green and its bottom left blue.
-    auto draw = [](int width, int height)
-    {
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(width - 4, height - 4, 4, 4);
-        glClearColor(0, 1, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glScissor(0, 0, 4, 4);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    };
     struct Expected
     {
         int x, y; // as X counts
@@ -229,7 +235,7 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
                                   Expected{width / 2, height / 2, 0xFF0000}, Expected{0, 0, 0xFF0000}})
             EXPECT_EQ(windowPixel(m_display, w, e.x, e.y), e.pixel) << e.x << "," << e.y << " of " << width;
     };
-    draw(64, 48);
+    drawCorners(64, 48);
     ASSERT_TRUE(surface->swapBuffers());
     check(64, 48);
     // A second frame into the same image once the server has put the first.
@@ -240,7 +246,7 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
     XResizeWindow(m_display, w, 90, 70);
     XSync(m_display, False);
     ASSERT_TRUE(m_context->makeCurrent(surface.get()));
-    draw(90, 70);
+    drawCorners(90, 70);
     ASSERT_TRUE(surface->swapBuffers());
     check(90, 70);
     m_context->doneCurrent();
@@ -261,22 +267,13 @@ TEST_F(X11Gl, AFrameDrawnElsewhereReachesTheWindowStraightAndComesBackForDrawing
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(surface->swapBuffers());
 
-    // Red, GL's top right corner green and its bottom left blue, drawn by a context of its own.
+    // Drawn by a context of its own.
     auto engine = gl::Context::create({}, &why);
     ASSERT_NE(engine, nullptr) << why;
     auto pbuffer = engine->createPbuffer(64, 48, &why);
     ASSERT_NE(pbuffer, nullptr) << why;
     ASSERT_TRUE(engine->makeCurrent(pbuffer.get()));
-    glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(60, 44, 4, 4);
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(0, 0, 4, 4);
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    drawCorners(64, 48);
 
     // Not the window's size: nothing shown, the caller shows it its own way.
     EXPECT_FALSE(surface->presentCurrentDrawable(32, 48));
