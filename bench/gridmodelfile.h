@@ -1,6 +1,7 @@
 // The generated model file of the model window's benchmarks: a grid of unit quads in the plane z = 0,
 // every quad its own face, edges shared, saved by the program's own writer with the camera given.
-// Besides the file, the triangles of its faces (two a quad, x y z floats) for a bare OpenGL baseline.
+// Besides the file, the triangles of its faces (two a quad, x y z floats) and the segments of its edges
+// (two ends each) for bare OpenGL baselines.
 #pragma once
 
 #include <string>
@@ -40,6 +41,28 @@ inline void GridTriangles(std::vector<float>& positions)
                 positions.push_back(0.0f);
             }
         }
+}
+
+// The segments of the grid's edges, one per edge as the file holds them (rows along x, then columns
+// along y), two ends of x y z each.
+inline void GridEdgeSegments(std::vector<float>& positions)
+{
+    positions.clear();
+    positions.reserve((static_cast<size_t>(kModelColumns) * (kModelRows + 1) +
+                       static_cast<size_t>(kModelColumns + 1) * kModelRows) *
+                      6);
+    auto segment = [&](int x0, int y0, int x1, int y1)
+    {
+        for (const float v : {static_cast<float>(x0), static_cast<float>(y0), 0.0f, static_cast<float>(x1),
+                              static_cast<float>(y1), 0.0f})
+            positions.push_back(v);
+    };
+    for (int y = 0; y <= kModelRows; ++y)
+        for (int x = 0; x < kModelColumns; ++x)
+            segment(x, y, x + 1, y);
+    for (int y = 0; y < kModelRows; ++y)
+        for (int x = 0; x <= kModelColumns; ++x)
+            segment(x, y, x, y + 1);
 }
 
 // Answers whether the file was written.

@@ -2,11 +2,11 @@
 // `Korvanta grid.kvr` does (the model window on the Qt backend, its KorvantaGLView in a window), and
 // each step is a pointer move with the middle button held, given to the GL view's widget as the window
 // system gives it, then the run loop until the frame it asked for is shown. Beside it, bare OpenGL
-// drawing the same triangles from one vertex buffer, turned by the same angle each frame, in the same
-// window on the same view's context. Target: the window road at least 0.8x the bare frame rate (a ratio
-// of at most 1.25 in the summary). The bare frame draws the faces alone, not the edges the window
-// draws over them. Before timing, the bare frame is checked once to draw something (more than the
-// background's colour read back); each orbit step must show a frame.
+// drawing what the window draws: the same triangles from one vertex buffer, then the model's edges as
+// 1-pixel black lines from another, turned by the same angle each frame, in the same window on the same
+// view's context. Target: the window road at least 0.8x the bare frame rate (a ratio of at most 1.25 in
+// the summary). Before timing, the bare frame is checked once to draw something (more than the
+// background's colour read back) and to show its edges; each orbit step must show a frame.
 //   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
 // and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -72,7 +72,9 @@ struct Road
     KorvantaGLView* view = nullptr;
     QWidget* widget = nullptr;
     std::vector<float> positions;
+    std::vector<float> edges;
     GLuint buffer = 0;
+    GLuint edgeBuffer = 0;
     int step = 0;
     double angle = 0.0;
     std::string error;
@@ -197,7 +199,7 @@ void OrbitThroughWindow(benchmark::State& state)
     }
     road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
     road.waitForFrame();
-    state.SetLabel("vs BareOrbitSameWindow <= 1.25; the bare orbit draws the faces alone, not the edges");
+    state.SetLabel("vs BareOrbitSameWindow <= 1.25");
 }
 
 // The frame the saved camera sees, turned about the vertical through the grid's middle.
@@ -222,13 +224,55 @@ void DrawBareFrame(Road& road)
     glRotated(-std::atan2(kEyeBack, kEyeUp) * 180.0 / 3.14159265358979323846, 1.0, 0.0, 0.0);
     glRotated(road.angle, 0.0, 0.0, 1.0);
     glTranslated(-kvbench::kModelColumns / 2.0, -kvbench::kModelRows / 2.0, 0.0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    // The faces are pushed back so that the edges lying on them win the depth test, as in the window.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
     glColor3f(0.8f, 0.8f, 0.8f);
     glBindBuffer(GL_ARRAY_BUFFER, road.buffer);
-    glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(road.positions.size() / 3));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+    glLineWidth(1.0f);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, road.edgeBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(road.edges.size() / 3));
+    glDepthFunc(GL_LESS);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// Whether the frame just drawn shows an edge: a pixel of the viewport in the edges' black.
+bool FrameShowsEdges()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    std::vector<unsigned char> pixels(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]) *
+                                      4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        if (pixels[i] < 32 && pixels[i + 1] < 32 && pixels[i + 2] < 32)
+            return true;
+    }
+    return false;
+}
+
+GLuint VertexBuffer(const std::vector<float>& positions)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
 }
 
 void BareOrbitSameWindow(benchmark::State& state)
@@ -245,20 +289,19 @@ void BareOrbitSameWindow(benchmark::State& state)
         return;
     }
     if (road.buffer == 0)
-    {
-        glGenBuffers(1, &road.buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, road.buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(road.positions.size() * sizeof(float)),
-                     road.positions.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+        road.buffer = VertexBuffer(road.positions);
+    if (road.edgeBuffer == 0)
+        road.edgeBuffer = VertexBuffer(road.edges);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     {
         DrawBareFrame(road);
-        if (!kvbench::FrameShowsSomething())
+        const char* fault = !kvbench::FrameShowsSomething() ? "the bare frame drew nothing"
+                            : !FrameShowsEdges()            ? "the bare frame drew no edges"
+                                                            : nullptr;
+        if (fault != nullptr)
         {
             glPopAttrib();
-            state.SkipWithError("the bare frame drew nothing");
+            state.SkipWithError(fault);
             return;
         }
     }
@@ -270,6 +313,7 @@ void BareOrbitSameWindow(benchmark::State& state)
     }
     glPopAttrib();
     state.counters["triangles"] = static_cast<double>(road.positions.size() / 9);
+    state.counters["edges"] = static_cast<double>(road.edges.size() / 6);
 }
 
 } // namespace
@@ -307,6 +351,7 @@ int main(int argc, char** argv)
         fs::remove_all(dir);
         return 1;
     }
+    kvbench::GridEdgeSegments(road.edges);
 
     auto& loop = platform::RunLoop::main();
     // Without a window within the minute, the program ends.

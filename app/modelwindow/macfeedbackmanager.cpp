@@ -147,6 +147,8 @@ bool CMacFeedbackManager::RestoreDamage()
         const platform::gl::Binding previous = platform::gl::currentBinding();
         if (pGLView->makeCurrentContext())
         {
+            // A frame shown straight from the engine's drawable is not in the view's yet.
+            pGLView->openGLContext()->restoreShownFrame();
             const RECT client = m_pView->GetClientRect();
             {
                 PixelCopyState state(client.right - client.left, client.bottom - client.top);

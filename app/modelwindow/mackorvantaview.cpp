@@ -118,10 +118,14 @@ void CMacKorvantaView::SwapBuffers()
         m_pGLView->swapBuffer();
         return;
     }
-    // The engine draws the frame into a drawable of its own context: the window shows a copy of it.
+    // The engine draws the frame into a drawable of its own context: the window shows it from there,
+    // or a copy drawn into the view's own drawable where the window cannot take it straight.
     const RECT client = GetClientRect();
     const int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0)
+        return;
+    platform::OpenGLContext* pContext = m_pGLView->openGLContext();
+    if (pContext != nullptr && pContext->presentCurrentDrawable(width, height))
         return;
     m_presented.resize(static_cast<std::size_t>(width) * height * 4);
     if (platform::gl::readDrawablePixels(0, 0, width, height, m_presented.data()))

@@ -320,6 +320,7 @@ struct WindowSurface::SharedImage
     bool sizeAsked = false;      // since the last swap
     bool putPending = false;     // a frame the server may still be reading
     bool framePresented = false; // the image holds a frame presented while it was kept
+    bool shownElsewhere = false; // the image holds a frame another drawable drew, the pbuffer does not
 
     // An image of the pbuffer's size attached to the server; false when the server refuses.
     bool makeImage()
@@ -675,6 +676,56 @@ bool WindowSurface::followWindow()
 }
 
 bool WindowSurface::presentShared()
+{
+    if (!putCurrentColourBuffer())
+        return false;
+    _shared->shownElsewhere = false;
+    return true;
+}
+
+bool WindowSurface::presentCurrentDrawable(int width, int height)
+{
+    if (!_shared || isLost(_display) || t_current == EGL_NO_CONTEXT)
+        return false;
+    SharedImage& shared = *_shared;
+    // The window's size, asked once a frame as a swap of this surface's own asks it.
+    if (!shared.sizeAsked && !followWindow())
+        return false;
+    if (width != shared.width || height != shared.height || !putCurrentColourBuffer())
+        return false;
+    shared.shownElsewhere = eglGetCurrentSurface(EGL_DRAW) != _surface;
+    return true;
+}
+
+void WindowSurface::restoreShownFrame()
+{
+    if (!_shared || !_shared->shownElsewhere || eglGetCurrentSurface(EGL_DRAW) != _surface)
+        return;
+    SharedImage& shared = *_shared;
+    shared.shownElsewhere = false;
+    if (shared.image == nullptr)
+        return;
+    // The image is top row first, BGRA; the drawable's rows run bottom up.
+    const int width = shared.width, height = shared.height;
+    const auto* image = reinterpret_cast<const unsigned char*>(shared.image->data);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> rgba(rowBytes * height);
+    for (int row = 0; row < height; ++row)
+    {
+        const unsigned char* in = image + rowBytes * (height - 1 - row);
+        unsigned char* out = rgba.data() + rowBytes * row;
+        for (int x = 0; x < width; ++x, in += 4, out += 4)
+        {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+    }
+    writeDrawablePixels(0, 0, width, height, rgba.data());
+}
+
+bool WindowSurface::putCurrentColourBuffer()
 {
     SharedImage& shared = *_shared;
     if (shared.putPending)

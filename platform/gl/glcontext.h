@@ -105,6 +105,17 @@ public:
     // config cannot.
     bool setPreservesBackBuffer(bool preserve);
 
+    // Shows a frame another context drew: the colour buffer the calling thread's current context draws
+    // into, `width` x `height` pixels, goes straight into the shared image, as a swap sends this
+    // surface's own - a copy through this surface's buffer would cost two more passes over the pixels.
+    // Only through shared memory and at the window's size; false otherwise (nothing shown), and the
+    // caller shows the frame through this surface's buffer. This surface's buffer then no longer
+    // holds the shown frame, until restoreShownFrame.
+    bool presentCurrentDrawable(int width, int height);
+    // Copies the shown frame back into this surface's buffer after presentCurrentDrawable, so that what
+    // is drawn over the buffer next reaches the window over that frame. The surface must be current.
+    void restoreShownFrame();
+
 private:
     friend class Context;
     friend class Drawable;
@@ -114,6 +125,9 @@ private:
     // also tells that the server has put the last frame); the image follows the pbuffer.
     bool followWindow();
     bool presentShared();
+    // The current context's colour buffer into the shared image, which the server is asked to put;
+    // false when the server refuses the image.
+    bool putCurrentColourBuffer();
     bool windowSize(int* width, int* height) const;
     bool readSharedPixels(int x, int y, int width, int height, unsigned char* rgba) const;
     std::unique_ptr<SharedImage> _shared;

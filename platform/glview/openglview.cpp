@@ -354,6 +354,19 @@ void OpenGLContext::flushBuffer()
         gl::restoreBinding(saved);
 }
 
+bool OpenGLContext::presentCurrentDrawable(int width, int height)
+{
+    if (!m_drawable || !m_drawable->isWindowSurface() || m_pView == nullptr)
+        return false;
+    return static_cast<gl::WindowSurface*>(m_drawable.get())->presentCurrentDrawable(width, height);
+}
+
+void OpenGLContext::restoreShownFrame()
+{
+    if (m_drawable && m_drawable->isWindowSurface() && m_context->isCurrent())
+        static_cast<gl::WindowSurface*>(m_drawable.get())->restoreShownFrame();
+}
+
 void OpenGLContext::setKeepsPresentedFrame(bool keep)
 {
     m_bKeepPresented = keep;

@@ -124,6 +124,14 @@ public:
     // Shows what was drawn: swaps a window surface (double-buffered or not: EGL windows always are);
     // hands a pbuffer's frame to the view's peer when it has one; else only flushes.
     void flushBuffer();
+    // Shows a frame another context drew into its own drawable of `width` x `height` pixels, current on
+    // the calling thread: straight from there where the window takes it so (drawn through shared
+    // memory, at the window's size). False when it cannot, nothing shown: the caller copies the frame
+    // into this context's drawable and flushes.
+    bool presentCurrentDrawable(int width, int height);
+    // Puts a frame shown that way back into this context's drawable, which must be current, before
+    // something is drawn over it there and flushed.
+    void restoreShownFrame();
 
     // Keeps a copy of each frame a window surface presents, for front-buffer reads.
     void setKeepsPresentedFrame(bool keep);

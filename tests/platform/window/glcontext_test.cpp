@@ -195,6 +195,26 @@ unsigned long windowPixel(Display* display, ::Window window, int x, int y)
     return pixel;
 }
 
+namespace
+{
+
+// Red, with GL's top right corner green and its bottom left blue.
+void drawCorners(int width, int height)
+{
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(width - 4, height - 4, 4, 4);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, 4, 4);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
 TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsSize)
 {
     std::string why;
@@ -203,20 +223,6 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
     ASSERT_NE(surface, nullptr) << why;
     ASSERT_TRUE(surface->presentsThroughSharedMemory()) << "Xvfb shares memory with its clients";
     ASSERT_TRUE(m_context->makeCurrent(surface.get()));
-    // Red, with GL's top right corner green and its bottom left blue.
-    auto draw = [](int width, int height)
-    {
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(width - 4, height - 4, 4, 4);
-        glClearColor(0, 1, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glScissor(0, 0, 4, 4);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    };
     struct Expected
     {
         int x, y; // as X counts
@@ -229,7 +235,7 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
                                   Expected{width / 2, height / 2, 0xFF0000}, Expected{0, 0, 0xFF0000}})
             EXPECT_EQ(windowPixel(m_display, w, e.x, e.y), e.pixel) << e.x << "," << e.y << " of " << width;
     };
-    draw(64, 48);
+    drawCorners(64, 48);
     ASSERT_TRUE(surface->swapBuffers());
     check(64, 48);
     // A second frame into the same image once the server has put the first.
@@ -240,9 +246,62 @@ TEST_F(X11Gl, AFrameReachesTheWindowThroughSharedMemoryTopRowFirstAndFollowsItsS
     XResizeWindow(m_display, w, 90, 70);
     XSync(m_display, False);
     ASSERT_TRUE(m_context->makeCurrent(surface.get()));
-    draw(90, 70);
+    drawCorners(90, 70);
     ASSERT_TRUE(surface->swapBuffers());
     check(90, 70);
+    m_context->doneCurrent();
+}
+
+// A frame another context drew into its own pbuffer reaches the window straight from there, only at the
+// window's size; the surface's own buffer gets it back before something is drawn over it and presented.
+TEST_F(X11Gl, AFrameDrawnElsewhereReachesTheWindowStraightAndComesBackForDrawingOver)
+{
+    std::string why;
+    const ::Window w = window(64, 48);
+    auto surface = m_context->createWindowSurface(w, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    ASSERT_TRUE(surface->presentsThroughSharedMemory()) << "Xvfb shares memory with its clients";
+    surface->setKeepsPresentedFrame(true);
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(surface->swapBuffers());
+
+    // Drawn by a context of its own.
+    auto engine = gl::Context::create({}, &why);
+    ASSERT_NE(engine, nullptr) << why;
+    auto pbuffer = engine->createPbuffer(64, 48, &why);
+    ASSERT_NE(pbuffer, nullptr) << why;
+    ASSERT_TRUE(engine->makeCurrent(pbuffer.get()));
+    drawCorners(64, 48);
+
+    // Not the window's size: nothing shown, the caller shows it its own way.
+    EXPECT_FALSE(surface->presentCurrentDrawable(32, 48));
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 32, 24), 0xFFFFFFul);
+
+    ASSERT_TRUE(surface->presentCurrentDrawable(64, 48));
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 63, 0), 0x00FF00ul);
+    EXPECT_EQ(windowPixel(m_display, w, 0, 47), 0x0000FFul);
+    EXPECT_EQ(windowPixel(m_display, w, 32, 24), 0xFF0000ul);
+    EXPECT_EQ(presented(*surface, 63, 47), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_TRUE(engine->isCurrent()) << "the drawing context stays current";
+
+    // Something drawn over the frame in the surface's own buffer shows over that frame.
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    surface->restoreShownFrame();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(30, 20, 4, 4);
+    glClearColor(1, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(surface->swapBuffers());
+    XSync(m_display, False);
+    EXPECT_EQ(windowPixel(m_display, w, 63, 0), 0x00FF00ul);
+    EXPECT_EQ(windowPixel(m_display, w, 0, 47), 0x0000FFul);
+    EXPECT_EQ(windowPixel(m_display, w, 10, 10), 0xFF0000ul);
+    EXPECT_EQ(windowPixel(m_display, w, 31, 26), 0xFFFF00ul);
     m_context->doneCurrent();
 }
 
