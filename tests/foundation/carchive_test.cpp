@@ -206,7 +206,8 @@ TEST_F(ArchiveTest, StringsAreWrittenInTheSixteenBitForm)
 TEST_F(ArchiveTest, StringsReadBackWhereverTheBufferEnds)
 {
     std::vector<CString> texts;
-    for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 60, 61, 62, 63, 64, 65, 127, 200, 254, 255, 300})
+    for (int length :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 60, 61, 62, 63, 64, 65, 127, 200, 254, 255, 300})
     {
         CString text;
         for (int i = 0; i < length; ++i)
