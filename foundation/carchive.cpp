@@ -104,6 +104,39 @@ void WriteLengthPrefix(CArchive& ar, DWORD nLength)
     ar << nLength;
 }
 
+template <size_t N> void MoveFixed(BYTE* pTarget, const BYTE* pSource)
+{
+    BYTE chunk[N];
+    std::memcpy(chunk, pSource, N);
+    std::memcpy(pTarget, chunk, N);
+}
+
+// Copies an even count of bytes (2 to 508) in fixed-size moves that may overlap. A copy of a length
+// known only at run time would start as a string instruction, which costs more than a short text.
+void CopyShortText(void* pTarget, const void* pSource, size_t nSize)
+{
+    auto* pDst = static_cast<BYTE*>(pTarget);
+    const auto* pSrc = static_cast<const BYTE*>(pSource);
+    if (nSize >= 16)
+    {
+        for (size_t i = 0; i + 16 < nSize; i += 16)
+            MoveFixed<16>(pDst + i, pSrc + i);
+        MoveFixed<16>(pDst + nSize - 16, pSrc + nSize - 16);
+    }
+    else if (nSize >= 8)
+    {
+        MoveFixed<8>(pDst, pSrc);
+        MoveFixed<8>(pDst + nSize - 8, pSrc + nSize - 8);
+    }
+    else if (nSize >= 4)
+    {
+        MoveFixed<4>(pDst, pSrc);
+        MoveFixed<4>(pDst + nSize - 4, pSrc + nSize - 4);
+    }
+    else
+        MoveFixed<2>(pDst, pSrc);
+}
+
 void* IndexToPtr(UINT nIndex)
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex));
@@ -603,41 +636,11 @@ CArchive& operator<<(CArchive& ar, const CString& str)
     return ar;
 }
 
-CArchive& operator>>(CArchive& ar, CString& str)
+namespace
 {
-    ReadStoredString(ar, str);
-    return ar;
-}
-
-DWORD ReadStoredString(CArchive& ar, CString& str)
+// Every stored form of a string, read piece by piece from its length prefix on.
+DWORD ReadStringAfterPrefix(CArchive& ar, CString& str)
 {
-    // The usual case, a short 16-bit text lying whole in the buffer, is taken in place: the 8-bit
-    // marker, the 16-bit marker, a one-byte length and the characters. A recorded archive goes the
-    // long way, where each of its reads is noted.
-    if (std::endian::native == std::endian::little && ar.m_pRecorder == nullptr)
-    {
-        const BYTE* p = ar.m_lpBufCur;
-        const std::ptrdiff_t nBuffered = ar.m_lpBufMax - p;
-        if (nBuffered >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xFF && p[3] != 0 && p[3] != 0xFF &&
-            nBuffered - 4 >= 2 * static_cast<std::ptrdiff_t>(p[3]))
-        {
-            const int nLength = p[3];
-            try
-            {
-                // A plain loop: an inlined copy of a length known only here starts slower than it runs.
-                LPTSTR lpsz = str.GetBuffer(nLength);
-                for (int i = 0; i < nLength; ++i)
-                    lpsz[i] = static_cast<TCHAR>(p[4 + 2 * i] | (p[5 + 2 * i] << 8));
-                str.ReleaseBuffer(nLength);
-            }
-            catch (const std::bad_alloc&)
-            {
-                AfxThrowMemoryException();
-            }
-            ar.m_lpBufCur += 4 + 2 * nLength;
-            return static_cast<DWORD>(nLength);
-        }
-    }
     DWORD nLength = 0;
     int nCharSize = 1;
     if (!ReadLengthPrefix(ar, nLength))
@@ -694,6 +697,45 @@ DWORD ReadStoredString(CArchive& ar, CString& str)
         AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
     }
     return nLength;
+}
+} // namespace
+
+CArchive& operator>>(CArchive& ar, CString& str)
+{
+    ReadStoredString(ar, str);
+    return ar;
+}
+
+DWORD ReadStoredString(CArchive& ar, CString& str)
+{
+    // The usual case, a short 16-bit text lying whole in the buffer, is taken in place: the 8-bit
+    // marker, the 16-bit marker, a one-byte length and the characters. A recorded archive goes the
+    // long way, where each of its reads is noted.
+    if (std::endian::native == std::endian::little && ar.m_pRecorder == nullptr)
+    {
+        const BYTE* p = ar.m_lpBufCur;
+        const std::ptrdiff_t nBuffered = ar.m_lpBufMax - p;
+        uint32_t nHead = 0;
+        if (nBuffered >= 4)
+            std::memcpy(&nHead, p, sizeof nHead);
+        const int nLength = static_cast<int>(nHead >> 24);
+        if ((nHead & 0xFFFFFF) == 0xFFFEFF && nLength != 0 && nLength != 0xFF && nBuffered - 4 >= 2 * nLength)
+        {
+            try
+            {
+                // The length and terminator are set with the buffer; the characters are the stream's
+                // little-endian units as they lie.
+                CopyShortText(str.GetBufferSetLength(nLength), p + 4, 2 * static_cast<size_t>(nLength));
+            }
+            catch (const std::bad_alloc&)
+            {
+                AfxThrowMemoryException();
+            }
+            ar.m_lpBufCur += 4 + 2 * nLength;
+            return static_cast<DWORD>(nLength);
+        }
+    }
+    return ReadStringAfterPrefix(ar, str);
 }
 
 // ---- Class records

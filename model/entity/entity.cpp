@@ -491,10 +491,9 @@ namespace
 bool CEntity::IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
                                          const char16_t* pszClassName, int& status)
 {
+    // The inline opening answered a sound entity already.
     status = 0;
     if (CKorvantaModel::s_bSuspendValidityChecks)
-        return true;
-    if (IsKnownSound())
         return true;
     if (pStatuses != nullptr)
     {

@@ -1690,9 +1690,10 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
             }
             return laterUses.insert(p).second;
         };
-        CEnumEdgeUseEdge uses(this);
-        CEdgeUse* pUse = nullptr;
-        while (uses.Next(pUse) && firstVisit(pUse))
+        // The partner ring as CEnumEdgeUseEdge walks it (from the edge's use to a partner that comes
+        // back or steps onto itself), without a call per step.
+        CEdgeUse* const pEntry = m_pEdgeUse;
+        for (CEdgeUse* pUse = pEntry; pUse != nullptr && firstVisit(pUse);)
         {
             if (!pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
             {
@@ -1718,6 +1719,10 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
                 StoreStatus(pUse, 2, pStatuses);
                 return SetValidityStatus(this, 2, pStatuses);
             }
+            CEdgeUse* pPartner = pUse->GetPartner();
+            if (pPartner == pEntry || pPartner == pUse)
+                break;
+            pUse = pPartner;
         }
     }
     return pending == 0 ? SettleSound(mode, pStatuses, RUNTIME_CLASS(CEdge))

@@ -45,6 +45,29 @@ int ElementCount(CEntity* pEntity)
     return static_cast<CComponent*>(pEntity)->GetElementCount();
 }
 
+// The uses of the ring from pFirst. A broken ring never makes the count run away: it stops one past
+// the bound.
+int CountUses(CEdgeUse* pFirst, int bound)
+{
+    if (pFirst == nullptr)
+        return 0;
+    int count = 0;
+    CEdgeUse* pUse = pFirst;
+    for (;;)
+    {
+        ++count;
+        if (count > bound)
+        {
+            KV_ASSERT(count <= bound);
+            return count;
+        }
+        CEdgeUse* pNext = pUse->GetNext();
+        if (pNext == nullptr || pNext == pUse || pNext == pFirst)
+            return count;
+        pUse = pNext;
+    }
+}
+
 // Visits a loop's uses as CEnumEdgeUseLoop gives them (stopping at a missing use, the first one
 // again or a use that steps onto itself) without its calls through the enumerator: run for every
 // loop of a load and of a validity run. Stops early when the visitor answers false.
@@ -215,25 +238,7 @@ int CLoop::GetEdgeBound() const
 
 int CLoop::CountEdges() const
 {
-    if (m_pFirstEdgeUse == nullptr)
-        return 0;
-    int bound = GetEdgeBound();
-    int count = 0;
-    CEdgeUse* pUse = m_pFirstEdgeUse;
-    // A broken ring never makes the count run away: it stops one past the bound.
-    for (;;)
-    {
-        ++count;
-        if (count > bound)
-        {
-            KV_ASSERT(count <= bound);
-            return count;
-        }
-        CEdgeUse* pNext = pUse->GetNext();
-        if (pNext == nullptr || pNext == pUse || pNext == m_pFirstEdgeUse)
-            return count;
-        pUse = pNext;
-    }
+    return CountUses(m_pFirstEdgeUse, GetEdgeBound());
 }
 
 bool CLoop::UsesEdge(const CEdge* pEdge) const
@@ -1256,10 +1261,12 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 status = 2;
             }
         }
+        // The bound of a walk over this loop, learnt once for the count and the walk below.
+        const int nEdgeBound = GetEdgeBound();
         if (mode != 2)
         {
             int bound = std::max(ElementCount(m_pFace->GetParent()), kMinEdgeBound);
-            int count = CountEdges();
+            int count = CountUses(m_pFirstEdgeUse, nEdgeBound);
             if (count < 3)
             {
                 logPair(20852u);
@@ -1277,7 +1284,7 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         CEdgeUse* pLastUse = nullptr;
         int position = 0;
         int steps = 0;
-        int limit = GetEdgeBound() + 1;
+        int limit = nEdgeBound + 1;
         do
         {
             if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))

@@ -206,7 +206,8 @@ TEST_F(ArchiveTest, StringsAreWrittenInTheSixteenBitForm)
 TEST_F(ArchiveTest, StringsReadBackWhereverTheBufferEnds)
 {
     std::vector<CString> texts;
-    for (int length : {1, 2, 7, 8, 9, 31, 60, 61, 62, 63, 64, 65, 127, 200, 254, 255, 300})
+    for (int length :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 60, 61, 62, 63, 64, 65, 127, 200, 254, 255, 300})
     {
         CString text;
         for (int i = 0; i < length; ++i)
@@ -241,6 +242,25 @@ TEST_F(ArchiveTest, StringsReadBackWhereverTheBufferEnds)
             EXPECT_EQ(ar.GetBytesLeft(), 0u);
         }
     }
+}
+
+// A text read into a string whose characters another string shares gives it characters of its own.
+TEST_F(ArchiveTest, ReadingIntoASharedStringLeavesTheOtherAlone)
+{
+    Bytes bytes = Store([](CArchive& ar) { ar << CString(u"new text") << CString(u"n"); });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CString back(u"earlier text, longer");
+             const CString sharer = back;
+             ar >> back;
+             EXPECT_TRUE(back == CString(u"new text"));
+             EXPECT_TRUE(sharer == CString(u"earlier text, longer"));
+             const CString again = back;
+             ar >> back;
+             EXPECT_TRUE(back == CString(u"n"));
+             EXPECT_TRUE(again == CString(u"new text"));
+         });
 }
 
 TEST_F(ArchiveTest, EightBitStringsOfOlderFilesAreRead)
