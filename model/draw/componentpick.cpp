@@ -190,26 +190,40 @@ int CComponent::Pick(IPickHelper& pick)
     // Only a window pick tells hidden elements from missed ones; the others may test the cached
     // bounds first, which turns most elements away before the costlier visibility rules run.
     const bool bBoundsFirst = mode != kPickWindow && mode != kPickSelectAll;
-    // A picked element may change the list (a pick that selects); walk a copy.
-    const std::vector<CDrawingElement*> elements = m_elements;
-    const size_t count = elements.size();
-    for (size_t i = 0; i < count; ++i)
+    // A picked element may change the list (a pick that selects): the elements are gathered before
+    // any is picked. A pick that tests bounds first gathers only those its volume may meet, so a
+    // point pick in a large model neither copies the whole list nor looks at an element twice.
+    std::vector<CDrawingElement*> elements;
+    if (!bBoundsFirst)
+        elements = m_elements;
+    else
     {
-        // Most elements are turned away after a look at their data: fetch it ahead, the
-        // elements first, then the ends of the edges among them.
-        if (i + 16 < count && elements[i + 16] != nullptr)
-            __builtin_prefetch(elements[i + 16]);
-        if (bBoundsFirst && i + 8 < count)
-            PrefetchEdgeEnds(elements[i + 8]);
-        CDrawingElement* pElement = elements[i];
+        const size_t count = m_elements.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            // Most elements are turned away after a look at their data: fetch it ahead, the
+            // elements first, then the ends of the edges among them.
+            if (i + 16 < count && m_elements[i + 16] != nullptr)
+                __builtin_prefetch(m_elements[i + 16]);
+            if (i + 8 < count)
+                PrefetchEdgeEnds(m_elements[i + 8]);
+            CDrawingElement* pElement = m_elements[i];
+            if (pElement == nullptr)
+                continue;
+            const int type = pElement->GetEntityType();
+            if (type == KVR_SectionPlane || !PassesFilter(pElement, pFilter))
+                continue;
+            if (type == KVR_Edge && EdgeMissesFilter(pElement, pFilter))
+                continue;
+            elements.push_back(pElement);
+        }
+    }
+    for (CDrawingElement* pElement : elements)
+    {
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
         if (type == KVR_SectionPlane)
-            continue;
-        if (bBoundsFirst && !PassesFilter(pElement, pFilter))
-            continue;
-        if (bBoundsFirst && type == KVR_Edge && EdgeMissesFilter(pElement, pFilter))
             continue;
         if (!pick.IsElementVisible(pElement))
         {

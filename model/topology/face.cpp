@@ -760,7 +760,7 @@ void CFace::AddTransformedBounds(const CTransformation& transform, CBoundingBox3
 
 bool CFace::PassesBoundsTest(const IGeomFilter& test)
 {
-    return test.TestBoundingBox(GetBoundingBox());
+    return test.TestBoundingBox(GetCachedBoundingBox());
 }
 
 // ---- persistence
