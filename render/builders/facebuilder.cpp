@@ -78,6 +78,11 @@ qxSmartPointer<FaceList> MakeFaceList(const std::vector<CFace*>& faces)
     return list;
 }
 
+bool HasTexture(const CMaterial* material)
+{
+    return material && material->GetTexture();
+}
+
 void SetGeometryOfForm(FaceGroup* face_group, Qon::Core::qxMetaField* field, int side,
                        Qon::Core::qxObject* node)
 {
@@ -253,13 +258,21 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
 
     TextureProjection front, back;
     GetFaceTextureProjection(face, true, front);
-    GetFaceTextureProjection(face, false, back);
+    // Only a side's own texture placement sets the sides apart: without one on either side both take
+    // the plane's projection, made once.
+    const bool same_sides = !CFaceTextureCoords::Find(face) ||
+                            (!HasTexture(face->GetMaterial()) && !HasTexture(face->GetBackMaterial()));
+    if (!same_sides)
+        GetFaceTextureProjection(face, false, back);
     for (const PrimitiveVertex& v : *triangles)
     {
         const CPoint3d p(v.position.x, v.position.y, v.position.z);
         CPoint3d front_uvq, back_uvq;
         ProjectToTextureUV(p, front, front_uvq);
-        ProjectToTextureUV(p, back, back_uvq);
+        if (same_sides)
+            back_uvq = front_uvq;
+        else
+            ProjectToTextureUV(p, back, back_uvq);
         vertex_list->push_back(FaceVertex{{v.position.x, v.position.y, v.position.z},
                                           {v.normal.x, v.normal.y, v.normal.z},
                                           {(float)front_uvq.X(), (float)front_uvq.Y(), (float)front_uvq.Z()},
