@@ -154,8 +154,19 @@ bool CGeomFilterVolume::TestPoint(const CPoint3d& p) const
 
 bool CGeomFilterVolume::TestBoundingBox(const CBoundingBox3d& box) const
 {
-    bool wholeInside = false;
-    return CGeomFilterVolume::TestBoundingBox(box, wholeInside);
+    // Picks ask this of every element: only the corner nearest each plane decides, the farthest
+    // corners that tell "wholly inside" are left alone.
+    const CPoint3d lo = box.GetMin(), hi = box.GetMax();
+    const int n = CountPresentPlanes();
+    for (int i = 0; i < n; ++i)
+    {
+        const CPlane& plane = m_planes[i];
+        const CPoint3d nearest(plane.m_a >= 0.0 ? lo.m_x : hi.m_x, plane.m_b >= 0.0 ? lo.m_y : hi.m_y,
+                               plane.m_c >= 0.0 ? lo.m_z : hi.m_z);
+        if (plane.SignedDistanceTo(nearest) > 0.0)
+            return false;
+    }
+    return true;
 }
 
 bool CGeomFilterVolume::TestBoundingBox(const CBoundingBox3d& box, bool& wholeInside) const
@@ -202,9 +213,13 @@ IGeomFilter* CGeomFilterInsideVolume::Clone() const
 
 bool CGeomFilterCrossingVolume::TestSegment(const CPoint3d& a, const CPoint3d& b) const
 {
+    const int n = CountPresentPlanes();
+    // Most segments a pick meets lie wholly outside one plane: turned away before any clipping.
+    for (int i = 0; i < n; ++i)
+        if (m_planes[i].SignedDistanceTo(a) > 0.0 && m_planes[i].SignedDistanceTo(b) > 0.0)
+            return false;
     // Clipping the copies in turn rejects a segment that passes outside a corner of the volume.
     CPoint3d p = a, q = b;
-    const int n = CountPresentPlanes();
     for (int i = 0; i < n; ++i)
     {
         if (m_planes[i].ClipSegment(p, q) == 1)

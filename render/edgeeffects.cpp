@@ -195,15 +195,28 @@ const std::vector<EdgeShape>& EdgeShapeCache::Get(Qon::korvanta::EdgeList* list)
     Entry& entry = entries_[list];
     const int count = list ? list->getCount() : 0;
     // A list that grew or shrank since its shapes were made is read again.
-    if (!entry.list || entry.shapes.size() != (size_t)count)
+    if (!entry.made || entry.shapes.size() != (size_t)count)
     {
         entry.list = list;
+        entry.made = true;
         entry.shapes.clear();
         entry.shapes.reserve((size_t)count);
         for (int i = 0; i < count; ++i)
             entry.shapes.push_back(EdgeShape::Of(list->get(i)));
     }
     return entry.shapes;
+}
+
+const std::vector<EdgeShape>* EdgeShapeCache::GetForFrame(Qon::korvanta::EdgeList* list)
+{
+    Entry& entry = entries_[list];
+    if (!entry.list)
+    {
+        // Held from now on, as the shapes would be: the sweep drops the list with its group.
+        entry.list = list;
+        return nullptr;
+    }
+    return &Get(list);
 }
 
 void EdgeShapeCache::DropUnused()

@@ -113,6 +113,9 @@ public:
 
     // The shapes of the list's edges in list order, made on first use.
     const std::vector<EdgeShape>& Get(Qon::korvanta::EdgeList* list);
+    // A frame's view of Get: null the first time a list is drawn, whose frame reads the model itself, as
+    // a picture drawn once never reads the shapes again; from the second frame on, Get's shapes.
+    const std::vector<EdgeShape>* GetForFrame(Qon::korvanta::EdgeList* list);
     void DropUnused();
     size_t size() const { return entries_.size(); }
 
@@ -121,6 +124,8 @@ private:
     {
         Qon::qxSmartPointer<Qon::korvanta::EdgeList> list;
         std::vector<EdgeShape> shapes;
+        // Whether shapes holds the list's shapes, not only that a frame has drawn the list.
+        bool made = false;
     };
     std::unordered_map<const Qon::korvanta::EdgeList*, Entry> entries_;
 };

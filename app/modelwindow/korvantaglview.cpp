@@ -115,6 +115,16 @@ KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(fram
     setFrameSize(frame.size());
 }
 
+KorvantaGLView::KorvantaGLView(platform::Rect frame, OffScreen)
+    : platform::OpenGLView(frame, makePixelFormat()), m_bOffScreen(true)
+{
+    SetPlatformViewResolver(&PlatformViewOf);
+    m_pKorvantaView = std::make_unique<CMacKorvantaView>(this);
+    m_pKorvantaView->SetGLContext(CreateViewGLContext(this));
+    m_isAccelerated = 0;
+    setFrameSize(frame.size());
+}
+
 KorvantaGLView::~KorvantaGLView()
 {
     cancelNextFrame();
@@ -499,6 +509,8 @@ void KorvantaGLView::resetCursorRects()
 
 bool KorvantaGLView::makeCurrentContext()
 {
+    if (m_bOffScreen)
+        return false;
     platform::OpenGLContext* context = openGLContext();
     return context != nullptr && context->drawable() != nullptr && context->makeCurrentContext();
 }

@@ -41,6 +41,12 @@ public:
     static constexpr std::uint32_t kGenericFloatRendererID = 0x20400;
 
     explicit KorvantaGLView(platform::Rect frame);
+    // A view that never shows on a screen: its model view only draws pictures off screen, each on a
+    // context of its own, so the view makes neither a context nor a drawable (nor looks at the card).
+    struct OffScreen
+    {
+    };
+    KorvantaGLView(platform::Rect frame, OffScreen);
     ~KorvantaGLView() override;
 
     // ---- the OpenGL view
@@ -156,6 +162,7 @@ private:
     void scanGraphicsCards();
 
     bool m_bBlockDrawing = false;
+    bool m_bOffScreen = false;
     platform::Cursor* m_cursor = nullptr;
     std::unique_ptr<CMacKorvantaView> m_pKorvantaView;
     std::optional<platform::Event> m_lastEvent;

@@ -67,8 +67,9 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
     std::unique_ptr<platform::BitmapImageRep> bitmap;
     {
         // The window's view, without a window: the model at its saved camera, at the picture's size.
-        KorvantaGLView view(platform::Rect{0.0, 0.0, static_cast<double>(request.width),
-                                           static_cast<double>(request.height)});
+        KorvantaGLView view(
+            platform::Rect{0.0, 0.0, static_cast<double>(request.width), static_cast<double>(request.height)},
+            KorvantaGLView::OffScreen{});
         view.setModel(document.GetModel());
         if (CMacKorvantaView* pView = view.GetView())
         {

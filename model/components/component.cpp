@@ -175,12 +175,20 @@ bool CComponent::ResetVertexNormals()
     bool bSmooth = false;
     for (CDrawingElement* pElement : m_elements)
     {
-        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        if (pElement == nullptr)
+            continue;
+        // Every frame after an edit asks this of each element: the type answers for edges and faces,
+        // the class walk only for the rest.
+        const int type = pElement->GetEntityType();
+        auto* pEdge = type == KVR_Edge   ? static_cast<CEdge*>(pElement)
+                      : type == KVR_Face ? nullptr
+                                         : dynamic_cast<CEdge*>(pElement);
+        if (pEdge != nullptr)
         {
             bSmooth = bSmooth || pEdge->IsSmooth();
             continue;
         }
-        auto* pFace = dynamic_cast<CFace*>(pElement);
+        auto* pFace = type == KVR_Face ? static_cast<CFace*>(pElement) : dynamic_cast<CFace*>(pElement);
         if (pFace == nullptr)
             continue;
         pFace->SetSmoothShading(false);

@@ -358,6 +358,11 @@ private:
     std::shared_ptr<CVertexNormalCalculator> m_pVertexNormals;
     // Made by the sharing copy: the sub-objects stay the source's to end.
     bool m_bSharesContents = false;
+    // The boxes of the faces and edges side by side, which a point pick tests before it looks at any
+    // element (componentpick.cpp); made again after any change of the model.
+    struct PickBoxes;
+    std::shared_ptr<PickBoxes> m_pPickBoxes;
+    KV_DRAW_LAYER const PickBoxes& UpdatePickBoxes();
     CContainerView m_container;
     // Set while a drawing, picking or bounds walk is inside the component, so that a definition that
     // contains itself (only a crafted file makes one) ends the walk instead of recursing.

@@ -15,12 +15,14 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/sectionplane.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
@@ -68,6 +70,59 @@ bool EdgeMissesFilter(CDrawingElement* pElement, const IGeomFilter* pFilter)
     const CVertex* pEnd = pEdge->GetEnd();
     return pStart != nullptr && pEnd != nullptr &&
            !pFilter->TestSegment(pStart->GetPosition(), pEnd->GetPosition());
+}
+
+// A box in floats that holds the box in doubles.
+struct FloatBox
+{
+    float lo[3];
+    float hi[3];
+};
+
+float Below(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
+}
+
+float Above(double v)
+{
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
+}
+
+} // namespace
+
+struct CComponent::PickBoxes
+{
+    unsigned long long generation = 0;
+    const CDrawingElement* const* elements = nullptr;
+    size_t count = 0;
+    // Per element: a box to test, or none (an element of another kind, which the pick tests itself).
+    std::vector<FloatBox> boxes;
+    std::vector<unsigned char> boxed;
+};
+
+namespace
+{
+
+// Whether the volume may meet the box: no plane has the whole box on its outer side.
+bool VolumeMayMeet(const CGeomFilterVolume& volume, int planes, const FloatBox& box)
+{
+    for (int i = 0; i < planes; ++i)
+    {
+        const CPlane& plane = volume.m_planes[i];
+        const double x = plane.m_a >= 0.0 ? box.lo[0] : box.hi[0];
+        const double y = plane.m_b >= 0.0 ? box.lo[1] : box.hi[1];
+        const double z = plane.m_c >= 0.0 ? box.lo[2] : box.hi[2];
+        // A hair of slack against the rounding of corners other than the exact box's.
+        const double terms[4] = {plane.m_a * x, plane.m_b * y, plane.m_c * z, plane.m_d};
+        const double slack =
+            1e-12 * (std::fabs(terms[0]) + std::fabs(terms[1]) + std::fabs(terms[2]) + std::fabs(terms[3]));
+        if (terms[0] + terms[1] + terms[2] + terms[3] > slack)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,6 +225,47 @@ int CComponent::TestBoundsInView(IModelView* pView)
 
 // ---- picking and rays
 
+const CComponent::PickBoxes& CComponent::UpdatePickBoxes()
+{
+    if (!m_pPickBoxes)
+        m_pPickBoxes = std::make_shared<PickBoxes>();
+    PickBoxes& kept = *m_pPickBoxes;
+    const unsigned long long generation = model_changes::Generation();
+    if (kept.generation == generation && kept.elements == m_elements.data() &&
+        kept.count == m_elements.size())
+        return kept;
+    kept.generation = generation;
+    kept.elements = m_elements.data();
+    kept.count = m_elements.size();
+    kept.boxes.resize(kept.count);
+    kept.boxed.assign(kept.count, 0);
+    for (size_t i = 0; i < kept.count; ++i)
+    {
+        CDrawingElement* pElement = m_elements[i];
+        const int type = pElement != nullptr ? pElement->GetEntityType() : -1;
+        CBoundingBox3d box;
+        if (type == KVR_Face)
+            box = static_cast<CFace*>(pElement)->GetCachedBoundingBox();
+        else if (type == KVR_Edge)
+        {
+            auto* pEdge = static_cast<CEdge*>(pElement);
+            if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
+                continue;
+            box.Add(pEdge->GetStart()->GetPosition());
+            box.Add(pEdge->GetEnd()->GetPosition());
+        }
+        else
+            continue;
+        if (box.IsEmpty() || !box.IsValid())
+            continue;
+        const CPoint3d lo = box.GetMin(), hi = box.GetMax();
+        kept.boxes[i] = FloatBox{{Below(lo.m_x), Below(lo.m_y), Below(lo.m_z)},
+                                 {Above(hi.m_x), Above(hi.m_y), Above(hi.m_z)}};
+        kept.boxed[i] = 1;
+    }
+    return kept;
+}
+
 int CComponent::Pick(IPickHelper& pick)
 {
     KV_ASSERT(m_transform.IsIdentity());
@@ -190,26 +286,48 @@ int CComponent::Pick(IPickHelper& pick)
     // Only a window pick tells hidden elements from missed ones; the others may test the cached
     // bounds first, which turns most elements away before the costlier visibility rules run.
     const bool bBoundsFirst = mode != kPickWindow && mode != kPickSelectAll;
-    // A picked element may change the list (a pick that selects); walk a copy.
-    const std::vector<CDrawingElement*> elements = m_elements;
-    const size_t count = elements.size();
-    for (size_t i = 0; i < count; ++i)
+    // A picked element may change the list (a pick that selects): the elements are gathered before
+    // any is picked. A pick that tests bounds first gathers only those its volume may meet, so a
+    // point pick in a large model neither copies the whole list nor looks at an element twice.
+    std::vector<CDrawingElement*> elements;
+    // A volume's planes turn most faces and edges away by their kept boxes, read side by side; the
+    // elements themselves are looked at only where the boxes may meet the volume.
+    const auto* pVolume = bBoundsFirst ? dynamic_cast<const CGeomFilterVolume*>(pFilter) : nullptr;
+    const PickBoxes* pBoxes = pVolume != nullptr ? &UpdatePickBoxes() : nullptr;
+    const int planes = pVolume != nullptr ? pVolume->CountPresentPlanes() : 0;
+    if (!bBoundsFirst)
+        elements = m_elements;
+    else
     {
-        // Most elements are turned away after a look at their data: fetch it ahead, the
-        // elements first, then the ends of the edges among them.
-        if (i + 16 < count && elements[i + 16] != nullptr)
-            __builtin_prefetch(elements[i + 16]);
-        if (bBoundsFirst && i + 8 < count)
-            PrefetchEdgeEnds(elements[i + 8]);
-        CDrawingElement* pElement = elements[i];
+        const size_t count = m_elements.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (pBoxes != nullptr && pBoxes->boxed[i] != 0 &&
+                !VolumeMayMeet(*pVolume, planes, pBoxes->boxes[i]))
+                continue;
+            // Without kept boxes most elements are turned away after a look at their data: fetch
+            // it ahead, the elements first, then the ends of the edges among them.
+            if (pBoxes == nullptr && i + 16 < count && m_elements[i + 16] != nullptr)
+                __builtin_prefetch(m_elements[i + 16]);
+            if (pBoxes == nullptr && i + 8 < count)
+                PrefetchEdgeEnds(m_elements[i + 8]);
+            CDrawingElement* pElement = m_elements[i];
+            if (pElement == nullptr)
+                continue;
+            const int type = pElement->GetEntityType();
+            if (type == KVR_SectionPlane || !PassesFilter(pElement, pFilter))
+                continue;
+            if (type == KVR_Edge && EdgeMissesFilter(pElement, pFilter))
+                continue;
+            elements.push_back(pElement);
+        }
+    }
+    for (CDrawingElement* pElement : elements)
+    {
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
         if (type == KVR_SectionPlane)
-            continue;
-        if (bBoundsFirst && !PassesFilter(pElement, pFilter))
-            continue;
-        if (bBoundsFirst && type == KVR_Edge && EdgeMissesFilter(pElement, pFilter))
             continue;
         if (!pick.IsElementVisible(pElement))
         {

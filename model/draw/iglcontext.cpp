@@ -59,13 +59,18 @@ bool CGLContext::SetViewport(int width, int height)
         return false;
     if (width > maxWidth || height > maxHeight)
         return false;
-    Destroy();
-    m_width = width;
-    m_height = height;
-    if (!Create() || !MakeCurrent())
+    if (!Resize(width, height) || !MakeCurrent())
         return false;
     glViewport(0, 0, width, height);
     return glGetError() != GL_OUT_OF_MEMORY;
+}
+
+bool CGLContext::Resize(int width, int height)
+{
+    Destroy();
+    m_width = width;
+    m_height = height;
+    return Create();
 }
 
 ImageRep* CGLContext::ReadImageRep()

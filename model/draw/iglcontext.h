@@ -58,7 +58,7 @@ public:
     CGLContext(int width, int height, int colorBits, int alphaBits, int stencilBits, int depthBits);
 
     bool GetMaxViewportSize(int& width, int& height) override;
-    // Recreates the context at the new size (see the source for the width rule).
+    // Gives the context a drawable of the new size (see the source for the width rule).
     bool SetViewport(int width, int height) override;
     void GetSize(int& width, int& height) override;
     bool ReadImage(const unsigned short* path, int jpegQuality) override;
@@ -70,6 +70,8 @@ public:
     int GetDepthBits() const { return m_depthBits; }
 
 protected:
+    // SetViewport's new size: here the context is made anew at it.
+    virtual bool Resize(int width, int height);
     // The back buffer as a new image (the caller's), top row first; RGB for 24 bits per pixel.
     tavrel::imageutils::ImageRep* ReadImageRep();
 

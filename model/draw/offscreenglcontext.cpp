@@ -99,6 +99,33 @@ bool CGlContextMac::Create()
     return true;
 }
 
+bool CGlContextMac::Resize(int width, int height)
+{
+    if (!m_context)
+        return CGLContext::Resize(width, height);
+    // As Create sizes a context without a width.
+    const int newWidth = width == 0 ? 4 : width;
+    std::string why;
+    std::unique_ptr<platform::gl::Pbuffer> pbuffer =
+        m_context->createPbuffer(std::max(newWidth, 1), std::max(height, 1), &why);
+    if (!pbuffer)
+    {
+        platform::logLine("Could not allocate space for image in CGlContextMac::Create\n");
+        Destroy();
+        return false;
+    }
+    // The old drawable goes only once the context has left it.
+    if (m_context->isCurrent() && !m_context->makeCurrent(pbuffer.get()))
+    {
+        Destroy();
+        return false;
+    }
+    m_pbuffer = std::move(pbuffer);
+    m_width = newWidth;
+    m_height = height;
+    return true;
+}
+
 bool CGlContextMac::MakeCurrent()
 {
     if (!m_context)

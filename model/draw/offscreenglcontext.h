@@ -29,6 +29,10 @@ public:
     // The platform context (platform::gl::Context), null before Create.
     void* GetNativeContext() override { return m_context.get(); }
 
+protected:
+    // A new pbuffer for the context it has: a context costs far more to make than its drawable.
+    bool Resize(int width, int height) override;
+
 private:
     std::unique_ptr<platform::gl::Context> m_context;
     std::unique_ptr<platform::gl::Pbuffer> m_pbuffer;

@@ -732,8 +732,37 @@ void CFace::AddOuterLoopPositions(CBoundingBox3d& box, const CTransformation* pT
     // A face read from a file may hold a null first loop until the validity check deletes it.
     if (m_loops.IsEmpty() || m_loops[0] == nullptr)
         return;
-    CAccumulateExtents extents(box, pTransform);
-    m_loops[0]->ForEachVertexPosition(extents);
+    // Every box of a model is made here: the uses are walked in place and their extremes reach the box
+    // once per axis, as adding each corner in turn would leave it.
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const CEdgeUse* pFirst = m_loops[0]->GetFirstEdgeUse();
+    for (const CEdgeUse* pUse = pFirst; pUse != nullptr;)
+    {
+        const CVertex* pVertex = pUse->GetStart();
+        CPoint3d p = pVertex != nullptr ? pVertex->GetPosition() : CPoint3d();
+        if (pTransform != nullptr)
+            pTransform->Transform(p);
+        const double c[3] = {p.m_x, p.m_y, p.m_z};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (c[i] < lo[i])
+                lo[i] = c[i];
+            if (c[i] > hi[i])
+                hi[i] = c[i];
+        }
+        const CEdgeUse* pStep = pUse->GetNext();
+        if (pStep == nullptr || pStep == pFirst || pStep == pUse)
+            break;
+        pUse = pStep;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!(lo[i] <= hi[i]))
+            continue;
+        box.m_range[i].Add(lo[i]);
+        box.m_range[i].Add(hi[i]);
+    }
 }
 
 const CBoundingBox3d& CFace::GetCachedBoundingBox()
@@ -760,7 +789,7 @@ void CFace::AddTransformedBounds(const CTransformation& transform, CBoundingBox3
 
 bool CFace::PassesBoundsTest(const IGeomFilter& test)
 {
-    return test.TestBoundingBox(GetBoundingBox());
+    return test.TestBoundingBox(GetCachedBoundingBox());
 }
 
 // ---- persistence

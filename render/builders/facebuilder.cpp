@@ -78,6 +78,11 @@ qxSmartPointer<FaceList> MakeFaceList(const std::vector<CFace*>& faces)
     return list;
 }
 
+bool HasTexture(const CMaterial* material)
+{
+    return material && material->GetTexture();
+}
+
 void SetGeometryOfForm(FaceGroup* face_group, Qon::Core::qxMetaField* field, int side,
                        Qon::Core::qxObject* node)
 {
@@ -253,19 +258,149 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
 
     TextureProjection front, back;
     GetFaceTextureProjection(face, true, front);
-    GetFaceTextureProjection(face, false, back);
+    // Only a side's own texture placement sets the sides apart: without one on either side both take
+    // the plane's projection, made once.
+    const bool same_sides = !CFaceTextureCoords::Find(face) ||
+                            (!HasTexture(face->GetMaterial()) && !HasTexture(face->GetBackMaterial()));
+    if (!same_sides)
+        GetFaceTextureProjection(face, false, back);
     for (const PrimitiveVertex& v : *triangles)
     {
         const CPoint3d p(v.position.x, v.position.y, v.position.z);
         CPoint3d front_uvq, back_uvq;
         ProjectToTextureUV(p, front, front_uvq);
-        ProjectToTextureUV(p, back, back_uvq);
+        if (same_sides)
+            back_uvq = front_uvq;
+        else
+            ProjectToTextureUV(p, back, back_uvq);
         vertex_list->push_back(FaceVertex{{v.position.x, v.position.y, v.position.z},
                                           {v.normal.x, v.normal.y, v.normal.z},
                                           {(float)front_uvq.X(), (float)front_uvq.Y(), (float)front_uvq.Z()},
                                           {(float)back_uvq.X(), (float)back_uvq.Y(), (float)back_uvq.Z()}});
     }
 }
+
+namespace
+{
+
+// One side's geometry with its vertex array made at the start and filled in place as the corners
+// come, so that a group's corners need no list of their own before they reach the array.
+class SideGeometry
+{
+public:
+    SideGeometry(unsigned int capacity, int side, FaceGroup* face_group, const float* reference_plane,
+                 unsigned int vertex_format);
+    ~SideGeometry() { Unlock(); }
+    SideGeometry(const SideGeometry&) = delete;
+    SideGeometry& operator=(const SideGeometry&) = delete;
+
+    // False, with nothing written, when the corners would reach past the room made at the start.
+    bool Append(const FaceVertex* vertices, size_t count);
+    // The geometry of the corners written; the array ends at the last of them.
+    qxSmartPointer<Qon::Sg::qxGeometry> Finish();
+
+private:
+    void Unlock();
+
+    qxSmartPointer<Qon::Sg::qxGeometry> geometry_;
+    qxSmartPointer<Qon::Math::qxAABox> bound_;
+    qxSmartPointer<Qon::korvanta::FaceGeometryAttr> attr_;
+    unsigned int format_ = 0;
+    unsigned int capacity_ = 0;
+    unsigned int written_ = 0;
+    bool back_ = false;
+    bool locked_ = false;
+    size_t uv_bytes_ = 0;
+    Qon::Gfx::qxComponentEditInfo positions_, normals_, texture_;
+};
+
+SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_group,
+                           const float* reference_plane, unsigned int vertex_format)
+    : format_(vertex_format), capacity_(capacity), back_(side == 1)
+{
+    geometry_.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
+    if (NodeBuilder::UseDisplayList(face_group->_parentComponent))
+        geometry_->setFlags(Qon::Sg::qxNode::USE_RENDER_LIST, true);
+    bound_.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
+    Qon::Utils::qxSetReference(geometry_.get(), Qon::Sg::qxNode::k_bound, bound_.get());
+    if (capacity == 0)
+        return;
+    attr_.adopt(Qon::korvanta::FaceGeometryAttr::_instantiateFromPool(nullptr));
+    attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), capacity, 0, nullptr);
+    attr_->_is_back_face = back_;
+    if (reference_plane)
+        attr_->setReferencePlane(
+            Qon::Math::qxVec3f(reference_plane[0], reference_plane[1], reference_plane[2]),
+            reference_plane[3]);
+    // The components are written straight into the array: a setter per vertex and component would
+    // look up the vertex layout again for each of the millions of values a large model has.
+    Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
+    positions_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
+    normals_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL;
+    texture_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_TEXCOORD;
+    locked_ = array && array->getVertexCount() == capacity && array->lock(&positions_) == Qon::kSuccess &&
+              array->lock(&normals_) == Qon::kSuccess && array->lock(&texture_) == Qon::kSuccess;
+    uv_bytes_ = locked_ ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
+}
+
+bool SideGeometry::Append(const FaceVertex* vertices, size_t count)
+{
+    if (count > capacity_ - written_)
+        return false;
+    const float sign = back_ ? -1.0f : 1.0f;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const FaceVertex& v = vertices[k];
+        const size_t i = written_ + k;
+        const Qon::Math::qxVec3f position(v.position[0], v.position[1], v.position[2]);
+        bound_->extendBy(position);
+        if (!locked_)
+            continue;
+        const float normal[3] = {sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]};
+        const float* uvq = back_ ? v.back_uvq : v.front_uvq;
+        // A projective coordinate is (u, v, 0, q); a plain one (u, v).
+        const float uv[4] = {uvq[0], uvq[1], 0.0f, uvq[2]};
+        std::memcpy(static_cast<unsigned char*>(positions_._data) + i * positions_._stride, v.position,
+                    sizeof v.position);
+        std::memcpy(static_cast<unsigned char*>(normals_._data) + i * normals_._stride, normal,
+                    sizeof normal);
+        std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
+    }
+    written_ += static_cast<unsigned int>(count);
+    return true;
+}
+
+void SideGeometry::Unlock()
+{
+    if (!locked_)
+        return;
+    Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
+    array->unlock(&texture_, 0);
+    array->unlock(&normals_, 0);
+    array->unlock(&positions_, 0);
+    locked_ = false;
+}
+
+qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish()
+{
+    Unlock();
+    if (written_ == 0 || !attr_)
+        return geometry_;
+    if (written_ < capacity_)
+        attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), written_, 0, nullptr);
+    attr_->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, written_ / 3, 0, 0);
+    geometry_->addGeometryAttr(attr_.get());
+    return geometry_;
+}
+
+unsigned int SideVertexFormat(const FaceGroup* face_group, int side)
+{
+    const bool projective =
+        side == 1 ? face_group->_faceProperty.back_projective : face_group->_faceProperty.front_projective;
+    return projective ? FaceBuilder::kProjectiveVertexFormat : FaceBuilder::kVertexFormat;
+}
+
+} // namespace
 
 qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertexList& vertices, int side,
                                                                 FaceGroup* face_group,
@@ -277,66 +412,10 @@ qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertex
         KV_ASSERT(face_group != NULL);
         return geometry;
     }
-    geometry.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
-    if (UseDisplayList(face_group->_parentComponent))
-        geometry->setFlags(Qon::Sg::qxNode::USE_RENDER_LIST, true);
-    qxSmartPointer<Qon::Math::qxAABox> bound;
-    bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
-    Qon::Utils::qxSetReference(geometry.get(), Qon::Sg::qxNode::k_bound, bound.get());
-
-    const unsigned int n = (unsigned int)vertices.size();
-    if (n == 0)
-        return geometry;
-    const bool back = side == 1;
-    const bool projective =
-        back ? face_group->_faceProperty.back_projective : face_group->_faceProperty.front_projective;
-    qxSmartPointer<Qon::korvanta::FaceGeometryAttr> attr;
-    attr.adopt(Qon::korvanta::FaceGeometryAttr::_instantiateFromPool(nullptr));
-    attr->configureVertexArray(Qon::Gfx::qxVertexFormat(projective ? kProjectiveVertexFormat : kVertexFormat),
-                               n, 0, nullptr);
-    attr->_is_back_face = back;
-    if (reference_plane)
-        attr->setReferencePlane(
-            Qon::Math::qxVec3f(reference_plane[0], reference_plane[1], reference_plane[2]),
-            reference_plane[3]);
-    // The components are written straight into the array: a setter per vertex and component would
-    // look up the vertex layout again for each of the millions of values a large model has.
-    Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
-    Qon::Gfx::qxComponentEditInfo positions, normals, texture;
-    positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
-    normals._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL;
-    texture._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_TEXCOORD;
-    const bool locked = array && array->getVertexCount() == n && array->lock(&positions) == Qon::kSuccess &&
-                        array->lock(&normals) == Qon::kSuccess && array->lock(&texture) == Qon::kSuccess;
-    const float sign = back ? -1.0f : 1.0f;
-    const size_t uvBytes =
-        locked ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
-    for (unsigned int i = 0; i < n; ++i)
-    {
-        const FaceVertex& v = vertices[i];
-        const Qon::Math::qxVec3f position(v.position[0], v.position[1], v.position[2]);
-        bound->extendBy(position);
-        if (!locked)
-            continue;
-        const float normal[3] = {sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]};
-        const float* uvq = back ? v.back_uvq : v.front_uvq;
-        // A projective coordinate is (u, v, 0, q); a plain one (u, v).
-        const float uv[4] = {uvq[0], uvq[1], 0.0f, uvq[2]};
-        std::memcpy(static_cast<unsigned char*>(positions._data) + (size_t)i * positions._stride, v.position,
-                    sizeof v.position);
-        std::memcpy(static_cast<unsigned char*>(normals._data) + (size_t)i * normals._stride, normal,
-                    sizeof normal);
-        std::memcpy(static_cast<unsigned char*>(texture._data) + (size_t)i * texture._stride, uv, uvBytes);
-    }
-    if (locked)
-    {
-        array->unlock(&texture, 0);
-        array->unlock(&normals, 0);
-        array->unlock(&positions, 0);
-    }
-    attr->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, n / 3, 0, 0);
-    geometry->addGeometryAttr(attr.get());
-    return geometry;
+    SideGeometry built((unsigned int)vertices.size(), side, face_group, reference_plane,
+                       SideVertexFormat(face_group, side));
+    built.Append(vertices.data(), vertices.size());
+    return built.Finish();
 }
 
 namespace
@@ -370,10 +449,32 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
     FaceList* face_list = FacesToBuild(face_group);
     if (!face_list)
         return;
+    // A group can hold every face of a large model: its corners go face by face straight into both
+    // sides' arrays, made once at the count the faces' edges give.
+    const size_t corners = CountTriangleCorners(face_list);
+    if (corners <= 0xFFFFFFFFu)
+    {
+        const auto capacity = static_cast<unsigned int>(corners);
+        SideGeometry front(capacity, 0, face_group, nullptr, SideVertexFormat(face_group, 0));
+        SideGeometry back(capacity, 1, face_group, nullptr, SideVertexFormat(face_group, 1));
+        FaceVertexList face_corners;
+        bool fits = true;
+        for (int i = 0; fits && i < face_list->getCount(); ++i)
+        {
+            face_corners.clear();
+            TessellateFace(face_list->get(i), &face_corners);
+            fits = front.Append(face_corners.data(), face_corners.size()) &&
+                   back.Append(face_corners.data(), face_corners.size());
+        }
+        if (fits)
+        {
+            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, front.Finish().get());
+            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, back.Finish().get());
+            return;
+        }
+    }
+    // A tessellation that makes more corners than the edges promise: all of them first, then the sides.
     FaceVertexList vertices;
-    // A group can hold every face of a large model: growing the list face by face would copy it and
-    // touch fresh memory again at each doubling.
-    vertices.reserve(CountTriangleCorners(face_list));
     for (int i = 0; i < face_list->getCount(); ++i)
         TessellateFace(face_list->get(i), &vertices);
     for (int side : {0, 1})

@@ -119,11 +119,13 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
     Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
     const int count = edges ? edges->getCount() : 0;
     effects.ExpectEdges(static_cast<size_t>(count));
-    if (attr_factory_ && count > 0)
+    // The group's positions and faces as kept since its second frame: the frame's work is what the
+    // view decides, the edges themselves are only asked for their flags.
+    const std::vector<EdgeShape>* kept =
+        attr_factory_ && count > 0 ? attr_factory_->GetEdgeShapes().GetForFrame(edges) : nullptr;
+    if (kept != nullptr)
     {
-        // The group's positions and faces as kept since it was built: the frame's work is what
-        // the view decides, the edges themselves are only asked for their flags.
-        const std::vector<EdgeShape>& shapes = attr_factory_->GetEdgeShapes().Get(edges);
+        const std::vector<EdgeShape>& shapes = *kept;
         for (int i = 0; i < count; ++i)
         {
             if (i + 16 < count)

@@ -622,6 +622,34 @@ TEST_F(EdgeEffectsTest, ShapeCacheFollowsTheGroupsEdgeLists)
     EXPECT_EQ(cache.Get(rebuilt.get())[0].end, P(12, 0, 0));
 }
 
+// A frame takes kept shapes only for a list drawn before: a picture drawn once reads the model itself
+// and keeps nothing but the list, which the sweep drops with its group all the same.
+TEST_F(EdgeEffectsTest, ShapesAreKeptFromAListsSecondFrame)
+{
+    E(P(0, 0, 0), P(10, 0, 0));
+    EdgeShapeCache cache;
+    Qon::qxSmartPointer<Qon::korvanta::EdgeList> list;
+    list.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
+    for (CEdge* e : edges_)
+        list->append(e);
+    EXPECT_EQ(cache.GetForFrame(list.get()), nullptr);
+    EXPECT_EQ(cache.size(), 1u);
+    const std::vector<EdgeShape>* second = cache.GetForFrame(list.get());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ((*second)[0].end, P(10, 0, 0));
+    EXPECT_EQ(cache.GetForFrame(list.get()), second);
+    EXPECT_EQ(&cache.Get(list.get()), second);
+
+    Qon::qxSmartPointer<Qon::korvanta::EdgeList> once;
+    once.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
+    once->append(edges_.front());
+    EXPECT_EQ(cache.GetForFrame(once.get()), nullptr);
+    once = nullptr;
+    cache.DropUnused();
+    EXPECT_EQ(cache.size(), 1u) << "the list drawn once goes with its group";
+}
+
 TEST_F(EdgeEffectsTest, ViewTransformsMatchTheCamera)
 {
     Perspective(qxVec3f(3, 4, 50));

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -229,6 +230,44 @@ TEST_F(ViewBitmapsTest, BitmapsShowTheModelWhereTheCameraPutsIt)
     const std::unique_ptr<BitmapImageRep> after = pView->CreateBitmapRep(320, 240, 0);
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(IsRed(At(*after, x, y)));
+}
+
+// A view that never shows (the snapshot's) makes no context of its own, whatever asks it to; its
+// pictures, each drawn on a context of the picture's own, are the window view's to the byte.
+TEST_F(ViewBitmapsTest, AnOffScreenViewDrawsTheWindowViewsPicturesWithoutAContextOfItsOwn)
+{
+    CMacKorvantaView* pWindowView = View(200, 150);
+    KV_REQUIRE_VIEW(pWindowView);
+    KorvantaGLView offScreen(platform::Rect{0.0, 0.0, 200.0, 150.0}, KorvantaGLView::OffScreen{});
+    offScreen.setModel(m_pModel);
+    CMacKorvantaView* pView = offScreen.GetView();
+    ASSERT_NE(pView, nullptr);
+    EXPECT_FALSE(offScreen.makeCurrentContext());
+    EXPECT_FALSE(pView->MakeCurrent());
+    EXPECT_FALSE(offScreen.isAccelerated());
+    int x = 0, y = 0;
+    Project(*pView, kTopCentroid, x, y);
+    // Smaller than the view, and larger than one tile of the off-screen context.
+    for (const auto& [width, height] : {std::pair{200, 150}, std::pair{1100, 800}})
+    {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::unique_ptr<BitmapImageRep> expected = pWindowView->CreateBitmapRep(width, height, 0);
+        const std::unique_ptr<BitmapImageRep> picture = pView->CreateBitmapRep(width, height, 0);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->pixelsWide(), width);
+        ASSERT_EQ(picture->pixelsHigh(), height);
+        ASSERT_EQ(picture->bytesPerRow(), expected->bytesPerRow());
+        int differingRows = 0;
+        for (int row = 0; row < height; ++row)
+            differingRows += std::memcmp(picture->bitmapData() + row * picture->bytesPerRow(),
+                                         expected->bitmapData() + row * expected->bytesPerRow(),
+                                         static_cast<size_t>(width) * 3) != 0;
+        EXPECT_EQ(differingRows, 0);
+        if (width == 200)
+            EXPECT_TRUE(IsRed(At(*picture, x, y)));
+    }
+    EXPECT_FALSE(offScreen.makeCurrentContext());
 }
 
 // Sizes are checked before anything is allocated or drawn.

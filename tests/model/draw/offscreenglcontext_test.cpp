@@ -120,7 +120,7 @@ TEST(GlContextMacTest, AcceleratedRequestOnASoftwareRendererFailsWithoutFallback
     EXPECT_NE(lines[0].find("Could not create pixel format"), std::string::npos);
 }
 
-TEST(GlContextMacTest, SetViewportRoundsWidthsAndRefusesOversizedRequests)
+TEST(GlContextMacTest, SetViewportRoundsWidthsKeepsTheContextAndRefusesOversizedRequests)
 {
     auto context = NewContext(320, 240);
     KV_REQUIRE_OFFSCREEN(context);
@@ -130,19 +130,31 @@ TEST(GlContextMacTest, SetViewportRoundsWidthsAndRefusesOversizedRequests)
         glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
         return clear[0];
     };
-    // A state change survives only as long as the platform context does.
+    void* const native = context->GetNativeContext();
     glClearColor(0.5f, 0, 0, 0);
     EXPECT_TRUE(context->SetViewport(320, 240));
-    EXPECT_FLOAT_EQ(clearRed(), 0.5f);
     EXPECT_TRUE(context->SetViewport(318, 240)); // rounds to the stored 320
     EXPECT_FLOAT_EQ(clearRed(), 0.5f);
 
+    // A new size is a new drawable of that size for the same context: its state stays.
     for (int i = 0; i < 2; ++i)
     {
         glClearColor(0.5f, 0, 0, 0);
-        EXPECT_TRUE(context->SetViewport(322, 240));
-        EXPECT_FLOAT_EQ(clearRed(), 0.0f) << "322 recreates on call " << i;
+        EXPECT_TRUE(context->SetViewport(322, 240)) << "322, call " << i;
+        EXPECT_EQ(context->GetNativeContext(), native);
+        EXPECT_FLOAT_EQ(clearRed(), 0.5f);
     }
+    PaintRedOverBlue(322, 240);
+    std::unique_ptr<CDib> pDib(context->ReadPixels());
+    ASSERT_NE(pDib, nullptr);
+    tavrel::imageutils::ImageRep* pImage = pDib->GetImageRep();
+    ASSERT_NE(pImage, nullptr);
+    ASSERT_EQ(pImage->GetWidth(), 322);
+    ASSERT_EQ(pImage->GetHeight(), 240);
+    const unsigned char* top = pImage->GetBits() + 321 * pImage->GetBytesPerPixel();
+    const unsigned char* bottom = pImage->GetBits() + 239 * pImage->GetRowBytes();
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{255, 0, 0})) << "top right";
+    EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2]}), (std::vector<int>{0, 0, 255}));
 
     struct Case
     {
@@ -159,6 +171,7 @@ TEST(GlContextMacTest, SetViewportRoundsWidthsAndRefusesOversizedRequests)
         EXPECT_FLOAT_EQ(clearRed(), 0.25f);
     }
     EXPECT_TRUE(context->SetViewport(1024, 1024));
+    EXPECT_EQ(context->GetNativeContext(), native);
 }
 
 TEST(GlContextMacTest, ZeroWidthBecomesFour)
