@@ -114,6 +114,19 @@ public:
     // Direct buffer access.
     LPTSTR GetBuffer(int nMinBufLength);
     LPTSTR GetBufferSetLength(int nNewLength);
+    // The string made nLength units long (1 or more) in its own block, for the caller to overwrite
+    // whole; null where that needs a new block (shared, too small, or nLength out of range). Keeps a
+    // reader's loop from paying for GetBufferSetLength's copy of units it overwrites anyway.
+    LPTSTR SetLengthInPlace(int nLength)
+    {
+        // Unsigned, one test holds 1 <= nLength <= nAllocLength.
+        if (static_cast<unsigned>(nLength) - 1u >= static_cast<unsigned>(m_pData->nAllocLength) ||
+            m_pData->nRefs != 1)
+            return nullptr;
+        m_pData->nDataLength = nLength;
+        m_pchData[nLength] = 0;
+        return m_pchData;
+    }
     void ReleaseBuffer(int nNewLength = -1);
     void FreeExtra();
 

@@ -104,39 +104,6 @@ void WriteLengthPrefix(CArchive& ar, DWORD nLength)
     ar << nLength;
 }
 
-template <size_t N> void MoveFixed(BYTE* pTarget, const BYTE* pSource)
-{
-    BYTE chunk[N];
-    std::memcpy(chunk, pSource, N);
-    std::memcpy(pTarget, chunk, N);
-}
-
-// Copies an even count of bytes (2 to 508) in fixed-size moves that may overlap. A copy of a length
-// known only at run time would start as a string instruction, which costs more than a short text.
-void CopyShortText(void* pTarget, const void* pSource, size_t nSize)
-{
-    auto* pDst = static_cast<BYTE*>(pTarget);
-    const auto* pSrc = static_cast<const BYTE*>(pSource);
-    if (nSize >= 16)
-    {
-        for (size_t i = 0; i + 16 < nSize; i += 16)
-            MoveFixed<16>(pDst + i, pSrc + i);
-        MoveFixed<16>(pDst + nSize - 16, pSrc + nSize - 16);
-    }
-    else if (nSize >= 8)
-    {
-        MoveFixed<8>(pDst, pSrc);
-        MoveFixed<8>(pDst + nSize - 8, pSrc + nSize - 8);
-    }
-    else if (nSize >= 4)
-    {
-        MoveFixed<4>(pDst, pSrc);
-        MoveFixed<4>(pDst + nSize - 4, pSrc + nSize - 4);
-    }
-    else
-        MoveFixed<2>(pDst, pSrc);
-}
-
 void* IndexToPtr(UINT nIndex)
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex));
@@ -264,8 +231,10 @@ void CArchive::StoreScalarSlow(const void* pValue, UINT nSize)
     SyncScalarLimit();
 }
 
-void CArchive::LoadScalarSlow(void* pValue, UINT nSize)
+uint64_t CArchive::LoadScalarSlow(UINT nSize)
 {
+    uint64_t nValue = 0;
+    void* pValue = &nValue;
     if (m_pRecorder != nullptr)
         m_pRecorder->NoteScalar(nullptr, nSize);
     const std::ptrdiff_t nBuffered = m_lpBufMax - m_lpBufCur;
@@ -274,6 +243,7 @@ void CArchive::LoadScalarSlow(void* pValue, UINT nSize)
     PutBytes(pValue, m_lpBufCur, nSize);
     m_lpBufCur += nSize;
     SyncScalarLimit();
+    return nValue;
 }
 
 void CArchive::MakeRoom(UINT nBytes)
@@ -307,6 +277,8 @@ void CArchive::FlushStore(bool bNewBlock)
         if (m_lpBufCur != m_lpBufStart)
             m_pFile->Write(m_lpBufStart, static_cast<UINT>(m_lpBufCur - m_lpBufStart));
         m_lpBufCur = m_lpBufStart;
+        // The cursor went back: a recorder's limit must follow it, or later scalars pass unnoted.
+        SyncScalarLimit();
     }
 }
 
@@ -700,42 +672,47 @@ DWORD ReadStringAfterPrefix(CArchive& ar, CString& str)
 }
 } // namespace
 
-CArchive& operator>>(CArchive& ar, CString& str)
-{
-    ReadStoredString(ar, str);
-    return ar;
-}
-
 DWORD ReadStoredString(CArchive& ar, CString& str)
 {
-    // The usual case, a short 16-bit text lying whole in the buffer, is taken in place: the 8-bit
-    // marker, the 16-bit marker, a one-byte length and the characters. A recorded archive goes the
+    if (ar.LoadTextInPlace(str))
+        return static_cast<DWORD>(str.GetLength());
+    return ar.LoadText(str);
+}
+
+DWORD CArchive::LoadText(CString& str)
+{
+    // A short 16-bit text lying whole in the buffer, read into a string without room for it: the
+    // string gets a block of its own, nothing of its old text copied. A recorded archive goes the
     // long way, where each of its reads is noted.
-    if (std::endian::native == std::endian::little && ar.m_pRecorder == nullptr)
+    if (std::endian::native == std::endian::little && m_pRecorder == nullptr)
     {
-        const BYTE* p = ar.m_lpBufCur;
-        const std::ptrdiff_t nBuffered = ar.m_lpBufMax - p;
+        const BYTE* p = m_lpBufCur;
+        const std::ptrdiff_t nBuffered = m_lpBufMax - p;
         uint32_t nHead = 0;
         if (nBuffered >= 4)
             std::memcpy(&nHead, p, sizeof nHead);
         const int nLength = static_cast<int>(nHead >> 24);
         if ((nHead & 0xFFFFFF) == 0xFFFEFF && nLength != 0 && nLength != 0xFF && nBuffered - 4 >= 2 * nLength)
         {
-            try
+            LPTSTR pch = str.SetLengthInPlace(nLength);
+            if (pch == nullptr)
             {
-                // The length and terminator are set with the buffer; the characters are the stream's
-                // little-endian units as they lie.
-                CopyShortText(str.GetBufferSetLength(nLength), p + 4, 2 * static_cast<size_t>(nLength));
+                try
+                {
+                    str.Empty();
+                    pch = str.GetBufferSetLength(nLength);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    AfxThrowMemoryException();
+                }
             }
-            catch (const std::bad_alloc&)
-            {
-                AfxThrowMemoryException();
-            }
-            ar.m_lpBufCur += 4 + 2 * nLength;
+            CopyTextUnits(pch, p + 4, 2 * static_cast<size_t>(nLength));
+            m_lpBufCur += 4 + 2 * nLength;
             return static_cast<DWORD>(nLength);
         }
     }
-    return ReadStringAfterPrefix(ar, str);
+    return ReadStringAfterPrefix(*this, str);
 }
 
 // ---- Class records

@@ -158,6 +158,7 @@ public:
 
 private:
     friend DWORD ReadStoredString(CArchive& ar, CString& str);
+    friend CArchive& operator>>(CArchive& ar, CString& str);
 
     enum SlotKind : BYTE
     {
@@ -169,28 +170,40 @@ private:
 
     // The fast path of a scalar only tests the room left before m_lpScalarMax; a recorder, a full or
     // an empty buffer all take the slow path, which keeps the recorder out of the inner loop of a read.
+    // The test compares addresses, where the value's end may lie past the buffer (a pointer may not),
+    // and the end it computes is the next cursor: one instruction fewer per value than a difference.
     template <typename T> CArchive& StoreScalar(T value)
     {
-        if (m_lpScalarMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
+        BYTE* p = m_lpBufCur;
+        if (ScalarEnd<T>(p) > reinterpret_cast<uintptr_t>(m_lpScalarMax)) [[unlikely]]
         {
             StoreScalarSlow(&value, sizeof(T));
             return *this;
         }
-        PutBytes(m_lpBufCur, &value, sizeof(T));
-        m_lpBufCur += sizeof(T);
+        PutBytes(p, &value, sizeof(T));
+        m_lpBufCur = p + sizeof(T);
         return *this;
     }
 
     template <typename T> CArchive& LoadScalar(T& value)
     {
-        if (m_lpScalarMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
+        const BYTE* p = m_lpBufCur;
+        if (ScalarEnd<T>(p) > reinterpret_cast<uintptr_t>(m_lpScalarMax)) [[unlikely]]
         {
-            LoadScalarSlow(&value, sizeof(T));
+            // The slow path answers the bytes rather than taking the value's address, which would
+            // keep a reader's local values out of registers for the whole loop around the read.
+            const uint64_t nBytes = LoadScalarSlow(sizeof(T));
+            std::memcpy(&value, &nBytes, sizeof(T));
             return *this;
         }
-        PutBytes(&value, m_lpBufCur, sizeof(T));
-        m_lpBufCur += sizeof(T);
+        PutBytes(&value, p, sizeof(T));
+        m_lpBufCur = const_cast<BYTE*>(p) + sizeof(T);
         return *this;
+    }
+
+    template <typename T> static uintptr_t ScalarEnd(const BYTE* p)
+    {
+        return reinterpret_cast<uintptr_t>(p) + sizeof(T);
     }
 
     // Copies a scalar between memory and the stream's byte order (little-endian unless bNoByteSwap).
@@ -203,11 +216,82 @@ private:
     }
     static void ReverseBytes(void* pTarget, const void* pSource, size_t nSize);
 
+    // The usual text, short and 16-bit, lying whole in the buffer and read into a string with room
+    // for it, is taken in place: the 8-bit marker, the 16-bit marker, a one-byte length and the
+    // characters as they lie (the stream's little-endian units). False, having read nothing, for
+    // anything else; LoadText reads every form. The room is measured to m_lpScalarMax, which a
+    // recorder keeps at or before the cursor, so a recorded read goes the long way, where it is noted.
+    bool LoadTextInPlace(CString& str)
+    {
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        const BYTE* p = m_lpBufCur;
+        const std::ptrdiff_t nRoom = m_lpScalarMax - p;
+        if (nRoom < 4)
+            return false;
+        uint32_t nHead;
+        std::memcpy(&nHead, p, sizeof nHead);
+        // Turned so the length byte is the lowest, the markers and a length of 1 to 254 (255 escapes
+        // to a longer prefix) are one range: one test for all three.
+        const uint32_t nTurned = std::rotl(nHead, 8);
+        if (nTurned - 0xFFFEFF01u > 0xFDu)
+            return false;
+        // Loaded on its own rather than taken from the head: the cursor of the next read depends on
+        // it, and a load beside the head's is shorter than the head's load and the turn after it.
+        const uint32_t nLength = p[3];
+        if (nRoom - 4 < static_cast<std::ptrdiff_t>(2 * nLength))
+            return false;
+        LPTSTR pch = str.SetLengthInPlace(static_cast<int>(nLength));
+        if (pch == nullptr)
+            return false;
+        CopyTextUnits(pch, p + 4, 2 * nLength);
+        // Set from p, not added to the member: read back after the copy, which may alias anything,
+        // the member would wait for the copy's stores.
+        m_lpBufCur = const_cast<BYTE*>(p) + 4 + 2 * nLength;
+        return true;
+    }
+    // Copies an even count of bytes (2 to 508) in fixed-size moves that may overlap: a copy of a
+    // length known only at run time would start as a string instruction, which costs more than a
+    // short text.
+    static void CopyTextUnits(void* pTarget, const void* pSource, size_t nSize)
+    {
+        auto* pDst = static_cast<BYTE*>(pTarget);
+        const auto* pSrc = static_cast<const BYTE*>(pSource);
+        if (nSize >= 16)
+        {
+            for (size_t i = 16; i + 16 < nSize; i += 16)
+                MoveFixed<16>(pDst + i, pSrc + i);
+            MoveFixed<16>(pDst, pSrc);
+            MoveFixed<16>(pDst + nSize - 16, pSrc + nSize - 16);
+        }
+        else if (nSize >= 8)
+        {
+            MoveFixed<8>(pDst, pSrc);
+            MoveFixed<8>(pDst + nSize - 8, pSrc + nSize - 8);
+        }
+        else if (nSize >= 4)
+        {
+            MoveFixed<4>(pDst, pSrc);
+            MoveFixed<4>(pDst + nSize - 4, pSrc + nSize - 4);
+        }
+        else
+            MoveFixed<2>(pDst, pSrc);
+    }
+    template <size_t N> static void MoveFixed(BYTE* pTarget, const BYTE* pSource)
+    {
+        BYTE chunk[N];
+        std::memcpy(chunk, pSource, N);
+        std::memcpy(pTarget, chunk, N);
+    }
+    // Every stored form of a text, with the checks and the errors of each.
+    DWORD LoadText(CString& str);
+
     class RecorderPause;
 
     void MakeRoom(UINT nBytes);
     void StoreScalarSlow(const void* pValue, UINT nSize);
-    void LoadScalarSlow(void* pValue, UINT nSize);
+    // The value's bytes at the start of the answer's memory.
+    uint64_t LoadScalarSlow(UINT nSize);
     // Called whenever the buffer or the recorder changes: with a recorder every scalar goes the slow
     // way, where it is noted.
     void SyncScalarLimit() { m_lpScalarMax = m_pRecorder != nullptr ? m_lpBufCur : m_lpBufMax; }
@@ -250,7 +334,12 @@ private:
 
 // Strings: written in the 16-bit form; read in the 16-bit and the 8-bit form.
 CArchive& operator<<(CArchive& ar, const CString& str);
-CArchive& operator>>(CArchive& ar, CString& str);
+inline CArchive& operator>>(CArchive& ar, CString& str)
+{
+    if (!ar.LoadTextInPlace(str))
+        ar.LoadText(str);
+    return ar;
+}
 // Reads a string as operator>> does and answers its stored length in characters, which an 8-bit text
 // cut at its terminator exceeds (so a stored text can be told from the empty string).
 DWORD ReadStoredString(CArchive& ar, CString& str);

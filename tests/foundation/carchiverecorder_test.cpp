@@ -255,6 +255,37 @@ TEST_F(ArchiveRecorderTest, ARecorderAttachedMidwayNotesEveryLaterScalarAndText)
     }
 }
 
+// A raw block that overflows an archive's own buffer sends the buffer to the file and starts it
+// again: the scalars after it are still noted, so the replay writes every byte.
+TEST_F(ArchiveRecorderTest, ScalarsAfterARawBlockThatFillsTheOwnBufferAreNoted)
+{
+    const Bytes block(200, 0x5A);
+    auto write = [&](CArchive& ar)
+    {
+        for (int i = 0; i < 20; ++i)
+            ar << static_cast<DWORD>(i);
+        ar.Write(block.data(), static_cast<UINT>(block.size()));
+        for (int i = 0; i < 20; ++i)
+            ar << static_cast<WORD>(i) << CString(u"after");
+    };
+    CArchiveRecorder recorder;
+    CMemFile recordedFile(1024);
+    {
+        BYTE buffer[128];
+        CArchive ar(&recordedFile, CArchive::store, 128, buffer);
+        ar.SetRecorder(&recorder);
+        write(ar);
+        ar.Close();
+    }
+    CMemFile replayFile(1024);
+    {
+        CArchive ar(&replayFile, CArchive::store);
+        recorder.Replay(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(FileBytes(replayFile), FileBytes(recordedFile));
+}
+
 TEST_F(ArchiveRecorderTest, AReplayOverOtherBytesFailsWithoutTouchingItsPlaceholders)
 {
     Graph graph;
