@@ -80,15 +80,27 @@ void CString::Init()
 
 void CString::AllocBuffer(int nLen)
 {
-    nLen = CheckLength(nLen);
-    if (nLen == 0)
+    // Callers have let go of the old block: a length refused or an allocation failed leaves the
+    // empty string, never the old block that another holder may free.
+    if (nLen == 0 || nLen < 0 || nLen > kMaxLength)
     {
         Init();
+        CheckLength(nLen);
         return;
     }
-    TCHAR* chars = new TCHAR[size_t(nLen) + 1];
-    chars[nLen] = 0;
-    m_pData = new CStringData{1, nLen, nLen, chars};
+    TCHAR* chars = nullptr;
+    try
+    {
+        chars = new TCHAR[size_t(nLen) + 1];
+        chars[nLen] = 0;
+        m_pData = new CStringData{1, nLen, nLen, chars};
+    }
+    catch (...)
+    {
+        delete[] chars;
+        Init();
+        throw;
+    }
     m_pchData = chars;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "foundation/cexception.h"
 #include "platform/base/bundle.h"
 
@@ -302,6 +304,27 @@ TEST_F(CStringTest, BufferAccess)
     EXPECT_THROW(s.ReleaseBuffer(100), CException*);
     EXPECT_THROW(s.GetBuffer(-1), CException*);
     testing::internal::GetCapturedStderr();
+}
+
+// A buffer too long to hold is refused with the string left sound: it used to keep the block it had
+// let go, which the copy taken before freed.
+TEST_F(CStringTest, ARefusedBufferLeavesASoundString)
+{
+    CString s(u"abc");
+    testing::internal::CaptureStderr();
+    try
+    {
+        s.GetBuffer(INT_MAX);
+        ADD_FAILURE() << "a buffer of INT_MAX units was given";
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s.IsEmpty());
+    s += u"def";
+    EXPECT_EQ(U(s), u"def");
 }
 
 TEST_F(CStringTest, SurrogatePairsCountAsTwoUnitsAndSurviveTheBridges)
