@@ -28,6 +28,10 @@ struct CRuntimeClass
     // Constant time: a reader tests every pointer it follows, so walking the chain would cost a load.
     bool IsDerivedFrom(const CRuntimeClass* pBaseClass) const
     {
+        // Most tests ask for the object's own class or its parent: answered before the lineage, and
+        // where the compiler knows the object's class, at compile time.
+        if (this == pBaseClass || m_pBaseClass == pBaseClass)
+            return pBaseClass != nullptr || NullBaseClass();
         if (pBaseClass == nullptr)
             return NullBaseClass();
         const int nDepth = GetDepth();

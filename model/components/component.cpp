@@ -1292,13 +1292,32 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return type == KVR_Face;
         return type != KVR_Edge && type != KVR_Face;
     };
+    // One walk sorts the elements into the passes; a later pass walks afresh only when the elements
+    // may have changed since (a repairing check, or a repair that moved the run on).
+    std::vector<CDrawingElement*> sorted[3];
+    for (CDrawingElement* pElement : m_elements)
+    {
+        const int type = pElement != nullptr ? pElement->GetEntityType() : KVR_Entity;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            if (pElement == nullptr || inPass(pass, type))
+                sorted[pass].push_back(pElement);
+        }
+    }
+    const unsigned int nSortedRun = CValidityPass::GetRunNumber();
+    const size_t nSortedCount = m_elements.size();
     for (int pass = 0; pass < 3; ++pass)
     {
-        std::vector<CDrawingElement*> collected;
-        for (CDrawingElement* pElement : m_elements)
+        std::vector<CDrawingElement*>& collected = sorted[pass];
+        if (pass > 0 &&
+            (mode == 1 || CValidityPass::GetRunNumber() != nSortedRun || m_elements.size() != nSortedCount))
         {
-            if (pElement == nullptr || inPass(pass, pElement->GetEntityType()))
-                collected.push_back(pElement);
+            collected.clear();
+            for (CDrawingElement* pElement : m_elements)
+            {
+                if (pElement == nullptr || inPass(pass, pElement->GetEntityType()))
+                    collected.push_back(pElement);
+            }
         }
         for (CDrawingElement* pElement : collected)
         {

@@ -489,9 +489,14 @@ int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDrawingElement), u"CDrawingElement", settled))
         return settled;
+    return CheckDrawingElement(mode, pStatuses);
+}
+
+int CDrawingElement::CheckDrawingElement(int mode, CValidityStatusMap* pStatuses)
+{
     try
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
+        int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         CEntity* pParent = GetParent();

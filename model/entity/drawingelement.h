@@ -176,6 +176,9 @@ protected:
     // The undo snapshot: bits 31-26, material and layer taken over, no reference added.
     CDrawingElement(const CDrawingElement& other);
     void SetFlag(DWORD bit, bool bOn);
+    // The element's check after its opening, for a subclass whose own opening has just found the
+    // element unsettled and of its class (and so of this one).
+    int CheckDrawingElement(int mode, CValidityStatusMap* pStatuses);
 
     DWORD m_flags;
     CMaterial* m_pMaterial;

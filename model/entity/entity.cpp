@@ -637,21 +637,6 @@ bool ReportValidityFix(CEntity*, int mode)
     return true;
 }
 
-int CEntity::SettleSound(int mode, CValidityStatusMap* pStatuses, const CRuntimeClass* pClass)
-{
-    // A repairing check may change what an earlier one saw, so it remembers nothing.
-    if (pStatuses != nullptr && mode != 1 && GetRuntimeClass() == pClass)
-        m_nSoundInRun = 2 * CValidityPass::GetRunNumber() + 1;
-    return 0;
-}
-
-int CEntity::SettleShallowSound(int mode, const CRuntimeClass* pClass)
-{
-    if (mode != 1 && GetRuntimeClass() == pClass && !IsKnownSound())
-        m_nSoundInRun = 2 * CValidityPass::GetRunNumber();
-    return 0;
-}
-
 int SetValidityStatus(CEntity* pEntity, int status, CValidityStatusMap* pStatuses)
 {
     if (pStatuses != nullptr)

@@ -192,7 +192,13 @@ protected:
     // The end of a full check (one with the status map) that found the entity sound: within the run
     // its neighbours' checks, which meet it again and again, answer 0 at once. Only the check of the
     // entity's own class remembers, and only a run that repairs nothing (a repair starts a new run).
-    int SettleSound(int mode, CValidityStatusMap* pStatuses, const CRuntimeClass* pClass);
+    int SettleSound(int mode, CValidityStatusMap* pStatuses, const CRuntimeClass* pClass)
+    {
+        // A repairing check may change what an earlier one saw, so it remembers nothing.
+        if (pStatuses != nullptr && mode != 1 && GetRuntimeClass() == pClass)
+            m_nSoundInRun = 2 * CValidityPass::GetRunNumber() + 1;
+        return 0;
+    }
     bool IsKnownSound() const
     {
         const unsigned int nRun = CValidityPass::GetRunNumber();
@@ -200,12 +206,21 @@ protected:
     }
     // The same for a check without the status map (a neighbour's look at the entity itself), which
     // meets an entity once from each neighbour. A full check that found it sound answers for it too.
-    int SettleShallowSound(int mode, const CRuntimeClass* pClass);
+    int SettleShallowSound(int mode, const CRuntimeClass* pClass)
+    {
+        if (mode != 1 && GetRuntimeClass() == pClass && !IsKnownSound())
+            m_nSoundInRun = 2 * CValidityPass::GetRunNumber();
+        return 0;
+    }
     bool IsKnownShallowSound() const
     {
         const unsigned int nRun = CValidityPass::GetRunNumber();
         return nRun != 0 && m_nSoundInRun >> 1 == nRun;
     }
+
+    // What CEntity::CheckValidity answers 0 for at once, once the entity's own status was looked up
+    // and its class tested: no attributes, and an id (or a check that allows any).
+    bool IsPlainSound(int mode) const { return m_pAttributes == nullptr && (mode == 2 || m_id >= 0); }
 
     CAttributeContainer* m_pAttributes;
 

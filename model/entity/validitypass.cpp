@@ -8,6 +8,7 @@
 
 CValidityPass* CValidityPass::s_pCurrent = nullptr;
 unsigned int CValidityPass::s_nRun = 0;
+size_t CValidityPass::s_nPending = 0;
 
 CValidityPass::CValidityPass()
     : m_pOuter(s_pCurrent), m_bSavedSuspension(CKorvantaModel::s_bSuspendValidityChecks)
@@ -22,6 +23,7 @@ CValidityPass::~CValidityPass()
     // Erasing one entity may set others aside again (a vertex with its last edge): keep going.
     for (size_t i = 0; i < m_pending.size(); ++i)
         m_pending[i]->Erase();
+    s_nPending -= m_pending.size();
     s_pCurrent = m_pOuter;
     CKorvantaModel::s_bSuspendValidityChecks = m_bSavedSuspension;
     // The outer run, if any, goes on over a model this one may have changed.
@@ -39,7 +41,10 @@ void CValidityPass::Erase(CEntity* pEntity)
     }
     auto& pending = s_pCurrent->m_pending;
     if (std::find(pending.begin(), pending.end(), pEntity) == pending.end())
+    {
         pending.push_back(pEntity);
+        ++s_nPending;
+    }
 }
 
 void CValidityPass::EraseFrom(CEntity* pEntity, CComponent* pComponent)
@@ -51,7 +56,7 @@ void CValidityPass::EraseFrom(CEntity* pEntity, CComponent* pComponent)
     Erase(pEntity);
 }
 
-bool CValidityPass::IsErasePending(const CEntity* pEntity)
+bool CValidityPass::IsErasePendingSlow(const CEntity* pEntity)
 {
     for (const CValidityPass* pPass = s_pCurrent; pPass != nullptr; pPass = pPass->m_pOuter)
         if (std::find(pPass->m_pending.begin(), pPass->m_pending.end(), pEntity) != pPass->m_pending.end())

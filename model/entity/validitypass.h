@@ -4,6 +4,7 @@
 // model never meets a deleted object.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class CComponent;
@@ -24,7 +25,11 @@ public:
     // Removes the element from its component now and erases it as Erase does.
     static void EraseFrom(CEntity* pEntity, CComponent* pComponent);
     // True while the entity waits for the end of the run; a walk of the model skips such entities.
-    static bool IsErasePending(const CEntity* pEntity);
+    static bool IsErasePending(const CEntity* pEntity)
+    {
+        // Asked of every element a run walks, while nearly every run sets nothing aside.
+        return s_nPending != 0 && IsErasePendingSlow(pEntity);
+    }
     // The number of the running run, 0 outside one. What a run learnt of an entity holds while the
     // model stays as it was: a repair moves the run on to a new number.
     static unsigned int GetRunNumber() { return s_pCurrent != nullptr ? s_nRun : 0; }
@@ -38,8 +43,12 @@ private:
             s_nRun = 1;
     }
 
+    static bool IsErasePendingSlow(const CEntity* pEntity);
+
     static CValidityPass* s_pCurrent;
     static unsigned int s_nRun;
+    // What every running pass has set aside, together.
+    static size_t s_nPending;
     CValidityPass* m_pOuter;
     bool m_bSavedSuspension;
     std::vector<CEntity*> m_pending;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -318,9 +317,8 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
         containers.push_back(pDefinition);
     for (CComponent* pContainer : containers)
     {
-        std::unique_ptr<IEntityIterator> pIterator(pContainer->CreateIterator());
-        CEntity* pEntity = nullptr;
-        while (pIterator != nullptr && pIterator->Next(pEntity))
+        // Every element of every container is met: its list is walked in place.
+        for (CEntity* pEntity : pContainer->GetElements())
         {
             const int type = pEntity->GetEntityType();
             if (type == KVR_Text)

@@ -1566,7 +1566,7 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
         AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CEdge");
         return SetValidityStatus(this, 3, pStatuses);
     }
-    int status = CDrawingElement::CheckValidity(mode, pStatuses);
+    int status = CheckDrawingElement(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
     const CLazyEntityDescription description(this);
@@ -1649,9 +1649,10 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
         }
-        for (int i = m_pStart->CountEdges() - 1; i >= 0; --i)
+        const CShortArray<CEdge*>& startEdges = m_pStart->GetEdges();
+        for (int i = startEdges.GetSize() - 1; i >= 0; --i)
         {
-            CEdge* pOther = m_pStart->GetEdge(i);
+            CEdge* pOther = startEdges[i];
             if (pOther == nullptr || pOther == this)
                 continue;
             bool bDuplicate = (pOther->m_pStart == m_pStart && pOther->m_pEnd == m_pEnd) ||

@@ -331,7 +331,7 @@ int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
     {
         if (!bLinksKnown)
         {
-            const int status = CEntity::CheckValidity(mode, pStatuses);
+            const int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
             if (status != 0)
                 return SetValidityStatus(this, status, pStatuses);
         }

@@ -24,7 +24,7 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return settled;
     try
     {
-        int status = CDrawingElement::CheckValidity(mode, pStatuses);
+        int status = CheckDrawingElement(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         const CLazyEntityDescription description(this);

@@ -1215,7 +1215,7 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     const CLazyEntityDescription description(this);
     try
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
+        int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         if (m_pFace == nullptr || !m_pFace->IsKindOf(RUNTIME_CLASS(CFace)))

@@ -434,7 +434,7 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return settled;
     try
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
+        int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         const CLazyEntityDescription description(this);

@@ -64,6 +64,10 @@ TEST(RuntimeClassTest, KindTestsFollowTheBaseChain)
         EXPECT_TRUE(leaf.IsKindOf(pClass)) << pClass->m_lpszClassName;
     EXPECT_FALSE(leaf.IsKindOf(RUNTIME_CLASS(CKindSibling)));
     EXPECT_FALSE(RUNTIME_CLASS(CKindLeaf)->IsDerivedFrom(nullptr));
+    // The root's missing base is no class to derive from, and a base knows nothing of its subclasses.
+    EXPECT_FALSE(RUNTIME_CLASS(CObject)->IsDerivedFrom(nullptr));
+    EXPECT_FALSE(RUNTIME_CLASS(CKindBase)->IsDerivedFrom(RUNTIME_CLASS(CKindMiddle)));
+    EXPECT_FALSE(RUNTIME_CLASS(CObject)->IsDerivedFrom(RUNTIME_CLASS(CKindBase)));
 
     CObject* pObject = &leaf;
     EXPECT_EQ(DYNAMIC_DOWNCAST(CKindMiddle, pObject), &leaf);

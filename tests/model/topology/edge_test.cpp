@@ -813,6 +813,14 @@ TEST_F(EdgeValidity, ADuplicateEdgeIsMergedIntoTheOtherInFixMode)
         CValidityPass pass;
         EXPECT_EQ(Check(1), 0);
         EXPECT_TRUE(CValidityPass::IsErasePending(ab));
+        {
+            // A run inside it (a repair's own check) sets nothing aside and still sees what the
+            // outer run set aside, before and after it ends.
+            CValidityPass inner;
+            EXPECT_TRUE(CValidityPass::IsErasePending(ab));
+            EXPECT_FALSE(CValidityPass::IsErasePending(pTwin));
+        }
+        EXPECT_TRUE(CValidityPass::IsErasePending(ab));
         EXPECT_EQ(pRoot->GetElementCount(), 1);
         EXPECT_EQ(ab->GetStart(), nullptr);
     }
