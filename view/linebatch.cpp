@@ -33,7 +33,8 @@ void CLineBatch::SetWidth(float width)
 {
     if (width == m_width)
         return;
-    if (!IsEmpty() && !(m_bOrderFree && m_colors.empty()))
+    // Only lines of one colour, the colour of those to come, may wait for the others of their width.
+    if (!IsEmpty() && !(m_bOrderFree && m_colors.empty() && std::equal(m_color, m_color + 4, m_firstColor)))
         Flush();
     m_width = width;
     for (m_current = 0; m_current < m_used; ++m_current)

@@ -985,7 +985,7 @@ TEST(SketchViewTest, GatheredLinesOfSeveralWidthsMakeTheFrameOfLinesDrawnOneByOn
     };
     // Overlapping and crossing at equal depths and at different ones, each width met more than once.
     const std::vector<Line> lines = {
-        {false, 1, at(2, 10, 0), at(60, 10, 0)},   {false, 3, at(2, 11, 0), at(60, 11, 0)},
+        {false, 1, at(2, 10, 0), at(60, 10, 0)},   {true, 3, at(2, 11, 0), at(60, 11, 0)},
         {false, 1, at(30, 2, 1), at(30, 45, -1)},  {true, 3, at(10, 2, 0), at(10, 45, 0)},
         {false, 5, at(2, 30, 1), at(60, 30, -1)},  {true, 1, at(2, 30, 0), at(60, 31, 0)},
         {false, 1, at(2, 11, 0), at(60, 11, 0)},   {true, 5, at(40, 2, -1), at(44, 45, 1)},
