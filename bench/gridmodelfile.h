@@ -1,7 +1,7 @@
 // The generated model file of the model window's benchmarks: a grid of unit quads in the plane z = 0,
 // every quad its own face, edges shared, saved by the program's own writer with the camera given.
 // Besides the file, the triangles of its faces (two a quad, x y z floats) and the segments of its edges
-// (two ends each) for bare OpenGL baselines.
+// and of its profiles (the border's edges; two ends each) for bare OpenGL baselines.
 #pragma once
 
 #include <string>
@@ -62,6 +62,25 @@ inline void GridEdgeSegments(std::vector<float>& positions)
             segment(x, y, x + 1, y);
     for (int y = 0; y < kModelRows; ++y)
         for (int x = 0; x <= kModelColumns; ++x)
+            segment(x, y, x, y + 1);
+}
+
+// The segments of the edges along the grid's border, each of one face: the rows at its two ends along
+// x, then the columns at its two sides along y.
+inline void GridProfileSegments(std::vector<float>& positions)
+{
+    positions.clear();
+    auto segment = [&](int x0, int y0, int x1, int y1)
+    {
+        for (const float v : {static_cast<float>(x0), static_cast<float>(y0), 0.0f, static_cast<float>(x1),
+                              static_cast<float>(y1), 0.0f})
+            positions.push_back(v);
+    };
+    for (int y : {0, kModelRows})
+        for (int x = 0; x < kModelColumns; ++x)
+            segment(x, y, x + 1, y);
+    for (int x : {0, kModelColumns})
+        for (int y = 0; y < kModelRows; ++y)
             segment(x, y, x, y + 1);
 }
 

@@ -1,7 +1,8 @@
 // The generated scene of the view benchmarks: a grid of unit squares standing in the plane y = 0 and
 // facing -y, centred on x = 0, its lowest row at z = base; every square its own face, edges shared.
-// Besides the model, each face's box and the triangles of all faces (x, y, z floats) for a bare
-// OpenGL baseline. The view: a CSketchView drawing by the model road into a pbuffer.
+// Besides the model, each face's box, the triangles of all faces and the segments of all edges and of
+// the profiles among them (the edges of one face) as x, y, z floats for a bare OpenGL baseline. The view: a
+// CSketchView drawing by the model road into a pbuffer.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +38,8 @@ struct GridModel
     std::vector<CFace*> faces;
     std::vector<tavrel::geometry::CBoundingBox3d> boxes;
     std::vector<float> triangles;
+    std::vector<float> edgeSegments;
+    std::vector<float> profileSegments;
 };
 
 // The model becomes the active one; shaded, built without undo.
@@ -55,6 +58,7 @@ inline GridModel BuildGridModel(int columns, int rows, double base)
             vertices.push_back(new CVertex(CPoint3d(c - columns / 2.0, 0.0, base + r)));
     auto vertex = [&](int c, int r) { return vertices[static_cast<size_t>(r * (columns + 1) + c)]; };
     std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
+    std::vector<CEdge*> edgeOrder;
     auto edge = [&](CVertex* a, CVertex* b)
     {
         auto key = std::minmax(a, b);
@@ -63,6 +67,7 @@ inline GridModel BuildGridModel(int columns, int rows, double base)
             return it->second;
         auto* pEdge = new CEdge(a, b, false);
         pRoot->AddElement(pEdge);
+        edgeOrder.push_back(pEdge);
         return edges[key] = pEdge;
     };
     for (int r = 0; r < rows; ++r)
@@ -86,6 +91,19 @@ inline GridModel BuildGridModel(int columns, int rows, double base)
                                                        static_cast<float>(p.m_z)});
             }
         }
+    for (CEdge* pEdge : edgeOrder)
+    {
+        const bool bProfile = pEdge->CountEdgeUses() < 2;
+        for (const CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+        {
+            const CPoint3d& p = pVertex->GetPosition();
+            const float xyz[3] = {static_cast<float>(p.m_x), static_cast<float>(p.m_y),
+                                  static_cast<float>(p.m_z)};
+            g.edgeSegments.insert(g.edgeSegments.end(), xyz, xyz + 3);
+            if (bProfile)
+                g.profileSegments.insert(g.profileSegments.end(), xyz, xyz + 3);
+        }
+    }
     return g;
 }
 

@@ -3,18 +3,16 @@
 // each step is a pointer move with the middle button held, given to the GL view's widget as the window
 // system gives it, then the run loop until the frame it asked for is shown. Beside it, bare OpenGL
 // drawing what the window draws: the same triangles from one vertex buffer, then the model's edges as
-// 1-pixel black lines from another, turned by the same angle each frame, in the same window on the same
-// view's context. Target: the window road at least 0.8x the bare frame rate (a ratio of at most 1.25 in
-// the summary). Before timing, the bare frame is checked once to draw something (more than the
-// background's colour read back) and to show its edges; each orbit step must show a frame.
+// 1-pixel black lines from another and its profiles at their width from a third, turned by the same
+// angle each frame, in the same window on the same view's context. Target: the window road at least
+// 0.8x the bare frame rate (a ratio of at most 1.25 in the summary). Before timing, the bare frame is
+// checked once to draw something (more than the background's colour read back) and to show its edges;
+// each orbit step must show a frame.
 //   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
 // and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
@@ -36,10 +34,13 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/shell/modelrunner.h"
+#include "bench/barefacesandedges.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
@@ -69,12 +70,14 @@ constexpr double kMemoryGrowthTarget = 5.0;
 
 struct Road
 {
+    KorvantaController* controller = nullptr;
     KorvantaGLView* view = nullptr;
     QWidget* widget = nullptr;
     std::vector<float> positions;
     std::vector<float> edges;
-    GLuint buffer = 0;
-    GLuint edgeBuffer = 0;
+    std::vector<float> profiles;
+    kvbench::BareBuffers bare;
+    bool bBareMade = false;
     int step = 0;
     double angle = 0.0;
     std::string error;
@@ -210,7 +213,6 @@ void DrawBareFrame(Road& road)
     glViewport(0, 0, width, height);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const double nearPlane = 1.0;
@@ -224,55 +226,7 @@ void DrawBareFrame(Road& road)
     glRotated(-std::atan2(kEyeBack, kEyeUp) * 180.0 / 3.14159265358979323846, 1.0, 0.0, 0.0);
     glRotated(road.angle, 0.0, 0.0, 1.0);
     glTranslated(-kvbench::kModelColumns / 2.0, -kvbench::kModelRows / 2.0, 0.0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    // The faces are pushed back so that the edges lying on them win the depth test, as in the window.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    glColor3f(0.8f, 0.8f, 0.8f);
-    glBindBuffer(GL_ARRAY_BUFFER, road.buffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(road.positions.size() / 3));
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthFunc(GL_LEQUAL);
-    glLineWidth(1.0f);
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBindBuffer(GL_ARRAY_BUFFER, road.edgeBuffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(road.edges.size() / 3));
-    glDepthFunc(GL_LESS);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-// Whether the frame just drawn shows an edge: a pixel of the viewport in the edges' black.
-bool FrameShowsEdges()
-{
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (viewport[2] <= 0 || viewport[3] <= 0)
-        return false;
-    std::vector<unsigned char> pixels(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]) *
-                                      4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    for (size_t i = 0; i < pixels.size(); i += 4)
-    {
-        if (pixels[i] < 32 && pixels[i + 1] < 32 && pixels[i + 2] < 32)
-            return true;
-    }
-    return false;
-}
-
-GLuint VertexBuffer(const std::vector<float>& positions)
-{
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return buffer;
+    kvbench::DrawBareFacesAndEdges(road.bare);
 }
 
 void BareOrbitSameWindow(benchmark::State& state)
@@ -288,15 +242,18 @@ void BareOrbitSameWindow(benchmark::State& state)
         state.SkipWithError("the view's context cannot be made current");
         return;
     }
-    if (road.buffer == 0)
-        road.buffer = VertexBuffer(road.positions);
-    if (road.edgeBuffer == 0)
-        road.edgeBuffer = VertexBuffer(road.edges);
+    if (!road.bBareMade)
+    {
+        CKorvantaModel* pModel = road.controller->getModel();
+        const int width = pModel != nullptr ? pModel->GetRenderingOptions()->GetSilhouetteWidth() : 1;
+        road.bare.Make(road.positions, road.edges, road.profiles, static_cast<float>(width));
+        road.bBareMade = true;
+    }
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     {
         DrawBareFrame(road);
         const char* fault = !kvbench::FrameShowsSomething() ? "the bare frame drew nothing"
-                            : !FrameShowsEdges()            ? "the bare frame drew no edges"
+                            : !kvbench::FrameShowsEdges()   ? "the bare frame drew no edges"
                                                             : nullptr;
         if (fault != nullptr)
         {
@@ -314,6 +271,7 @@ void BareOrbitSameWindow(benchmark::State& state)
     glPopAttrib();
     state.counters["triangles"] = static_cast<double>(road.positions.size() / 9);
     state.counters["edges"] = static_cast<double>(road.edges.size() / 6);
+    state.counters["profiles"] = static_cast<double>(road.profiles.size() / 6);
 }
 
 } // namespace
@@ -352,6 +310,7 @@ int main(int argc, char** argv)
         return 1;
     }
     kvbench::GridEdgeSegments(road.edges);
+    kvbench::GridProfileSegments(road.profiles);
 
     auto& loop = platform::RunLoop::main();
     // Without a window within the minute, the program ends.
@@ -364,6 +323,7 @@ int main(int argc, char** argv)
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* controller =
             documents.documents().empty() ? nullptr : documents.documents()[0]->firstController();
+        road.controller = controller;
         road.view = controller != nullptr ? controller->mainView() : nullptr;
         road.widget = road.view != nullptr ? platform::qt::widgetOfViewPeer(road.view->peer()) : nullptr;
         // The first frame of the model is drawn before the orbit starts.

@@ -4,15 +4,13 @@
 //   every face plane and box. Target: within 3x, and under 16 ms.
 //   WindowPick: a window over the whole view, without a ratio: one ray is no baseline for a window
 //   that meets every face.
-//   FrameModelRoad vs FrameBareVBO: a frame drawn by the model road beside bare OpenGL drawing the same
-//   triangles from one vertex buffer on the same context; the bare frame draws the faces alone, not
-//   the edges. Target: within 3x. The Scene road becomes one more row against the same baseline when
-//   it draws.
+//   FrameModelRoad vs FrameBareVBO: a frame drawn by the model road in the default style at full
+//   detail beside bare OpenGL drawing the same on the same context: the faces' triangles from one
+//   vertex buffer, then every edge as a 1-pixel black line from another and the profiles at their
+//   width from a third. Target: within 3x. The Scene road becomes one more row against the same
+//   baseline when it draws.
 // Before timing, each checks its work once: the picks find faces, the bare loop meets the face at the
-// centre, each frame draws something (more than one colour in the picture read back).
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+// centre, each frame draws something (more than one colour in the picture read back) and shows edges.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,10 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "bench/barefacesandedges.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "geometry/boundingbox.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
@@ -46,8 +46,7 @@ struct Scene
     bool bReady = false;
     std::vector<CFace*> faces;
     std::vector<CBoundingBox3d> boxes;
-    GLuint buffer = 0;
-    GLsizei vertexCount = 0;
+    kvbench::BareBuffers bare;
 };
 
 Scene& TheScene()
@@ -61,7 +60,6 @@ Scene& TheScene()
         s.pModel = grid.pModel;
         s.faces = std::move(grid.faces);
         s.boxes = std::move(grid.boxes);
-        const std::vector<float>& triangles = grid.triangles;
         CComponent* pRoot = s.pModel->GetRootComponent();
 
         s.pView = kvbench::MakeGridView(s.pModel, CPoint3d(0, -400, 0), CPoint3d(0, 0, 0), s.bReady);
@@ -71,12 +69,8 @@ Scene& TheScene()
         if (s.bReady)
         {
             s.pView->MakeCurrent();
-            glGenBuffers(1, &s.buffer);
-            glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(float)),
-                         triangles.data(), GL_STATIC_DRAW);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-            s.vertexCount = static_cast<GLsizei>(triangles.size() / 3);
+            s.bare.Make(grid.triangles, grid.edgeSegments, grid.profileSegments,
+                        static_cast<float>(s.pModel->GetRenderingOptions()->GetSilhouetteWidth()));
         }
         return s;
     }();
@@ -176,9 +170,12 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
     };
     // Warm on both sides: a first frame on a fresh context pays for faulting in what later ones reuse.
     frame();
-    if (!kvbench::FrameShowsSomething())
+    const char* fault = !kvbench::FrameShowsSomething() ? "the frame drew nothing"
+                        : !kvbench::FrameShowsEdges()   ? "the frame drew no edges"
+                                                        : nullptr;
+    if (fault != nullptr)
     {
-        state.SkipWithError("the frame drew nothing");
+        state.SkipWithError(fault);
         return;
     }
     for (auto _ : state)
@@ -187,26 +184,41 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
 
 void BM_FrameModelRoad(benchmark::State& state)
 {
-    RunFrames(state, [](Scene& s) { s.pView->Refresh(0, true); });
-    state.SetLabel("vs FrameBareVBO <= 3; the bare frame draws the faces alone, not the edges");
+    RunFrames(state,
+              [](Scene& s)
+              {
+                  // Every frame at full detail, as a frame at rest: slow frames would otherwise drop the
+                  // edges' styles.
+                  s.pView->SetRequiredLevelOfDetail(LOD_FULL);
+                  s.pView->Refresh(0, true);
+              });
+    state.SetLabel("vs FrameBareVBO <= 3");
 }
 
 void BM_FrameBareVBO(benchmark::State& state)
 {
+    // The model road's frames on the same context find the state they left.
+    Scene& scene = TheScene();
+    if (scene.bReady)
+    {
+        scene.pView->MakeCurrent();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    }
     RunFrames(state,
               [](Scene& s)
               {
+                  glClearColor(1, 1, 1, 1);
                   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                   s.pView->GetViewDefinition()->LoadGLMatrices();
-                  glEnable(GL_DEPTH_TEST);
-                  glColor3f(0.8f, 0.8f, 0.8f);
-                  glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
-                  glEnableClientState(GL_VERTEX_ARRAY);
-                  glVertexPointer(3, GL_FLOAT, 0, nullptr);
-                  glDrawArrays(GL_TRIANGLES, 0, s.vertexCount);
-                  glDisableClientState(GL_VERTEX_ARRAY);
-                  glBindBuffer(GL_ARRAY_BUFFER, 0);
+                  kvbench::DrawBareFacesAndEdges(s.bare);
               });
+    if (scene.bReady)
+    {
+        scene.pView->MakeCurrent();
+        glPopClientAttrib();
+        glPopAttrib();
+    }
 }
 
 } // namespace

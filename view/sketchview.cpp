@@ -580,7 +580,8 @@ void CSketchView::SetLineWidth(double width)
         if (w < 1.0)
             w = 1.0;
     }
-    // Gathered lines share the width they were drawn in; the same width again breaks no batch.
+    // Gathered lines keep the width they were drawn in; the same width again breaks no batch, and
+    // another breaks it only where the order of the lines could show.
     if (m_lineBatch.IsGathering())
     {
         if (w == m_batchLineWidth)
@@ -589,8 +590,12 @@ void CSketchView::SetLineWidth(double width)
             return;
         }
         m_batchLineWidth = w;
+        if (m_openPrimitive != -1)
+            End();
+        m_lineBatch.SetWidth(static_cast<float>(w));
     }
-    End();
+    else
+        End();
     glLineWidth(static_cast<GLfloat>(w));
     m_lineWidth = w;
 }
@@ -703,9 +708,10 @@ void CSketchView::SetColor(CColor color)
     if (!(color == m_color))
         m_faceBatch.Flush();
     m_color = color;
-    glColor4ub(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
+    // The batch may draw what it holds first, in the colour before.
     if (m_lineBatch.IsGathering())
         m_lineBatch.SetColor(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
+    glColor4ub(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
 }
 
 void CSketchView::SetColor(double red, double green, double blue, double alpha)

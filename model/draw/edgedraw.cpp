@@ -19,6 +19,7 @@
 #include "model/topology/arccurve.h"
 #include "model/topology/curve.h"
 #include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "viewapi/igeometryexportsink.h"
@@ -554,7 +555,10 @@ bool CEdge::ExportGeometry(IGeometryExportSink& sink)
 
 bool CEdge::IsSilhouette(IModelView* pView) const
 {
-    if (CountEdgeUses() < 2)
+    // Fewer than two uses, told from the ring's first link without counting it, as every frame asks
+    // it of every edge.
+    const CEdgeUse* pUse = m_pEdgeUse;
+    if (pUse == nullptr || pUse->GetPartner() == nullptr || pUse->GetPartner() == pUse)
         return true;
     if (pView == nullptr || m_pStart == nullptr || m_pEnd == nullptr)
         return false;

@@ -964,6 +964,90 @@ TEST(SketchViewTest, GatheredLinesKeepTheirColourWidthOrderAndClipping)
     EXPECT_NEAR(twice.GetRed(), 255 * (127.0 / 255) * (127.0 / 255), 2.0);
 }
 
+// Lines of one colour gathered at several widths are drawn width by width, which changes no pixel and
+// no depth: whichever of them comes first, each pixel ends in their colour at the nearest depth. Lines
+// of two colours, or blended, keep the order they were given where it could show.
+TEST(SketchViewTest, GatheredLinesOfSeveralWidthsMakeTheFrameOfLinesDrawnOneByOne)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    CUndoSuspend suspend(true);
+    const int width = TestView::kWidth, height = TestView::kHeight;
+    const double unit = 10.0 / height;
+    // The model point at the centre of a window pixel (y from the top), at a depth along the view.
+    auto at = [&](double column, double row, double depth)
+    { return CPoint3d((column + 0.5 - width / 2.0) * unit, depth, (height / 2.0 - row - 0.5) * unit); };
+    struct Line
+    {
+        bool bSecond;
+        double width;
+        CPoint3d p1, p2;
+    };
+    // Overlapping and crossing at equal depths and at different ones, each width met more than once.
+    const std::vector<Line> lines = {
+        {false, 1, at(2, 10, 0), at(60, 10, 0)},   {true, 3, at(2, 11, 0), at(60, 11, 0)},
+        {false, 1, at(30, 2, 1), at(30, 45, -1)},  {true, 3, at(10, 2, 0), at(10, 45, 0)},
+        {false, 5, at(2, 30, 1), at(60, 30, -1)},  {true, 1, at(2, 30, 0), at(60, 31, 0)},
+        {false, 1, at(2, 11, 0), at(60, 11, 0)},   {true, 5, at(40, 2, -1), at(44, 45, 1)},
+        {false, 3, at(2, 20, 0.5), at(60, 20, 0)}, {false, 1, at(2, 20, 0.5), at(60, 20, 0)},
+    };
+    const CColor black(0, 0, 0, 255), red(255, 0, 0, 255), clearBlue(0, 0, 255, 128);
+    struct Case
+    {
+        const char* name;
+        CColor second;
+        bool bBlend;
+        GLenum depthFunc;
+    };
+    for (const Case& c : {Case{"one colour", black, false, GL_LESS}, Case{"two colours", red, false, GL_LESS},
+                          Case{"one colour, nearer or equal", black, false, GL_LEQUAL},
+                          Case{"two colours, nearer or equal", red, false, GL_LEQUAL},
+                          Case{"blended", clearBlue, true, GL_LESS}})
+    {
+        std::vector<unsigned char> pixels[2];
+        std::vector<float> depths[2];
+        for (int gathered = 0; gathered < 2; ++gathered)
+        {
+            StartFrontPicture(view);
+            view.DepthFunc(static_cast<int>(c.depthFunc));
+            if (c.bBlend)
+            {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            if (gathered != 0)
+                view.BeginLineBatch();
+            for (const Line& line : lines)
+            {
+                view.SetColor(line.bSecond ? c.second : black);
+                view.SetLineWidth(line.width);
+                view.DrawLine(line.p1, line.p2);
+            }
+            if (gathered != 0)
+                view.EndLineBatch();
+            view.End();
+            EXPECT_FLOAT_EQ(GLFloat(GL_LINE_WIDTH), 1.0f) << c.name;
+            glDisable(GL_BLEND);
+            view.DepthFunc(GL_LESS);
+            glFinish();
+            pixels[gathered].resize(static_cast<size_t>(width) * height * 4);
+            depths[gathered].resize(static_cast<size_t>(width) * height);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels[gathered].data());
+            glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depths[gathered].data());
+        }
+        EXPECT_TRUE(pixels[1] == pixels[0]) << c.name;
+        EXPECT_TRUE(depths[1] == depths[0]) << c.name;
+        // Not a blank frame: where the second colour crosses the black drawn before it at the same
+        // depth, the first stays under the strict test and the second wins under the other.
+        if (!c.bBlend)
+        {
+            EXPECT_EQ(view.ReadPixel(10, 10), c.depthFunc == GL_LESS ? black : c.second) << c.name;
+            EXPECT_EQ(view.ReadPixel(10, 40), c.second) << c.name;
+        }
+    }
+}
+
 TEST(SketchViewTest, InfiniteLinesCrossTheWholeViewAndRunToTheHorizon)
 {
     TestView view;

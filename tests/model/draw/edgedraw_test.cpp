@@ -371,6 +371,29 @@ TEST_F(EdgeDraw, SilhouettesHighlightsAndHiddenEdgesPickTheirWidthColourAndStipp
                       "DrawLine((0, 0, 0), (1, 0, 0))");
 }
 
+// An edge of no face or of one is a profile from every view and without one; between two faces turned
+// to the eye it is none, and without a view it is none either.
+TEST_F(EdgeDraw, AnEdgeOfFewerThanTwoFacesIsAProfileWhateverTheView)
+{
+    view.PushLocalView(CPoint3d(0.5, 0.5, 10), CUnitVector3d(0, 0, -1));
+    CEdge* loose = Edge(Vertex(5, 5), Vertex(6, 5));
+    std::vector<CEdge*> square = Square();
+    CEdge* shared = square[0];
+    for (CEdge* pEdge : {loose, shared})
+    {
+        EXPECT_TRUE(pEdge->IsSilhouette(&view));
+        EXPECT_TRUE(pEdge->IsSilhouette(nullptr));
+    }
+    CVertex* below = Vertex(0, -1);
+    CVertex* belowEast = Vertex(1, -1);
+    CEdge* ring[4] = {shared, Edge(shared->GetStart(), below), Edge(below, belowEast),
+                      Edge(belowEast, shared->GetEnd())};
+    root->AddEntity(new CFace(4, ring, CPlane(0, 0, 1, 0)));
+    EXPECT_FALSE(shared->IsSilhouette(&view));
+    EXPECT_FALSE(shared->IsSilhouette(nullptr));
+    EXPECT_TRUE(square[1]->IsSilhouette(&view));
+}
+
 TEST_F(EdgeDraw, StrokeEdgesGoToTheStrokeRendererAfterTheItemBuffer)
 {
     CEdge* edge = Edge(Vertex(0, 0), Vertex(1, 0));

@@ -1,0 +1,93 @@
+// The bare frames' work beside a model drawn in the default style: the faces' triangles from one
+// vertex buffer in a plain grey, pushed back as the model's faces are so that the edges lying on them
+// win the depth test, then every edge as a 1-pixel black line from another buffer, then the profiles
+// (the edges of a single face) again at the profile width from a third. Shared by the benchmarks that
+// time a model's frame against bare OpenGL, so that their baselines draw the same faces and edges.
+#pragma once
+
+// Defined as the other frame benchmarks define it, so that whichever header comes first declares the
+// buffer functions for all.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace kvbench
+{
+
+// The buffer of x y z floats, on the current context.
+inline GLuint VertexBuffer(const std::vector<float>& positions)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+struct BareBuffers
+{
+    GLuint faces = 0;
+    GLsizei faceVertices = 0;
+    GLuint edges = 0;
+    GLsizei edgeVertices = 0;
+    GLuint profiles = 0;
+    GLsizei profileVertices = 0;
+    float profileWidth = 1.0f;
+
+    // Made on the current context from triangles, and the segments of the edges and of the profiles.
+    void Make(const std::vector<float>& triangles, const std::vector<float>& edgeSegments,
+              const std::vector<float>& profileSegments, float width)
+    {
+        faces = VertexBuffer(triangles);
+        faceVertices = static_cast<GLsizei>(triangles.size() / 3);
+        edges = VertexBuffer(edgeSegments);
+        edgeVertices = static_cast<GLsizei>(edgeSegments.size() / 3);
+        profiles = VertexBuffer(profileSegments);
+        profileVertices = static_cast<GLsizei>(profileSegments.size() / 3);
+        profileWidth = width;
+    }
+};
+
+// Into the frame the caller cleared and placed; the state it needs is set here, whatever a model's
+// frame on the same context left.
+inline void DrawBareFacesAndEdges(const BareBuffers& buffers)
+{
+    for (GLenum capability : {GL_LIGHTING, GL_TEXTURE_2D, GL_BLEND, GL_FOG, GL_STENCIL_TEST, GL_CULL_FACE,
+                              GL_LINE_STIPPLE, GL_LINE_SMOOTH})
+        glDisable(capability);
+    glEnable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glColor3f(0.8f, 0.8f, 0.8f);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.faces);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, buffers.faceVertices);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.edges);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_LINES, 0, buffers.edgeVertices);
+    if (buffers.profileVertices > 0)
+    {
+        glLineWidth(buffers.profileWidth);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers.profiles);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glDrawArrays(GL_LINES, 0, buffers.profileVertices);
+        glLineWidth(1.0f);
+    }
+    glDepthFunc(GL_LESS);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+} // namespace kvbench
