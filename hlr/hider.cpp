@@ -408,23 +408,28 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
     return m;
 }
 
-int64_t CHlrItemIndex::TilePosition(int64_t code, int item) const
+void CHlrItemIndex::TilesOfCode(int64_t code, std::vector<int>& tiles) const
 {
-    std::vector<int> digits;
+    tiles.clear();
     for (int64_t c = code; c > 0; c /= m_base)
-        digits.push_back(static_cast<int>(c % m_base));
+        tiles.push_back(static_cast<int>(c % m_base));
+    std::reverse(tiles.begin(), tiles.end());
+}
+
+int64_t CHlrItemIndex::TilePosition(const std::vector<int>& tiles, int item) const
+{
     // Tile lists are listed from the last tile touched, each straddling items (ascending) first, then
     // the items inside (ascending); an item listed twice counts where it comes first.
     const int64_t stride = static_cast<int64_t>(m_n) + 1;
     int64_t part = 0;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it, part += 2)
+    for (const int tile : tiles)
     {
-        const int tile = *it;
         const int* list = &m_straddles[static_cast<size_t>(tile) * m_cap];
         if (std::binary_search(list, list + m_straddleCounts[tile], item))
             return part * stride + item;
         if (m_codes[item - 1] == tile)
             return (part + 1) * stride + item;
+        part += 2;
     }
     return -1;
 }
@@ -450,13 +455,15 @@ int CHlrItemIndex::OrderAsCandidates(const HlrItem& box, int64_t code, int* item
     }
     const int m = std::min({cx, cy, cz});
     // Each item's place in the list FindCandidateItems would answer, the items it leaves out dropped.
+    if (tileCount < m)
+        TilesOfCode(code, m_tiles);
     m_keyed.clear();
     for (int k = 0; k < count; ++k)
     {
         const int item = items[k];
         int64_t key = -1;
         if (tileCount < m)
-            key = TilePosition(code, item);
+            key = TilePosition(m_tiles, item);
         else if (m == cx)
             key = m_xRanks[item - 1] < cx ? m_xRanks[item - 1] : -1;
         else if (m == cy)

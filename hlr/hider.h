@@ -55,9 +55,11 @@ private:
     // Writes into out the items listed on the code's tiles (straddling first, then inside, tile by
     // tile from the last one touched) and answers how many; n when a tile's list overflowed.
     int CollectTileItems(int64_t code, int* out);
-    // The position of a 1-based item in the tile lists of the code, as an ascending key; -1 when no
+    // The tiles of a code, the last one touched first, as the tile lists are listed.
+    void TilesOfCode(int64_t code, std::vector<int>& tiles) const;
+    // The position of a 1-based item in the lists of those tiles, as an ascending key; -1 when no
     // list holds it.
-    int64_t TilePosition(int64_t code, int item) const;
+    int64_t TilePosition(const std::vector<int>& tiles, int item) const;
     // The box's tile code; straddle is called with every tile it touches without lying inside.
     template <class Straddle> int64_t ScanTiles(const HlrItem& box, Straddle straddle) const;
     void BuildBins(const CHlrItemPool& pool, int n);
@@ -92,6 +94,7 @@ private:
     std::unordered_map<int64_t, int> m_tileListSizes;
     std::vector<int> m_scratch;
     std::vector<std::pair<int64_t, int>> m_keyed;
+    std::vector<int> m_tiles;
     // The query grid: gx x gy cells from (bx, by) of size bw x bh; the items of cell k are
     // m_binItems[m_binStart[k] .. m_binStart[k + 1]).
     int m_gx = 0;

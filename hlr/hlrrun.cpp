@@ -5,6 +5,7 @@
 // mode the captured faces, text lines and text images last.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -319,18 +320,31 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     std::vector<int> accepted;
     std::vector<CPoint3d> polyI, polyJ;
     std::vector<unsigned char> pens;
-    auto polyline = [&pens](const HlrItem& item, std::vector<CPoint3d>& points)
+    // Each item's polyline, made the first time it is asked for: an item is a candidate of many.
+    std::vector<CPoint3d> polylines;
+    std::vector<size_t> polylineStart(static_cast<size_t>(n), SIZE_MAX);
+    std::vector<int> polylineSize(static_cast<size_t>(n), 0);
+    auto polylineOf = [&](int k, const HlrItem& item) -> const CPoint3d*
     {
-        const size_t capacity = 2 * static_cast<size_t>(std::max(item.segmentCount, 0)) + 2;
-        points.resize(capacity);
-        pens.resize(capacity);
-        points.resize(static_cast<size_t>(GetItemPolyline(item, points.data(), pens.data())));
+        const size_t slot = static_cast<size_t>(k);
+        if (polylineStart[slot] == SIZE_MAX)
+        {
+            const size_t capacity = 2 * static_cast<size_t>(std::max(item.segmentCount, 0)) + 2;
+            const size_t start = polylines.size();
+            polylines.resize(start + capacity);
+            pens.resize(capacity);
+            polylineSize[slot] = GetItemPolyline(item, polylines.data() + start, pens.data());
+            polylines.resize(start + static_cast<size_t>(polylineSize[slot]));
+            polylineStart[slot] = start;
+        }
+        return polylines.data() + polylineStart[slot];
     };
     for (int i = 0; i < n; ++i)
     {
         StepProgress();
         const HlrItem& I = *m_items.GetItem(i);
-        polyline(I, polyI);
+        const CPoint3d* pI = polylineOf(i, I);
+        polyI.assign(pI, pI + polylineSize[static_cast<size_t>(i)]);
         auto passes = [&](int j, const HlrItem& J)
         {
             return j != i && j >= 0 && j < n &&
@@ -368,12 +382,17 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
             // An edge-on item takes every remaining candidate as straddling.
             if (std::fabs(I.c) >= tol)
             {
-                polyline(J, polyJ);
-                side = ClassifyAgainstPlane(I, polyJ.data(), static_cast<int>(polyJ.size()));
+                const CPoint3d* pJ = polylineOf(j, J);
+                const int sizeJ = polylineSize[static_cast<size_t>(j)];
+                side = ClassifyAgainstPlane(I, pJ, sizeJ);
                 if (side == -1)
                     continue;
-                if (accepted.empty() && AreSeparatedInProjection(I, polyI, J, polyJ) == 0)
-                    continue;
+                if (accepted.empty())
+                {
+                    polyJ.assign(pJ, pJ + sizeJ);
+                    if (AreSeparatedInProjection(I, polyI, J, polyJ) == 0)
+                        continue;
+                }
             }
             accepted.push_back(j + 1);
             J.straddles = side == 0 ? 1 : 0;
