@@ -48,7 +48,7 @@ bool CBaseGlContextMac::IsAccelerated()
 double CBaseGlContextMac::GetPolygonOffsetScale()
 {
     // Software rasterisers resolve depth far more finely than the offsets were tuned for.
-    return IsAccelerated() ? 1.0 : 0.001;
+    return 1.0;
 }
 
 IGLContext* CreateViewGLContext(KorvantaGLView* pView)

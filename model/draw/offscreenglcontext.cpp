@@ -164,7 +164,7 @@ bool CGlContextMac::IsAccelerated()
 
 double CGlContextMac::GetPolygonOffsetScale()
 {
-    return IsAccelerated() ? 1.0 : 0.001;
+    return 1.0;
 }
 
 IGLContext* CreateOffscreenGLContext(int a, int b, bool bAccelerated, int width, int height, int colorBits,
