@@ -164,6 +164,8 @@ bool CGlContextMac::IsAccelerated()
 
 double CGlContextMac::GetPolygonOffsetScale()
 {
+    // Offsets count in depth-buffer steps, and the software rasteriser here resolves depth no finer than
+    // the hardware they were tuned for: scaled down, a face seen head-on ties with its edges and hides them.
     return 1.0;
 }
 
