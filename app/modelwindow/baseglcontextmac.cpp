@@ -47,8 +47,9 @@ bool CBaseGlContextMac::IsAccelerated()
 
 double CBaseGlContextMac::GetPolygonOffsetScale()
 {
-    // Software rasterisers resolve depth far more finely than the offsets were tuned for.
-    return IsAccelerated() ? 1.0 : 0.001;
+    // Offsets count in depth-buffer steps, and the software rasteriser here resolves depth no finer than
+    // the hardware they were tuned for: scaled down, a face seen head-on ties with its edges and hides them.
+    return 1.0;
 }
 
 IGLContext* CreateViewGLContext(KorvantaGLView* pView)

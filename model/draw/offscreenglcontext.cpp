@@ -164,7 +164,9 @@ bool CGlContextMac::IsAccelerated()
 
 double CGlContextMac::GetPolygonOffsetScale()
 {
-    return IsAccelerated() ? 1.0 : 0.001;
+    // Offsets count in depth-buffer steps, and the software rasteriser here resolves depth no finer than
+    // the hardware they were tuned for: scaled down, a face seen head-on ties with its edges and hides them.
+    return 1.0;
 }
 
 IGLContext* CreateOffscreenGLContext(int a, int b, bool bAccelerated, int width, int height, int colorBits,

@@ -498,11 +498,12 @@ TEST(SketchViewTest, LineWidthStippleColourAndOffsetReachGL)
     view.SetColor(0.0, 1.0, 0.0, 0.5);
     EXPECT_EQ(view.GetColor(), CColor(0, 255, 0, 127));
 
-    // Software contexts scale offset units by a thousandth; the pop goes back to the default.
-    view.PushPolygonOffset(true, 1, 1);
+    // The software context keeps offset units whole (scaled down, a face seen head-on hides its edges);
+    // the pop goes back to the default.
+    view.PushPolygonOffset(true, 1, 2);
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_FACTOR), 1.0f);
-    EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_UNITS), 0.001f);
+    EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_UNITS), 2.0f);
     view.PushPolygonOffset(false, 2, 3);
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     view.PopPolygonOffset();

@@ -34,10 +34,10 @@ TEST(ViewGLContext, ForwardsToTheWindowsGLView)
     EXPECT_EQ(stencil, 8);
     EXPECT_EQ(context->GetStencilBits(), 8);
     EXPECT_TRUE(context->CanUseStencil());
-    // Mesa's software renderer: offsets are scaled down.
+    // Mesa's software renderer, whose depth is no finer than the hardware's: offsets stay whole.
     EXPECT_FALSE(context->IsAccelerated());
     EXPECT_EQ(context->IsAccelerated(), glView.isAccelerated());
-    EXPECT_DOUBLE_EQ(context->GetPolygonOffsetScale(), 0.001);
+    EXPECT_DOUBLE_EQ(context->GetPolygonOffsetScale(), 1.0);
     EXPECT_EQ(context->ReservedQuery1() + context->ReservedQuery2() + context->ReservedQuery3() +
                   context->ReservedQuery4(),
               0);
@@ -74,7 +74,7 @@ TEST(ViewGLContext, WithoutAViewNothingIsCurrent)
     EXPECT_TRUE(context.Create());
     EXPECT_FALSE(context.MakeCurrent());
     EXPECT_FALSE(context.IsAccelerated());
-    EXPECT_DOUBLE_EQ(context.GetPolygonOffsetScale(), 0.001);
+    EXPECT_DOUBLE_EQ(context.GetPolygonOffsetScale(), 1.0);
 }
 
 } // namespace

@@ -89,7 +89,8 @@ TEST(GlContextMacTest, FactoryMakesACurrentSoftwareContextWithDepthAndStencil)
     EXPECT_EQ(context->GetStencilBits(), 8);
     EXPECT_TRUE(context->CanUseStencil());
     EXPECT_FALSE(context->IsAccelerated());
-    EXPECT_DOUBLE_EQ(context->GetPolygonOffsetScale(), 0.001);
+    // A software context keeps the offsets whole: scaled down, faces seen head-on hide their edges.
+    EXPECT_DOUBLE_EQ(context->GetPolygonOffsetScale(), 1.0);
     EXPECT_NE(context->GetNativeContext(), nullptr);
     int maxWidth = 0, maxHeight = 0;
     ASSERT_TRUE(context->GetMaxViewportSize(maxWidth, maxHeight));
