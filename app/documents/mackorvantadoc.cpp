@@ -258,10 +258,21 @@ void CMacKorvantaDoc::OnTransactionEnd(int kind, UINT nIDName, UINT flags)
     CBaseEditDoc::OnTransactionEnd(kind, nIDName, flags);
     if (m_pDocument == nullptr)
         return;
+    // An operation the undo combiner reopens (a colour dragged or typed in steps) commits again, yet
+    // stays one undo step: counting it again would leave the document edited after its undo.
+    CUndoManager* pUndo = GetModel() != nullptr ? GetModel()->GetUndoManager() : nullptr;
+    const UINT nTop = pUndo != nullptr ? pUndo->GetUndoOperationId() : 0;
     if (kind == 0 || kind == 3)
-        m_pDocument->updateChangeCount(platform::kChangeDone);
+    {
+        if (kind == 3 || nTop == 0 || nTop != m_nCountedOperationId || !m_pDocument->isDocumentEdited())
+            m_pDocument->updateChangeCount(platform::kChangeDone);
+        m_nCountedOperationId = nTop;
+    }
     else if (kind == 2)
+    {
         m_pDocument->updateChangeCount(platform::kChangeUndone);
+        m_nCountedOperationId = nTop;
+    }
 }
 
 void CMacKorvantaDoc::UpdateViews()

@@ -39,4 +39,6 @@ public:
 
 private:
     KorvantaDocument* m_pDocument;
+    // The undo operation whose commit last counted as a change.
+    UINT m_nCountedOperationId = 0;
 };

@@ -239,6 +239,9 @@ struct Road
     std::vector<int> green;
     std::vector<int> undone;
     std::vector<int> wellUndone; // the editor's well after the undo: R, G, B of 255
+    bool bEditedBefore = true;
+    bool bEditedAfterTyping = false;
+    bool bEditedAfterUndo = true;
 };
 
 void WalkTheRoad(Road& road)
@@ -252,6 +255,7 @@ void WalkTheRoad(Road& road)
     ASSERT_NE(pView, nullptr);
     road.bChecked = true;
     road.before = Centre(pGLView, pView);
+    road.bEditedBefore = documents.documents()[0]->isDocumentEdited();
 
     // Colors is not among the toolbar's default items: the user adds it through the customisation
     // palette, which the toolbar's own menu opens, and clicks it.
@@ -329,6 +333,7 @@ void WalkTheRoad(Road& road)
     road.bTyped = pHex->text().compare(QStringLiteral("#00ff00"), Qt::CaseInsensitive) == 0;
     // Centre kept the presented frames: this is the frame the view drew after the typing, by itself.
     road.green = PresentedCentre(pGLView, pView);
+    road.bEditedAfterTyping = documents.documents()[0]->isDocumentEdited();
 
     // Ctrl+Z on the model window; the frame drawn next, with no other event, shows red.
     QWidget* pModelWindow = platform::qt::widgetOfWindowPeer(pController->window()->peer())->window();
@@ -337,6 +342,7 @@ void WalkTheRoad(Road& road)
     QTest::keyClick(pModelWindow->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     Settle();
     road.undone = PresentedCentre(pGLView, pView);
+    road.bEditedAfterUndo = documents.documents()[0]->isDocumentEdited();
     if (platform::ColorWell* pWell = pEditor->outlets().colorWell;
         pWell != nullptr && pWell->color() != nullptr)
     {
@@ -463,4 +469,9 @@ TEST(ColorPanelWindowTest, GreenTypedOnTheBuiltinPageColoursTheFaceAndCtrlZShows
     EXPECT_LE(road.undone[1], 32);
     EXPECT_LE(road.undone[2], 32);
     EXPECT_EQ(road.wellUndone, (std::vector<int>{255, 0, 0}));
+    // Typing the colour is one undo step however many keys changed it: its undo leaves the model as
+    // opened, so the document is no longer edited.
+    EXPECT_FALSE(road.bEditedBefore);
+    EXPECT_TRUE(road.bEditedAfterTyping);
+    EXPECT_FALSE(road.bEditedAfterUndo);
 }
