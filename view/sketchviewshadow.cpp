@@ -295,7 +295,8 @@ bool CSketchView::DrawKeptShadowVolumes(CShadowDrawContext& context)
         context.m_bDepthFail || context.m_bEyeMayBeInShadow || (pStack != nullptr && !pStack->IsEmpty()) ||
         m_currentDisplayList != 0 || !ModelAllowsShadowCaching(m_pModel))
     {
-        m_keptShadows.Clear();
+        // What is kept stays for the frames that can use it again: the eye may only have passed
+        // through the sun's way past the model.
         return false;
     }
     CKeptShadowVolumes::Key key;
