@@ -41,6 +41,7 @@ set(KV_UNITY_ALONE
   model/undo/versionmap.cpp
   model/draw/dimensiondraw.cpp
   view/facebatch.cpp
+  view/keptshadowdraw.cpp
   paintlib/plpngenc.cpp
   platform/views/window.cpp
   app/modelwindow/macfeedbackmanager.cpp

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/draw/gltextcache.h"
+#include "model/draw/keptshadowvolumes.h"
 #include "model/entity/instancepath.h"
 #include "model/scenes/viewdefinition.h"
 #include "view/document/kvrtimercallback.h"
@@ -203,6 +204,8 @@ public:
     bool BeginFaceBatch() override;
     void EndFaceBatch() override;
     bool AddFaceFill(const FaceFill& fill) override;
+    // The sides of the shadow volumes the view keeps between frames.
+    const CKeptShadowVolumes& GetKeptShadowVolumes() const { return m_keptShadows; }
     double GetLineWidth() override { return m_lineWidth; }
     void SetLineStipple(unsigned short pattern) override;
     unsigned short GetLineStipple() override { return m_lineStipple; }
@@ -432,6 +435,8 @@ public:
     void DrawPlanarShadows(bool bModelTransparency);
     // The volumes of the whole model, replayed from the shadow settings' list where that may be kept.
     void BuildShadowDisplayList(CShadowDrawContext& context);
+    // The volumes' sides from what the view keeps of them; false where the walk must draw them.
+    bool DrawKeptShadowVolumes(CShadowDrawContext& context);
     // The model's shadow-casting geometry, replayed from the shadow settings' list where allowed.
     void BuildShadowModelDisplayList(CShadowDrawContext& context);
     // The colour of ground shadows over this ground colour at this darkness (0..100).
@@ -542,6 +547,7 @@ protected:
     int m_openPrimitive;
     CLineBatch m_lineBatch;
     CFaceBatch m_faceBatch;
+    CKeptShadowVolumes m_keptShadows;
     // The width OpenGL holds while lines are gathered; 0 before the first is set.
     double m_batchLineWidth = 0.0;
     double m_lineWidth;

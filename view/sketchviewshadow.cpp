@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "foundation/cexception.h"
@@ -15,12 +16,15 @@
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/definitionlist.h"
+#include "model/draw/activesectionplanestack.h"
 #include "model/draw/shadowdrawcontext.h"
+#include "model/entity/changegeneration.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
+#include "view/keptshadowdraw.h"
 #include "view/sketchview.h"
 
 using tavrel::geometry::CVector3d;
@@ -267,7 +271,8 @@ void CSketchView::BuildShadowDisplayList(CShadowDrawContext& context)
     {
         pShadowInfo->DeleteShadowDisplayList();
         segments.clear();
-        pRoot->DrawShadows(this, context);
+        if (bCulling || !DrawKeptShadowVolumes(context))
+            pRoot->DrawShadows(this, context);
     }
     End();
     if (bCulling)
@@ -275,6 +280,63 @@ void CSketchView::BuildShadowDisplayList(CShadowDrawContext& context)
         PopGeomFilter();
         PushFrustumFilter();
     }
+}
+
+bool CSketchView::DrawKeptShadowVolumes(CShadowDrawContext& context)
+{
+    CShadowInfo* pShadowInfo = GetShadowInfo();
+    CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    CActiveSectionPlaneStack* pStack = GetActiveSectionPlaneStack();
+    // Only the single pass that counts where the depth test passes turns its sides with the eye
+    // alone; the debug pictures, cuts and the selection's casters are drawn by the walk.
+    if (pShadowInfo == nullptr || pRoot == nullptr || pOptions == nullptr || !context.m_bDrawFaceShadows ||
+        g_nShadowSinglePassVolumes == 0 || g_nShadowDrawVolumesSelected != 0 || context.m_bOutlineVolumes ||
+        context.m_bDepthFail || context.m_bEyeMayBeInShadow || (pStack != nullptr && !pStack->IsEmpty()) ||
+        m_currentDisplayList != 0 || !ModelAllowsShadowCaching(m_pModel))
+    {
+        // What is kept stays for the frames that can use it again: the eye may only have passed
+        // through the sun's way past the model.
+        return false;
+    }
+    CKeptShadowVolumes::Key key;
+    key.pModel = m_pModel;
+    key.pActive = m_pModel->GetActiveComponent();
+    key.generation = model_changes::Generation();
+    key.selection = model_changes::SelectionGeneration();
+    key.cacheStamp = pShadowInfo->GetKeptShadowStamp();
+    key.light = context.m_lightDirection;
+    key.termination = context.m_terminationPlane;
+    const bool bSwitches[] = {pOptions->GetModelTransparency(),  pOptions->GetMaterialTransparency(),
+                              pOptions->GetDrawHidden(),         pOptions->GetPersistedFlag2(),
+                              pOptions->GetEdgeColorMode() != 0, context.m_bEdgesCastShadows,
+                              context.m_bTransparentCanCast,     context.m_bEliminateNonProfileEdges,
+                              g_nShadowOptimizeComponents != 0,  g_nShadowUseClipPlanes != 0,
+                              g_nShadowFixFaceMeShadows != 0};
+    for (size_t i = 0; i < std::size(bSwitches); ++i)
+        key.options |= bSwitches[i] ? 1u << i : 0u;
+    if (!m_keptShadows.IsKeptFor(key))
+    {
+        if (m_keptShadows.IsRefusedFor(key))
+            return false;
+        // The walk once more, taking the sides down instead of drawing them.
+        CShadowDrawContext keeping = context;
+        keeping.m_pKeep = &m_keptShadows;
+        m_keptShadows.Begin(key);
+        pRoot->DrawShadows(this, keeping);
+        End();
+        if (IsDrawAborted())
+        {
+            m_keptShadows.Clear();
+            return false;
+        }
+        m_keptShadows.End();
+        if (!m_keptShadows.IsKept())
+            return false;
+    }
+    m_keptShadows.Sort(context.m_eyeRay, context.m_bPerspective);
+    DrawKeptShadowSides(m_keptShadows);
+    return true;
 }
 
 // ---- ground shadows

@@ -18,6 +18,7 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/keptshadowvolumes.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/entity/instancepath.h"
 #include "model/options/renderingoptions.h"
@@ -282,6 +283,13 @@ void CComponentInstance::DrawShadows(IModelView* pView, CShadowDrawContext& cont
     local.Transform(T.GetInverse());
     if (FacesCamera())
         local.m_bFaceMeInstance = 1;
+    if (local.m_pKeep != nullptr)
+    {
+        // An instance that turns with the camera moves its sides every frame.
+        if (local.m_bFaceMeInstance != 0)
+            local.m_pKeep->Refuse();
+        local.m_pKeep->PushTransform(T, local.m_lightDirection);
+    }
     if (local.m_bEyeMayBeInShadow)
     {
         CPoint3d entry;
@@ -290,6 +298,8 @@ void CComponentInstance::DrawShadows(IModelView* pView, CShadowDrawContext& cont
             local.m_bEyeMayBeInShadow = false;
     }
     m_definition->DrawShadows(pView, local);
+    if (local.m_pKeep != nullptr)
+        local.m_pKeep->PopTransform();
     if (local.m_bEyeMayBeInShadow)
         context.m_eyeVolumeCount = local.m_eyeVolumeCount;
     pView->PopTransform(true);

@@ -17,6 +17,7 @@
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/keptshadowvolumes.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/entity/relationship.h"
 #include "model/materials/material.h"
@@ -185,6 +186,10 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
     {
         CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
         const bool bNoSections = pStack == nullptr || pStack->IsEmpty();
+        // Cuts and the selection change the sides from frame to frame: they are drawn, not kept.
+        if (local.m_pKeep != nullptr &&
+            (!bNoSections || g_bShadowSelectedCastersOnly || local.m_bOutlineVolumes))
+            local.m_pKeep->Refuse();
         local.m_bOptimizedComponent = 0;
         if (bNoSections && !local.m_bEyeMayBeInShadow && !local.m_bDepthFail &&
             (local.m_bFaceMeInstance == 0 || g_nShadowFixFaceMeShadows == 0))

@@ -8,6 +8,7 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/keptshadowvolumes.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
@@ -111,6 +112,46 @@ bool FacesEye(const CShadowPolygon& polygon, const CShadowDrawContext& context)
     return normal.Dot(CVector3d(context.m_eyeRay.GetDirection())) < 0.0;
 }
 
+// The walk that keeps the volumes' sides: the edge's plane and its count as seen before the eye turns it.
+void KeepShadowPlane(CEdge* pEdge, CShadowDrawContext& context, const CPoint3d& p1, const CPoint3d& p2,
+                     const std::vector<CastingFace>& faces)
+{
+    CKeptShadowVolumes& keep = *context.m_pKeep;
+    // An edge that casts alone draws a volume of its own, one pixel wide: not kept.
+    if (faces.empty() && context.m_bEdgesCastShadows)
+    {
+        keep.Refuse();
+        return;
+    }
+    // The plane as ComputeEdgeShadowPlane makes it, before the eye turns it; the count on either side.
+    const CVector3d along = p2 - p1;
+    const CUnitVector3d e(along);
+    const CPlane plane(p1, CUnitVector3d(CrossProduct(e, context.m_lightDirection)));
+    const CPoint3d middle((p1.m_x + p2.m_x) / 2, (p1.m_y + p2.m_y) / 2, (p1.m_z + p2.m_z) / 2);
+    const CVector3d normal(plane.GetNormal());
+    const CVector3d direction(
+        CUnitVector3d(pEdge->GetEnd()->GetPosition() - pEdge->GetStart()->GetPosition()));
+    short count = 0, turned = 0;
+    for (const CastingFace& face : faces)
+    {
+        CVector3d into = CrossProduct(CVector3d(face.pFace->GetNormal()), direction);
+        if (face.bReversed)
+            into = into * -1.0;
+        const double d = into.Dot(normal);
+        count = static_cast<short>(count + (d > 0.0 ? 1 : -1));
+        turned = static_cast<short>(turned + (-d > 0.0 ? 1 : -1));
+    }
+    // A face along the light counts the same on both sides: the turned plane would not just change
+    // the count's sign.
+    if (turned != -count)
+    {
+        keep.Refuse();
+        return;
+    }
+    pEdge->SetShadowCount(count);
+    keep.SetEdgePlane(pEdge, plane, middle);
+}
+
 } // namespace
 
 bool CEdge::IsShadowCaster(IModelView* pView, const CShadowDrawContext& context)
@@ -173,6 +214,11 @@ void CEdge::DrawShadows(IModelView* pView, CShadowDrawContext& context)
         return;
     }
 
+    if (context.m_pKeep != nullptr)
+    {
+        KeepShadowPlane(this, context, p1, p2, faces);
+        return;
+    }
     // A profile edge has its faces on one side of the plane through it along the light; elsewhere
     // the faces' contributions cancel and their volumes need no side here.
     CPlane shadowPlane;

@@ -11,6 +11,7 @@
 #include "geometry/tolerance.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/draw/faceclipper.h"
+#include "model/draw/keptshadowvolumes.h"
 #include "model/draw/shadowdrawcontext.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
@@ -222,6 +223,12 @@ void CFace::DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context,
             bool bFlag = false;
             if (pEdge == nullptr || (!context.m_bEliminateNonProfileEdges && !bOptimized))
             {
+                // A side of its own plane, turned by the eye alone: not kept.
+                if (context.m_pKeep != nullptr)
+                {
+                    context.m_pKeep->Refuse();
+                    return;
+                }
                 CPlane shadowPlane;
                 CUnitVector3d viewDirection;
                 if (!ComputeEdgeShadowPlane(p1, p2, context, shadowPlane, viewDirection))
@@ -244,11 +251,23 @@ void CFace::DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context,
             AddShadowSideQuad(p1, p2, light, end, side);
             if (side.GetCount() < 3)
                 continue;
+            side.m_bReverse = !bLightFacing;
+            if (context.m_pKeep != nullptr)
+            {
+                context.m_pKeep->AddSide(pEdge, bFlag, side);
+                continue;
+            }
             pView->End();
             context.SetStencilOp(bFlag);
-            side.m_bReverse = !bLightFacing;
             side.Draw(pView);
         }
+    }
+    if (context.m_pKeep != nullptr)
+    {
+        // Caps face the eye or not as it moves, and the eye's own volumes are counted each frame.
+        if (context.m_bDepthFail || shadowClass == 3 || context.m_bEyeMayBeInShadow)
+            context.m_pKeep->Refuse();
+        return;
     }
     pView->End();
     if (context.m_bDepthFail || shadowClass == 3)

@@ -57,7 +57,8 @@ CShadowDrawContext::CShadowDrawContext()
       m_bEdgesCastShadows(false), m_bFaceMeInstance(0), m_bOptimizedComponent(0),
       m_bEliminateNonProfileEdges(g_nShadowEliminateNonProfileEdges != 0), m_bEyeMayBeInShadow(false),
       m_eyeVolumeCount(0), m_bDepthFail(false), m_bTransparentCanCast(g_nShadowTransparentCanCast != 0),
-      m_bOutlineVolumes(false), m_bSavedSectionClipping(IsSoftwareSectionClipping()), m_bCompilingList(false)
+      m_bOutlineVolumes(false), m_bSavedSectionClipping(IsSoftwareSectionClipping()), m_bCompilingList(false),
+      m_pKeep(nullptr)
 {
 }
 

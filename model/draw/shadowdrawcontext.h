@@ -14,6 +14,7 @@
 
 class CComponentInstance;
 class CFace;
+class CKeptShadowVolumes;
 class CVertexNormalCalculator;
 struct CEdgeSegment;
 class CShadowInfo;
@@ -91,6 +92,8 @@ public:
     bool m_bOutlineVolumes;
     bool m_bSavedSectionClipping;
     bool m_bCompilingList;
+    // Set while the walk makes the kept sides of the volumes instead of drawing them.
+    CKeptShadowVolumes* m_pKeep;
 };
 
 // 2^(n-1) - 1, the stencil clear value (127 for 8 bits), and 2^n - 1 (every bit for 32).

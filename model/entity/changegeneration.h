@@ -7,4 +7,7 @@ namespace model_changes
 {
 void NoteChange();
 unsigned long long Generation();
+// Counted apart: what is drawn only of selected elements follows the selection.
+void NoteSelectionChange();
+unsigned long long SelectionGeneration();
 } // namespace model_changes

@@ -139,6 +139,8 @@ void CDrawingElement::SetMarked(bool bMarked)
 
 void CDrawingElement::SetSelectedFlag(bool bSelected)
 {
+    if (bSelected != ((m_flags & kDESelected) != 0))
+        model_changes::NoteSelectionChange();
     m_flags = bSelected ? (m_flags | kDESelected) : (m_flags & ~kDESelected);
 }
 

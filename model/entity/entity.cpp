@@ -28,6 +28,7 @@ namespace
 {
 
 unsigned long long s_changeGeneration = 0;
+unsigned long long s_selectionGeneration = 0;
 int s_nextId = 1;
 bool s_bAssignIds = true;
 bool s_repairedStoring[KVR_EndOfEntityTypes];
@@ -55,6 +56,16 @@ void model_changes::NoteChange()
 unsigned long long model_changes::Generation()
 {
     return s_changeGeneration;
+}
+
+void model_changes::NoteSelectionChange()
+{
+    ++s_selectionGeneration;
+}
+
+unsigned long long model_changes::SelectionGeneration()
+{
+    return s_selectionGeneration;
 }
 
 // ---- ids

@@ -278,6 +278,7 @@ void CShadowInfo::ComputeSunRiseAndSet()
 
 void CShadowInfo::DeleteDisplayLists()
 {
+    ForgetKeptShadows();
     // Only the shadow drawing makes lists: without one there is nothing to let go.
     if (m_modelDisplayList != 0)
         DeleteModelDisplayList();

@@ -160,6 +160,9 @@ public:
     // Both, each only when it exists (only the shadow drawing makes them).
     void DeleteDisplayLists();
     std::vector<CEdgeSegment>& GetEdgeSegments() { return m_edgeSegments; }
+    // Moves on whenever the lists go: what views keep of the shadows beside them is made again.
+    unsigned GetKeptShadowStamp() const { return m_keptShadowStamp; }
+    void ForgetKeptShadows() { ++m_keptShadowStamp; }
 
 private:
     void Post(int code);
@@ -190,4 +193,5 @@ private:
     unsigned m_modelDisplayList;
     unsigned m_shadowDisplayList;
     std::vector<CEdgeSegment> m_edgeSegments;
+    unsigned m_keptShadowStamp = 0;
 };

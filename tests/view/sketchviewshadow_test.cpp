@@ -443,6 +443,92 @@ TEST_F(ShadowPassTest, VolumeListIsKeptOnlyForTwoPassVolumesOutsideAnEdit)
     CKorvantaModel::SetActiveModel(pPrevious);
 }
 
+// Single-pass volumes are kept between frames and turned for each eye; what they keep is made again
+// after the sun moves, the model changes and an undo. Each picture shows the shadows the sun throws:
+// the ground is dark where the way to the sun meets the box or the instance, lit elsewhere.
+TEST_F(ShadowPassTest, KeptVolumesFollowTheEyeTheSunAndTheModel)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    AddGroundFace();
+    SetStencilShadows(true);
+    g_nShadowSinglePassVolumes = 1;
+    const CColor dark = Scaled(kGroundFace, 0.7);
+    // A point on the ground in the shadow of p: p along the sun down to z = 0.
+    auto shadowOf = [this](const CPoint3d& p)
+    {
+        const CUnitVector3d sun = Shadows()->GetSunDirection();
+        return CPoint3d(p.m_x - sun.m_x * p.m_z / sun.m_z, p.m_y - sun.m_y * p.m_z / sun.m_z, 0);
+    };
+    const CPoint3d boxCentre(1, 1, 1);
+    const tavrel::geometry::CBoundingBox3d cube = scene.m_pDefinition->GetBounds();
+    const CPoint3d cubeTop = kvtest::BoxScene::InstancePlacement() *
+                             CPoint3d(cube.GetCenter().m_x, cube.GetCenter().m_y, cube.GetMax().m_z);
+    auto pixel = [this](const CPoint3d& p)
+    {
+        const POINT at = scene.view.ScreenPoint(p);
+        return scene.view.ReadPixel(at.x, at.y);
+    };
+    auto expectShadow = [&](const CPoint3d& p, bool bShadow, const char* what)
+    {
+        const CColor c = pixel(p);
+        if (bShadow)
+            EXPECT_TRUE(Near(c, dark, 2)) << what << ": " << Text(c);
+        else
+            EXPECT_FALSE(Near(c, dark, 10)) << what << ": " << Text(c);
+        const POINT at = scene.view.ScreenPoint(p);
+        EXPECT_EQ(StencilAt(at) != 127, bShadow) << what;
+    };
+
+    // The first frame keeps the sides, the second draws them from what was kept; then from another eye.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        scene.view.Refresh(0, true);
+        ASSERT_TRUE(scene.view.GetKeptShadowVolumes().IsKept());
+        expectShadow(InShadow(), true, "the box's shadow");
+        expectShadow(InSun(), false, "the sun beside it");
+    }
+    // The instance's sides stand under its placement, apart from the root's.
+    EXPECT_GE(scene.view.GetKeptShadowVolumes().GetRuns().size(), 2u);
+    scene.view.LookAt(CPoint3d(9, -11, 9), CPoint3d(2, 0, 0), CVector3d(0, 0, 1), 40.0);
+    scene.view.Refresh(0, true);
+    expectShadow(InShadow(), true, "the box's shadow from another eye");
+    expectShadow(InSun(), false, "the sun from another eye");
+    scene.LookFromFront();
+
+    // A lower sun throws the shadow of the cube's top out beyond where the high sun threw it.
+    const CPoint3d lowShadow = [&]
+    {
+        CUndoSuspend suspend(true);
+        AimSun(20.0);
+        const CPoint3d p = shadowOf(cubeTop);
+        AimSun(45.0);
+        return p;
+    }();
+    scene.view.Refresh(0, true);
+    expectShadow(lowShadow, false, "the high sun beside the cube");
+    {
+        CUndoSuspend suspend(true);
+        AimSun(20.0);
+    }
+    scene.view.Refresh(0, true);
+    expectShadow(lowShadow, true, "the low sun's shadow of the cube");
+    expectShadow(shadowOf(boxCentre), true, "the low sun's shadow of the box");
+
+    // The cube erased, then the erase undone.
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(scene.m_pModel);
+    CUndoManager* pUndo = scene.m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    scene.m_pInstance->Erase();
+    pUndo->CommitOperation(3, true);
+    scene.view.Refresh(0, true);
+    expectShadow(lowShadow, false, "the erased cube's ground");
+    expectShadow(shadowOf(boxCentre), true, "the box's shadow without the cube");
+    pUndo->Undo();
+    scene.view.Refresh(0, true);
+    expectShadow(lowShadow, true, "the cube's shadow after the undo");
+    CKorvantaModel::SetActiveModel(pPrevious);
+}
+
 TEST_F(ShadowPassTest, GroundListIsKeptOnlyWhereTheGeometryCannotChange)
 {
     KV_REQUIRE_BOX_SCENE(scene);

@@ -64,6 +64,7 @@ void DropShadowCaches(CShadowInfo* pShadowInfo)
     pShadowInfo->DeleteModelDisplayList();
     pShadowInfo->DeleteShadowDisplayList();
     pShadowInfo->GetEdgeSegments().clear();
+    pShadowInfo->ForgetKeptShadows();
 }
 
 void ResetCacheRecursive(CComponent* pComponent)
