@@ -218,7 +218,7 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
                 output.DrawEdge(kBlack, false, a, b);
                 output.DrawEdge(kRed, true, b, a);
                 output.DrawSectionLine(kBlack, a, CPoint3d(0, 0, 0));
-                output.FlushSegments();
+                output.Flush();
             });
         const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
         ASSERT_EQ(strokes.size(), 3u);
@@ -255,7 +255,7 @@ TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
             output.DrawEdge(kBlack, true, CPoint3d(0, 2, 0), CPoint3d(1, 2, 0));
             output.FillFace(kRed, pFace);
             output.DrawEdge(kBlack, true, CPoint3d(0, 3, 0), CPoint3d(1, 3, 0));
-            output.FlushSegments();
+            output.Flush();
         });
     const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
     ASSERT_EQ(paths.size(), 4u);
@@ -368,7 +368,7 @@ TEST_F(MacHlrTest, MissingFontsFallBackOrSkipTheText)
         {
             text(u"Caf\u00e9");
             output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
-            output.FlushSegments();
+            output.Flush();
         });
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
@@ -394,7 +394,7 @@ TEST_F(MacHlrTest, DegenerateTextsAreSkipped)
                 output.DrawTextLine(CPoint3d(0, 0, 0), c[0], c[1], 4, 1, false, false,
                                     CString(u"DejaVu Sans"), CString(u"Text"), &kBlack);
                 output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
-                output.FlushSegments();
+                output.Flush();
             });
         EXPECT_EQ(svg.find("glyph"), std::string::npos);
         EXPECT_EQ(kvtest::ReadSvgStrokes(svg).size(), 1u);
