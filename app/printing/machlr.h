@@ -1,7 +1,8 @@
 // CMacHlr: the drawing end of the vector print road. The hidden-line run hands it visible edges,
 // section lines, filled faces and texts in print-plane coordinates; it maps them onto the page
 // rectangle (the whole frustum fitted, its aspect kept, centred along the axis with room to spare)
-// and draws them into the current drawing context as paths and text, in the order they come.
+// and draws them into the current drawing context as paths and text: regions gathered by colour and
+// segments by colour and width, all drawn before the face or text that comes after them.
 #pragma once
 
 #include <cstdint>
