@@ -58,6 +58,10 @@ public:
                                  const tavrel::geometry::CPoint3d& to) = 0;
     // The face's loops (outer and holes) in print-plane x, y.
     virtual void FillFace(tavrel::utils::CColor colour, CFace* face) = 0;
+    // A region of the arrangement, its loops as a face's. The regions of a run never overlap one
+    // another, so an output may gather them and fill those of one colour together, before the lines
+    // that follow them; by default each is filled as a face, in turn.
+    virtual void FillRegion(tavrel::utils::CColor colour, CFace* region) { FillFace(colour, region); }
     // Anchor at the lower left; baseline to the lower right, up to the upper left.
     virtual void DrawTextLine(const tavrel::geometry::CPoint3d& anchor,
                               const tavrel::geometry::CVector3d& baseline,

@@ -727,7 +727,7 @@ void CHlr::BuildRegions()
             continue;
         CColor colour;
         if (GetRegionColor(face, colour) && m_pOutput != nullptr)
-            m_pOutput->FillFace(colour, face);
+            m_pOutput->FillRegion(colour, face);
         face->Erase();
         face = nullptr;
     }

@@ -268,7 +268,7 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
     }
     if (pOperation != nullptr)
         pOperation->setPageInterlude(nullptr, nullptr);
-    output->FlushSegments();
+    output->Flush();
     if (bResized)
         pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);
 }

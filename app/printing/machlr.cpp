@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -45,6 +46,18 @@ void SetColour(cairo_t* cr, const CColor& colour)
 bool IsUsable(double value)
 {
     return std::isfinite(value) && value > 0.0;
+}
+
+// Whether b lies on the straight way from a on to c: the turn at b is within rounding of none, and
+// c lies ahead. Leaving b out then draws the same outline.
+bool IsStraightOn(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    const double dot = ux * vx + uy * vy;
+    if (!(dot > 0.0))
+        return false;
+    const double cross = ux * vy - uy * vx;
+    return std::fabs(cross) <= 1e-9 * dot;
 }
 
 } // namespace
@@ -100,15 +113,47 @@ CMacHlr::CMacHlr(float x, float y, float width, float height, CSketchView* pView
 
 CMacHlr::~CMacHlr()
 {
-    FlushSegments();
+    Flush();
 }
 
-void CMacHlr::FlushSegments()
+cairo_t* CMacHlr::GatheringContext()
 {
-    // A path left in a context that is no longer the one drawn into belongs to a page that is over.
-    if (m_pPathContext != nullptr && m_pPathContext == platform::View::drawingContext())
-        cairo_stroke(m_pPathContext);
-    m_pPathContext = nullptr;
+    cairo_t* cr = platform::View::drawingContext();
+    if (cr != m_pContext)
+    {
+        m_fills.clear();
+        m_strokes.clear();
+        m_lastStrokes = 0;
+        m_pContext = cr;
+    }
+    return cr;
+}
+
+void CMacHlr::Flush()
+{
+    cairo_t* cr = GatheringContext();
+    if (cr != nullptr)
+    {
+        for (const Fills& fills : m_fills)
+            DrawFills(cr, fills);
+        for (const Strokes& strokes : m_strokes)
+        {
+            cairo_new_path(cr);
+            const std::vector<double>& c = strokes.coordinates;
+            // Each segment its own subpath: butt ends, no joins, as when each is stroked alone.
+            for (size_t i = 0; i + 3 < c.size(); i += 4)
+            {
+                cairo_move_to(cr, c[i], c[i + 1]);
+                cairo_line_to(cr, c[i + 2], c[i + 3]);
+            }
+            cairo_set_line_width(cr, strokes.width);
+            SetColour(cr, strokes.colour);
+            cairo_stroke(cr);
+        }
+    }
+    m_fills.clear();
+    m_strokes.clear();
+    m_lastStrokes = 0;
 }
 
 void CMacHlr::Map(const CPoint3d& point, double& x, double& y) const
@@ -119,28 +164,33 @@ void CMacHlr::Map(const CPoint3d& point, double& x, double& y) const
 
 void CMacHlr::StrokeSegment(CColor colour, double width, const CPoint3d& from, const CPoint3d& to)
 {
-    cairo_t* cr = platform::View::drawingContext();
-    if (cr == nullptr)
+    if (GatheringContext() == nullptr)
         return;
     double x0, y0, x1, y1;
     Map(from, x0, y0);
     Map(to, x1, y1);
     const double lineWidth = static_cast<float>(width);
-    if (m_pPathContext != nullptr &&
-        (m_pPathContext != cr || m_pathWidth != lineWidth || m_pathColour != colour.GetRGBA()))
-        FlushSegments();
-    if (m_pPathContext == nullptr)
+    const uint32_t rgba = colour.GetRGBA();
+    if (m_lastStrokes >= m_strokes.size() || m_strokes[m_lastStrokes].rgba != rgba ||
+        m_strokes[m_lastStrokes].width != lineWidth)
     {
-        cairo_set_line_width(cr, lineWidth);
-        SetColour(cr, colour);
-        cairo_new_path(cr);
-        m_pPathContext = cr;
-        m_pathWidth = lineWidth;
-        m_pathColour = colour.GetRGBA();
+        m_lastStrokes = 0;
+        while (m_lastStrokes < m_strokes.size() &&
+               (m_strokes[m_lastStrokes].rgba != rgba || m_strokes[m_lastStrokes].width != lineWidth))
+            ++m_lastStrokes;
+        if (m_lastStrokes == m_strokes.size())
+            m_strokes.push_back(Strokes{rgba, colour, lineWidth, {}});
     }
-    // Each segment its own subpath: butt ends, no joins, as when each is stroked alone.
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, x1, y1);
+    std::vector<double>& c = m_strokes[m_lastStrokes].coordinates;
+    // A segment that goes on straight from where the last one ended lengthens it: the same ink.
+    if (c.size() >= 4 && c[c.size() - 2] == x0 && c[c.size() - 1] == y0 &&
+        IsStraightOn(c[c.size() - 4], c[c.size() - 3], x0, y0, x1, y1))
+    {
+        c[c.size() - 2] = x1;
+        c[c.size() - 1] = y1;
+        return;
+    }
+    c.insert(c.end(), {x0, y0, x1, y1});
 }
 
 void CMacHlr::DrawEdge(CColor colour, bool profile, const CPoint3d& from, const CPoint3d& to)
@@ -153,47 +203,103 @@ void CMacHlr::DrawSectionLine(CColor colour, const CPoint3d& from, const CPoint3
     StrokeSegment(colour, m_profileWidth, from, to);
 }
 
-void CMacHlr::FillFace(CColor colour, CFace* face)
+void CMacHlr::GatherLoops(CFace* face, Fills& fills) const
 {
-    FlushSegments();
-    cairo_t* cr = platform::View::drawingContext();
-    if (cr == nullptr || face == nullptr)
-        return;
-    SetColour(cr, colour);
-    cairo_new_path(cr);
+    std::vector<double> points;
     std::unique_ptr<CEnumLoop> loops(face->EnumLoops());
     CLoop* pLoop = nullptr;
     while (loops && loops->Next(pLoop))
     {
         if (pLoop == nullptr)
             continue;
+        points.clear();
         std::unique_ptr<CEnumVertex> vertices(pLoop->EnumVertices());
         CVertex* pVertex = nullptr;
-        bool bFirst = true;
         while (vertices && vertices->Next(pVertex))
         {
             if (pVertex == nullptr)
                 continue;
             double x, y;
             Map(pVertex->GetPosition(), x, y);
-            if (bFirst)
-                cairo_move_to(cr, x, y);
-            else
-                cairo_line_to(cr, x, y);
-            bFirst = false;
+            points.push_back(x);
+            points.push_back(y);
         }
-        if (!bFirst)
-            cairo_close_path(cr);
+        const size_t n = points.size() / 2;
+        if (n == 0)
+            continue;
+        const size_t first = fills.coordinates.size();
+        for (size_t i = 0; i < n; ++i)
+        {
+            const size_t kept = (fills.coordinates.size() - first) / 2;
+            const double* pPrevious =
+                kept > 0 ? &fills.coordinates[fills.coordinates.size() - 2] : &points[2 * (n - 1)];
+            const double* pNext = &points[2 * ((i + 1) % n)];
+            if (n > 3 && IsStraightOn(pPrevious[0], pPrevious[1], points[2 * i], points[2 * i + 1], pNext[0],
+                                      pNext[1]))
+                continue;
+            fills.coordinates.push_back(points[2 * i]);
+            fills.coordinates.push_back(points[2 * i + 1]);
+        }
+        size_t kept = (fills.coordinates.size() - first) / 2;
+        // A loop left with fewer than three corners was a line, or less: all of it is kept as it came.
+        if (kept < 3)
+        {
+            fills.coordinates.resize(first);
+            fills.coordinates.insert(fills.coordinates.end(), points.begin(), points.end());
+            kept = n;
+        }
+        fills.loopSizes.push_back(static_cast<uint32_t>(kept));
     }
+}
+
+void CMacHlr::DrawFills(cairo_t* cr, const Fills& fills)
+{
+    cairo_new_path(cr);
+    const double* p = fills.coordinates.data();
+    for (const uint32_t size : fills.loopSizes)
+    {
+        cairo_move_to(cr, p[0], p[1]);
+        for (uint32_t i = 1; i < size; ++i)
+            cairo_line_to(cr, p[2 * i], p[2 * i + 1]);
+        cairo_close_path(cr);
+        p += 2 * size;
+    }
+    SetColour(cr, fills.colour);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
+}
+
+void CMacHlr::FillFace(CColor colour, CFace* face)
+{
+    Flush();
+    cairo_t* cr = GatheringContext();
+    if (cr == nullptr || face == nullptr)
+        return;
+    Fills fills{colour.GetRGBA(), colour, {}, {}};
+    GatherLoops(face, fills);
+    DrawFills(cr, fills);
+}
+
+void CMacHlr::FillRegion(CColor colour, CFace* region)
+{
+    // Lines gathered so far lie under this region: they are drawn first.
+    if (!m_strokes.empty())
+        Flush();
+    if (GatheringContext() == nullptr || region == nullptr)
+        return;
+    const uint32_t rgba = colour.GetRGBA();
+    auto it = std::find_if(m_fills.begin(), m_fills.end(),
+                           [rgba](const Fills& fills) { return fills.rgba == rgba; });
+    if (it == m_fills.end())
+        it = m_fills.insert(m_fills.end(), Fills{rgba, colour, {}, {}});
+    GatherLoops(region, *it);
 }
 
 void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d& up,
                            double width, double height, bool bold, bool italic, const CString& faceName,
                            const CString& text, const CColor* colour)
 {
-    FlushSegments();
+    Flush();
     cairo_t* cr = platform::View::drawingContext();
     if (cr == nullptr)
         return;

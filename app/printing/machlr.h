@@ -1,10 +1,12 @@
 // CMacHlr: the drawing end of the vector print road. The hidden-line run hands it visible edges,
 // section lines, filled faces and texts in print-plane coordinates; it maps them onto the page
 // rectangle (the whole frustum fitted, its aspect kept, centred along the axis with room to spare)
-// and draws them into the current drawing context as paths and text, in the order they come.
+// and draws them into the current drawing context as paths and text: regions gathered by colour and
+// segments by colour and width, all drawn before the face or text that comes after them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "hlr/hlr.h"
 
@@ -25,8 +27,11 @@ public:
     // The run's own lines take the profile width.
     void DrawSectionLine(tavrel::utils::CColor colour, const tavrel::geometry::CPoint3d& from,
                          const tavrel::geometry::CPoint3d& to) override;
-    // Every loop a subpath of one path, filled once.
+    // Every loop a subpath of one path, filled once, over what was drawn before it.
     void FillFace(tavrel::utils::CColor colour, CFace* face) override;
+    // Gathered with the other regions of its colour into one path of many subpaths, filled once: the
+    // regions never overlap, so only the antialiased seams between neighbours change (they vanish).
+    void FillRegion(tavrel::utils::CColor colour, CFace* region) override;
     // The text as text, its line height the length of the up vector on the page (within 5 %).
     void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
                       const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
@@ -51,14 +56,38 @@ public:
     double GetLineWidth() const { return m_lineWidth; }
     double GetProfileWidth() const { return m_profileWidth; }
 
-    // Segments of one width and colour in a row go into one path, stroked when the width or colour
-    // changes, before a face or a text, and here (called by the page when the run is over, and by the
-    // destructor): one stroke per segment would cost the PDF a graphics state each.
-    void FlushSegments();
+    // Draws what is gathered: the regions, one fill per colour, then the segments, one stroke per
+    // colour and width, each kind in the order it first came. A PDF pays for every drawing operation
+    // (cairo measures each one as it writes the page), so a page of many edges draws only a handful.
+    // Called before a face or a text, by the page when the run is over, and by the destructor.
+    void Flush();
 
 private:
+    // Segments of one colour and width: x0 y0 x1 y1 each, in page points.
+    struct Strokes
+    {
+        uint32_t rgba;
+        tavrel::utils::CColor colour;
+        double width;
+        std::vector<double> coordinates;
+    };
+    // Regions of one colour: their loops' points, x y each, and how many points each loop has.
+    struct Fills
+    {
+        uint32_t rgba;
+        tavrel::utils::CColor colour;
+        std::vector<double> coordinates;
+        std::vector<uint32_t> loopSizes;
+    };
+
     void StrokeSegment(tavrel::utils::CColor colour, double width, const tavrel::geometry::CPoint3d& from,
                        const tavrel::geometry::CPoint3d& to);
+    // The context being drawn into, what is gathered for another one dropped: that page is over.
+    cairo_t* GatheringContext();
+    // The face's loops, mapped, added to the fills; a point on the straight line between its
+    // neighbours changes no outline and is left out.
+    void GatherLoops(CFace* face, Fills& fills) const;
+    static void DrawFills(cairo_t* cr, const Fills& fills);
 
     float m_x;
     float m_y;
@@ -70,8 +99,9 @@ private:
     double m_scale = 1.0;
     double m_lineWidth;
     double m_profileWidth;
-    // The open path of segments: its context, width and colour.
-    cairo_t* m_pPathContext = nullptr;
-    double m_pathWidth = 0.0;
-    uint32_t m_pathColour = 0;
+    cairo_t* m_pContext = nullptr;
+    std::vector<Fills> m_fills;
+    std::vector<Strokes> m_strokes;
+    // The kind the last segment went to: runs of one kind are the rule.
+    size_t m_lastStrokes = 0;
 };

@@ -218,18 +218,20 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
                 output.DrawEdge(kBlack, false, a, b);
                 output.DrawEdge(kRed, true, b, a);
                 output.DrawSectionLine(kBlack, a, CPoint3d(0, 0, 0));
-                output.FlushSegments();
+                output.Flush();
             });
         const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
-        ASSERT_EQ(strokes.size(), 3u);
+        // Without silhouettes the section line is as wide as the plain edge and shares its stroke.
+        const bool bShared = c.profile == c.weight;
+        ASSERT_EQ(strokes.size(), bShared ? 2u : 3u);
         EXPECT_NEAR(strokes[0].width, c.weight, 1e-6);
         EXPECT_NEAR(strokes[1].width, c.profile, 1e-6);
-        EXPECT_NEAR(strokes[2].width, c.profile, 1e-6);
+        EXPECT_NEAR(strokes[bShared ? 0 : 2].width, c.profile, 1e-6);
         EXPECT_EQ(strokes[1].colour, "rgb(100%,0%,0%)");
         double ax, ay, bx, by;
         output.Map(a, ax, ay);
         output.Map(b, bx, by);
-        ASSERT_EQ(strokes[0].subpaths.size(), 1u);
+        ASSERT_EQ(strokes[0].subpaths.size(), bShared ? 2u : 1u);
         ASSERT_EQ(strokes[0].subpaths[0].size(), 2u);
         // The SVG surface is y-down: the page's y counts from its bottom.
         EXPECT_NEAR(strokes[0].subpaths[0][0].x, ax, 1e-3);
@@ -239,8 +241,8 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
     }
 }
 
-// Segments of one width and colour in a row are one path of as many subpaths, stroked once; a change
-// of width or colour, a face or a text ends it, so the drawing keeps the order of the run.
+// Segments of one width and colour in a row are one path of as many subpaths, stroked once; a face
+// ends the paths, so it covers what came before it and not what comes after.
 TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
 {
     PlainView view(200, 200, false);
@@ -255,7 +257,7 @@ TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
             output.DrawEdge(kBlack, true, CPoint3d(0, 2, 0), CPoint3d(1, 2, 0));
             output.FillFace(kRed, pFace);
             output.DrawEdge(kBlack, true, CPoint3d(0, 3, 0), CPoint3d(1, 3, 0));
-            output.FlushSegments();
+            output.Flush();
         });
     const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
     ASSERT_EQ(paths.size(), 4u);
@@ -266,6 +268,156 @@ TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
     EXPECT_FALSE(paths[2].bStroke);
     EXPECT_TRUE(paths[3].bStroke);
     EXPECT_EQ(paths[3].subpaths.size(), 1u);
+}
+
+// Segments of every colour and width are gathered, whatever comes between them: one stroke per kind,
+// the kinds in the order each first came. Section lines take the profile width, so they share the
+// profile edges' stroke when their colour is the same.
+TEST_F(MacHlrTest, EachKindOfSegmentIsStrokedOnceInTheOrderItFirstCame)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    m_pModel->GetRenderingOptions()->SetDrawSilhouettes(true);
+    m_pModel->GetRenderingOptions()->SetSilhouetteWidth(3);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    const std::string svg = DrawPage(
+        [&]
+        {
+            output.DrawEdge(kBlack, false, CPoint3d(-2, 0, 0), CPoint3d(-2, 1, 0));
+            output.DrawEdge(kRed, true, CPoint3d(-1, 0, 0), CPoint3d(-1, 1, 0));
+            output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(0, 1, 0));
+            output.DrawEdge(kBlack, true, CPoint3d(1, 0, 0), CPoint3d(1, 1, 0));
+            output.DrawSectionLine(kBlack, CPoint3d(2, 0, 0), CPoint3d(2, 1, 0));
+            output.DrawEdge(kBlack, false, CPoint3d(3, 0, 0), CPoint3d(3, 1, 0));
+            output.Flush();
+        });
+    const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
+    ASSERT_EQ(strokes.size(), 3u);
+    EXPECT_NEAR(strokes[0].width, 0.5, 1e-6);
+    EXPECT_EQ(strokes[0].colour, "rgb(0%,0%,0%)");
+    EXPECT_EQ(strokes[0].subpaths.size(), 3u);
+    EXPECT_NEAR(strokes[1].width, 1.5, 1e-6);
+    EXPECT_EQ(strokes[1].colour, "rgb(100%,0%,0%)");
+    EXPECT_EQ(strokes[1].subpaths.size(), 1u);
+    EXPECT_NEAR(strokes[2].width, 1.5, 1e-6);
+    EXPECT_EQ(strokes[2].colour, "rgb(0%,0%,0%)");
+    EXPECT_EQ(strokes[2].subpaths.size(), 2u);
+}
+
+// A segment that goes on straight from where the last of its kind ended lengthens it; one that turns,
+// turns back or starts elsewhere is a subpath of its own (its ends stay butt ends, never a join).
+TEST_F(MacHlrTest, OnlyPiecesGoingOnStraightAreJoined)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    const std::string svg = DrawPage(
+        [&]
+        {
+            output.DrawEdge(kBlack, false, CPoint3d(-3, 0, 0), CPoint3d(-2, 0, 0));
+            output.DrawEdge(kBlack, false, CPoint3d(-2, 0, 0), CPoint3d(0, 0, 0));
+            output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1e-3, 0));
+            output.DrawEdge(kBlack, false, CPoint3d(1, 1e-3, 0), CPoint3d(0, 0, 0));
+            output.DrawEdge(kBlack, false, CPoint3d(2, 0, 0), CPoint3d(3, 0, 0));
+            output.Flush();
+        });
+    const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
+    ASSERT_EQ(strokes.size(), 1u);
+    ASSERT_EQ(strokes[0].subpaths.size(), 4u);
+    for (const auto& subpath : strokes[0].subpaths)
+        EXPECT_EQ(subpath.size(), 2u);
+    double x0, y0, x3, y3;
+    output.Map(CPoint3d(-3, 0, 0), x0, y0);
+    output.Map(CPoint3d(0, 0, 0), x3, y3);
+    EXPECT_NEAR(strokes[0].subpaths[0][0].x, x0, 1e-3);
+    EXPECT_NEAR(strokes[0].subpaths[0][1].x, x3, 1e-3);
+}
+
+// Regions are gathered by colour, one fill each, in the order each colour first came, and drawn
+// before the lines that follow them; a region after lines is drawn over them, as it came. A point of
+// a loop on the straight line between its neighbours is left out.
+TEST_F(MacHlrTest, RegionsOfOneColourAreFilledTogetherBeforeTheirLines)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    const CColor blue(0, 0, 255, 255);
+    auto square = [&](double x, double y)
+    {
+        // A corner halfway along the bottom side, as a vertex of the arrangement leaves it.
+        return Face({{{x, y, 0}, {x + 0.5, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}});
+    };
+    CFace* a = square(-4, 0);
+    CFace* b = square(-2, 0);
+    CFace* c = square(0, 0);
+    CFace* d = square(2, 0);
+    const std::string svg = DrawPage(
+        [&]
+        {
+            output.FillRegion(kRed, a);
+            output.FillRegion(blue, b);
+            output.FillRegion(kRed, c);
+            output.DrawEdge(kBlack, false, CPoint3d(-4, 0, 0), CPoint3d(-3, 0, 0));
+            output.FillRegion(kRed, d);
+            output.DrawEdge(kBlack, false, CPoint3d(2, 0, 0), CPoint3d(3, 0, 0));
+            output.Flush();
+        });
+    const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
+    ASSERT_EQ(paths.size(), 5u);
+    EXPECT_FALSE(paths[0].bStroke);
+    EXPECT_EQ(paths[0].colour, "rgb(100%,0%,0%)");
+    ASSERT_EQ(paths[0].subpaths.size(), 2u);
+    EXPECT_EQ(paths[0].subpaths[0].size(), 4u);
+    EXPECT_EQ(paths[0].subpaths[1].size(), 4u);
+    EXPECT_FALSE(paths[1].bStroke);
+    EXPECT_EQ(paths[1].colour, "rgb(0%,0%,100%)");
+    EXPECT_TRUE(paths[2].bStroke);
+    EXPECT_EQ(paths[2].subpaths.size(), 1u);
+    EXPECT_FALSE(paths[3].bStroke);
+    EXPECT_EQ(paths[3].subpaths.size(), 1u);
+    EXPECT_TRUE(paths[4].bStroke);
+    EXPECT_EQ(paths[4].subpaths.size(), 1u);
+}
+
+// Regions of one colour filled as one path ink what they inked one by one: a ring and an island in its
+// hole fill the ring and the island and leave the gap between them empty.
+TEST_F(MacHlrTest, GatheredRegionsInkWhatEachInks)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    CFace* ring = Face(
+        {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, {{-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}, {2, -2, 0}}});
+    CFace* island = Face({{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}});
+    PageView page(
+        [&]
+        {
+            output.FillRegion(kRed, ring);
+            output.FillRegion(kRed, island);
+            output.Flush();
+        });
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+    cairo_t* cr = cairo_create(image);
+    cairo_translate(cr, 0, 200);
+    cairo_scale(cr, 1, -1);
+    page.drawHierarchy(cr, page.bounds());
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    auto alphaAt = [&](double px, double py)
+    {
+        double x, y;
+        output.Map(CPoint3d(px, py, 0), x, y);
+        const unsigned char* row = cairo_image_surface_get_data(image) +
+                                   cairo_image_surface_get_stride(image) * (200 - static_cast<int>(y));
+        return row[4 * static_cast<int>(x) + 3];
+    };
+    EXPECT_EQ(alphaAt(-3, 0), 255);
+    EXPECT_EQ(alphaAt(0, 3), 255);
+    EXPECT_EQ(alphaAt(-1.5, 0), 0);
+    EXPECT_EQ(alphaAt(1.5, 1.5), 0);
+    EXPECT_EQ(alphaAt(0, 0), 255);
+    EXPECT_EQ(alphaAt(5, 5), 0);
+    cairo_surface_destroy(image);
 }
 
 // A face with a hole fills its outer and its inner loop as two subpaths of one path.
@@ -368,7 +520,7 @@ TEST_F(MacHlrTest, MissingFontsFallBackOrSkipTheText)
         {
             text(u"Caf\u00e9");
             output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
-            output.FlushSegments();
+            output.Flush();
         });
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
@@ -394,7 +546,7 @@ TEST_F(MacHlrTest, DegenerateTextsAreSkipped)
                 output.DrawTextLine(CPoint3d(0, 0, 0), c[0], c[1], 4, 1, false, false,
                                     CString(u"DejaVu Sans"), CString(u"Text"), &kBlack);
                 output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
-                output.FlushSegments();
+                output.Flush();
             });
         EXPECT_EQ(svg.find("glyph"), std::string::npos);
         EXPECT_EQ(kvtest::ReadSvgStrokes(svg).size(), 1u);
