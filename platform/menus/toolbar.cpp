@@ -711,8 +711,12 @@ void Window::detachToolbarViews()
     const std::vector<View*> views = std::move(m_toolbarViews);
     m_toolbarViews.clear();
     for (View* view : views)
+    {
         if (view->window() == this && view->superview() == nullptr)
             view->setWindowOfTree(nullptr);
+        if (view->nextResponder() == this)
+            view->setNextResponder(nullptr);
+    }
 }
 
 void Window::toolbarItemsChanged()
@@ -730,13 +734,22 @@ void Window::toolbarItemsChanged()
     const std::vector<View*> before = std::move(m_toolbarViews);
     m_toolbarViews = shown;
     for (View* view : before)
-        if (std::find(shown.begin(), shown.end(), view) == shown.end() && view->window() == this &&
-            view->superview() == nullptr)
+    {
+        if (std::find(shown.begin(), shown.end(), view) != shown.end())
+            continue;
+        if (view->window() == this && view->superview() == nullptr)
             view->setWindowOfTree(nullptr);
+        if (view->nextResponder() == this)
+            view->setNextResponder(nullptr);
+    }
     if (m_peer)
         m_peer->toolbarChanged();
     for (View* view : shown)
     {
+        // A clicked control becomes the first responder: the window's menu commands must still reach
+        // the window and its controller behind it, as they do from the content view.
+        if (view->nextResponder() == nullptr)
+            view->setNextResponder(this);
         if (view->window() != this)
             view->setWindowOfTree(this);
         else

@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
@@ -31,6 +32,7 @@
 #include "app/documents/mackorvantadoc.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
+#include "model/entity/selectionset.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
@@ -44,6 +46,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/segmentedcontrol.h"
+#include "platform/views/slider.h"
 #include "platform/views/textfield.h"
 #include "tests/app/window/toolbar_helpers.h"
 #include "tests/support/recordingtool_helpers.h"
@@ -439,4 +442,118 @@ TEST_F(ToolbarNarrowWindowTest, MeasurementsItemTakesTheStatusBoxAndANarrowWindo
     EXPECT_TRUE(bMeasurementsKept);
     EXPECT_EQ(overflowed, (std::vector<std::string>{"StandardViews", "Layers"}));
     EXPECT_EQ(overflowMenu, (std::vector<std::string>{"Standard Views >", "Layers >"}));
+}
+
+// A second program run in the same process cannot start Qt again: a test of its own.
+class ToolbarFocusWindowTest : public ToolbarUserWindowTest
+{
+};
+
+namespace
+{
+
+platform::Slider* FirstSlider(platform::View* pView)
+{
+    if (pView == nullptr)
+        return nullptr;
+    if (auto* pSlider = dynamic_cast<platform::Slider*>(pView))
+        return pSlider;
+    for (platform::View* pSub : pView->subviews())
+        if (platform::Slider* pSlider = FirstSlider(pSub))
+            return pSlider;
+    return nullptr;
+}
+
+// The menu's title clicked in the window's bar; the item's action while the menu shows, or null.
+QAction* OpenMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
+{
+    auto* pBar = pWindow->findChild<QMenuBar*>();
+    for (QAction* pTitle : pBar != nullptr ? pBar->actions() : QList<QAction*>())
+    {
+        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
+            continue;
+        Click(pBar, Qt::LeftButton, pBar->actionGeometry(pTitle).center());
+        QMenu* pMenu = pTitle->menu();
+        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QAction* pItem : pMenu->actions())
+            if (pMenu->isVisible() && pItem->text().section(QLatin1Char('\t'), 0, 0) == item)
+                return pItem;
+        pMenu->hide();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The shadow time dragged on the toolbar's slider: the slider takes the keys, yet the window's menu
+// commands still reach the window behind it, so Edit > Select All stays enabled and selects.
+TEST_F(ToolbarFocusWindowTest, AfterDraggingTheShadowSliderTheEditMenuStillReachesTheModel)
+{
+    bool bSliderFirst = false;
+    bool bTimeMoved = false;
+    bool bSelectAllEnabled = false;
+    int selected = 0;
+    double timeBefore = 0.0;
+
+    Script script;
+    script.add(
+        [&]
+        {
+            KorvantaController* pController = Controller();
+            QToolBar* pBar = BarOf(pController);
+            if (pBar == nullptr)
+                return false;
+            platform::Slider* pSlider = nullptr;
+            for (const auto& item : pController->window()->toolbar()->items())
+                if (item->itemIdentifier() == "Shadows")
+                    pSlider = FirstSlider(item->view());
+            QWidget* pWidget = pSlider != nullptr ? platform::qt::widgetOfViewPeer(pSlider->peer()) : nullptr;
+            if (pWidget == nullptr)
+                return false;
+            timeBefore = pSlider->doubleValue();
+            QWidget* pWindow = pWidget->window();
+            const QRect r = pWidget->rect();
+            const QPoint from = pWidget->mapTo(pWindow, QPoint(r.width() / 2, r.height() / 2));
+            const QPoint to = pWidget->mapTo(pWindow, QPoint(r.width() - 2, r.height() / 2));
+            QTest::mousePress(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(pWindow->windowHandle(), (from + to) / 2);
+            QTest::mouseMove(pWindow->windowHandle(), to);
+            QTest::mouseRelease(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, to);
+            bSliderFirst = pController->window()->firstResponder() == pSlider;
+            bTimeMoved = pSlider->doubleValue() != timeBefore;
+            return true;
+        });
+    script.add(
+        [&]
+        {
+            KorvantaController* pController = Controller();
+            QWidget* pWindow = platform::qt::widgetOfWindowPeer(pController->window()->peer())->window();
+            QAction* pSelectAll = OpenMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Select All"));
+            if (pSelectAll == nullptr)
+                return false;
+            bSelectAllEnabled = pSelectAll->isEnabled();
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (pMenu != nullptr && bSelectAllEnabled)
+                Click(pMenu, Qt::LeftButton, pMenu->actionGeometry(pSelectAll).center());
+            else if (pMenu != nullptr)
+                pMenu->close();
+            return true;
+        });
+    script.add(
+        [&]
+        {
+            selected = Controller()->getDocument()->GetModel()->GetSelectionSet().size();
+            return true;
+        });
+
+    fs::copy_file("bin/Resources/Samples/scenes.kvr", m_dir / "scenes.kvr",
+                  fs::copy_options::overwrite_existing);
+    std::string errors;
+    const int status = RunWithScript({(m_dir / "scenes.kvr").string()}, script, 3, &errors);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(bSliderFirst);
+    EXPECT_TRUE(bTimeMoved);
+    EXPECT_TRUE(bSelectAllEnabled);
+    EXPECT_GT(selected, 0);
 }
