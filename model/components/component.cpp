@@ -1256,6 +1256,85 @@ void CComponent::ClearComponentsUnderCheck()
     UnderCheck().clear();
 }
 
+namespace
+{
+
+// A check walks from each element to its neighbours, which lie anywhere in memory: waiting for
+// each one in turn is most of a run's time. Elements further on are fetched ahead in steps, each
+// step reading only what an earlier one fetched: an element, then the objects it links to, then
+// (for a use a run has found sound, which is then of its class) that use's neighbours. Fetching
+// changes nothing and never faults; a repairing run, which may free objects as it goes, is left
+// to wait.
+void FetchAheadForCheck(const std::vector<CDrawingElement*>& elements, size_t i, int pass, int mode)
+{
+    constexpr size_t kElementAhead = 12;
+    constexpr size_t kLinksAhead = 8;
+    constexpr size_t kSlotsAhead = 6;
+    constexpr size_t kNeighboursAhead = 4;
+    if (pass > 1 || mode == 1)
+        return;
+    if (i + kElementAhead < elements.size())
+        __builtin_prefetch(elements[i + kElementAhead]);
+    const auto firstUse = [pass](const CDrawingElement* pElement) -> const CEdgeUse*
+    {
+        if (pElement == nullptr)
+            return nullptr;
+        if (pass == 0)
+            return static_cast<const CEdge*>(pElement)->GetEdgeUse();
+        const CLoop* pLoop = static_cast<const CFace*>(pElement)->GetOuterLoop();
+        return pLoop != nullptr && pLoop->GetRuntimeClass() == RUNTIME_CLASS(CLoop) ? pLoop->GetFirstEdgeUse()
+                                                                                    : nullptr;
+    };
+    // The other edges at an edge's start, which its check compares it with: the list's slots once the
+    // vertex is at hand, then the edges in them. Only a vertex the read vouched for is known to be one.
+    const auto startEdges = [](const CDrawingElement* pElement) -> const CShortArray<CEdge*>*
+    {
+        const CVertex* pStart =
+            pElement != nullptr ? static_cast<const CEdge*>(pElement)->GetStart() : nullptr;
+        return pStart != nullptr && pStart->IsSettledSound(false) ? &pStart->GetEdges() : nullptr;
+    };
+    if (pass == 0 && i + kSlotsAhead < elements.size())
+    {
+        if (const CShortArray<CEdge*>* pEdges = startEdges(elements[i + kSlotsAhead]))
+            __builtin_prefetch(pEdges->GetData());
+    }
+    if (pass == 0 && i + kNeighboursAhead < elements.size())
+    {
+        if (const CShortArray<CEdge*>* pEdges = startEdges(elements[i + kNeighboursAhead]))
+        {
+            for (int j = 0; j < pEdges->GetSize(); ++j)
+                __builtin_prefetch(pEdges->GetData()[j]);
+        }
+    }
+    if (i + kLinksAhead < elements.size() && elements[i + kLinksAhead] != nullptr)
+    {
+        const CDrawingElement* pElement = elements[i + kLinksAhead];
+        if (pass == 0)
+        {
+            const auto* pEdge = static_cast<const CEdge*>(pElement);
+            __builtin_prefetch(pEdge->GetEdgeUse());
+            __builtin_prefetch(pEdge->GetStart());
+            __builtin_prefetch(pEdge->GetEnd());
+        }
+        else
+        {
+            __builtin_prefetch(static_cast<const CFace*>(pElement)->GetOuterLoop());
+        }
+    }
+    if (i + kNeighboursAhead < elements.size())
+    {
+        const CEdgeUse* pUse = firstUse(elements[i + kNeighboursAhead]);
+        if (pUse != nullptr && pUse->IsSettledSound(true))
+        {
+            __builtin_prefetch(pUse->GetPrevious());
+            __builtin_prefetch(pUse->GetNext());
+            __builtin_prefetch(pUse->GetPartner());
+        }
+    }
+}
+
+} // namespace
+
 int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;
@@ -1295,8 +1374,12 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     // One walk sorts the elements into the passes; a later pass walks afresh only when the elements
     // may have changed since (a repairing check, or a repair that moved the run on).
     std::vector<CDrawingElement*> sorted[3];
-    for (CDrawingElement* pElement : m_elements)
+    for (size_t i = 0; i < m_elements.size(); ++i)
     {
+        // Each element is asked its type: fetched ahead, it is at hand when asked.
+        if (i + 8 < m_elements.size())
+            __builtin_prefetch(m_elements[i + 8]);
+        CDrawingElement* pElement = m_elements[i];
         const int type = pElement != nullptr ? pElement->GetEntityType() : KVR_Entity;
         for (int pass = 0; pass < 3; ++pass)
         {
@@ -1319,8 +1402,10 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                     collected.push_back(pElement);
             }
         }
-        for (CDrawingElement* pElement : collected)
+        for (size_t i = 0; i < collected.size(); ++i)
         {
+            CDrawingElement* pElement = collected[i];
+            FetchAheadForCheck(collected, i, pass, mode);
             // An earlier repair in this run may have set the element aside for erasing.
             if (pElement != nullptr && CValidityPass::IsErasePending(pElement))
                 continue;

@@ -506,7 +506,8 @@ bool CEntity::IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CR
     status = 0;
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return true;
-    if (pStatuses != nullptr)
+    // Nothing is stored in a run that has found nothing yet: no look-up then.
+    if (pStatuses != nullptr && !pStatuses->empty())
     {
         auto it = pStatuses->find(this);
         if (it != pStatuses->end())
@@ -526,7 +527,7 @@ int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     // Nearly every entity has no attributes, an id and nothing stored yet: answered before the
     // full check below sets up.
     if (m_pAttributes == nullptr && (mode == 2 || m_id >= 0) &&
-        (pStatuses == nullptr || pStatuses->find(this) == pStatuses->end()) &&
+        (pStatuses == nullptr || pStatuses->empty() || pStatuses->find(this) == pStatuses->end()) &&
         IsKindOf(RUNTIME_CLASS(CEntity)))
         return 0;
     return CheckEntity(mode, pStatuses);
@@ -534,7 +535,8 @@ int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 int CEntity::CheckEntity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (pStatuses != nullptr)
+    // Nothing is stored in a run that has found nothing yet: no look-up then.
+    if (pStatuses != nullptr && !pStatuses->empty())
     {
         auto it = pStatuses->find(this);
         if (it != pStatuses->end())

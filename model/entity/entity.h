@@ -162,6 +162,26 @@ public:
     static void RemoveBackReference(CEntity* pEntity, CEntity* pReferrer);
     static void NotifyBackReferences(CEntity* pEntity, int kind, void* data);
 
+    // The reader proved what the entity's check looks at (its own links, their classes by the typed
+    // read, its rings as read): the run that checks the model just read takes it as found; bFull for
+    // the full check, which the reader proves only together with every neighbour it looks at. An
+    // entity of another class than the check's, or holding what the check reads more, spoils the
+    // read's proofs.
+    void SettleReadSound(const CRuntimeClass* pClass, bool bFull)
+    {
+        const unsigned int nRun = CValidityPass::GetReadRun();
+        if (nRun == 0)
+            return;
+        if (GetRuntimeClass() == pClass && IsPlainSound(0))
+            m_nSoundInRun = 2 * nRun + (bFull ? 1 : 0);
+        else
+            CValidityPass::SpoilReadProofs();
+    }
+
+    // Whether the running run found the entity sound already: by its own full check, or also by a
+    // neighbour's look (or the reader's proof) when bLookToo.
+    bool IsSettledSound(bool bLookToo) const { return bLookToo ? IsKnownShallowSound() : IsKnownSound(); }
+
     static void NoteSerializeRepair(bool bStoring, int type);
     static void ClearSerializeRepairs();
     static bool WasRepaired(bool bStoring, int type);

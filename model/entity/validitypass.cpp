@@ -8,6 +8,8 @@
 
 CValidityPass* CValidityPass::s_pCurrent = nullptr;
 unsigned int CValidityPass::s_nRun = 0;
+unsigned int CValidityPass::s_nReadRun = 0;
+bool CValidityPass::s_bReadComplete = false;
 size_t CValidityPass::s_nPending = 0;
 
 CValidityPass::CValidityPass()
@@ -15,7 +17,27 @@ CValidityPass::CValidityPass()
 {
     s_pCurrent = this;
     CKorvantaModel::s_bSuspendValidityChecks = false;
-    NextRun();
+    // The run a read reserved takes the reader's proofs over, once.
+    if (m_pOuter == nullptr && s_bReadComplete && s_nReadRun != 0 && s_nReadRun == s_nRun)
+        s_nReadRun = 0;
+    else
+        NextRun();
+}
+
+CValidityPass::CReadScope::CReadScope()
+{
+    // Only the outermost read proves: a nested one (or one inside a run) could hand its proofs to a
+    // run over other entities. No run follows a read while checks are suspended.
+    s_bReadComplete = false;
+    if (s_pCurrent == nullptr && s_nReadRun == 0 && !CKorvantaModel::s_bSuspendValidityChecks)
+    {
+        NextRun();
+        s_nReadRun = s_nRun;
+    }
+    else
+    {
+        s_nReadRun = 0;
+    }
 }
 
 CValidityPass::~CValidityPass()

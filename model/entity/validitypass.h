@@ -35,6 +35,31 @@ public:
     static unsigned int GetRunNumber() { return s_pCurrent != nullptr ? s_nRun : 0; }
     static void ModelRepaired() { NextRun(); }
 
+    // Reading a model: what the reader proves of the entities it makes while the scope lasts holds for
+    // the run that checks them once the read is complete (the first run to start after that, when no
+    // other runs and none ran while reading), and for no other. A read inside another read or inside
+    // a run proves nothing.
+    class CReadScope
+    {
+    public:
+        CReadScope();
+        ~CReadScope()
+        {
+            s_nReadRun = 0;
+            s_bReadComplete = false;
+        }
+        CReadScope(const CReadScope&) = delete;
+        CReadScope& operator=(const CReadScope&) = delete;
+    };
+    // The read is over: only now may a run take its proofs over (one started while reading would
+    // meet entities whose neighbours are yet to be read).
+    static void ReadComplete() { s_bReadComplete = true; }
+    // The number of the run the scope's proofs are for; 0 when what is read now proves nothing.
+    static unsigned int GetReadRun() { return s_nReadRun; }
+    // Something read (or made) inside the scope is not vouched for, and a proof of its neighbours may
+    // count on it: the run after the read looks at everything.
+    static void SpoilReadProofs() { s_nReadRun = 0; }
+
 private:
     // An entity keeps twice the number (and a bit), so numbers stay below 2^31.
     static void NextRun()
@@ -47,6 +72,8 @@ private:
 
     static CValidityPass* s_pCurrent;
     static unsigned int s_nRun;
+    static unsigned int s_nReadRun;
+    static bool s_bReadComplete;
     // What every running pass has set aside, together.
     static size_t s_nPending;
     CValidityPass* m_pOuter;

@@ -27,6 +27,7 @@
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/entity/smallblocks.h"
+#include "model/entity/validitypass.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
@@ -811,6 +812,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     const CModelReadCounts& counts = CModelReadCounts::Current();
     if (counts.m_nEdgesListed != counts.m_nEdgesRead)
         AdoptModelLoopEdges(m_root);
+    CValidityPass::ReadComplete();
     if (!CheckValidityAfterLoad(bFlaggedValid))
         ThrowFatalValidity();
 }
@@ -845,6 +847,8 @@ bool CKorvantaModel::Load(CFile& file)
                 kModelBytesPerFileByte);
             // A check that fails while reading found a damaged file: the load fails.
             CDamagedInputScope damage;
+            // The run checking the model read takes over what the reader proved.
+            CValidityPass::CReadScope proofs;
             Serialize(ar);
             // A model's records end where its file does. Bytes left over mean records that read as
             // less than they are (zeroed bytes read as empty lists and null objects): a damaged file,

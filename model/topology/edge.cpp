@@ -86,6 +86,9 @@ CEdge::~CEdge() = default;
 
 void CEdge::RegisterWithVertices(bool bJoin)
 {
+    // Listed twice at one vertex: that vertex's check has something to say.
+    if (m_pStart == m_pEnd)
+        CValidityPass::SpoilReadProofs();
     if (m_pStart != nullptr)
         m_pStart->AddEdge(this, bJoin);
     if (m_pEnd != nullptr)
@@ -1538,7 +1541,7 @@ int CEdge::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     if (CKorvantaModel::s_bSuspendValidityChecks || IsKnownSound())
         return 0;
-    if (pStatuses != nullptr)
+    if (pStatuses != nullptr && !pStatuses->empty())
     {
         auto it = pStatuses->find(this);
         if (it != pStatuses->end())

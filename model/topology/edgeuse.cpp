@@ -6,6 +6,7 @@
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
 #include "model/entity/entityset.h"
+#include "model/entity/validitypass.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -31,6 +32,8 @@ CEdgeUse::CEdgeUse(CEdge* pEdge, int bReversed, CEdgeUse* pAfter, CLoop* pLoop)
     : m_pEdge(pEdge), m_bReversed(bReversed), m_pLoop(pLoop), m_pPrevious(this), m_pNext(this),
       m_pPartner(this), m_normalIndex(0)
 {
+    // A use made by code while a model is read changes rings the reader vouched for.
+    CValidityPass::SpoilReadProofs();
     if (pAfter != nullptr)
     {
         CEdgeUse* pNext = pAfter->m_pNext != nullptr ? pAfter->m_pNext : pAfter;
@@ -284,6 +287,9 @@ void CEdgeUse::Serialize(CArchive& ar)
     // A use read outside its loop's ring would be held by no ring, and so by nothing that frees it.
     if (m_pLoop != nullptr && !m_pLoop->IsReadingRing())
         AfxThrowArchiveException(CArchiveException::generic);
+    // Nor does a ring's read prove it: its neighbours' checks count on nothing of it.
+    if (m_pLoop == nullptr)
+        CValidityPass::SpoilReadProofs();
     if (nSchema == 0)
     {
         ar >> m_pPrevious;
@@ -314,7 +320,7 @@ int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
     {
         if (CKorvantaModel::s_bSuspendValidityChecks)
             return 0;
-        if (pStatuses != nullptr)
+        if (pStatuses != nullptr && !pStatuses->empty())
         {
             auto it = pStatuses->find(this);
             if (it != pStatuses->end())
@@ -355,7 +361,8 @@ int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
         {
             if (pStatuses == nullptr)
                 return 0;
-            int nStatus = pUse->CheckValidity(mode, nullptr);
+            // What the neighbour's own check answers first, without the call.
+            int nStatus = pUse->IsSettledSound(true) ? 0 : pUse->CheckValidity(mode, nullptr);
             if (nStatus >= 2)
                 return nStatus;
             if (nStatus == 1)

@@ -1182,6 +1182,19 @@ void CLoop::Serialize(CArchive& ar)
         m_pFirstEdgeUse->SetPrevious(pLast);
     }
     CheckReadRing(nSchema == 0 ? 0 : count);
+    // The ring just proved each use's loop and its previous and next uses, and the typed reads their
+    // classes; joining its edge's ring gave a use with an edge a partner, a use read in a ring as
+    // well (a use outside any ring spoils the proofs). So each use's full check, which looks at its
+    // neighbours' links, holds once the read ends unspoilt: the run after it need not look again.
+    CEdgeUse* pUse = m_pFirstEdgeUse;
+    do
+    {
+        if (pUse->GetEdge() != nullptr && pUse->GetPartner() != nullptr)
+            pUse->SettleReadSound(RUNTIME_CLASS(CEdgeUse), true);
+        else
+            CValidityPass::SpoilReadProofs();
+        pUse = pUse->GetNext();
+    } while (pUse != m_pFirstEdgeUse);
 }
 
 void CLoop::CheckReadRing(int count)
@@ -1207,11 +1220,67 @@ void CLoop::CheckReadRing(int count)
 
 // ---- validity
 
+namespace
+{
+
+// The loop's full check in one walk that reports and changes nothing, for a loop whose own entity
+// check is known to pass: true when that check would find it sound.
+bool IsSoundAsSettled(const CLoop* pLoop, int mode)
+{
+    CFace* const pFace = pLoop->GetFace();
+    if (pFace == nullptr || !pFace->IsKindOf(RUNTIME_CLASS(CFace)))
+        return false;
+    if (mode != 2 && pLoop->CEntity::GetParent() != nullptr)
+        return false;
+    CEdgeUse* const pFirst = pLoop->GetFirstEdgeUse();
+    if (pFirst == nullptr || !pFirst->IsSettledSound(true))
+        return false;
+    CEntity* const pFaceParent = pFace->GetParent();
+    // An edge without a parent is reported (outside the structural check); it is none when the
+    // edges share the face's.
+    if (mode != 2 && pFaceParent == nullptr)
+        return false;
+    const int limit = pLoop->GetEdgeBound() + 1;
+    int count = 0;
+    const CEdgeUse* pLast = nullptr;
+    const CEdgeUse* pUse = pFirst;
+    do
+    {
+        // A settled use is of its class with its links in place; its edge's full check is over.
+        if (!pUse->IsSettledSound(true) || pUse->GetLoop() != pLoop)
+            return false;
+        if (pLast != nullptr && pUse->GetStart() != pLast->GetEnd())
+            return false;
+        const CEdge* pEdge = pUse->GetEdge();
+        if (!pEdge->IsSettledSound(false) || pEdge->GetParent() != pFaceParent)
+            return false;
+        pLast = pUse;
+        pUse = pUse->GetNext();
+        // A ring that does not close within the bound is the full check's to report.
+        if (++count >= limit)
+            return false;
+    } while (pUse != pFirst);
+    if (pFirst->GetStart() != pLast->GetEnd())
+        return false;
+    if (mode == 2)
+        return true;
+    if (count < 3 || count >= std::max(ElementCount(pFaceParent), kMinEdgeBound))
+        return false;
+    const double area = pLoop->ComputeArea(pFace->GetNormal(), nullptr);
+    return std::fabs(area) >= g_lengthToleranceSquared && (area > 0.0) == pLoop->IsOuter();
+}
+
+} // namespace
+
 int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLoop), u"CLoop", settled))
         return settled;
+    // A run that repairs nothing meets nearly every loop sound, its uses and edges settled earlier in
+    // the run: one walk that reports and changes nothing tells it. Anything else takes the full check.
+    if (pStatuses != nullptr && mode != 1 && IsPlainSound(mode) && IsSoundAsSettled(this, mode))
+        return SettleSound(mode, pStatuses, RUNTIME_CLASS(CLoop));
     const CLazyEntityDescription description(this);
     try
     {

@@ -13,6 +13,7 @@
 #include "geometry/unitvector3d.h"
 #include "model/entity/backreferencemanager.h"
 #include "model/entity/entityset.h"
+#include "model/entity/validitypass.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/arccurve.h"
@@ -45,9 +46,19 @@ void CVertex::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
     if (ar.IsStoring())
+    {
         ar << m_position;
+        return;
+    }
+    ar >> m_position;
+    // The edges list is filled by the edges read, each listing itself once when it uses the vertex
+    // (a degenerate edge, listed twice, spoils the proofs): the full check holds as read for a vertex
+    // whose own fields pass it.
+    if (CEntity::GetParent() == nullptr && std::isfinite(m_position.X()) && std::isfinite(m_position.Y()) &&
+        std::isfinite(m_position.Z()) && m_edges.GetSize() == 0)
+        SettleReadSound(RUNTIME_CLASS(CVertex), true);
     else
-        ar >> m_position;
+        CValidityPass::SpoilReadProofs();
 }
 
 void CVertex::Erase()

@@ -59,6 +59,32 @@ TEST_F(FaceValidity, ALoopThatPointsAtAnotherFace)
     EXPECT_EQ(pHole->GetFace(), pFace);
 }
 
+// A run over a component meets a face's loops after its edges and uses were found sound, and tells a
+// sound loop in one walk; a loop that walk cannot vouch for still gets the full check and its words.
+TEST_F(FaceValidity, ALoopMetAfterItsEdgesSaysWhatTheFullCheckSays)
+{
+    CFace* pFace = Square();
+    CLoop* pHole = Hole(pFace, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    for (const bool bWrongWay : {false, true})
+    {
+        SCOPED_TRACE(bWrongWay ? "a hole marked outer" : "sound");
+        pHole->SetOuter(bWrongWay);
+        const CString loop = GetEntityDescription(pHole);
+        const CString face = GetEntityDescription(pFace);
+        ClearMessageLog();
+        {
+            CValidityPass pass;
+            CValidityStatusMap statuses;
+            EXPECT_EQ(Root()->CheckValidity(0, &statuses), bWrongWay ? 1 : 0);
+        }
+        const CString log(GetMessageLog());
+        EXPECT_EQ(log.IsEmpty(), !bWrongWay);
+        EXPECT_EQ(Logged(log, 20862u, loop, face), bWrongWay);
+    }
+    pHole->SetOuter(false);
+    ClearMessageLog();
+}
+
 TEST_F(FaceValidity, DuplicateInnerLoopsLoseTheLaterOne)
 {
     CFace* pFace = Square();

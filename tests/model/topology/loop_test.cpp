@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
 #include "model/entity/entity.h"
+#include "model/entity/validitypass.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
@@ -147,6 +149,102 @@ TEST_F(Loop, RingsRoundTripInOrderAndEmptyLoopsStayEmpty)
     delete pVertices;
     empty[0]->Erase();
     pEmpty->Erase();
+}
+
+// A ring read inside a read scope leaves its uses (and the vertices read with its edges) proved for
+// the one run that starts next in the scope once the read is complete: that run takes them as read,
+// so a link or an edge list broken since goes unseen, as after the run's own check. A later run, a
+// read outside a scope, a read in a nested scope, a read during which code made a use and a read
+// during which a run started prove nothing: their runs look.
+TEST_F(Loop, WhatTheReaderProvedHoldsForTheRunAfterTheReadOnly)
+{
+    std::vector<CEdge*> square = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    auto* pFace = new CFace(4, square.data(), CPlane(0, 0, 1, 0));
+    const Bytes bytes = StoreTopology({pFace->GetOuterLoop()});
+    const struct
+    {
+        const char* m_name;
+        bool m_bScope;
+        bool m_bNested;
+        bool m_bMadeWhileReading;
+        bool m_bRunWhileReading;
+        int m_nRunsBefore;
+        bool m_bProved;
+    } cases[] = {
+        {"the run after the read", true, false, false, false, 0, true},
+        {"a second run", true, false, false, false, 1, false},
+        {"no scope", false, false, false, false, 0, false},
+        {"a nested scope", true, true, false, false, 0, false},
+        {"a use made while reading", true, false, true, false, 0, false},
+        {"a run while reading", true, false, false, true, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        std::vector<CEntity*> read;
+        {
+            std::optional<CValidityPass::CReadScope> scope;
+            std::optional<CValidityPass::CReadScope> nested;
+            if (c.m_bScope)
+                scope.emplace();
+            if (c.m_bNested)
+                nested.emplace();
+            read = LoadTopology(bytes, KORVANTA7_0);
+            nested.reset();
+            CFace* pMade = nullptr;
+            if (c.m_bMadeWhileReading)
+            {
+                std::vector<CEdge*> made = Polygon({{2, 0, 0}, {3, 0, 0}, {3, 1, 0}});
+                pMade = new CFace(3, made.data(), CPlane(0, 0, 1, 0));
+            }
+            if (c.m_bRunWhileReading)
+            {
+                CValidityPass early;
+            }
+            CValidityPass::ReadComplete();
+            ASSERT_EQ(read.size(), 1u);
+            CEdgeUse* pUse = static_cast<CLoop*>(read[0])->GetFirstEdgeUse();
+            CEdgeUse* pPrevious = pUse->GetPrevious();
+            CVertex* pVertex = pUse->GetStart();
+            CEdge* pEdge = pUse->GetEdge();
+            for (int i = 0; i < c.m_nRunsBefore; ++i)
+            {
+                CValidityPass earlier;
+            }
+            ClearMessageLog();
+            {
+                CValidityPass pass;
+                CValidityStatusMap statuses;
+                pUse->SetPrevious(nullptr);
+                pVertex->AddEdge(pEdge, false);
+                EXPECT_EQ(pUse->CheckValidity(0, nullptr), c.m_bProved ? 0 : 3);
+                EXPECT_EQ(pVertex->CheckValidity(0, &statuses), c.m_bProved ? 0 : 1)
+                    << "an edge listed twice";
+                pUse->SetPrevious(pPrevious);
+                pVertex->RemoveEdge(pEdge, false);
+            }
+            EXPECT_EQ(GetMessageLog().IsEmpty(), c.m_bProved);
+            ClearMessageLog();
+            {
+                CValidityPass pass;
+                CValidityStatusMap statuses;
+                EXPECT_EQ(pUse->CheckValidity(0, &statuses), 0) << "the links as they are";
+                EXPECT_EQ(pVertex->CheckValidity(0, &statuses), 0) << "the edges as they are";
+            }
+            if (pMade != nullptr)
+                pMade->Erase();
+        }
+        std::vector<CEdge*> edges;
+        CEnumEdge* pEdges = static_cast<CLoop*>(read[0])->EnumEdges();
+        CEdge* pEdge = nullptr;
+        while (pEdges->Next(pEdge))
+            edges.push_back(pEdge);
+        delete pEdges;
+        read[0]->Erase();
+        for (CEdge* p : edges)
+            p->Erase();
+    }
+    pFace->Erase();
 }
 
 TEST_F(Loop, RingsThatDoNotHoldTogetherAreRefused)
