@@ -559,6 +559,9 @@ void CLayerManager::Serialize(CArchive& ar)
         ar >> pLayer;
         if (pLayer == nullptr)
             continue;
+        // A layer belongs to one list: a second list naming it (a damaged file) would free it twice.
+        if (CEntity* pOwner = pLayer->GetParent(); pOwner != nullptr && pOwner != this)
+            AfxThrowArchiveException(CArchiveException::badIndex);
         if (nSchema <= 1 && pLayer->GetName().Compare(kOldDefaultName) == 0)
             pLayer->SetName(kBuiltInDefaultName);
         Add(pLayer);

@@ -1,6 +1,7 @@
 // What describes a model file (GUID, thumbnail, description, preview, properties, length unit), read
 // from the file's leading rows without building a model.
 #include <memory>
+#include <optional>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -71,26 +72,7 @@ CDib* ReadSummaryDib(CArchive& ar)
     return CDib::ReadOwned(ar);
 }
 
-void SkipBehavior(CArchive& ar)
-{
-    CUndoSuspend suspend(true);
-    CComponentBehavior behavior;
-    behavior.Serialize(ar);
-}
-
-// The length unit of the file's options (0 inches to 4 metres), or -1.
-int ReadLengthUnit(CArchive& ar)
-{
-    std::unique_ptr<COptionsManager> pOptions(COptionsManager::Create());
-    pOptions->Serialize(ar);
-    COptionsProvider* pUnits = pOptions->GetProviderByName(u"UnitsOptions");
-    if (pUnits == nullptr)
-        return -1;
-    const int unit = pUnits->GetValue(CString(u"LengthUnit")).AsInt();
-    return unit >= 0 && unit <= 4 ? unit : -1;
-}
-
-// The file's attribute container, erased with the scope.
+// The file's attribute container, erased with its holder.
 struct CReadAttributes
 {
     explicit CReadAttributes(CArchive& ar)
@@ -117,6 +99,35 @@ struct CReadAttributes
 
     CAttributeContainer* m_pContainer;
 };
+
+// What a summary reader reads and then has no use for stays alive until the whole read ends: a damaged
+// file may name any object read before by a back-reference, which must not find it freed.
+struct CReadKeep
+{
+    std::unique_ptr<COptionsManager> pOptions;
+    std::unique_ptr<CComponentBehavior> pBehavior;
+    std::optional<CReadAttributes> attributes;
+};
+
+void SkipBehavior(CArchive& ar, CReadKeep& keep)
+{
+    CUndoSuspend suspend(true);
+    keep.pBehavior = std::make_unique<CComponentBehavior>();
+    keep.pBehavior->Serialize(ar);
+}
+
+// The length unit of the file's options (0 inches to 4 metres), or -1.
+int ReadLengthUnit(CArchive& ar, CReadKeep& keep)
+{
+    keep.pOptions.reset(COptionsManager::Create());
+    COptionsManager* pOptions = keep.pOptions.get();
+    pOptions->Serialize(ar);
+    COptionsProvider* pUnits = pOptions->GetProviderByName(u"UnitsOptions");
+    if (pUnits == nullptr)
+        return -1;
+    const int unit = pUnits->GetValue(CString(u"LengthUnit")).AsInt();
+    return unit >= 0 && unit <= 4 ? unit : -1;
+}
 
 CString SummaryTextOrEmpty(const CString& text)
 {
@@ -183,8 +194,11 @@ int CKorvantaModel::ReadFileThumbnail(CArchive& ar, CDib*& pThumbnail, CString& 
         KV_ASSERT(!ar.IsStoring());
         return 2;
     }
+    // What the read keeps goes with the read, not recorded for undo.
+    CUndoSuspend suspend(true);
     CCurrentMapScope mapScope;
     CDamagedInputScope damage;
+    CReadKeep keep;
     CLeadingRows rows;
     if (!ReadLeadingRows(ar, rows))
         return 2;
@@ -204,7 +218,7 @@ int CKorvantaModel::ReadFileThumbnail(CArchive& ar, CDib*& pThumbnail, CString& 
         }
     }
     if (rows.m_v > 1054)
-        SkipBehavior(ar);
+        SkipBehavior(ar, keep);
     if (rows.m_v > 1058)
         ar >> description;
     FailIfDamaged(damage, ar, &pThumbnail);
@@ -222,6 +236,7 @@ int CKorvantaModel::ReadFileSummary(CArchive& ar, CDib*& pPreview, CString& name
     CUndoSuspend suspend(true);
     CCurrentMapScope mapScope;
     CDamagedInputScope damage;
+    CReadKeep keep;
     CLeadingRows rows;
     if (!ReadLeadingRows(ar, rows) || rows.m_s <= 20)
         return 2;
@@ -230,18 +245,18 @@ int CKorvantaModel::ReadFileSummary(CArchive& ar, CDib*& pPreview, CString& name
     bool bRedefine = false;
     ar >> bRedefine;
     if (rows.m_v > 1054)
-        SkipBehavior(ar);
+        SkipBehavior(ar, keep);
     if (rows.m_v > 1058)
     {
         CString ignored;
         ar >> ignored;
     }
     static const char16_t* const kUnitNames[] = {u"Inches", u"Feet", u"Millimeter", u"Centimeter", u"Meter"};
-    const int unit = ReadLengthUnit(ar);
+    const int unit = ReadLengthUnit(ar, keep);
     if (unit >= 0)
         units = kUnitNames[unit];
     {
-        CReadAttributes attributes(ar);
+        const CReadAttributes& attributes = keep.attributes.emplace(ar);
         if (attributes.m_pContainer != nullptr)
         {
             if (CAttributeNamed* pProperties = attributes.FindProperties())
@@ -277,6 +292,7 @@ ModelMetadata* CKorvantaModel::ReadFileMetadata(CArchive& ar)
     CUndoSuspend suspend(true);
     CCurrentMapScope mapScope;
     CDamagedInputScope damage;
+    CReadKeep keep;
     CLeadingRows rows;
     if (!ReadLeadingRows(ar, rows))
         return nullptr;
@@ -300,16 +316,16 @@ ModelMetadata* CKorvantaModel::ReadFileMetadata(CArchive& ar)
         ar >> bRedefine;
     }
     if (rows.m_v > 1054)
-        SkipBehavior(ar);
+        SkipBehavior(ar, keep);
     if (rows.m_v > 1058)
         ar >> pRecord->m_description;
     if (rows.m_s > 20)
     {
-        const int unit = ReadLengthUnit(ar);
+        const int unit = ReadLengthUnit(ar, keep);
         if (unit >= 0)
             pRecord->m_units.LoadString(kFirstUnitName + static_cast<UINT>(unit));
         {
-            CReadAttributes attributes(ar);
+            const CReadAttributes& attributes = keep.attributes.emplace(ar);
             if (attributes.m_pContainer != nullptr)
                 pRecord->TakeModelProperties(attributes.FindProperties());
         }
