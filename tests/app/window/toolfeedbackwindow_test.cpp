@@ -82,6 +82,10 @@ unsigned long ServerPixel(Display* pDisplay, KorvantaGLView* pGLView, int x, int
 {
     const ::Window window = static_cast<::Window>(pGLView->peer()->nativeWindow());
     const int height = static_cast<int>(pGLView->bounds().height);
+    // The program puts its frames through its own connection: the server must have taken those
+    // requests before this connection asks, or the answer may come from before them.
+    if (auto* pProgramDisplay = static_cast<Display*>(platform::gl::nativeDisplay()))
+        XSync(pProgramDisplay, False);
     XSync(pDisplay, False);
     XImage* pImage = XGetImage(pDisplay, window, x, height - 1 - y, 1, 1, AllPlanes, ZPixmap);
     if (pImage == nullptr)
