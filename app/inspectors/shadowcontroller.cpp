@@ -11,6 +11,7 @@
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
@@ -286,6 +287,7 @@ void ShadowController::toggleSunForShading(void* sender)
     platform::Button* pCheck = checkBoxFromSender(sender);
     if (pShadows == nullptr || pCheck == nullptr)
         return;
+    CUndoSuspend suspend;
     pShadows->SetUseSunForAllShading(pCheck->state() != platform::kOffState);
     InvalidateActiveView();
 }
@@ -296,6 +298,7 @@ void ShadowController::shadowDisplayChanged(void* sender)
     if (pShadows == nullptr)
         return;
     const bool bWasShown = shadowsAreDisplayed();
+    CUndoSuspend suspend;
     pShadows->SetDisplayShadows(!bWasShown);
     // Shadows always fall somewhere: turned on with no target, they fall on the ground.
     if (!bWasShown && !pShadows->GetDisplayOnGroundPlane() && !pShadows->GetDisplayOnAllFaces())
@@ -312,6 +315,7 @@ void ShadowController::applyShadowTime(CShadowInfo* pShadows, int year, int mont
     // A moment the stored 32 bits cannot hold changes nothing.
     if (MakeTimeUTC(time, year, month, day, hour, minute, second) == -1 || time == pShadows->GetShadowTime())
         return;
+    CUndoSuspend suspend;
     pShadows->SetShadowTime(time);
     refreshViewWithShadowLOD(true, false);
 }
@@ -333,6 +337,7 @@ void ShadowController::shadowTimeChanged(void* sender)
     const CLocalTime time(static_cast<int32_t>(seconds));
     if (time == pShadows->GetShadowTime())
         return;
+    CUndoSuspend suspend;
     pShadows->SetShadowTime(time);
     refreshViewWithShadowLOD(true, false);
 }

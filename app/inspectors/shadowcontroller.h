@@ -2,7 +2,9 @@
 // settings inspector: shadows on or off, the sun for shading, a time slider bounded by sunrise and
 // sunset, a day-of-year slider, the sunrise and sunset labels and the typed time and date. It serves the
 // model it is given, or the active model while it has none; the controls follow that model's shadow
-// settings through "ShadowNotification", and every change goes straight into the settings.
+// settings through "ShadowNotification", and every change goes straight into the settings. The
+// changes are made with undo recording off: like the window's display settings they are how the model
+// is shown, not edits of it, so no undo operation need be open and none is left to undo them.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
@@ -321,6 +322,7 @@ namespace
 void ApplyShadowLevel(CShadowInfo& shadows, int level, bool bLight, platform::Slider* pSlider,
                       platform::TextField* pField)
 {
+    CUndoSuspend suspend;
     if (bLight)
         shadows.SetLight(level);
     else
@@ -360,6 +362,7 @@ void ShadowPanelController::caseShadowsFromEdgesClicked(void* sender)
     bool bOn = false;
     if (pShadows == nullptr || !checkStateFromSender(sender, shadowsFromEdgesCheck, bOn))
         return;
+    CUndoSuspend suspend;
     pShadows->SetEdgesCastShadows(bOn);
     refreshActiveViewWithShadowLOD(false);
 }
@@ -370,6 +373,7 @@ void ShadowPanelController::castShadowsOnGroundClicked(void* sender)
     bool bOn = false;
     if (pShadows == nullptr || !checkStateFromSender(sender, shadowsOnGroundCheck, bOn))
         return;
+    CUndoSuspend suspend;
     pShadows->SetDisplayOnGroundPlane(bOn);
     // Shown shadows always fall somewhere: the last target cleared sets the other.
     if (pShadows->AreShadowsDisplayed() && !pShadows->GetDisplayOnGroundPlane() &&
@@ -384,6 +388,7 @@ void ShadowPanelController::castShadowsOnFacesClicked(void* sender)
     bool bOn = false;
     if (pShadows == nullptr || !checkStateFromSender(sender, shadowsOnFacesCheck, bOn))
         return;
+    CUndoSuspend suspend;
     pShadows->SetDisplayOnAllFaces(bOn);
     if (pShadows->AreShadowsDisplayed() && !pShadows->GetDisplayOnGroundPlane() &&
         !pShadows->GetDisplayOnAllFaces())

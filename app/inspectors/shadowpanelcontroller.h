@@ -1,7 +1,8 @@
 // ShadowPanelController: the shadow settings inspector: the light and dark levels, where shadows fall
 // (on faces, on the ground) and whether edges cast them, and the large shadow controls of the active
 // model. While shadows are shown they always fall somewhere: clearing the last target sets the other.
-// The inspector observes the model only while it is expanded.
+// The inspector observes the model only while it is expanded. Its changes, like those of the shadow
+// controls, are made with undo recording off.
 #pragma once
 
 #include <memory>

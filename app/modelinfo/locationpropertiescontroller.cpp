@@ -304,6 +304,9 @@ void LocationPropertiesController::onUseSunForShadingChanged(void* sender)
     auto* box = static_cast<platform::Button*>(sender);
     if (shadows == nullptr || box == nullptr)
         return;
+    // The sun for shading and the north arrow are how the model is shown, not edits of it: made with
+    // undo recording off, they need no open operation and leave none to undo.
+    CUndoSuspend suspend;
     shadows->SetUseSunForAllShading(box->state() != 0);
     InvalidateActiveView();
 }
@@ -314,6 +317,7 @@ void LocationPropertiesController::onShowNorthChanged(void* sender)
     auto* box = static_cast<platform::Button*>(sender);
     if (shadows == nullptr || box == nullptr)
         return;
+    CUndoSuspend suspend;
     shadows->SetDisplayNorth(box->state() != 0);
     InvalidateActiveView();
 }
@@ -328,6 +332,7 @@ void LocationPropertiesController::northChanged(void* sender)
     // A typed angle that is no number leaves north where it is.
     if (!std::isfinite(degrees))
         return;
+    CUndoSuspend suspend;
     shadows->SetNorthAngle(degrees);
     if (shadows->AreShadowsDisplayed() || shadows->GetDisplayNorth())
         InvalidateActiveView();

@@ -240,10 +240,13 @@ bool CBaseShortcutManager::HandleBuiltinShortcut(bool bControl, bool bOption, bo
     case kNoEdges:
         ToggleEdgeColorMode(id);
         return true;
-    // These act, then let the key go on to the shortcut's own command.
+    // These act, then let the key go on to the shortcut's own command. The sun, the horizon and the
+    // ground are how the model is shown, not edits of it: changed with undo recording off, they need
+    // no open operation and leave none to undo.
     case kSunForShadingCommand:
         if (pModel != nullptr && pModel->GetShadowInfo() != nullptr)
         {
+            CUndoSuspend suspend;
             CShadowInfo* pShadows = pModel->GetShadowInfo();
             pShadows->SetUseSunForAllShading(!pShadows->GetUseSunForAllShading());
             RedrawActiveView();
@@ -252,6 +255,7 @@ bool CBaseShortcutManager::HandleBuiltinShortcut(bool bControl, bool bOption, bo
     case kHorizonCommand:
         if (pOptions != nullptr)
         {
+            CUndoSuspend suspend;
             pOptions->SetDrawHorizon(!pOptions->GetDrawHorizon());
             RedrawActiveView();
         }
@@ -259,6 +263,7 @@ bool CBaseShortcutManager::HandleBuiltinShortcut(bool bControl, bool bOption, bo
     case kGroundCommand:
         if (pOptions != nullptr)
         {
+            CUndoSuspend suspend;
             pOptions->SetDrawGround(!pOptions->GetDrawGround());
             RedrawActiveView();
         }
@@ -298,6 +303,8 @@ void CBaseShortcutManager::ToggleEdgeColorMode(UINT id)
     else if (current != SavedEdgeStyle())
         SavedEdgeStyle() = current;
 
+    // The edge style is a display setting, changed with undo recording off as the toggles above.
+    CUndoSuspend suspend;
     switch (id)
     {
     case kEdgesOneColour:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -276,6 +277,81 @@ TEST_F(ShadowControllerTest, ShadowsTurnedOnWithNoTargetFallOnTheGround)
     controls.sunCheck.setState(platform::kOffState);
     controller.toggleSunForShading(&controls.sunCheck);
     EXPECT_FALSE(shadows().GetUseSunForAllShading());
+}
+
+// With undo recording on, as in the program, every control changes the settings with no undo
+// operation open, asserts nothing, and leaves nothing to undo; an operation some tool holds open
+// meanwhile takes no record of them either.
+TEST_F(ShadowControllerTest, TheControlsChangeTheSettingsWithoutUndoOperations)
+{
+    controller.setModel(m_pModel);
+    controller.activate();
+    g_bUndoRecording = true;
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    ASSERT_EQ(g_pActiveUndoManager, pUndo);
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> changed;
+    } cases[] = {
+        {"time slider",
+         [&]
+         {
+             controls.timeSlider.setDoubleValue(600.0);
+             controls.timeSlider.sendAction();
+         },
+         [&] { return GetHourOfTime(shadowTime()) == 10; }},
+        {"date slider",
+         [&]
+         {
+             controls.dateSlider.setDoubleValue(60.0);
+             controls.dateSlider.sendAction();
+         },
+         [&] { return GetMonthOfTime(shadowTime()) == 2 && GetDayOfTime(shadowTime()) == 29; }},
+        {"typed time", [&] { type(controls.timeEdit, "10:30 pm"); },
+         [&] { return GetHourOfTime(shadowTime()) == 22; }},
+        {"typed date", [&] { type(controls.dateEdit, "12/24/1999"); },
+         [&] { return GetMonthOfTime(shadowTime()) == 12; }},
+        {"shadows box",
+         [&]
+         {
+             controls.shadowCheck.setState(platform::kOnState);
+             platform::sendAction(controls.shadowCheck.action(), controls.shadowCheck.target(),
+                                  &controls.shadowCheck);
+         },
+         [&] { return shadows().AreShadowsDisplayed(); }},
+        {"sun box",
+         [&]
+         {
+             controls.sunCheck.setState(platform::kOnState);
+             platform::sendAction(controls.sunCheck.action(), controls.sunCheck.target(), &controls.sunCheck);
+         },
+         [&] { return shadows().GetUseSunForAllShading(); }},
+    };
+    for (bool bOperationOpen : {false, true})
+    {
+        {
+            CUndoSuspend suspend;
+            place(2008, 4, 26, 13, 30, 0);
+            shadows().SetDisplayShadows(false);
+            shadows().SetUseSunForAllShading(false);
+        }
+        for (const auto& c : cases)
+        {
+            if (bOperationOpen)
+                pUndo->StartOperation(1);
+            testing::internal::CaptureStderr();
+            c.act();
+            const std::string errors = testing::internal::GetCapturedStderr();
+            if (bOperationOpen)
+                pUndo->CommitOperation(0);
+            EXPECT_TRUE(c.changed()) << c.name;
+            EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << c.name << ": " << errors;
+            EXPECT_EQ(pUndo->GetUndoStackSize(), 0) << c.name << (bOperationOpen ? " in an operation" : "");
+        }
+    }
+    g_bUndoRecording = false;
 }
 
 TEST_F(ShadowControllerTest, ABoundControllerFollowsItsOwnModelOnly)

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/inspectors/shadowcontroller.h"
 #include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/views/button.h"
 #include "platform/views/slider.h"
@@ -144,6 +146,48 @@ TEST_F(ShadowPanelTest, WithoutAnActiveViewTheControlsKeepTheirContents)
     SetActiveView(nullptr);
     shadows().SetLight(10);
     EXPECT_EQ(panel.lightEdit->stringValue().utf8(), "80");
+}
+
+// With undo recording on, as in the program, the levels and the targets change with no undo operation
+// open, assert nothing and leave nothing to undo.
+TEST_F(ShadowPanelTest, TheControlsChangeTheSettingsWithoutUndoOperations)
+{
+    shadows().SetDisplayShadows(true);
+    ShadowPanelController& panel = shown();
+    g_bUndoRecording = true;
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    ASSERT_EQ(g_pActiveUndoManager, pUndo);
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> changed;
+    } cases[] = {
+        {"light slider",
+         [&]
+         {
+             panel.shadowLightSlider->setIntValue(30);
+             panel.shadowLightSlider->sendAction();
+         },
+         [&] { return shadows().GetLight() == 30; }},
+        {"dark field", [&] { type(*panel.darkEdit, "45"); }, [&] { return shadows().GetDark() == 45; }},
+        {"faces box", [&] { toggle(*panel.shadowsOnFacesCheck); },
+         [&] { return !shadows().GetDisplayOnAllFaces(); }},
+        {"ground box", [&] { toggle(*panel.shadowsOnGroundCheck); },
+         [&] { return !shadows().GetDisplayOnGroundPlane() && shadows().GetDisplayOnAllFaces(); }},
+        {"edges box", [&] { toggle(*panel.shadowsFromEdgesCheck); },
+         [&] { return shadows().GetEdgesCastShadows(); }},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        c.act();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.changed()) << c.name;
+        EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << c.name << ": " << errors;
+        EXPECT_EQ(pUndo->GetUndoStackSize(), 0) << c.name;
+    }
+    g_bUndoRecording = false;
 }
 
 // The shadow inspector under the Qt backend on Qt's off-screen platform: its panel and controls get

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "foundation/geocoordinates.h"
@@ -145,6 +147,51 @@ TEST_F(LocationPageTest, AChangeIsOneUndoStep)
     undo->Undo();
     undo->Undo();
     EXPECT_EQ(shadows().GetCity(), CString(u"Boulder (CO)"));
+}
+
+// The sun, the north arrow and the north angle are how the model is shown: their controls change the
+// settings with no undo operation open, assert nothing, and add nothing to undo.
+TEST_F(LocationPageTest, SunAndNorthChangeWithoutUndoSteps)
+{
+    CUndoManager* undo = m_pModel->GetUndoManager();
+    const int before = undo->GetUndoStackSize();
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> changed;
+    } cases[] = {
+        {"sun box",
+         [&]
+         {
+             m_page->useSunForShadingCheck->setState(platform::kOnState);
+             m_page->onUseSunForShadingChanged(m_page->useSunForShadingCheck);
+         },
+         [&] { return shadows().GetUseSunForAllShading(); }},
+        {"north box",
+         [&]
+         {
+             m_page->showNorthCheck->setState(platform::kOnState);
+             m_page->onShowNorthChanged(m_page->showNorthCheck);
+         },
+         [&] { return shadows().GetDisplayNorth(); }},
+        {"north angle",
+         [&]
+         {
+             m_page->northAngleText->setStringValue(u"90");
+             m_page->northChanged(m_page->northAngleText);
+         },
+         [&] { return std::fabs(shadows().GetNorthAngle() - 90.0) < 1e-6; }},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        c.act();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.changed()) << c.name;
+        EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << c.name << ": " << errors;
+        EXPECT_EQ(undo->GetUndoStackSize(), before) << c.name;
+    }
 }
 
 TEST_F(LocationPageTest, TheWarningSheetRestoresOrAppliesAndRemembers)

@@ -8,6 +8,7 @@
 
 #include "model/components/sketchcs.h"
 #include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
@@ -215,19 +216,32 @@ TEST_F(ShortcutManagerTest, BuiltinToggles)
     manager.AddShortcut(false, false, false, u'h', CBaseShortcutManager::GetBuiltinCommandPath(59396));
     manager.AddShortcut(false, false, false, u'g', CBaseShortcutManager::GetBuiltinCommandPath(59397));
     manager.AddShortcut(false, false, false, u'r', CBaseShortcutManager::GetBuiltinCommandPath(21036));
+    manager.AddShortcut(false, false, false, u's', CBaseShortcutManager::GetBuiltinCommandPath(59395));
+    manager.AddShortcut(false, false, false, u'n', CBaseShortcutManager::GetBuiltinCommandPath(21881));
 
-    // The crosshairs take the key; the others act and let it go on to the shortcut's command.
+    // The crosshairs take the key; the others act and let it go on to the shortcut's command. The
+    // display settings change with undo recording on, as in the program, yet need no open operation
+    // and leave none to undo.
+    g_bUndoRecording = true;
     EXPECT_TRUE(manager.HandleBuiltinShortcut(false, false, false, u'x'));
     EXPECT_TRUE(Preferences::GetDisplayCrosshairs());
     const bool bHorizon = Options().GetDrawHorizon();
     const bool bGround = Options().GetDrawGround();
+    const bool bSun = m_pModel->GetShadowInfo()->GetUseSunForAllShading();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(manager.HandleBuiltinShortcut(false, false, false, u'h'));
     EXPECT_FALSE(manager.HandleBuiltinShortcut(false, false, false, u'g'));
+    EXPECT_FALSE(manager.HandleBuiltinShortcut(false, false, false, u's'));
+    EXPECT_TRUE(manager.HandleBuiltinShortcut(false, false, false, u'n'));
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Options().GetDrawHorizon(), !bHorizon);
     EXPECT_EQ(Options().GetDrawGround(), !bGround);
+    EXPECT_EQ(m_pModel->GetShadowInfo()->GetUseSunForAllShading(), !bSun);
+    EXPECT_EQ(Options().GetEdgeDisplayMode(), 0);
+    EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << errors;
+    EXPECT_EQ(m_pModel->GetUndoManager()->GetUndoStackSize(), 0);
 
     // The drawing axes go back as one undoable operation.
-    g_bUndoRecording = true;
     CSketchCS* pAxes = m_pModel->GetActiveSketchCS();
     ASSERT_NE(pAxes, nullptr);
     CUndoManager* pUndo = m_pModel->GetUndoManager();
