@@ -1,7 +1,9 @@
 #include "hlr/faceintersect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "geometry/tolerance.h"
 #include "hlr/hlr.h"
@@ -105,7 +107,105 @@ int SideOfPoints(double a, double b, double c, const std::vector<CPoint3d>& poin
         return -1;
     return 0;
 }
+
+// Whether the item is one closed loop whose outline on the page is convex: every corner turns the
+// same way, and the sides go round once, so that their direction across x changes sign no more than
+// twice (a star's corners all turn one way too, but it goes round twice).
+bool IsConvexOutline(const HlrItem& item)
+{
+    if (item.loopSizes != nullptr && item.loopCount != 1)
+        return false;
+    const int n = item.segmentCount;
+    if (n < 3 || item.segments == nullptr)
+        return false;
+    int turns = 0;
+    int changes = 0;
+    double firstDx = 0.0, lastDx = 0.0;
+    for (int k = 0; k < n; ++k)
+    {
+        const double* s = item.segments + 6 * k;
+        const double* t = item.segments + 6 * ((k + 1) % n);
+        if (s[3] != t[0] || s[4] != t[1])
+            return false;
+        const double cross = (s[3] - s[0]) * (t[4] - t[1]) - (s[4] - s[1]) * (t[3] - t[0]);
+        if (cross > 0.0)
+            turns |= 1;
+        else if (cross < 0.0)
+            turns |= 2;
+        const double dx = s[3] - s[0];
+        if (dx > 0.0 || dx < 0.0)
+        {
+            if (firstDx == 0.0)
+                firstDx = dx;
+            else if ((dx > 0.0) != (lastDx > 0.0))
+                ++changes;
+            lastDx = dx;
+        }
+    }
+    if (firstDx != 0.0 && (firstDx > 0.0) != (lastDx > 0.0))
+        ++changes;
+    return (turns == 1 || turns == 2) && changes <= 2;
+}
+
+using SideEnds = std::array<double, 6>;
+
+// The side's two ends in a fixed order, so that a side and its reverse read alike.
+SideEnds EndsOf(const double* s)
+{
+    if (std::lexicographical_compare(s + 3, s + 6, s, s + 3))
+        return {s[3], s[4], s[5], s[0], s[1], s[2]};
+    return {s[0], s[1], s[2], s[3], s[4], s[5]};
+}
+
+// Whether the two items have a side with the same two ends, either way round: two faces of the
+// model that meet at an edge.
+bool ShareASide(const HlrItem& I, const HlrItem& J)
+{
+    if (I.segments == nullptr || J.segments == nullptr || I.segmentCount <= 0 || J.segmentCount <= 0)
+        return false;
+    // Items of a few sides compare every pair; larger ones look the sides of one up among the other's,
+    // sorted.
+    if (static_cast<long long>(I.segmentCount) * J.segmentCount <= 256)
+    {
+        for (int k = 0; k < I.segmentCount; ++k)
+        {
+            const SideEnds s = EndsOf(I.segments + 6 * k);
+            for (int m = 0; m < J.segmentCount; ++m)
+            {
+                if (s == EndsOf(J.segments + 6 * m))
+                    return true;
+            }
+        }
+        return false;
+    }
+    const HlrItem& small = I.segmentCount <= J.segmentCount ? I : J;
+    const HlrItem& large = I.segmentCount <= J.segmentCount ? J : I;
+    // A side with a coordinate that is not a number equals no other, and would upset the sort.
+    auto isNumber = [](const SideEnds& ends)
+    { return std::all_of(ends.begin(), ends.end(), [](double v) { return !std::isnan(v); }); };
+    std::vector<SideEnds> sorted;
+    sorted.reserve(static_cast<size_t>(large.segmentCount));
+    for (int m = 0; m < large.segmentCount; ++m)
+    {
+        const SideEnds ends = EndsOf(large.segments + 6 * m);
+        if (isNumber(ends))
+            sorted.push_back(ends);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (int k = 0; k < small.segmentCount; ++k)
+    {
+        const SideEnds ends = EndsOf(small.segments + 6 * k);
+        if (isNumber(ends) && std::binary_search(sorted.begin(), sorted.end(), ends))
+            return true;
+    }
+    return false;
+}
 } // namespace
+
+bool MeetOnlyAtASharedSide(const HlrItem& I, const HlrItem& J)
+{
+    return ShareASide(I, J) && IsConvexOutline(I) && IsConvexOutline(J);
+}
 
 int ClassifyAgainstPlane(const HlrItem& item, const CPoint3d* points, int n)
 {
@@ -272,6 +372,8 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
     const double tol = g_lengthTolerance;
     std::vector<CPoint3d> points;
     std::vector<double> parameters;
+    // Asked the first time a candidate shares a side with the item: -1 not yet known.
+    int convexI = -1;
     for (int k = 0; k < nCandidates; ++k)
     {
         const int j = candidates[k] - 1;
@@ -282,6 +384,17 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
             continue;
         if (I.a * J.a + I.b * J.b + I.c * J.c > 1.0 - tol)
             continue;
+        // Two faces that meet at an edge and are both convex have nothing else in common: their
+        // planes meet along that edge, which each of them touches only along their common side. The
+        // edge is the model's own and drawn as such; a crossing line along it would put a second
+        // copy of it, a little apart, into the drawing.
+        if (ShareASide(I, J))
+        {
+            if (convexI < 0)
+                convexI = IsConvexOutline(I) ? 1 : 0;
+            if (convexI == 1 && IsConvexOutline(J))
+                continue;
+        }
         const double alpha = J.c * I.a - I.c * J.a;
         const double beta = J.c * I.b - I.c * J.b;
         const double gamma = J.c * I.d - I.c * J.d;

@@ -9,6 +9,9 @@
 
 struct HlrItem;
 
+// Whether the two items share a side (the same two ends, either way round) and are both one convex
+// loop on the page: their planes then meet along that side, and the items have nothing else in common.
+bool MeetOnlyAtASharedSide(const HlrItem& I, const HlrItem& J);
 // 1 when every point lies above the item's plane (towards the viewer), -1 when every point lies on or
 // below it, 0 when mixed; 1 for no points.
 int ClassifyAgainstPlane(const HlrItem& item, const tavrel::geometry::CPoint3d* points, int n);

@@ -324,6 +324,9 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     std::vector<CPoint3d> polylines;
     std::vector<size_t> polylineStart(static_cast<size_t>(n), SIZE_MAX);
     std::vector<int> polylineSize(static_cast<size_t>(n), 0);
+    // The side of each candidate against the plane of the item sideItem names.
+    std::vector<signed char> sides(static_cast<size_t>(n), 0);
+    std::vector<int> sideItem(static_cast<size_t>(n), -1);
     auto polylineOf = [&](int k, const HlrItem& item) -> const CPoint3d*
     {
         const size_t slot = static_cast<size_t>(k);
@@ -351,18 +354,48 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
                    !(I.xmin >= J.xmax || I.xmax <= J.xmin || I.ymin >= J.ymax || I.ymax <= J.ymin ||
                      I.zmin >= J.zmax || std::fabs(J.c) < tol);
         };
+        // Which side of the item's plane a candidate's outline lies on, worked out once per item.
+        auto sideOf = [&](int j, const HlrItem& J)
+        {
+            if (sideItem[static_cast<size_t>(j)] != i)
+            {
+                sideItem[static_cast<size_t>(j)] = i;
+                const CPoint3d* pJ = polylineOf(j, J);
+                sides[static_cast<size_t>(j)] = static_cast<signed char>(
+                    ClassifyAgainstPlane(I, pJ, polylineSize[static_cast<size_t>(j)]));
+            }
+            return static_cast<int>(sides[static_cast<size_t>(j)]);
+        };
+        // A line needs a later candidate that passes through the item's plane, at depths the item has,
+        // in a plane of another direction, and not a convex neighbour across a shared side.
+        auto mayGiveALine = [&](int j, const HlrItem& J)
+        {
+            return j > i && !(I.zmin > J.zmax || J.zmin > I.zmax) &&
+                   !(I.a * J.a + I.b * J.b + I.c * J.c > 1.0 - tol) &&
+                   (!(std::fabs(I.c) >= tol) || sideOf(j, J) == 0) && !MeetOnlyAtASharedSide(I, J);
+        };
         // The grid names the few items near this one; put in the order of the sorted lists they keep
         // the candidates, and so the lines, of a search of those lists.
         int found = m_index.FindItemsInBins(I, candidates.data());
         if (found >= 0)
         {
             int kept = 0;
+            bool bMayGiveALine = false;
             for (int k = 0; k < found; ++k)
             {
                 const int j = candidates[k] - 1;
-                if (j >= 0 && j < n && passes(j, *m_items.GetItem(j)))
-                    candidates[kept++] = candidates[k];
+                if (j < 0 || j >= n)
+                    continue;
+                const HlrItem& J = *m_items.GetItem(j);
+                if (!passes(j, J))
+                    continue;
+                candidates[kept++] = candidates[k];
+                bMayGiveALine = bMayGiveALine || mayGiveALine(j, J);
             }
+            // Without such a candidate the item gives no line whatever the order: the candidates are
+            // not put in order for nothing.
+            if (!bMayGiveALine)
+                continue;
             found = m_index.OrderAsCandidates(I, m_index.GetTileCode(i), candidates.data(), kept);
         }
         else
@@ -382,14 +415,13 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
             // An edge-on item takes every remaining candidate as straddling.
             if (std::fabs(I.c) >= tol)
             {
-                const CPoint3d* pJ = polylineOf(j, J);
-                const int sizeJ = polylineSize[static_cast<size_t>(j)];
-                side = ClassifyAgainstPlane(I, pJ, sizeJ);
+                side = sideOf(j, J);
                 if (side == -1)
                     continue;
                 if (accepted.empty())
                 {
-                    polyJ.assign(pJ, pJ + sizeJ);
+                    const CPoint3d* pJ = polylineOf(j, J);
+                    polyJ.assign(pJ, pJ + polylineSize[static_cast<size_t>(j)]);
                     if (AreSeparatedInProjection(I, polyI, J, polyJ) == 0)
                         continue;
                 }

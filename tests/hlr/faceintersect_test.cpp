@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "hlr/hlr.h"
 #include "tests/hlr/hlritems_helpers.h"
@@ -133,6 +134,85 @@ TEST(FaceIntersections, PolygonsOnEitherSideOfTheEqualDepthLineAreSeparated)
     const std::vector<CPoint3d> across{{3, 0, -2}, {9, 0, 4}, {9, 4, 4}};
     const int k = AddItem(run, {across});
     EXPECT_EQ(AreSeparatedInProjection(*run.GetItem(i), left, *run.GetItem(k), across), 1);
+}
+
+// Faces of the model that meet at an edge: two convex ones have nothing in common but their shared side,
+// a model edge that draws itself, so they give no line; where either is not convex the test runs in
+// full and still finds where they overlap elsewhere, and faces that share only a corner still cross.
+TEST(FaceIntersections, FacesThatShareASideGiveOnlyTheirOtherCrossings)
+{
+    struct Segment
+    {
+        double x0, y0, x1, y1;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<CPoint3d> first, second;
+        std::vector<Segment> expected;
+    };
+    // A convex item of many sides, its lowest side from 0, 0 to 1, 0; and a face rising from that side.
+    std::vector<CPoint3d> manySided;
+    const int sides = 100;
+    const double pi = std::acos(-1.0);
+    const double radius = 0.5 / std::sin(pi / sides);
+    for (int k = 0; k < sides; ++k)
+    {
+        const double angle = -pi / 2 - pi / sides + 2 * pi * k / sides;
+        manySided.emplace_back(0.5 + radius * std::cos(angle),
+                               radius + radius * std::sin(angle) - radius * (1.0 - std::cos(pi / sides)),
+                               0.0);
+    }
+    manySided[0] = CPoint3d(0, 0, 0);
+    manySided[1] = CPoint3d(1, 0, 0);
+    const Case cases[] = {
+        // A hinge: the second face rises from the first one's lower side.
+        {"convex hinge",
+         {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
+         {{4, 0, 0}, {0, 0, 0}, {0, 3, 3}, {4, 3, 3}},
+         {}},
+        // The same hinge with the side shared the same way round.
+        {"convex hinge, side the same way",
+         {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
+         {{0, 0, 0}, {4, 0, 0}, {4, 3, 3}, {0, 3, 3}},
+         {}},
+        // Many sides: the shared one is looked up among them.
+        {"many-sided hinge", manySided, {{1, 0, 0}, {0, 0, 0}, {0, 3, 3}, {1, 3, 3}}, {}},
+        // Two U shapes share the side 0 .. 3 of their common line; their other prongs overlap on it
+        // from 7 to 9.
+        {"two U shapes",
+         {{0, 0, 0}, {3, 0, 0}, {3, 5, 0}, {7, 5, 0}, {7, 0, 0}, {10, 0, 0}, {10, 8, 0}, {0, 8, 0}},
+         {{0, 0, 0}, {3, 0, 0}, {3, 2, 2}, {6, 2, 2}, {6, 0, 0}, {9, 0, 0}, {9, 6, 6}, {0, 6, 6}},
+         {{0, 0, 3, 0}, {7, 0, 9, 0}}},
+        // Triangles with one corner in common cross along the diagonal from it.
+        {"triangles sharing a corner",
+         {{0, 0, 0}, {6, 0, 0}, {0, 6, 0}},
+         {{0, 0, 0}, {4, 2, -2}, {2, 4, 2}},
+         {{0, 0, 3, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        CHlr run;
+        AddItem(run, {c.first});
+        AddItem(run, {c.second});
+        const std::vector<double> s = Intersections(run);
+        ASSERT_EQ(s.size(), 6 * c.expected.size()) << c.name;
+        // In any order, each either way round.
+        for (const Segment& e : c.expected)
+        {
+            bool bFound = false;
+            for (size_t k = 0; k + 6 <= s.size() && !bFound; k += 6)
+            {
+                const double* got = s.data() + k;
+                bFound = (std::hypot(got[0] - e.x0, got[1] - e.y0) < 1e-6 &&
+                          std::hypot(got[3] - e.x1, got[4] - e.y1) < 1e-6) ||
+                         (std::hypot(got[0] - e.x1, got[1] - e.y1) < 1e-6 &&
+                          std::hypot(got[3] - e.x0, got[4] - e.y0) < 1e-6);
+            }
+            EXPECT_TRUE(bFound) << c.name << ": no segment " << e.x0 << ", " << e.y0 << " - " << e.x1 << ", "
+                                << e.y1;
+        }
+    }
 }
 
 } // namespace
