@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,114 @@ CMacHlr::~CMacHlr()
     Flush();
 }
 
+// The segments' ends (x y at 2e, 2e + 1 of the coordinates: end e of segment e / 2) grouped by point,
+// and the lines walked through them. A line started where an odd number of segments meet ends where
+// another odd number do, so lines started there first leave only closed rounds: as few lines as the
+// segments allow, but for rounds that touch one another.
+struct CMacHlr::Chains
+{
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Groups the ends by point: each end's point is named by the first end found there.
+    void Index(const std::vector<double>& coordinates)
+    {
+        c = coordinates.data();
+        const uint32_t ends = static_cast<uint32_t>(coordinates.size() / 4 * 2);
+        size_t capacity = 16;
+        while (capacity < 2 * static_cast<size_t>(ends))
+            capacity *= 2;
+        slots.assign(capacity, kNone);
+        point.resize(ends);
+        first.assign(static_cast<size_t>(ends) + 1, 0);
+        for (uint32_t e = 0; e < ends; ++e)
+        {
+            // +0.0 makes -0.0 hash as 0.0, which it equals; a NaN equals nothing and stays alone.
+            const double x = c[2 * e] + 0.0, y = c[2 * e + 1] + 0.0;
+            uint64_t bx, by;
+            std::memcpy(&bx, &x, sizeof bx);
+            std::memcpy(&by, &y, sizeof by);
+            uint64_t hash = (bx ^ (by * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 29;
+            size_t slot = hash & (capacity - 1);
+            while (slots[slot] != kNone && !(c[2 * slots[slot]] == x && c[2 * slots[slot] + 1] == y))
+                slot = (slot + 1) & (capacity - 1);
+            if (slots[slot] == kNone)
+                slots[slot] = e;
+            point[e] = slots[slot];
+            ++first[point[e] + 1];
+        }
+        left.resize(ends);
+        for (uint32_t p = 0; p < ends; ++p)
+        {
+            left[p] = first[p + 1];
+            first[p + 1] += first[p];
+        }
+        // The ends at each point, in the order they came.
+        endsAt.resize(ends);
+        next.assign(first.begin(), first.end() - 1);
+        for (uint32_t e = 0; e < ends; ++e)
+            endsAt[next[point[e]]++] = e;
+        next.assign(first.begin(), first.end() - 1);
+        used.assign(ends / 2, 0);
+    }
+
+    void Take(uint32_t e)
+    {
+        used[e / 2] = 1;
+        --left[point[e]];
+        --left[point[e ^ 1]];
+    }
+
+    // The end at the point of end e that the line through e goes on with: of the segments not drawn
+    // yet, the one going on straight from e's segment (a T's bar stays one line, its stem another),
+    // else the first that came; kNone when none is left.
+    uint32_t Next(uint32_t e)
+    {
+        const uint32_t p = point[e];
+        uint32_t& i = next[p];
+        while (i < first[p + 1] && used[endsAt[i] / 2])
+            ++i;
+        if (i == first[p + 1])
+            return kNone;
+        const double* from = &c[2 * (e ^ 1)];
+        const double* here = &c[2 * e];
+        // A point where very many meet is looked at no further than a few ahead.
+        const uint32_t end = std::min(first[p + 1], i + 8);
+        for (uint32_t j = i; j < end; ++j)
+        {
+            const uint32_t near = endsAt[j];
+            const double* far = &c[2 * (near ^ 1)];
+            if (!used[near / 2] && IsStraightOn(from[0], from[1], here[0], here[1], far[0], far[1]))
+                return near;
+        }
+        return endsAt[i];
+    }
+
+    // From end e on through the segments not drawn yet: the far ends reached, in order, onto line.
+    void Walk(uint32_t e, std::vector<uint32_t>& line)
+    {
+        for (uint32_t near = Next(e); near != kNone; near = Next(e))
+        {
+            Take(near);
+            e = near ^ 1;
+            line.push_back(e);
+        }
+    }
+
+    const double* c = nullptr;
+    std::vector<uint32_t> slots;
+    // Per end: the end that names its point. Per point: where its ends start in endsAt, the first of
+    // them not yet drawn, and how many are left.
+    std::vector<uint32_t> point;
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> endsAt;
+    std::vector<uint32_t> next;
+    std::vector<uint32_t> left;
+    std::vector<char> used;
+    std::vector<uint32_t> line;
+    std::vector<uint32_t> back;
+};
+
 cairo_t* CMacHlr::GatheringContext()
 {
     cairo_t* cr = platform::View::drawingContext();
@@ -136,24 +245,86 @@ void CMacHlr::Flush()
     {
         for (const Fills& fills : m_fills)
             DrawFills(cr, fills);
-        for (const Strokes& strokes : m_strokes)
+        if (!m_strokes.empty())
         {
-            cairo_new_path(cr);
-            const std::vector<double>& c = strokes.coordinates;
-            // Each segment its own subpath: butt ends, no joins, as when each is stroked alone.
-            for (size_t i = 0; i + 3 < c.size(); i += 4)
-            {
-                cairo_move_to(cr, c[i], c[i + 1]);
-                cairo_line_to(cr, c[i + 2], c[i + 3]);
-            }
-            cairo_set_line_width(cr, strokes.width);
-            SetColour(cr, strokes.colour);
-            cairo_stroke(cr);
+            // A bevel fills just the notch that two butt ends leave outside a corner, and reaches no
+            // further than the two segments' ends: the ink stays where the segments put it, where a
+            // mitre could run out far past a sharp corner.
+            const cairo_line_join_t join = cairo_get_line_join(cr);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+            for (const Strokes& strokes : m_strokes)
+                StrokeChained(cr, strokes);
+            cairo_set_line_join(cr, join);
         }
     }
     m_fills.clear();
     m_strokes.clear();
     m_lastStrokes = 0;
+}
+
+void CMacHlr::StrokeChained(cairo_t* cr, const Strokes& strokes)
+{
+    const std::vector<double>& c = strokes.coordinates;
+    if (!m_pChains)
+        m_pChains = std::make_unique<Chains>();
+    Chains& chains = *m_pChains;
+    chains.Index(c);
+    cairo_new_path(cr);
+    std::vector<uint32_t>& line = chains.line;
+    const auto draw = [&]
+    {
+        // Come round to its start, a line of three segments or more closes, so that its start is a
+        // corner like the others.
+        const bool bClosed = line.size() > 3 && chains.point[line.front()] == chains.point[line.back()];
+        const size_t count = bClosed ? line.size() - 1 : line.size();
+        const double* last = &c[2 * line[0]];
+        cairo_move_to(cr, last[0], last[1]);
+        for (size_t i = 1; i < count; ++i)
+        {
+            const double* here = &c[2 * line[i]];
+            // A point on the straight way from the last one to the next changes nothing drawn.
+            if (i + 1 < line.size())
+            {
+                const double* ahead = &c[2 * line[i + 1]];
+                if (IsStraightOn(last[0], last[1], here[0], here[1], ahead[0], ahead[1]))
+                    continue;
+            }
+            cairo_line_to(cr, here[0], here[1]);
+            last = here;
+        }
+        if (bClosed)
+            cairo_close_path(cr);
+    };
+    const uint32_t ends = static_cast<uint32_t>(c.size() / 4 * 2);
+    // Lines from the points where an odd number of segments is left, each segment in the order it came
+    // starting one there.
+    for (uint32_t e = 0; e < ends; ++e)
+    {
+        if (chains.used[e / 2] || chains.left[chains.point[e]] % 2 == 0)
+            continue;
+        chains.Take(e);
+        line.assign({e, e ^ 1});
+        chains.Walk(e ^ 1, line);
+        draw();
+    }
+    // What is left are rounds: each walked on from a segment's end and back from its start.
+    std::vector<uint32_t>& back = chains.back;
+    for (uint32_t e = 0; e < ends; e += 2)
+    {
+        if (chains.used[e / 2])
+            continue;
+        chains.Take(e);
+        back.clear();
+        chains.Walk(e, back);
+        line.assign(back.rbegin(), back.rend());
+        line.push_back(e);
+        line.push_back(e + 1);
+        chains.Walk(e + 1, line);
+        draw();
+    }
+    cairo_set_line_width(cr, strokes.width);
+    SetColour(cr, strokes.colour);
+    cairo_stroke(cr);
 }
 
 void CMacHlr::Map(const CPoint3d& point, double& x, double& y) const

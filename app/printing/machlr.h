@@ -2,10 +2,12 @@
 // section lines, filled faces and texts in print-plane coordinates; it maps them onto the page
 // rectangle (the whole frustum fitted, its aspect kept, centred along the axis with room to spare)
 // and draws them into the current drawing context as paths and text: regions gathered by colour and
-// segments by colour and width, all drawn before the face or text that comes after them.
+// segments by colour and width, all drawn before the face or text that comes after them. Segments of
+// one kind that meet end to end are drawn as one line with bevelled corners.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hlr/hlr.h"
@@ -58,7 +60,9 @@ public:
 
     // Draws what is gathered: the regions, one fill per colour, then the segments, one stroke per
     // colour and width, each kind in the order it first came. A PDF pays for every drawing operation
-    // (cairo measures each one as it writes the page), so a page of many edges draws only a handful.
+    // (cairo measures each one as it writes the page), so a page of many edges draws only a handful,
+    // and for every point it writes, so segments meeting end to end are one subpath (a closed one
+    // where they come round to their start) with each shared corner written once.
     // Called before a face or a text, by the page when the run is over, and by the destructor.
     void Flush();
 
@@ -80,8 +84,13 @@ private:
         std::vector<uint32_t> loopSizes;
     };
 
+    // Where the segments' ends meet; kept from one flush to the next, its room allocated once.
+    struct Chains;
+
     void StrokeSegment(tavrel::utils::CColor colour, double width, const tavrel::geometry::CPoint3d& from,
                        const tavrel::geometry::CPoint3d& to);
+    // The segments as the lines they form, one path of their subpaths, stroked once.
+    void StrokeChained(cairo_t* cr, const Strokes& strokes);
     // The context being drawn into, what is gathered for another one dropped: that page is over.
     cairo_t* GatheringContext();
     // The face's loops, mapped, added to the fills; a point on the straight line between its
@@ -104,4 +113,5 @@ private:
     std::vector<Strokes> m_strokes;
     // The kind the last segment went to: runs of one kind are the rule.
     size_t m_lastStrokes = 0;
+    std::unique_ptr<Chains> m_pChains;
 };

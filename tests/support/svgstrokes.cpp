@@ -106,6 +106,7 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
         path.bStroke = StyleValue(style, "fill") == "none";
         path.width = std::strtod(StyleValue(style, "stroke-width").c_str(), nullptr);
         path.colour = StyleValue(style, path.bStroke ? "stroke" : "fill");
+        path.join = StyleValue(style, "stroke-linejoin");
         double m[6];
         Matrix(Attribute(element, "transform"), m);
         // The width as the surface shows it: a path drawn in finer units carries a scaling transform.
@@ -118,6 +119,8 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
             if (token.size() == 1 && std::isalpha(static_cast<unsigned char>(token[0])))
             {
                 command = token[0];
+                if ((command == 'Z' || command == 'z') && !path.closed.empty())
+                    path.closed.back() = true;
                 continue;
             }
             double x = std::strtod(token.c_str(), nullptr);
@@ -126,14 +129,20 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
             // A curve's control points are read as points too; the tests draw lines only.
             const SvgPoint point{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
             if (command == 'M' || path.subpaths.empty())
+            {
                 path.subpaths.emplace_back();
+                path.closed.push_back(false);
+            }
             if (command == 'M')
                 command = 'L';
             path.subpaths.back().push_back(point);
         }
         // A close followed by a move to the start leaves a one-point subpath: not drawn.
         if (!path.subpaths.empty() && path.subpaths.back().size() == 1)
+        {
             path.subpaths.pop_back();
+            path.closed.pop_back();
+        }
         paths.push_back(path);
     }
     return paths;
@@ -159,6 +168,20 @@ std::vector<SvgPath> ReadRecordingPaths(cairo_surface_t* recording, double width
                 point = {point.x / sx, point.y / sy};
     }
     return paths;
+}
+
+std::vector<std::pair<SvgPoint, SvgPoint>> SegmentsOf(const SvgPath& path)
+{
+    std::vector<std::pair<SvgPoint, SvgPoint>> segments;
+    for (size_t i = 0; i < path.subpaths.size(); ++i)
+    {
+        const std::vector<SvgPoint>& points = path.subpaths[i];
+        for (size_t j = 1; j < points.size(); ++j)
+            segments.emplace_back(points[j - 1], points[j]);
+        if (path.closed[i] && points.size() > 2)
+            segments.emplace_back(points.back(), points.front());
+    }
+    return segments;
 }
 
 std::vector<SvgPath> ReadSvgStrokes(const std::string& svg)

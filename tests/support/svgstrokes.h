@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -27,8 +28,11 @@ struct SvgPath
     bool bStroke = false; // stroked, else filled
     double width = 0.0;   // the stroke's width on the surface, as the path's transform scales it
     std::string colour;   // as written: "rgb(100%,0%,0%)"
-    // One list of points per subpath (moves start one), in surface coordinates (y down).
+    std::string join;     // a stroke's line join as written: "miter", "round", "bevel"
+    // One list of points per subpath (moves start one), in surface coordinates (y down), and
+    // whether each is closed back to its first point.
     std::vector<std::vector<SvgPoint>> subpaths;
+    std::vector<bool> closed;
 };
 
 // Draws on an SVG surface of the size (points) and answers the document written.
@@ -40,5 +44,8 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg);
 std::vector<SvgPath> ReadRecordingPaths(cairo_surface_t* recording, double width, double height);
 // Only the stroked ones.
 std::vector<SvgPath> ReadSvgStrokes(const std::string& svg);
+// The straight pieces a path draws, from each point to the next and from the last back to the first
+// of a closed subpath.
+std::vector<std::pair<SvgPoint, SvgPoint>> SegmentsOf(const SvgPath& path);
 
 } // namespace kvtest

@@ -533,20 +533,25 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
         const double y = (300.0 - window.m_y) * page.height / 300.0;
         expected.push_back({pages[0].placement.x + x, paper.height - (pages[0].placement.y + y)});
     }
-    // Every segment a subpath of its own, segments of one width gathered into one stroke.
+    // Segments of one width gathered into one stroke, those meeting end to end one line with bevelled
+    // corners: the outline closed all round, the inner edges' Y as two lines.
     int segments = 0, profiles = 0, inner = 0;
     for (const kvtest::SvgPath& stroke : paths)
     {
         if (!stroke.bStroke)
             continue;
-        const int n = static_cast<int>(stroke.subpaths.size());
+        const std::vector<std::pair<kvtest::SvgPoint, kvtest::SvgPoint>> pieces = kvtest::SegmentsOf(stroke);
+        const int n = static_cast<int>(pieces.size());
         segments += n;
-        profiles += std::fabs(stroke.width - 1.5) < 1e-6 ? n : 0;
+        const bool bProfile = std::fabs(stroke.width - 1.5) < 1e-6;
+        profiles += bProfile ? n : 0;
         inner += std::fabs(stroke.width - 0.5) < 1e-6 ? n : 0;
-        for (const std::vector<kvtest::SvgPoint>& segment : stroke.subpaths)
+        EXPECT_EQ(stroke.join, "bevel");
+        EXPECT_EQ(stroke.subpaths.size(), bProfile ? 1u : 2u);
+        EXPECT_EQ(stroke.closed, std::vector<bool>(stroke.subpaths.size(), bProfile));
+        for (const auto& [from, to] : pieces)
         {
-            ASSERT_EQ(segment.size(), 2u);
-            for (const kvtest::SvgPoint& end : segment)
+            for (const kvtest::SvgPoint& end : {from, to})
             {
                 double nearest = 1e9;
                 for (const kvtest::SvgPoint& corner : expected)

@@ -6,8 +6,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -231,13 +235,18 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
         double ax, ay, bx, by;
         output.Map(a, ax, ay);
         output.Map(b, bx, by);
-        ASSERT_EQ(strokes[0].subpaths.size(), bShared ? 2u : 1u);
-        ASSERT_EQ(strokes[0].subpaths[0].size(), 2u);
+        // A shared section line goes on from the edge's end a: one line of two pieces.
+        const std::vector<std::pair<kvtest::SvgPoint, kvtest::SvgPoint>> pieces =
+            kvtest::SegmentsOf(strokes[0]);
+        EXPECT_EQ(strokes[0].subpaths.size(), 1u);
+        ASSERT_EQ(pieces.size(), bShared ? 2u : 1u);
         // The SVG surface is y-down: the page's y counts from its bottom.
-        EXPECT_NEAR(strokes[0].subpaths[0][0].x, ax, 1e-3);
-        EXPECT_NEAR(200 - strokes[0].subpaths[0][0].y, ay, 1e-3);
-        EXPECT_NEAR(strokes[0].subpaths[0][1].x, bx, 1e-3);
-        EXPECT_NEAR(200 - strokes[0].subpaths[0][1].y, by, 1e-3);
+        auto at = [](const kvtest::SvgPoint& p, double x, double y)
+        { return std::fabs(p.x - x) < 1e-3 && std::fabs(200 - p.y - y) < 1e-3; };
+        int edges = 0;
+        for (const auto& [from, to] : pieces)
+            edges += (at(from, ax, ay) && at(to, bx, by)) || (at(from, bx, by) && at(to, ax, ay));
+        EXPECT_EQ(edges, 1);
     }
 }
 
@@ -304,33 +313,198 @@ TEST_F(MacHlrTest, EachKindOfSegmentIsStrokedOnceInTheOrderItFirstCame)
     EXPECT_EQ(strokes[2].subpaths.size(), 2u);
 }
 
-// A segment that goes on straight from where the last of its kind ended lengthens it; one that turns,
-// turns back or starts elsewhere is a subpath of its own (its ends stay butt ends, never a join).
-TEST_F(MacHlrTest, OnlyPiecesGoingOnStraightAreJoined)
+// Pieces of one kind that meet end to end, in whatever order and direction they come, are drawn as
+// one line with bevelled corners: a point on the straight way between its neighbours is left out, a
+// line that comes round to its start is closed, a T's bar and a cross's arms go on straight. Every
+// piece is drawn, and drawing them leaves the context's join as it was.
+TEST_F(MacHlrTest, PiecesMeetingEndToEndAreDrawnAsOneLine)
 {
+    struct Piece
+    {
+        double x0, y0, x1, y1;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<Piece> drawn; // the straight pieces drawn, either way round
+        size_t lines;
+        size_t closed;
+    };
+    const Case cases[] = {
+        {"straight on", {{-3, 0, -2, 0}, {-2, 0, 0, 0}}, {{-3, 0, 0, 0}}, 1, 0},
+        {"a corner", {{0, 0, 1, 0}, {1, 0, 1, 1}}, {{0, 0, 1, 0}, {1, 0, 1, 1}}, 1, 0},
+        {"out of order and turned",
+         {{1, 1, 2, 1}, {0, 0, 1, 0}, {1, 1, 1, 0}},
+         {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 2, 1}},
+         1,
+         0},
+        {"a square",
+         {{0, 0, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 0, 0}},
+         {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}},
+         1,
+         1},
+        {"a T", {{-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}}, {{-1, 0, 1, 0}, {0, 0, 0, 1}}, 2, 0},
+        {"a cross",
+         {{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},
+         {{-1, 0, 1, 0}, {0, -1, 0, 1}},
+         2,
+         0},
+        {"folded back", {{0, 0, 1, 1e-3}, {1, 1e-3, 0, 0}}, {{0, 0, 1, 1e-3}, {0, 0, 1, 1e-3}}, 1, 0},
+        {"apart", {{2, 0, 3, 0}, {3.5, 0, 4, 0}}, {{2, 0, 3, 0}, {3.5, 0, 4, 0}}, 2, 0},
+    };
     PlainView view(200, 200, false);
     view.SetModel(m_pModel);
     CMacHlr output(0, 0, 200, 200, &view, 0.5);
-    const std::string svg = DrawPage(
-        [&]
+    // Pieces either way round, in one order: each from its lesser end.
+    auto sorted = [](std::vector<Piece> pieces)
+    {
+        for (Piece& piece : pieces)
+            if (std::tie(piece.x1, piece.y1) < std::tie(piece.x0, piece.y0))
+                piece = {piece.x1, piece.y1, piece.x0, piece.y0};
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Piece& a, const Piece& b)
+                  { return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1); });
+        return pieces;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cairo_line_join_t after = CAIRO_LINE_JOIN_BEVEL;
+        const std::string svg = DrawPage(
+            [&]
+            {
+                for (const Piece& piece : c.pieces)
+                    output.DrawEdge(kBlack, false, CPoint3d(piece.x0, piece.y0, 0),
+                                    CPoint3d(piece.x1, piece.y1, 0));
+                output.Flush();
+                after = cairo_get_line_join(platform::View::drawingContext());
+            });
+        EXPECT_EQ(after, CAIRO_LINE_JOIN_MITER);
+        const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_EQ(strokes[0].join, "bevel");
+        EXPECT_EQ(strokes[0].subpaths.size(), c.lines);
+        EXPECT_EQ(static_cast<size_t>(std::count(strokes[0].closed.begin(), strokes[0].closed.end(), true)),
+                  c.closed);
+        std::vector<Piece> drawn;
+        for (const auto& [from, to] : kvtest::SegmentsOf(strokes[0]))
+            drawn.push_back(Piece{from.x, from.y, to.x, to.y});
+        // Where the pieces should be on the SVG surface (y down).
+        std::vector<Piece> expected;
+        for (const Piece& piece : c.drawn)
         {
-            output.DrawEdge(kBlack, false, CPoint3d(-3, 0, 0), CPoint3d(-2, 0, 0));
-            output.DrawEdge(kBlack, false, CPoint3d(-2, 0, 0), CPoint3d(0, 0, 0));
-            output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1e-3, 0));
-            output.DrawEdge(kBlack, false, CPoint3d(1, 1e-3, 0), CPoint3d(0, 0, 0));
-            output.DrawEdge(kBlack, false, CPoint3d(2, 0, 0), CPoint3d(3, 0, 0));
-            output.Flush();
+            double x0, y0, x1, y1;
+            output.Map(CPoint3d(piece.x0, piece.y0, 0), x0, y0);
+            output.Map(CPoint3d(piece.x1, piece.y1, 0), x1, y1);
+            expected.push_back({x0, 200 - y0, x1, 200 - y1});
+        }
+        drawn = sorted(std::move(drawn));
+        expected = sorted(std::move(expected));
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            EXPECT_NEAR(drawn[i].x0, expected[i].x0, 1e-3);
+            EXPECT_NEAR(drawn[i].y0, expected[i].y0, 1e-3);
+            EXPECT_NEAR(drawn[i].x1, expected[i].x1, 1e-3);
+            EXPECT_NEAR(drawn[i].y1, expected[i].y1, 1e-3);
+        }
+    }
+}
+
+// Joined pieces ink what the same pieces ink as subpaths of their own with butt ends, but for the
+// notch outside each corner where two meet: nothing more than a bevel there (no mitre running out past
+// a sharp corner), nothing less anywhere.
+TEST_F(MacHlrTest, JoinedPiecesInkWhatTheyInkedAloneButForTheirCorners)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    const double width = 4.0;
+    CMacHlr output(0, 0, 200, 200, &view, width);
+    // A zigzag with a right and a sharp corner (about 20 degrees), a T, and a triangle.
+    const std::vector<std::vector<CPoint3d>> lines = {
+        {{-4, 3, 0}, {-1, 3, 0}, {-1, 1, 0}, {2, 2.1, 0}},
+        {{-4, -1, 0}, {0, -1, 0}},
+        {{0, -1, 0}, {4, -1, 0}},
+        {{0, -1, 0}, {0, -3, 0}},
+        {{-3, -4, 0}, {-1, -2, 0}, {1, -4, 0}, {-3, -4, 0}},
+    };
+    std::vector<std::pair<CPoint3d, CPoint3d>> pieces;
+    for (const std::vector<CPoint3d>& line : lines)
+        for (size_t i = 1; i < line.size(); ++i)
+            pieces.emplace_back(line[i - 1], line[i]);
+    auto draw = [](const std::function<void(cairo_t*)>& what)
+    {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, 200, 200);
+        cairo_t* cr = cairo_create(image);
+        cairo_translate(cr, 0, 200);
+        cairo_scale(cr, 1, -1);
+        what(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        return image;
+    };
+    cairo_surface_t* joined = draw(
+        [&](cairo_t* cr)
+        {
+            PageView page(
+                [&]
+                {
+                    for (const auto& [from, to] : pieces)
+                        output.DrawEdge(kBlack, false, from, to);
+                    output.Flush();
+                });
+            page.drawHierarchy(cr, page.bounds());
         });
-    const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
-    ASSERT_EQ(strokes.size(), 1u);
-    ASSERT_EQ(strokes[0].subpaths.size(), 4u);
-    for (const auto& subpath : strokes[0].subpaths)
-        EXPECT_EQ(subpath.size(), 2u);
-    double x0, y0, x3, y3;
-    output.Map(CPoint3d(-3, 0, 0), x0, y0);
-    output.Map(CPoint3d(0, 0, 0), x3, y3);
-    EXPECT_NEAR(strokes[0].subpaths[0][0].x, x0, 1e-3);
-    EXPECT_NEAR(strokes[0].subpaths[0][1].x, x3, 1e-3);
+    cairo_surface_t* alone = draw(
+        [&](cairo_t* cr)
+        {
+            // Each piece a subpath of its own, stroked together so that where they overlap they ink
+            // once.
+            for (const auto& [from, to] : pieces)
+            {
+                double x0, y0, x1, y1;
+                output.Map(from, x0, y0);
+                output.Map(to, x1, y1);
+                cairo_move_to(cr, x0, y0);
+                cairo_line_to(cr, x1, y1);
+            }
+            cairo_set_line_width(cr, width);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_stroke(cr);
+        });
+    // The corners where two pieces meet, on the image (y down).
+    std::vector<std::pair<double, double>> corners;
+    for (const auto& [from, to] : pieces)
+    {
+        double x, y;
+        output.Map(to, x, y);
+        corners.emplace_back(x, 200 - y);
+    }
+    int notches = 0;
+    for (int y = 0; y < 200; ++y)
+    {
+        for (int x = 0; x < 200; ++x)
+        {
+            const int a =
+                cairo_image_surface_get_data(joined)[y * cairo_image_surface_get_stride(joined) + x];
+            const int b = cairo_image_surface_get_data(alone)[y * cairo_image_surface_get_stride(alone) + x];
+            if (std::abs(a - b) <= 2)
+                continue;
+            SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+            EXPECT_GT(a, b);
+            double nearest = 1e9;
+            for (const auto& [cx, cy] : corners)
+                nearest = std::min(nearest, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+            // A bevel stays within half the width of its corner; the pixel's own half diagonal added.
+            EXPECT_LE(nearest, width / 2 + 0.75);
+            ++notches;
+        }
+    }
+    // The corners do get filled: the bevels are drawn.
+    EXPECT_GT(notches, 0);
+    cairo_surface_destroy(joined);
+    cairo_surface_destroy(alone);
 }
 
 // Regions are gathered by colour, one fill each, in the order each colour first came, and drawn

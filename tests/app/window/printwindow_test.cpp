@@ -99,7 +99,7 @@ TEST(PrintWindowTest, AVectorPrintThroughTheWindowHoldsTheVisibleEdges)
     int profiles = 0, inner = 0, strokes = 0;
     for (const kvtest::SvgPath& path : kvtest::ReadSvgStrokes(ReadAll(svg)))
     {
-        const int segments = static_cast<int>(path.subpaths.size());
+        const int segments = static_cast<int>(kvtest::SegmentsOf(path).size());
         strokes += segments;
         profiles += std::fabs(path.width - 1.5) < 1e-6 ? segments : 0;
         inner += std::fabs(path.width - 0.5) < 1e-6 ? segments : 0;
