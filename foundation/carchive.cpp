@@ -982,27 +982,29 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
     return pClassRef;
 }
 
-void CArchive::CheckStackDepth() const
+void CArchive::ThrowTooDeep() const
 {
-    uintptr_t nFrame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (nFrame < StackFloor())
-        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
 }
 
 CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
 {
-    CheckStackDepth();
     UINT nSchema = 0;
     DWORD obTag = 0;
     CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
-    if (pClassRef == nullptr)
-    {
-        CObject* pOb = LoadedReference(obTag);
-        if (pOb != nullptr && pClassRefRequested != nullptr && !pOb->IsKindOf(pClassRefRequested))
-            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
-        return pOb;
-    }
+    if (pClassRef != nullptr)
+        return ReadNewObject(pClassRef, nSchema);
+    CObject* pOb = LoadedReference(obTag);
+    if (pOb != nullptr && pClassRefRequested != nullptr && !pOb->IsKindOf(pClassRefRequested)) [[unlikely]]
+        AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+    return pOb;
+}
 
+// Kept apart from the references, which are most reads and need none of its set-up.
+CObject* CArchive::ReadNewObject(CRuntimeClass* pClassRef, UINT nSchema)
+{
+    // Only a new object's contents read further objects: the nesting grows here alone.
+    CheckStackDepth();
     CObject* pOb = pClassRef->CreateObject();
     if (pOb == nullptr)
         AfxThrowMemoryException();
@@ -1084,20 +1086,17 @@ void CArchive::ResumeRecording(CObject* pNew)
     m_pRecorder->NoteReadObject(m_pPausedRequest, pNew);
 }
 
-CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
+CObject* CArchive::ReadObjectOuter(const CRuntimeClass* pClassRefRequested)
 {
-    if (m_pRecorder != nullptr) [[unlikely]]
+    if (m_pRecorder != nullptr)
         return RecordReadObject(pClassRefRequested);
+    // Reads nested in a running one change nothing here: the top level alone sets up and ends.
     if (m_nReadDepth > 0)
-    {
-        ++m_nReadDepth;
-        CObject* pOb = ReadObjectNested(pClassRefRequested);
-        --m_nReadDepth;
-        return pOb;
-    }
+        return ReadObjectNested(pClassRefRequested);
     // The top-level read: whatever fails inside leaves as an exception of the CException family, and the
     // objects created on the way are deleted.
     m_nReadDepth = 1;
+    m_nStackFloor = StackFloor();
     ++t_ledger.nActiveReads;
     try
     {
@@ -1134,8 +1133,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
 
 void CArchive::AddReadRollback(std::function<void()> undo)
 {
-    if (m_nReadDepth > 0)
-        m_rollbacks.push_back(std::move(undo));
+    if (m_nReadDepth <= 0)
+        return;
+    m_rollbackSteps.push_back(std::move(undo));
+    m_rollbacks.push_back({nullptr, reinterpret_cast<void*>(m_rollbackSteps.size() - 1)});
 }
 
 void CArchive::EndTopLevelRead()
@@ -1147,6 +1148,7 @@ void CArchive::EndTopLevelRead()
 void CArchive::HandOverCreatedObjects()
 {
     m_rollbacks.clear();
+    m_rollbackSteps.clear();
     m_createdObjects.clear();
     EndTopLevelRead();
 }
@@ -1156,13 +1158,18 @@ void CArchive::FreeCreatedObjects()
     // Creation order: an owner comes before what it owns, so an owner's destructor that deletes its
     // parts finds them alive, and the parts are then skipped here.
     // Objects read earlier must not keep links to what is about to go.
-    std::vector<std::function<void()>> rollbacks;
+    std::vector<ReadRollback> rollbacks;
     rollbacks.swap(m_rollbacks);
+    std::vector<std::function<void()>> steps;
+    steps.swap(m_rollbackSteps);
     for (auto it = rollbacks.rbegin(); it != rollbacks.rend(); ++it)
     {
         try
         {
-            (*it)();
+            if (it->pUndo != nullptr)
+                it->pUndo(it->pObject);
+            else
+                steps[reinterpret_cast<uintptr_t>(it->pObject)]();
         }
         catch (CException* e)
         {

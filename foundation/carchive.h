@@ -102,7 +102,14 @@ public:
     // The object read (new or earlier), or null for a null tag. When a top-level call fails, every
     // object it created is deleted (in creation order, skipping objects another one's destructor
     // destroyed first) before the exception leaves; nothing created by a failed read is left behind.
-    CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+    CObject* ReadObject(const CRuntimeClass* pClassRefRequested)
+    {
+        // Inside a running read (the object's own references, most calls) the top level's set-up,
+        // cleanup and recording are all settled already.
+        if (m_nReadDepth > 0 && m_pRecorder == nullptr) [[likely]]
+            return ReadObjectNested(pClassRefRequested);
+        return ReadObjectOuter(pClassRefRequested);
+    }
     void WriteClass(const CRuntimeClass* pClassRef);
     CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
                              DWORD* pObTag = nullptr);
@@ -115,6 +122,13 @@ public:
     // while every object it created is still alive, and only then are those objects deleted. A read
     // that succeeds drops them; outside a ReadObject nothing is registered.
     void AddReadRollback(std::function<void()> undo);
+    // The same for a step that is one call on one object (the usual link undone by an object's
+    // reader): kept as the two pointers, with nothing to build or destroy.
+    void AddReadRollback(void (*undo)(void* pObject), void* pObject)
+    {
+        if (m_nReadDepth > 0)
+            m_rollbacks.push_back({undo, pObject});
+    }
 
     void FillBuffer(UINT nBytesNeeded);
     void Flush();
@@ -307,8 +321,15 @@ private:
     void FlushStore(bool bNewBlock);
     void ThrowIfMapFull() const;
     void EnterLoaded(void* pEntry, SlotKind kind);
+    CObject* ReadObjectOuter(const CRuntimeClass* pClassRefRequested);
     CObject* ReadObjectNested(const CRuntimeClass* pClassRefRequested);
-    void CheckStackDepth() const;
+    CObject* ReadNewObject(CRuntimeClass* pClassRef, UINT nSchema);
+    void CheckStackDepth() const
+    {
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_nStackFloor) [[unlikely]]
+            ThrowTooDeep();
+    }
+    [[noreturn]] void ThrowTooDeep() const;
     void FreeCreatedObjects();
     void HandOverCreatedObjects();
     void EndTopLevelRead();
@@ -321,7 +342,17 @@ private:
     std::vector<BYTE> m_loadKinds; // kind of each load-table slot, in step with m_pLoadArray
     // Objects created by the running top-level ReadObject, each with its creation number on this thread.
     std::vector<std::pair<CObject*, size_t>> m_createdObjects;
-    std::vector<std::function<void()>> m_rollbacks; // undo steps of the running top-level ReadObject
+    // Undo steps of the running top-level ReadObject, in order: a call on an object, or (null call) the
+    // index of a general step in m_rollbackSteps.
+    struct ReadRollback
+    {
+        void (*pUndo)(void*);
+        void* pObject;
+    };
+    std::vector<ReadRollback> m_rollbacks;
+    std::vector<std::function<void()>> m_rollbackSteps;
+    // Frames below this address nest the running read too deeply (learnt at its top level).
+    uintptr_t m_nStackFloor = 0;
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
     CArchiveRecorder* m_pRecorder = nullptr;

@@ -943,8 +943,20 @@ void CComponent::AddMaterialReferences()
 {
     if (m_pMaterial != nullptr)
         m_pMaterial->AddReference(true);
-    for (CDrawingElement* pElement : m_elements)
+    // Right after a read the elements lie anywhere in memory: each is fetched a few steps ahead, so
+    // that the walk does not wait for them one by one (a face's back material may lie on its second
+    // line).
+    constexpr size_t kAhead = 8;
+    const size_t nElements = m_elements.size();
+    for (size_t i = 0; i < nElements; ++i)
     {
+        if (i + kAhead < nElements)
+        {
+            const char* pAhead = reinterpret_cast<const char*>(m_elements[i + kAhead]);
+            __builtin_prefetch(pAhead);
+            __builtin_prefetch(pAhead + 64);
+        }
+        CDrawingElement* pElement = m_elements[i];
         if (pElement == nullptr)
             continue;
         if (CMaterial* pMaterial = pElement->GetMaterial())

@@ -636,8 +636,13 @@ void CDefinitionList::BreakDefinitionCycles()
     {
         stack.push_back(pDefinition);
         const std::vector<CDrawingElement*> elements = pDefinition->GetElements();
-        for (CDrawingElement* pElement : elements)
+        // The elements lie anywhere in memory: each is fetched a few steps ahead of its type test.
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < elements.size(); ++i)
         {
+            if (i + kAhead < elements.size())
+                __builtin_prefetch(elements[i + kAhead]);
+            CDrawingElement* pElement = elements[i];
             // By type code: a cast that fails on every face would cost more than the whole walk.
             const int type = pElement != nullptr ? pElement->GetEntityType() : 0;
             auto* pInstance = type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image

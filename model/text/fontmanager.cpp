@@ -317,8 +317,9 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
         containers.push_back(pDefinition);
     for (CComponent* pContainer : containers)
     {
-        // Every element of every container is met: its list is walked in place.
-        for (CEntity* pEntity : pContainer->GetElements())
+        // Texts and dimensions are annotations, which each container also lists apart: walking that
+        // list meets every one of them without fetching each face and edge of the model.
+        for (CEntity* pEntity : pContainer->GetAnnotations())
         {
             const int type = pEntity->GetEntityType();
             if (type == KVR_Text)

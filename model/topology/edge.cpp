@@ -487,7 +487,7 @@ void CEdge::Serialize(CArchive& ar)
         if (m_pCurve != nullptr)
         {
             NoteLoadedCurveEdge(this);
-            ar.AddReadRollback([this] { ForgetLoadedCurveEdge(this); });
+            ar.AddReadRollback([](void* pEdge) { ForgetLoadedCurveEdge(static_cast<CEdge*>(pEdge)); }, this);
         }
     }
     else if (nSchema == 0)
@@ -502,14 +502,16 @@ void CEdge::Serialize(CArchive& ar)
     RegisterWithVertices(false);
     // Vertices read earlier must not list an edge that a failed read frees.
     ar.AddReadRollback(
-        [this]
+        [](void* pObject)
         {
-            for (CVertex* pVertex : {m_pStart, m_pEnd})
+            auto* pEdge = static_cast<CEdge*>(pObject);
+            for (CVertex* pVertex : {pEdge->m_pStart, pEdge->m_pEnd})
             {
                 if (pVertex != nullptr)
-                    pVertex->RemoveEdge(this, false);
+                    pVertex->RemoveEdge(pEdge, false);
             }
-        });
+        },
+        this);
 }
 
 void CEdge::ForgetLoadedCurveEdge(CEdge* pEdge)

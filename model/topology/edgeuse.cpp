@@ -297,7 +297,7 @@ void CEdgeUse::Serialize(CArchive& ar)
     }
     JoinRadialRing();
     // An edge read earlier must not keep a use that a failed read frees in its ring.
-    ar.AddReadRollback([this] { LeaveRadialRing(); });
+    ar.AddReadRollback([](void* pUse) { static_cast<CEdgeUse*>(pUse)->LeaveRadialRing(); }, this);
 }
 
 int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)

@@ -827,7 +827,7 @@ void CFace::Serialize(CArchive& ar)
         if (pLoop != nullptr)
         {
             pLoop->SetFace(this);
-            ar.AddReadRollback([pLoop] { pLoop->SetFace(nullptr); });
+            ar.AddReadRollback([](void* pRead) { static_cast<CLoop*>(pRead)->SetFace(nullptr); }, pLoop);
             pLoop->ComputeConvexity(GetNormal(), false);
         }
     }

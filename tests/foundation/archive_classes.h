@@ -90,8 +90,8 @@ public:
     void Serialize(CArchive& ar) override;
 };
 
-// Links a node read earlier to a new node read after it, with the step that undoes the link, then
-// reads a DWORD: a stream cut before the DWORD must leave the earlier node as it was.
+// Links a node read earlier to a new node read after it (both its links), with the steps that undo
+// the links, then reads a DWORD: a stream cut before the DWORD must leave the earlier node as it was.
 class CArcTestLinker : public CObject, public ArchiveTestCounter
 {
     DECLARE_SERIAL(CArcTestLinker)
@@ -103,8 +103,12 @@ public:
     CArcTestNode* m_pOld = nullptr;
     CArcTestNode* m_pNew = nullptr;
     DWORD m_dwData = 0;
+    // What the old node's other link held before this one set it.
+    CArcTestNode* m_pOtherWas = nullptr;
     // The live count when the undo step last ran.
     static int s_nLiveAtRollback;
+    // The undo steps as they ran: 1 the first link's, 2 the second's.
+    static std::vector<int> s_rollbackOrder;
 };
 
 // Registered, but its factory always fails.

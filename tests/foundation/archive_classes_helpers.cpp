@@ -19,6 +19,7 @@ IMPLEMENT_SERIAL(CArcTestUncreatable, CObject, 0)
 IMPLEMENT_SERIAL(CArcTestLinker, CObject, VERSIONABLE_SCHEMA | 0)
 
 int CArcTestLinker::s_nLiveAtRollback = -1;
+std::vector<int> CArcTestLinker::s_rollbackOrder;
 
 void CArcTestLinker::Serialize(CArchive& ar)
 {
@@ -38,8 +39,20 @@ void CArcTestLinker::Serialize(CArchive& ar)
             [pOld, pWas]
             {
                 s_nLiveAtRollback = s_nLive;
+                s_rollbackOrder.push_back(1);
                 pOld->m_pNext = pWas;
             });
+        // The second link's step is the plain call on this object, registered after the first.
+        m_pOtherWas = pOld->m_pOther;
+        pOld->m_pOther = m_pNew;
+        ar.AddReadRollback(
+            [](void* pObject)
+            {
+                auto* pLinker = static_cast<CArcTestLinker*>(pObject);
+                s_rollbackOrder.push_back(2);
+                pLinker->m_pOld->m_pOther = pLinker->m_pOtherWas;
+            },
+            this);
     }
     ar >> m_dwData;
 }

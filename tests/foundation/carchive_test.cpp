@@ -767,6 +767,7 @@ TEST_F(ArchiveTest, AFailedReadUndoesItsLinksBeforeFreeingItsObjects)
     for (size_t cut : {bytes.size() - 1, bytes.size()})
     {
         CArcTestLinker::s_nLiveAtRollback = -1;
+        CArcTestLinker::s_rollbackOrder.clear();
         Load(Bytes(bytes.begin(), bytes.begin() + long(cut)),
              [&](CArchive& ar)
              {
@@ -780,6 +781,9 @@ TEST_F(ArchiveTest, AFailedReadUndoesItsLinksBeforeFreeingItsObjects)
                      // read earlier points at what was freed.
                      EXPECT_EQ(CArcTestLinker::s_nLiveAtRollback, nLiveBefore + 3);
                      EXPECT_EQ(pNode->m_pNext, nullptr);
+                     EXPECT_EQ(pNode->m_pOther, nullptr);
+                     // Last registered, first run, whichever form each step took.
+                     EXPECT_EQ(CArcTestLinker::s_rollbackOrder, (std::vector<int>{2, 1}));
                      EXPECT_EQ(ArchiveTestCounter::s_nLive, nLiveBefore + 1);
                  }
                  else
@@ -787,7 +791,9 @@ TEST_F(ArchiveTest, AFailedReadUndoesItsLinksBeforeFreeingItsObjects)
                      auto* pLinker = DYNAMIC_DOWNCAST(CArcTestLinker, ar.ReadObject(nullptr));
                      ASSERT_NE(pLinker, nullptr);
                      EXPECT_EQ(pNode->m_pNext, pLinker->m_pNew);
+                     EXPECT_EQ(pNode->m_pOther, pLinker->m_pNew);
                      EXPECT_EQ(CArcTestLinker::s_nLiveAtRollback, -1);
+                     EXPECT_TRUE(CArcTestLinker::s_rollbackOrder.empty());
                      delete pLinker->m_pNew;
                      delete pLinker;
                  }

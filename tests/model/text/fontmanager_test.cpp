@@ -4,8 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "foundation/carchive.h"
+#include "foundation/cfile.h"
 #include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/definitionlist.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/dimensionradial.h"
@@ -13,7 +18,10 @@
 #include "model/text/font.h"
 #include "model/text/text.h"
 #include "model/text/textstyle.h"
+#include "model/topology/edge.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
@@ -319,4 +327,56 @@ TEST_F(FontManagerTest, ReadsAHandBuiltTable)
     EXPECT_EQ(second.GetCount(), 0);
     claimer.EraseAll();
     read.EraseAll();
+}
+
+// Texts lie among many other elements, in the root and in definitions: the count finds each one a
+// component holds, whether it was added, taken out again or read from a file, and nothing else.
+TEST_F(FontManagerTest, TextsAreCountedWhereverTheirComponentsHoldThem)
+{
+    CKvFont* pOwn = Font(u"Own", 14);
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CString name(u"Label");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    std::vector<CText*> texts;
+    for (CComponent* pComponent : {pRoot, static_cast<CComponent*>(pDefinition)})
+    {
+        for (int i = 0; i < 3; ++i)
+            pComponent->AddEntity(new CEdge(new CVertex(tavrel::geometry::CPoint3d(i, 0, 0)),
+                                            new CVertex(tavrel::geometry::CPoint3d(i, 1, 0)), false));
+        auto* pText = new CText(u"t", 0.5, 0.5);
+        pText->SetFont(pOwn, false);
+        pComponent->AddEntity(pText);
+        texts.push_back(pText);
+    }
+    const auto ownUsers = [](CKorvantaModel* pModel)
+    {
+        CFontUseCounts counts;
+        CFontManager::CountFontUsers(pModel, 6, counts);
+        int users = 0;
+        for (const auto& [pFont, nUsers] : counts)
+            if (pFont->GetFaceName() == CString(u"Own"))
+                users += nUsers;
+        return users;
+    };
+    EXPECT_EQ(ownUsers(m_pModel), 2);
+    pRoot->EraseEntity(texts[0]);
+    EXPECT_EQ(ownUsers(m_pModel), 1);
+
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
+        m_pModel->Serialize(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    auto* pRead = new CKorvantaModel(false);
+    CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
+    ASSERT_TRUE(pRead->Load(in));
+    EXPECT_EQ(ownUsers(pRead), 1);
+    pRead->Release();
 }
