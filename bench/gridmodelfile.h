@@ -11,6 +11,7 @@
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/topology/edge.h"
@@ -26,12 +27,12 @@ constexpr int kModelColumns = 400;
 constexpr int kModelRows = 250;
 
 // The triangles of the grid's faces, two a quad, x y z each.
-inline void GridTriangles(std::vector<float>& positions)
+inline void GridTriangles(std::vector<float>& positions, int columns = kModelColumns, int rows = kModelRows)
 {
     positions.clear();
-    positions.reserve(static_cast<size_t>(kModelColumns) * kModelRows * 18);
-    for (int y = 0; y < kModelRows; ++y)
-        for (int x = 0; x < kModelColumns; ++x)
+    positions.reserve(static_cast<size_t>(columns) * rows * 18);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
         {
             const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
             for (const auto& c : corners)
@@ -84,44 +85,46 @@ inline void GridProfileSegments(std::vector<float>& positions)
             segment(x, y, x, y + 1);
 }
 
-// Answers whether the file was written.
-inline bool WriteGridModel(const std::string& path, const CCamera& camera, std::vector<float>& positions)
+// Answers whether the file was written. Other sizes than the benchmarks' grid and a render mode other
+// than the template's (-1 keeps it) are for the user-level figures' models.
+inline bool WriteGridModel(const std::string& path, const CCamera& camera, std::vector<float>& positions,
+                           int columns = kModelColumns, int rows = kModelRows, int renderMode = -1)
 {
     using tavrel::geometry::CPlane;
     using tavrel::geometry::CPoint3d;
-    constexpr int kColumns = kModelColumns;
-    constexpr int kRows = kModelRows;
-    GridTriangles(positions);
+    GridTriangles(positions, columns, rows);
     auto* pModel = new CKorvantaModel(true);
     CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
     {
         CUndoSuspend suspend(true);
         CComponent* pRoot = pModel->GetRootComponent();
-        std::vector<CVertex*> vertices(static_cast<size_t>(kColumns + 1) * (kRows + 1));
-        for (int y = 0; y <= kRows; ++y)
-            for (int x = 0; x <= kColumns; ++x)
-                vertices[static_cast<size_t>(y) * (kColumns + 1) + x] = new CVertex(CPoint3d(x, y, 0));
-        auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (kColumns + 1) + x]; };
-        std::vector<CEdge*> horizontal(static_cast<size_t>(kColumns) * (kRows + 1));
-        std::vector<CEdge*> vertical(static_cast<size_t>(kColumns + 1) * kRows);
-        for (int y = 0; y <= kRows; ++y)
-            for (int x = 0; x < kColumns; ++x)
-                pRoot->AddElement(horizontal[static_cast<size_t>(y) * kColumns + x] =
+        std::vector<CVertex*> vertices(static_cast<size_t>(columns + 1) * (rows + 1));
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x <= columns; ++x)
+                vertices[static_cast<size_t>(y) * (columns + 1) + x] = new CVertex(CPoint3d(x, y, 0));
+        auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (columns + 1) + x]; };
+        std::vector<CEdge*> horizontal(static_cast<size_t>(columns) * (rows + 1));
+        std::vector<CEdge*> vertical(static_cast<size_t>(columns + 1) * rows);
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                pRoot->AddElement(horizontal[static_cast<size_t>(y) * columns + x] =
                                       new CEdge(vertex(x, y), vertex(x + 1, y), false));
-        for (int y = 0; y < kRows; ++y)
-            for (int x = 0; x <= kColumns; ++x)
-                pRoot->AddElement(vertical[static_cast<size_t>(y) * (kColumns + 1) + x] =
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x <= columns; ++x)
+                pRoot->AddElement(vertical[static_cast<size_t>(y) * (columns + 1) + x] =
                                       new CEdge(vertex(x, y), vertex(x, y + 1), false));
-        for (int y = 0; y < kRows; ++y)
-            for (int x = 0; x < kColumns; ++x)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
             {
-                CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * kColumns + x],
-                                  vertical[static_cast<size_t>(y) * (kColumns + 1) + x + 1],
-                                  horizontal[static_cast<size_t>(y + 1) * kColumns + x],
-                                  vertical[static_cast<size_t>(y) * (kColumns + 1) + x]};
+                CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * columns + x],
+                                  vertical[static_cast<size_t>(y) * (columns + 1) + x + 1],
+                                  horizontal[static_cast<size_t>(y + 1) * columns + x],
+                                  vertical[static_cast<size_t>(y) * (columns + 1) + x]};
                 pRoot->AddElement(new CFace(4, ring, CPlane(0, 0, 1, 0)));
             }
         pModel->SetCamera(camera);
+        if (renderMode >= 0)
+            pModel->GetRenderingOptions()->SetRenderMode(renderMode);
     }
     const bool bSaved = pModel->SaveFile(ustring(path).c_str());
     CKorvantaModel::SetActiveModel(pPrevious);

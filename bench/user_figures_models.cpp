@@ -1,0 +1,62 @@
+// The models of bench/user_figures: grids of unit quads as the window's benchmarks write them, of
+// 10,000, 50,000 and 100,000 faces in the template's render mode (shaded), and the 100,000-face grid
+// once more in the hidden-line mode, each seen from above at a slant with the whole grid in view.
+//   user_figures_models dir
+// writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr and grid-100k-hidden.kvr into dir.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/gridmodelfile.h"
+#include "geometry/point3d.h"
+#include "geometry/vector3d.h"
+#include "model/scenes/camera.h"
+
+namespace
+{
+
+struct Grid
+{
+    const char* name;
+    int columns;
+    int rows;
+    int renderMode;
+};
+
+// Each grid keeps the 100k grid's proportions (8 : 5) as near as whole quads allow.
+constexpr Grid kGrids[] = {
+    {"grid-10k.kvr", 125, 80, -1},
+    {"grid-50k.kvr", 280, 179, -1},
+    {"grid-100k.kvr", 400, 250, -1},
+    {"grid-100k-hidden.kvr", 400, 250, 1},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using tavrel::geometry::CPoint3d;
+    using tavrel::geometry::CUnitVector3d;
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: user_figures_models dir\n");
+        return 2;
+    }
+    std::vector<float> positions;
+    for (const Grid& grid : kGrids)
+    {
+        // From the south and above, far enough for the whole grid in a 1600 x 1000 picture.
+        const double scale = grid.columns / 400.0;
+        const CPoint3d centre(grid.columns / 2.0, grid.rows / 2.0, 0.0);
+        const CCamera camera(CPoint3d(centre.m_x, centre.m_y - 260.0 * scale, 640.0 * scale), centre,
+                             CUnitVector3d(0.0, 0.0, 1.0));
+        const std::string path = std::string(argv[1]) + "/" + grid.name;
+        if (!kvbench::WriteGridModel(path, camera, positions, grid.columns, grid.rows, grid.renderMode))
+        {
+            std::fprintf(stderr, "user_figures_models: %s could not be written\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s: %d faces\n", path.c_str(), grid.columns * grid.rows);
+    }
+    return 0;
+}
