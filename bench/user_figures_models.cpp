@@ -1,8 +1,9 @@
 // The models of bench/user_figures: grids of unit quads as the window's benchmarks write them, of
 // 10,000, 50,000 and 100,000 faces in the template's render mode (shaded), and the 100,000-face grid
-// once more in the hidden-line mode, each seen from above at a slant with the whole grid in view.
+// once more in the hidden-line mode, each seen from above at a slant with the whole grid in view; and
+// the 100,000-face grid from the orbit benchmark's closer camera.
 //   user_figures_models dir
-// writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr and grid-100k-hidden.kvr into dir.
+// writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr, grid-100k-hidden.kvr and grid-100k-near.kvr into dir.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,14 +22,22 @@ struct Grid
     int columns;
     int rows;
     int renderMode;
+    // The eye's distance south of the grid's middle and its height, for the 100k grid (scaled with the
+    // grid's width), and the field of view (0: the camera's own).
+    double eyeBack;
+    double eyeUp;
+    double fieldOfView;
 };
 
-// Each grid keeps the 100k grid's proportions (8 : 5) as near as whole quads allow.
+// Each grid keeps the 100k grid's proportions (8 : 5) as near as whole quads allow. All but the last are
+// seen from far enough for the whole grid in a 1600 x 1000 picture; the last from the orbit benchmark's
+// camera, close, the grid filling the view and running out of it.
 constexpr Grid kGrids[] = {
-    {"grid-10k.kvr", 125, 80, -1},
-    {"grid-50k.kvr", 280, 179, -1},
-    {"grid-100k.kvr", 400, 250, -1},
-    {"grid-100k-hidden.kvr", 400, 250, 1},
+    {"grid-10k.kvr", 125, 80, -1, 260.0, 640.0, 0.0},
+    {"grid-50k.kvr", 280, 179, -1, 260.0, 640.0, 0.0},
+    {"grid-100k.kvr", 400, 250, -1, 260.0, 640.0, 0.0},
+    {"grid-100k-hidden.kvr", 400, 250, 1, 260.0, 640.0, 0.0},
+    {"grid-100k-near.kvr", 400, 250, -1, 260.0, 220.0, 35.0},
 };
 
 } // namespace
@@ -45,11 +54,15 @@ int main(int argc, char** argv)
     std::vector<float> positions;
     for (const Grid& grid : kGrids)
     {
-        // From the south and above, far enough for the whole grid in a 1600 x 1000 picture.
         const double scale = grid.columns / 400.0;
         const CPoint3d centre(grid.columns / 2.0, grid.rows / 2.0, 0.0);
-        const CCamera camera(CPoint3d(centre.m_x, centre.m_y - 260.0 * scale, 640.0 * scale), centre,
-                             CUnitVector3d(0.0, 0.0, 1.0));
+        CCamera camera(CPoint3d(centre.m_x, centre.m_y - grid.eyeBack * scale, grid.eyeUp * scale), centre,
+                       CUnitVector3d(0.0, 0.0, 1.0));
+        if (grid.fieldOfView > 0.0)
+        {
+            camera.SetPerspective(true);
+            camera.SetFOV(grid.fieldOfView);
+        }
         const std::string path = std::string(argv[1]) + "/" + grid.name;
         if (!kvbench::WriteGridModel(path, camera, positions, grid.columns, grid.rows, grid.renderMode))
         {
