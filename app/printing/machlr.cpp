@@ -61,6 +61,46 @@ bool IsStraightOn(double ax, double ay, double bx, double by, double cx, double 
     return std::fabs(cross) <= 1e-9 * dot;
 }
 
+// A hash of a point's x y, -0.0 taken as the 0.0 it equals.
+uint64_t PointHash(double x, double y)
+{
+    x += 0.0;
+    y += 0.0;
+    uint64_t bx, by;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    uint64_t hash = (bx ^ (by * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    return hash ^ (hash >> 29);
+}
+
+size_t TableSize(size_t count)
+{
+    size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    return capacity;
+}
+
+// The corners of a loop of n points (x y each) as drawn: a point on the straight line between its
+// neighbours changes no outline and is left out, but a loop left with fewer than three corners was a
+// line, or less, and is kept as it came.
+void Outline(const double* points, size_t n, std::vector<double>& kept)
+{
+    kept.clear();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double* pPrevious = kept.empty() ? &points[2 * (n - 1)] : &kept[kept.size() - 2];
+        const double* pNext = &points[2 * ((i + 1) % n)];
+        if (n > 3 &&
+            IsStraightOn(pPrevious[0], pPrevious[1], points[2 * i], points[2 * i + 1], pNext[0], pNext[1]))
+            continue;
+        kept.push_back(points[2 * i]);
+        kept.push_back(points[2 * i + 1]);
+    }
+    if (kept.size() < 6)
+        kept.assign(points, points + 2 * n);
+}
+
 } // namespace
 
 CMacHlr::CMacHlr(float x, float y, float width, float height, CSketchView* pView, double lineWidth)
@@ -130,9 +170,7 @@ struct CMacHlr::Chains
     {
         c = coordinates.data();
         const uint32_t ends = static_cast<uint32_t>(coordinates.size() / 4 * 2);
-        size_t capacity = 16;
-        while (capacity < 2 * static_cast<size_t>(ends))
-            capacity *= 2;
+        const size_t capacity = TableSize(ends);
         slots.assign(capacity, kNone);
         point.resize(ends);
         first.assign(static_cast<size_t>(ends) + 1, 0);
@@ -140,12 +178,7 @@ struct CMacHlr::Chains
         {
             // +0.0 makes -0.0 hash as 0.0, which it equals; a NaN equals nothing and stays alone.
             const double x = c[2 * e] + 0.0, y = c[2 * e + 1] + 0.0;
-            uint64_t bx, by;
-            std::memcpy(&bx, &x, sizeof bx);
-            std::memcpy(&by, &y, sizeof by);
-            uint64_t hash = (bx ^ (by * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-            hash ^= hash >> 29;
-            size_t slot = hash & (capacity - 1);
+            size_t slot = PointHash(x, y) & (capacity - 1);
             while (slots[slot] != kNone && !(c[2 * slots[slot]] == x && c[2 * slots[slot] + 1] == y))
                 slot = (slot + 1) & (capacity - 1);
             if (slots[slot] == kNone)
@@ -376,14 +409,13 @@ void CMacHlr::DrawSectionLine(CColor colour, const CPoint3d& from, const CPoint3
 
 void CMacHlr::GatherLoops(CFace* face, Fills& fills) const
 {
-    std::vector<double> points;
     std::unique_ptr<CEnumLoop> loops(face->EnumLoops());
     CLoop* pLoop = nullptr;
     while (loops && loops->Next(pLoop))
     {
         if (pLoop == nullptr)
             continue;
-        points.clear();
+        const size_t first = fills.coordinates.size();
         std::unique_ptr<CEnumVertex> vertices(pLoop->EnumVertices());
         CVertex* pVertex = nullptr;
         while (vertices && vertices->Next(pVertex))
@@ -392,52 +424,182 @@ void CMacHlr::GatherLoops(CFace* face, Fills& fills) const
                 continue;
             double x, y;
             Map(pVertex->GetPosition(), x, y);
-            points.push_back(x);
-            points.push_back(y);
+            fills.coordinates.push_back(x);
+            fills.coordinates.push_back(y);
         }
-        const size_t n = points.size() / 2;
-        if (n == 0)
-            continue;
-        const size_t first = fills.coordinates.size();
-        for (size_t i = 0; i < n; ++i)
-        {
-            const size_t kept = (fills.coordinates.size() - first) / 2;
-            const double* pPrevious =
-                kept > 0 ? &fills.coordinates[fills.coordinates.size() - 2] : &points[2 * (n - 1)];
-            const double* pNext = &points[2 * ((i + 1) % n)];
-            if (n > 3 && IsStraightOn(pPrevious[0], pPrevious[1], points[2 * i], points[2 * i + 1], pNext[0],
-                                      pNext[1]))
-                continue;
-            fills.coordinates.push_back(points[2 * i]);
-            fills.coordinates.push_back(points[2 * i + 1]);
-        }
-        size_t kept = (fills.coordinates.size() - first) / 2;
-        // A loop left with fewer than three corners was a line, or less: all of it is kept as it came.
-        if (kept < 3)
-        {
-            fills.coordinates.resize(first);
-            fills.coordinates.insert(fills.coordinates.end(), points.begin(), points.end());
-            kept = n;
-        }
-        fills.loopSizes.push_back(static_cast<uint32_t>(kept));
+        const size_t n = (fills.coordinates.size() - first) / 2;
+        if (n > 0)
+            fills.loopSizes.push_back(static_cast<uint32_t>(n));
     }
 }
 
 void CMacHlr::DrawFills(cairo_t* cr, const Fills& fills)
 {
+    Fills joined;
+    const Fills& drawn = JoinShared(fills, joined) ? joined : fills;
     cairo_new_path(cr);
-    const double* p = fills.coordinates.data();
-    for (const uint32_t size : fills.loopSizes)
+    std::vector<double> kept;
+    const double* p = drawn.coordinates.data();
+    for (const uint32_t size : drawn.loopSizes)
     {
-        cairo_move_to(cr, p[0], p[1]);
-        for (uint32_t i = 1; i < size; ++i)
-            cairo_line_to(cr, p[2 * i], p[2 * i + 1]);
+        Outline(p, size, kept);
+        cairo_move_to(cr, kept[0], kept[1]);
+        for (size_t i = 2; i < kept.size(); i += 2)
+            cairo_line_to(cr, kept[i], kept[i + 1]);
         cairo_close_path(cr);
         p += 2 * size;
     }
     SetColour(cr, fills.colour);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
+}
+
+bool CMacHlr::JoinShared(const Fills& fills, Fills& joined)
+{
+    constexpr uint32_t kNone = UINT32_MAX;
+    const double* c = fills.coordinates.data();
+    const uint32_t count = static_cast<uint32_t>(fills.coordinates.size() / 2);
+    if (count < 2)
+        return false;
+    // Each point named by the first point with its x y, and how many points have its name.
+    std::vector<uint32_t> slots(TableSize(count), kNone);
+    std::vector<uint32_t> name(count);
+    std::vector<uint32_t> seen(count, 0);
+    bool bMet = false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const double x = c[2 * i], y = c[2 * i + 1];
+        size_t slot = PointHash(x, y) & (slots.size() - 1);
+        while (slots[slot] != kNone && !(c[2 * slots[slot]] == x && c[2 * slots[slot] + 1] == y))
+            slot = (slot + 1) & (slots.size() - 1);
+        if (slots[slot] == kNone)
+            slots[slot] = i;
+        name[i] = slots[slot];
+        bMet |= ++seen[name[i]] > 1;
+    }
+    // Loops meet nowhere (nor does a loop come back to a point of its own): nothing to join.
+    if (!bMet)
+        return false;
+    // The point each point's edge goes to, and the loop it is in.
+    std::vector<uint32_t> to(count);
+    std::vector<uint32_t> loopOf(count);
+    for (uint32_t start = 0, loop = 0; loop < fills.loopSizes.size(); start += fills.loopSizes[loop++])
+    {
+        const uint32_t size = fills.loopSizes[loop];
+        for (uint32_t i = 0; i < size; ++i)
+        {
+            to[start + i] = name[start + (i + 1) % size];
+            loopOf[start + i] = loop;
+        }
+    }
+    // The edges between points where loops meet, by their ends, with how many go each way.
+    struct Edges
+    {
+        uint32_t from, to, count, dropped;
+    };
+    std::vector<Edges> edges;
+    std::fill(slots.begin(), slots.end(), kNone);
+    const auto find = [&](uint32_t a, uint32_t b, bool bAdd) -> uint32_t
+    {
+        uint64_t hash = ((static_cast<uint64_t>(a) << 32) | b) * 0x9e3779b97f4a7c15ULL;
+        size_t slot = (hash ^ (hash >> 32)) & (slots.size() - 1);
+        while (slots[slot] != kNone && !(edges[slots[slot]].from == a && edges[slots[slot]].to == b))
+            slot = (slot + 1) & (slots.size() - 1);
+        if (slots[slot] == kNone && bAdd)
+        {
+            slots[slot] = static_cast<uint32_t>(edges.size());
+            edges.push_back(Edges{a, b, 0, 0});
+        }
+        return slots[slot];
+    };
+    const auto candidate = [&](uint32_t i)
+    { return name[i] != to[i] && seen[name[i]] > 1 && seen[to[i]] > 1; };
+    for (uint32_t i = 0; i < count; ++i)
+        if (candidate(i))
+            ++edges[find(name[i], to[i], true)].count;
+    // An edge and one back along it add nothing to any point's winding: both are dropped, and the
+    // loops they were in are walked again from what is left.
+    bool bShared = false;
+    for (Edges& edge : edges)
+    {
+        const uint32_t back = find(edge.to, edge.from, false);
+        if (back != kNone)
+        {
+            edge.dropped = std::min(edge.count, edges[back].count);
+            bShared = true;
+        }
+    }
+    if (!bShared)
+        return false;
+    std::vector<char> affected(fills.loopSizes.size(), 0);
+    std::vector<char> used(count, 0);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!candidate(i))
+            continue;
+        Edges& edge = edges[find(name[i], to[i], false)];
+        if (edge.dropped > 0)
+        {
+            --edge.dropped;
+            used[i] = 1;
+            affected[loopOf[i]] = 1;
+        }
+    }
+    // The edges left of the loops walked again, by the point they leave: at every point as many of
+    // them leave as arrive.
+    std::vector<uint32_t> firstOut(static_cast<size_t>(count) + 1, 0);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (affected[loopOf[i]] && name[i] == to[i])
+            used[i] = 1;
+        if (affected[loopOf[i]] && !used[i])
+            ++firstOut[name[i] + 1];
+    }
+    for (uint32_t p = 0; p < count; ++p)
+        firstOut[p + 1] += firstOut[p];
+    std::vector<uint32_t> next(firstOut.begin(), firstOut.end() - 1);
+    std::vector<uint32_t> out(firstOut[count]);
+    for (uint32_t i = 0; i < count; ++i)
+        if (affected[loopOf[i]] && !used[i])
+            out[next[name[i]]++] = i;
+    next.assign(firstOut.begin(), firstOut.end() - 1);
+    joined.coordinates.clear();
+    joined.loopSizes.clear();
+    for (uint32_t start = 0, loop = 0; loop < fills.loopSizes.size(); start += fills.loopSizes[loop++])
+    {
+        const uint32_t size = fills.loopSizes[loop];
+        if (!affected[loop])
+        {
+            joined.coordinates.insert(joined.coordinates.end(), c + 2 * start, c + 2 * (start + size));
+            joined.loopSizes.push_back(size);
+            continue;
+        }
+        for (uint32_t first = start; first < start + size; ++first)
+        {
+            if (used[first])
+                continue;
+            const uint32_t home = name[first];
+            uint32_t walked = 0;
+            for (uint32_t i = first; i != kNone;)
+            {
+                used[i] = 1;
+                joined.coordinates.push_back(c[2 * i]);
+                joined.coordinates.push_back(c[2 * i + 1]);
+                ++walked;
+                const uint32_t p = to[i];
+                i = kNone;
+                if (p == home)
+                    break;
+                uint32_t& k = next[p];
+                while (k < firstOut[p + 1] && used[out[k]])
+                    ++k;
+                if (k < firstOut[p + 1])
+                    i = out[k];
+            }
+            joined.loopSizes.push_back(walked);
+        }
+    }
+    return true;
 }
 
 void CMacHlr::FillFace(CColor colour, CFace* face)

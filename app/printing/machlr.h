@@ -33,6 +33,7 @@ public:
     void FillFace(tavrel::utils::CColor colour, CFace* face) override;
     // Gathered with the other regions of its colour into one path of many subpaths, filled once: the
     // regions never overlap, so only the antialiased seams between neighbours change (they vanish).
+    // Neighbours that meet along an edge are one outline, the edge between them not written.
     void FillRegion(tavrel::utils::CColor colour, CFace* region) override;
     // The text as text, its line height the length of the up vector on the page (within 5 %).
     void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
@@ -93,10 +94,15 @@ private:
     void StrokeChained(cairo_t* cr, const Strokes& strokes);
     // The context being drawn into, what is gathered for another one dropped: that page is over.
     cairo_t* GatheringContext();
-    // The face's loops, mapped, added to the fills; a point on the straight line between its
-    // neighbours changes no outline and is left out.
+    // The face's loops, mapped, added to the fills.
     void GatherLoops(CFace* face, Fills& fills) const;
+    // One path of the loops, filled: where loops meet along an edge, going opposite ways, the edge
+    // is left out and they are one outline; a point on the straight line between its neighbours
+    // changes no outline and is left out too.
     static void DrawFills(cairo_t* cr, const Fills& fills);
+    // The loops with every edge that has one going back along it left out (both go), the rest joined
+    // into loops again, into joined; false, joined untouched, when no edge has one.
+    static bool JoinShared(const Fills& fills, Fills& joined);
 
     float m_x;
     float m_y;

@@ -594,6 +594,97 @@ TEST_F(MacHlrTest, GatheredRegionsInkWhatEachInks)
     cairo_surface_destroy(image);
 }
 
+// Regions of one colour that meet along an edge are one outline, the edge between them left out; where
+// they only touch, meet along part of an edge, or differ in colour, each keeps its own. Every point is
+// inked as before: inside a region, and only there, the path winds around it.
+TEST_F(MacHlrTest, RegionsOfOneColourMeetingAlongAnEdgeAreOneOutline)
+{
+    struct Region
+    {
+        double x0, y0, x1, y1;
+        bool bBlue = false;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Region> regions;
+        // The red path's subpaths, each its number of corners.
+        std::vector<size_t> corners;
+    };
+    const std::vector<Case> cases = {
+        {"side by side", {{0, 0, 1, 1}, {1, 0, 2, 1}}, {4}},
+        {"two by two", {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}}, {4}},
+        {"an L of three", {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}}, {6}},
+        {"a ring round a hole",
+         {{-1, -1, 0, 0},
+          {0, -1, 1, 0},
+          {1, -1, 2, 0},
+          {-1, 0, 0, 1},
+          {1, 0, 2, 1},
+          {-1, 1, 0, 2},
+          {0, 1, 1, 2},
+          {1, 1, 2, 2}},
+         {4, 4}},
+        {"corners touching", {{0, 0, 1, 1}, {1, 1, 2, 2}}, {4, 4}},
+        {"along part of an edge", {{0, 0, 1, 1}, {1, 0, 2, 2}}, {4, 4}},
+        {"another colour beside", {{0, 0, 1, 1}, {1, 0, 2, 1, true}, {2, 0, 3, 1}}, {4, 4}},
+    };
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<CFace*, bool>> faces;
+        for (const Region& r : c.regions)
+            faces.emplace_back(Face({{{r.x0, r.y0, 0}, {r.x1, r.y0, 0}, {r.x1, r.y1, 0}, {r.x0, r.y1, 0}}}),
+                               r.bBlue);
+        const std::string svg = DrawPage(
+            [&]
+            {
+                for (const auto& [pFace, bBlue] : faces)
+                    output.FillRegion(bBlue ? CColor(0, 0, 255, 255) : kRed, pFace);
+                output.Flush();
+            });
+        const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
+        const auto red =
+            std::find_if(paths.begin(), paths.end(),
+                         [](const kvtest::SvgPath& path) { return path.colour == "rgb(100%,0%,0%)"; });
+        ASSERT_NE(red, paths.end());
+        EXPECT_FALSE(red->bStroke);
+        std::vector<size_t> corners;
+        for (const auto& subpath : red->subpaths)
+            corners.push_back(subpath.size());
+        EXPECT_EQ(corners, c.corners);
+        // The winding about the middle of every cell of the grid, and of its corners' neighbours.
+        const auto winding = [&](double px, double py)
+        {
+            int turns = 0;
+            for (const auto& [a, b] : kvtest::SegmentsOf(*red))
+            {
+                if ((a.y <= py) != (b.y <= py))
+                {
+                    const double x = a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y);
+                    if (x > px)
+                        turns += b.y > a.y ? 1 : -1;
+                }
+            }
+            return turns;
+        };
+        for (double y = -1.75; y < 3; y += 0.5)
+            for (double x = -1.75; x < 3; x += 0.5)
+            {
+                const bool bInside =
+                    std::any_of(c.regions.begin(), c.regions.end(),
+                                [&](const Region& r)
+                                { return !r.bBlue && r.x0 < x && x < r.x1 && r.y0 < y && y < r.y1; });
+                double px, py;
+                output.Map(CPoint3d(x, y, 0), px, py);
+                EXPECT_EQ(winding(px, 200 - py) != 0, bInside) << x << " " << y;
+            }
+    }
+}
+
 // A face with a hole fills its outer and its inner loop as two subpaths of one path.
 TEST_F(MacHlrTest, AFaceWithAHoleIsOnePathOfTwoSubpaths)
 {
