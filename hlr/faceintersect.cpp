@@ -224,6 +224,33 @@ int ClassifyAgainstPlane(const HlrItem& item, const CPoint3d* points, int n)
     return bBelow ? -1 : 1;
 }
 
+bool LiesClearOfPlane(const HlrItem& plane, const HlrItem& item)
+{
+    if (item.segments == nullptr || item.segmentCount <= 0 || !(std::fabs(plane.c) > 0.0) ||
+        !(std::fabs(item.c) > 0.0))
+        return false;
+    // The depth of the item's plane over the other's grows along the page by at most the length of
+    // its gradient; a crossing point is snapped from within a few tolerances of the item's outline.
+    const double gx = plane.a / plane.c - item.a / item.c;
+    const double gy = plane.b / plane.c - item.b / item.c;
+    const double margin = std::hypot(gx, gy) * 8.0 * kIntersectionTol + kIntersectionTol;
+    if (!std::isfinite(margin))
+        return false;
+    // The item lies within the hull of its corners, over which the difference is at least its least
+    // value at a corner.
+    int sign = 0;
+    for (int k = 0; k < item.segmentCount; ++k)
+    {
+        const double* s = item.segments + 6 * k;
+        const double difference = PlaneDepth(item, s[0], s[1]) - PlaneDepth(plane, s[0], s[1]);
+        const int side = difference > margin ? 1 : difference < -margin ? -1 : 0;
+        if (side == 0 || (sign != 0 && side != sign))
+            return false;
+        sign = side;
+    }
+    return true;
+}
+
 int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& polygonI, const HlrItem& J,
                              const std::vector<CPoint3d>& polygonJ)
 {

@@ -215,4 +215,38 @@ TEST(FaceIntersections, FacesThatShareASideGiveOnlyTheirOtherCrossings)
     }
 }
 
+// A face that stops short of another's plane has no line with it; whether the pair can be passed over
+// before the crossing test is told from how far the face keeps from that plane, measured against the
+// plane's steepness and the snapping reach, so that no pair the test would give a line is passed over.
+TEST(FaceIntersections, AFaceClearOfAnothersPlaneGivesNoLineAndOneWithinReachDoes)
+{
+    struct Case
+    {
+        const char* name;
+        double gap;   // how far the flat face stops short of x = 5, where the other's plane has depth 0
+        double slope; // the other's depth per unit of x
+        bool bClear, bLine;
+    };
+    const Case cases[] = {
+        {"well apart", 2.0, 1.0, true, false},
+        {"crossing", -1.0, 1.0, false, true},
+        // Its outline is snapped onto the crossing line from within the tolerance.
+        {"within the snapping reach", 0.0005, 1.0, false, true},
+        {"steep, beyond its reach", 0.05, 1000.0, true, false},
+        // No line, but too near for the depths to tell.
+        {"steep, near", 0.005, 1000.0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        CHlr run;
+        const int i = AddItem(run, {{{0, 0, 0}, {5 - c.gap, 0, 0}, {5 - c.gap, 4, 0}, {0, 4, 0}}});
+        const int j = AddItem(
+            run, {{{3, -1, -2 * c.slope}, {7, -1, 2 * c.slope}, {7, 5, 2 * c.slope}, {3, 5, -2 * c.slope}}});
+        EXPECT_EQ(LiesClearOfPlane(*run.GetItem(j), *run.GetItem(i)), c.bClear) << c.name;
+        // The other passes through the flat face's plane: only the flat face can keep clear.
+        EXPECT_FALSE(LiesClearOfPlane(*run.GetItem(i), *run.GetItem(j))) << c.name;
+        EXPECT_EQ(!Intersections(run).empty(), c.bLine) << c.name;
+    }
+}
+
 } // namespace
