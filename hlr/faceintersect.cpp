@@ -251,6 +251,67 @@ bool LiesClearOfPlane(const HlrItem& plane, const HlrItem& item)
     return true;
 }
 
+namespace
+{
+// The stretch along the page line a x + b y + c = 0 (a, b a unit normal) of the item's parts that lie
+// within the band of that half width about it: where along the line a point of the item near it can be.
+// False when no part of the item comes within the band.
+bool StretchNearLine(const HlrItem& item, double a, double b, double c, double halfWidth, double& low,
+                     double& high)
+{
+    low = HUGE_VAL;
+    high = -HUGE_VAL;
+    auto add = [&](double x, double y)
+    {
+        const double t = b * x - a * y;
+        low = std::min(low, t);
+        high = std::max(high, t);
+    };
+    for (int k = 0; k < item.segmentCount; ++k)
+    {
+        const double* s = item.segments + 6 * k;
+        const double d0 = a * s[0] + b * s[1] + c, d1 = a * s[3] + b * s[4] + c;
+        if ((d0 > halfWidth && d1 > halfWidth) || (d0 < -halfWidth && d1 < -halfWidth))
+            continue;
+        // The part of the side within the band: its ends, or where it crosses the band's edges.
+        double u0 = 0.0, u1 = 1.0;
+        if (d1 != d0)
+        {
+            const double ua = (-halfWidth - d0) / (d1 - d0), ub = (halfWidth - d0) / (d1 - d0);
+            u0 = std::max(0.0, std::min(ua, ub));
+            u1 = std::min(1.0, std::max(ua, ub));
+        }
+        add(s[0] + u0 * (s[3] - s[0]), s[1] + u0 * (s[4] - s[1]));
+        add(s[0] + u1 * (s[3] - s[0]), s[1] + u1 * (s[4] - s[1]));
+    }
+    return low <= high;
+}
+} // namespace
+
+bool MeetApartAlongTheirLine(const HlrItem& I, const HlrItem& J)
+{
+    if (I.segments == nullptr || J.segments == nullptr || I.segmentCount <= 0 || J.segmentCount <= 0)
+        return false;
+    // The page line where the two planes have the same depth, as the crossing test takes it.
+    double alpha = J.c * I.a - I.c * J.a;
+    double beta = J.c * I.b - I.c * J.b;
+    double gamma = J.c * I.d - I.c * J.d;
+    const double norm = std::hypot(alpha, beta);
+    if (!(norm > 0.0) || !std::isfinite(norm) || !std::isfinite(gamma))
+        return false;
+    alpha /= norm;
+    beta /= norm;
+    gamma /= norm;
+    // A point of a line lies on that line but for the snapping, and within a few tolerances of both
+    // items: well within this band about the line, and as far along it from their parts there.
+    const double reach = 16.0 * kIntersectionTol;
+    double iLow = 0.0, iHigh = 0.0, jLow = 0.0, jHigh = 0.0;
+    if (!StretchNearLine(I, alpha, beta, gamma, reach, iLow, iHigh) ||
+        !StretchNearLine(J, alpha, beta, gamma, reach, jLow, jHigh))
+        return true;
+    return iHigh + 2.0 * reach < jLow || jHigh + 2.0 * reach < iLow;
+}
+
 int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& polygonI, const HlrItem& J,
                              const std::vector<CPoint3d>& polygonJ)
 {
