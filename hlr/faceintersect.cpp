@@ -271,6 +271,13 @@ bool StretchNearLine(const HlrItem& item, double a, double b, double c, double h
     {
         const double* s = item.segments + 6 * k;
         const double d0 = a * s[0] + b * s[1] + c, d1 = a * s[3] + b * s[4] + c;
+        // A side at no number could lie anywhere: the stretch is then the whole line.
+        if (!std::isfinite(d0) || !std::isfinite(d1) || !std::isfinite(s[0] + s[1] + s[3] + s[4]))
+        {
+            low = -HUGE_VAL;
+            high = HUGE_VAL;
+            return true;
+        }
         if ((d0 > halfWidth && d1 > halfWidth) || (d0 < -halfWidth && d1 < -halfWidth))
             continue;
         // The part of the side within the band: its ends, or where it crosses the band's edges.

@@ -289,6 +289,12 @@ TEST(FaceIntersections, FacesWhosePartsLieApartAlongTheirCommonLineGiveNoLine)
         if (c.line >= 0)
             EXPECT_EQ(!Intersections(run).empty(), c.line == 1) << c.name;
     }
+    // A corner at no number could lie anywhere: nothing is told apart.
+    CHlr run;
+    const int i = AddItem(run, {cases[0].first});
+    const int j = AddItem(run, {steep});
+    run.GetItem(i)->segments[6] = std::nan("");
+    EXPECT_FALSE(MeetApartAlongTheirLine(*run.GetItem(i), *run.GetItem(j)));
 }
 
 } // namespace
