@@ -64,6 +64,16 @@ void SetHlrItemSegments(HlrItem& item, const double* segments, int segmentCount,
 
 // ---- pool
 
+HlrItem* CHlrItemPool::GetItem(int index) const
+{
+    if (index < 0 || index > m_count)
+        return nullptr;
+    const int chunk = index / kChunkSize;
+    if (chunk >= m_capacity || m_pChunks[chunk] == nullptr)
+        return nullptr;
+    return &m_pChunks[chunk][index % kChunkSize];
+}
+
 HlrItem* CHlrItemPool::PrepareSlot()
 {
     if (m_pChunks == nullptr)

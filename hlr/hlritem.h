@@ -53,16 +53,7 @@ public:
 
     // The slot of a 0-based index among the kept items and the prepared slot after them; null
     // for any other index.
-    // Inline: the hider and the face crossings ask for items millions of times a run.
-    HlrItem* GetItem(int index) const
-    {
-        if (index < 0 || index > m_count)
-            return nullptr;
-        const int chunk = index / kChunkSize;
-        if (chunk >= m_capacity || m_pChunks[chunk] == nullptr)
-            return nullptr;
-        return &m_pChunks[chunk][index % kChunkSize];
-    }
+    HlrItem* GetItem(int index) const;
     // Makes sure the slot after the last kept item exists and answers it, initialised.
     HlrItem* PrepareSlot();
     // Counts the prepared slot as an item.
