@@ -224,6 +224,101 @@ int ClassifyAgainstPlane(const HlrItem& item, const CPoint3d* points, int n)
     return bBelow ? -1 : 1;
 }
 
+bool LiesClearOfPlane(const HlrItem& plane, const HlrItem& item)
+{
+    if (item.segments == nullptr || item.segmentCount <= 0 || !(std::fabs(plane.c) > 0.0) ||
+        !(std::fabs(item.c) > 0.0))
+        return false;
+    // The depth of the item's plane over the other's grows along the page by at most the length of
+    // its gradient; a crossing point is snapped from within a few tolerances of the item's outline.
+    const double gx = plane.a / plane.c - item.a / item.c;
+    const double gy = plane.b / plane.c - item.b / item.c;
+    const double margin = std::hypot(gx, gy) * 8.0 * kIntersectionTol + kIntersectionTol;
+    if (!std::isfinite(margin))
+        return false;
+    // The item lies within the hull of its corners, over which the difference is at least its least
+    // value at a corner.
+    int sign = 0;
+    for (int k = 0; k < item.segmentCount; ++k)
+    {
+        const double* s = item.segments + 6 * k;
+        const double difference = PlaneDepth(item, s[0], s[1]) - PlaneDepth(plane, s[0], s[1]);
+        const int side = difference > margin ? 1 : difference < -margin ? -1 : 0;
+        if (side == 0 || (sign != 0 && side != sign))
+            return false;
+        sign = side;
+    }
+    return true;
+}
+
+namespace
+{
+// The stretch along the page line a x + b y + c = 0 (a, b a unit normal) of the item's parts that lie
+// within the band of that half width about it: where along the line a point of the item near it can be.
+// False when no part of the item comes within the band.
+bool StretchNearLine(const HlrItem& item, double a, double b, double c, double halfWidth, double& low,
+                     double& high)
+{
+    low = HUGE_VAL;
+    high = -HUGE_VAL;
+    auto add = [&](double x, double y)
+    {
+        const double t = b * x - a * y;
+        low = std::min(low, t);
+        high = std::max(high, t);
+    };
+    for (int k = 0; k < item.segmentCount; ++k)
+    {
+        const double* s = item.segments + 6 * k;
+        const double d0 = a * s[0] + b * s[1] + c, d1 = a * s[3] + b * s[4] + c;
+        // A side at no number could lie anywhere: the stretch is then the whole line.
+        if (!std::isfinite(d0) || !std::isfinite(d1) || !std::isfinite(s[0] + s[1] + s[3] + s[4]))
+        {
+            low = -HUGE_VAL;
+            high = HUGE_VAL;
+            return true;
+        }
+        if ((d0 > halfWidth && d1 > halfWidth) || (d0 < -halfWidth && d1 < -halfWidth))
+            continue;
+        // The part of the side within the band: its ends, or where it crosses the band's edges.
+        double u0 = 0.0, u1 = 1.0;
+        if (d1 != d0)
+        {
+            const double ua = (-halfWidth - d0) / (d1 - d0), ub = (halfWidth - d0) / (d1 - d0);
+            u0 = std::max(0.0, std::min(ua, ub));
+            u1 = std::min(1.0, std::max(ua, ub));
+        }
+        add(s[0] + u0 * (s[3] - s[0]), s[1] + u0 * (s[4] - s[1]));
+        add(s[0] + u1 * (s[3] - s[0]), s[1] + u1 * (s[4] - s[1]));
+    }
+    return low <= high;
+}
+} // namespace
+
+bool MeetApartAlongTheirLine(const HlrItem& I, const HlrItem& J)
+{
+    if (I.segments == nullptr || J.segments == nullptr || I.segmentCount <= 0 || J.segmentCount <= 0)
+        return false;
+    // The page line where the two planes have the same depth, as the crossing test takes it.
+    double alpha = J.c * I.a - I.c * J.a;
+    double beta = J.c * I.b - I.c * J.b;
+    double gamma = J.c * I.d - I.c * J.d;
+    const double norm = std::hypot(alpha, beta);
+    if (!(norm > 0.0) || !std::isfinite(norm) || !std::isfinite(gamma))
+        return false;
+    alpha /= norm;
+    beta /= norm;
+    gamma /= norm;
+    // A point of a line lies on that line but for the snapping, and within a few tolerances of both
+    // items: well within this band about the line, and as far along it from their parts there.
+    const double reach = 16.0 * kIntersectionTol;
+    double iLow = 0.0, iHigh = 0.0, jLow = 0.0, jHigh = 0.0;
+    if (!StretchNearLine(I, alpha, beta, gamma, reach, iLow, iHigh) ||
+        !StretchNearLine(J, alpha, beta, gamma, reach, jLow, jHigh))
+        return true;
+    return iHigh + 2.0 * reach < jLow || jHigh + 2.0 * reach < iLow;
+}
+
 int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& polygonI, const HlrItem& J,
                              const std::vector<CPoint3d>& polygonJ)
 {

@@ -15,6 +15,14 @@ bool MeetOnlyAtASharedSide(const HlrItem& I, const HlrItem& J);
 // 1 when every point lies above the item's plane (towards the viewer), -1 when every point lies on or
 // below it, 0 when mixed; 1 for no points.
 int ClassifyAgainstPlane(const HlrItem& item, const tavrel::geometry::CPoint3d* points, int n);
+// Whether the item lies so far to one side of the plane of the other (of a depth that varies along the
+// page) that its plane meets that one nowhere within a few tolerances of its outline: the two then have
+// no crossing line, whatever the snapping near their outlines.
+bool LiesClearOfPlane(const HlrItem& plane, const HlrItem& item);
+// Whether the parts of the two items near the page line where their planes have the same depth lie
+// apart along it (or one has none), farther than the snapping of the crossing test reaches: the two
+// then have no crossing line, though each may pass through or touch the other's plane.
+bool MeetApartAlongTheirLine(const HlrItem& I, const HlrItem& J);
 // 0 when the two projected polygons lie on opposite sides of the page line where their planes have
 // equal depth (or of one polygon's side when their depth gradients are parallel), else 1.
 int AreSeparatedInProjection(const HlrItem& I, const std::vector<tavrel::geometry::CPoint3d>& polygonI,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -118,6 +119,8 @@ public:
     bool m_bHidden;
     // The order the run made its edges in: sets of them follow it, not where they were allocated.
     std::uint64_t m_number = 0;
+    // On the list of the part whose regions are being traced.
+    bool m_bTracing = false;
 };
 
 // A line drawn on top of the regions.
@@ -450,6 +453,9 @@ private:
     bool m_bHideObscuredText = false;
     HlrHiderHeader m_header;
     std::vector<int> m_candidates;
+    // The front-item search's items by depth and the loop it asks about, kept between regions.
+    std::vector<std::pair<double, int>> m_frontOrder;
+    std::vector<tavrel::geometry::CPoint2d> m_frontLoop;
     std::vector<tavrel::geometry::CPoint3d> m_points;
     std::vector<double> m_pointParameters;
     // Polygon clipping of face items: points in, points out.

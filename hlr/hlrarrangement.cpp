@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -42,6 +43,10 @@ constexpr double kParallelTolerance = 1e-9;
 
 CHlrEdge* AsHlrEdge(CEdge* pEdge)
 {
+    // The arrangement's edges are all of the one class: told apart from others without the search
+    // of a cast, which region tracing makes at every turn.
+    if (pEdge != nullptr && typeid(*pEdge) == typeid(CHlrEdge))
+        return static_cast<CHlrEdge*>(pEdge);
     return dynamic_cast<CHlrEdge*>(pEdge);
 }
 
@@ -130,16 +135,15 @@ std::vector<CEdge*> EdgesOfFace(const CFace* pFace)
     return edges;
 }
 
-// Arrangement edges in the order the run made them, so that a walk over a set of them does not
-// change with where they were allocated.
-struct ByNumber
+// Arrangement edges in the order the run made them, so that a walk over a heap of them does not change
+// with where they were allocated: the later made sorts first, which puts the earliest at a max-heap's top.
+struct MadeLater
 {
     bool operator()(const CHlrEdge* pLeft, const CHlrEdge* pRight) const
     {
-        return pLeft->m_number < pRight->m_number;
+        return pLeft->m_number > pRight->m_number;
     }
 };
-using HlrEdgeSet = std::set<CHlrEdge*, ByNumber>;
 
 // A half edge: an arrangement edge walked forward (start to end) or backward.
 struct HalfEdge
@@ -741,7 +745,12 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     const size_t maxSteps = 2 * edges.size() + 2;
     std::vector<HalfEdge> walk;
     std::vector<CPoint2d> points;
-    auto traceFace = [&](const HalfEdge& first, HlrEdgeSet& part)
+    // The edges of the part being traced, smallest number first (a heap, each edge on it once, marked
+    // while it is), and the half edges whose walk broke off: started again they would break again.
+    std::vector<CHlrEdge*> part;
+    std::set<HalfEdge> broken;
+    const MadeLater later;
+    auto traceFace = [&](const HalfEdge& first)
     {
         walk.clear();
         points.clear();
@@ -750,7 +759,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         {
             if (walk.size() >= maxSteps || current.pEdge->GetStart() == nullptr ||
                 current.pEdge->GetEnd() == nullptr)
-                return;
+                return false;
             walk.push_back(current);
             points.emplace_back(PositionOf(current.From()).m_x, PositionOf(current.From()).m_y);
             current = NextHalfEdge(current);
@@ -768,7 +777,14 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         else
             outlines.push_back(pFace);
         for (const HalfEdge& half : walk)
-            part.insert(half.pEdge);
+        {
+            if (half.pEdge->m_bTracing)
+                continue;
+            half.pEdge->m_bTracing = true;
+            part.push_back(half.pEdge);
+            std::push_heap(part.begin(), part.end(), later);
+        }
+        return true;
     };
 
     for (size_t i = 0; i < edges.size(); ++i)
@@ -778,28 +794,34 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || pEdge->CountEdgeUses() != 0 ||
             pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
-        HlrEdgeSet part;
-        std::set<HalfEdge> tried;
+        for (CHlrEdge* pListed : part)
+            pListed->m_bTracing = false;
+        part.clear();
+        broken.clear();
         HalfEdge next{pEdge, true};
         while (next.pEdge != nullptr)
         {
-            tried.insert(next);
-            traceFace(next, part);
+            if (!traceFace(next))
+                broken.insert(next);
             next = HalfEdge{nullptr, true};
-            for (auto it = part.begin(); it != part.end();)
+            // A walk that closed used its first half edge, so an edge with one use has its other side
+            // untried unless a walk from there broke off.
+            while (!part.empty())
             {
-                CHlrEdge* pCandidate = *it;
+                CHlrEdge* pCandidate = part.front();
                 if (pCandidate->CountEdgeUses() == 1)
                 {
                     const HalfEdge other{pCandidate, pCandidate->GetEdgeUse()->IsReversed()};
-                    if (tried.count(other) == 0)
+                    if (broken.count(other) == 0)
                     {
                         next = other;
                         break;
                     }
                 }
-                // Used on both sides, or its other side already tried: it cannot continue the part.
-                it = part.erase(it);
+                // Used on both sides, or its other side broke off: it cannot continue the part.
+                pCandidate->m_bTracing = false;
+                std::pop_heap(part.begin(), part.end(), later);
+                part.pop_back();
             }
         }
     }
@@ -1012,19 +1034,33 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
             m_candidates.resize(n);
         found = m_index.FindItemsInBins(box, m_candidates.data());
     }
-    HlrItem* pBest = nullptr;
-    int bestIndex = -1;
-    double bestParameter = 10000000.0;
-    std::vector<CPoint2d> loop;
+    // Items whose boxes hold the point, nearest first (of items at the same depth the first made, as
+    // when every item is asked in turn); the first whose inside holds the point is in front, so the
+    // inside of an item behind it is never asked.
+    std::vector<std::pair<double, int>>& order = m_frontOrder;
+    order.clear();
     const int count = found < 0 ? n : found;
     for (int k = 0; k < count; ++k)
     {
         const int i = found < 0 ? k : m_candidates[k] - 1;
-        HlrItem* pItem = m_items.GetItem(i);
+        const HlrItem* pItem = m_items.GetItem(i);
         if (pItem == nullptr || pItem->segments == nullptr || pItem->segmentCount <= 0)
             continue;
         if (point.x < pItem->xmin || point.x > pItem->xmax || point.y < pItem->ymin || point.y > pItem->ymax)
             continue;
+        if (!(std::fabs(pItem->c) > tavrel::geometry::DivideByZeroTol))
+            continue;
+        // The line through the point along the view axis meets the item's plane at depth -t; an item
+        // farther than the far bound (or at no number) is never in front.
+        const double parameter = (pItem->a * point.x + pItem->b * point.y + pItem->d) / pItem->c;
+        if (parameter < 10000000.0)
+            order.emplace_back(parameter, i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<CPoint2d>& loop = m_frontLoop;
+    for (const auto& [parameter, i] : order)
+    {
+        HlrItem* pItem = m_items.GetItem(i);
         const int loopCount = pItem->loopSizes != nullptr ? pItem->loopCount : 1;
         int segment = 0;
         bool bInside = true;
@@ -1042,22 +1078,10 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
             const bool bInLoop = IsInsidePolygon(point, loop);
             bInside = l == 0 ? bInLoop : !bInLoop;
         }
-        if (!bInside)
-            continue;
-        // The line through the point along the view axis meets the item's plane at depth -t.
-        if (!(std::fabs(pItem->c) > tavrel::geometry::DivideByZeroTol))
-            continue;
-        const double parameter = (pItem->a * point.x + pItem->b * point.y + pItem->d) / pItem->c;
-        // The index names items in no particular order: of items at the same depth the first made wins,
-        // as it does when every item is asked in turn.
-        if (parameter < bestParameter || (parameter == bestParameter && i < bestIndex))
-        {
-            bestParameter = parameter;
-            bestIndex = i;
-            pBest = pItem;
-        }
+        if (bInside)
+            return pItem;
     }
-    return pBest;
+    return nullptr;
 }
 
 // ---- diagnostics

@@ -367,12 +367,14 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
             return static_cast<int>(sides[static_cast<size_t>(j)]);
         };
         // A line needs a later candidate that passes through the item's plane, at depths the item has,
-        // in a plane of another direction, and not a convex neighbour across a shared side.
+        // in a plane of another direction, whose own plane the item reaches, not a convex neighbour
+        // across a shared side, and whose parts near the line of the two planes meet the item's.
         auto mayGiveALine = [&](int j, const HlrItem& J)
         {
             return j > i && !(I.zmin > J.zmax || J.zmin > I.zmax) &&
                    !(I.a * J.a + I.b * J.b + I.c * J.c > 1.0 - tol) &&
-                   (!(std::fabs(I.c) >= tol) || sideOf(j, J) == 0) && !MeetOnlyAtASharedSide(I, J);
+                   (!(std::fabs(I.c) >= tol) || (sideOf(j, J) == 0 && !LiesClearOfPlane(J, I))) &&
+                   !MeetOnlyAtASharedSide(I, J) && !MeetApartAlongTheirLine(I, J);
         };
         // The grid names the few items near this one; put in the order of the sorted lists they keep
         // the candidates, and so the lines, of a search of those lists.

@@ -215,4 +215,86 @@ TEST(FaceIntersections, FacesThatShareASideGiveOnlyTheirOtherCrossings)
     }
 }
 
+// A face that stops short of another's plane has no line with it; whether the pair can be passed over
+// before the crossing test is told from how far the face keeps from that plane, measured against the
+// plane's steepness and the snapping reach, so that no pair the test would give a line is passed over.
+TEST(FaceIntersections, AFaceClearOfAnothersPlaneGivesNoLineAndOneWithinReachDoes)
+{
+    struct Case
+    {
+        const char* name;
+        double gap;   // how far the flat face stops short of x = 5, where the other's plane has depth 0
+        double slope; // the other's depth per unit of x
+        bool bClear, bLine;
+    };
+    const Case cases[] = {
+        {"well apart", 2.0, 1.0, true, false},
+        {"crossing", -1.0, 1.0, false, true},
+        // Its outline is snapped onto the crossing line from within the tolerance.
+        {"within the snapping reach", 0.0005, 1.0, false, true},
+        {"steep, beyond its reach", 0.05, 1000.0, true, false},
+        // No line, but too near for the depths to tell.
+        {"steep, near", 0.005, 1000.0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        CHlr run;
+        const int i = AddItem(run, {{{0, 0, 0}, {5 - c.gap, 0, 0}, {5 - c.gap, 4, 0}, {0, 4, 0}}});
+        const int j = AddItem(
+            run, {{{3, -1, -2 * c.slope}, {7, -1, 2 * c.slope}, {7, 5, 2 * c.slope}, {3, 5, -2 * c.slope}}});
+        EXPECT_EQ(LiesClearOfPlane(*run.GetItem(j), *run.GetItem(i)), c.bClear) << c.name;
+        // The other passes through the flat face's plane: only the flat face can keep clear.
+        EXPECT_FALSE(LiesClearOfPlane(*run.GetItem(i), *run.GetItem(j))) << c.name;
+        EXPECT_EQ(!Intersections(run).empty(), c.bLine) << c.name;
+    }
+}
+
+// Faces that pass through or touch each other's planes still have no line where their parts along the
+// line of the two planes lie apart; parts nearer than the crossing test's snapping reaches are not
+// told apart, so no pair that gives a line is passed over.
+TEST(FaceIntersections, FacesWhosePartsLieApartAlongTheirCommonLineGiveNoLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CPoint3d> first, second;
+        bool bApart;
+        int line; // 1 a line, 0 none, -1 either
+    };
+    // The second face's depth rises across x = 0, where the flat first face has the same depth; the
+    // short one lies within the first face's stretch of that line.
+    const std::vector<CPoint3d> steep{{-1, 0, -3}, {1, 0, 3}, {1, 2, 3}, {-1, 2, -3}};
+    const std::vector<CPoint3d> steepShort{{-1, 1, -3}, {1, 1, 3}, {1, 2, 3}, {-1, 2, -3}};
+    const Case cases[] = {
+        // The flat face's side lies on the line, beyond the other's end.
+        {"touching, apart", {{0, 3, 0}, {2, 3, 0}, {2, 5, 0}, {0, 5, 0}}, steep, true, 0},
+        {"touching, alongside", {{0, 0, 0}, {2, 0, 0}, {2, 5, 0}, {0, 5, 0}}, steepShort, false, 1},
+        {"crossing, apart", {{-1, 3, 0}, {2, 3, 0}, {2, 5, 0}, {-1, 5, 0}}, steep, true, 0},
+        {"crossing, alongside", {{-1, 0, 0}, {2, 0, 0}, {2, 5, 0}, {-1, 5, 0}}, steepShort, false, 1},
+        // Apart by less than the snapping reaches.
+        {"crossing, a hair apart",
+         {{-1, 2.0005, 0}, {2, 2.0005, 0}, {2, 5, 0}, {-1, 5, 0}},
+         steep,
+         false,
+         -1},
+        {"coplanar", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, {{5, 5, 0}, {7, 5, 0}, {7, 7, 0}}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CHlr run;
+        const int i = AddItem(run, {c.first});
+        const int j = AddItem(run, {c.second});
+        EXPECT_EQ(MeetApartAlongTheirLine(*run.GetItem(i), *run.GetItem(j)), c.bApart) << c.name;
+        EXPECT_EQ(MeetApartAlongTheirLine(*run.GetItem(j), *run.GetItem(i)), c.bApart) << c.name;
+        if (c.line >= 0)
+            EXPECT_EQ(!Intersections(run).empty(), c.line == 1) << c.name;
+    }
+    // A corner at no number could lie anywhere: nothing is told apart.
+    CHlr run;
+    const int i = AddItem(run, {cases[0].first});
+    const int j = AddItem(run, {steep});
+    run.GetItem(i)->segments[6] = std::nan("");
+    EXPECT_FALSE(MeetApartAlongTheirLine(*run.GetItem(i), *run.GetItem(j)));
+}
+
 } // namespace

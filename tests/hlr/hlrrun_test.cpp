@@ -382,6 +382,66 @@ TEST_F(HlrOracle, ABoxBehindABoxHidesWhatRaysToTheEyeFind)
     }
 }
 
+// ---- lines where parts pass through each other
+
+// A plank through a wall, beside a low block that keeps clear of both: where the plank's top comes out
+// of the wall on the side the eye sees, the shaded run bounds the regions it fills (the wall's side and
+// the plank's top) though it strokes no line there; strokes run only along the parts' edges, though
+// the block's top lies across the wall's depths.
+TEST_F(HlrRunSequence, ShadedRunsBoundRegionsWhereAPlankPassesThroughAWall)
+{
+    std::vector<CEdge*> edges;
+    for (const auto& [lo, hi] : {std::pair{CPoint3d(1, 0, 0), CPoint3d(1.5, 3, 2)},
+                                 std::pair{CPoint3d(0, 1, 0.5), CPoint3d(3, 2, 1)},
+                                 std::pair{CPoint3d(2, -1.5, 0), CPoint3d(3, -0.5, 0.4)}})
+    {
+        for (CEdge* pEdge : AddBox(lo, hi))
+            edges.push_back(pEdge);
+    }
+    // A row of blocks behind, enough faces for the run to file them in its grid.
+    for (int k = 0; k < 10; ++k)
+    {
+        for (CEdge* pEdge : AddBox(CPoint3d(-4 + 0.8 * k, 5, 0), CPoint3d(-3.6 + 0.8 * k, 5.5, 0.3)))
+            edges.push_back(pEdge);
+    }
+    LookAt(CPoint3d(8, -6, 7), CPoint3d(1.5, 1, 0.75));
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(Run(run, kShaded));
+    const kvtest::PrintCamera camera = Camera();
+    using Line = std::pair<CPoint3d, CPoint3d>;
+    auto on = [](const CPoint3d& from, const CPoint3d& to, const Line& line)
+    {
+        return kvtest::DistanceToSegment2d(from, line.first, line.second) < 1e-5 &&
+               kvtest::DistanceToSegment2d(to, line.first, line.second) < 1e-5;
+    };
+    auto length = [](const CPoint3d& from, const CPoint3d& to)
+    { return std::hypot(to.m_x - from.m_x, to.m_y - from.m_y); };
+    // Where the plank's top comes out of the wall's near side: a side of two regions.
+    const Line crossing{camera.Project(CPoint3d(1.5, 1, 1)), camera.Project(CPoint3d(1.5, 2, 1))};
+    double bounded = 0.0;
+    for (const HlrCall& fill : out.Of(HlrCall::kFill))
+    {
+        for (size_t k = 0; k < fill.outline.size(); ++k)
+        {
+            const CPoint3d& from = fill.outline[k];
+            const CPoint3d& to = fill.outline[(k + 1) % fill.outline.size()];
+            if (on(from, to, crossing))
+                bounded += length(from, to);
+        }
+    }
+    EXPECT_NEAR(bounded, 2.0 * length(crossing.first, crossing.second), 1e-5);
+    std::vector<Line> modelLines;
+    for (CEdge* pEdge : edges)
+        modelLines.emplace_back(camera.Project(pEdge->GetStart()->GetPosition()),
+                                camera.Project(pEdge->GetEnd()->GetPosition()));
+    for (const HlrCall& stroke : out.Of(HlrCall::kEdge))
+        EXPECT_TRUE(std::any_of(modelLines.begin(), modelLines.end(),
+                                [&](const Line& line) { return on(stroke.from, stroke.to, line); }))
+            << "a stroke from " << stroke.from.m_x << ", " << stroke.from.m_y << " to " << stroke.to.m_x
+            << ", " << stroke.to.m_y;
+}
+
 // ---- refusals and abandoned runs
 
 TEST_F(HlrRunSequence, ADegenerateCameraRefusesTheRunWithOneLine)
