@@ -973,6 +973,8 @@ void CComponent::ApplyStoredTransform()
 {
     if (!m_transform.IsIdentity())
     {
+        // Moved vertices may no longer be what the reader proved of them and their edges.
+        CValidityPass::SpoilReadProofs();
         Transform(m_transform);
         m_transform.SetIdentity();
     }
@@ -1392,6 +1394,9 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         if (i + 8 < m_elements.size())
             __builtin_prefetch(m_elements[i + 8]);
         CDrawingElement* pElement = m_elements[i];
+        // One the reader proved (or the run settled) would answer its check at once: no pass meets it.
+        if (pElement != nullptr && pElement->IsSettledSound(false))
+            continue;
         const int type = pElement != nullptr ? pElement->GetEntityType() : KVR_Entity;
         for (int pass = 0; pass < 3; ++pass)
         {

@@ -266,9 +266,34 @@ void CEntity::RemoveRelationships()
         pMap->RemoveRelationshipsOf(this);
 }
 
+namespace
+{
+
+// The read-link scopes open on this thread.
+thread_local int t_nReadLinks = 0;
+
+} // namespace
+
+CReadLinks::CReadLinks()
+{
+    ++t_nReadLinks;
+}
+
+CReadLinks::~CReadLinks()
+{
+    --t_nReadLinks;
+}
+
+bool CReadLinks::IsActive()
+{
+    return t_nReadLinks != 0;
+}
+
 void CEntity::NotifyChanged()
 {
     model_changes::NoteChange();
+    if (CReadLinks::IsActive())
+        return;
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (pModel != nullptr && pModel->m_bDisableEntityChangedNotification)
         return;

@@ -178,6 +178,13 @@ public:
             CValidityPass::SpoilReadProofs();
     }
 
+    // Whether the read going on proved the entity's full check (its own read is over then).
+    bool IsReadSound() const
+    {
+        const unsigned int nRun = CValidityPass::GetReadRun();
+        return nRun != 0 && m_nSoundInRun == 2 * nRun + 1;
+    }
+
     // Whether the running run found the entity sound already: by its own full check, or also by a
     // neighbour's look (or the reader's proof) when bLookToo.
     bool IsSettledSound(bool bLookToo) const { return bLookToo ? IsKnownShallowSound() : IsKnownSound(); }
@@ -266,6 +273,18 @@ public:
 
 private:
     bool m_bSaved;
+};
+
+// Links a read sets between the objects it makes: nobody holds those objects yet, so their changes are
+// recorded (for undo, and in the change count) but announced to no one while a scope lasts.
+class CReadLinks
+{
+public:
+    CReadLinks();
+    ~CReadLinks();
+    CReadLinks(const CReadLinks&) = delete;
+    CReadLinks& operator=(const CReadLinks&) = delete;
+    static bool IsActive();
 };
 
 // "Class (id)", "(NULL}" for null, "(Garbage)" when the object cannot tell its class.

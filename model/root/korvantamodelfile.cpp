@@ -811,7 +811,11 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     // that is not.
     const CModelReadCounts& counts = CModelReadCounts::Current();
     if (counts.m_nEdgesListed != counts.m_nEdgesRead)
+    {
+        // An edge no component listed was proved without the parent its check looks at.
+        CValidityPass::SpoilReadProofs();
         AdoptModelLoopEdges(m_root);
+    }
     CValidityPass::ReadComplete();
     if (!CheckValidityAfterLoad(bFlaggedValid))
         ThrowFatalValidity();

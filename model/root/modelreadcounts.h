@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "foundation/carchive.h"
@@ -41,4 +42,22 @@ struct CModelReadCounts
         thread_local CModelReadCounts t_counts;
         return t_counts;
     }
+};
+
+// The links a model file read sets between the objects it makes are announced to no one (see
+// CReadLinks). Only such a read makes every object it links; a read of copies may link what it reads to
+// objects others hold already, and they are told.
+class CModelReadLinks
+{
+public:
+    CModelReadLinks()
+    {
+        if (CModelReadCounts::Current().m_pListKindsMade != nullptr)
+            m_links.emplace();
+    }
+    CModelReadLinks(const CModelReadLinks&) = delete;
+    CModelReadLinks& operator=(const CModelReadLinks&) = delete;
+
+private:
+    std::optional<CReadLinks> m_links;
 };

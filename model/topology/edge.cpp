@@ -72,6 +72,8 @@ CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
       m_shadowCount(0)
 {
     KV_ASSERT(pStart != pEnd);
+    // Made, not read: the reader's proofs of the edges at these vertices know nothing of it.
+    CValidityPass::SpoilReadProofs();
     RegisterWithVertices(bJoin);
 }
 
@@ -206,6 +208,7 @@ void CEdge::SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin)
     if (rpField == pVertex)
         return;
     RecordChange(true);
+    CValidityPass::SpoilReadProofs();
     if (CVertex* pOld = rpField)
     {
         pOld->RemoveEdge(this, true);
@@ -499,7 +502,12 @@ void CEdge::Serialize(CArchive& ar)
         KV_ASSERT(0);
     }
     m_curveDirection = 0;
-    RegisterWithVertices(false);
+    if (CValidityPass::GetReadRun() != 0)
+        SettleReadEdge();
+    {
+        const CModelReadLinks links;
+        RegisterWithVertices(false);
+    }
     // Vertices read earlier must not list an edge that a failed read frees.
     ar.AddReadRollback(
         [](void* pObject)
@@ -512,6 +520,37 @@ void CEdge::Serialize(CArchive& ar)
             }
         },
         this);
+}
+
+void CEdge::SettleReadEdge()
+{
+    // A duplicate finds the edge read before it at either of its ends: whichever of the pair was
+    // proved, the check of one of them has something to say.
+    if (m_pStart != nullptr)
+    {
+        const CShortArray<CEdge*>& edges = m_pStart->GetEdges();
+        for (int i = 0; i < edges.GetSize(); ++i)
+        {
+            const CEdge* pOther = edges[i];
+            if (pOther != nullptr && ((pOther->m_pStart == m_pStart && pOther->m_pEnd == m_pEnd) ||
+                                      (pOther->m_pStart == m_pEnd && pOther->m_pEnd == m_pStart)))
+            {
+                CValidityPass::SpoilReadProofs();
+                return;
+            }
+        }
+    }
+    // What the full check looks at is at hand here: the ends, proved by their own reads (so read to
+    // the end, their positions final), apart; no curve, material or layer to look up; and the vertex
+    // lists, which the edge joins next. The uses that join its ring later are each proved by their
+    // loop's read or spoil the proofs, and name this edge. An edge that holds more is checked by the
+    // run, which no proof counts on.
+    if (GetRuntimeClass() != RUNTIME_CLASS(CEdge) || !IsPlainSound(0) || m_pCurve != nullptr ||
+        m_pMaterial != nullptr || m_pLayer != nullptr || m_pEdgeUse != nullptr || m_pStart == nullptr ||
+        m_pEnd == nullptr || m_pStart == m_pEnd || !m_pStart->IsReadSound() || !m_pEnd->IsReadSound() ||
+        m_pStart->GetPosition().IsEqual(m_pEnd->GetPosition(), g_lengthTolerance))
+        return;
+    SettleReadSound(RUNTIME_CLASS(CEdge), true);
 }
 
 void CEdge::ForgetLoadedCurveEdge(CEdge* pEdge)

@@ -212,6 +212,9 @@ protected:
 private:
     void SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin);
     void RegisterWithVertices(bool bJoin);
+    // Reading: proves the edge's full check where everything it looks at is at hand, before the
+    // edge lists itself at its vertices.
+    void SettleReadEdge();
     static void NoteLoadedCurveEdge(CEdge* pEdge);
     // Takes back NoteLoadedCurveEdge for an edge that a failed read frees.
     static void ForgetLoadedCurveEdge(CEdge* pEdge);

@@ -8,6 +8,7 @@
 #include "model/entity/entityset.h"
 #include "model/entity/validitypass.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
@@ -295,7 +296,10 @@ void CEdgeUse::Serialize(CArchive& ar)
         ar >> m_pPrevious;
         ar >> m_pNext;
     }
-    JoinRadialRing();
+    {
+        const CModelReadLinks links;
+        JoinRadialRing();
+    }
     // An edge read earlier must not keep a use that a failed read frees in its ring.
     ar.AddReadRollback([](void* pUse) { static_cast<CEdgeUse*>(pUse)->LeaveRadialRing(); }, this);
 }

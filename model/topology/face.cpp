@@ -19,6 +19,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/faceenumerators.h"
@@ -826,6 +827,7 @@ void CFace::Serialize(CArchive& ar)
         m_loops.Add(pLoop);
         if (pLoop != nullptr)
         {
+            const CModelReadLinks links;
             pLoop->SetFace(this);
             ar.AddReadRollback([](void* pRead) { static_cast<CLoop*>(pRead)->SetFace(nullptr); }, pLoop);
             pLoop->ComputeConvexity(GetNormal(), false);

@@ -16,6 +16,7 @@
 #include "model/components/component.h"
 #include "model/entity/entityset.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelreadcounts.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
@@ -1173,14 +1174,20 @@ void CLoop::Serialize(CArchive& ar)
             if (pUse == nullptr)
                 break;
             refuseStranger(pUse);
+            const CModelReadLinks links;
             pLast->SetNext(pUse);
             pUse->SetPrevious(pLast);
             pLast = pUse;
             ++count;
         }
+        const CModelReadLinks links;
         pLast->SetNext(m_pFirstEdgeUse);
         m_pFirstEdgeUse->SetPrevious(pLast);
     }
+    // The oldest layout links its uses itself: a use read for this loop may be left out of the
+    // ring, where no walk below proves it, while its edge's ring holds it.
+    if (nSchema == 0)
+        CValidityPass::SpoilReadProofs();
     CheckReadRing(nSchema == 0 ? 0 : count);
     // The ring just proved each use's loop and its previous and next uses, and the typed reads their
     // classes; joining its edge's ring gave a use with an edge a partner, a use read in a ring as

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "foundation/messagelog.h"
@@ -898,4 +899,77 @@ TEST_F(Edge, SplitAndMergeJoinsEachHalfWithAnEdgeAlreadyThere)
     EXPECT_EQ(a->CountEdges(), 1);
     EXPECT_EQ(m->CountEdges(), 2);
     EXPECT_FALSE(ab->IsHiddenFlag());
+}
+
+// An edge read inside a read scope is proved for the run after the read when everything its check looks
+// at was at hand and passed: that run then takes it as read, so a vertex list broken since goes unseen.
+// An edge on a curve, an edge whose ends lie at one point, and an edge with a duplicate read after it
+// (which spoils the proof the first one got) are looked at by that run, which reports them.
+TEST_F(Edge, WhatTheReaderProvesOfAnEdgeHoldsForTheRunAfterTheRead)
+{
+    const auto loose = [](std::vector<CPoint3d> points)
+    {
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& point : points)
+            vertices.push_back(new CVertex(point));
+        return vertices;
+    };
+    const struct
+    {
+        const char* m_name;
+        std::function<std::vector<CEdge*>()> m_make;
+        bool m_bProved;
+    } cases[] = {
+        {"a plain edge",
+         [&]
+         {
+             std::vector<CVertex*> v = loose({{0, 0, 0}, {1, 0, 0}});
+             return std::vector<CEdge*>{new CEdge(v[0], v[1], false)};
+         },
+         true},
+        {"an edge on a curve", [&] { return CurveChain(); }, false},
+        {"ends at one point",
+         [&]
+         {
+             std::vector<CVertex*> v = loose({{0, 0, 0}, {0, 0, 0}});
+             return std::vector<CEdge*>{new CEdge(v[0], v[1], false)};
+         },
+         false},
+        {"a duplicate read after it",
+         [&]
+         {
+             std::vector<CVertex*> v = loose({{0, 0, 0}, {1, 0, 0}});
+             return std::vector<CEdge*>{new CEdge(v[0], v[1], false), new CEdge(v[1], v[0], false)};
+         },
+         false},
+    };
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        const std::vector<CEdge*> made = c.m_make();
+        const Bytes bytes = StoreTopology(std::vector<CEntity*>(made.begin(), made.end()));
+        for (CEdge* pEdge : made)
+            pEdge->Erase();
+        std::vector<CEntity*> read;
+        {
+            CValidityPass::CReadScope scope;
+            read = LoadTopology(bytes, KORVANTA7_0);
+            CValidityPass::ReadComplete();
+            ASSERT_EQ(read.size(), made.size());
+            auto* pEdge = static_cast<CEdge*>(read[0]);
+            CVertex* pStart = pEdge->GetStart();
+            ClearMessageLog();
+            {
+                CValidityPass pass;
+                CValidityStatusMap statuses;
+                pStart->RemoveEdge(pEdge, false);
+                EXPECT_EQ(pEdge->CheckValidity(0, &statuses) == 0, c.m_bProved);
+                pStart->AddEdge(pEdge, false);
+            }
+            EXPECT_EQ(GetMessageLog().IsEmpty(), c.m_bProved);
+            ClearMessageLog();
+        }
+        EraseAll(read);
+    }
 }

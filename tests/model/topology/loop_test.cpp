@@ -8,8 +8,11 @@
 
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/entity.h"
 #include "model/entity/validitypass.h"
+#include "model/root/modelreadcounts.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
@@ -241,6 +244,59 @@ TEST_F(Loop, WhatTheReaderProvedHoldsForTheRunAfterTheReadOnly)
             edges.push_back(pEdge);
         delete pEdges;
         read[0]->Erase();
+        for (CEdge* p : edges)
+            p->Erase();
+    }
+    pFace->Erase();
+}
+
+// The links a model file read sets between the uses, edges and vertices it makes are changes of the
+// model (the change count moves, so what is kept of the model is made again), but nobody is told of
+// objects that nobody holds yet. A read of copies, which may link to objects others hold, tells; so
+// does a link set after the read.
+TEST_F(Loop, AModelFileReadAnnouncesNoneOfTheLinksItSets)
+{
+    struct ChangeLog : IObserver
+    {
+        ChangeLog() { CNotificationCenter::GetInstance()->AddObserver("EntityChanged", this); }
+        ~ChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+        void OnNotify(const char*, void*) override { ++m_nChanges; }
+        int m_nChanges = 0;
+    };
+    std::vector<CEdge*> square = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    auto* pFace = new CFace(4, square.data(), CPlane(0, 0, 1, 0));
+    const Bytes bytes = StoreTopology({pFace});
+    for (const bool bFileRead : {true, false})
+    {
+        SCOPED_TRACE(bFileRead ? "a model file read" : "a read of copies");
+        std::vector<CEntity*> read;
+        ChangeLog log;
+        const unsigned long long nBefore = model_changes::Generation();
+        {
+            // As the model file read marks itself.
+            std::vector<CEntity*> made;
+            CModelReadCounts& counts = CModelReadCounts::Current();
+            std::vector<CEntity*>* pSaved = counts.m_pListKindsMade;
+            if (bFileRead)
+                counts.m_pListKindsMade = &made;
+            read = LoadTopology(bytes, KORVANTA7_0);
+            counts.m_pListKindsMade = pSaved;
+        }
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_GT(model_changes::Generation(), nBefore);
+        EXPECT_EQ(log.m_nChanges == 0, bFileRead);
+        auto* pRead = static_cast<CFace*>(read[0]);
+        const int nAfterRead = log.m_nChanges;
+        CEdgeUse* pUse = pRead->GetOuterLoop()->GetFirstEdgeUse();
+        pUse->SetPrevious(pUse->GetPrevious());
+        EXPECT_EQ(log.m_nChanges, nAfterRead + 1);
+        std::vector<CEdge*> edges;
+        CEnumEdge* pEdges = pRead->GetOuterLoop()->EnumEdges();
+        CEdge* pEdge = nullptr;
+        while (pEdges->Next(pEdge))
+            edges.push_back(pEdge);
+        delete pEdges;
+        pRead->Erase();
         for (CEdge* p : edges)
             p->Erase();
     }
