@@ -24,13 +24,15 @@ struct IntersectionLine
     double xmin, xmax, ymin, ymax;
 };
 
+// Adds the points where the item's outline crosses the line, and answers the least and greatest of
+// their parameters along it.
 bool IntersectLineWithItem(const IntersectionLine& line, const HlrItem& item, std::vector<CPoint3d>& points,
-                           std::vector<double>& parameters, double& zLow, double& zHigh)
+                           std::vector<double>& parameters, double& low, double& high)
 {
     const double tol2 = kIntersectionTol;
     bool bAdded = false;
-    zLow = kHlrEmptyMin;
-    zHigh = -kHlrEmptyMin;
+    low = HUGE_VAL;
+    high = -HUGE_VAL;
     for (int k = 0; k < item.segmentCount; ++k)
     {
         const double* s = item.segments + 6 * k;
@@ -50,8 +52,8 @@ bool IntersectLineWithItem(const IntersectionLine& line, const HlrItem& item, st
         if (!(s1 >= -tol2 && s1 <= line.length + tol2 && u >= -tol2 && u <= l + tol2))
             continue;
         const double z = az + (ez / l) * u;
-        zLow = std::min(zLow, z);
-        zHigh = std::max(zHigh, z);
+        low = std::min(low, s1);
+        high = std::max(high, s1);
         points.emplace_back(line.ox + line.dx * s1, line.oy + line.dy * s1, z + tol2);
         parameters.push_back(s1);
         bAdded = true;
@@ -81,6 +83,32 @@ bool SnapCoordinate(double& v, double lo, double hi)
 bool SnapToBox(CPoint3d& p, const HlrItem& item)
 {
     return SnapCoordinate(p.m_x, item.xmin, item.xmax) && SnapCoordinate(p.m_y, item.ymin, item.ymax);
+}
+
+bool IsPointInOrOnItemAt(const IntersectionLine& line, double parameter, const HlrItem& item)
+{
+    return IsPointInOrOnItem(CPoint3d(line.ox + line.dx * parameter, line.oy + line.dy * parameter, 0.0),
+                             item);
+}
+
+// Whether the items' stretches along the line, between their outlines' crossings [low, high] there,
+// may share a part. Crossings that lie apart still leave a common part of some length when an item
+// covers an end of the line: it then reaches on to that end.
+bool LinePartsMayMeet(const IntersectionLine& line, const HlrItem& I, double iLow, double iHigh,
+                      const HlrItem& J, double jLow, double jHigh)
+{
+    if (jLow <= iHigh && iLow <= jHigh)
+        return true;
+    auto reach = [&](const HlrItem& item, double& low, double& high)
+    {
+        if (IsPointInOrOnItemAt(line, 0.0, item))
+            low = 0.0;
+        if (IsPointInOrOnItemAt(line, line.length, item))
+            high = line.length;
+    };
+    reach(I, iLow, iHigh);
+    reach(J, jLow, jHigh);
+    return std::min(iHigh, jHigh) - std::max(iLow, jLow) > g_lengthTolerance;
 }
 
 double PlaneDepth(const HlrItem& item, double x, double y)
@@ -532,7 +560,11 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
         // alone bound the segment, so one item's points are enough.
         if (!bOnI && !bOnJ)
             continue;
-        if (bOnI && bOnJ && !(jLow <= iHigh && iLow <= jHigh))
+        // Where both outlines cross the line, the items can have no part of it in common when those
+        // crossings lie apart along it, unless the one before reaches on to the line's end or the one
+        // after reaches back to its start: the line stops at the boxes' common range, and the
+        // crossing that closes such a stretch lies beyond it.
+        if (bOnI && bOnJ && !LinePartsMayMeet(line, I, iLow, iHigh, J, jLow, jHigh))
             continue;
         int count = static_cast<int>(points.size());
         if (count > 2)

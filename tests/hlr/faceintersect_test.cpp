@@ -61,6 +61,26 @@ TEST(FaceIntersections, TwoFacesCrossingInAnXGiveOneRaisedSegment)
     }
 }
 
+TEST(FaceIntersections, AFaceWhoseOtherCrossingLiesBeyondTheCommonRangeStillBoundsTheSegment)
+{
+    // Both meet x = 5 at depth 0. The slanted band crosses that line from y 4 to 5 but reaches y 0 .. 9,
+    // so the line stops at y 9; the wide face crosses it at y 3 and again at y 12, beyond the stop.
+    const std::vector<CPoint3d> wide{{0, 3, -5}, {10, 3, 5}, {10, 12, 5}, {0, 12, -5}};
+    const std::vector<CPoint3d> band{{0, 0, 5}, {10, 8, -5}, {10, 9, -5}, {0, 1, 5}};
+    for (const bool bWideFirst : {true, false})
+    {
+        CHlr run;
+        AddItem(run, {bWideFirst ? wide : band});
+        AddItem(run, {bWideFirst ? band : wide});
+        const std::vector<double> s = Intersections(run);
+        ASSERT_EQ(s.size(), 6u) << bWideFirst;
+        EXPECT_NEAR(s[0], 5.0, 1e-9);
+        EXPECT_NEAR(s[3], 5.0, 1e-9);
+        EXPECT_NEAR(std::min(s[1], s[4]), 4.0, 1e-9);
+        EXPECT_NEAR(std::max(s[1], s[4]), 5.0, 1e-9);
+    }
+}
+
 TEST(FaceIntersections, NoSegmentAcrossAHole)
 {
     CHlr run;

@@ -417,20 +417,26 @@ TEST_F(HlrRunSequence, ShadedRunsBoundRegionsWhereAPlankPassesThroughAWall)
     };
     auto length = [](const CPoint3d& from, const CPoint3d& to)
     { return std::hypot(to.m_x - from.m_x, to.m_y - from.m_y); };
-    // Where the plank's top comes out of the wall's near side: a side of two regions.
-    const Line crossing{camera.Project(CPoint3d(1.5, 1, 1)), camera.Project(CPoint3d(1.5, 2, 1))};
-    double bounded = 0.0;
-    for (const HlrCall& fill : out.Of(HlrCall::kFill))
+    // Where the plank's top and its front come out of the wall's near side: each a side of two regions.
+    for (const auto& [what, crossing] :
+         {std::pair{"top", Line{camera.Project(CPoint3d(1.5, 1, 1)), camera.Project(CPoint3d(1.5, 2, 1))}},
+          std::pair{"front",
+                    Line{camera.Project(CPoint3d(1.5, 1, 0.5)), camera.Project(CPoint3d(1.5, 1, 1))}}})
     {
-        for (size_t k = 0; k < fill.outline.size(); ++k)
+        SCOPED_TRACE(what);
+        double bounded = 0.0;
+        for (const HlrCall& fill : out.Of(HlrCall::kFill))
         {
-            const CPoint3d& from = fill.outline[k];
-            const CPoint3d& to = fill.outline[(k + 1) % fill.outline.size()];
-            if (on(from, to, crossing))
-                bounded += length(from, to);
+            for (size_t k = 0; k < fill.outline.size(); ++k)
+            {
+                const CPoint3d& from = fill.outline[k];
+                const CPoint3d& to = fill.outline[(k + 1) % fill.outline.size()];
+                if (on(from, to, crossing))
+                    bounded += length(from, to);
+            }
         }
+        EXPECT_NEAR(bounded, 2.0 * length(crossing.first, crossing.second), 1e-5);
     }
-    EXPECT_NEAR(bounded, 2.0 * length(crossing.first, crossing.second), 1e-5);
     std::vector<Line> modelLines;
     for (CEdge* pEdge : edges)
         modelLines.emplace_back(camera.Project(pEdge->GetStart()->GetPosition()),
