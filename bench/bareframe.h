@@ -1,6 +1,7 @@
-// The snapshot benchmark's baseline frame: the grid's triangles drawn by bare OpenGL on an off-screen
-// context of the picture's size, read back and encoded as PNG. Shared by the benchmark's warm
-// in-process baseline and its fresh-process baseline program, so that both do the same work.
+// The snapshot benchmark's baseline frame: the loaded model's faces converted to triangles as the
+// program converts them, drawn by bare OpenGL on an off-screen context of the picture's size, read back
+// and encoded as PNG. Shared by the benchmark's warm in-process baseline and its fresh-process baseline
+// program, so that both do the same work.
 #pragma once
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -13,11 +14,32 @@
 #include <vector>
 
 #include "bench/gridmodelfile.h"
+#include "model/components/component.h"
 #include "model/draw/iglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/face.h"
 #include "platform/images/bitmapimagerep.h"
+#include "render/builders/facebuilder.h"
 
 namespace kvbench
 {
+
+// The triangles of the model's top-level faces, x y z each, from the program's own face tessellation.
+inline void ModelTriangles(CKorvantaModel& model, std::vector<float>& positions)
+{
+    positions.clear();
+    korvanta::graphics::FaceVertexList corners;
+    for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
+    {
+        auto* pFace = dynamic_cast<CFace*>(pElement);
+        if (pFace == nullptr)
+            continue;
+        corners.clear();
+        korvanta::graphics::FaceBuilder::TessellateFace(pFace, &corners);
+        for (const korvanta::graphics::FaceVertex& corner : corners)
+            positions.insert(positions.end(), corner.position, corner.position + 3);
+    }
+}
 
 inline std::vector<uint8_t> BareFrameAsPng(IGLContext& context, const std::vector<float>& positions,
                                            int width, int height)

@@ -1,9 +1,9 @@
 // The snapshot benchmark's baseline as the program meets it: a fresh process that loads the model file
 // with the checks the program's open makes (it checks models after reading unless the user turned that
-// off), draws the same triangles in one bare OpenGL frame on an off-screen context of the picture's
-// size, encodes the PNG and writes it.
+// off), converts its faces to triangles as the program does, draws them in one bare OpenGL frame on an
+// off-screen context of the picture's size, encodes the PNG and writes it.
 //   snapshot_baseline model.kvr out.png
-// Exit status 0 when the picture was written.
+// Exit status 0 when the picture was written from as many triangles as the grid's faces make.
 #include <cstdio>
 #include <vector>
 
@@ -26,7 +26,9 @@ int main(int argc, char** argv)
     if (!bLoaded || pContext == nullptr)
         return 1;
     std::vector<float> positions;
-    kvbench::GridTriangles(positions);
+    kvbench::ModelTriangles(*pModel, positions);
+    if (positions.size() != static_cast<size_t>(kvbench::kModelColumns) * kvbench::kModelRows * 18)
+        return 1;
     const std::vector<uint8_t> png = kvbench::BareFrameAsPng(*pContext, positions, kWidth, kHeight);
     std::FILE* pFile = std::fopen(argv[2], "wb");
     const bool bWritten = pFile != nullptr && std::fwrite(png.data(), 1, png.size(), pFile) == png.size();

@@ -1,12 +1,14 @@
 // The first picture of `Korvanta --snapshot` - the program run as the user runs it, on a generated
 // model of 100,000 faces, 800 x 600 - beside what it cannot do without: the model file loaded alone,
-// one frame of the same triangles drawn by bare OpenGL on one off-screen context of the same size and
-// read back, and the picture encoded as PNG. Target: the snapshot within 1.5x of that sum.
+// its faces converted to triangles as the program converts them, one frame of those triangles drawn by
+// bare OpenGL on one off-screen context of the same size and read back, and the picture encoded as PNG.
+// Target: the snapshot within 1.5x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
-// program beside this one: start, load with the checks the program's open makes, context, frame,
-// encode, write), and warm in this process on a context kept for the run (no start, no checks, the
-// memory already faulted in), the lower bound. Before timing, each checks its work once: the program
-// ends with status 0 and the file it writes is a PNG of the size asked for.
+// program beside this one: start, load with the checks the program's open makes, conversion, context,
+// frame, encode, write), and warm in this process on a context kept for the run (no start, no checks,
+// the memory already faulted in), the lower bound. Before timing, each checks its work once: the program
+// ends with status 0 and the file it writes is a PNG of the size asked for; the baselines' conversions
+// give as many triangles as the grid's faces make.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -187,14 +189,17 @@ void BareLoadFrameEncode(benchmark::State& state)
         state.SkipWithError("no model or no headless OpenGL context");
         return;
     }
+    std::vector<float> positions;
     {
         auto* pModel = new CKorvantaModel;
         const bool bLoaded = pModel->LoadFile(ustring(model.path).c_str());
-        const bool bEncoded = !kvbench::BareFrameAsPng(*s_pContext, model.positions, kWidth, kHeight).empty();
+        if (bLoaded)
+            kvbench::ModelTriangles(*pModel, positions);
+        const bool bEncoded = !kvbench::BareFrameAsPng(*s_pContext, positions, kWidth, kHeight).empty();
         pModel->Release();
-        if (!bLoaded || !bEncoded)
+        if (!bLoaded || positions.size() != model.positions.size() || !bEncoded)
         {
-            state.SkipWithError("the model did not load or the frame gave no picture");
+            state.SkipWithError("the model did not load as the grid's triangles or the frame gave no picture");
             return;
         }
     }
@@ -202,7 +207,8 @@ void BareLoadFrameEncode(benchmark::State& state)
     {
         auto* pModel = new CKorvantaModel;
         pModel->LoadFile(ustring(model.path).c_str());
-        benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, model.positions, kWidth, kHeight));
+        kvbench::ModelTriangles(*pModel, positions);
+        benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, positions, kWidth, kHeight));
         pModel->Release();
     }
     state.SetLabel("warm, in this process");
