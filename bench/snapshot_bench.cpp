@@ -199,7 +199,8 @@ void BareLoadFrameEncode(benchmark::State& state)
         pModel->Release();
         if (!bLoaded || positions.size() != model.positions.size() || !bEncoded)
         {
-            state.SkipWithError("the model did not load as the grid's triangles or the frame gave no picture");
+            state.SkipWithError(
+                "the model did not load as the grid's triangles or the frame gave no picture");
             return;
         }
     }
