@@ -53,6 +53,14 @@ struct BareBuffers
         profileVertices = static_cast<GLsizei>(profileSegments.size() / 3);
         profileWidth = width;
     }
+
+    // On the context they were made on.
+    void Delete()
+    {
+        const GLuint buffers[3] = {faces, edges, profiles};
+        glDeleteBuffers(3, buffers);
+        *this = BareBuffers();
+    }
 };
 
 // Into the frame the caller cleared and placed; the state it needs is set here, whatever a model's

@@ -1,23 +1,25 @@
-// The snapshot benchmark's baseline frame: the loaded model's faces converted to triangles as the
-// program converts them, drawn by bare OpenGL on an off-screen context of the picture's size, read back
-// and encoded as PNG. Shared by the benchmark's warm in-process baseline and its fresh-process baseline
-// program, so that both do the same work.
+// The snapshot benchmark's baseline frame: what the picture draws of the loaded model, converted from
+// it as the program converts it - its faces' triangles from the program's own face tessellation, every
+// edge as a 1-pixel line and the profiles (the edges of a single face) again at the model's profile
+// width - drawn by bare OpenGL as the other frame benchmarks' baselines draw faces and edges, on an
+// off-screen context of the picture's size, read back and encoded as PNG. Shared by the benchmark's
+// warm in-process baseline and its fresh-process baseline program, so that both do the same work.
 #pragma once
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bench/barefacesandedges.h"
 #include "bench/gridmodelfile.h"
 #include "model/components/component.h"
 #include "model/draw/iglcontext.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/vertex.h"
 #include "platform/images/bitmapimagerep.h"
 #include "render/builders/facebuilder.h"
 
@@ -41,8 +43,53 @@ inline void ModelTriangles(CKorvantaModel& model, std::vector<float>& positions)
     }
 }
 
-inline std::vector<uint8_t> BareFrameAsPng(IGLContext& context, const std::vector<float>& positions,
-                                           int width, int height)
+// The segments of the model's top-level edges, two ends of x y z each, and those of its profiles again.
+inline void ModelEdgeSegments(CKorvantaModel& model, std::vector<float>& edges, std::vector<float>& profiles)
+{
+    edges.clear();
+    profiles.clear();
+    for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
+    {
+        auto* pEdge = dynamic_cast<CEdge*>(pElement);
+        if (pEdge == nullptr)
+            continue;
+        const tavrel::geometry::CPoint3d& start = pEdge->GetStart()->GetPosition();
+        const tavrel::geometry::CPoint3d& end = pEdge->GetEnd()->GetPosition();
+        const float ends[6] = {static_cast<float>(start.m_x), static_cast<float>(start.m_y),
+                               static_cast<float>(start.m_z), static_cast<float>(end.m_x),
+                               static_cast<float>(end.m_y),   static_cast<float>(end.m_z)};
+        edges.insert(edges.end(), ends, ends + 6);
+        if (pEdge->CountEdgeUses() == 1)
+            profiles.insert(profiles.end(), ends, ends + 6);
+    }
+}
+
+// What the frame draws of a model.
+struct BareModelFrame
+{
+    std::vector<float> triangles;
+    std::vector<float> edges;
+    std::vector<float> profiles;
+    float profileWidth = 1.0f;
+};
+
+inline void ConvertModel(CKorvantaModel& model, BareModelFrame& frame)
+{
+    ModelTriangles(model, frame.triangles);
+    ModelEdgeSegments(model, frame.edges, frame.profiles);
+    frame.profileWidth = static_cast<float>(model.GetRenderingOptions()->GetSilhouetteWidth());
+}
+
+// Whether the conversion gave what the generated grid holds: two triangles a face, every edge once and
+// the border's edges as the profiles.
+inline bool IsTheGrid(const BareModelFrame& frame)
+{
+    return frame.triangles.size() == static_cast<size_t>(kModelColumns) * kModelRows * 18 &&
+           frame.edges.size() == kModelEdges * 6 && frame.profiles.size() == kModelProfiles * 6;
+}
+
+inline std::vector<uint8_t> BareFrameAsPng(IGLContext& context, const BareModelFrame& frame, int width,
+                                           int height)
 {
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
     context.MakeCurrent();
@@ -54,19 +101,10 @@ inline std::vector<uint8_t> BareFrameAsPng(IGLContext& context, const std::vecto
     glOrtho(0, kModelColumns, 0, kModelRows * 1.2, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glColor3f(0.8f, 0.8f, 0.8f);
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data(),
-                 GL_STATIC_DRAW);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size() / 3));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDeleteBuffers(1, &buffer);
+    BareBuffers buffers;
+    buffers.Make(frame.triangles, frame.edges, frame.profiles, frame.profileWidth);
+    DrawBareFacesAndEdges(buffers);
+    buffers.Delete();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 

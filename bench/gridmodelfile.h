@@ -4,6 +4,7 @@
 // and of its profiles (the border's edges; two ends each) for bare OpenGL baselines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ namespace kvbench
 // 400 x 250: 100,000 faces.
 constexpr int kModelColumns = 400;
 constexpr int kModelRows = 250;
+// Its edges, rows along x and columns along y, and of those its profiles: the border's, each of one face.
+constexpr size_t kModelEdges = static_cast<size_t>(kModelColumns) * (kModelRows + 1) +
+                               static_cast<size_t>(kModelColumns + 1) * kModelRows;
+constexpr size_t kModelProfiles = 2 * static_cast<size_t>(kModelColumns + kModelRows);
 
 // The triangles of the grid's faces, two a quad, x y z each.
 inline void GridTriangles(std::vector<float>& positions, int columns = kModelColumns, int rows = kModelRows)
@@ -49,9 +54,7 @@ inline void GridTriangles(std::vector<float>& positions, int columns = kModelCol
 inline void GridEdgeSegments(std::vector<float>& positions)
 {
     positions.clear();
-    positions.reserve((static_cast<size_t>(kModelColumns) * (kModelRows + 1) +
-                       static_cast<size_t>(kModelColumns + 1) * kModelRows) *
-                      6);
+    positions.reserve(kModelEdges * 6);
     auto segment = [&](int x0, int y0, int x1, int y1)
     {
         for (const float v : {static_cast<float>(x0), static_cast<float>(y0), 0.0f, static_cast<float>(x1),

@@ -1,14 +1,16 @@
 // The first picture of `Korvanta --snapshot` - the program run as the user runs it, on a generated
-// model of 100,000 faces, 800 x 600 - beside what it cannot do without: the model file loaded alone,
-// its faces converted to triangles as the program converts them, one frame of those triangles drawn by
-// bare OpenGL on one off-screen context of the same size and read back, and the picture encoded as PNG.
-// Target: the snapshot within 1.5x of that sum.
+// model of 100,000 faces and 200,000 edges, 800 x 600, in the model's default style - beside what it
+// cannot do without: the model file loaded alone, what the picture draws of it converted from it as the
+// program converts it (the faces' triangles, every edge's ends, and of those the profiles: the edges of
+// a single face), one frame of those drawn by bare OpenGL on one off-screen context of the same size
+// (grey triangles, 1-pixel black lines, the profiles again at the model's profile width) and read back,
+// and the picture encoded as PNG. Target: the snapshot within 1.5x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
 // program beside this one: start, load with the checks the program's open makes, conversion, context,
 // frame, encode, write), and warm in this process on a context kept for the run (no start, no checks,
 // the memory already faulted in), the lower bound. Before timing, each checks its work once: the program
 // ends with status 0 and the file it writes is a PNG of the size asked for; the baselines' conversions
-// give as many triangles as the grid's faces make.
+// give the grid's triangles, edges and profiles, and the warm frame shows the edges.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "bench/bareframe.h"
+#include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
@@ -189,18 +192,26 @@ void BareLoadFrameEncode(benchmark::State& state)
         state.SkipWithError("no model or no headless OpenGL context");
         return;
     }
-    std::vector<float> positions;
+    kvbench::BareModelFrame frame;
     {
         auto* pModel = new CKorvantaModel;
         const bool bLoaded = pModel->LoadFile(ustring(model.path).c_str());
         if (bLoaded)
-            kvbench::ModelTriangles(*pModel, positions);
-        const bool bEncoded = !kvbench::BareFrameAsPng(*s_pContext, positions, kWidth, kHeight).empty();
+            kvbench::ConvertModel(*pModel, frame);
+        std::vector<float> gridEdges;
+        kvbench::GridEdgeSegments(gridEdges);
+        const bool bEncoded = !kvbench::BareFrameAsPng(*s_pContext, frame, kWidth, kHeight).empty();
+        const bool bEdgesShow = kvbench::FrameShowsEdges();
         pModel->Release();
-        if (!bLoaded || positions.size() != model.positions.size() || !bEncoded)
+        if (!bLoaded || !kvbench::IsTheGrid(frame) || frame.triangles.size() != model.positions.size() ||
+            frame.edges != gridEdges)
         {
-            state.SkipWithError(
-                "the model did not load as the grid's triangles or the frame gave no picture");
+            state.SkipWithError("the model did not load as the grid's triangles, edges and profiles");
+            return;
+        }
+        if (!bEncoded || !bEdgesShow)
+        {
+            state.SkipWithError("the frame gave no picture or showed no edges");
             return;
         }
     }
@@ -208,12 +219,13 @@ void BareLoadFrameEncode(benchmark::State& state)
     {
         auto* pModel = new CKorvantaModel;
         pModel->LoadFile(ustring(model.path).c_str());
-        kvbench::ModelTriangles(*pModel, positions);
-        benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, positions, kWidth, kHeight));
+        kvbench::ConvertModel(*pModel, frame);
+        benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, frame, kWidth, kHeight));
         pModel->Release();
     }
     state.SetLabel("warm, in this process");
-    state.counters["triangles"] = static_cast<double>(model.positions.size() / 9);
+    state.counters["triangles"] = static_cast<double>(frame.triangles.size() / 9);
+    state.counters["edges"] = static_cast<double>(frame.edges.size() / 6);
 }
 
 } // namespace
