@@ -5,11 +5,14 @@
 // paid on both sides). Prints MB/s and faces per second, and at the end each case's ratio to its
 // archive-only baseline (min over min and median over median of the repetitions).
 // The program checks validity around every load, which the library leaves off by default: ProgramLoad
-// loads with it on (targets: within 1.3x the load without it, within 3x the archive alone), and
-// ProgramFirstLoad times the same load as the first one in a fresh process, paying its fresh heap.
+// loads with it on (targets: within 1.3x the load without it, within 3x the archive alone). The first
+// load of a process pays for its fresh heap, which the warm rounds above reuse, so it is timed apart,
+// each round in a fresh run of this program: ProgramFirstLoad with validity checked beside
+// ModelFirstLoad without it (target: within 1.3x). There is no fresh-process archive-only read to set
+// beside them: its replay is recorded from a load, which would warm the heap first.
 // Before timing, each checks its work once: a load gives a model counted as the source is (faces,
-// nested and not, and definitions), a save writes a file that loads so, and the archive's replay of
-// the save writes its bytes.
+// nested and not, and definitions; with validity checked, reporting nothing), a save writes a file that
+// loads so, and the archive's replay of the save writes its bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -305,19 +309,6 @@ private:
     bool m_bSaved;
 };
 
-// One load with validity checked; false when it fails or the check reports anything (then the
-// benchmark would time a repair, not a load).
-bool ProgramLoadOnce(std::vector<BYTE>& bytes)
-{
-    CProgramValidity validity;
-    auto* pModel = new CKorvantaModel(false);
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    ClearMessageLog();
-    const bool bLoaded = pModel->Load(file) && GetMessageLog().IsEmpty();
-    pModel->Release();
-    return bLoaded;
-}
-
 void BM_ProgramLoad(benchmark::State& state)
 {
     std::vector<BYTE> bytes = FileBytes();
@@ -342,25 +333,87 @@ void BM_ProgramLoad(benchmark::State& state)
     SetCounters(state, "BM_ModelLoad <= 1.3, BM_ArchiveOnlyRead <= 3");
 }
 
+// A fresh run of this program loads a file once as its first load and prints the seconds:
+//   modelfile_bench --kv_first_load=program:file   validity checked, as the program loads
+//   modelfile_bench --kv_first_load=model:file     without
+// followed by --kv_check, it also checks the model it loaded against the source, after timing.
 const char kFirstLoadFlag[] = "--kv_first_load=";
+const char kCheckFlag[] = "--kv_check";
+const char kProgramFirstLoad[] = "program";
+const char kModelFirstLoad[] = "model";
 
-// The child's side: reads the file, then times its one load and prints the seconds.
-int RunFirstLoad(const char* pszPath)
+// The child's side: reads the file, then times its one load (the model made and read, not the reading
+// of the file nor the release) and prints the seconds; status 1 when the load failed, reported anything
+// with validity checked, or, checked, does not count as the source.
+int RunFirstLoad(const char* pszValue, bool bCheck)
 {
-    std::ifstream in(pszPath, std::ios::binary);
+    const char* pszColon = std::strchr(pszValue, ':');
+    if (pszColon == nullptr)
+        return 2;
+    const std::string load(pszValue, pszColon);
+    if (load != kProgramFirstLoad && load != kModelFirstLoad)
+        return 2;
+    std::ifstream in(pszColon + 1, std::ios::binary);
     std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto start = std::chrono::steady_clock::now();
-    const bool bLoaded = !bytes.empty() && ProgramLoadOnce(bytes);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!bLoaded)
+    if (bytes.empty())
+        return 1;
+    CKorvantaModel* pModel = nullptr;
+    bool bLoaded = false;
+    std::chrono::duration<double> elapsed{};
+    {
+        std::optional<CProgramValidity> validity;
+        if (load == kProgramFirstLoad)
+            validity.emplace();
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        ClearMessageLog();
+        const auto start = std::chrono::steady_clock::now();
+        pModel = new CKorvantaModel(false);
+        bLoaded = pModel->Load(file);
+        elapsed = std::chrono::steady_clock::now() - start;
+        bLoaded = bLoaded && (load != kProgramFirstLoad || GetMessageLog().IsEmpty());
+    }
+    const bool bGood = bLoaded && (!bCheck || CountsAsTheSource(*pModel));
+    pModel->Release();
+    if (!bGood)
         return 1;
     std::printf("%.9f\n", elapsed.count());
     return 0;
 }
 
+// Runs this program again with the flag for one first load; the seconds of that load, or a negative
+// number when the child could not run or failed.
+double FirstLoadSeconds(const std::string& flag, bool bCheck)
+{
+    int pipes[2];
+    if (::pipe(pipes) != 0)
+        return -1.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    char* argv[] = {const_cast<char*>("modelfile_bench"), const_cast<char*>(flag.c_str()),
+                    bCheck ? const_cast<char*>(kCheckFlag) : nullptr, nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipes[1]);
+    std::string output;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(pipes[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(n));
+    ::close(pipes[0]);
+    int status = 1;
+    if (spawned == 0)
+        ::waitpid(child, &status, 0);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty())
+        return -1.0;
+    return std::stod(output);
+}
+
 // Each iteration runs this program again to load the file once, as the first load of its process;
-// the time is the child's own load, without starting the process or reading the file.
-void BM_ProgramFirstLoad(benchmark::State& state)
+// the time is the child's own load, without starting the process or reading the file. A first run,
+// before timing, checks the load.
+void TimeFirstLoads(benchmark::State& state, const char* pszLoad)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("kv_modelfile_bench_" + std::to_string(::getpid()) + ".kvr");
@@ -369,41 +422,36 @@ void BM_ProgramFirstLoad(benchmark::State& state)
         out.write(reinterpret_cast<const char*>(FileBytes().data()),
                   static_cast<std::streamsize>(FileBytes().size()));
     }
-    const std::string flag = kFirstLoadFlag + path.string();
-    for (auto _ : state)
+    std::string flag = kFirstLoadFlag;
+    flag.append(pszLoad).append(":").append(path.string());
+    if (FirstLoadSeconds(flag, true) < 0.0)
+        state.SkipWithError("the child's first load failed, reported a fault or did not count as the source");
+    else
     {
-        int pipes[2];
-        if (::pipe(pipes) != 0)
+        for (auto _ : state)
         {
-            state.SkipWithError("no pipe");
-            break;
+            const double seconds = FirstLoadSeconds(flag, false);
+            if (seconds < 0.0)
+            {
+                state.SkipWithError("the child's first load failed or reported a fault");
+                break;
+            }
+            state.SetIterationTime(seconds);
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipes[0]);
-        char* argv[] = {const_cast<char*>("modelfile_bench"), const_cast<char*>(flag.c_str()), nullptr};
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipes[1]);
-        std::string output;
-        char buffer[64];
-        for (ssize_t n; (n = ::read(pipes[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, static_cast<size_t>(n));
-        ::close(pipes[0]);
-        int status = 1;
-        if (spawned == 0)
-            ::waitpid(child, &status, 0);
-        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty())
-        {
-            state.SkipWithError("the child did not load the model cleanly with validity checked");
-            break;
-        }
-        state.SetIterationTime(std::stod(output));
     }
     std::filesystem::remove(path);
-    SetCounters(state, "BM_ModelLoad <= 1.3, BM_ArchiveOnlyRead <= 3");
+}
+
+void BM_ModelFirstLoad(benchmark::State& state)
+{
+    TimeFirstLoads(state, kModelFirstLoad);
+    SetCounters(state, nullptr);
+}
+
+void BM_ProgramFirstLoad(benchmark::State& state)
+{
+    TimeFirstLoads(state, kProgramFirstLoad);
+    SetCounters(state, "BM_ModelFirstLoad <= 1.3");
 }
 
 void BM_ModelSave(benchmark::State& state)
@@ -509,14 +557,16 @@ BENCHMARK(BM_ArchiveOnlyRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 // Several rounds each: the first round of a process pays for fresh pages the later ones reuse.
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ModelFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ProgramFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ArchiveOnlyWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strncmp(argv[1], kFirstLoadFlag, sizeof kFirstLoadFlag - 1) == 0)
-        return RunFirstLoad(argv[1] + sizeof kFirstLoadFlag - 1);
+    if ((argc == 2 || (argc == 3 && std::strcmp(argv[2], kCheckFlag) == 0)) &&
+        std::strncmp(argv[1], kFirstLoadFlag, sizeof kFirstLoadFlag - 1) == 0)
+        return RunFirstLoad(argv[1] + sizeof kFirstLoadFlag - 1, argc == 3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
