@@ -2,8 +2,9 @@
 // model of 100,000 faces and 200,000 edges, 800 x 600, in the model's default style - beside what it
 // cannot do without: the model file loaded alone, what the picture draws of it converted from it as the
 // program converts it (the faces' triangles, every edge's ends, and of those the profiles: the edges of
-// a single face), one frame of those drawn by bare OpenGL on one off-screen context of the same size
-// (grey triangles, 1-pixel black lines, the profiles again at the model's profile width) and read back,
+// a single face), one frame of those drawn by bare OpenGL through the model's camera on one off-screen
+// context of the same size (grey triangles, 1-pixel black lines, the profiles again at the model's
+// profile width: the picture's pixels) and read back,
 // and the picture encoded as PNG. Target: the snapshot within 1.5x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
 // program beside this one: start, load with the checks the program's open makes, conversion, context,
