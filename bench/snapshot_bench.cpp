@@ -4,8 +4,8 @@
 // program converts it (the faces' triangles, every edge's ends, and of those the profiles: the edges of
 // a single face), one frame of those drawn by bare OpenGL through the model's camera on one off-screen
 // context of the same size (grey triangles, 1-pixel black lines, the profiles again at the model's
-// profile width: the picture's pixels) and read back,
-// and the picture encoded as PNG. Target: the snapshot within 1.5x of that sum.
+// profile width: the picture's pixels) and read back, and the picture encoded as PNG. Target: the
+// snapshot within 1.5x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
 // program beside this one: start, load with the checks the program's open makes, conversion, context,
 // frame, encode, write), and warm in this process on a context kept for the run (no start, no checks,
