@@ -1113,6 +1113,29 @@ void CComponent::ResetSubObjectParents()
         m_pMaterialManager->SetParent(this);
 }
 
+namespace
+{
+
+// A face listed before one of its edges was proved taking that edge for one its own component lists
+// later: an edge listed by another component leaves the face's check something to say.
+void CheckFacesOfListedEdge(const CEdge* pEdge, const CComponent* pComponent)
+{
+    CEnumEdgeUseEdge uses(pEdge);
+    CEdgeUse* pUse = nullptr;
+    while (uses.Next(pUse))
+    {
+        const CFace* pFace = pUse->GetFace();
+        const CEntity* pParent = pFace != nullptr ? pFace->GetParent() : nullptr;
+        if (pParent != nullptr && pParent != pComponent)
+        {
+            CValidityPass::SpoilReadProofs();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void CComponent::ReadElements(CArchive& ar)
 {
     LONG count = 0;
@@ -1143,7 +1166,14 @@ void CComponent::ReadElements(CArchive& ar)
         m_bDrawListsStale = true;
         pElement->SetParent(this);
         if (pElement->IsKindOf(RUNTIME_CLASS(CEdge)))
+        {
             ++CModelReadCounts::Current().m_nEdgesListed;
+            if (CValidityPass::GetReadRun() != 0)
+                CheckFacesOfListedEdge(static_cast<const CEdge*>(pElement), this);
+        }
+        // With its component known the face's check can be proved now, while the face is fresh.
+        if (CValidityPass::GetReadRun() != 0 && pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
+            static_cast<CFace*>(pElement)->SettleReadFace();
         if (IsAnnotationType(pElement->GetEntityType()))
             m_annotations.push_back(pElement);
     }

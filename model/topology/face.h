@@ -77,6 +77,9 @@ public:
     CEntity* Clone() const override;
     void Swap(CEntity& other) override;
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    // Read from a file and listed by its component: proves the face for the run after the read when
+    // that run would find it sound (nothing to report or repair).
+    void SettleReadFace();
     int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,

@@ -237,3 +237,28 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 3, pStatuses);
 }
+
+void CFace::SettleReadFace()
+{
+    // Listed by its component just after its read, the face is still at hand, and so is all its full
+    // check looks at: one outer loop, sound as read, with its corners on the plane. A material or a
+    // layer waits for the model's lists, inner loops for their classification: such a face is left to
+    // the run, as is any other; no proof counts on a face's.
+    if (CValidityPass::GetReadRun() == 0 || GetRuntimeClass() != RUNTIME_CLASS(CFace) || !IsPlainSound(0) ||
+        m_pMaterial != nullptr || m_pLayer != nullptr || m_pBackMaterial != nullptr || m_loops.GetSize() != 1)
+        return;
+    const CLoop* pLoop = m_loops[0];
+    if (pLoop == nullptr || !pLoop->IsOuter() || pLoop->GetFace() != this || !pLoop->IsSoundAsRead() ||
+        !std::isfinite(m_plane.m_a) || !std::isfinite(m_plane.m_b) || !std::isfinite(m_plane.m_c) ||
+        !std::isfinite(m_plane.m_d))
+        return;
+    const CEdgeUse* const pFirst = pLoop->GetFirstEdgeUse();
+    const CEdgeUse* pUse = pFirst;
+    do
+    {
+        if (m_plane.DistanceTo(pUse->GetStart()->GetPosition()) >= g_lengthTolerance)
+            return;
+        pUse = pUse->GetNext();
+    } while (pUse != pFirst);
+    SettleReadSound(RUNTIME_CLASS(CFace), true);
+}

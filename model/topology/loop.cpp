@@ -1279,6 +1279,41 @@ bool IsSoundAsSettled(const CLoop* pLoop, int mode)
 
 } // namespace
 
+bool CLoop::IsSoundAsRead() const
+{
+    // The full check's walk, over the proofs of the read: each use and edge proved (the use's ring
+    // by its loop's read, the edge's ends by its own), the edges listed by the face's component (or
+    // by none yet: the component that lists one later checks it is the face's), the ring closed
+    // within the smallest bound any walk may have, the area of the loop's sense.
+    if (CValidityPass::GetReadRun() == 0 || GetRuntimeClass() != RUNTIME_CLASS(CLoop) || !IsPlainSound(0) ||
+        m_pFace == nullptr || m_pFace->GetRuntimeClass() != RUNTIME_CLASS(CFace) ||
+        CEntity::GetParent() != nullptr || m_pFirstEdgeUse == nullptr)
+        return false;
+    const CEntity* const pFaceParent = m_pFace->GetParent();
+    if (pFaceParent == nullptr)
+        return false;
+    int count = 0;
+    const CEdgeUse* pLast = nullptr;
+    const CEdgeUse* pUse = m_pFirstEdgeUse;
+    do
+    {
+        const CEdge* pEdge = pUse->GetEdge();
+        if (!pUse->IsReadSound() || pUse->GetLoop() != this || pEdge == nullptr || !pEdge->IsReadSound() ||
+            (pEdge->GetParent() != pFaceParent && pEdge->GetParent() != nullptr))
+            return false;
+        if (pLast != nullptr && pUse->GetStart() != pLast->GetEnd())
+            return false;
+        pLast = pUse;
+        pUse = pUse->GetNext();
+        if (++count >= kMinEdgeBound)
+            return false;
+    } while (pUse != m_pFirstEdgeUse);
+    if (count < 3 || m_pFirstEdgeUse->GetStart() != pLast->GetEnd())
+        return false;
+    const double area = ComputeArea(m_pFace->GetNormal(), nullptr);
+    return std::fabs(area) >= g_lengthToleranceSquared && (area > 0.0) == m_bOuter;
+}
+
 int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;

@@ -47,6 +47,10 @@ public:
     bool IsConvex() const { return m_bConvex; }
     // Whether the loop is reading its ring from a file now: uses are stored within their loop's ring.
     bool IsReadingRing() const { return m_bReadingRing; }
+    // Whether the run after the read would find the loop sound as it is now, from what the read proved
+    // of its uses and edges; the face and its component must be known. An edge that no component
+    // lists yet counts as listed by the face's: the component that lists it must check that.
+    bool IsSoundAsRead() const;
     void SetFace(CFace* pFace);
     void SetOuter(bool bOuter);
     void ClearConvex();

@@ -47,6 +47,7 @@
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/faceenumerators.h"
 #include "model/topology/loop.h"
@@ -724,6 +725,112 @@ TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
             EXPECT_GT(faces, 0);
         pModel->Release();
     }
+    CKorvantaModel::s_bSuspendValidityChecks = saved;
+}
+
+// A load with the check on finds in a file what the full check finds in the model written to it, in
+// whatever order the file lists its elements: faces before their edges or after them, an edge of a
+// face listed by another component (read before the face or after it), a corner off its faces'
+// planes, a plane turned against its loop; a face with a material is sound.
+TEST_F(ModelFileTest, ALoadFindsWhatTheFullCheckFindsInTheModelWritten)
+{
+    const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
+    const bool savedFix = CKorvantaModel::s_bAlwaysFixValidityErrors;
+    CKorvantaModel::s_bAlwaysFixValidityErrors = false;
+    enum class Change
+    {
+        kNone,
+        kEdgesFirst,
+        kCornerLifted,
+        kPlaneTurned,
+        kEdgeInDefinition,
+        kFaceInDefinition,
+        kMaterial,
+    };
+    const struct
+    {
+        const char* m_name;
+        Change m_change;
+        bool m_bFound;
+    } cases[] = {
+        {"faces listed before their edges", Change::kNone, false},
+        {"edges listed before their faces", Change::kEdgesFirst, false},
+        {"a corner lifted off its faces' planes", Change::kCornerLifted, true},
+        {"a plane turned against its loop", Change::kPlaneTurned, true},
+        {"an edge listed by a definition, read before its face", Change::kEdgeInDefinition, true},
+        {"a face listed by a definition, read before its edges", Change::kFaceInDefinition, true},
+        {"a face with a material", Change::kMaterial, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        CKorvantaModel::s_bSuspendValidityChecks = true;
+        auto* pSource = new CKorvantaModel;
+        {
+            CUndoSuspend suspend(true);
+            CComponent* pRoot = pSource->GetRootComponent();
+            kvtest::Topology cube = kvtest::BuildUnitCube();
+            std::vector<CEntity*> elements;
+            if (c.m_change == Change::kEdgesFirst)
+                elements.assign(cube.m_edges.begin(), cube.m_edges.end());
+            elements.insert(elements.end(), cube.m_faces.begin(), cube.m_faces.end());
+            pRoot->AddEntities(elements);
+            CString name(u"Part");
+            CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+            pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+            pDefinition->AddEntity(new CConstructionPoint(CPoint3d(1.0, 2.0, 3.0)));
+            pRoot->AddEntity(pDefinition->CreateInstance());
+            CFace* pFace = cube.m_faces[0];
+            switch (c.m_change)
+            {
+            case Change::kCornerLifted:
+                cube.m_vertices[7]->SetPosition(CPoint3d(1.0, 1.0, 1.25));
+                break;
+            case Change::kPlaneTurned:
+                pFace->ReversePlane();
+                break;
+            case Change::kEdgeInDefinition:
+            {
+                CEdge* pEdge = pFace->GetOuterLoop()->GetFirstEdgeUse()->GetEdge();
+                pRoot->RemoveEntity(pEdge);
+                pDefinition->AddEntity(pEdge);
+                break;
+            }
+            case Change::kFaceInDefinition:
+                pRoot->RemoveEntity(pFace);
+                pDefinition->AddEntity(pFace);
+                break;
+            case Change::kMaterial:
+            {
+                auto* pMaterial = new CMaterial;
+                pMaterial->SetName(u"Brick");
+                pRoot->GetMaterialManager()->AddMaterial(pMaterial);
+                pFace->SetMaterial(pMaterial);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        const Bytes bytes = Write(*pSource, KORVANTA7_0);
+        CKorvantaModel::s_bSuspendValidityChecks = false;
+        ClearMessageLog();
+        EXPECT_EQ(pSource->CheckValidity(0, true) != 0, c.m_bFound) << "the model written";
+        ClearMessageLog();
+        pSource->Release();
+
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool bRead = Read(*pModel, bytes);
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(bRead);
+        EXPECT_EQ(said.find("Validity error found during load") != std::string::npos, c.m_bFound) << said;
+        pModel->Release();
+        ClearMessageLog();
+    }
+    CKorvantaModel::s_bAlwaysFixValidityErrors = savedFix;
     CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
