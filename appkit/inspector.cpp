@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "appkit/appkitselectors.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
@@ -77,7 +78,7 @@ std::optional<Rect> rectFromSavedFrame(const std::string& text)
 
 RKInspector::RKInspector()
 {
-    setAction("toggleExpanded:", [this](void*, const platform::Event*) { toggleExpanded(nullptr); });
+    setAction(selector::kToggleExpanded, [this](void*, const platform::Event*) { toggleExpanded(nullptr); });
 }
 
 RKInspector::~RKInspector()

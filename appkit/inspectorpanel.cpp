@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "appkit/appkitselectors.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "platform/views/screen.h"
@@ -191,7 +192,7 @@ RKInspectorPanel::RKInspectorPanel(RKInspector& inspector)
 
     std::unique_ptr<RKWindowTitleView> title = RKWindowTitleView::withControlSize(kSmallControlSize);
     title->setTarget(&inspector);
-    title->setAction("toggleExpanded:");
+    title->setAction(selector::kToggleExpanded);
     title->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewMinYMargin);
     m_pTitleView = title.get();
     contentView()->addSubview(std::move(title));

@@ -20,13 +20,6 @@ namespace
 
 constexpr const char* kNibName = "PreferencesController";
 
-// The nib is there from the start, as a nib file would be.
-const bool s_nibRegistered = []
-{
-    registerPreferencesControllerNib();
-    return true;
-}();
-
 } // namespace
 
 void registerPreferencesControllerNib()

@@ -163,8 +163,8 @@ private:
     platform::Window* m_pSheetParent = nullptr;
 };
 
-// The kit's nib of the preferences window, in code; registered at start-up (tests register it
-// again after taking it away).
+// The kit's nib of the preferences window, in code; registered by the kit's registration
+// (RegisterAppKitClasses).
 void registerPreferencesControllerNib();
 
 } // namespace appkit

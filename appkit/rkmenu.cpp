@@ -1,11 +1,10 @@
 #include "appkit/rkmenu.h"
 
 #include "appkit/command.h"
+#include "platform/views/platformselectors.h"
 
 namespace appkit
 {
-
-const std::string kInvokeCommandAction = "invokeCommand:";
 
 RKCommandWrapper::~RKCommandWrapper()
 {
@@ -27,8 +26,7 @@ void RKCommandWrapper::invokeCommand(void*)
 const platform::ActionTable* RKCommandWrapper::actionTable() const
 {
     static const platform::ActionTable table = {
-        {kInvokeCommandAction, [](platform::Responder& receiver, void* sender)
-         { static_cast<RKCommandWrapper&>(receiver).invokeCommand(sender); }},
+        {platform::selector::kInvokeCommand, platform::Action<&RKCommandWrapper::invokeCommand>},
     };
     return &table;
 }
@@ -48,7 +46,7 @@ std::shared_ptr<platform::MenuItem> addItemWithTitle(platform::Menu& menu, const
                                                      tavrel::ui::Command* command)
 {
     std::shared_ptr<platform::MenuItem> item =
-        menu.addItemWithTitle(title, kInvokeCommandAction, platform::String());
+        menu.addItemWithTitle(title, platform::selector::kInvokeCommand, platform::String());
     std::shared_ptr<RKCommandWrapper> wrapper = RKCommandWrapper::wrapperWithCommand(command);
     item->setTarget(wrapper.get());
     item->setRepresentedObject(std::move(wrapper));

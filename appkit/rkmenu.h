@@ -40,9 +40,6 @@ private:
     bool m_bDisabledItem = false;
 };
 
-// The action of command items.
-extern const std::string kInvokeCommandAction; // "invokeCommand:"
-
 // Adds an item with the title and no key equivalent that runs the command; the item keeps the
 // wrapper, which takes the caller's reference.
 std::shared_ptr<platform::MenuItem> addItemWithTitle(platform::Menu& menu, const platform::String& title,

@@ -21,13 +21,6 @@ std::unique_ptr<TextViewer>& sharedHolder()
     return holder;
 }
 
-// The nib is there from the start, as a nib file would be.
-const bool s_textViewerNibRegistered = []
-{
-    registerTextViewerNib();
-    return true;
-}();
-
 } // namespace
 
 void registerTextViewerNib()

@@ -64,7 +64,7 @@ void ShowTextInViewer(const platform::String& title, const platform::String& tex
 // they go to the standard error stream); the program does this when it has a display.
 void installTextViewer();
 
-// Registers the builder of the nib "TextViewerPanel" again (the kit registers it at start).
+// Registers the builder of the nib "TextViewerPanel" (the kit's registration does, RegisterAppKitClasses).
 void registerTextViewerNib();
 
 } // namespace appkit

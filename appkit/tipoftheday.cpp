@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "appkit/appkitselectors.h"
 #include "appkit/kitbundle.h"
 #include "appkit/nib.h"
 #include "platform/application/workspace.h"
@@ -43,13 +44,6 @@ std::unique_ptr<platform::Button> MakeButton(platform::Rect frame, const char16_
     return button;
 }
 
-// The nib is there from the start, as a nib file would be.
-const bool s_nibRegistered = []
-{
-    registerTipOfTheDayNib();
-    return true;
-}();
-
 } // namespace
 
 void registerTipOfTheDayNib()
@@ -68,12 +62,12 @@ void registerTipOfTheDayNib()
             auto content = std::make_unique<platform::View>(frame);
             auto web = std::make_unique<platform::WebView>(platform::Rect{0, 50, 480, 310});
             web->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
-            auto startup =
-                MakeButton({12, 14, 200, 18}, u"Show Tips at Startup", "takeShowTipAtStartup:", controller);
+            auto startup = MakeButton({12, 14, 200, 18}, u"Show Tips at Startup",
+                                      selector::kTakeShowTipAtStartup, controller);
             startup->setButtonType(platform::kSwitchButton);
-            auto previous = MakeButton({220, 10, 80, 28}, u"Previous", "previousTip:", controller);
-            auto next = MakeButton({305, 10, 80, 28}, u"Next", "nextTip:", controller);
-            auto close = MakeButton({390, 10, 80, 28}, u"Close", "close:", controller);
+            auto previous = MakeButton({220, 10, 80, 28}, u"Previous", selector::kPreviousTip, controller);
+            auto next = MakeButton({305, 10, 80, 28}, u"Next", selector::kNextTip, controller);
+            auto close = MakeButton({390, 10, 80, 28}, u"Close", selector::kClose, controller);
             platform::WebView* webView = web.get();
             platform::Button* startupBox = startup.get();
             platform::Button* nextButton = next.get();
@@ -277,21 +271,24 @@ void RKTipOfTheDay::close(void*)
         m_delegate->nextTipOfTheDay();
 }
 
+namespace
+{
+
+// The check box's state is the choice.
+void TakeShowTipAtStartup(RKTipOfTheDay& controller, platform::Button* box)
+{
+    controller.setShowTipAtStartup(box != nullptr && box->state() != 0);
+}
+
+} // namespace
+
 const platform::ActionTable* RKTipOfTheDay::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"nextTip:",
-         [](platform::Responder& r, void* sender) { static_cast<RKTipOfTheDay&>(r).nextTip(sender); }},
-        {"previousTip:",
-         [](platform::Responder& r, void* sender) { static_cast<RKTipOfTheDay&>(r).previousTip(sender); }},
-        {"close:",
-         [](platform::Responder& r, void* sender) { static_cast<RKTipOfTheDay&>(r).close(sender); }},
-        {"takeShowTipAtStartup:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto* box = static_cast<platform::Button*>(sender);
-             static_cast<RKTipOfTheDay&>(r).setShowTipAtStartup(box != nullptr && box->state() != 0);
-         }},
+        {selector::kNextTip, platform::Action<&RKTipOfTheDay::nextTip>},
+        {selector::kPreviousTip, platform::Action<&RKTipOfTheDay::previousTip>},
+        {selector::kClose, platform::Action<&RKTipOfTheDay::close>},
+        {selector::kTakeShowTipAtStartup, platform::Action<&TakeShowTipAtStartup>},
     };
     return &table;
 }

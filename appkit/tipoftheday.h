@@ -113,7 +113,7 @@ private:
     bool m_bInitializing = false;
 };
 
-// Registers the builder of the nib "TipOfTheDay" again (the kit registers it at start).
+// Registers the builder of the nib "TipOfTheDay" (the kit's registration does, RegisterAppKitClasses).
 void registerTipOfTheDayNib();
 
 } // namespace appkit

@@ -85,6 +85,46 @@ function(kv_layer name)
   set_property(GLOBAL PROPERTY KV_LAYERS_OF_${name} ${present})
 endfunction()
 
+# kv_drawing_stubs(stubs CORE core): the bodies of the core's drawing members for programs of the core
+# alone, added to the stubs' layer. scripts/make-drawstubs writes them into the build tree from the
+# declarations marked KV_DRAW_LAYER in the headers of the core's folders (one source a folder), so a
+# member marked in a header gets its stub with no other edit; the classes a stub returns or takes by
+# value are found among the headers of the core and the layers it uses. It runs only when one of those
+# headers changes, and rewrites only the sources whose stubs changed.
+function(kv_drawing_stubs stubs)
+  cmake_parse_arguments(A "" "CORE" "" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(script ${PROJECT_SOURCE_DIR}/scripts/make-drawstubs)
+  set(folder ${PROJECT_BINARY_DIR}/drawstubs)
+  _kv_closure(layers ${A_CORE})
+  set(areas)
+  set(types)
+  set(headers)
+  set(outputs)
+  foreach(layer ${layers})
+    get_target_property(layer_sources ${layer} SOURCES)
+    foreach(src ${layer_sources})
+      get_filename_component(dir ${src} DIRECTORY)
+      file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR} ${dir})
+      if(NOT area IN_LIST types)
+        list(APPEND types ${area})
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.h)
+        list(APPEND headers ${found})
+        if(layer STREQUAL A_CORE)
+          list(APPEND areas ${area})
+          get_filename_component(name ${area} NAME)
+          list(APPEND outputs ${folder}/${name}stubs.cpp)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+                     COMMAND Python3::Interpreter ${script} ${folder} ${PROJECT_SOURCE_DIR} ${areas} --types ${types}
+                     DEPENDS ${headers} ${script}
+                     COMMENT "Drawing-member stubs of the model core" VERBATIM)
+  target_sources(${stubs} PRIVATE ${outputs})
+endfunction()
+
 # Collects a layer and every layer beneath it, each once, users before the layers they use.
 function(_kv_closure out)
   set(result)

@@ -48,8 +48,9 @@ void ReadInput()
         CKorvantaModel::s_bSuspendValidityChecks = false;
         if (KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(g_input, false))
         {
-            std::ostringstream out, err;
-            if (!ReportDocument(*pDocument, out, err) || out.str().empty())
+            std::ostringstream out;
+            ReportDocument(*pDocument, out);
+            if (out.str().empty())
                 std::abort();
         }
         controller.reset();

@@ -144,18 +144,19 @@ void Walk(CKorvantaModel& model)
     pRoot->HasOwnActiveSectionPlane();
     for (int pass : {0, 1, 2})
     {
-        options.SetTransparencyPass(pass);
+        const CRenderingOptions::PassScope scope(&options, CRenderingOptions::EPass::Transparency, pass);
         pRoot->Draw(&view);
         pRoot->DrawWithNprEdges(&view);
     }
-    // The translucent pass under both sorts.
-    options.SetTransparencyPass(2);
-    for (int sort : {1, 2})
     {
-        options.SetTransparencySort(sort);
-        pRoot->Draw(&view);
+        // The translucent pass under both sorts.
+        const CRenderingOptions::PassScope translucent(&options, CRenderingOptions::EPass::Transparency, 2);
+        for (int sort : {1, 2})
+        {
+            options.SetTransparencySort(sort);
+            pRoot->Draw(&view);
+        }
     }
-    options.SetTransparencyPass(0);
     view.answers.drawMode = kDrawItemBuffer;
     view.answers.nextItemColor = 1;
     pRoot->DrawWithNprEdges(&view);

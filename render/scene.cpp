@@ -82,6 +82,7 @@ struct Scene::Impl
     CKorvantaModel* model = nullptr;
     unsigned int lod_flags = 0xFFFFFFFFu;
     float view_parameter = 0.0f;
+    bool nicer_transparency = false;
     bool sort_transparency = true;
     SceneGraph scene_graph;
     Qon::Math::qxMatrix44f view_matrix;
@@ -155,10 +156,11 @@ void Scene::FillShaderLibrary()
     ReplaceShader<Qon::korvanta::ClipPlaneShader>(library->clip_plane_shader_, new ClipPlaneShader(factory));
 }
 
-void Scene::SetFrameParameters(unsigned int lod_flags, float view_parameter)
+void Scene::SetFrameParameters(unsigned int lod_flags, float view_parameter, bool nicer_transparency)
 {
     impl_->lod_flags = lod_flags;
     impl_->view_parameter = view_parameter;
+    impl_->nicer_transparency = nicer_transparency;
 }
 
 void Scene::SetSortTransparency(bool sort)
@@ -249,6 +251,9 @@ void Scene::TraverseFrame(RenderSurface* surface)
     impl.frame_info->lod_flags_ = impl.lod_flags;
     impl.frame_info->view_parameter_ = impl.view_parameter;
     impl.frame_info->InvalidateModelVisibleBounds();
+    if (impl.shader_library)
+        if (auto* faces = dynamic_cast<FaceGroupShader*>(impl.shader_library->face_group_shader_))
+            faces->SetNicerTransparency(impl.nicer_transparency);
     ChooseEdgeGroupShader();
     SetTransparencyMode();
     impl.attr_factory.ReleaseRetiredAttributes();

@@ -38,7 +38,9 @@ public:
 
     // Draws one frame into the surface's visual context; the caller clears.
     void Render(RenderSurface* surface);
-    void SetFrameParameters(unsigned int lod_flags, float view_parameter);
+    // The frame's level-of-detail flags and view parameter, and whether the view leaves the finer
+    // transparency sort to the scene ("GfxUseSceneGraphForNicerTransparency").
+    void SetFrameParameters(unsigned int lod_flags, float view_parameter, bool nicer_transparency = false);
     void SetSortTransparency(bool sort);
     // Model-to-eye and projection matrices, 16 numbers in OpenGL's order.
     void SetViewMatrix(const double matrix[16]);

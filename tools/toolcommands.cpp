@@ -64,12 +64,6 @@ void RegisterNorthTool()
     NorthToolCommandId() = (new CNorthToolCommand)->GetId();
 }
 
-[[maybe_unused]] const bool s_bToolCommandsRegistered = []
-{
-    RegisterToolCommands();
-    return true;
-}();
-
 } // namespace
 
 void RegisterToolCommands()

@@ -78,6 +78,7 @@ int CRenderItemBufferView::Render(int width, int height, unsigned char* pixels)
             m_drawMode = kDrawItemBuffer;
             glReadBuffer(GL_FRONT);
             glEnable(GL_DEPTH_TEST);
+            const CViewFrame::Stated stated = StateFrame();
             DrawFrame(0, true);
             GLint packAlignment = 4;
             glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);

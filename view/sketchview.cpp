@@ -51,11 +51,6 @@ using tavrel::geometry::CVector3d;
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;
 
-bool CSketchView::s_bUseSceneGraphOnScreen = true;
-bool CSketchView::s_bUseSceneGraphOffScreen = true;
-bool CSketchView::s_bUseSceneGraphForNicerTransparency = false;
-int CSketchView::s_useFastFeedback = 1;
-
 namespace
 {
 
@@ -323,7 +318,7 @@ void CSketchView::DeleteFont()
 
 bool CSketchView::UsesSceneGraph()
 {
-    return s_bUseSceneGraphOnScreen;
+    return Preferences::GetGfxUseSceneGraphOnScreen();
 }
 
 CToolManager* CSketchView::GetToolManager()
@@ -429,7 +424,7 @@ void CSketchView::ResetFrameTimes()
 
 bool CSketchView::NeedsFastFeedback()
 {
-    return s_useFastFeedback != 0 && m_pLevelOfDetail->IsFullDetail() && m_frameCount > 1 &&
+    return Preferences::GetUseFastFeedback7() != 0 && m_pLevelOfDetail->IsFullDetail() && m_frameCount > 1 &&
            GetLastFrameTime() > m_pLevelOfDetail->GetTargetFrameTime();
 }
 

@@ -169,7 +169,6 @@ public:
     bool IsFastStrokeSampling() const { return m_bFastStrokeSampling; }
     void SetFastStrokeSampling(bool bFast) { m_bFastStrokeSampling = bFast; }
     int GetTransparencyPass() override { return m_transparencyPass; }
-    void SetTransparencyPass(int pass) { m_transparencyPass = pass; }
 
     // ---- drawing
     void DrawLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2) override;
@@ -482,12 +481,14 @@ public:
     // The frame's passes as this view states them before drawing it.
     CViewFrame::Passes StateFramePasses();
     const CViewFrame& GetFrame() const { return m_frame; }
+    // The frame stated by its passes for the life of the returned scope; whoever draws a frame holds
+    // one around it.
+    CViewFrame::Stated StateFrame() { return CViewFrame::Stated(m_frame, StateFramePasses()); }
     // ---- Scene road (sketchviewscene.cpp)
     void CreateSceneIfNeeded();
     void ReleaseScene();
     void HandSceneMatrices();
-    // Whether the Scene draws the faces now: in the pass in force, from the frame's passes once they
-    // are stated.
+    // Whether the Scene draws the faces now: in the frame's pass in force, by its stated passes.
     bool DrawsThroughScene();
     // Whether it could draw them in the given transparency pass, from the view's state.
     bool SceneCanDrawFaces(int transparencyPass);
@@ -511,13 +512,6 @@ public:
     const TilePlacement& GetTilePlacement() const { return m_tilePlacement; }
     // Whether this kind of view draws its frames through the Scene where UsesSceneGraph() allows.
     virtual bool TakesSceneRoad() { return true; }
-    // Set while a tool draws its feedback straight into the front buffer: no frame is drawn then.
-    static bool s_bToolFeedbackGuard;
-    // Process-wide switches read from the preferences.
-    static bool s_bUseSceneGraphOnScreen;
-    static bool s_bUseSceneGraphOffScreen;
-    static bool s_bUseSceneGraphForNicerTransparency;
-    static int s_useFastFeedback;
 
 protected:
     // A segment cut at the near plane of a perspective camera, then drawn.

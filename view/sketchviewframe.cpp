@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
@@ -39,8 +40,6 @@ using tavrel::geometry::CVector3d;
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;
 
-bool CSketchView::s_bToolFeedbackGuard = false;
-
 namespace
 {
 
@@ -69,6 +68,21 @@ public:
     }
     PixelSpace(const PixelSpace&) = delete;
     PixelSpace& operator=(const PixelSpace&) = delete;
+};
+
+// The view's transparency of the frame (Passes::transparency) from its start to the end of the
+// translucent pass; 0 again however the frame ends.
+class TransparencyOfFrame
+{
+public:
+    TransparencyOfFrame(int& field, int transparency) : m_field(field) { m_field = transparency; }
+    ~TransparencyOfFrame() { End(); }
+    TransparencyOfFrame(const TransparencyOfFrame&) = delete;
+    TransparencyOfFrame& operator=(const TransparencyOfFrame&) = delete;
+    void End() { m_field = 0; }
+
+private:
+    int& m_field;
 };
 
 // The default layer of the model's layer manager, which the frame's walk starts on.
@@ -117,6 +131,8 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
         if (NeedsItemBuffer() && !m_bItemBufferHeld)
             PrepareItemBuffer();
 
+        // Stated once, at this frame's detail and draw mode, for the frame and what follows it.
+        const CViewFrame::Stated stated = StateFrame();
         DrawFrame(nIgnored, bSwap);
 
         if (!m_bItemBufferHeld)
@@ -134,7 +150,9 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
             if (CTool* pActive = CToolManager::GetActiveTool(GetToolManager()))
                 pActive->CheckViewSpeed();
         }
-        if (StateFramePasses().bToolFeedbackAfter)
+        // The tool draws over the shown frame when, with the frame's speed now known, it gives fast
+        // feedback.
+        if (m_frame.GetPasses().bToolOverFrame && CToolManager::ActiveToolUsesFastFeedback(GetToolManager()))
             CToolManager::DrawActiveToolFeedback(GetToolManager(), this);
 
         if (bPushed)
@@ -151,7 +169,7 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
 
 void CSketchView::DrawFrame(int nIgnored, bool bSwap)
 {
-    if (s_bToolFeedbackGuard)
+    if (CViewFrame::FeedbackGuard::IsSet())
         return;
     const CCamera& camera = m_viewDefinition.GetCamera();
     PushLocalView(camera.GetEye(), camera.GetDirection());
@@ -173,10 +191,11 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
     SetupLights(AreShadowsDisplayed(true));
     SetupBackgroundAndFog();
 
-    const CViewFrame::Passes passes = StateFramePasses();
-    CViewFrame::Stated stated(m_frame, passes);
+    const CViewFrame::Passes& passes = m_frame.GetPasses();
     const bool bItemBuffer = passes.bItemBuffer;
-    m_transparencyPass = passes.transparency;
+    // The frame's transparency lasts to the end of its translucent pass; a frame that ends early
+    // leaves none behind either.
+    TransparencyOfFrame transparency(m_transparencyPass, passes.transparency);
     if (passes.bStencilShadows)
     {
         const int bits = GetStencilBits();
@@ -214,27 +233,31 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         // Sun shadows: flattened onto the ground, and the stencil pass in place of the plain model.
         if (passes.bPlanarShadows)
             DrawPlanarShadows(m_transparencyPass == 1);
-        if (m_transparencyPass != 0 && pOptions != nullptr)
-            pOptions->SetTransparencyPass(1);
-        if (passes.bShadowVolumes)
-            DrawShadowVolumes(m_transparencyPass == 1);
-        else
-            DrawModel();
-        if (IsFullDetail())
         {
-            ResetDrawState();
-            DrawGroundPlane(false, m_bGroundFlag, m_groundParameter, this);
-            ResetDrawState();
+            // A transparent frame draws its opaque pass first.
+            std::optional<CViewFrame::Pass> opaque;
+            if (m_transparencyPass != 0 && pOptions != nullptr)
+                opaque.emplace(m_frame, pOptions, CRenderingOptions::EPass::Transparency, 1);
+            if (passes.bShadowVolumes)
+                DrawShadowVolumes(m_transparencyPass == 1);
+            else
+                DrawModel();
+            if (IsFullDetail())
+            {
+                ResetDrawState();
+                DrawGroundPlane(false, m_bGroundFlag, m_groundParameter, this);
+                ResetDrawState();
+            }
+            DrawComponentEditContext();
         }
-        DrawComponentEditContext();
         if (m_transparencyPass != 0 && !bItemBuffer)
         {
-            if (pOptions != nullptr)
-                pOptions->SetTransparencyPass(2);
-            DrawModel();
-            End();
-            if (pOptions != nullptr)
-                pOptions->SetTransparencyPass(0);
+            {
+                const CViewFrame::Pass translucent(m_frame, pOptions, CRenderingOptions::EPass::Transparency,
+                                                   2);
+                DrawModel();
+                End();
+            }
             m_transparencyPass = 0;
         }
         if (bComponentContext)
@@ -246,10 +269,7 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         ClearGeomFilters();
         DrawAspectRatioBands();
     }
-    // A frame that ends early in the opaque pass still leaves no pass behind.
-    m_transparencyPass = 0;
-    if (pOptions != nullptr)
-        pOptions->SetTransparencyPass(0);
+    transparency.End();
 
     ResetDrawState();
     if (ShowsViewName())
@@ -303,9 +323,8 @@ CViewFrame::Passes CSketchView::StateFramePasses()
     passes.bWatermarksUnder = bWatermarks && !pOptions->GetDisplayFog();
     passes.bWatermarksOver = bWatermarks;
     const bool bTool = !SkipsToolDrawing() && (pOptions == nullptr || pOptions->GetToolDrawing());
-    const bool bFastFeedback = CToolManager::ActiveToolUsesFastFeedback(GetToolManager());
-    passes.bToolInFrame = bTool && !bFastFeedback;
-    passes.bToolFeedbackAfter = bTool && bFastFeedback;
+    passes.bToolInFrame = bTool && !CToolManager::ActiveToolUsesFastFeedback(GetToolManager());
+    passes.bToolOverFrame = bTool;
     passes.bTile = m_tilePlacement.bActive && !passes.bItemBuffer;
     return passes;
 }

@@ -18,7 +18,7 @@
 #include "model/topology/edge.h"
 #include "render/renderengine.h"
 #include "render/scene.h"
-#include "render/shaders/facegroupshader.h"
+#include "view/document/preferences.h"
 #include "view/sketchview.h"
 
 using tavrel::geometry::CTransformation;
@@ -71,16 +71,11 @@ void CSketchView::HandSceneMatrices()
 
 bool CSketchView::DrawsThroughScene()
 {
-    CRenderingOptions* pOptions = GetRenderingOptions();
-    const int transparencyPass = pOptions != nullptr ? pOptions->GetTransparencyPass() : 0;
     // The passes of face shadows light the model where the stencil count and an equal depth say so,
     // tests the view sets in GL; the Scene sends its own depth and stencil state over them, so that the
     // lit pass would fail everywhere and leave every face in the shadow's tone. Both passes draw by the
     // model, which keeps the view's state.
-    const int shadowPass = pOptions != nullptr ? pOptions->GetShadowPass() : 0;
-    if (m_frame.IsStated())
-        return m_frame.FacesRoad(transparencyPass, shadowPass) == EFrameRoad::Scene;
-    return shadowPass == 0 && SceneCanDrawFaces(transparencyPass);
+    return m_frame.FacesRoad() == EFrameRoad::Scene;
 }
 
 bool CSketchView::SceneCanDrawFaces(int transparencyPass)
@@ -90,8 +85,9 @@ bool CSketchView::SceneCanDrawFaces(int transparencyPass)
         return false;
     CRenderingOptions* pOptions = GetRenderingOptions();
     // Without the nicer transparency the model sorts its own translucent faces, finer than the Scene.
-    if (pOptions != nullptr && !s_bUseSceneGraphForNicerTransparency && transparencyPass == 2 &&
-        pOptions->GetTransparencySort() > 1 && (GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) != 0)
+    if (pOptions != nullptr && !Preferences::GetGfxUseSceneGraphForNicerTransparency() &&
+        transparencyPass == 2 && pOptions->GetTransparencySort() > 1 &&
+        (GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) != 0)
         return false;
     return true;
 }
@@ -107,10 +103,8 @@ void CSketchView::DrawModelThroughScene()
         threshold = kDetailThresholdShare * (float)std::max(viewport[2], viewport[3]) * (float)reduction;
     }
     CRenderingOptions* pOptions = GetRenderingOptions();
-    const bool bSort = !(pOptions != nullptr && pOptions->GetTransparencySort() > 1 &&
-                         !s_bUseSceneGraphForNicerTransparency);
-    korvanta::graphics::FaceGroupShader::SetUseSceneGraphForNicerTransparency(
-        s_bUseSceneGraphForNicerTransparency);
+    const bool bNicerTransparency = Preferences::GetGfxUseSceneGraphForNicerTransparency();
+    const bool bSort = !(pOptions != nullptr && pOptions->GetTransparencySort() > 1 && !bNicerTransparency);
     // The engine lights with its own scene ambient; the view's keeps both roads alike.
     if (Qon::Gfx::qxVisualContext* context = m_pRenderSurface->GetVisualContext())
     {
@@ -131,7 +125,7 @@ void CSketchView::DrawModelThroughScene()
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     m_pScene->SetProjectionMatrix(projection);
     m_pScene->SetViewMatrix(modelView);
-    m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold);
+    m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold, bNicerTransparency);
     m_pScene->SetSortTransparency(bSort);
     m_pScene->Render(m_pRenderSurface);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -144,17 +138,15 @@ void CSketchView::DrawModelThroughScene()
     // The engine leaves its own GL state behind; the model's drawing starts from the view's. It draws
     // only what the Scene cannot.
     ResetDrawState();
-    if (!m_frame.IsStated() || m_frame.GetPasses().strokes == EFrameRoad::Model)
+    if (m_frame.GetPasses().strokes == EFrameRoad::Model)
         DrawStrokedEdgesOverScene();
-    if (!m_frame.IsStated() || m_frame.GetPasses().text == EFrameRoad::Model)
+    if (m_frame.GetPasses().text == EFrameRoad::Model)
         DrawTextAndDimensions();
 }
 
 bool CSketchView::PlaceTileInPicture(int tileViewport[4], double tileProjection[16])
 {
-    const bool bTile = m_frame.IsStated() ? m_frame.GetPasses().bTile
-                                          : m_tilePlacement.bActive && GetDrawMode() != kDrawItemBuffer;
-    if (!bTile)
+    if (!m_frame.GetPasses().bTile)
         return false;
     glGetIntegerv(GL_VIEWPORT, tileViewport);
     glGetDoublev(GL_PROJECTION_MATRIX, tileProjection);
@@ -188,8 +180,7 @@ void CSketchView::DrawStrokedEdgesOverScene()
 {
     if (!UseStrokeEdges() || !AreEdgesDrawn())
         return;
-    CRenderingOptions* pOptions = GetRenderingOptions();
-    if (m_transparencyPass != 0 && !(pOptions != nullptr && pOptions->GetTransparencyPass() == 2))
+    if (m_transparencyPass != 0 && m_frame.GetTransparencyPass() != 2)
         return;
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
     if (pRoot == nullptr)
@@ -207,8 +198,7 @@ void CSketchView::DrawTextAndDimensions()
 {
     if (GetDrawMode() == kDrawItemBuffer)
         return;
-    CRenderingOptions* pOptions = GetRenderingOptions();
-    if (pOptions == nullptr || pOptions->GetTransparencyPass() > 1 || pOptions->GetShadowPass() == 1)
+    if (GetRenderingOptions() == nullptr || m_frame.GetTransparencyPass() > 1 || m_frame.GetShadowPass() == 1)
         return;
     if (CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr)
         pRoot->DrawAnnotations(this);

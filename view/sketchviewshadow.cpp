@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "foundation/cexception.h"
@@ -111,7 +112,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
 
     CShadowDrawContext context;
     context.SetupVolumes(this, pShadowInfo, CanUseStencil(), bModelTransparency, IsEyeAboveGround());
-    if (pOptions->GetShadowPass() != 0)
+    if (m_frame.GetShadowPass() != 0)
         AfxAssertFailedLine(kShadowSource, 3111, "pROP->GetShadowPass() == 0");
     const int bits = GetStencilBits();
     const GLuint allBits = MakeLowBitMask(bits);
@@ -120,12 +121,13 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
 
     if (context.m_bDrawFaceShadows && g_nShadowDrawGeometry != 0)
     {
-        // Everything as if in shadow.
+        // Everything as if in shadow; the darkened pass lasts through the volumes.
         End();
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 0, allBits);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        pOptions->SetShadowPass(1);
+        std::optional<CViewFrame::Pass> darkened;
+        darkened.emplace(m_frame, pOptions, CRenderingOptions::EPass::Shadow, 1);
         SetLightIntensities(0.2, dark, 0.0);
         glDepthFunc(GL_LESS);
         DrawModel();
@@ -169,15 +171,17 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
         glStencilFunc(GL_EQUAL, reference, allBits);
         glDepthFunc(GL_LEQUAL);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        pOptions->SetShadowPass(2);
-        if (pOptions->GetRenderMode() == 1)
-            SetLightIntensities(0.0, 1.0, 0.0);
-        else
-            SetLightIntensities(0.2, dark, light);
-        DrawModel();
-        End();
+        darkened.reset();
+        {
+            const CViewFrame::Pass lit(m_frame, pOptions, CRenderingOptions::EPass::Shadow, 2);
+            if (pOptions->GetRenderMode() == 1)
+                SetLightIntensities(0.0, 1.0, 0.0);
+            else
+                SetLightIntensities(0.2, dark, light);
+            DrawModel();
+            End();
+        }
 
-        pOptions->SetShadowPass(0);
         glDisable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 0, allBits);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);

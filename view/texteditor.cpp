@@ -9,6 +9,7 @@
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 
@@ -273,8 +274,8 @@ void TextEditor::onMenuAction(const platform::Notification& notification)
     if (!action.empty())
     {
         platform::logLine("action = " + action + "\n");
-        if (action == "paste:" || action == "copy:" || action == "orderFrontFontPanel:" ||
-            action == "addFontTrait:")
+        if (action == platform::selector::kPaste || action == platform::selector::kCopy ||
+            action == platform::selector::kOrderFrontFontPanel || action == platform::selector::kAddFontTrait)
             return;
     }
     endEditing();

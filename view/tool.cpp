@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/entity/layermanager.h"
@@ -145,8 +148,17 @@ void CTool::PassInferenceDistanceToFinder()
 {
     ISketchView* pView = GetView();
     CInputPointFinder* pFinder = pView != nullptr ? pView->GetInputPointFinder() : nullptr;
-    if (pFinder != nullptr && s_pSetFinderDistance != nullptr)
-        s_pSetFinderDistance(pFinder, s_inferenceDistance);
+    if (pFinder == nullptr)
+        return;
+    // A finder is made by the tools layer, whose registration installs the setter: a program that made
+    // one without it would lose every distance its tools are given.
+    if (s_pSetFinderDistance == nullptr)
+    {
+        std::fprintf(stderr, "the tools layer is not registered: RegisterToolClasses() was not called\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+    s_pSetFinderDistance(pFinder, s_inferenceDistance);
 }
 
 double CTool::GetInferenceDistance()
@@ -213,7 +225,7 @@ void CTool::DrawFeedback(ISketchView* pView)
     if (pView == nullptr)
         return;
     pView->MakeCurrent();
-    CSketchView::s_bToolFeedbackGuard = true;
+    CViewFrame::FeedbackGuard guard;
     auto* pSketchView = dynamic_cast<CSketchView*>(pView);
     if (pSketchView != nullptr)
     {
@@ -244,7 +256,6 @@ void CTool::DrawFeedback(ISketchView* pView)
     if (pSketchView != nullptr)
         pSketchView->EndFeedbackOverFrame();
     m_bFeedbackDrawn = true;
-    CSketchView::s_bToolFeedbackGuard = false;
 }
 
 void CTool::EraseFeedback()

@@ -191,8 +191,9 @@ public:
 
     // The inference distance the whole application shares.
     static double s_inferenceDistance;
-    // How a view's input-point finder takes that distance: the finder lives in the layer above,
-    // which installs this when it is linked in.
+    // How a view's input-point finder takes that distance: the finder lives in the layer above, whose
+    // registration installs this (RegisterToolClasses). A program that makes finders without it stops
+    // with a message the first time a distance is handed on.
     static void (*s_pSetFinderDistance)(CInputPointFinder* pFinder, double distance);
 
 protected:

@@ -1,8 +1,11 @@
 // One frame of a view, stated before it is drawn: which road draws each layer of the picture (the
-// render Scene or the model's own drawing), which passes the frame runs, and what the pass in force
-// asks of the model while it draws. A view keeps one for its life and states it anew each frame, so
-// that the model's drawing reads the pass from its view instead of from process-wide switches.
+// render Scene or the model's own drawing), which passes the frame runs, what happens after it, and
+// the pass in force while it draws. A view keeps one for its life and states it anew each frame; the
+// frame is the only writer of the passes, which the model's drawing and the render Scene read back
+// from the view's rendering options.
 #pragma once
+
+#include "model/options/renderingoptions.h"
 
 class CKorvantaModel;
 
@@ -40,9 +43,10 @@ public:
         // Watermarks under the model and over everything.
         bool bWatermarksUnder = false;
         bool bWatermarksOver = false;
-        // The active tool draws into the frame, or over the frame once it is shown.
+        // The active tool draws into the frame; or, when the frame's speed has made it a tool of fast
+        // feedback, over the frame once it is shown (the speed is known only after the frame).
         bool bToolInFrame = false;
-        bool bToolFeedbackAfter = false;
+        bool bToolOverFrame = false;
         // A tile of a larger picture, drawn through the picture's own projection.
         bool bTile = false;
     };
@@ -75,7 +79,41 @@ public:
         bool m_bPrevious;
     };
 
-    // The passes stated for the scope's life, the frame's drawing; however it ends, they hold no longer.
+    // One transparency or stencil-shadow pass of the frame for the scope's life, in the frame and in
+    // the rendering options' read-out alike (none without options); however the pass ends, the pass
+    // found on entry is back.
+    class Pass
+    {
+    public:
+        Pass(CViewFrame& frame, CRenderingOptions* pOptions, CRenderingOptions::EPass which, int pass);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        int& m_pass;
+        int m_previous;
+        CRenderingOptions::PassScope m_options;
+    };
+
+    // Set while a tool draws its feedback straight into the front buffer, by any view: no frame is
+    // drawn meanwhile. However the feedback ends, the guard found on entry is back.
+    class FeedbackGuard
+    {
+    public:
+        FeedbackGuard();
+        ~FeedbackGuard();
+        FeedbackGuard(const FeedbackGuard&) = delete;
+        FeedbackGuard& operator=(const FeedbackGuard&) = delete;
+        static bool IsSet() { return s_bSet; }
+
+    private:
+        bool m_bPrevious;
+        static bool s_bSet;
+    };
+
+    // The passes stated for the scope's life, the frame's drawing and what follows it; however it
+    // ends, they hold no longer.
     class Stated
     {
     public:
@@ -90,13 +128,20 @@ public:
 
     bool IsStated() const { return m_bStated; }
     const Passes& GetPasses() const { return m_passes; }
+    // The pass in force (0 outside): transparency 1 opaque, 2 translucent; shadow 1 darkened, 2 lit.
+    int GetTransparencyPass() const { return m_transparencyPass; }
+    int GetShadowPass() const { return m_shadowPass; }
     // The road of the faces in a pass of the frame (0 or 1 opaque, 2 translucent); the passes of face
     // shadows draw by the model.
     EFrameRoad FacesRoad(int transparencyPass, int shadowPass) const;
+    // The same in the pass in force.
+    EFrameRoad FacesRoad() const { return FacesRoad(m_transparencyPass, m_shadowPass); }
     bool DrawsStrokeEdgesOnly() const { return m_bStrokeEdgesOnly; }
 
 private:
     Passes m_passes;
     bool m_bStated = false;
     bool m_bStrokeEdgesOnly = false;
+    int m_transparencyPass = 0;
+    int m_shadowPass = 0;
 };

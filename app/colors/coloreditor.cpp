@@ -10,6 +10,7 @@
 #include "app/colors/materialutils.h"
 #include "app/documents/documentcontroller.h"
 #include "app/modelinfo/kvrlengthformatter.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/materialnotification.h"
@@ -141,24 +142,24 @@ bool BuildEditColorView(platform::Object& owner)
     ColorEditor::Outlets o;
     o.editColorView = content.get();
     o.colorWell = add(platform::makeColorWell({8, kHeight - 34, 44, 26}));
-    o.nameField = editField({60, kHeight - 30, 272, 22}, "onNameChanged:");
+    o.nameField = editField({60, kHeight - 30, 272, 22}, selector::kOnNameChanged);
 
     label("Texture", {8, kHeight - 60, 52, 18});
-    o.textureNameField = editField({60, kHeight - 62, 190, 22}, "onTextureChanged:");
-    button("Browse...", {254, kHeight - 62, 78, 22}, "onLoadTexture:");
+    o.textureNameField = editField({60, kHeight - 62, 190, 22}, selector::kOnTextureChanged);
+    button("Browse...", {254, kHeight - 62, 78, 22}, selector::kOnLoadTexture);
 
     label("Width", {8, kHeight - 90, 44, 18});
-    o.widthField = editField({52, kHeight - 92, 70, 22}, "onWidthChanged:");
+    o.widthField = editField({52, kHeight - 92, 70, 22}, selector::kOnWidthChanged);
     label("Height", {128, kHeight - 90, 44, 18});
-    o.heightField = editField({174, kHeight - 92, 70, 22}, "onHeightChanged:");
-    o.lockAspectButton = button("Lock", {254, kHeight - 92, 78, 22}, "onLockAspectChanged:");
+    o.heightField = editField({174, kHeight - 92, 70, 22}, selector::kOnHeightChanged);
+    o.lockAspectButton = button("Lock", {254, kHeight - 92, 78, 22}, selector::kOnLockAspectChanged);
     o.lockAspectButton->setButtonType(platform::kSwitchButton);
     o.lockAspectButton->setState(1);
 
-    button("Remove Texture", {8, 6, 100, 22}, "onClearTexture:");
-    o.textureExternalEditButton = button("Edit Texture", {112, 6, 80, 22}, "onEditTexture:");
-    button("Reset Color", {196, 6, 80, 22}, "onResetColor:");
-    button("Done", {280, 6, 52, 22}, "onEndEditing:");
+    button("Remove Texture", {8, 6, 100, 22}, selector::kOnClearTexture);
+    o.textureExternalEditButton = button("Edit Texture", {112, 6, 80, 22}, selector::kOnEditTexture);
+    button("Reset Color", {196, 6, 80, 22}, selector::kOnResetColor);
+    button("Done", {280, 6, 52, 22}, selector::kOnEndEditing);
 
     pEditor->setOutlets(o);
     pEditor->setView(std::move(content));
@@ -259,9 +260,9 @@ void ColorEditor::startEditing()
         platform::NSColorPanelColorDidChangeNotification);
     center.addObserver(
         this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedNotification);
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onToolChange:", kToolNotification);
-    KVRNotificationCenter::defaultCenter()->addObserver(this,
-                                                        "onMaterialNotification:", kMaterialNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange, kToolNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnMaterialNotification,
+                                                        kMaterialNotification);
     m_bActive = true;
 }
 
@@ -685,24 +686,19 @@ bool ColorEditor::validateMenuItem(platform::MenuItem& item)
 
 const platform::ActionTable* ColorEditor::actionTable() const
 {
-    auto entry = [](void (ColorEditor::*handler)(void*))
-    {
-        return [handler](platform::Responder& receiver, void* sender)
-        { (static_cast<ColorEditor&>(receiver).*handler)(sender); };
-    };
     static const platform::ActionTable table = {
-        {"onEndEditing:", entry(&ColorEditor::onEndEditing)},
-        {"onToolChange:", entry(&ColorEditor::onToolChange)},
-        {"onMaterialNotification:", entry(&ColorEditor::onMaterialNotification)},
-        {"onNameChanged:", entry(&ColorEditor::onNameChanged)},
-        {"onLockAspectChanged:", entry(&ColorEditor::onLockAspectChanged)},
-        {"onWidthChanged:", entry(&ColorEditor::onWidthChanged)},
-        {"onHeightChanged:", entry(&ColorEditor::onHeightChanged)},
-        {"onLoadTexture:", entry(&ColorEditor::onLoadTexture)},
-        {"onTextureChanged:", entry(&ColorEditor::onTextureChanged)},
-        {"onClearTexture:", entry(&ColorEditor::onClearTexture)},
-        {"onEditTexture:", entry(&ColorEditor::onEditTexture)},
-        {"onResetColor:", entry(&ColorEditor::onResetColor)},
+        {selector::kOnEndEditing, platform::Action<&ColorEditor::onEndEditing>},
+        {selector::kOnToolChange, platform::Action<&ColorEditor::onToolChange>},
+        {selector::kOnMaterialNotification, platform::Action<&ColorEditor::onMaterialNotification>},
+        {selector::kOnNameChanged, platform::Action<&ColorEditor::onNameChanged>},
+        {selector::kOnLockAspectChanged, platform::Action<&ColorEditor::onLockAspectChanged>},
+        {selector::kOnWidthChanged, platform::Action<&ColorEditor::onWidthChanged>},
+        {selector::kOnHeightChanged, platform::Action<&ColorEditor::onHeightChanged>},
+        {selector::kOnLoadTexture, platform::Action<&ColorEditor::onLoadTexture>},
+        {selector::kOnTextureChanged, platform::Action<&ColorEditor::onTextureChanged>},
+        {selector::kOnClearTexture, platform::Action<&ColorEditor::onClearTexture>},
+        {selector::kOnEditTexture, platform::Action<&ColorEditor::onEditTexture>},
+        {selector::kOnResetColor, platform::Action<&ColorEditor::onResetColor>},
     };
     return &table;
 }

@@ -5,6 +5,7 @@
 #include "app/colors/coloreditor.h"
 #include "app/colors/korvantacolor.h"
 #include "app/colors/materialutils.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/CString.h"
 #include "foundation/materialnotification.h"
 #include "foundation/strres.h"
@@ -277,8 +278,8 @@ ColorListManager::ColorListManager()
     center.addObserver(
         this, [this](const platform::Notification&) { onModelChanged(); }, kListModelDidRevert);
     KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
-    pCenter->addObserver(this, "onMaterialNotification:", kMaterialNotification);
-    pCenter->addObserver(this, "onModelDeleted:", kDeleteModel);
+    pCenter->addObserver(this, selector::kOnMaterialNotification, kMaterialNotification);
+    pCenter->addObserver(this, selector::kOnModelDeleted, kDeleteModel);
 }
 
 ColorListManager::~ColorListManager()
@@ -293,10 +294,8 @@ ColorListManager::~ColorListManager()
 const platform::ActionTable* ColorListManager::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onMaterialNotification:", [](platform::Responder& receiver, void* data)
-         { static_cast<ColorListManager&>(receiver).onMaterialNotification(data); }},
-        {"onModelDeleted:", [](platform::Responder& receiver, void* data)
-         { static_cast<ColorListManager&>(receiver).onModelDeleted(static_cast<CKorvantaModel*>(data)); }},
+        {selector::kOnMaterialNotification, platform::Action<&ColorListManager::onMaterialNotification>},
+        {selector::kOnModelDeleted, platform::Action<&ColorListManager::onModelDeleted>},
     };
     return &table;
 }

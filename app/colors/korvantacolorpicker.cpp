@@ -13,6 +13,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/modelinfo/kvrlengthformatter.h"
 #include "app/shell/appdelegate.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "image/fileimage.h"
 #include "platform/application/application.h"
@@ -103,8 +104,8 @@ void AddSheetButtons(platform::Window& sheet, const std::string& confirm, platfo
 {
     platform::View& content = *sheet.contentView();
     const double width = sheet.frame().width;
-    AddButton(content, {width - 196, 12, 88, 24}, PickerText(u"Cancel"), "onOKOrCancel:", 0, target);
-    AddButton(content, {width - 100, 12, 88, 24}, confirm, "onOKOrCancel:", 1, target);
+    AddButton(content, {width - 196, 12, 88, 24}, PickerText(u"Cancel"), selector::kOnOKOrCancel, 0, target);
+    AddButton(content, {width - 100, 12, 88, 24}, confirm, selector::kOnOKOrCancel, 1, target);
 }
 
 std::shared_ptr<platform::MenuItem> AddMenuItem(platform::Menu& menu, const char16_t* title,
@@ -118,15 +119,17 @@ std::shared_ptr<platform::MenuItem> AddMenuItem(platform::Menu& menu, const char
 
 void AddListCommands(platform::Menu& menu, platform::Responder* target)
 {
-    AddMenuItem(menu, u"New Texture\u2026", "onNewTexture:", KorvantaColorPicker::kAddColorTag, target);
-    menu.addItem(platform::MenuItem::separatorItem());
-    AddMenuItem(menu, u"New List\u2026", "onNewList:", 0, target);
-    AddMenuItem(menu, u"Duplicate List\u2026", "onDuplicateList:", 0, target);
-    AddMenuItem(menu, u"Delete List\u2026", "onDeleteList:", KorvantaColorPicker::kRemoveListTag, target);
-    AddMenuItem(menu, u"Purge Unused Materials", "onPurgeUnused:", KorvantaColorPicker::kPurgeUnusedTag,
+    AddMenuItem(menu, u"New Texture\u2026", selector::kOnNewTexture, KorvantaColorPicker::kAddColorTag,
                 target);
     menu.addItem(platform::MenuItem::separatorItem());
-    AddMenuItem(menu, u"Show Colors In Model", "onShowColorsInModel:", 0, target);
+    AddMenuItem(menu, u"New List\u2026", selector::kOnNewList, 0, target);
+    AddMenuItem(menu, u"Duplicate List\u2026", selector::kOnDuplicateList, 0, target);
+    AddMenuItem(menu, u"Delete List\u2026", selector::kOnDeleteList, KorvantaColorPicker::kRemoveListTag,
+                target);
+    AddMenuItem(menu, u"Purge Unused Materials", selector::kOnPurgeUnused,
+                KorvantaColorPicker::kPurgeUnusedTag, target);
+    menu.addItem(platform::MenuItem::separatorItem());
+    AddMenuItem(menu, u"Show Colors In Model", selector::kOnShowColorsInModel, 0, target);
 }
 
 bool BuildPickerPanel(platform::Object& owner)
@@ -140,12 +143,12 @@ bool BuildPickerPanel(platform::Object& owner)
     outlets.customView = std::make_unique<platform::View>(platform::Rect{0, 0, 240, 300});
     // The panel takes the page's size; the page does not follow the panel's box.
     platform::View& page = *outlets.customView;
-    outlets.backButton = AddButton(page, {8, 270, 26, 22}, "<", "onPreviousPalette:", 0, pPicker);
+    outlets.backButton = AddButton(page, {8, 270, 26, 22}, "<", selector::kOnPreviousPalette, 0, pPicker);
     outlets.backButton->setAutoresizingMask(platform::kViewMinYMargin);
-    outlets.forwardButton = AddButton(page, {36, 270, 26, 22}, ">", "onNextPalette:", 0, pPicker);
+    outlets.forwardButton = AddButton(page, {36, 270, 26, 22}, ">", selector::kOnNextPalette, 0, pPicker);
     outlets.forwardButton->setAutoresizingMask(platform::kViewMinYMargin);
     auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{68, 270, 164, 22});
-    popUp->setAction("selectColorList:");
+    popUp->setAction(selector::kSelectColorList);
     popUp->setTarget(pPicker);
     popUp->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewMinYMargin);
     outlets.colorListPopUp = static_cast<platform::PopUpButton*>(page.addSubview(std::move(popUp)));
@@ -160,17 +163,17 @@ bool BuildPickerPanel(platform::Object& owner)
     grid->setCellSize({32, 32});
     grid->setIntercellSpacing({0, 0});
     grid->setTarget(pPicker);
-    grid->setAction("colorPicked:");
+    grid->setAction(selector::kColorPicked);
     grid->setDelegate(pPicker);
     auto cellMenu = platform::Menu::create();
-    AddMenuItem(*cellMenu, u"Edit Color\u2026", "editCellProperties:", KorvantaColorPicker::kEditColorTag,
-                pPicker);
-    AddMenuItem(*cellMenu, u"Rename Color\u2026", "renameSelectedColor:", KorvantaColorPicker::kEditColorTag,
-                pPicker);
-    AddMenuItem(*cellMenu, u"Duplicate Color\u2026",
-                "onDuplicateColor:", KorvantaColorPicker::kDuplicateColorTag, pPicker);
-    AddMenuItem(*cellMenu, u"Delete Color", "deleteSelectedColor:", KorvantaColorPicker::kRemoveColorTag,
-                pPicker);
+    AddMenuItem(*cellMenu, u"Edit Color\u2026", selector::kEditCellProperties,
+                KorvantaColorPicker::kEditColorTag, pPicker);
+    AddMenuItem(*cellMenu, u"Rename Color\u2026", selector::kRenameSelectedColor,
+                KorvantaColorPicker::kEditColorTag, pPicker);
+    AddMenuItem(*cellMenu, u"Duplicate Color\u2026", selector::kOnDuplicateColor,
+                KorvantaColorPicker::kDuplicateColorTag, pPicker);
+    AddMenuItem(*cellMenu, u"Delete Color", selector::kDeleteSelectedColor,
+                KorvantaColorPicker::kRemoveColorTag, pPicker);
     cellMenu->addItem(platform::MenuItem::separatorItem());
     AddListCommands(*cellMenu, pPicker);
     grid->setMenu(cellMenu);
@@ -203,11 +206,11 @@ bool BuildPickerPanel(platform::Object& owner)
     outlets.textureNameField = AddField(textureContent, {96, 128, 204, 22}, "", true);
     AddField(textureContent, {20, 102, 70, 17}, PickerText(u"Width:"), false);
     outlets.textureWidthField = AddField(textureContent, {96, 98, 120, 22}, "", true);
-    outlets.textureWidthField->setAction("onWidthChanged:");
+    outlets.textureWidthField->setAction(selector::kOnWidthChanged);
     outlets.textureWidthField->setTarget(pPicker);
     AddField(textureContent, {20, 72, 70, 17}, PickerText(u"Height:"), false);
     outlets.textureHeightField = AddField(textureContent, {96, 68, 120, 22}, "", true);
-    outlets.textureHeightField->setAction("onHeightChanged:");
+    outlets.textureHeightField->setAction(selector::kOnHeightChanged);
     outlets.textureHeightField->setTarget(pPicker);
     outlets.textureAspectRatioLockedButton =
         AddButton(textureContent, {96, 44, 204, 18}, PickerText(u"Lock Aspect Ratio"), "", 0, nullptr);
@@ -306,7 +309,7 @@ void KorvantaColorPicker::awakeFromNib()
     if (pGrid != nullptr)
     {
         pGrid->setTarget(this);
-        pGrid->setDoubleAction("editCellProperties:");
+        pGrid->setDoubleAction(selector::kEditCellProperties);
     }
     const std::shared_ptr<KvrLengthFormatter> formatter = KvrLengthFormatter::formatter();
     for (platform::TextField* pField : {m_outlets.textureWidthField, m_outlets.textureHeightField,
@@ -1062,32 +1065,26 @@ void KorvantaColorPicker::onPurgeUnused(void*)
 const platform::ActionTable* KorvantaColorPicker::actionTable() const
 {
     using Picker = KorvantaColorPicker;
-    using Action = void (Picker::*)(void*);
-    static const auto entry = [](Action action)
-    {
-        return [action](platform::Responder& receiver, void* sender)
-        { (static_cast<Picker&>(receiver).*action)(sender); };
-    };
     static const platform::ActionTable table = {
-        {"colorPicked:", entry(&Picker::colorPicked)},
-        {"selectColorList:", entry(static_cast<Action>(&Picker::selectColorList))},
-        {"onPreviousPalette:", entry(&Picker::onPreviousPalette)},
-        {"onNextPalette:", entry(&Picker::onNextPalette)},
-        {"onShowColorsInModel:", entry(&Picker::onShowColorsInModel)},
-        {"onOKOrCancel:", [](platform::Responder& receiver, void* sender)
-         { static_cast<Picker&>(receiver).onOKOrCancel(static_cast<platform::View*>(sender)); }},
-        {"editCellProperties:", entry(&Picker::editCellProperties)},
-        {"onNewList:", entry(&Picker::onNewList)},
-        {"onDuplicateList:", entry(&Picker::onDuplicateList)},
-        {"onDeleteList:", entry(&Picker::onDeleteList)},
-        {"onRenameList:", entry(&Picker::onRenameList)},
-        {"onNewTexture:", entry(&Picker::onNewTexture)},
-        {"onDuplicateColor:", entry(&Picker::onDuplicateColor)},
-        {"renameSelectedColor:", entry(&Picker::renameSelectedColor)},
-        {"deleteSelectedColor:", entry(&Picker::deleteSelectedColor)},
-        {"onPurgeUnused:", entry(&Picker::onPurgeUnused)},
-        {"onWidthChanged:", entry(&Picker::onWidthChanged)},
-        {"onHeightChanged:", entry(&Picker::onHeightChanged)},
+        {selector::kColorPicked, platform::Action<&Picker::colorPicked>},
+        {selector::kSelectColorList,
+         platform::Action<static_cast<void (Picker::*)(void*)>(&Picker::selectColorList)>},
+        {selector::kOnPreviousPalette, platform::Action<&Picker::onPreviousPalette>},
+        {selector::kOnNextPalette, platform::Action<&Picker::onNextPalette>},
+        {selector::kOnShowColorsInModel, platform::Action<&Picker::onShowColorsInModel>},
+        {selector::kOnOKOrCancel, platform::Action<&Picker::onOKOrCancel>},
+        {selector::kEditCellProperties, platform::Action<&Picker::editCellProperties>},
+        {selector::kOnNewList, platform::Action<&Picker::onNewList>},
+        {selector::kOnDuplicateList, platform::Action<&Picker::onDuplicateList>},
+        {selector::kOnDeleteList, platform::Action<&Picker::onDeleteList>},
+        {selector::kOnRenameList, platform::Action<&Picker::onRenameList>},
+        {selector::kOnNewTexture, platform::Action<&Picker::onNewTexture>},
+        {selector::kOnDuplicateColor, platform::Action<&Picker::onDuplicateColor>},
+        {selector::kRenameSelectedColor, platform::Action<&Picker::renameSelectedColor>},
+        {selector::kDeleteSelectedColor, platform::Action<&Picker::deleteSelectedColor>},
+        {selector::kOnPurgeUnused, platform::Action<&Picker::onPurgeUnused>},
+        {selector::kOnWidthChanged, platform::Action<&Picker::onWidthChanged>},
+        {selector::kOnHeightChanged, platform::Action<&Picker::onHeightChanged>},
     };
     return &table;
 }

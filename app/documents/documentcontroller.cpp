@@ -1,11 +1,12 @@
 #include "app/documents/documentcontroller.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/documents/modelfilecheck.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/root/korvantamodel.h"
@@ -22,12 +23,6 @@
 const char* const kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
 const char* const kWindowDidResignMainNotification = "NSWindowDidResignMainNotification";
 const char* const kModelsFolder = "Models";
-
-const std::vector<std::string>& ModelFileTypes()
-{
-    static const std::vector<std::string> types = {"kvr"};
-    return types;
-}
 
 namespace
 {
@@ -143,12 +138,10 @@ KorvantaDocument*
 KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display)
 {
     auto pNew = std::make_unique<KorvantaDocument>();
-    std::string type = kKorvantaDocumentType;
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".kvrkmz" || extension == ".kmz")
-        type = kKorvantaKmzType;
+    // A package goes to the importers; anything else is read as a model, which says what it is.
+    const std::string type = ModelFileCheck::ofName(path).kind() == ModelFileKind::Package
+                                 ? kKorvantaKmzType
+                                 : kKorvantaDocumentType;
     KorvantaDocument* pDocument = nullptr;
     if (pNew->openFile(path, type))
     {
@@ -173,7 +166,7 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
 
 void KorvantaDocumentController::openDocument()
 {
-    for (const std::filesystem::path& path : fileNamesFromRunningOpenPanel(ModelFileTypes()))
+    for (const std::filesystem::path& path : fileNamesFromRunningOpenPanel(ModelFileCheck::openPanelTypes()))
         openDocumentWithContentsOfFile(path, true);
 }
 
@@ -211,17 +204,17 @@ const platform::ActionTable* KorvantaDocumentController::actionTable() const
 {
     using C = KorvantaDocumentController;
     static const platform::ActionTable table = {
-        {"newDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).newDocument(); }},
-        {"openDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).openDocument(); }},
-        {"saveDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).saveDocument(); }},
-        {"closeDocument:", [](platform::Responder& r, void*) { static_cast<C&>(r).closeDocument(); }},
+        {selector::kNewDocument, platform::Action<&C::newDocument>},
+        {selector::kOpenDocument, platform::Action<&C::openDocument>},
+        {selector::kSaveDocument, platform::Action<static_cast<void (C::*)()>(&C::saveDocument)>},
+        {selector::kCloseDocument, platform::Action<&C::closeDocument>},
     };
     return &table;
 }
 
 bool KorvantaDocumentController::validateMenuItem(platform::MenuItem& item)
 {
-    if (item.action() == "saveDocument:")
+    if (item.action() == selector::kSaveDocument)
         return currentDocument() != nullptr;
     return true;
 }

@@ -22,9 +22,6 @@ class Window;
 struct Notification;
 } // namespace platform
 
-// The open panel's types of model files.
-extern const std::vector<std::string>& ModelFileTypes();
-
 // The window side's main-window notifications, posted by model windows with the window as object.
 extern const char* const kWindowDidBecomeMainNotification;
 extern const char* const kWindowDidResignMainNotification;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/printing/korvantaprintjob.h"
 #include "foundation/CString.h"
 #include "platform/application/document.h"
 #include "platform/base/runloop.h"
@@ -21,8 +22,6 @@ class CToolManager;
 class KorvantaController;
 class CFontTracker;
 class PrintOptions;
-class KorvantaPrintView;
-class PrintOptionsController;
 namespace platform
 {
 class Button;
@@ -32,7 +31,6 @@ class PopUpButton;
 class SavePanel;
 class View;
 class PrintInfo;
-class PrintOperation;
 } // namespace platform
 
 // Document types of the document-type list.
@@ -44,7 +42,7 @@ platform::String DisplayNameOfPath(const std::filesystem::path& path);
 // The file version a save writes for the index chosen in the save panel (7000 for unknown ones).
 int FileVersionForSaveAsIndex(int index);
 
-class KorvantaDocument : public platform::Document
+class KorvantaDocument : public platform::Document, public KorvantaPrintJob::Client
 {
 public:
     // Loads the preferences and the options once per run, before the first document is made.
@@ -59,7 +57,8 @@ public:
     KorvantaController* makeWindowControllers();
 
     // A KMZ package opens as a new untitled document whose import follows on the next turn; a model
-    // file is read through the core document, which shows why one cannot be read.
+    // file that the file system lets be read (ModelFileCheck) is read through the core document. Each
+    // shows why one cannot be read.
     bool readFromFile(const std::filesystem::path& path, const std::string& type) override;
     // Writes the file version chosen in the save panel (see setSaveAsTypeIndex).
     bool writeToFile(const std::filesystem::path& path, const std::string& type) override;
@@ -111,7 +110,10 @@ public:
     void close() override;
 
     // The document's print options while it has made them (null before, and after it closed).
-    const std::shared_ptr<PrintOptions>& currentPrintOptions() const { return m_printOptions; }
+    const std::shared_ptr<PrintOptions>& currentPrintOptions() const
+    {
+        return m_pPrintJob->currentPrintOptions();
+    }
 
     // Hears whether the document may close.
     using CloseAnswer = std::function<void(KorvantaDocument* pDocument, bool bShouldClose)>;
@@ -134,32 +136,22 @@ public:
     bool isEmpty() const;
     // Follows the document's selection and tools for the font panel.
     CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
-    // The document's print options, made on first use and loaded from the model on every call, so
-    // stored "Print." settings replace edits that were not saved to the model.
-    std::shared_ptr<PrintOptions> printOptions();
-
-    // ---- printing
+    // ---- printing: the road is the print job's (app/printing/korvantaprintjob.h)
     // The document's print info: a copy of the application's shared one, made on first use.
-    std::shared_ptr<platform::PrintInfo> printInfo();
-    // What a print operation keeps of the document's print until it has run: the print view and the
-    // accessory's controller (which saves the panel's choices as it goes).
-    struct PrintContext
-    {
-        std::unique_ptr<KorvantaPrintView> printView;
-        std::unique_ptr<PrintOptionsController> optionsController;
-    };
-    // Prints the model window's view: the print options made consistent with it and the paper, a
-    // print view over it, a print operation that shows its panel (with the accessory) exactly when
-    // the options ask, run modally for the window. Nothing happens without a model view. The outcome
-    // goes to printOperationDidRun.
-    void continuePrintOperation();
-    // Releases the context's print view and controller; keeps the outcome (lastPrintSucceeded) and
-    // the pages printed.
-    void printOperationDidRun(platform::PrintOperation& operation, bool success, PrintContext* pContext);
-    // The outcome of the last print operation and, when it failed, why (empty after a cancel).
-    bool lastPrintSucceeded() const { return m_bLastPrintSucceeded; }
-    const std::string& lastPrintError() const { return m_lastPrintError; }
-    int lastPrintPageCount() const { return m_lastPrintPageCount; }
+    std::shared_ptr<platform::PrintInfo> printInfo() override;
+    // printOptions (made on first use, loaded from the model on every call) and
+    // continuePrintOperation (the print past the warning; nothing without a model view) are the
+    // job's, reached through KorvantaPrintJob::Client.
+    KorvantaPrintJob& printJob() override { return *m_pPrintJob; }
+
+    // ---- what the print job takes from the document
+    CKorvantaModel* printModel() override { return GetModel(); }
+    // The model window's view's; null without a model view.
+    const CViewDefinition* printViewDefinition() override;
+    platform::Window* printWindow() override;
+    platform::String printJobTitle() override { return title(); }
+    // Sends runDocumentSetup: as the document, so the setup sheet goes on to print.
+    void runPrintSetup() override;
 
     // The model read was written by an older major file version and the user has not suppressed
     // the warning for this one.
@@ -202,17 +194,9 @@ public:
     // The font panel's change goes to the selected texts and dimensions, else (with the text tool
     // active) to the model's default text font.
     void changeFont(const platform::FontManager& sender);
-    // Starts a print: a sheet on the window warns first when the options cannot be kept or the page
-    // count is out of the ordinary; its answer goes to printWarningDismissed.
-    void printShowingPrintPanel(bool bShowPanel);
-    // Continue (1) prints, Cancel (0) does nothing, Document Setup (-1) sends runDocumentSetup:.
-    void printWarningDismissed(int returnCode);
-    // A warning's sheet is up and its answer has not come yet.
-    bool isPrintWarningPending() const { return m_bPrintWarningPending; }
-
-    // The importer of KMZ packages, called on the turn after such a file was read (none imports
-    // anything yet; tests record the calls).
-    static std::function<void(const std::filesystem::path&)>& kmzImporter();
+    // Starts a print through the job: a sheet on the window warns first when the options cannot be
+    // kept or the page count is out of the ordinary.
+    void printShowingPrintPanel(bool bShowPanel) { m_pPrintJob->printShowingPrintPanel(bShowPanel); }
 
 private:
     void closeCoreDocument();
@@ -225,11 +209,8 @@ private:
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     std::unique_ptr<CFontTracker> m_pFontTracker;
-    std::shared_ptr<PrintOptions> m_printOptions;
+    std::unique_ptr<KorvantaPrintJob> m_pPrintJob = std::make_unique<KorvantaPrintJob>(*this);
     std::shared_ptr<platform::PrintInfo> m_printInfo;
-    bool m_bLastPrintSucceeded = false;
-    std::string m_lastPrintError;
-    int m_lastPrintPageCount = 0;
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
     std::unique_ptr<platform::View> m_pSavePanelAccessoryView;
@@ -244,7 +225,6 @@ private:
     std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
-    bool m_bPrintWarningPending = false;
 };
 
 // The selection's shadow flag (casts: true, receives: false): 0 without a document or with an empty

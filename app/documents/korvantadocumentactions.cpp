@@ -1,6 +1,6 @@
 // The document's part of the model window's actions: the clipboard, the axes and section planes, shadow
-// flags, font changes, the panels that act on the model, printing with its warnings, and the validation
-// of the items that send them.
+// flags, font changes, the panels that act on the model, and the validation of the items that send
+// them. Printing is the print job's (app/printing/korvantaprintjob.h).
 #include "app/documents/korvantadocument.h"
 
 #include <iostream>
@@ -12,23 +12,20 @@
 #include "app/documents/undomenutitles.h"
 #include "app/inspectors/fontpanelchanges.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/panels/areapanelcontroller.h"
 #include "app/panels/moveaxescontroller.h"
-#include "app/printing/printoptions.h"
+#include "app/shell/applicationselectors.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
-#include "platform/application/alert.h"
 #include "platform/application/sound.h"
-#include "platform/base/bundle.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
 #include "platform/pasteboard/pasteboard.h"
-#include "platform/printing/printing.h"
 #include "platform/views/button.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "view/toolmanager.h"
@@ -44,8 +41,6 @@ constexpr UINT kEditTextOperation = 20095;
 constexpr UINT kTextToolId = 21405;
 constexpr UINT kHideTitle = 20051;
 constexpr UINT kUnhideTitle = 20418;
-// Pages needed above this many warn even when the page count allows them.
-constexpr int kPagesWithoutWarning = 9;
 
 // Menu tags of the items validated here.
 enum : int
@@ -120,43 +115,48 @@ platform::String StringResource(UINT nID)
     return platform::String(static_cast<LPCTSTR>(text));
 }
 
-platform::String LocalizedPrintText(const char16_t* key)
+// The Edit menu's items that its core document carries out.
+template <auto Method> void OnCoreDocument(KorvantaDocument& document)
 {
-    return platform::Bundle::main().localizedString(platform::String(key));
+    std::invoke(Method, *document.GetDoc());
 }
 
-// The warning's text with the pages put in for "%d"; nothing else in it is read as a format, so a
-// translation cannot make the formatting read arguments that are not there.
-platform::String FormatPages(const platform::String& format, int pages)
+void HideSelection(KorvantaDocument& document)
 {
-    const std::u16string number = platform::String::fromUTF8(std::to_string(pages)).units();
-    std::u16string text;
-    const std::u16string& units = format.units();
-    for (size_t i = 0; i < units.size(); ++i)
-    {
-        if (units[i] == u'%' && i + 1 < units.size())
-        {
-            if (units[i + 1] == u'd')
-            {
-                text += number;
-                ++i;
-                continue;
-            }
-            if (units[i + 1] == u'%')
-            {
-                text += u'%';
-                ++i;
-                continue;
-            }
-        }
-        text += units[i];
-    }
-    return platform::String(text.c_str(), text.size());
+    document.GetDoc()->HideSelection(false);
 }
 
-template <typename Document, void (Document::*Method)()> platform::ActionHandler Plain()
+void ToggleSectionCutsLogged(KorvantaDocument& document)
 {
-    return [](platform::Responder& r, void*) { (static_cast<Document&>(r).*Method)(); };
+    platform::logLine("- (void)toggleSectionCuts");
+    document.sectionToggleActivation();
+}
+
+// The menu item's chosen tag says which faces.
+void ComputeFaceArea(KorvantaDocument& document, const platform::MenuItem* pItem)
+{
+    document.computeFaceArea(pItem != nullptr ? pItem->tagOfSelectedItem() : 0);
+}
+
+void ChangeFont(KorvantaDocument& document, const platform::FontManager* pSender)
+{
+    if (pSender != nullptr)
+        document.changeFont(*pSender);
+}
+
+void SaveDocument(KorvantaDocument& document)
+{
+    KorvantaDocumentController::shared().saveDocument(document);
+}
+
+void CustomIconChecked(KorvantaDocument& document, const platform::Button* pCheck)
+{
+    document.onCustomIconChecked(pCheck != nullptr && pCheck->state() == platform::kOnState);
+}
+
+void PrintDocument(KorvantaDocument& document)
+{
+    document.printShowingPrintPanel(true);
 }
 
 } // namespace
@@ -185,76 +185,46 @@ int GetSelectionShadowState(CBaseDoc* pDocument, bool bCasts)
 const platform::ActionTable* KorvantaDocument::actionTable() const
 {
     using D = KorvantaDocument;
+    using platform::Action;
     static const platform::ActionTable table = {
-        {"cut:", Plain<D, &D::cut>()},
-        {"copy:", Plain<D, &D::copy>()},
-        {"paste:", Plain<D, &D::paste>()},
-        {"pasteInPlace:", Plain<D, &D::pasteInPlace>()},
-        {"undo:", [](platform::Responder&, void*) { std::cout << "undo from doc" << std::endl; }},
-        {"redo:", [](platform::Responder&, void*) { std::cout << "redo from doc" << std::endl; }},
+        {selector::kCut, Action<&D::cut>},
+        {platform::selector::kCopy, Action<&D::copy>},
+        {platform::selector::kPaste, Action<&D::paste>},
+        {selector::kPasteInPlace, Action<&D::pasteInPlace>},
+        {selector::kUndo, [](platform::Responder&, void*) { std::cout << "undo from doc" << std::endl; }},
+        {selector::kRedo, [](platform::Responder&, void*) { std::cout << "redo from doc" << std::endl; }},
         // The Edit menu's items: the document's own editing through its core document.
-        {"editUndo:", [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->Undo(); }},
-        {"editRedo:", [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->Redo(); }},
-        {"editDelete:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->DeleteSelection(); }},
-        {"editHide:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->HideSelection(false); }},
-        {"editUnhide:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->UnhideSelection(); }},
-        {"intersectWithModel:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->IntersectWithModel(); }},
-        {"intersectWithContext:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->IntersectWithContext(); }},
-        {"intersectSelected:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->IntersectSelected(); }},
-        {"alignAxesWithFace:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->AlignAxesWithFace(); }},
-        {"resetAxes:", [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->ResetAxes(); }},
-        {"hideAxes:", [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->HideAxes(); }},
-        {"eraseConstructionGeometry:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).GetDoc()->EraseConstructionGeometry(); }},
-        {"sectionHideAll:", Plain<D, &D::sectionHideAll>()},
-        {"sectionUnhideAll:", Plain<D, &D::sectionUnhideAll>()},
-        {"sectionToggleDisplay:", Plain<D, &D::sectionToggleDisplay>()},
-        {"toggleSectionDisplay", Plain<D, &D::sectionToggleDisplay>()},
-        {"sectionToggleActivation:",
-         [](platform::Responder& r, void*)
-         {
-             platform::logLine("- (void)toggleSectionCuts");
-             static_cast<D&>(r).sectionToggleActivation();
-         }},
-        {"toggleSectionCuts", Plain<D, &D::sectionToggleActivation>()},
-        {"popTool:", Plain<D, &D::popTool>()},
-        {"showMoveAxesPanel:",
-         [](platform::Responder& r, void* sender) { static_cast<D&>(r).showMoveAxesPanel(sender); }},
-        {"computeFaceArea:",
-         [](platform::Responder& r, void* sender)
-         {
-             const auto* pItem = static_cast<const platform::MenuItem*>(sender);
-             static_cast<D&>(r).computeFaceArea(pItem != nullptr ? pItem->tagOfSelectedItem() : 0);
-         }},
-        {"toggleCastShadows:", Plain<D, &D::toggleCastShadows>()},
-        {"toggleReceiveShadows:", Plain<D, &D::toggleReceiveShadows>()},
-        {"changeFont:",
-         [](platform::Responder& r, void* sender)
-         {
-             if (sender != nullptr)
-                 static_cast<D&>(r).changeFont(*static_cast<const platform::FontManager*>(sender));
-         }},
+        {selector::kEditUndo, Action<&OnCoreDocument<&CMacKorvantaDoc::Undo>>},
+        {selector::kEditRedo, Action<&OnCoreDocument<&CMacKorvantaDoc::Redo>>},
+        {selector::kEditDelete, Action<&OnCoreDocument<&CMacKorvantaDoc::DeleteSelection>>},
+        {selector::kEditHide, Action<&HideSelection>},
+        {selector::kEditUnhide, Action<&OnCoreDocument<&CMacKorvantaDoc::UnhideSelection>>},
+        {selector::kIntersectWithModel, Action<&OnCoreDocument<&CMacKorvantaDoc::IntersectWithModel>>},
+        {selector::kIntersectWithContext, Action<&OnCoreDocument<&CMacKorvantaDoc::IntersectWithContext>>},
+        {selector::kIntersectSelected, Action<&OnCoreDocument<&CMacKorvantaDoc::IntersectSelected>>},
+        {selector::kAlignAxesWithFace, Action<&OnCoreDocument<&CMacKorvantaDoc::AlignAxesWithFace>>},
+        {selector::kResetAxes, Action<&OnCoreDocument<&CMacKorvantaDoc::ResetAxes>>},
+        {selector::kHideAxes, Action<&OnCoreDocument<&CMacKorvantaDoc::HideAxes>>},
+        {selector::kEraseConstructionGeometry,
+         Action<&OnCoreDocument<&CMacKorvantaDoc::EraseConstructionGeometry>>},
+        {selector::kSectionHideAll, Action<&D::sectionHideAll>},
+        {selector::kSectionUnhideAll, Action<&D::sectionUnhideAll>},
+        {selector::kSectionToggleDisplay, Action<&D::sectionToggleDisplay>},
+        {selector::kToggleSectionDisplay, Action<&D::sectionToggleDisplay>},
+        {selector::kSectionToggleActivation, Action<&ToggleSectionCutsLogged>},
+        {selector::kToggleSectionCuts, Action<&D::sectionToggleActivation>},
+        {selector::kPopTool, Action<&D::popTool>},
+        {selector::kShowMoveAxesPanel, Action<&D::showMoveAxesPanel>},
+        {selector::kComputeFaceArea, Action<&ComputeFaceArea>},
+        {selector::kToggleCastShadows, Action<&D::toggleCastShadows>},
+        {selector::kToggleReceiveShadows, Action<&D::toggleReceiveShadows>},
+        {platform::selector::kChangeFont, Action<&ChangeFont>},
         // The document's file: Save (in place, or Save As when it cannot be), Save As, Revert.
-        {"saveDocument:", [](platform::Responder& r, void*)
-         { KorvantaDocumentController::shared().saveDocument(static_cast<D&>(r)); }},
-        {"saveDocumentAs:", [](platform::Responder& r, void*) { static_cast<D&>(r).runSaveAsPanel(); }},
-        {"revertDocumentToSaved:", [](platform::Responder& r, void*) { static_cast<D&>(r).revertToSaved(); }},
-        {"onCustomIconChecked:",
-         [](platform::Responder& r, void* sender)
-         {
-             const auto* pCheck = static_cast<const platform::Button*>(sender);
-             static_cast<D&>(r).onCustomIconChecked(pCheck != nullptr &&
-                                                    pCheck->state() == platform::kOnState);
-         }},
-        {"printDocument:",
-         [](platform::Responder& r, void*) { static_cast<D&>(r).printShowingPrintPanel(true); }},
+        {selector::kSaveDocument, Action<&SaveDocument>},
+        {selector::kSaveDocumentAs, Action<&D::runSaveAsPanel>},
+        {selector::kRevertDocumentToSaved, Action<&D::revertToSaved>},
+        {selector::kOnCustomIconChecked, Action<&CustomIconChecked>},
+        {platform::selector::kPrintDocument, Action<&PrintDocument>},
     };
     return &table;
 }
@@ -381,63 +351,6 @@ void KorvantaDocument::changeFont(const platform::FontManager& sender)
         pUndo->CommitOperation(3);
 }
 
-// ---- printing
-
-void KorvantaDocument::printShowingPrintPanel(bool bShowPanel)
-{
-    const std::shared_ptr<platform::PrintInfo> info = printInfo();
-    info->setHorizontalPagination(platform::kAutoPagination);
-    info->setVerticalPagination(platform::kAutoPagination);
-    KorvantaController* pController = firstController();
-    CMacKorvantaView* pView = pController != nullptr ? pController->GetMacView() : nullptr;
-    if (pView == nullptr)
-        return;
-    // A print that never runs must not report the last one's outcome.
-    m_bLastPrintSucceeded = false;
-    m_lastPrintError.clear();
-    m_lastPrintPageCount = 0;
-    const std::shared_ptr<PrintOptions> options = printOptions();
-    options->setShouldShowPanel(bShowPanel);
-    const bool bConsistent = options->areConsistentWith(pView);
-    options->makeConsistentWith(pView, info.get());
-    const int needed = options->numberOfPagesFor(info.get());
-    const int set = options->numberOfPages();
-
-    const char16_t* message = bConsistent ? nullptr : u"PrintOptionsMismatch";
-    if (needed > set)
-        message = u"PageCountMismatch";
-    else if (needed > kPagesWithoutWarning)
-        message = u"TooManyPageWarning";
-    if (message == nullptr)
-    {
-        continuePrintOperation();
-        return;
-    }
-    platform::AlertRequest request;
-    request.title = LocalizedPrintText(u"Print Warning");
-    request.message = FormatPages(LocalizedPrintText(message), needed);
-    request.defaultButton = LocalizedPrintText(u"Continue");
-    request.alternateButton = LocalizedPrintText(u"Cancel");
-    request.otherButton = LocalizedPrintText(u"Document Setup");
-    m_bPrintWarningPending = true;
-    std::weak_ptr<KorvantaDocument*> self = m_self;
-    platform::runAlertSheet(pController->window(), request,
-                            [self](int returnCode)
-                            {
-                                if (const std::shared_ptr<KorvantaDocument*> pAlive = self.lock())
-                                    (*pAlive)->printWarningDismissed(returnCode);
-                            });
-}
-
-void KorvantaDocument::printWarningDismissed(int returnCode)
-{
-    m_bPrintWarningPending = false;
-    if (returnCode == platform::AlertDefault)
-        continuePrintOperation();
-    else if (returnCode == platform::AlertOther)
-        platform::sendAction("runDocumentSetup:", nullptr, this);
-}
-
 // ---- validation
 
 bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
@@ -449,18 +362,18 @@ bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
                                                                                    : platform::kOffState);
     CKorvantaModel* pModel = GetModel();
     const std::string& action = item.action();
-    if (action == "intersectWithModel:")
+    if (action == selector::kIntersectWithModel)
         return pModel != nullptr && CountIntersectable(pModel, 1) >= 1;
-    if (action == "intersectWithContext:")
+    if (action == selector::kIntersectWithContext)
         return pModel != nullptr && pModel->GetActiveComponentInstance() != nullptr &&
                CountIntersectable(pModel, 1) >= 1;
-    if (action == "intersectSelected:")
+    if (action == selector::kIntersectSelected)
         return pModel != nullptr && CountIntersectable(pModel, 2) >= 2;
     // The file's own items, whatever their tags: a document can always be saved; it can go back to
     // its file when it has one and has changed since.
-    if (action == "saveDocument:" || action == "saveDocumentAs:")
+    if (action == selector::kSaveDocument || action == selector::kSaveDocumentAs)
         return true;
-    if (action == "revertDocumentToSaved:")
+    if (action == selector::kRevertDocumentToSaved)
         return !fileName().empty() && isDocumentEdited();
     if (tag == 0)
         return false;

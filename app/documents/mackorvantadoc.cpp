@@ -31,7 +31,6 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
-#include "model/undo/versioninfo.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
 #include "platform/colors/colorpanel.h"
@@ -40,9 +39,6 @@
 namespace
 {
 
-constexpr UINT kNotAModelMessage = 10009;
-constexpr UINT kNewerVersionMessage = 10024;
-constexpr UINT kReadFailedMessage = 20174;
 constexpr UINT kWriteFailedMessage = 20333;
 constexpr UINT kMakeFaceOperation = 20057;
 constexpr int kThumbnailSize = 128;
@@ -92,37 +88,15 @@ CMacKorvantaDoc::~CMacKorvantaDoc() = default;
 bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
 {
     const bool bLoaded = m_model.LoadFile(path);
-    if (bLoaded && m_model.GetSerializeStatus() == kSerializeRead)
+    const ModelFileCheck read = ModelFileCheck::ofRead(path, m_model, bLoaded);
+    m_openedKind = read.kind();
+    if (read.opens())
     {
         if (CUndoManager* pUndo = GetUndoManager())
             pUndo->Reset();
         return true;
     }
-    switch (m_model.GetSerializeStatus())
-    {
-    case kSerializeNotAModel:
-        AfxMessageBox(AboutFile(path, kNotAModelMessage));
-        break;
-    case kSerializeNeedsNewer:
-    {
-        // Unknown classes in a file no newer than ours mean a damaged file, which no newer version
-        // would read either.
-        if (m_model.GetVersion().GetVersionNumber() <= CVersionInfo().GetVersionNumber())
-        {
-            AfxMessageBox(AboutFile(path, kReadFailedMessage));
-            break;
-        }
-        const CString ours = CVersionInfo().GetVersionString();
-        const CString theirs = m_model.GetVersion().GetVersionString();
-        CString text;
-        text.FormatMessage(kNewerVersionMessage, static_cast<LPCTSTR>(ours), static_cast<LPCTSTR>(theirs));
-        AfxMessageBox(AboutFile(path, text));
-        break;
-    }
-    default:
-        AfxMessageBox(AboutFile(path, kReadFailedMessage));
-        break;
-    }
+    AfxMessageBox(read.message());
     return false;
 }
 

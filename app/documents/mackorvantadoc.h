@@ -3,6 +3,7 @@
 // painting, and tells its KorvantaDocument of every undoable change.
 #pragma once
 
+#include "app/documents/modelfilecheck.h"
 #include "foundation/CString.h"
 #include "tools/document/baseeditdoc.h"
 
@@ -14,8 +15,11 @@ public:
     explicit CMacKorvantaDoc(KorvantaDocument* pDocument);
     ~CMacKorvantaDoc() override;
 
-    // Reads a model file; a file that cannot be read shows why (10009, 10024 or 20174) and gives false.
+    // Reads a model file; a file that cannot be read shows why (10009, 10024 or 20174, as
+    // ModelFileCheck says) and gives false.
     bool OpenFile(LPCTSTR path);
+    // What the last OpenFile made of its file (Model before any).
+    ModelFileKind GetOpenedKind() const { return m_openedKind; }
     // Writes the model (after settling the tools) and drops the autosave file when that succeeded.
     bool SaveToFile(LPCTSTR path);
     // Writes the model to a path, shared by saving and autosaving; a failed write shows 20333.
@@ -41,4 +45,5 @@ private:
     KorvantaDocument* m_pDocument;
     // The undo operation whose commit last counted as a change.
     UINT m_nCountedOperationId = 0;
+    ModelFileKind m_openedKind = ModelFileKind::Model;
 };

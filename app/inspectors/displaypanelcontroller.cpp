@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
@@ -23,9 +24,9 @@ namespace
 using Display = DisplayPanelController_VIEWER_ONLY;
 
 const char* const kDisplayModelNotifications[][2] = {
-    {"onActivatePage:", "Activate Page"},
-    {"onROPChange:", "Rendering Options Change"},
-    {"onShadowInfoChanged:", "ShadowNotification"},
+    {selector::kOnActivatePage, "Activate Page"},
+    {selector::kOnROPChange, "Rendering Options Change"},
+    {selector::kOnShadowInfoChanged, "ShadowNotification"},
 };
 
 CRenderingOptions* ActiveDisplayOptions()
@@ -108,22 +109,22 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     };
 
     // The colour of the edges goes under their box, which keeps the whole width for its title.
-    o.edgeDisplayOn = check("Display Edges", "toggleEdgeDisplayOn:");
+    o.edgeDisplayOn = check("Display Edges", selector::kToggleEdgeDisplayOn);
     y -= 26.0;
-    o.edgeDsiplayPopup =
-        popup("edgeDisplayChanged:", {{"In One Colour", 0}, {"By Material", 1}, {"By Axis", 2}}, 32.0);
+    o.edgeDsiplayPopup = popup(selector::kEdgeDisplayChanged,
+                               {{"In One Colour", 0}, {"By Material", 1}, {"By Axis", 2}}, 32.0);
     y -= 28.0;
-    o.profileCheck = check("Profiles", "setProfiles:");
-    o.profileValue = field("profileValueChanged:");
+    o.profileCheck = check("Profiles", selector::kSetProfiles);
+    o.profileValue = field(selector::kProfileValueChanged);
     y -= 26.0;
-    o.depthQueCheck = check("Depth Cue", "depthQueChanged:");
-    o.depthQueValue = field("depthQueValueChanged:");
+    o.depthQueCheck = check("Depth Cue", selector::kDepthQueChanged);
+    o.depthQueValue = field(selector::kDepthQueValueChanged);
     y -= 26.0;
-    o.extensionCheck = check("Extension", "setExtensions:");
-    o.extensionValue = field("extensionValueChanged:");
+    o.extensionCheck = check("Extension", selector::kSetExtensions);
+    o.extensionValue = field(selector::kExtensionValueChanged);
     y -= 26.0;
-    o.lineEndCheck = check("Endpoints", "lineEndChanged:");
-    o.lineEndValue = field("lineEndValueChanged:");
+    o.lineEndCheck = check("Endpoints", selector::kLineEndChanged);
+    o.lineEndValue = field(selector::kLineEndValueChanged);
     y -= 26.0;
     o.jitterCheck = check("Jitter", nullptr);
     y -= 34.0;
@@ -134,7 +135,7 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     auto label = std::make_unique<platform::TextField>(platform::Rect{12, y, 86, 18});
     label->setStringValue(Display::localizedText("Sort Quality:"));
     content->addSubview(std::move(label));
-    o.sortQualityPopup = popup("sortQualityChanged:", {{"Faster", 0}, {"Medium", 1}, {"Nicer", 2}});
+    o.sortQualityPopup = popup(selector::kSortQualityChanged, {{"Faster", 0}, {"Medium", 1}, {"Nicer", 2}});
     y -= 34.0;
     o.solarShadingCheck = check("Use Sun for Shading", nullptr, 12.0, 200.0);
 
@@ -378,76 +379,21 @@ const platform::ActionTable* DisplayPanelController_VIEWER_ONLY::actionTable() c
 {
     // Senders are the inspector's own controls; anything else counts as no sender.
     static const platform::ActionTable table = withBaseActions({
-        {"toggleEdgeDisplayOn:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.toggleEdgeDisplayOn(c.buttonFromSender(sender));
-         }},
-        {"setExtensions:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.setExtensions(c.buttonFromSender(sender));
-         }},
-        {"setProfiles:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.setProfiles(c.buttonFromSender(sender));
-         }},
-        {"depthQueChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.depthQueChanged(c.buttonFromSender(sender));
-         }},
-        {"lineEndChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.lineEndChanged(c.buttonFromSender(sender));
-         }},
-        {"edgeDisplayChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.edgeDisplayChanged(c.viewFromSender<platform::PopUpButton>(sender));
-         }},
-        {"sortQualityChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.sortQualityChanged(c.viewFromSender<platform::PopUpButton>(sender));
-         }},
-        {"extensionValueChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.extensionValueChanged(c.viewFromSender<platform::TextField>(sender));
-         }},
-        {"profileValueChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.profileValueChanged(c.viewFromSender<platform::TextField>(sender));
-         }},
-        {"depthQueValueChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.depthQueValueChanged(c.viewFromSender<platform::TextField>(sender));
-         }},
-        {"lineEndValueChanged:",
-         [](platform::Responder& r, void* sender)
-         {
-             auto& c = static_cast<Display&>(r);
-             c.lineEndValueChanged(c.viewFromSender<platform::TextField>(sender));
-         }},
-        {"onActivatePage:", [](platform::Responder& r, void*) { static_cast<Display&>(r).updateControls(); }},
-        {"onROPChange:", [](platform::Responder& r, void*) { static_cast<Display&>(r).updateControls(); }},
-        {"onShadowInfoChanged:",
-         [](platform::Responder& r, void* data) { static_cast<Display&>(r).onShadowInfoChanged(data); }},
+        {selector::kToggleEdgeDisplayOn, platform::Action<&FromOwnControl<&Display::toggleEdgeDisplayOn>>},
+        {selector::kSetExtensions, platform::Action<&FromOwnControl<&Display::setExtensions>>},
+        {selector::kSetProfiles, platform::Action<&FromOwnControl<&Display::setProfiles>>},
+        {selector::kDepthQueChanged, platform::Action<&FromOwnControl<&Display::depthQueChanged>>},
+        {selector::kLineEndChanged, platform::Action<&FromOwnControl<&Display::lineEndChanged>>},
+        {selector::kEdgeDisplayChanged, platform::Action<&FromOwnControl<&Display::edgeDisplayChanged>>},
+        {selector::kSortQualityChanged, platform::Action<&FromOwnControl<&Display::sortQualityChanged>>},
+        {selector::kExtensionValueChanged,
+         platform::Action<&FromOwnControl<&Display::extensionValueChanged>>},
+        {selector::kProfileValueChanged, platform::Action<&FromOwnControl<&Display::profileValueChanged>>},
+        {selector::kDepthQueValueChanged, platform::Action<&FromOwnControl<&Display::depthQueValueChanged>>},
+        {selector::kLineEndValueChanged, platform::Action<&FromOwnControl<&Display::lineEndValueChanged>>},
+        {selector::kOnActivatePage, platform::Action<&Display::updateControls>},
+        {selector::kOnROPChange, platform::Action<&Display::updateControls>},
+        {selector::kOnShadowInfoChanged, platform::Action<&Display::onShadowInfoChanged>},
     });
     return &table;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/inspectors/fogeditor.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/options/renderingoptions.h"
@@ -24,10 +25,10 @@ namespace
 using Fog = FogSettingsController;
 
 const char* const kFogModelNotifications[][2] = {
-    {"onResynchUI:", "Resynch UI Notification"},
-    {"onPage:", "Page Notification"},
-    {"onViewRefresh:", "ViewRefreshNotification"},
-    {"onROPChanged:", "Rendering Options Change"},
+    {selector::kOnResynchUI, "Resynch UI Notification"},
+    {selector::kOnPage, "Page Notification"},
+    {selector::kOnViewRefresh, "ViewRefreshNotification"},
+    {selector::kOnROPChanged, "Rendering Options Change"},
 };
 
 // The sliders stand on the fog scale in hundredths, as single precision keeps them.
@@ -68,7 +69,7 @@ bool BuildFogSettingsNib(platform::Object& owner)
         bar->setMaxValue(100.0);
         bar->setContinuous(true);
         bar->setTarget(pController);
-        bar->setAction("fogPositionChanged:");
+        bar->setAction(selector::kFogPositionChanged);
         return add(std::move(bar));
     };
     auto label = [&](const char* text, platform::Rect frame)
@@ -84,7 +85,7 @@ bool BuildFogSettingsNib(platform::Object& owner)
         return add(std::move(field));
     };
 
-    o.displayFogSwitch = check("Display Fog", "displayFogChanged:", {12, 162, 200, 18});
+    o.displayFogSwitch = check("Display Fog", selector::kDisplayFogChanged, {12, 162, 200, 18});
     label("Start", {12, 132, 40, 18});
     o.startSlider = slider(130);
     o.fogStartTextField = distance({170, 132, 60, 18});
@@ -92,10 +93,10 @@ bool BuildFogSettingsNib(platform::Object& owner)
     o.endSlider = slider(102);
     o.fogEndTextField = distance({170, 104, 60, 18});
     o.useBackgroundColorSwitch =
-        check("Use Background Color", "useBackgroundColorChanged:", {12, 70, 170, 18});
+        check("Use Background Color", selector::kUseBackgroundColorChanged, {12, 70, 170, 18});
     auto well = platform::makeColorWell(platform::Rect{188, 66, 40, 24});
     well->setTarget(pController);
-    well->setAction("backgroundColorChanged:");
+    well->setAction(selector::kBackgroundColorChanged);
     o.fogColorWell = add(std::move(well));
     o.modelHiddenByFogTF = label("The fog hides the whole model.", {12, 30, 216, 18});
     o.modelHiddenByFogTF->setHidden(true);
@@ -287,19 +288,14 @@ std::shared_ptr<platform::Menu> FogSettingsController::fogHintMenu() const
 const platform::ActionTable* FogSettingsController::actionTable() const
 {
     static const platform::ActionTable table = withBaseActions({
-        {"displayFogChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Fog&>(r).displayFogChanged(sender); }},
-        {"fogPositionChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Fog&>(r).fogPositionChanged(sender); }},
-        {"useBackgroundColorChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<Fog&>(r).useBackgroundColorChanged(sender); }},
-        {"backgroundColorChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Fog&>(r).backgroundColorChanged(sender); }},
-        {"onResynchUI:", [](platform::Responder& r, void*) { static_cast<Fog&>(r).updateControls(); }},
-        {"onPage:", [](platform::Responder& r, void*) { static_cast<Fog&>(r).updateControls(); }},
-        {"onViewRefresh:", [](platform::Responder& r, void*) { static_cast<Fog&>(r).updateControls(); }},
-        {"onROPChanged:",
-         [](platform::Responder& r, void* data) { static_cast<Fog&>(r).onROPChanged(data); }},
+        {selector::kDisplayFogChanged, platform::Action<&Fog::displayFogChanged>},
+        {selector::kFogPositionChanged, platform::Action<&Fog::fogPositionChanged>},
+        {selector::kUseBackgroundColorChanged, platform::Action<&Fog::useBackgroundColorChanged>},
+        {selector::kBackgroundColorChanged, platform::Action<&Fog::backgroundColorChanged>},
+        {selector::kOnResynchUI, platform::Action<&Fog::updateControls>},
+        {selector::kOnPage, platform::Action<&Fog::updateControls>},
+        {selector::kOnViewRefresh, platform::Action<&Fog::updateControls>},
+        {selector::kOnROPChanged, platform::Action<&Fog::onROPChanged>},
     });
     return &table;
 }

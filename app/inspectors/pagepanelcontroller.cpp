@@ -5,6 +5,7 @@
 
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/shell/applicationselectors.h"
 #include "app/shell/appservices.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
@@ -145,9 +146,13 @@ const char16_t* const kPropertyTitles[PagePanelController::kPropertyCount] = {
     u"Camera Location", u"Display Settings", u"Shadow Settings",      u"Axes Location",
     u"Hidden Geometry", u"Visible Layers",   u"Active Section Planes"};
 const char* const kPropertyActions[PagePanelController::kPropertyCount] = {
-    "saveCameraOrientationClicked:", "saveDisplayOptionsClicked:", "saveShadowInfoClicked:",
-    "saveAxesDisplayClicked:",       "saveHiddenClicked:",         "saveLayersClicked:",
-    "saveActiveSectionClicked:"};
+    selector::kSaveCameraOrientationClicked,
+    selector::kSaveDisplayOptionsClicked,
+    selector::kSaveShadowInfoClicked,
+    selector::kSaveAxesDisplayClicked,
+    selector::kSaveHiddenClicked,
+    selector::kSaveLayersClicked,
+    selector::kSaveActiveSectionClicked};
 
 // The nib "PagePanel": the inspector's window, the sheet of properties to update and the delete
 // confirmation.
@@ -167,7 +172,7 @@ bool BuildPagePanelNib(platform::Object& owner)
     table->addTableColumn(std::make_unique<platform::TableColumn>("name", 240.0));
     table->setDataSource(controller);
     table->setTarget(controller);
-    table->setAction("pageSelected:");
+    table->setAction(selector::kPageSelected);
     outlets.pageList = table.get();
     content->addSubview(std::move(table));
 
@@ -182,15 +187,15 @@ bool BuildPagePanelNib(platform::Object& owner)
         bool bNewRow;
     };
     const ButtonSpec buttons[] = {
-        {u"+", "addPage:", nullptr, 26, false},
-        {u"-", "removePage:", &outlets.deleteButton, 26, false},
-        {u"Update", "updatePage:", &outlets.updateButton, 64, false},
-        {u"Up", "moveUp:", &outlets.moveUpButton, 40, false},
-        {u"Down", "moveDown:", &outlets.moveDownButton, 56, false},
-        {u"<", "previousPage:", nullptr, 26, true},
-        {u">", "nextPage:", nullptr, 26, false},
-        {u"Show", "activatePage:", nullptr, 56, false},
-        {u"Play", "slideshow:", nullptr, 50, false},
+        {u"+", selector::kAddPage, nullptr, 26, false},
+        {u"-", selector::kRemovePage, &outlets.deleteButton, 26, false},
+        {u"Update", selector::kUpdatePage, &outlets.updateButton, 64, false},
+        {u"Up", selector::kMoveUp, &outlets.moveUpButton, 40, false},
+        {u"Down", selector::kMoveDown, &outlets.moveDownButton, 56, false},
+        {u"<", selector::kPreviousPage, nullptr, 26, true},
+        {u">", selector::kNextPage, nullptr, 26, false},
+        {u"Show", selector::kActivatePage, nullptr, 56, false},
+        {u"Play", selector::kSlideshow, nullptr, 50, false},
     };
     double x = 10.0;
     double y = 270.0;
@@ -211,18 +216,18 @@ bool BuildPagePanelNib(platform::Object& owner)
     content->addSubview(MakeLabel({10, 220, 80, 18}, u"Name:"));
     auto name = std::make_unique<platform::TextField>(platform::Rect{90, 218, 160, 22});
     name->setTarget(controller);
-    name->setAction("pageNameChanged:");
+    name->setAction(selector::kPageNameChanged);
     outlets.pageName = name.get();
     content->addSubview(std::move(name));
     content->addSubview(MakeLabel({10, 194, 80, 18}, u"Description:"));
     auto description = std::make_unique<platform::TextField>(platform::Rect{90, 192, 160, 22});
     description->setTarget(controller);
-    description->setAction("pageDescriptionChanged:");
+    description->setAction(selector::kPageDescriptionChanged);
     outlets.pageDescription = description.get();
     content->addSubview(std::move(description));
 
-    auto slideshow =
-        MakeCheckBox({10, 168, 240, 18}, u"Include in animation", controller, "displayInSlideshowClicked:");
+    auto slideshow = MakeCheckBox({10, 168, 240, 18}, u"Include in animation", controller,
+                                  selector::kDisplayInSlideshowClicked);
     outlets.displayInSlideshow = slideshow.get();
     content->addSubview(std::move(slideshow));
     content->addSubview(MakeLabel({10, 146, 240, 18}, u"Properties to save:"));
@@ -245,8 +250,8 @@ bool BuildPagePanelNib(platform::Object& owner)
         outlets.updateProperty[i] = box.get();
         updateContent->addSubview(std::move(box));
     }
-    updateContent->addSubview(MakeButton({100, 12, 80, 24}, u"Cancel", controller, "closeSheet:", 0));
-    updateContent->addSubview(MakeButton({190, 12, 80, 24}, u"Update", controller, "closeSheet:", 1));
+    updateContent->addSubview(MakeButton({100, 12, 80, 24}, u"Cancel", controller, selector::kCloseSheet, 0));
+    updateContent->addSubview(MakeButton({190, 12, 80, 24}, u"Update", controller, selector::kCloseSheet, 1));
     updateSheet->setContentView(std::move(updateContent));
 
     // The delete confirmation.
@@ -257,8 +262,9 @@ bool BuildPagePanelNib(platform::Object& owner)
     message->setEditable(false);
     outlets.deletePanelTextField = message.get();
     deleteContent->addSubview(std::move(message));
-    deleteContent->addSubview(MakeButton({110, 12, 80, 24}, u"Cancel", controller, "cancelDelete:"));
-    deleteContent->addSubview(MakeButton({200, 12, 80, 24}, u"Delete", controller, "continueDelete:", 1));
+    deleteContent->addSubview(MakeButton({110, 12, 80, 24}, u"Cancel", controller, selector::kCancelDelete));
+    deleteContent->addSubview(
+        MakeButton({200, 12, 80, 24}, u"Delete", controller, selector::kContinueDelete, 1));
     deleteSheet->setContentView(std::move(deleteContent));
 
     controller->setOutlets(outlets, std::move(updateSheet), std::move(deleteSheet));
@@ -307,7 +313,7 @@ void PagePanelController::awakeFromNib()
     if (m_outlets.displayInSlideshow != nullptr)
         m_outlets.displayInSlideshow->setAllowsMixedState(true);
     if (auto* table = dynamic_cast<ScenesTableView*>(m_outlets.pageList))
-        table->setDoubleAction("onDoubleClickPage:");
+        table->setDoubleAction(selector::kOnDoubleClickPage);
     SettingsPanelController::awakeFromNib();
 }
 
@@ -328,7 +334,8 @@ void PagePanelController::registerNotificationObservers()
     unregisterNotificationObservers();
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedName);
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onPageNotification:", kPageNotificationName);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnPageNotification,
+                                                        kPageNotificationName);
     m_bObserving = true;
 }
 
@@ -795,69 +802,58 @@ void PagePanelController::displayInSlideshowClicked(platform::Button* sender)
     }
 }
 
+namespace
+{
+
+// Only the sheet's own buttons carry a tag to end it with.
+void CloseSheet(PagePanelController& controller, void* sender)
+{
+    platform::View* pButton = nullptr;
+    if (platform::Window* pSheet = controller.propertiesToUpdateSheet())
+        for (platform::View* pView : pSheet->contentView()->subviews())
+            if (pView == sender)
+                pButton = pView;
+    controller.closeSheet(pButton);
+}
+
+// The check box of one of the properties a page keeps.
+template <UINT Flag> void PropertyClicked(PagePanelController& controller, void* sender)
+{
+    controller.propertyClicked(controller.buttonFromSender(sender), Flag);
+}
+
+} // namespace
+
 const platform::ActionTable* PagePanelController::actionTable() const
 {
-    using Handler = void (PagePanelController::*)(void*);
-    auto plain = [](Handler handler)
-    {
-        return [handler](platform::Responder& receiver, void* sender)
-        { (dynamic_cast<PagePanelController&>(receiver).*handler)(sender); };
-    };
-    auto property = [](UINT flag)
-    {
-        return [flag](platform::Responder& receiver, void* sender)
-        {
-            auto& controller = dynamic_cast<PagePanelController&>(receiver);
-            controller.propertyClicked(controller.buttonFromSender(sender), flag);
-        };
-    };
+    using C = PagePanelController;
+    using platform::Action;
     static const platform::ActionTable table = withBaseActions({
-        {"pageSelected:", plain(&PagePanelController::pageSelected)},
-        {"onDoubleClickPage:", plain(&PagePanelController::onDoubleClickPage)},
-        {"activatePage:", plain(&PagePanelController::activatePage)},
-        {"previousPage:", plain(&PagePanelController::previousPage)},
-        {"nextPage:", plain(&PagePanelController::nextPage)},
-        {"slideshow:", plain(&PagePanelController::slideshow)},
-        {"addPage:", plain(&PagePanelController::addPage)},
-        {"removePage:", plain(&PagePanelController::removePage)},
-        {"continueDelete:", plain(&PagePanelController::continueDelete)},
-        {"cancelDelete:", plain(&PagePanelController::cancelDelete)},
-        {"updatePage:", plain(&PagePanelController::updatePage)},
-        {"moveUp:", plain(&PagePanelController::moveUp)},
-        {"moveDown:", plain(&PagePanelController::moveDown)},
-        {"pageNameChanged:", plain(&PagePanelController::pageNameChanged)},
-        {"pageDescriptionChanged:", plain(&PagePanelController::pageDescriptionChanged)},
-        {"closeSheet:",
-         [](platform::Responder& receiver, void* sender)
-         {
-             auto& controller = dynamic_cast<PagePanelController&>(receiver);
-             // Only the sheet's own buttons carry a tag to end it with.
-             platform::View* pButton = nullptr;
-             if (platform::Window* pSheet = controller.propertiesToUpdateSheet())
-                 for (platform::View* pView : pSheet->contentView()->subviews())
-                     if (pView == sender)
-                         pButton = pView;
-             controller.closeSheet(pButton);
-         }},
-        {"onPageNotification:",
-         [](platform::Responder& receiver, void* data)
-         {
-             dynamic_cast<PagePanelController&>(receiver).onPageNotification(
-                 static_cast<const PageNotificationData*>(data));
-         }},
-        {"saveCameraOrientationClicked:", property(kPageCamera)},
-        {"saveDisplayOptionsClicked:", property(kPageRenderingOptions)},
-        {"saveShadowInfoClicked:", property(kPageShadows)},
-        {"saveAxesDisplayClicked:", property(kPageAxes)},
-        {"saveHiddenClicked:", property(kPageHiddenGeometry)},
-        {"saveLayersClicked:", property(kPageLayers)},
-        {"saveActiveSectionClicked:", property(kPageSectionPlanes)},
-        {"displayInSlideshowClicked:",
-         [](platform::Responder& receiver, void* sender)
-         {
-             auto& controller = dynamic_cast<PagePanelController&>(receiver);
-             controller.displayInSlideshowClicked(controller.buttonFromSender(sender));
-         }},
+        {selector::kPageSelected, Action<&C::pageSelected>},
+        {selector::kOnDoubleClickPage, Action<&C::onDoubleClickPage>},
+        {selector::kActivatePage, Action<&C::activatePage>},
+        {selector::kPreviousPage, Action<&C::previousPage>},
+        {selector::kNextPage, Action<&C::nextPage>},
+        {selector::kSlideshow, Action<&C::slideshow>},
+        {selector::kAddPage, Action<&C::addPage>},
+        {selector::kRemovePage, Action<&C::removePage>},
+        {selector::kContinueDelete, Action<&C::continueDelete>},
+        {selector::kCancelDelete, Action<&C::cancelDelete>},
+        {selector::kUpdatePage, Action<&C::updatePage>},
+        {selector::kMoveUp, Action<&C::moveUp>},
+        {selector::kMoveDown, Action<&C::moveDown>},
+        {selector::kPageNameChanged, Action<&C::pageNameChanged>},
+        {selector::kPageDescriptionChanged, Action<&C::pageDescriptionChanged>},
+        {selector::kCloseSheet, Action<&CloseSheet>},
+        {selector::kOnPageNotification, Action<&C::onPageNotification>},
+        {selector::kSaveCameraOrientationClicked, Action<&PropertyClicked<kPageCamera>>},
+        {selector::kSaveDisplayOptionsClicked, Action<&PropertyClicked<kPageRenderingOptions>>},
+        {selector::kSaveShadowInfoClicked, Action<&PropertyClicked<kPageShadows>>},
+        {selector::kSaveAxesDisplayClicked, Action<&PropertyClicked<kPageAxes>>},
+        {selector::kSaveHiddenClicked, Action<&PropertyClicked<kPageHiddenGeometry>>},
+        {selector::kSaveLayersClicked, Action<&PropertyClicked<kPageLayers>>},
+        {selector::kSaveActiveSectionClicked, Action<&PropertyClicked<kPageSectionPlanes>>},
+        {selector::kDisplayInSlideshowClicked, Action<&FromOwnControl<&C::displayInSlideshowClicked>>},
     });
     return &table;
 }

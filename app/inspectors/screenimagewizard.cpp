@@ -6,6 +6,7 @@
 
 #include "app/inspectors/watermarkeditops.h"
 #include "app/inspectors/watermarkscontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/materials/dib.h"
 #include "model/styles/watermark.h"
@@ -13,6 +14,7 @@
 #include "platform/application/filepanel.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/views/button.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 #include "view/document/basedoc.h"
@@ -282,9 +284,9 @@ namespace
 platform::ActionTable WizardActions()
 {
     return {
-        {"next:", [](platform::Responder& r, void* s) { static_cast<KvrWizard&>(r).next(s); }},
-        {"previous:", [](platform::Responder& r, void* s) { static_cast<KvrWizard&>(r).previous(s); }},
-        {"cancel:", [](platform::Responder& r, void* s) { static_cast<KvrWizard&>(r).cancel(s); }},
+        {selector::kNext, platform::Action<&KvrWizard::next>},
+        {selector::kPrevious, platform::Action<&KvrWizard::previous>},
+        {platform::selector::kCancel, platform::Action<&KvrWizard::cancel>},
     };
 }
 
@@ -536,48 +538,49 @@ void ScreenImageWizard::cancel(void* sender)
     KvrWizard::cancel(sender);
 }
 
+namespace
+{
+
+// The controls of the pages hand their values in: a check box its state, a field its number, a pop-up
+// its chosen item.
+template <void (ScreenImageWizard::*Setter)(bool)>
+void TakeState(ScreenImageWizard& wizard, platform::Button* box)
+{
+    (wizard.*Setter)(box->state() != 0);
+}
+
+template <void (ScreenImageWizard::*Setter)(double)>
+void TakeNumber(ScreenImageWizard& wizard, platform::TextField* field)
+{
+    (wizard.*Setter)(field->floatValue());
+}
+
+template <void (ScreenImageWizard::*Setter)(int)>
+void TakeChoice(ScreenImageWizard& wizard, platform::PopUpButton* popUp)
+{
+    (wizard.*Setter)(popUp->indexOfSelectedItem());
+}
+
+} // namespace
+
 const platform::ActionTable* ScreenImageWizard::actionTable() const
 {
+    using W = ScreenImageWizard;
+    using platform::Action;
     static const platform::ActionTable table = []
     {
         platform::ActionTable entries = WizardActions();
-        entries["cancel:"] = [](platform::Responder& r, void* s)
-        { static_cast<ScreenImageWizard&>(r).cancel(s); };
-        entries["selectNewImage:"] = [](platform::Responder& r, void* s)
-        { static_cast<ScreenImageWizard&>(r).selectNewImage(s); };
-        entries["exportScreenImage:"] = [](platform::Responder& r, void* s)
-        { static_cast<ScreenImageWizard&>(r).exportScreenImage(s); };
-        // The controls of the pages hand their values in.
-        entries["takeBackground:"] = [](platform::Responder& r, void* s)
-        {
-            static_cast<ScreenImageWizard&>(r).setUseForBackgroundImage(
-                static_cast<platform::Button*>(s)->state() != 0);
-        };
-        entries["takeIntensityForAlpha:"] = [](platform::Responder& r, void* s)
-        {
-            static_cast<ScreenImageWizard&>(r).setUseColorIntensityForTransparency(
-                static_cast<platform::Button*>(s)->state() != 0);
-        };
-        entries["takeLockAspectRatio:"] = [](platform::Responder& r, void* s) {
-            static_cast<ScreenImageWizard&>(r).setLockAspectRatio(
-                static_cast<platform::Button*>(s)->state() != 0);
-        };
-        entries["takeIntensity:"] = [](platform::Responder& r, void* s) {
-            static_cast<ScreenImageWizard&>(r).setIntensity(
-                static_cast<platform::TextField*>(s)->floatValue());
-        };
-        entries["takeScale:"] = [](platform::Responder& r, void* s)
-        { static_cast<ScreenImageWizard&>(r).setScale(static_cast<platform::TextField*>(s)->floatValue()); };
-        entries["takePositionSelection:"] = [](platform::Responder& r, void* s)
-        {
-            static_cast<ScreenImageWizard&>(r).setPositionSelection(
-                static_cast<platform::PopUpButton*>(s)->indexOfSelectedItem());
-        };
-        entries["takePositionLocation:"] = [](platform::Responder& r, void* s)
-        {
-            static_cast<ScreenImageWizard&>(r).setPositionLocation(
-                static_cast<platform::PopUpButton*>(s)->indexOfSelectedItem());
-        };
+        entries[platform::selector::kCancel] = Action<&W::cancel>;
+        entries[selector::kSelectNewImage] = Action<&W::selectNewImage>;
+        entries[selector::kExportScreenImage] = Action<&W::exportScreenImage>;
+        entries[selector::kTakeBackground] = Action<&TakeState<&W::setUseForBackgroundImage>>;
+        entries[selector::kTakeIntensityForAlpha] =
+            Action<&TakeState<&W::setUseColorIntensityForTransparency>>;
+        entries[selector::kTakeLockAspectRatio] = Action<&TakeState<&W::setLockAspectRatio>>;
+        entries[selector::kTakeIntensity] = Action<&TakeNumber<&W::setIntensity>>;
+        entries[selector::kTakeScale] = Action<&TakeNumber<&W::setScale>>;
+        entries[selector::kTakePositionSelection] = Action<&TakeChoice<&W::setPositionSelection>>;
+        entries[selector::kTakePositionLocation] = Action<&TakeChoice<&W::setPositionLocation>>;
         return entries;
     }();
     return &table;
@@ -845,14 +848,10 @@ void ScreenImageEditor::dismissPanel(void* sender)
 const platform::ActionTable* ScreenImageEditor::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"dismissPanel:",
-         [](platform::Responder& r, void* s) { static_cast<ScreenImageEditor&>(r).dismissPanel(s); }},
-        {"nameChanged:",
-         [](platform::Responder& r, void* s) { static_cast<ScreenImageEditor&>(r).nameChanged(s); }},
-        {"selectNewWatermark:",
-         [](platform::Responder& r, void* s) { static_cast<ScreenImageEditor&>(r).selectNewWatermark(s); }},
-        {"exportScreenImage:",
-         [](platform::Responder& r, void* s) { static_cast<ScreenImageEditor&>(r).exportScreenImage(s); }},
+        {selector::kDismissPanel, platform::Action<&ScreenImageEditor::dismissPanel>},
+        {selector::kNameChanged, platform::Action<&ScreenImageEditor::nameChanged>},
+        {selector::kSelectNewWatermark, platform::Action<&ScreenImageEditor::selectNewWatermark>},
+        {selector::kExportScreenImage, platform::Action<&ScreenImageEditor::exportScreenImage>},
     };
     return &table;
 }
@@ -899,9 +898,11 @@ bool BuildWizardWindow(platform::Object& owner)
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 420, 300});
     platform::View* backing =
         content->addSubview(std::make_unique<platform::View>(platform::Rect{0, 44, 420, 256}));
-    platform::Button* cancel = MakeButton(*content, {10, 8, 90, 28}, "Cancel", pWizard, "cancel:");
-    platform::Button* previous = MakeButton(*content, {220, 8, 90, 28}, "Previous", pWizard, "previous:");
-    platform::Button* next = MakeButton(*content, {320, 8, 90, 28}, "Next", pWizard, "next:");
+    platform::Button* cancel =
+        MakeButton(*content, {10, 8, 90, 28}, "Cancel", pWizard, platform::selector::kCancel);
+    platform::Button* previous =
+        MakeButton(*content, {220, 8, 90, 28}, "Previous", pWizard, selector::kPrevious);
+    platform::Button* next = MakeButton(*content, {320, 8, 90, 28}, "Next", pWizard, selector::kNext);
     window->setContentView(std::move(content));
     pWizard->setBackingViewOutlet(backing);
     pWizard->setButtonOutlets(previous, next, cancel);
@@ -918,8 +919,8 @@ bool BuildScreenImagePages(platform::Object& owner)
     std::vector<std::unique_ptr<platform::View>> pages;
     // The picture.
     auto picture = std::make_unique<platform::View>(pageFrame);
-    MakeButton(*picture, {20, 100, 180, 28}, "Choose Picture...", pWizard, "selectNewImage:");
-    MakeButton(*picture, {220, 100, 180, 28}, "Save Picture...", pWizard, "exportScreenImage:");
+    MakeButton(*picture, {20, 100, 180, 28}, "Choose Picture...", pWizard, selector::kSelectNewImage);
+    MakeButton(*picture, {220, 100, 180, 28}, "Save Picture...", pWizard, selector::kExportScreenImage);
     pages.push_back(std::move(picture));
     // The name.
     auto title = std::make_unique<platform::View>(pageFrame);
@@ -929,21 +930,21 @@ bool BuildScreenImagePages(platform::Object& owner)
     auto blending = std::make_unique<platform::View>(pageFrame);
     ScreenImageWizard::Controls controls;
     controls.background = MakeButton(*blending, {20, 180, 380, 20}, "Use as background image", pWizard,
-                                     "takeBackground:", kSwitchButtonType);
+                                     selector::kTakeBackground, kSwitchButtonType);
     controls.intensityForAlpha =
         MakeButton(*blending, {20, 150, 380, 20}, "Use color intensity for transparency", pWizard,
-                   "takeIntensityForAlpha:", kSwitchButtonType);
-    controls.intensity = MakeField(*blending, {20, 110, 100, 22}, pWizard, "takeIntensity:");
+                   selector::kTakeIntensityForAlpha, kSwitchButtonType);
+    controls.intensity = MakeField(*blending, {20, 110, 100, 22}, pWizard, selector::kTakeIntensity);
     pages.push_back(std::move(blending));
     // Where it goes.
     auto placement = std::make_unique<platform::View>(pageFrame);
     controls.placement =
-        MakePopup(*placement, {20, 180, 200, 24}, kPlacements, pWizard, "takePositionSelection:");
+        MakePopup(*placement, {20, 180, 200, 24}, kPlacements, pWizard, selector::kTakePositionSelection);
     controls.location =
-        MakePopup(*placement, {20, 140, 200, 24}, kLocations, pWizard, "takePositionLocation:");
-    controls.scale = MakeField(*placement, {20, 100, 100, 22}, pWizard, "takeScale:");
+        MakePopup(*placement, {20, 140, 200, 24}, kLocations, pWizard, selector::kTakePositionLocation);
+    controls.scale = MakeField(*placement, {20, 100, 100, 22}, pWizard, selector::kTakeScale);
     controls.lockAspectRatio = MakeButton(*placement, {140, 100, 260, 20}, "Lock aspect ratio", pWizard,
-                                          "takeLockAspectRatio:", kSwitchButtonType);
+                                          selector::kTakeLockAspectRatio, kSwitchButtonType);
     pages.push_back(std::move(placement));
     pWizard->setControlOutlets(controls);
     pWizard->setPageOutlets(std::move(pages));
@@ -958,11 +959,12 @@ bool BuildScreenImageEditor(platform::Object& owner)
     auto panel = std::make_unique<platform::Panel>(
         platform::Rect{220, 220, 380, 240}, platform::kTitledWindowMask | platform::kClosableWindowMask);
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 380, 240});
-    pEditor->setNameEditOutlet(MakeField(*content, {20, 200, 340, 22}, pEditor, "nameChanged:"));
-    MakeButton(*content, {20, 160, 160, 28}, "Choose Picture...", pEditor, "selectNewWatermark:");
-    MakeButton(*content, {200, 160, 160, 28}, "Save Picture...", pEditor, "exportScreenImage:");
-    platform::Button* cancel = MakeButton(*content, {180, 8, 90, 28}, "Cancel", pEditor, "dismissPanel:");
-    platform::Button* ok = MakeButton(*content, {280, 8, 90, 28}, "OK", pEditor, "dismissPanel:");
+    pEditor->setNameEditOutlet(MakeField(*content, {20, 200, 340, 22}, pEditor, selector::kNameChanged));
+    MakeButton(*content, {20, 160, 160, 28}, "Choose Picture...", pEditor, selector::kSelectNewWatermark);
+    MakeButton(*content, {200, 160, 160, 28}, "Save Picture...", pEditor, selector::kExportScreenImage);
+    platform::Button* cancel =
+        MakeButton(*content, {180, 8, 90, 28}, "Cancel", pEditor, selector::kDismissPanel);
+    platform::Button* ok = MakeButton(*content, {280, 8, 90, 28}, "OK", pEditor, selector::kDismissPanel);
     panel->setContentView(std::move(content));
     pEditor->setButtonOutlets(ok, cancel);
     pEditor->setEditWindowOutlet(std::move(panel));

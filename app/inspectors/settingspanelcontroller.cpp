@@ -4,6 +4,7 @@
 
 #include "app/inspectors/displaypanelcontroller.h"
 #include "app/inspectors/fogsettingscontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "platform/base/bundle.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-
-constexpr const char* kToggleDetailAction = "toggleDetail:";
 
 bool settingsViewTreeHolds(const platform::View* pView, const void* pWanted)
 {
@@ -118,7 +117,7 @@ platform::Size SettingsPanelController::minSize() const
 
 bool SettingsPanelController::validateMenuItem(platform::MenuItem& item)
 {
-    if (item.action() != kToggleDetailAction)
+    if (item.action() != selector::kToggleDetail)
         return true;
     const platform::Bundle& bundle = platform::Bundle::main();
     item.setTitle(bundle.localizedString(
@@ -149,12 +148,8 @@ platform::View* SettingsPanelController::senderView(void* sender) const
 
 platform::ActionTable SettingsPanelController::withBaseActions(platform::ActionTable own)
 {
-    own.emplace(kToggleDetailAction,
-                [](platform::Responder& r, void* sender)
-                {
-                    auto& controller = dynamic_cast<SettingsPanelController&>(r);
-                    controller.toggleDetail(controller.buttonFromSender(sender));
-                });
+    own.emplace(selector::kToggleDetail,
+                platform::Action<&FromOwnControl<&SettingsPanelController::toggleDetail>>);
     return own;
 }
 

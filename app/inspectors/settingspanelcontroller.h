@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
@@ -87,6 +88,22 @@ private:
     platform::Size m_minSizeFromWindow;
     std::string m_titleFromWindow;
 };
+
+namespace settingspanel
+{
+template <class C, class Control> std::type_identity<C> ReceiverOf(void (C::*)(Control*));
+template <class C, class Control> std::type_identity<Control> ControlOf(void (C::*)(Control*));
+} // namespace settingspanel
+
+// The action of an inspector's member whose sender counts only when it is one of the inspector's own
+// controls, of the type the member takes: any other sender comes to it as none. A table binds it as
+// platform::Action<&FromOwnControl<&C::member>>.
+template <auto Method>
+void FromOwnControl(typename decltype(settingspanel::ReceiverOf(Method))::type& controller, void* sender)
+{
+    using Control = typename decltype(settingspanel::ControlOf(Method))::type;
+    (controller.*Method)(controller.template viewFromSender<Control>(sender));
+}
 
 // Registers a settings inspector class under its class name with the inspector manager, which shows,
 // toggles and answers the state of the class's shared instance by that name.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/documents/documentglue.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/CString.h"
 #include "foundation/typeddate.h"
 #include "model/options/shadowinfo.h"
@@ -143,7 +144,8 @@ void ShadowController::activate()
     center.addObserver(
         this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
         kModelDidRevert);
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onShadowNotification:", kShadowNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnShadowNotification,
+                                                        kShadowNotification);
     m_bActive = true;
 }
 
@@ -416,33 +418,26 @@ std::unique_ptr<platform::View> ShadowController::makeToolbarView()
     };
     // The labels are as wide as a time text ("12:00 PM") in their small font.
     sunriseLabel = label({0, 16, 46, 14});
-    shadowTimeSlider = slider({47, 16, 96, 16}, "shadowTimeChanged:");
+    shadowTimeSlider = slider({47, 16, 96, 16}, selector::kShadowTimeChanged);
     sunsetLabel = label({144, 16, 46, 14});
-    shadowDateSlider = slider({47, 0, 96, 16}, "shadowDateChanged:");
+    shadowDateSlider = slider({47, 0, 96, 16}, selector::kShadowDateChanged);
     updateControls();
     return view;
 }
 
 const platform::ActionTable* ShadowController::actionTable() const
 {
-    static const platform::ActionTable table = []
-    {
-        platform::ActionTable t;
-        auto add = [&t](const char* selector, void (ShadowController::*method)(void*))
-        {
-            t[selector] = [method](platform::Responder& r, void* sender)
-            { (static_cast<ShadowController&>(r).*method)(sender); };
-        };
-        add("onShadowNotification:", &ShadowController::onShadowNotification);
-        add("onModelChanged:", &ShadowController::onModelChanged);
-        add("onModelDidRevert:", &ShadowController::onModelDidRevert);
-        add("toggleSunForShading:", &ShadowController::toggleSunForShading);
-        add("shadowDisplayChanged:", &ShadowController::shadowDisplayChanged);
-        add("shadowTimeChanged:", &ShadowController::shadowTimeChanged);
-        add("shadowDateChanged:", &ShadowController::shadowDateChanged);
-        add("shadowTimeEntered:", &ShadowController::shadowTimeEntered);
-        add("shadowDateEntered:", &ShadowController::shadowDateEntered);
-        return t;
-    }();
+    using C = ShadowController;
+    static const platform::ActionTable table = {
+        {selector::kOnShadowNotification, platform::Action<&C::onShadowNotification>},
+        {selector::kOnModelChanged, platform::Action<&C::onModelChanged>},
+        {selector::kOnModelDidRevert, platform::Action<&C::onModelDidRevert>},
+        {selector::kToggleSunForShading, platform::Action<&C::toggleSunForShading>},
+        {selector::kShadowDisplayChanged, platform::Action<&C::shadowDisplayChanged>},
+        {selector::kShadowTimeChanged, platform::Action<&C::shadowTimeChanged>},
+        {selector::kShadowDateChanged, platform::Action<&C::shadowDateChanged>},
+        {selector::kShadowTimeEntered, platform::Action<&C::shadowTimeEntered>},
+        {selector::kShadowDateEntered, platform::Action<&C::shadowDateEntered>},
+    };
     return &table;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/inspectors/shadowcontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
@@ -67,7 +68,7 @@ public:
 
         double y = kPanelHeight - 26.0;
         controls.shadowCheck =
-            checkBox({10, y, 250, 18}, "Display shadows", &controls, "shadowDisplayChanged:");
+            checkBox({10, y, 250, 18}, "Display shadows", &controls, selector::kShadowDisplayChanged);
         // Sunrise and sunset stand over the ends of the time slider, in a row of their own.
         y -= 16.0;
         controls.sunriseLabel = label({50, y, 60, 12}, "");
@@ -76,34 +77,34 @@ public:
         label({10, y, 40, 16}, "Time");
         controls.sunsetLabel->setFontSize(9.0);
         controls.sunriseLabel->setFontSize(9.0);
-        controls.shadowTimeSlider = slider({50, y, 150, 18}, &controls, "shadowTimeChanged:");
-        controls.shadowTimeEdit = editField({205, y, 60, 20}, &controls, "shadowTimeEntered:");
+        controls.shadowTimeSlider = slider({50, y, 150, 18}, &controls, selector::kShadowTimeChanged);
+        controls.shadowTimeEdit = editField({205, y, 60, 20}, &controls, selector::kShadowTimeEntered);
         y -= 30.0;
         label({10, y, 40, 16}, "Date");
-        controls.shadowDateSlider = slider({50, y, 150, 18}, &controls, "shadowDateChanged:");
-        controls.shadowDateEdit = editField({205, y, 60, 20}, &controls, "shadowDateEntered:");
+        controls.shadowDateSlider = slider({50, y, 150, 18}, &controls, selector::kShadowDateChanged);
+        controls.shadowDateEdit = editField({205, y, 60, 20}, &controls, selector::kShadowDateEntered);
         y -= 26.0;
         controls.sunForShadingCheck =
-            checkBox({10, y, 250, 18}, "Use sun for shading", &controls, "toggleSunForShading:");
+            checkBox({10, y, 250, 18}, "Use sun for shading", &controls, selector::kToggleSunForShading);
 
         y -= 30.0;
         label({10, y, 40, 16}, "Light");
-        m_owner.shadowLightSlider = levelSlider({50, y, 150, 18}, "shadowLightChanged:");
-        m_owner.lightEdit = editField({205, y, 60, 20}, &m_owner, "shadowLightChanged:");
+        m_owner.shadowLightSlider = levelSlider({50, y, 150, 18}, selector::kShadowLightChanged);
+        m_owner.lightEdit = editField({205, y, 60, 20}, &m_owner, selector::kShadowLightChanged);
         y -= 28.0;
         label({10, y, 40, 16}, "Dark");
-        m_owner.shadowDarkSlider = levelSlider({50, y, 150, 18}, "shadowDarkChanged:");
-        m_owner.darkEdit = editField({205, y, 60, 20}, &m_owner, "shadowDarkChanged:");
+        m_owner.shadowDarkSlider = levelSlider({50, y, 150, 18}, selector::kShadowDarkChanged);
+        m_owner.darkEdit = editField({205, y, 60, 20}, &m_owner, selector::kShadowDarkChanged);
 
         y -= 28.0;
         label({10, y, 60, 16}, "Display:");
         m_owner.shadowsOnFacesCheck =
-            checkBox({70, y, 90, 18}, "On faces", &m_owner, "castShadowsOnFacesClicked:");
+            checkBox({70, y, 90, 18}, "On faces", &m_owner, selector::kCastShadowsOnFacesClicked);
         m_owner.shadowsOnGroundCheck =
-            checkBox({165, y, 100, 18}, "On ground", &m_owner, "castShadowsOnGroundClicked:");
+            checkBox({165, y, 100, 18}, "On ground", &m_owner, selector::kCastShadowsOnGroundClicked);
         y -= 22.0;
         m_owner.shadowsFromEdgesCheck =
-            checkBox({70, y, 190, 18}, "From edges", &m_owner, "caseShadowsFromEdgesClicked:");
+            checkBox({70, y, 190, 18}, "From edges", &m_owner, selector::kCaseShadowsFromEdgesClicked);
 
         auto window = std::make_unique<platform::Window>(platform::Rect{0, 0, kPanelWidth, kPanelHeight},
                                                          platform::kTitledWindowMask);
@@ -214,8 +215,8 @@ void ShadowPanelController::registerNotificationObservers()
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
             kPanelModelDidRevert);
         KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
-        pCenter->addObserver(this, "onActivatePage:", kActivatePage);
-        pCenter->addObserver(this, "onShadowNotification:", kPanelShadowNotification);
+        pCenter->addObserver(this, selector::kOnActivatePage, kActivatePage);
+        pCenter->addObserver(this, selector::kOnShadowNotification, kPanelShadowNotification);
         m_bObserving = true;
     }
     if (m_pShadowControllerLarge)
@@ -398,24 +399,17 @@ void ShadowPanelController::castShadowsOnFacesClicked(void* sender)
 
 const platform::ActionTable* ShadowPanelController::actionTable() const
 {
-    static const platform::ActionTable table = []
-    {
-        platform::ActionTable own;
-        auto add = [&own](const char* selector, void (ShadowPanelController::*method)(void*))
-        {
-            own[selector] = [method](platform::Responder& r, void* sender)
-            { (dynamic_cast<ShadowPanelController&>(r).*method)(sender); };
-        };
-        add("onModelChanged:", &ShadowPanelController::onModelChanged);
-        add("onActivatePage:", &ShadowPanelController::onActivatePage);
-        add("onShadowNotification:", &ShadowPanelController::onShadowNotification);
-        add("shadowLightChanged:", &ShadowPanelController::shadowLightChanged);
-        add("shadowDarkChanged:", &ShadowPanelController::shadowDarkChanged);
-        add("castShadowsOnFacesClicked:", &ShadowPanelController::castShadowsOnFacesClicked);
-        add("castShadowsOnGroundClicked:", &ShadowPanelController::castShadowsOnGroundClicked);
-        add("caseShadowsFromEdgesClicked:", &ShadowPanelController::caseShadowsFromEdgesClicked);
-        return withBaseActions(std::move(own));
-    }();
+    using C = ShadowPanelController;
+    static const platform::ActionTable table = withBaseActions({
+        {selector::kOnModelChanged, platform::Action<&C::onModelChanged>},
+        {selector::kOnActivatePage, platform::Action<&C::onActivatePage>},
+        {selector::kOnShadowNotification, platform::Action<&C::onShadowNotification>},
+        {selector::kShadowLightChanged, platform::Action<&C::shadowLightChanged>},
+        {selector::kShadowDarkChanged, platform::Action<&C::shadowDarkChanged>},
+        {selector::kCastShadowsOnFacesClicked, platform::Action<&C::castShadowsOnFacesClicked>},
+        {selector::kCastShadowsOnGroundClicked, platform::Action<&C::castShadowsOnGroundClicked>},
+        {selector::kCaseShadowsFromEdgesClicked, platform::Action<&C::caseShadowsFromEdgesClicked>},
+    });
     return &table;
 }
 

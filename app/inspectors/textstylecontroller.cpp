@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/inspectors/fontpanelchanges.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/root/activeview.h"
@@ -22,6 +23,7 @@
 #include "platform/views/button.h"
 #include "platform/views/drawer.h"
 #include "platform/views/matrix.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"
@@ -116,18 +118,18 @@ bool BuildModelTextInfoNib(platform::Object& owner)
     TextStyleController& p = *pPage;
     // The screen-text box above, the leader-text box below; the arrow and leader menus at the bottom.
     p.screenFocusView = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, 150, 300, 100}, pPage));
-    p.screenTextColorWell = TextPageWell(v, {20, 210, 40, 24}, pPage, "onColorChanged:");
+    p.screenTextColorWell = TextPageWell(v, {20, 210, 40, 24}, pPage, selector::kOnColorChanged);
     p.screenFontNameField = TextPageLabel(v, {70, 212, 160, 20});
-    p.screenFontPanelButton = TextPageButton(v, {240, 210, 60, 24}, "Font", pPage, "showFontPanel:");
-    p.screenTextTypePopUpButton = TextPagePopup(v, {20, 165, 160, 24}, pPage, "onSetFontTypeScreen:");
+    p.screenFontPanelButton = TextPageButton(v, {240, 210, 60, 24}, "Font", pPage, selector::kShowFontPanel);
+    p.screenTextTypePopUpButton = TextPagePopup(v, {20, 165, 160, 24}, pPage, selector::kOnSetFontTypeScreen);
     p.leaderFocusView = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, 45, 300, 100}, pPage));
-    p.leaderTextColorWell = TextPageWell(v, {20, 105, 40, 24}, pPage, "onColorChanged:");
+    p.leaderTextColorWell = TextPageWell(v, {20, 105, 40, 24}, pPage, selector::kOnColorChanged);
     p.leaderFontNameField = TextPageLabel(v, {70, 107, 160, 20});
-    p.leaderFontPanelButton = TextPageButton(v, {240, 105, 60, 24}, "Font", pPage, "showFontPanel:");
-    p.leaderTextTypePopUpButton = TextPagePopup(v, {20, 60, 160, 24}, pPage, "onSetFontTypeLeader:");
-    p.arrowTypePopup = TextPagePopup(v, {10, 10, 140, 24}, pPage, "onArrowTypeChanged:");
+    p.leaderFontPanelButton = TextPageButton(v, {240, 105, 60, 24}, "Font", pPage, selector::kShowFontPanel);
+    p.leaderTextTypePopUpButton = TextPagePopup(v, {20, 60, 160, 24}, pPage, selector::kOnSetFontTypeLeader);
+    p.arrowTypePopup = TextPagePopup(v, {10, 10, 140, 24}, pPage, selector::kOnArrowTypeChanged);
     TextPageTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
-    p.leaderTypePopup = TextPagePopup(v, {170, 10, 140, 24}, pPage, "onLeaderTypeChanged:");
+    p.leaderTypePopup = TextPagePopup(v, {170, 10, 140, 24}, pPage, selector::kOnLeaderTypeChanged);
     TextPageTaggedItems(*p.leaderTypePopup, {kLeaderType2Tag, kLeaderType1Tag});
     p.setView(std::move(content));
     return true;
@@ -142,13 +144,13 @@ bool BuildModelDimensionInfoNib(platform::Object& owner)
     platform::View& v = *content;
     DimStyleController& p = *pPage;
     p.fontNameField = TextPageLabel(v, {10, 230, 200, 20});
-    TextPageButton(v, {220, 226, 90, 24}, "Font", pPage, "showFontPanel:");
-    p.fontTypePopup = TextPagePopup(v, {10, 196, 140, 24}, pPage, "onTextTypeChanged:");
-    p.arrowTypePopup = TextPagePopup(v, {170, 196, 140, 24}, pPage, "onArrowTypeChanged:");
+    TextPageButton(v, {220, 226, 90, 24}, "Font", pPage, selector::kShowFontPanel);
+    p.fontTypePopup = TextPagePopup(v, {10, 196, 140, 24}, pPage, selector::kOnTextTypeChanged);
+    p.arrowTypePopup = TextPagePopup(v, {170, 196, 140, 24}, pPage, selector::kOnArrowTypeChanged);
     TextPageTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
     auto radio = std::make_unique<platform::Matrix>(platform::Rect{10, 140, 140, 44}, nullptr, 2, 1);
     radio->setTarget(pPage);
-    radio->setAction("onTextOrientationChanged:");
+    radio->setAction(selector::kOnTextOrientationChanged);
     for (int row = 0; row < 2; ++row)
     {
         if (platform::ButtonCell* cell = radio->cellAtRow(row, 0))
@@ -158,34 +160,36 @@ bool BuildModelDimensionInfoNib(platform::Object& owner)
         }
     }
     p.textOrientationRadio = TextPageAdd(v, std::move(radio));
-    p.textPositionPopup = TextPagePopup(v, {170, 150, 140, 24}, pPage, "onTextPositionChanged:");
+    p.textPositionPopup = TextPagePopup(v, {170, 150, 140, 24}, pPage, selector::kOnTextPositionChanged);
     for (int tag = 0; tag < 3; ++tag)
     {
         static const char16_t* const kPositions[] = {u"Above", u"Centered", u"Outside"};
         p.textPositionPopup->addItemWithTitle(platform::String(kPositions[tag]));
         p.textPositionPopup->itemAtIndex(tag)->setTag(tag);
     }
-    p.dimensionColorWell = TextPageWell(v, {10, 106, 40, 24}, pPage, "onDimensionColorChanged:");
-    p.showPrefixCheck = TextPageButton(v, {60, 106, 200, 20}, "Show prefix", pPage, "onShowPrefixChanged:");
-    TextPageButton(v, {10, 10, 140, 24}, "Expert", pPage, "onShowExpertDimensions:");
+    p.dimensionColorWell = TextPageWell(v, {10, 106, 40, 24}, pPage, selector::kOnDimensionColorChanged);
+    p.showPrefixCheck =
+        TextPageButton(v, {60, 106, 200, 20}, "Show prefix", pPage, selector::kOnShowPrefixChanged);
+    TextPageButton(v, {10, 10, 140, 24}, "Expert", pPage, selector::kOnShowExpertDimensions);
 
     // The expert settings show in the drawer below the page's window.
     auto expert = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 120});
     platform::View& e = *expert;
     p.hideOutOfPlaneCheck =
-        TextPageButton(e, {10, 90, 200, 20}, "Hide out of plane", pPage, "onHideOutOfPlaneChanged:");
+        TextPageButton(e, {10, 90, 200, 20}, "Hide out of plane", pPage, selector::kOnHideOutOfPlaneChanged);
     auto slider = std::make_unique<platform::Slider>(platform::Rect{210, 90, 100, 20});
     slider->setTarget(pPage);
-    slider->setAction("onHideOutOfPlaneValueChanged:");
+    slider->setAction(selector::kOnHideOutOfPlaneValueChanged);
     p.hideOutOfPlaneSlider = TextPageAdd(e, std::move(slider));
-    p.hideSmallCheck = TextPageButton(e, {10, 60, 200, 20}, "Hide small", pPage, "onHideSmallChanged:");
+    p.hideSmallCheck =
+        TextPageButton(e, {10, 60, 200, 20}, "Hide small", pPage, selector::kOnHideSmallChanged);
     slider = std::make_unique<platform::Slider>(platform::Rect{210, 60, 100, 20});
     slider->setTarget(pPage);
-    slider->setAction("onHideSmallValueChanged:");
+    slider->setAction(selector::kOnHideSmallValueChanged);
     p.hideSmallSlider = TextPageAdd(e, std::move(slider));
-    p.showNonAssociativeCheck =
-        TextPageButton(e, {10, 30, 200, 20}, "Show non-associative", pPage, "onShowNonAssociativeChanged:");
-    p.overrideColorWell = TextPageWell(e, {220, 28, 40, 24}, pPage, "onOverrideColorChanged:");
+    p.showNonAssociativeCheck = TextPageButton(e, {10, 30, 200, 20}, "Show non-associative", pPage,
+                                               selector::kOnShowNonAssociativeChanged);
+    p.overrideColorWell = TextPageWell(e, {220, 28, 40, 24}, pPage, selector::kOnOverrideColorChanged);
     p.expertDimensionsView = expert.get();
     p.expertDimensionsDrawer =
         std::make_unique<platform::Drawer>(platform::Size{320, 120}, platform::kMinYEdge);
@@ -252,22 +256,19 @@ platform::String TextStyleController::label() const
 const platform::ActionTable* TextStyleController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"showFontPanel:", [](platform::Responder& r, void* sender)
-         { static_cast<TextStyleController&>(r).showFontPanel(sender); }},
-        {"changeFont:", [](platform::Responder& r, void* sender)
-         { static_cast<TextStyleController&>(r).changeFont(sender); }},
-        {"onUpdateSelectedText:", [](platform::Responder& r, void* sender)
-         { static_cast<TextStyleController&>(r).onUpdateSelectedText(sender); }},
-        {"updateFontNames", TextPageIgnore()},
-        {"onSetFontTypeScreen:", TextPageIgnore()},
-        {"onSetFontTypeLeader:", TextPageIgnore()},
-        {"onArrowTypeChanged:", TextPageIgnore()},
-        {"onLeaderTypeChanged:", TextPageIgnore()},
-        {"onSelectAllScreenText:", TextPageIgnore()},
-        {"onSelectAllLeaderText:", TextPageIgnore()},
-        {"onColorChanged:", TextPageIgnore()},
-        {"setSelectedCKvFont:isMultiple:", TextPageIgnore()},
-        {"debugMenuToggled:", TextPageIgnore()},
+        {selector::kShowFontPanel, platform::Action<&TextStyleController::showFontPanel>},
+        {platform::selector::kChangeFont, platform::Action<&TextStyleController::changeFont>},
+        {selector::kOnUpdateSelectedText, platform::Action<&TextStyleController::onUpdateSelectedText>},
+        {selector::kUpdateFontNames, TextPageIgnore()},
+        {selector::kOnSetFontTypeScreen, TextPageIgnore()},
+        {selector::kOnSetFontTypeLeader, TextPageIgnore()},
+        {selector::kOnArrowTypeChanged, TextPageIgnore()},
+        {selector::kOnLeaderTypeChanged, TextPageIgnore()},
+        {selector::kOnSelectAllScreenText, TextPageIgnore()},
+        {selector::kOnSelectAllLeaderText, TextPageIgnore()},
+        {selector::kOnColorChanged, TextPageIgnore()},
+        {selector::kSetSelectedCKvFontIsMultiple, TextPageIgnore()},
+        {selector::kDebugMenuToggled, TextPageIgnore()},
     };
     return &table;
 }
@@ -463,29 +464,26 @@ platform::String DimStyleController::label() const
 const platform::ActionTable* DimStyleController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onTextOrientationChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<DimStyleController&>(r).onTextOrientationChanged(sender); }},
-        {"onHideOutOfPlaneChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<DimStyleController&>(r).onHideOutOfPlaneChanged(sender); }},
-        {"onHideSmallChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<DimStyleController&>(r).onHideSmallChanged(sender); }},
-        {"onShowExpertDimensions:", [](platform::Responder& r, void* sender)
-         { static_cast<DimStyleController&>(r).onShowExpertDimensions(sender); }},
+        {selector::kOnTextOrientationChanged,
+         platform::Action<&DimStyleController::onTextOrientationChanged>},
+        {selector::kOnHideOutOfPlaneChanged, platform::Action<&DimStyleController::onHideOutOfPlaneChanged>},
+        {selector::kOnHideSmallChanged, platform::Action<&DimStyleController::onHideSmallChanged>},
+        {selector::kOnShowExpertDimensions, platform::Action<&DimStyleController::onShowExpertDimensions>},
         // These read their sender's value and change nothing.
-        {"onArrowTypeChanged:", TextPageIgnore()},
-        {"onTextPositionChanged:", TextPageIgnore()},
-        {"onHideOutOfPlaneValueChanged:", TextPageIgnore()},
-        {"onHideSmallValueChanged:", TextPageIgnore()},
-        {"showFontPanel:", TextPageIgnore()},
-        {"onDimensionColorChanged:", TextPageIgnore()},
-        {"onOverrideColorChanged:", TextPageIgnore()},
-        {"onShowNonAssociativeChanged:", TextPageIgnore()},
-        {"onShowPrefixChanged:", TextPageIgnore()},
-        {"onTextTypeChanged:", TextPageIgnore()},
-        {"onSelectAllDimensions:", TextPageIgnore()},
-        {"onUpdateSelectedDimensions:", TextPageIgnore()},
-        {"changeFont:", TextPageIgnore()},
-        {"debugMenuToggled:", TextPageIgnore()},
+        {selector::kOnArrowTypeChanged, TextPageIgnore()},
+        {selector::kOnTextPositionChanged, TextPageIgnore()},
+        {selector::kOnHideOutOfPlaneValueChanged, TextPageIgnore()},
+        {selector::kOnHideSmallValueChanged, TextPageIgnore()},
+        {selector::kShowFontPanel, TextPageIgnore()},
+        {selector::kOnDimensionColorChanged, TextPageIgnore()},
+        {selector::kOnOverrideColorChanged, TextPageIgnore()},
+        {selector::kOnShowNonAssociativeChanged, TextPageIgnore()},
+        {selector::kOnShowPrefixChanged, TextPageIgnore()},
+        {selector::kOnTextTypeChanged, TextPageIgnore()},
+        {selector::kOnSelectAllDimensions, TextPageIgnore()},
+        {selector::kOnUpdateSelectedDimensions, TextPageIgnore()},
+        {platform::selector::kChangeFont, TextPageIgnore()},
+        {selector::kDebugMenuToggled, TextPageIgnore()},
     };
     return &table;
 }

@@ -6,6 +6,7 @@
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkeditops.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/nib.h"
 #include "foundation/msgbox.h"
@@ -214,14 +215,10 @@ public:
     const platform::ActionTable* actionTable() const override
     {
         static const platform::ActionTable table = {
-            {"onResynchUI:",
-             [](platform::Responder& r, void*) { static_cast<Observer&>(r).m_panel.updateControls(); }},
-            {"onPage:",
-             [](platform::Responder& r, void*) { static_cast<Observer&>(r).m_panel.updateControls(); }},
-            {"onViewRefresh:",
-             [](platform::Responder& r, void*) { static_cast<Observer&>(r).m_panel.updateControls(); }},
-            {"onStyleChanged:",
-             [](platform::Responder& r, void*) { static_cast<Observer&>(r).m_panel.updateWatermarkList(); }},
+            {selector::kOnResynchUI, platform::Action<&Observer::updateControls>},
+            {selector::kOnPage, platform::Action<&Observer::updateControls>},
+            {selector::kOnViewRefresh, platform::Action<&Observer::updateControls>},
+            {selector::kOnStyleChanged, platform::Action<&Observer::updateWatermarkList>},
         };
         return &table;
     }
@@ -234,6 +231,9 @@ public:
     }
 
 private:
+    void updateControls() { m_panel.updateControls(); }
+    void updateWatermarkList() { m_panel.updateWatermarkList(); }
+
     WatermarksController& m_panel;
 };
 
@@ -291,10 +291,10 @@ void WatermarksController::registerNotificationObservers()
         this, [this](const platform::Notification&) { updateWatermarkList(); },
         "WatermarkListChangedNotification");
     KVRNotificationCenter* pKvr = KVRNotificationCenter::defaultCenter();
-    pKvr->addObserver(m_observer.get(), "onResynchUI:", "Resynch UI Notification");
-    pKvr->addObserver(m_observer.get(), "onPage:", "Page Notification");
-    pKvr->addObserver(m_observer.get(), "onViewRefresh:", "ViewRefreshNotification");
-    pKvr->addObserver(m_observer.get(), "onStyleChanged:", "Style Notification");
+    pKvr->addObserver(m_observer.get(), selector::kOnResynchUI, "Resynch UI Notification");
+    pKvr->addObserver(m_observer.get(), selector::kOnPage, "Page Notification");
+    pKvr->addObserver(m_observer.get(), selector::kOnViewRefresh, "ViewRefreshNotification");
+    pKvr->addObserver(m_observer.get(), selector::kOnStyleChanged, "Style Notification");
     CNotificationCenter::GetInstance()->AddObserver("Watermark Notification", m_observer.get());
 }
 
@@ -625,7 +625,7 @@ void WatermarksController::setActiveTableViewOutlet(platform::TableView* table)
     m_pTable->setIntercellSpacing({0.0, 0.0});
     m_pTable->setDelegate(this);
     m_pTable->setTarget(this);
-    m_pTable->setDoubleAction("editSelectedWatermark:");
+    m_pTable->setDoubleAction(selector::kEditSelectedWatermark);
     m_arrayController.bindTableView(m_pTable);
     watermarks();
 }
@@ -639,27 +639,30 @@ void WatermarksController::setButtonsOutlets(platform::Button* up, platform::But
     updateControls();
 }
 
+namespace
+{
+
+// The check box's state is the choice.
+void TakeDisplayImages(WatermarksController& controller, platform::Button* box)
+{
+    controller.setDisplayImages(box->state() != 0);
+}
+
+} // namespace
+
 const platform::ActionTable* WatermarksController::actionTable() const
 {
-#define KV_WATERMARKS_ACTION(selector, method)                                                               \
-    {                                                                                                        \
-        selector, [](platform::Responder& r, void* s) { static_cast<WatermarksController&>(r).method(s); }   \
-    }
     static const platform::ActionTable table = {
-        KV_WATERMARKS_ACTION("actOnWatermark:", actOnWatermark),
-        KV_WATERMARKS_ACTION("addNewWatermark:", addNewWatermark),
-        KV_WATERMARKS_ACTION("deleteSelectedWatermarks:", deleteSelectedWatermarks),
-        KV_WATERMARKS_ACTION("editSelectedWatermark:", editSelectedWatermark),
-        KV_WATERMARKS_ACTION("moveItemUp:", moveItemUp),
-        KV_WATERMARKS_ACTION("moveItemDown:", moveItemDown),
-        KV_WATERMARKS_ACTION("exportScreenImage:", exportScreenImage),
-        {"takeDisplayImages:",
-         [](platform::Responder& r, void* s) {
-             static_cast<WatermarksController&>(r).setDisplayImages(
-                 static_cast<platform::Button*>(s)->state() != 0);
-         }},
+        {selector::kActOnWatermark, platform::Action<&WatermarksController::actOnWatermark>},
+        {selector::kAddNewWatermark, platform::Action<&WatermarksController::addNewWatermark>},
+        {selector::kDeleteSelectedWatermarks,
+         platform::Action<&WatermarksController::deleteSelectedWatermarks>},
+        {selector::kEditSelectedWatermark, platform::Action<&WatermarksController::editSelectedWatermark>},
+        {selector::kMoveItemUp, platform::Action<&WatermarksController::moveItemUp>},
+        {selector::kMoveItemDown, platform::Action<&WatermarksController::moveItemDown>},
+        {selector::kExportScreenImage, platform::Action<&WatermarksController::exportScreenImage>},
+        {selector::kTakeDisplayImages, platform::Action<&TakeDisplayImages>},
     };
-#undef KV_WATERMARKS_ACTION
     return &table;
 }
 
@@ -690,7 +693,7 @@ bool BuildWatermarksPanel(platform::Object& owner)
     segments->setToolTip(u"Delete", 1);
     segments->setToolTip(u"Edit", 2);
     segments->setTarget(pPanel);
-    segments->setAction("actOnWatermark:");
+    segments->setAction(selector::kActOnWatermark);
     main->addSubview(std::move(segments));
 
     auto makeButton = [&](platform::Rect frame, const char* title, const char* action, int type)
@@ -702,13 +705,14 @@ bool BuildWatermarksPanel(platform::Object& owner)
         button->setButtonType(type);
         return static_cast<platform::Button*>(main->addSubview(std::move(button)));
     };
-    platform::Button* up = makeButton({150, 32, 44, 24}, "Up", "moveItemUp:", 7);
-    platform::Button* down = makeButton({198, 32, 44, 24}, "Down", "moveItemDown:", 7);
-    platform::Button* display = makeButton({8, 6, 234, 20}, "Display Screen Images", "takeDisplayImages:", 3);
+    platform::Button* up = makeButton({150, 32, 44, 24}, "Up", selector::kMoveItemUp, 7);
+    platform::Button* down = makeButton({198, 32, 44, 24}, "Down", selector::kMoveItemDown, 7);
+    platform::Button* display =
+        makeButton({8, 6, 234, 20}, "Display Screen Images", selector::kTakeDisplayImages, 3);
 
     std::shared_ptr<platform::Menu> menu = platform::Menu::create();
     if (auto item = menu->addItemWithTitle(ScreenImagesString(kSaveWatermarkImageItem).GetNSString(),
-                                           "exportScreenImage:", platform::String()))
+                                           selector::kExportScreenImage, platform::String()))
         item->setTarget(pPanel);
 
     pPanel->setMainViewOutlet(std::move(main));

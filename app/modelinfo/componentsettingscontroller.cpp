@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -94,12 +95,12 @@ bool BuildComponentsPage(platform::Object& owner)
     };
 
     label(u"Fade rest of model", {12, 200, 200, 18});
-    o.modelFadeSlider = slider("onChangeModelFade:", {12, 174, 250, 20});
-    o.hideModelCHeck = check("Hide", "onHideModelChanged:", {276, 174, 100, 18});
+    o.modelFadeSlider = slider(selector::kOnChangeModelFade, {12, 174, 250, 20});
+    o.hideModelCHeck = check("Hide", selector::kOnHideModelChanged, {276, 174, 100, 18});
     label(u"Fade similar components", {12, 136, 200, 18});
-    o.siblingFadeSlider = slider("onChangeSiblingFade:", {12, 110, 250, 20});
-    o.hideSiblingsCheck = check("Hide", "onHideSiblingsChanged:", {276, 110, 100, 18});
-    o.showAxesCheck = check("Show component axes", "onShowAxesChanged:", {12, 60, 250, 18});
+    o.siblingFadeSlider = slider(selector::kOnChangeSiblingFade, {12, 110, 250, 20});
+    o.hideSiblingsCheck = check("Hide", selector::kOnHideSiblingsChanged, {276, 110, 100, 18});
+    o.showAxesCheck = check("Show component axes", selector::kOnShowAxesChanged, {12, 60, 250, 18});
 
     pPage->setOutlets(o);
     pPage->setView(std::move(content));
@@ -137,7 +138,8 @@ void ComponentSettingsController::activate()
 {
     // Once only, however often the page is shown: a doubled registration would call twice.
     stopObserving();
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onROPChange:", kRenderingOptionsChange);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnROPChange,
+                                                        kRenderingOptionsChange);
     PropertiesController::activate();
 }
 
@@ -248,20 +250,13 @@ void ComponentSettingsController::onShowAxesChanged(void*)
 
 const platform::ActionTable* ComponentSettingsController::actionTable() const
 {
-    using Action = void (Components::*)(void*);
-    static const auto entry = [](const char* selector, Action action)
-    {
-        return std::make_pair(std::string(selector), platform::ActionTable::mapped_type(
-                                                         [action](platform::Responder& r, void* sender)
-                                                         { (static_cast<Components&>(r).*action)(sender); }));
-    };
     static const platform::ActionTable table = {
-        entry("onHideModelChanged:", &Components::onHideModelChanged),
-        entry("onChangeModelFade:", &Components::onChangeModelFade),
-        entry("onHideSiblingsChanged:", &Components::onHideSiblingsChanged),
-        entry("onChangeSiblingFade:", &Components::onChangeSiblingFade),
-        entry("onShowAxesChanged:", &Components::onShowAxesChanged),
-        entry("onROPChange:", &Components::onROPChange),
+        {selector::kOnHideModelChanged, platform::Action<&Components::onHideModelChanged>},
+        {selector::kOnChangeModelFade, platform::Action<&Components::onChangeModelFade>},
+        {selector::kOnHideSiblingsChanged, platform::Action<&Components::onHideSiblingsChanged>},
+        {selector::kOnChangeSiblingFade, platform::Action<&Components::onChangeSiblingFade>},
+        {selector::kOnShowAxesChanged, platform::Action<&Components::onShowAxesChanged>},
+        {selector::kOnROPChange, platform::Action<&Components::onROPChange>},
     };
     return &table;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/angleformatter.h"
 #include "foundation/geocoordinates.h"
@@ -152,8 +153,8 @@ void LocationPropertiesController::awakeFromNib()
     if (!m_bObserving)
     {
         KVRNotificationCenter* center = KVRNotificationCenter::defaultCenter();
-        center->addObserver(this, "onShadowNotification:", kShadowNotificationName);
-        center->addObserver(this, "onUINotification:", kResynchUINotificationName);
+        center->addObserver(this, selector::kOnShadowNotification, kShadowNotificationName);
+        center->addObserver(this, selector::kOnUINotification, kResynchUINotificationName);
         m_bObserving = true;
     }
 }
@@ -620,30 +621,23 @@ platform::Window* LocationPropertiesController::pageWindow() const
 
 const platform::ActionTable* LocationPropertiesController::actionTable() const
 {
-    static const platform::ActionTable table = []
-    {
-        platform::ActionTable own;
-        auto add = [&own](const char* selector, void (LocationPropertiesController::*method)(void*))
-        {
-            own[selector] = [method](platform::Responder& r, void* sender)
-            { (dynamic_cast<LocationPropertiesController&>(r).*method)(sender); };
-        };
-        add("onShadowNotification:", &LocationPropertiesController::onShadowNotification);
-        add("onUINotification:", &LocationPropertiesController::onUINotification);
-        add("comboBoxSelectionDidChange:", &LocationPropertiesController::comboBoxSelectionDidChange);
-        add("controlTextDidChange:", &LocationPropertiesController::controlTextDidChange);
-        add("countryChanged:", &LocationPropertiesController::countryChanged);
-        add("cityChanged:", &LocationPropertiesController::cityChanged);
-        add("georeferencingChanged:", &LocationPropertiesController::georeferencingChanged);
-        add("onEndTransaction", &LocationPropertiesController::onEndTransaction);
-        add("onUseSunForShadingChanged:", &LocationPropertiesController::onUseSunForShadingChanged);
-        add("onShowNorthChanged:", &LocationPropertiesController::onShowNorthChanged);
-        add("northChanged:", &LocationPropertiesController::northChanged);
-        add("onNewLocation:", &LocationPropertiesController::onNewLocation);
-        add("onEndNewLocationSheet:", &LocationPropertiesController::onEndNewLocationSheet);
-        add("onEndGeoReferencingSheet:", &LocationPropertiesController::onEndGeoReferencingSheet);
-        return own;
-    }();
+    using C = LocationPropertiesController;
+    static const platform::ActionTable table = {
+        {selector::kOnShadowNotification, platform::Action<&C::onShadowNotification>},
+        {selector::kOnUINotification, platform::Action<&C::onUINotification>},
+        {selector::kComboBoxSelectionDidChange, platform::Action<&C::comboBoxSelectionDidChange>},
+        {selector::kControlTextDidChange, platform::Action<&C::controlTextDidChange>},
+        {selector::kCountryChanged, platform::Action<&C::countryChanged>},
+        {selector::kCityChanged, platform::Action<&C::cityChanged>},
+        {selector::kGeoreferencingChanged, platform::Action<&C::georeferencingChanged>},
+        {selector::kOnEndTransaction, platform::Action<&C::onEndTransaction>},
+        {selector::kOnUseSunForShadingChanged, platform::Action<&C::onUseSunForShadingChanged>},
+        {selector::kOnShowNorthChanged, platform::Action<&C::onShowNorthChanged>},
+        {selector::kNorthChanged, platform::Action<&C::northChanged>},
+        {selector::kOnNewLocation, platform::Action<&C::onNewLocation>},
+        {selector::kOnEndNewLocationSheet, platform::Action<&C::onEndNewLocationSheet>},
+        {selector::kOnEndGeoReferencingSheet, platform::Action<&C::onEndGeoReferencingSheet>},
+    };
     return &table;
 }
 
@@ -666,23 +660,24 @@ public:
             std::make_unique<platform::View>(platform::Rect{0, 0, kLocationPageWidth, kLocationPageHeight});
         m_pParent = content.get();
         double y = kLocationPageHeight - 30.0;
-        m_owner.georeferencedCheck_ = checkBox({20, y, 260, 18}, "Geo-referenced", "georeferencingChanged:");
+        m_owner.georeferencedCheck_ =
+            checkBox({20, y, 260, 18}, "Geo-referenced", selector::kGeoreferencingChanged);
         m_owner.locationSourceIcon_ =
             add(std::make_unique<platform::ImageView>(platform::Rect{380, y, 20, 20}));
         y -= 30.0;
-        m_owner.countryCombo_ = combo({120, y, 200, 22}, "countryChanged:");
+        m_owner.countryCombo_ = combo({120, y, 200, 22}, selector::kCountryChanged);
         y -= 30.0;
-        m_owner.cityCombo_ = combo({120, y, 200, 22}, "cityChanged:");
-        button({330, y, 80, 22}, "Custom...", "onNewLocation:", 0);
+        m_owner.cityCombo_ = combo({120, y, 200, 22}, selector::kCityChanged);
+        button({330, y, 80, 22}, "Custom...", selector::kOnNewLocation, 0);
         y -= 30.0;
         m_owner.latitudeText_ = field({120, y, 120, 22}, nullptr);
         m_owner.longitudeText_ = field({250, y, 120, 22}, nullptr);
         y -= 30.0;
-        m_owner.northAngleText = field({120, y, 80, 22}, "northChanged:");
-        m_owner.showNorthCheck = checkBox({210, y, 180, 18}, "Show in model", "onShowNorthChanged:");
+        m_owner.northAngleText = field({120, y, 80, 22}, selector::kNorthChanged);
+        m_owner.showNorthCheck = checkBox({210, y, 180, 18}, "Show in model", selector::kOnShowNorthChanged);
         y -= 30.0;
         m_owner.useSunForShadingCheck =
-            checkBox({20, y, 300, 18}, "Use sun for shading", "onUseSunForShadingChanged:");
+            checkBox({20, y, 300, 18}, "Use sun for shading", selector::kOnUseSunForShadingChanged);
 
         auto sheet = std::make_unique<platform::Window>(platform::Rect{0, 0, 320, 200}, 0);
         auto sheetContent = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 200});
@@ -692,8 +687,8 @@ public:
         m_owner.newLatitudeField = field({100, 100, 200, 22}, nullptr, true);
         m_owner.newLongitudeField = field({100, 70, 200, 22}, nullptr, true);
         m_owner.newTimeZoneCombo = combo({100, 40, 200, 22}, nullptr);
-        button({150, 8, 70, 24}, "Cancel", "onEndNewLocationSheet:", 0);
-        button({230, 8, 70, 24}, "OK", "onEndNewLocationSheet:", 1);
+        button({150, 8, 70, 24}, "Cancel", selector::kOnEndNewLocationSheet, 0);
+        button({230, 8, 70, 24}, "OK", selector::kOnEndNewLocationSheet, 1);
         sheet->setContentView(std::move(sheetContent));
         m_owner.newLocationSheet = std::move(sheet);
 
@@ -701,8 +696,8 @@ public:
         auto warningContent = std::make_unique<platform::View>(platform::Rect{0, 0, 360, 120});
         m_pParent = warningContent.get();
         m_owner.showWarningCheckbox_ = checkBox({20, 40, 320, 18}, "Do not show this warning again", nullptr);
-        button({180, 8, 80, 24}, "Cancel", "onEndGeoReferencingSheet:", 1);
-        button({270, 8, 80, 24}, "Change", "onEndGeoReferencingSheet:", 0);
+        button({180, 8, 80, 24}, "Cancel", selector::kOnEndGeoReferencingSheet, 1);
+        button({270, 8, 80, 24}, "Change", selector::kOnEndGeoReferencingSheet, 0);
         warning->setContentView(std::move(warningContent));
         m_owner.geoReferenceSheet_ = std::move(warning);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/components/componentbehavior.h"
 #include "model/root/korvantamodel.h"
@@ -47,14 +48,14 @@ bool BuildBehaviorPage(platform::Object& owner)
         box->setAction(action);
         return add(std::move(box));
     };
-    o.alignCheck = check("Align", "alignmentChanged:", {12, 126, 100, 18});
+    o.alignCheck = check("Align", selector::kAlignmentChanged, {12, 126, 100, 18});
     auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{120, 122, 200, 24});
     for (const char16_t* title : {u"Any", u"Horizontal", u"Vertical", u"Sloped"})
         popUp->addItemWithTitle(title);
     popUp->setTarget(pPage);
-    popUp->setAction("alignToChanged:");
+    popUp->setAction(selector::kAlignToChanged);
     o.alignmentType = add(std::move(popUp));
-    o.cutCheck = check("Cut opening", "cutChanged:", {12, 90, 200, 18});
+    o.cutCheck = check("Cut opening", selector::kCutChanged, {12, 90, 200, 18});
 
     pPage->setOutlets(o);
     pPage->setView(std::move(content));
@@ -149,12 +150,9 @@ void ModelBehaviorController::cutChanged(void*)
 const platform::ActionTable* ModelBehaviorController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"alignmentChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Behavior&>(r).alignmentChanged(sender); }},
-        {"alignToChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Behavior&>(r).alignToChanged(sender); }},
-        {"cutChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Behavior&>(r).cutChanged(sender); }},
+        {selector::kAlignmentChanged, platform::Action<&Behavior::alignmentChanged>},
+        {selector::kAlignToChanged, platform::Action<&Behavior::alignToChanged>},
+        {selector::kCutChanged, platform::Action<&Behavior::cutChanged>},
     };
     return &table;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/options/renderingoptions.h"
@@ -35,24 +36,24 @@ struct ModelColorKey
 
 // Background and edges read through the getters that give the default colour for an unset one.
 const ModelColorKey kModelColorKeys[] = {
-    {"backgroundColorChanged:", "Background", &ColorsPage::Outlets::backgroundColor,
+    {selector::kBackgroundColorChanged, "Background", &ColorsPage::Outlets::backgroundColor,
      &CRenderingOptions::GetBackgroundColor, &CRenderingOptions::SetBackgroundColor},
-    {"edgeColorChanged:", "Edges", &ColorsPage::Outlets::edgeColor, &CRenderingOptions::GetForegroundColor,
-     &CRenderingOptions::SetForegroundColor},
-    {"frontColorChanged:", "Front Faces", &ColorsPage::Outlets::frontColor,
+    {selector::kEdgeColorChanged, "Edges", &ColorsPage::Outlets::edgeColor,
+     &CRenderingOptions::GetForegroundColor, &CRenderingOptions::SetForegroundColor},
+    {selector::kFrontColorChanged, "Front Faces", &ColorsPage::Outlets::frontColor,
      &CRenderingOptions::GetFaceFrontColor, &CRenderingOptions::SetFaceFrontColor},
-    {"backColorChanged:", "Back Faces", &ColorsPage::Outlets::backColor, &CRenderingOptions::GetFaceBackColor,
-     &CRenderingOptions::SetFaceBackColor},
-    {"highlightColorChanged:", "Highlight", &ColorsPage::Outlets::highlightColor,
+    {selector::kBackColorChanged, "Back Faces", &ColorsPage::Outlets::backColor,
+     &CRenderingOptions::GetFaceBackColor, &CRenderingOptions::SetFaceBackColor},
+    {selector::kHighlightColorChanged, "Highlight", &ColorsPage::Outlets::highlightColor,
      &CRenderingOptions::GetHighlightColor, &CRenderingOptions::SetHighlightColor},
-    {"lockedColorChanged:", "Locked", &ColorsPage::Outlets::lockedColor, &CRenderingOptions::GetLockedColor,
-     &CRenderingOptions::SetLockedColor},
-    {"constructionColorChanged:", "Guides", &ColorsPage::Outlets::constructionColor,
+    {selector::kLockedColorChanged, "Locked", &ColorsPage::Outlets::lockedColor,
+     &CRenderingOptions::GetLockedColor, &CRenderingOptions::SetLockedColor},
+    {selector::kConstructionColorChanged, "Guides", &ColorsPage::Outlets::constructionColor,
      &CRenderingOptions::GetConstructionColor, &CRenderingOptions::SetConstructionColor},
-    {"skyColorChanged:", "Sky", &ColorsPage::Outlets::skyColor, &CRenderingOptions::GetSkyColor,
+    {selector::kSkyColorChanged, "Sky", &ColorsPage::Outlets::skyColor, &CRenderingOptions::GetSkyColor,
      &CRenderingOptions::SetSkyColor},
-    {"groundColorChanged:", "Ground", &ColorsPage::Outlets::groundColor, &CRenderingOptions::GetGroundColor,
-     &CRenderingOptions::SetGroundColor},
+    {selector::kGroundColorChanged, "Ground", &ColorsPage::Outlets::groundColor,
+     &CRenderingOptions::GetGroundColor, &CRenderingOptions::SetGroundColor},
 };
 
 CRenderingOptions* ModelColorsOptions()
@@ -122,17 +123,18 @@ bool BuildModelColorsNib(platform::Object& owner)
         box->setAction(action);
         return add(std::move(box));
     };
-    o.showSkyCheck = check("Show Sky", "showSkyChanged:", 224, kHeight - 36.0 - 7 * kRow + 3);
-    o.showGroundCheck = check("Show Ground", "showGroundChanged:", 224, kHeight - 36.0 - 8 * kRow + 3);
+    o.showSkyCheck = check("Show Sky", selector::kShowSkyChanged, 224, kHeight - 36.0 - 7 * kRow + 3);
+    o.showGroundCheck =
+        check("Show Ground", selector::kShowGroundChanged, 224, kHeight - 36.0 - 8 * kRow + 3);
     // Under the colour rows, where its title has the page's width.
     o.showGroundFromBelowCheck =
-        check("Show Ground from Below", "onShowGroundFromBelowChanged:", 12, y, 250.0);
+        check("Show Ground from Below", selector::kOnShowGroundFromBelowChanged, 12, y, 250.0);
     label("Ground Transparency", {12, y - kRow + 3, 150, 18});
     auto slider = std::make_unique<platform::Slider>(platform::Rect{170, y - kRow, 200, 20});
     slider->setMinValue(0.0);
     slider->setMaxValue(100.0);
     slider->setTarget(pPage);
-    slider->setAction("groundTransparencyChanged:");
+    slider->setAction(selector::kGroundTransparencyChanged);
     o.groundTransparency = add(std::move(slider));
 
     pPage->setOutlets(o);
@@ -231,14 +233,11 @@ const platform::ActionTable* ModelColorsController::actionTable() const
     static const platform::ActionTable table = []
     {
         platform::ActionTable actions = {
-            {"showSkyChanged:",
-             [](R& r, void* sender) { static_cast<ColorsPage&>(r).showSkyChanged(sender); }},
-            {"showGroundChanged:",
-             [](R& r, void* sender) { static_cast<ColorsPage&>(r).showGroundChanged(sender); }},
-            {"onShowGroundFromBelowChanged:",
-             [](R& r, void* sender) { static_cast<ColorsPage&>(r).onShowGroundFromBelowChanged(sender); }},
-            {"groundTransparencyChanged:",
-             [](R& r, void* sender) { static_cast<ColorsPage&>(r).groundTransparencyChanged(sender); }},
+            {selector::kShowSkyChanged, platform::Action<&ColorsPage::showSkyChanged>},
+            {selector::kShowGroundChanged, platform::Action<&ColorsPage::showGroundChanged>},
+            {selector::kOnShowGroundFromBelowChanged,
+             platform::Action<&ColorsPage::onShowGroundFromBelowChanged>},
+            {selector::kGroundTransparencyChanged, platform::Action<&ColorsPage::groundTransparencyChanged>},
         };
         for (const ModelColorKey& key : kModelColorKeys)
             actions[key.action] = [&key](R&, void* sender) { SetModelColorFrom(key, sender); };

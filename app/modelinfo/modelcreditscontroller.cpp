@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/openurl.h"
 #include "model/components/componentcontributors.h"
@@ -100,11 +101,11 @@ bool BuildModelCreditsInfo(platform::Object& owner)
     auto claim = std::make_unique<platform::Button>(platform::Rect{0.0, 270.0, 120.0, 24.0});
     claim->setTitle("Claim Credit");
     claim->setTarget(page);
-    claim->setAction("claimCredit:");
+    claim->setAction(selector::kClaimCredit);
     auto help = std::make_unique<platform::Button>(platform::Rect{360.0, 270.0, 24.0, 24.0});
     help->setTitle("?");
     help->setTarget(page);
-    help->setAction("showhelp:");
+    help->setAction(selector::kShowhelp);
     auto table = std::make_unique<platform::TableView>(platform::Rect{0.0, 0.0, 390.0, 260.0});
     table->addTableColumn(
         std::make_unique<CreditsTextColumn>(ModelCreditsController::kComponentColumn, 150.0, table.get()));
@@ -295,9 +296,9 @@ void ModelCreditsController::registerNotificationHandler()
     if (m_bRegistered)
         return;
     KVRNotificationCenter* center = KVRNotificationCenter::defaultCenter();
-    center->addObserver(this, "onComponentsChanged:", "Component Notification");
-    center->addObserver(this, "onModelChanged:", "Model Name Changed");
-    center->addObserver(this, "onContributorsChanged:", CContributorManager::kNotification);
+    center->addObserver(this, selector::kOnComponentsChanged, "Component Notification");
+    center->addObserver(this, selector::kOnModelChanged, "Model Name Changed");
+    center->addObserver(this, selector::kOnContributorsChanged, CContributorManager::kNotification);
     m_bRegistered = true;
 }
 
@@ -468,16 +469,11 @@ void ModelCreditsController::showhelp(void*)
 const platform::ActionTable* ModelCreditsController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onComponentsChanged:", [](platform::Responder& receiver, void* data)
-         { static_cast<ModelCreditsController&>(receiver).onComponentsChanged(data); }},
-        {"onModelChanged:", [](platform::Responder& receiver, void*)
-         { static_cast<ModelCreditsController&>(receiver).onModelChanged(); }},
-        {"onContributorsChanged:", [](platform::Responder& receiver, void* data)
-         { static_cast<ModelCreditsController&>(receiver).onContributorsChanged(data); }},
-        {"claimCredit:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelCreditsController&>(receiver).claimCredit(sender); }},
-        {"showhelp:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelCreditsController&>(receiver).showhelp(sender); }},
+        {selector::kOnComponentsChanged, platform::Action<&ModelCreditsController::onComponentsChanged>},
+        {selector::kOnModelChanged, platform::Action<&ModelCreditsController::onModelChanged>},
+        {selector::kOnContributorsChanged, platform::Action<&ModelCreditsController::onContributorsChanged>},
+        {selector::kClaimCredit, platform::Action<&ModelCreditsController::claimCredit>},
+        {selector::kShowhelp, platform::Action<&ModelCreditsController::showhelp>},
     };
     return &table;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/components/componentbehavior.h"
@@ -98,13 +99,13 @@ bool BuildModelGeneralInfo(platform::Object& owner)
     outlets.fileVersion = addRow(u"Version:", false);
     outlets.fileDescription = addRow(u"Description:", true);
     outlets.fileDescription->setTarget(page);
-    outlets.fileDescription->setAction("descriptionChanged:");
+    outlets.fileDescription->setAction(selector::kDescriptionChanged);
 
     auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{105.0, y, 180.0, 22.0});
     for (const char16_t* title : {u"None", u"Any", u"Horizontal", u"Vertical", u"Sloped"})
         popUp->addItemWithTitle(platform::String(title));
     popUp->setTarget(page);
-    popUp->setAction("onAlignToChanged:");
+    popUp->setAction(selector::kOnAlignToChanged);
     outlets.alignmentType = static_cast<platform::PopUpButton*>(view->addSubview(std::move(popUp)));
     y -= 26.0;
     auto addCheck = [&](const char* title, const char* action)
@@ -117,9 +118,9 @@ bool BuildModelGeneralInfo(platform::Object& owner)
         y -= 24.0;
         return static_cast<platform::Button*>(view->addSubview(std::move(check)));
     };
-    outlets.cutCheck = addCheck("Cuts opening", "onCutChanged:");
-    outlets.alwaysFaceCameraCheck = addCheck("Always face camera", "onAlwaysFaceCameraChanged:");
-    outlets.shadowsFaceSunCheck = addCheck("Shadows face sun", "onShadowsFaceSunChanged:");
+    outlets.cutCheck = addCheck("Cuts opening", selector::kOnCutChanged);
+    outlets.alwaysFaceCameraCheck = addCheck("Always face camera", selector::kOnAlwaysFaceCameraChanged);
+    outlets.shadowsFaceSunCheck = addCheck("Shadows face sun", selector::kOnShadowsFaceSunChanged);
     page->setOutlets(outlets);
     page->setView(std::move(view));
     return true;
@@ -262,16 +263,13 @@ void ModelGeneralController::descriptionChanged(void*)
 const platform::ActionTable* ModelGeneralController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onAlignToChanged:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelGeneralController&>(receiver).onAlignToChanged(sender); }},
-        {"onCutChanged:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelGeneralController&>(receiver).onCutChanged(sender); }},
-        {"onAlwaysFaceCameraChanged:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelGeneralController&>(receiver).onAlwaysFaceCameraChanged(sender); }},
-        {"onShadowsFaceSunChanged:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelGeneralController&>(receiver).onShadowsFaceSunChanged(sender); }},
-        {"descriptionChanged:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelGeneralController&>(receiver).descriptionChanged(sender); }},
+        {selector::kOnAlignToChanged, platform::Action<&ModelGeneralController::onAlignToChanged>},
+        {selector::kOnCutChanged, platform::Action<&ModelGeneralController::onCutChanged>},
+        {selector::kOnAlwaysFaceCameraChanged,
+         platform::Action<&ModelGeneralController::onAlwaysFaceCameraChanged>},
+        {selector::kOnShadowsFaceSunChanged,
+         platform::Action<&ModelGeneralController::onShadowsFaceSunChanged>},
+        {selector::kDescriptionChanged, platform::Action<&ModelGeneralController::descriptionChanged>},
     };
     return &table;
 }

@@ -5,12 +5,14 @@
 
 #include "app/modelinfo/modelcreditscontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
+#include "platform/views/platformselectors.h"
 #include "view/document/dbobserver.h"
 #include "view/document/kvrnotificationcenter.h"
 
@@ -145,7 +147,7 @@ void ModelPropertiesController::awakeFromNib()
     {
         m_pTabBrowser->setDelegate(this);
         m_pTabBrowser->setTarget(this);
-        m_pTabBrowser->setAction("onTabSelected:");
+        m_pTabBrowser->setAction(selector::kOnTabSelected);
         m_pTabBrowser->loadColumnZero();
     }
     const std::optional<std::string> stored = platform::UserDefaults::standard().stringForKey(kDefaultsKey);
@@ -260,13 +262,13 @@ void ModelPropertiesController::activate()
     center.addObserver(
         this, [this](const platform::Notification& note) { onModelChanged(&note); }, kMiModelDidRevert);
     KVRNotificationCenter* kvr = KVRNotificationCenter::defaultCenter();
-    kvr->addObserver(this, "onModelSaved:", kMiModelNameChanged);
-    kvr->addObserver(this, "onNorthToolFInished:", kMiNorthToolFinished);
+    kvr->addObserver(this, selector::kOnModelSaved, kMiModelNameChanged);
+    kvr->addObserver(this, selector::kOnNorthToolFInished, kMiNorthToolFinished);
     m_bIsActive = true;
     if (m_pDBObserver == nullptr)
         m_pDBObserver = std::make_unique<CDBObserver>();
     m_pDBObserver->SetModel(CKorvantaModel::GetActiveModel());
-    m_pDBObserver->SetTransactionEndTarget(this, "onTransactionEnd:");
+    m_pDBObserver->SetTransactionEndTarget(this, selector::kOnTransactionEnd);
     onModelChanged(nullptr);
 }
 
@@ -329,8 +331,9 @@ void ModelPropertiesController::onModelSaved(void*)
 
 void ModelPropertiesController::onTransactionEnd(const DBTransactionNotification*)
 {
-    if (m_pActiveController != nullptr && m_pActiveController->respondsToSelector("onEndTransaction"))
-        m_pActiveController->performSelector("onEndTransaction", nullptr);
+    if (m_pActiveController != nullptr &&
+        m_pActiveController->respondsToSelector(selector::kOnEndTransaction))
+        m_pActiveController->performSelector(selector::kOnEndTransaction, nullptr);
 }
 
 void ModelPropertiesController::onNorthToolFInished(void*)
@@ -341,7 +344,7 @@ void ModelPropertiesController::onNorthToolFInished(void*)
 
 void ModelPropertiesController::changeFont(void* sender)
 {
-    performActionOnSelectedController("changeFont:", sender);
+    performActionOnSelectedController(platform::selector::kChangeFont, sender);
 }
 
 void ModelPropertiesController::onTabSelected(void* sender)
@@ -393,20 +396,11 @@ void ModelPropertiesController::windowDidResignKey(platform::Window& window)
 const platform::ActionTable* ModelPropertiesController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onTabSelected:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelPropertiesController&>(receiver).onTabSelected(sender); }},
-        {"onModelSaved:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelPropertiesController&>(receiver).onModelSaved(sender); }},
-        {"onNorthToolFInished:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelPropertiesController&>(receiver).onNorthToolFInished(sender); }},
-        {"onTransactionEnd:",
-         [](platform::Responder& receiver, void* sender)
-         {
-             static_cast<ModelPropertiesController&>(receiver).onTransactionEnd(
-                 static_cast<const DBTransactionNotification*>(sender));
-         }},
-        {"changeFont:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ModelPropertiesController&>(receiver).changeFont(sender); }},
+        {selector::kOnTabSelected, platform::Action<&ModelPropertiesController::onTabSelected>},
+        {selector::kOnModelSaved, platform::Action<&ModelPropertiesController::onModelSaved>},
+        {selector::kOnNorthToolFInished, platform::Action<&ModelPropertiesController::onNorthToolFInished>},
+        {selector::kOnTransactionEnd, platform::Action<&ModelPropertiesController::onTransactionEnd>},
+        {platform::selector::kChangeFont, platform::Action<&ModelPropertiesController::changeFont>},
     };
     return &table;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/modelinfo/modelcolorscontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/components/componentstatistics.h"
 #include "model/root/korvantamodel.h"
@@ -47,14 +48,14 @@ bool BuildModelStatisticsNib(platform::Object& owner)
     popUp->itemAtIndex(0)->setTag(StatisticsPage::kEntityTypesTag);
     popUp->itemAtIndex(1)->setTag(StatisticsPage::kDefinitionsTag);
     popUp->setTarget(pPage);
-    popUp->setAction("onStatisticsTypeChanged:");
+    popUp->setAction(selector::kOnStatisticsTypeChanged);
     o.statisticsType = add(std::move(popUp));
 
     auto check = std::make_unique<platform::Button>(platform::Rect{180, 328, 205, 18});
     check->setButtonType(platform::kSwitchButton);
     check->setTitle(StatisticsText("Show nested components").utf8());
     check->setTarget(pPage);
-    check->setAction("onExpandChanged:");
+    check->setAction(selector::kOnExpandChanged);
     o.expandCheck = add(std::move(check));
 
     auto table = std::make_unique<platform::TableView>(platform::Rect{10, 50, 370, 268});
@@ -177,12 +178,9 @@ void ModelStatisticsController::onExpandChanged(void*)
 const platform::ActionTable* ModelStatisticsController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onStatisticsTypeChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<StatisticsPage&>(r).onStatisticsTypeChanged(sender); }},
-        {"onExpandChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<StatisticsPage&>(r).onExpandChanged(sender); }},
-        {"onEndTransaction",
-         [](platform::Responder& r, void*) { static_cast<StatisticsPage&>(r).onEndTransaction(); }},
+        {selector::kOnStatisticsTypeChanged, platform::Action<&StatisticsPage::onStatisticsTypeChanged>},
+        {selector::kOnExpandChanged, platform::Action<&StatisticsPage::onExpandChanged>},
+        {selector::kOnEndTransaction, platform::Action<&StatisticsPage::onEndTransaction>},
     };
     return &table;
 }

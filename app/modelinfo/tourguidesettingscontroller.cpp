@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
@@ -58,14 +59,14 @@ bool BuildTourguidePage(platform::Object& owner)
     check->setButtonType(platform::kSwitchButton);
     check->setTitle("Enable scene transitions");
     check->setTarget(pPage);
-    check->setAction("onTransitionClicked:");
+    check->setAction(selector::kOnTransitionClicked);
     o.showTransitionsCheck = add(std::move(check));
-    o.transitionTimeText = time("onTransitionTimeChanged:", {32, 96, 60, 22});
-    o.transitionTimeStepper = stepper("onTransitionTimeChanged:", 0.5, 60.0, {94, 96, 16, 22});
+    o.transitionTimeText = time(selector::kOnTransitionTimeChanged, {32, 96, 60, 22});
+    o.transitionTimeStepper = stepper(selector::kOnTransitionTimeChanged, 0.5, 60.0, {94, 96, 16, 22});
     label(u"seconds", {116, 98, 80, 18});
     label(u"Scene delay:", {12, 56, 110, 18});
-    o.slideDelayText = time("onDelayTimeChanged:", {32, 30, 60, 22});
-    o.slideDelayStepper = stepper("onDelayTimeChanged:", 1.0, 3600.0, {94, 30, 16, 22});
+    o.slideDelayText = time(selector::kOnDelayTimeChanged, {32, 30, 60, 22});
+    o.slideDelayStepper = stepper(selector::kOnDelayTimeChanged, 1.0, 3600.0, {94, 30, 16, 22});
     label(u"seconds", {116, 32, 80, 18});
 
     pPage->setOutlets(o);
@@ -163,12 +164,9 @@ void TourguideSettingsController::onDelayTimeChanged(void* sender)
 const platform::ActionTable* TourguideSettingsController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onTransitionClicked:", [](platform::Responder& r, void* sender)
-         { static_cast<Tourguide&>(r).onTransitionClicked(sender); }},
-        {"onTransitionTimeChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<Tourguide&>(r).onTransitionTimeChanged(sender); }},
-        {"onDelayTimeChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Tourguide&>(r).onDelayTimeChanged(sender); }},
+        {selector::kOnTransitionClicked, platform::Action<&Tourguide::onTransitionClicked>},
+        {selector::kOnTransitionTimeChanged, platform::Action<&Tourguide::onTransitionTimeChanged>},
+        {selector::kOnDelayTimeChanged, platform::Action<&Tourguide::onDelayTimeChanged>},
     };
     return &table;
 }

@@ -6,6 +6,7 @@
 #include "app/modelinfo/componentsettingscontroller.h"
 #include "app/modelinfo/modelbehaviorcontroller.h"
 #include "app/modelinfo/tourguidesettingscontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/msgbox.h"
@@ -125,27 +126,29 @@ bool BuildUnitsPage(platform::Object& owner)
 
     label(u"Format:", {12, 296, 110, 18});
     o.lengthFormatMenu = menu({u"Architectural", u"Decimal", u"Engineering", u"Fractional"},
-                              "lengthFormatChanged:", {130, 292, 150, 24});
+                              selector::kLengthFormatChanged, {130, 292, 150, 24});
     o.lengthUnitsMenu = menu({u"Inches", u"Feet", u"Millimeters", u"Centimeters", u"Meters"},
-                             "lengthUnitsChanged:", {284, 292, 100, 24});
+                             selector::kLengthUnitsChanged, {284, 292, 100, 24});
     label(u"Precision:", {12, 266, 110, 18});
-    o.lengthPrecisionMenu =
-        menu({u"0", u"1", u"2", u"3", u"4", u"5", u"6"}, "lengthPrecisionChanged:", {130, 262, 150, 24});
+    o.lengthPrecisionMenu = menu({u"0", u"1", u"2", u"3", u"4", u"5", u"6"},
+                                 selector::kLengthPrecisionChanged, {130, 262, 150, 24});
     o.enableLengthSnappingCheck =
-        check("Enable length snapping", "lengthSnappingChanged:", {12, 234, 220, 18});
+        check("Enable length snapping", selector::kLengthSnappingChanged, {12, 234, 220, 18});
     auto snap = std::make_unique<platform::TextField>(platform::Rect{240, 232, 100, 22});
     snap->setEditable(true);
     snap->setDrawsBackground(true);
     snap->setTarget(pPage);
-    snap->setAction("lengthSnapLengthChanged:");
+    snap->setAction(selector::kLengthSnapLengthChanged);
     o.lengthSnapEdit = add(std::move(snap));
-    o.displayUnitsCheck = check("Display units format", "onDisplayUnitsChanged:", {12, 206, 220, 18});
-    o.forceInchDisplayCheck = check("Force display of 0\"", "onForceInchDisplayChanged:", {12, 180, 220, 18});
+    o.displayUnitsCheck = check("Display units format", selector::kOnDisplayUnitsChanged, {12, 206, 220, 18});
+    o.forceInchDisplayCheck =
+        check("Force display of 0\"", selector::kOnForceInchDisplayChanged, {12, 180, 220, 18});
     label(u"Angle precision:", {12, 130, 110, 18});
-    o.anglePrecisionMenu = menu({u"0", u"0.0"}, "anglePrecisionChanged:", {130, 126, 150, 24});
-    o.enableAngleSnappingCheck = check("Enable angle snapping", "angleSnappingChanged:", {12, 98, 220, 18});
+    o.anglePrecisionMenu = menu({u"0", u"0.0"}, selector::kAnglePrecisionChanged, {130, 126, 150, 24});
+    o.enableAngleSnappingCheck =
+        check("Enable angle snapping", selector::kAngleSnappingChanged, {12, 98, 220, 18});
     o.angleSnapMenu = menu({u"1.0", u"5.0", u"10.0", u"15.0", u"30.0", u"45.0"},
-                           "angleSnapAngleChanged:", {240, 94, 100, 24});
+                           selector::kAngleSnapAngleChanged, {240, 94, 100, 24});
 
     pPage->setOutlets(o);
     pPage->setView(std::move(content));
@@ -417,24 +420,17 @@ void UnitsPropertiesController::onForceInchDisplayChanged(void* sender)
 
 const platform::ActionTable* UnitsPropertiesController::actionTable() const
 {
-    using Action = void (Units::*)(void*);
-    static const auto entry = [](const char* selector, Action action)
-    {
-        return std::make_pair(std::string(selector), platform::ActionTable::mapped_type(
-                                                         [action](platform::Responder& r, void* sender)
-                                                         { (static_cast<Units&>(r).*action)(sender); }));
-    };
     static const platform::ActionTable table = {
-        entry("lengthFormatChanged:", &Units::lengthFormatChanged),
-        entry("lengthUnitsChanged:", &Units::lengthUnitsChanged),
-        entry("lengthSnapLengthChanged:", &Units::lengthSnapLengthChanged),
-        entry("lengthPrecisionChanged:", &Units::lengthPrecisionChanged),
-        entry("lengthSnappingChanged:", &Units::lengthSnappingChanged),
-        entry("anglePrecisionChanged:", &Units::anglePrecisionChanged),
-        entry("angleSnapAngleChanged:", &Units::angleSnapAngleChanged),
-        entry("angleSnappingChanged:", &Units::angleSnappingChanged),
-        entry("onDisplayUnitsChanged:", &Units::onDisplayUnitsChanged),
-        entry("onForceInchDisplayChanged:", &Units::onForceInchDisplayChanged),
+        {selector::kLengthFormatChanged, platform::Action<&Units::lengthFormatChanged>},
+        {selector::kLengthUnitsChanged, platform::Action<&Units::lengthUnitsChanged>},
+        {selector::kLengthSnapLengthChanged, platform::Action<&Units::lengthSnapLengthChanged>},
+        {selector::kLengthPrecisionChanged, platform::Action<&Units::lengthPrecisionChanged>},
+        {selector::kLengthSnappingChanged, platform::Action<&Units::lengthSnappingChanged>},
+        {selector::kAnglePrecisionChanged, platform::Action<&Units::anglePrecisionChanged>},
+        {selector::kAngleSnapAngleChanged, platform::Action<&Units::angleSnapAngleChanged>},
+        {selector::kAngleSnappingChanged, platform::Action<&Units::angleSnappingChanged>},
+        {selector::kOnDisplayUnitsChanged, platform::Action<&Units::onDisplayUnitsChanged>},
+        {selector::kOnForceInchDisplayChanged, platform::Action<&Units::onForceInchDisplayChanged>},
     };
     return &table;
 }

@@ -5,6 +5,7 @@
 
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -19,7 +20,6 @@ namespace
 const char kStyleRenderingOptionsChange[] = "Rendering Options Change";
 const char kStyleModelChanged[] = "ModelChangedNotification";
 const char kStyleModelDidRevert[] = "ModelDidRevert";
-const char kSegmentSelected[] = "segmentSelected:";
 
 struct SegmentInfo
 {
@@ -30,12 +30,12 @@ struct SegmentInfo
 
 // Index = tag.
 const SegmentInfo kSegments[] = {
-    {"tbXRay_Small", 10513, "toggleGlobalTransparency:"},
-    {"DisplayWireframe", 10510, "renderWireframe:"},
-    {"DisplayHidden", 10511, "renderHiddenLine:"},
-    {"DisplayShaded", 10512, "renderShaded:"},
-    {"DisplayTexture", 10539, "renderTextures:"},
-    {"16x16_render_monochrome", 10593, "renderMonochrome:"},
+    {"tbXRay_Small", 10513, selector::kToggleGlobalTransparency},
+    {"DisplayWireframe", 10510, selector::kRenderWireframe},
+    {"DisplayHidden", 10511, selector::kRenderHiddenLine},
+    {"DisplayShaded", 10512, selector::kRenderShaded},
+    {"DisplayTexture", 10539, selector::kRenderTextures},
+    {"16x16_render_monochrome", 10593, selector::kRenderMonochrome},
 };
 constexpr int kSegmentCount = static_cast<int>(std::size(kSegments));
 constexpr int kXRaySegment = 0;
@@ -105,7 +105,7 @@ void DisplayStyleControl::createCellsForSize(int size)
         setTag(i, i);
     }
     setTarget(this);
-    setAction(kSegmentSelected);
+    setAction(selector::kSegmentSelected);
     sizeToFit();
 }
 
@@ -199,8 +199,7 @@ void DisplayStyleControl::segmentSelected(void* sender)
 const platform::ActionTable* DisplayStyleControl::actionTable() const
 {
     static const platform::ActionTable table = {
-        {kSegmentSelected, [](platform::Responder& receiver, void* sender)
-         { static_cast<DisplayStyleControl&>(receiver).segmentSelected(sender); }},
+        {selector::kSegmentSelected, platform::Action<&DisplayStyleControl::segmentSelected>},
     };
     return &table;
 }
@@ -225,10 +224,10 @@ std::unique_ptr<platform::Button> MakeModeButton(DisplayModeController* pTarget,
 } // namespace
 
 DisplayModeController::DisplayModeController()
-    : m_pWireframeButton(MakeModeButton(this, "renderWireframe:")),
-      m_pHlrButton(MakeModeButton(this, "renderHiddenLine:")),
-      m_pShadedButton(MakeModeButton(this, "renderShaded:")),
-      m_pTexturedButton(MakeModeButton(this, "renderTextures:"))
+    : m_pWireframeButton(MakeModeButton(this, selector::kRenderWireframe)),
+      m_pHlrButton(MakeModeButton(this, selector::kRenderHiddenLine)),
+      m_pShadedButton(MakeModeButton(this, selector::kRenderShaded)),
+      m_pTexturedButton(MakeModeButton(this, selector::kRenderTextures))
 {
     CNotificationCenter::GetInstance()->AddObserver(kStyleRenderingOptionsChange, this);
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -347,24 +346,12 @@ void DisplayModeController::renderTextures(platform::Button* sender)
 
 const platform::ActionTable* DisplayModeController::actionTable() const
 {
-    using Action = void (DisplayModeController::*)(platform::Button*);
-    static const platform::ActionTable table = []
-    {
-        platform::ActionTable all;
-        const std::pair<const char*, Action> actions[] = {
-            {"renderWireframe:", &DisplayModeController::renderWireframe},
-            {"renderHiddenLine:", &DisplayModeController::renderHiddenLine},
-            {"renderShaded:", &DisplayModeController::renderShaded},
-            {"renderTextures:", &DisplayModeController::renderTextures},
-        };
-        // The action is copied out of its pair: a lambda may not capture a structured binding in C++20.
-        for (const auto& entry : actions)
-        {
-            const Action action = entry.second;
-            all[entry.first] = [action](platform::Responder& r, void* sender)
-            { (static_cast<DisplayModeController&>(r).*action)(static_cast<platform::Button*>(sender)); };
-        }
-        return all;
-    }();
+    using C = DisplayModeController;
+    static const platform::ActionTable table = {
+        {selector::kRenderWireframe, platform::Action<&C::renderWireframe>},
+        {selector::kRenderHiddenLine, platform::Action<&C::renderHiddenLine>},
+        {selector::kRenderShaded, platform::Action<&C::renderShaded>},
+        {selector::kRenderTextures, platform::Action<&C::renderTextures>},
+    };
     return &table;
 }

@@ -11,12 +11,15 @@
 #include "app/modelwindow/mainframesize.h"
 #include "app/modelwindow/pagetabcontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/inspectormanager.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "model/draw/pickrecord.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/topology/face.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
@@ -90,6 +93,12 @@ bool& FirstWindowPending()
 {
     static bool s_bPending = true;
     return s_bPending;
+}
+
+bool& WindowsBuilt()
+{
+    static bool s_bBuilt = true;
+    return s_bBuilt;
 }
 
 KorvantaController* CurrentController()
@@ -404,8 +413,57 @@ void KorvantaController::layoutStatusBar()
 void KorvantaController::showWindow()
 {
     if (!m_pWindow)
+    {
+        if (!buildsWindows())
+        {
+            // The run keeps what the window's GL view would have learnt of the graphics card.
+            KorvantaGLView::scanGraphicsCardsOffScreen();
+            return;
+        }
         loadWindow();
+    }
     m_pWindow->makeKeyAndOrderFront(nullptr);
+}
+
+void KorvantaController::setBuildsWindows(bool bBuilds)
+{
+    WindowsBuilt() = bBuilds;
+}
+
+bool KorvantaController::buildsWindows()
+{
+    return WindowsBuilt();
+}
+
+CViewDefinition KorvantaController::firstViewDefinition(const CKorvantaModel* pModel)
+{
+    // What loadWindow, awakeFromNib and windowDidLoad do to the GL view's view definition, in their
+    // order: the GL view's frame, the model's camera, the saved frame, the scene tabs' row. A size
+    // the view cannot take (none high) leaves the one it has, as the view's own resize does.
+    CViewDefinition definition;
+    const auto resize = [&definition](double width, double height)
+    {
+        const int w = static_cast<int>(width);
+        const int h = static_cast<int>(height);
+        if (w > 0 && h > 0)
+            definition.SetViewport(0, 0, w, h);
+    };
+    resize(kViewWidth, kViewHeight);
+    if (pModel != nullptr)
+        definition.SetCamera(pModel->GetCamera());
+    platform::Size content{kViewWidth, kViewHeight + kStatusBarHeight};
+    const std::optional<std::string> frameText =
+        platform::UserDefaults::standard().stringForKey("Korvanta.MainFrameSize");
+    if (frameText && !frameText->empty())
+        if (const std::optional<platform::Rect> frame = MainFrameFromString(*frameText))
+            content = platform::Size{std::max(frame->width, kMinimumWidth),
+                                     std::max(frame->height, kStatusBarHeight + 1.0)};
+    const double viewHeight = std::max(content.height - kStatusBarHeight, 1.0);
+    resize(content.width, viewHeight);
+    const CPageList* pPages = pModel != nullptr ? pModel->GetPages() : nullptr;
+    if (pPages != nullptr && pPages->GetCount() > 0)
+        resize(content.width, viewHeight - kTabRowHeight);
+    return definition;
 }
 
 void KorvantaController::awakeFromNib()
@@ -744,17 +802,10 @@ const platform::ActionTable* KorvantaController::actionTable() const
     static const platform::ActionTable table = []
     {
         platform::ActionTable all = {
-            {"keyDown:", [](platform::Responder& r, void* sender)
-             { static_cast<KorvantaController&>(r).keyDown(*static_cast<const platform::Event*>(sender)); }},
-            {"keyUp:", [](platform::Responder& r, void* sender)
-             { static_cast<KorvantaController&>(r).keyUp(*static_cast<const platform::Event*>(sender)); }},
-            {"onVCBTextEntered:",
-             [](platform::Responder& r, void* sender) {
-                 static_cast<KorvantaController&>(r).onVCBTextEntered(
-                     static_cast<platform::TextField*>(sender));
-             }},
-            {"onModelDeleted:", [](platform::Responder& r, void* data)
-             { static_cast<KorvantaController&>(r).onModelDeleted(static_cast<CKorvantaModel*>(data)); }},
+            {selector::kKeyDown, platform::Action<&KorvantaController::keyDown>},
+            {selector::kKeyUp, platform::Action<&KorvantaController::keyUp>},
+            {selector::kOnVCBTextEntered, platform::Action<&KorvantaController::onVCBTextEntered>},
+            {selector::kOnModelDeleted, platform::Action<&KorvantaController::onModelDeleted>},
         };
         addWindowActions(all);
         addToolbarActions(all);

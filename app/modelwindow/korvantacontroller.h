@@ -30,6 +30,7 @@ class CMacFeedbackManager;
 class CMacKorvantaDoc;
 class CMacKorvantaView;
 class CToolManager;
+class CViewDefinition;
 class DisplayModeController;
 class ISketchView;
 class KorvantaDocument;
@@ -90,8 +91,17 @@ public:
     void incrementChangeCount();
 
     // ---- the window
-    // Builds the window (once: then awakeFromNib and windowDidLoad) and puts it in front.
+    // Builds the window (once: then awakeFromNib and windowDidLoad) and puts it in front; nothing
+    // while windows are not built.
     void showWindow();
+    // Whether showWindow builds windows: a run without a display keeps its documents without them
+    // (their controllers stay, windowless). On until set off.
+    static void setBuildsWindows(bool bBuilds);
+    static bool buildsWindows();
+    // The view definition of the GL view of a window built now for the model: its saved camera in the
+    // view's first size, the window's (or its saved frame's) less the status bar and, while the
+    // model has scenes, the row of scene tabs. What a document without a window prints.
+    static CViewDefinition firstViewDefinition(const CKorvantaModel* pModel);
     // The window; null until built.
     platform::Window* window() const { return m_pWindow.get(); }
     KorvantaGLView* mainView() const { return m_pMainView; }

@@ -15,6 +15,7 @@
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/modelwindow/pagetabcontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
 #include "model/components/component.h"
@@ -34,6 +35,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/sound.h"
 #include "platform/menus/menu.h"
+#include "platform/views/platformselectors.h"
 #include "tools/camera/cameratools.h"
 #include "tools/camera/camerawalktool.h"
 #include "tools/camera/positioncameratool.h"
@@ -184,130 +186,114 @@ bool EndsWith(const std::u16string& text, const std::u16string& suffix)
 bool g_bSectionDisplayImage = true;
 bool g_bSectionCutsImage = true;
 
-template <void (Controller::*Action)(void*)> void Add(platform::ActionTable& table, const char* selector)
-{
-    table[selector] = [](platform::Responder& r, void* sender)
-    { (static_cast<Controller&>(r).*Action)(sender); };
-}
-
-// The setters take their state from a menu item.
-template <void (Controller::*Action)(platform::MenuItem*)>
-void AddSetter(platform::ActionTable& table, const char* selector)
-{
-    table[selector] = [](platform::Responder& r, void* sender)
-    { (static_cast<Controller&>(r).*Action)(static_cast<platform::MenuItem*>(sender)); };
-}
-
 // Display settings are how this window shows the model, not edits of it: they are made with undo
 // recording off, so that no undo operation needs to be open and none is left to undo them.
-template <void (Controller::*Action)(void*)>
-void AddDisplay(platform::ActionTable& table, const char* selector)
+template <auto Method> void WithoutUndo(Controller& controller, void* sender)
 {
-    table[selector] = [](platform::Responder& r, void* sender)
-    {
-        CUndoSuspend suspend;
-        (static_cast<Controller&>(r).*Action)(sender);
-    };
-}
-
-template <void (Controller::*Action)(platform::MenuItem*)>
-void AddDisplaySetter(platform::ActionTable& table, const char* selector)
-{
-    table[selector] = [](platform::Responder& r, void* sender)
-    {
-        CUndoSuspend suspend;
-        (static_cast<Controller&>(r).*Action)(static_cast<platform::MenuItem*>(sender));
-    };
+    CUndoSuspend suspend;
+    platform::Action<Method>(controller, sender);
 }
 
 } // namespace
 
 void KorvantaController::addWindowActions(platform::ActionTable& table)
 {
-    Add<&Controller::viewTop>(table, "viewTop:");
-    Add<&Controller::viewBottom>(table, "viewBottom:");
-    Add<&Controller::viewFront>(table, "viewFront:");
-    Add<&Controller::viewBack>(table, "viewBack:");
-    Add<&Controller::viewLeft>(table, "viewLeft:");
-    Add<&Controller::viewRight>(table, "viewRight:");
-    Add<&Controller::viewIso>(table, "viewIso:");
-    Add<&Controller::alignViewWithFace>(table, "alignViewWithFace:");
-    Add<&Controller::alignViewWithAxes>(table, "alignViewWithAxes:");
-    Add<&Controller::viewZoomExtents>(table, "viewZoomExtents:");
-    Add<&Controller::viewZoomToSelection>(table, "viewZoomToSelection:");
-    Add<&Controller::viewZoomImage>(table, "viewZoomImage:");
-    Add<&Controller::viewUndo>(table, "viewUndo:");
-    Add<&Controller::viewRedo>(table, "viewRedo:");
-    Add<&Controller::viewParallelProjection>(table, "viewParallelProjection:");
-    Add<&Controller::viewPerspective>(table, "viewPerspective:");
-    Add<&Controller::viewTwoPointPerspective>(table, "viewTwoPointPerspective:");
-    Add<&Controller::selectAll>(table, "selectAll:");
-    Add<&Controller::deselectAll>(table, "deselectAll:");
-    Add<&Controller::selectOrbitTool>(table, "selectOrbitTool:");
-    Add<&Controller::selectZoomTool>(table, "selectZoomTool:");
-    Add<&Controller::selectWalkTool>(table, "selectWalkTool:");
-    Add<&Controller::selectDollyTool>(table, "selectDollyTool:");
-    Add<&Controller::selectTurnTool>(table, "selectTurnTool:");
-    Add<&Controller::selectZoomWindowTool>(table, "selectZoomWindowTool:");
-    Add<&Controller::selectFieldOfViewTool>(table, "selectFieldOfViewTool:");
-    Add<&Controller::selectPositionCameraTool>(table, "selectPositionCameraTool:");
-    AddDisplay<&Controller::renderWireframe>(table, "renderWireframe:");
-    AddDisplay<&Controller::renderHiddenLine>(table, "renderHiddenLine:");
-    AddDisplay<&Controller::renderShaded>(table, "renderShaded:");
-    AddDisplay<&Controller::renderTextures>(table, "renderTextures:");
-    AddDisplay<&Controller::renderMonochrome>(table, "renderMonochrome:");
-    AddDisplay<&Controller::toggleGlobalTransparency>(table, "toggleGlobalTransparency:");
-    AddDisplaySetter<&Controller::setGlobalTransparency>(table, "setGlobalTransparency:");
-    AddDisplay<&Controller::toggleMaterialTransparency>(table, "toggleMaterialTransparency:");
-    AddDisplaySetter<&Controller::setMaterialTransparency>(table, "setMaterialTransparency:");
-    AddDisplay<&Controller::toggleColorByLayer>(table, "toggleColorByLayer:");
-    AddDisplaySetter<&Controller::setColorByLayer>(table, "setColorByLayer:");
-    AddDisplay<&Controller::toggleJitter>(table, "toggleJitter:");
-    AddDisplaySetter<&Controller::setJitter>(table, "setJitter:");
-    AddDisplay<&Controller::toggleExtensions>(table, "toggleExtensions:");
-    AddDisplaySetter<&Controller::setExtensions>(table, "setExtensions:");
-    AddDisplay<&Controller::toggleDisplayComponentAxes>(table, "toggleDisplayComponentAxes:");
-    AddDisplaySetter<&Controller::setDisplayComponentAxes>(table, "setDisplayComponentAxes:");
-    AddDisplay<&Controller::toggleProfiles>(table, "toggleProfiles:");
-    AddDisplaySetter<&Controller::setProfiles>(table, "setProfiles:");
-    AddDisplay<&Controller::toggleDisplayEdges>(table, "toggleDisplayEdges:");
-    AddDisplaySetter<&Controller::setDisplayEdges>(table, "setDisplayEdges:");
-    AddDisplay<&Controller::toggleDepthQue>(table, "toggleDepthQue:");
-    AddDisplay<&Controller::toggleLineEnd>(table, "toggleLineEnd:");
-    AddDisplay<&Controller::toggleFog>(table, "toggleFog:");
-    AddDisplay<&Controller::viewShowHidden>(table, "viewShowHidden:");
-    AddDisplay<&Controller::viewShowGuides>(table, "viewShowGuides:");
-    AddDisplay<&Controller::viewShowAxes>(table, "viewShowAxes:");
-    AddDisplay<&Controller::toggleHideRestOfModel>(table, "toggleHideRestOfModel:");
-    AddDisplay<&Controller::toggleHideSimilarComponents>(table, "toggleHideSimilarComponents:");
-    AddDisplay<&Controller::toggleUseSolarOrientation>(table, "toggleUseSolarOrientation:");
-    AddDisplaySetter<&Controller::setUseSolarOrientation>(table, "setUseSolarOrientation:");
-    AddDisplay<&Controller::toggleShadows>(table, "toggleShadows:");
-    Add<&Controller::shadowDisplayChanged>(table, "shadowDisplayChanged:");
-    Add<&Controller::toggleTerrain>(table, "toggleTerrain:");
-    Add<&Controller::layerChangeCurrent>(table, "layerChangeCurrent:");
-    Add<&Controller::toggleSmoothNormals>(table, "toggleSmoothNormals:");
-    Add<&Controller::toggleSoftEdges>(table, "toggleSoftEdges:");
-    AddDisplay<&Controller::sectionToggleDisplay>(table, "sectionToggleDisplay:");
-    AddDisplay<&Controller::sectionToggleActivation>(table, "sectionToggleActivation:");
-    Add<&Controller::selectAllOnLayer>(table, "selectAllOnLayer:");
-    Add<&Controller::selectAllMatchingMaterial>(table, "selectAllMatchingMaterial:");
-    Add<&Controller::selectAllConnected>(table, "selectAllConnected:");
-    Add<&Controller::selectAdjacentFaces>(table, "selectAdjacentFaces:");
-    Add<&Controller::selectBoundingEdges>(table, "selectBoundingEdges:");
-    Add<&Controller::pageAdd>(table, "pageAdd:");
-    Add<&Controller::pageUpdate>(table, "pageUpdate:");
-    Add<&Controller::pageDelete>(table, "pageDelete:");
-    Add<&Controller::pagePrevious>(table, "pagePrevious:");
-    Add<&Controller::pageNext>(table, "pageNext:");
-    Add<&Controller::pageUp>(table, "pageUp:");
-    Add<&Controller::pageDown>(table, "pageDown:");
-    Add<&Controller::togglePageTabsDsiplay>(table, "togglePageTabsDsiplay:");
-    Add<&Controller::pageOptions>(table, "pageOptions:");
-    Add<&Controller::slideshowStart>(table, "slideshowStart:");
-    Add<&Controller::slideshowPause>(table, "slideshowPause:");
-    Add<&Controller::slideshowResume>(table, "slideshowResume:");
-    Add<&Controller::slideshowStop>(table, "slideshowStop:");
+    table[selector::kViewTop] = platform::Action<&Controller::viewTop>;
+    table[selector::kViewBottom] = platform::Action<&Controller::viewBottom>;
+    table[selector::kViewFront] = platform::Action<&Controller::viewFront>;
+    table[selector::kViewBack] = platform::Action<&Controller::viewBack>;
+    table[selector::kViewLeft] = platform::Action<&Controller::viewLeft>;
+    table[selector::kViewRight] = platform::Action<&Controller::viewRight>;
+    table[selector::kViewIso] = platform::Action<&Controller::viewIso>;
+    table[selector::kAlignViewWithFace] = platform::Action<&Controller::alignViewWithFace>;
+    table[selector::kAlignViewWithAxes] = platform::Action<&Controller::alignViewWithAxes>;
+    table[selector::kViewZoomExtents] = platform::Action<&Controller::viewZoomExtents>;
+    table[selector::kViewZoomToSelection] = platform::Action<&Controller::viewZoomToSelection>;
+    table[selector::kViewZoomImage] = platform::Action<&Controller::viewZoomImage>;
+    table[selector::kViewUndo] = platform::Action<&Controller::viewUndo>;
+    table[selector::kViewRedo] = platform::Action<&Controller::viewRedo>;
+    table[selector::kViewParallelProjection] = platform::Action<&Controller::viewParallelProjection>;
+    table[selector::kViewPerspective] = platform::Action<&Controller::viewPerspective>;
+    table[selector::kViewTwoPointPerspective] = platform::Action<&Controller::viewTwoPointPerspective>;
+    table[platform::selector::kSelectAll] = platform::Action<&Controller::selectAll>;
+    table[selector::kDeselectAll] = platform::Action<&Controller::deselectAll>;
+    table[selector::kSelectOrbitTool] = platform::Action<&Controller::selectOrbitTool>;
+    table[selector::kSelectZoomTool] = platform::Action<&Controller::selectZoomTool>;
+    table[selector::kSelectWalkTool] = platform::Action<&Controller::selectWalkTool>;
+    table[selector::kSelectDollyTool] = platform::Action<&Controller::selectDollyTool>;
+    table[selector::kSelectTurnTool] = platform::Action<&Controller::selectTurnTool>;
+    table[selector::kSelectZoomWindowTool] = platform::Action<&Controller::selectZoomWindowTool>;
+    table[selector::kSelectFieldOfViewTool] = platform::Action<&Controller::selectFieldOfViewTool>;
+    table[selector::kSelectPositionCameraTool] = platform::Action<&Controller::selectPositionCameraTool>;
+    table[selector::kRenderWireframe] = platform::Action<&WithoutUndo<&Controller::renderWireframe>>;
+    table[selector::kRenderHiddenLine] = platform::Action<&WithoutUndo<&Controller::renderHiddenLine>>;
+    table[selector::kRenderShaded] = platform::Action<&WithoutUndo<&Controller::renderShaded>>;
+    table[selector::kRenderTextures] = platform::Action<&WithoutUndo<&Controller::renderTextures>>;
+    table[selector::kRenderMonochrome] = platform::Action<&WithoutUndo<&Controller::renderMonochrome>>;
+    table[selector::kToggleGlobalTransparency] =
+        platform::Action<&WithoutUndo<&Controller::toggleGlobalTransparency>>;
+    table[selector::kSetGlobalTransparency] =
+        platform::Action<&WithoutUndo<&Controller::setGlobalTransparency>>;
+    table[selector::kToggleMaterialTransparency] =
+        platform::Action<&WithoutUndo<&Controller::toggleMaterialTransparency>>;
+    table[selector::kSetMaterialTransparency] =
+        platform::Action<&WithoutUndo<&Controller::setMaterialTransparency>>;
+    table[selector::kToggleColorByLayer] = platform::Action<&WithoutUndo<&Controller::toggleColorByLayer>>;
+    table[selector::kSetColorByLayer] = platform::Action<&WithoutUndo<&Controller::setColorByLayer>>;
+    table[selector::kToggleJitter] = platform::Action<&WithoutUndo<&Controller::toggleJitter>>;
+    table[selector::kSetJitter] = platform::Action<&WithoutUndo<&Controller::setJitter>>;
+    table[selector::kToggleExtensions] = platform::Action<&WithoutUndo<&Controller::toggleExtensions>>;
+    table[selector::kSetExtensions] = platform::Action<&WithoutUndo<&Controller::setExtensions>>;
+    table[selector::kToggleDisplayComponentAxes] =
+        platform::Action<&WithoutUndo<&Controller::toggleDisplayComponentAxes>>;
+    table[selector::kSetDisplayComponentAxes] =
+        platform::Action<&WithoutUndo<&Controller::setDisplayComponentAxes>>;
+    table[selector::kToggleProfiles] = platform::Action<&WithoutUndo<&Controller::toggleProfiles>>;
+    table[selector::kSetProfiles] = platform::Action<&WithoutUndo<&Controller::setProfiles>>;
+    table[selector::kToggleDisplayEdges] = platform::Action<&WithoutUndo<&Controller::toggleDisplayEdges>>;
+    table[selector::kSetDisplayEdges] = platform::Action<&WithoutUndo<&Controller::setDisplayEdges>>;
+    table[selector::kToggleDepthQue] = platform::Action<&WithoutUndo<&Controller::toggleDepthQue>>;
+    table[selector::kToggleLineEnd] = platform::Action<&WithoutUndo<&Controller::toggleLineEnd>>;
+    table[selector::kToggleFog] = platform::Action<&WithoutUndo<&Controller::toggleFog>>;
+    table[selector::kViewShowHidden] = platform::Action<&WithoutUndo<&Controller::viewShowHidden>>;
+    table[selector::kViewShowGuides] = platform::Action<&WithoutUndo<&Controller::viewShowGuides>>;
+    table[selector::kViewShowAxes] = platform::Action<&WithoutUndo<&Controller::viewShowAxes>>;
+    table[selector::kToggleHideRestOfModel] =
+        platform::Action<&WithoutUndo<&Controller::toggleHideRestOfModel>>;
+    table[selector::kToggleHideSimilarComponents] =
+        platform::Action<&WithoutUndo<&Controller::toggleHideSimilarComponents>>;
+    table[selector::kToggleUseSolarOrientation] =
+        platform::Action<&WithoutUndo<&Controller::toggleUseSolarOrientation>>;
+    table[selector::kSetUseSolarOrientation] =
+        platform::Action<&WithoutUndo<&Controller::setUseSolarOrientation>>;
+    table[selector::kToggleShadows] = platform::Action<&WithoutUndo<&Controller::toggleShadows>>;
+    table[selector::kShadowDisplayChanged] = platform::Action<&Controller::shadowDisplayChanged>;
+    table[selector::kToggleTerrain] = platform::Action<&Controller::toggleTerrain>;
+    table[selector::kLayerChangeCurrent] = platform::Action<&Controller::layerChangeCurrent>;
+    table[selector::kToggleSmoothNormals] = platform::Action<&Controller::toggleSmoothNormals>;
+    table[selector::kToggleSoftEdges] = platform::Action<&Controller::toggleSoftEdges>;
+    table[selector::kSectionToggleDisplay] =
+        platform::Action<&WithoutUndo<&Controller::sectionToggleDisplay>>;
+    table[selector::kSectionToggleActivation] =
+        platform::Action<&WithoutUndo<&Controller::sectionToggleActivation>>;
+    table[selector::kSelectAllOnLayer] = platform::Action<&Controller::selectAllOnLayer>;
+    table[selector::kSelectAllMatchingMaterial] = platform::Action<&Controller::selectAllMatchingMaterial>;
+    table[selector::kSelectAllConnected] = platform::Action<&Controller::selectAllConnected>;
+    table[selector::kSelectAdjacentFaces] = platform::Action<&Controller::selectAdjacentFaces>;
+    table[selector::kSelectBoundingEdges] = platform::Action<&Controller::selectBoundingEdges>;
+    table[selector::kPageAdd] = platform::Action<&Controller::pageAdd>;
+    table[selector::kPageUpdate] = platform::Action<&Controller::pageUpdate>;
+    table[selector::kPageDelete] = platform::Action<&Controller::pageDelete>;
+    table[selector::kPagePrevious] = platform::Action<&Controller::pagePrevious>;
+    table[selector::kPageNext] = platform::Action<&Controller::pageNext>;
+    table[selector::kPageUp] = platform::Action<&Controller::pageUp>;
+    table[selector::kPageDown] = platform::Action<&Controller::pageDown>;
+    table[selector::kTogglePageTabsDsiplay] = platform::Action<&Controller::togglePageTabsDsiplay>;
+    table[selector::kPageOptions] = platform::Action<&Controller::pageOptions>;
+    table[selector::kSlideshowStart] = platform::Action<&Controller::slideshowStart>;
+    table[selector::kSlideshowPause] = platform::Action<&Controller::slideshowPause>;
+    table[selector::kSlideshowResume] = platform::Action<&Controller::slideshowResume>;
+    table[selector::kSlideshowStop] = platform::Action<&Controller::slideshowStop>;
 }
 
 // ---- view and camera
@@ -944,7 +930,7 @@ void KorvantaController::selectBoundingEdges(void*)
 bool KorvantaController::isActionEnabled(const std::string& action) const
 {
     CKorvantaModel* pModel = getModel();
-    if (action == "toggleTerrain:")
+    if (action == selector::kToggleTerrain)
     {
         if (pModel == nullptr)
             return true;
@@ -952,15 +938,15 @@ bool KorvantaController::isActionEnabled(const std::string& action) const
         pModel->GetOrviniaLayers(layers);
         return !layers.empty();
     }
-    if (action == "exportToOrvinia:" && !IsOrviniaInstalled())
+    if (action == selector::kExportToOrvinia && !IsOrviniaInstalled())
         return false;
-    if (action == "exportToOrvinia:" || action == "shareWithOrviniaCommunity:")
+    if (action == selector::kExportToOrvinia || action == selector::kShareWithOrviniaCommunity)
         return ModelHasNonSnapshotContent(pModel) == TRUE;
-    if (action == "importFromOrvinia:")
+    if (action == selector::kImportFromOrvinia)
         return IsOrviniaRunning() != FALSE;
-    if (action == "makeComponent:")
+    if (action == selector::kMakeComponent)
         return false;
-    if (action == "uploadSelectedComponent:")
+    if (action == selector::kUploadSelectedComponent)
     {
         if (pModel == nullptr)
             return false;
@@ -1111,7 +1097,7 @@ bool KorvantaController::validateMenuItem(platform::MenuItem& item)
     if (pDoc == nullptr)
         return false;
     CKorvantaModel* pModel = pDoc->GetModel();
-    if (item.action() == "runExporter:")
+    if (item.action() == selector::kRunExporter)
         return validateMenuItemForExporting(item, pModel);
 
     const int tag = item.tag();
@@ -1226,18 +1212,18 @@ bool KorvantaController::validateMenuItem(platform::MenuItem& item)
     }
 
     const std::string& action = item.action();
-    if (action == "toggleGlobalTransparency:")
+    if (action == selector::kToggleGlobalTransparency)
     {
         item.setState(option(&CRenderingOptions::GetModelTransparency) && mode != 0 ? platform::kOnState
                                                                                     : platform::kOffState);
         return mode != 0;
     }
-    if (action == "renderMonochrome:")
+    if (action == selector::kRenderMonochrome)
     {
         item.setState(mode == 5 ? platform::kOnState : platform::kOffState);
         return true;
     }
-    if (action == "sendToFolivo:")
+    if (action == selector::kSendToFolivo)
     {
         const std::u16string suffix = LoadNSString(kFolivoMissingSuffixId).units();
         const std::u16string title = item.title().units();

@@ -9,6 +9,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/printing/documentsetupcontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "platform/application/filepanel.h"
 
 namespace
@@ -115,13 +116,10 @@ bool IsLiveController(const KorvantaController* pController)
 void KorvantaController::addFileActions(platform::ActionTable& table)
 {
     using C = KorvantaController;
-    table["saveCopy:"] = [](platform::Responder& r, void* sender) { static_cast<C&>(r).saveCopy(sender); };
-    table["insertComponent:"] = [](platform::Responder& r, void* sender)
-    { static_cast<C&>(r).insertComponent(sender); };
-    table["runDocumentSetup:"] = [](platform::Responder& r, void* sender)
-    { static_cast<C&>(r).runDocumentSetup(sender); };
-    table["saveAsTemplate:"] = [](platform::Responder& r, void* sender)
-    { static_cast<C&>(r).saveAsTemplate(sender); };
+    table[selector::kSaveCopy] = platform::Action<&C::saveCopy>;
+    table[selector::kInsertComponent] = platform::Action<&C::insertComponent>;
+    table[selector::kRunDocumentSetup] = platform::Action<&C::runDocumentSetup>;
+    table[selector::kSaveAsTemplate] = platform::Action<&C::saveAsTemplate>;
 }
 
 void KorvantaController::saveCopy(void*)

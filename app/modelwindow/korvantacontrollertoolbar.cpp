@@ -11,6 +11,7 @@
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/plugins/pluginmanager.h"
+#include "app/shell/applicationselectors.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
@@ -44,71 +45,74 @@ struct ImageItem
 
 // The items the user may add.
 const ImageItem kAllowedImageItems[] = {
-    {"ToggleShadows", u"Shadows", nullptr, "tbShadowsOn", "toggleShadows:", 0},
+    {"ToggleShadows", u"Shadows", nullptr, "tbShadowsOn", selector::kToggleShadows, 0},
     {"ToggleSectionOutlines", u"Section Display", u"Toggle Section Display", "ToolShowBoundsLarge",
-     "sectionToggleDisplay:", 0},
+     selector::kSectionToggleDisplay, 0},
     {"ToggleSectionCuts", u"Section Cuts", u"Toggle Section Cuts", "ToolShowCutsLarge",
-     "sectionToggleActivation:", 0},
-    {"ToggleTransparency", u"X-Ray Mode", nullptr, "tbGlobalTransparency", "toggleGlobalTransparency:", 0},
+     selector::kSectionToggleActivation, 0},
+    {"ToggleTransparency", u"X-Ray Mode", nullptr, "tbGlobalTransparency",
+     selector::kToggleGlobalTransparency, 0},
 };
 
 // The nine the user default "ExtraToolbarItems" adds.
 const ImageItem kExtraImageItems[] = {
-    {"TogglePerspective", u"Perspective", nullptr, "tbPerspectiveOn", "viewPerspective:", 0},
-    {"ToggleProfiles", u"Profiles", nullptr, "tbProfiles", "toggleProfiles:", 0},
-    {"ToggleExtensions", u"Line Extension", nullptr, "tbExtensions", "toggleExtensions:", 0},
-    {"ToggleJitter", u"Jitter", nullptr, "tbJitter", "toggleJitter:", 0},
-    {"RenderWireframe", u"Wireframe", nullptr, "tbWireframe", "renderWireframe:", 0},
-    {"RednerHLR", u"Hidden Line", nullptr, "tbHLR", "renderHiddenLine:", 0},
-    {"RenderShaded", u"Shaded", nullptr, "tbShaded", "renderShaded:", 0},
-    {"RenderTextured", u"Textured", nullptr, "tbTextured", "renderTextures:", 0},
-    {"ToggleColorByLayer", u"Color By Layer", nullptr, "tbColorByLayer", "toggleColorByLayer:", 0},
+    {"TogglePerspective", u"Perspective", nullptr, "tbPerspectiveOn", selector::kViewPerspective, 0},
+    {"ToggleProfiles", u"Profiles", nullptr, "tbProfiles", selector::kToggleProfiles, 0},
+    {"ToggleExtensions", u"Line Extension", nullptr, "tbExtensions", selector::kToggleExtensions, 0},
+    {"ToggleJitter", u"Jitter", nullptr, "tbJitter", selector::kToggleJitter, 0},
+    {"RenderWireframe", u"Wireframe", nullptr, "tbWireframe", selector::kRenderWireframe, 0},
+    {"RednerHLR", u"Hidden Line", nullptr, "tbHLR", selector::kRenderHiddenLine, 0},
+    {"RenderShaded", u"Shaded", nullptr, "tbShaded", selector::kRenderShaded, 0},
+    {"RenderTextured", u"Textured", nullptr, "tbTextured", selector::kRenderTextures, 0},
+    {"ToggleColorByLayer", u"Color By Layer", nullptr, "tbColorByLayer", selector::kToggleColorByLayer, 0},
 };
 
 // Items that only a stored configuration brings: the model info, the camera tools and the items
 // whose actions this viewer does not have (they stay disabled).
 const ImageItem kStoredImageItems[] = {
-    {"ShowInspector", u"Model Info", nullptr, "tbShowInspector", "showModelPropertiesPanel:", 0},
-    {"Orbit", u"Orbit", nullptr, "ToolOrbitLarge", "selectOrbitTool:", 10508},
-    {"Pan", u"Pan", nullptr, "ToolPanLarge", "selectDollyTool:", 10523},
-    {"Zoom", u"Zoom", nullptr, "ToolZoomLarge", "selectZoomTool:", 10509},
-    {"ZoomExtents", u"Zoom Extents", nullptr, "ToolZoomExtentsLarge", "viewZoomExtents:", 10527},
-    {"ZoomWindow", u"Zoom Window", nullptr, "ToolZoomWindowLarge", "selectZoomWindowTool:", 10526},
-    {"ZoomPrevious", u"Zoom Previous", nullptr, "ToolViewUndoLarge", "viewUndo:", 10529},
-    {"ZoomNext", u"Zoom Next", nullptr, "24x24_ZoomRedo", "viewRedo:", 10629},
-    {"Walk", u"Walk", nullptr, "ToolWalkLarge", "selectWalkTool:", 10520},
-    {"LookAround", u"LookAround", nullptr, "ToolTurnLarge", "selectTurnTool:", 10525},
+    {"ShowInspector", u"Model Info", nullptr, "tbShowInspector", selector::kShowModelPropertiesPanel, 0},
+    {"Orbit", u"Orbit", nullptr, "ToolOrbitLarge", selector::kSelectOrbitTool, 10508},
+    {"Pan", u"Pan", nullptr, "ToolPanLarge", selector::kSelectDollyTool, 10523},
+    {"Zoom", u"Zoom", nullptr, "ToolZoomLarge", selector::kSelectZoomTool, 10509},
+    {"ZoomExtents", u"Zoom Extents", nullptr, "ToolZoomExtentsLarge", selector::kViewZoomExtents, 10527},
+    {"ZoomWindow", u"Zoom Window", nullptr, "ToolZoomWindowLarge", selector::kSelectZoomWindowTool, 10526},
+    {"ZoomPrevious", u"Zoom Previous", nullptr, "ToolViewUndoLarge", selector::kViewUndo, 10529},
+    {"ZoomNext", u"Zoom Next", nullptr, "24x24_ZoomRedo", selector::kViewRedo, 10629},
+    {"Walk", u"Walk", nullptr, "ToolWalkLarge", selector::kSelectWalkTool, 10520},
+    {"LookAround", u"LookAround", nullptr, "ToolTurnLarge", selector::kSelectTurnTool, 10525},
     {"PositionCamera", u"Position Camera", nullptr, "ToolPositionCameraLarge",
-     "selectPositionCameraTool:", 21169},
-    {"ComponentMaker", u"Component Maker", nullptr, "tbWndMakeCompLarge", "makeComponent:", 0},
-    {"GetCurrentView", u"Get Current View", nullptr, "ToolImportOVLarge", "importFromOrvinia:", 0},
-    {"PlaceModel", u"Place Model", nullptr, "ToolExportOVLarge", "exportToOrvinia:", 0},
-    {"GetModels", u"Get Models", nullptr, "get-from-plexbin-24", "browseOrviniaCommunity:", 0},
-    {"ShareModel", u"Share Model", nullptr, "post-to-plexbin-24", "shareWithOrviniaCommunity:", 0},
-    {"UploadComponent", u"Upload Component", nullptr, "24x24_postcomponent", "uploadSelectedComponent:", 0},
-    {"SelectTool", u"Select", nullptr, "ToolSelectLarge", "selectSelectionTool:", 21022},
-    {"LineTool", u"Line", nullptr, "ToolPencilLarge", "selectLineTool:", 21020},
-    {"EraseTool", u"Eraser", nullptr, "ToolEraserLarge", "selectEraseTool:", 21019},
-    {"TapeMeasure", u"Tape Measure", nullptr, "ToolMeasureLarge", "selectMeasureTool:", 21024},
-    {"DimensionTool", u"Dimension Tool", nullptr, "ToolDimensionLarge", "selectDimensionTool:", 21410},
-    {"ProtractorTool", u"Protractor", nullptr, "ToolProtractorLarge", "selectProtractorTool:", 21057},
-    {"TextTool", u"Text Tool", nullptr, "ToolTextLarge", "selectTextTool:", 21405},
-    {"3DTextTool", u"3D Text Tool", nullptr, "24x24_3dText", "select3dTextTool:", 21940},
-    {"AxesTool", u"Axis Tool", nullptr, "ToolAxesLarge", "selectAxisTool:", 21126},
+     selector::kSelectPositionCameraTool, 21169},
+    {"ComponentMaker", u"Component Maker", nullptr, "tbWndMakeCompLarge", selector::kMakeComponent, 0},
+    {"GetCurrentView", u"Get Current View", nullptr, "ToolImportOVLarge", selector::kImportFromOrvinia, 0},
+    {"PlaceModel", u"Place Model", nullptr, "ToolExportOVLarge", selector::kExportToOrvinia, 0},
+    {"GetModels", u"Get Models", nullptr, "get-from-plexbin-24", selector::kBrowseOrviniaCommunity, 0},
+    {"ShareModel", u"Share Model", nullptr, "post-to-plexbin-24", selector::kShareWithOrviniaCommunity, 0},
+    {"UploadComponent", u"Upload Component", nullptr, "24x24_postcomponent",
+     selector::kUploadSelectedComponent, 0},
+    {"SelectTool", u"Select", nullptr, "ToolSelectLarge", selector::kSelectSelectionTool, 21022},
+    {"LineTool", u"Line", nullptr, "ToolPencilLarge", selector::kSelectLineTool, 21020},
+    {"EraseTool", u"Eraser", nullptr, "ToolEraserLarge", selector::kSelectEraseTool, 21019},
+    {"TapeMeasure", u"Tape Measure", nullptr, "ToolMeasureLarge", selector::kSelectMeasureTool, 21024},
+    {"DimensionTool", u"Dimension Tool", nullptr, "ToolDimensionLarge", selector::kSelectDimensionTool,
+     21410},
+    {"ProtractorTool", u"Protractor", nullptr, "ToolProtractorLarge", selector::kSelectProtractorTool, 21057},
+    {"TextTool", u"Text Tool", nullptr, "ToolTextLarge", selector::kSelectTextTool, 21405},
+    {"3DTextTool", u"3D Text Tool", nullptr, "24x24_3dText", selector::kSelect3dTextTool, 21940},
+    {"AxesTool", u"Axis Tool", nullptr, "ToolAxesLarge", selector::kSelectAxisTool, 21126},
     {"SectionPlaneTool", u"Section Plane Tool", nullptr, "ToolSectionLarge",
-     "selectSectionPlaneTool:", 21337},
-    {"PainBucket", u"Paint Bucket", nullptr, "ToolPaintLarge", "selectPaintTool:", 21074},
-    {"RectangleTool", u"Rectangle", nullptr, "ToolRectangleLarge", "selectRectangleTool:", 21094},
-    {"CircleTool", u"Circle", nullptr, "ToolCircleLarge", "selectCircleTool:", 21096},
-    {"ArcTool", u"Arc", nullptr, "ToolArcLarge", "selectArcTool:", 21065},
-    {"PolygonTool", u"Polygon", nullptr, "ToolPolygonLarge", "selectPolygonTool:", 21095},
-    {"FreehandTool", u"Freehand", nullptr, "ToolFreehandLarge", "selectFreehandTool:", 21031},
-    {"PushPull", u"Push/Pull", nullptr, "ToolPushPullLarge", "selectPushPullTool:", 21041},
-    {"MoveTool", u"Move/Copy", nullptr, "ToolMoveLarge", "selectMoveTool:", 21048},
-    {"RotateTool", u"Rotate", nullptr, "ToolRotateLarge", "selectRotateTool:", 21129},
-    {"OffsetTool", u"Offset", nullptr, "ToolOffsetLarge", "selectOffsetTool:", 21100},
-    {"ScaleTool", u"Scale", nullptr, "ToolScaleLarge", "selectScaleTool:", 21236},
-    {"FollowMeTool", u"Follow Me", nullptr, "ToolFollowMeLarge", "selectExtrudeTool:", 21525},
+     selector::kSelectSectionPlaneTool, 21337},
+    {"PainBucket", u"Paint Bucket", nullptr, "ToolPaintLarge", selector::kSelectPaintTool, 21074},
+    {"RectangleTool", u"Rectangle", nullptr, "ToolRectangleLarge", selector::kSelectRectangleTool, 21094},
+    {"CircleTool", u"Circle", nullptr, "ToolCircleLarge", selector::kSelectCircleTool, 21096},
+    {"ArcTool", u"Arc", nullptr, "ToolArcLarge", selector::kSelectArcTool, 21065},
+    {"PolygonTool", u"Polygon", nullptr, "ToolPolygonLarge", selector::kSelectPolygonTool, 21095},
+    {"FreehandTool", u"Freehand", nullptr, "ToolFreehandLarge", selector::kSelectFreehandTool, 21031},
+    {"PushPull", u"Push/Pull", nullptr, "ToolPushPullLarge", selector::kSelectPushPullTool, 21041},
+    {"MoveTool", u"Move/Copy", nullptr, "ToolMoveLarge", selector::kSelectMoveTool, 21048},
+    {"RotateTool", u"Rotate", nullptr, "ToolRotateLarge", selector::kSelectRotateTool, 21129},
+    {"OffsetTool", u"Offset", nullptr, "ToolOffsetLarge", selector::kSelectOffsetTool, 21100},
+    {"ScaleTool", u"Scale", nullptr, "ToolScaleLarge", selector::kSelectScaleTool, 21236},
+    {"FollowMeTool", u"Follow Me", nullptr, "ToolFollowMeLarge", selector::kSelectExtrudeTool, 21525},
 };
 
 // The custom items the user may add, then the toolbar's own.
@@ -151,16 +155,16 @@ const Segment kStandardViewSegments[] = {
     {"tbViewsIsoSmall", 10507},  {"tbViewsTopSmall", 10501},   {"tbViewsFrontSmall", 10502},
     {"tbViewsLeftSmall", 10504}, {"tbViewsRightSmall", 10503}, {"tbViewsBackSmall", 10505},
 };
-const char* const kStandardViewActions[] = {
-    "viewIso:", "viewTop:", "viewFront:", "viewLeft:", "viewRight:", "viewBack:"};
+const char* const kStandardViewActions[] = {selector::kViewIso,  selector::kViewTop,   selector::kViewFront,
+                                            selector::kViewLeft, selector::kViewRight, selector::kViewBack};
 const Segment kRenderingOptionSegments[] = {
     {"tbXRay_Small", 10596},
     {"tbShadows_Small", 10602},
     {"tbProfiles_Small", 10603},
     {"tbJitter_Small", 10605},
 };
-const char* const kRenderingOptionActions[] = {
-    "toggleGlobalTransparency:", "toggleShadows:", "toggleProfiles:", "toggleJitter:"};
+const char* const kRenderingOptionActions[] = {selector::kToggleGlobalTransparency, selector::kToggleShadows,
+                                               selector::kToggleProfiles, selector::kToggleJitter};
 
 // The text forms of the custom items (the window's toolbar menus), by the tag the item finds its form by.
 struct MenuFormEntry
@@ -174,18 +178,18 @@ constexpr int kSlideshowForm = 4;
 constexpr int kLayersForm = 5;
 constexpr int kShadowsForm = 10545;
 const MenuFormEntry kStandardViewsEntries[] = {
-    {u"Iso", "viewIso:"},   {u"Top", "viewTop:"},     {u"Front", "viewFront:"},
-    {u"Left", "viewLeft:"}, {u"Right", "viewRight:"}, {u"Back", "viewBack:"},
+    {u"Iso", selector::kViewIso},   {u"Top", selector::kViewTop},     {u"Front", selector::kViewFront},
+    {u"Left", selector::kViewLeft}, {u"Right", selector::kViewRight}, {u"Back", selector::kViewBack},
 };
 const MenuFormEntry kDisplayStyleEntries[] = {
-    {u"X-ray", "toggleGlobalTransparency:"},      {u"Wireframe", "renderWireframe:"},
-    {u"Hidden Line", "renderHiddenLine:"},        {u"Shaded", "renderShaded:"},
-    {u"Shaded with Textures", "renderTextures:"}, {u"Monochrome", "renderMonochrome:"},
+    {u"X-ray", selector::kToggleGlobalTransparency},      {u"Wireframe", selector::kRenderWireframe},
+    {u"Hidden Line", selector::kRenderHiddenLine},        {u"Shaded", selector::kRenderShaded},
+    {u"Shaded with Textures", selector::kRenderTextures}, {u"Monochrome", selector::kRenderMonochrome},
 };
 const MenuFormEntry kSlideshowEntries[] = {
-    {u"Play", "slideshowStart:"},
-    {u"Previous Scene", "pagePrevious:"},
-    {u"Next Scene", "pageNext:"},
+    {u"Play", selector::kSlideshowStart},
+    {u"Previous Scene", selector::kPagePrevious},
+    {u"Next Scene", selector::kPageNext},
 };
 
 // Sizes of the slideshow button and of the toolbar's measurements box.
@@ -304,7 +308,7 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
     }
     else if (identifier == "ToggleTerrain")
     {
-        ConfigureItem(*item, u"Toggle Terrain", nullptr, "toggleTerrain:");
+        ConfigureItem(*item, u"Toggle Terrain", nullptr, selector::kToggleTerrain);
         setImageForToolbarItem(m_terrainFlag ? "TerrainToggle.On" : "ToggleTerrainOff", item.get());
     }
     else
@@ -504,7 +508,7 @@ platform::View* KorvantaController::slideshowView()
     }
     pButton->setBordered(false);
     pButton->setTarget(this);
-    pButton->setAction("slideshowStart:");
+    pButton->setAction(selector::kSlideshowStart);
     pButton->setToolTip(Localized(u"Slideshow"));
     pView = std::move(pButton);
     return pView.get();
@@ -529,7 +533,7 @@ platform::View* KorvantaController::measurementsView()
     }
     pValue->setDrawsBackground(true);
     pValue->setTarget(this);
-    pValue->setAction("onVCBTextEntered:");
+    pValue->setAction(selector::kOnVCBTextEntered);
     m_pVcbToolbarLabel = static_cast<platform::TextField*>(pView->addSubview(std::move(pLabel)));
     m_pVcbToolbarItemValue = static_cast<platform::TextField*>(pView->addSubview(std::move(pValue)));
     // The box shows what the status bar's shows.
@@ -562,7 +566,7 @@ platform::Menu* KorvantaController::tbMenus()
     addForm(kStandardViewsForm, u"Standard Views", "", kStandardViewsEntries,
             std::size(kStandardViewsEntries));
     addForm(kDisplayStyleForm, u"Face Styles", "", kDisplayStyleEntries, std::size(kDisplayStyleEntries));
-    addForm(kShadowsForm, u"Shadows", "toggleShadows:", nullptr, 0);
+    addForm(kShadowsForm, u"Shadows", selector::kToggleShadows, nullptr, 0);
     addForm(kSlideshowForm, u"Slideshow", "", kSlideshowEntries, std::size(kSlideshowEntries));
     // The layers' form lists the layer combo box's names as it opens.
     addForm(kLayersForm, u"Layers", "", nullptr, 0);
@@ -578,7 +582,7 @@ platform::Menu* KorvantaController::tbMenus()
             {
                 const platform::String name = pCombo->itemObjectValueAtIndex(i);
                 std::shared_ptr<platform::MenuItem> entry =
-                    menu.addItemWithTitle(name, "tbLayerPicked:", platform::String());
+                    menu.addItemWithTitle(name, selector::kTbLayerPicked, platform::String());
                 entry->setTarget(m_pController);
                 entry->setState(name == pCombo->stringValue() ? platform::kOnState : platform::kOffState);
             }
@@ -610,7 +614,7 @@ bool KorvantaController::validateToolbarItem(platform::ToolbarItem* item)
     if (item == nullptr)
         return true;
     const std::string& action = item->action();
-    if (action == "toggleGlobalTransparency:")
+    if (action == selector::kToggleGlobalTransparency)
     {
         const bool bWireframe = isWireframe();
         setImageForToolbarItem(renderingOptionsTransparency() && !bWireframe ? "tbToggleTransparency.On"
@@ -618,9 +622,9 @@ bool KorvantaController::validateToolbarItem(platform::ToolbarItem* item)
                                item);
         return !bWireframe;
     }
-    if (action == "toggleShadows:")
+    if (action == selector::kToggleShadows)
         setImageForToolbarItem(modelShadows() ? "tbToggleShadows.On" : "tbToggleShadowsOff", item);
-    else if (action == "toggleTerrain:")
+    else if (action == selector::kToggleTerrain)
         setImageForToolbarItem(m_terrainFlag ? "TerrainToggle.On" : "ToggleTerrainOff", item);
     return isActionEnabled(action);
 }
@@ -651,13 +655,13 @@ struct StateImages
     const char* on;
     const char* off;
 };
-const StateImages kShadowImages{"toggleShadows:", "tbToggleShadows.On", "tbToggleShadowsOff"};
-const StateImages kTransparencyImages{"toggleGlobalTransparency:", "tbToggleTransparency.On",
+const StateImages kShadowImages{selector::kToggleShadows, "tbToggleShadows.On", "tbToggleShadowsOff"};
+const StateImages kTransparencyImages{selector::kToggleGlobalTransparency, "tbToggleTransparency.On",
                                       "tbToggleTransparencyOff"};
-const StateImages kTerrainImages{"toggleTerrain:", "TerrainToggle.On", "ToggleTerrainOff"};
-const StateImages kSectionDisplayImages{"sectionToggleDisplay:", "tbToggleSectionDisplay.On",
+const StateImages kTerrainImages{selector::kToggleTerrain, "TerrainToggle.On", "ToggleTerrainOff"};
+const StateImages kSectionDisplayImages{selector::kSectionToggleDisplay, "tbToggleSectionDisplay.On",
                                         "tbToggleSectionDisplay.Off"};
-const StateImages kSectionCutsImages{"sectionToggleActivation:", "tbToggleSectionCuts.On",
+const StateImages kSectionCutsImages{selector::kSectionToggleActivation, "tbToggleSectionCuts.On",
                                      "tbToggleSectionCuts.Off"};
 
 } // namespace
@@ -735,7 +739,7 @@ platform::SegmentedControl* KorvantaController::standardViewsView()
         return m_pTbStdViewsView.get();
     return MakeSegmentedControl(m_pTbStdViewsView, {0, 0, 150, 32}, platform::kSegmentSwitchTrackingMomentary,
                                 kStandardViewSegments, static_cast<int>(std::size(kStandardViewSegments)),
-                                this, "tbStdViewPicked:");
+                                this, selector::kTbStdViewPicked);
 }
 
 platform::SegmentedControl* KorvantaController::renderingOptionsView()
@@ -744,7 +748,7 @@ platform::SegmentedControl* KorvantaController::renderingOptionsView()
         return m_pTbROPView.get();
     return MakeSegmentedControl(
         m_pTbROPView, {0, 0, 100, 32}, platform::kSegmentSwitchTrackingSelectAny, kRenderingOptionSegments,
-        static_cast<int>(std::size(kRenderingOptionSegments)), this, "tbRenderingOptionPicked:");
+        static_cast<int>(std::size(kRenderingOptionSegments)), this, selector::kTbRenderingOptionPicked);
 }
 
 namespace
@@ -798,25 +802,16 @@ void KorvantaController::onToolChange(void*)
 
 void KorvantaController::addToolbarActions(platform::ActionTable& table)
 {
-    using Action = void (KorvantaController::*)(void*);
-    static const std::pair<const char*, Action> kActions[] = {
-        {"tbStdViewPicked:", &KorvantaController::tbStdViewPicked},
-        {"tbRenderingOptionPicked:", &KorvantaController::tbRenderingOptionPicked},
-        {"tbLayerPicked:", &KorvantaController::tbLayerPicked},
-        {"onToolChange:", &KorvantaController::onToolChange},
-        {"showGeoLocation:", &KorvantaController::showGeoLocation},
-        {"showPersistentAttribution:", &KorvantaController::showPersistentAttribution},
-        {"showRUVOLogin:", &KorvantaController::showRUVOLogin},
-        {"onShadowChange:", &KorvantaController::onShadowChange},
-        {"onUIChange:", &KorvantaController::onUIChange},
-        {"onContributorChange:", &KorvantaController::onContributorChange},
-        {"onComponentsChanged:", &KorvantaController::onComponentsChanged},
-    };
-    // The action is copied out of its pair: a lambda may not capture a structured binding in C++20.
-    for (const auto& entry : kActions)
-    {
-        const Action action = entry.second;
-        table[entry.first] = [action](platform::Responder& r, void* sender)
-        { (static_cast<KorvantaController&>(r).*action)(sender); };
-    }
+    using C = KorvantaController;
+    table[selector::kTbStdViewPicked] = platform::Action<&C::tbStdViewPicked>;
+    table[selector::kTbRenderingOptionPicked] = platform::Action<&C::tbRenderingOptionPicked>;
+    table[selector::kTbLayerPicked] = platform::Action<&C::tbLayerPicked>;
+    table[selector::kOnToolChange] = platform::Action<&C::onToolChange>;
+    table[selector::kShowGeoLocation] = platform::Action<&C::showGeoLocation>;
+    table[selector::kShowPersistentAttribution] = platform::Action<&C::showPersistentAttribution>;
+    table[selector::kShowRUVOLogin] = platform::Action<&C::showRUVOLogin>;
+    table[selector::kOnShadowChange] = platform::Action<&C::onShadowChange>;
+    table[selector::kOnUIChange] = platform::Action<&C::onUIChange>;
+    table[selector::kOnContributorChange] = platform::Action<&C::onContributorChange>;
+    table[selector::kOnComponentsChanged] = platform::Action<&C::onComponentsChanged>;
 }

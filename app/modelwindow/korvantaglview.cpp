@@ -65,6 +65,12 @@ const ButtonCalls kButtonCalls[] = {
      {&CMacKorvantaView::OnMButtonDown, &CMacKorvantaView::OnMButtonUp, &CMacKorvantaView::OnMButtonDrag}},
 };
 
+int& WindowViewsMade()
+{
+    static int s_made = 0;
+    return s_made;
+}
+
 // The shell's tools reach the screen through the GL view of a model view.
 platform::View* PlatformViewOf(ISketchView* pView)
 {
@@ -91,6 +97,7 @@ std::unique_ptr<platform::OpenGLPixelFormat> KorvantaGLView::makePixelFormat()
 
 KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(frame, makePixelFormat())
 {
+    ++WindowViewsMade();
     SetPlatformViewResolver(&PlatformViewOf);
     m_bBlockDrawing = false;
     makeCurrentContext();
@@ -125,6 +132,11 @@ KorvantaGLView::KorvantaGLView(platform::Rect frame, OffScreen)
     setFrameSize(frame.size());
 }
 
+int KorvantaGLView::windowViewsMade()
+{
+    return WindowViewsMade();
+}
+
 KorvantaGLView::~KorvantaGLView()
 {
     cancelNextFrame();
@@ -134,6 +146,16 @@ KorvantaGLView::~KorvantaGLView()
         m_pKorvantaView->SetRenderSurface(nullptr);
         m_pKorvantaView.reset();
     }
+}
+
+void KorvantaGLView::scanGraphicsCardsOffScreen()
+{
+    if (GetProfileBool(u"GLCARDS", u"GLCARDS", FALSE) != FALSE)
+        return;
+    // Current on return; it makes the one current before current again as it goes.
+    const std::unique_ptr<IGLContext> context(CreateOffscreenGLContext(0, 0, false, 1, 1, 24, 8, 8, 24, 0));
+    if (context)
+        scanGraphicsCards();
 }
 
 void KorvantaGLView::scanGraphicsCards()

@@ -48,6 +48,13 @@ public:
     };
     KorvantaGLView(platform::Rect frame, OffScreen);
     ~KorvantaGLView() override;
+    // The views for a window (not off screen) the process has made, each with its context: a run
+    // without a display makes none.
+    static int windowViewsMade();
+    // What a view for a window learns of the graphics card as it is made (whether fast feedback suits
+    // it), learnt on a small context of its own: for a run that builds no window. Nothing once a scan
+    // has found the card in the list.
+    static void scanGraphicsCardsOffScreen();
 
     // ---- the OpenGL view
     void prepareOpenGL() override;
@@ -159,7 +166,8 @@ private:
     void sendButton(MouseButton button, ButtonAction action, const platform::Event& event, int x, int y);
     bool isInBounds(const platform::Event& event) const;
     void installTrackingRect();
-    void scanGraphicsCards();
+    // Matches the current context's card against the list of cards too slow for fast feedback.
+    static void scanGraphicsCards();
 
     bool m_bBlockDrawing = false;
     bool m_bOffScreen = false;

@@ -6,6 +6,7 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
@@ -175,9 +176,10 @@ PageTabController::PageTabController()
     m_pPageTabs->setDelegate(this);
     m_pPageTabs->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewMinYMargin);
     buildContextMenus();
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onPageNotification:", kPageNotification);
-    KVRNotificationCenter::defaultCenter()->addObserver(
-        this, "onDwgImportedNotification:", kModelImportedNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnPageNotification,
+                                                        kPageNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnDwgImportedNotification,
+                                                        kModelImportedNotification);
 }
 
 PageTabController::~PageTabController()
@@ -201,17 +203,17 @@ void PageTabController::buildContextMenus()
             item->setTarget(this);
             item->setTag(tag);
         };
-        add(u"Add Scene", "addPage:", kAddTag);
-        add(u"Update Scene", "updatePage:", 0);
-        add(u"Rename Scene", "renamePage:", 0);
-        add(u"Delete Scene", "deletePage:", 0);
+        add(u"Add Scene", selector::kAddPage, kAddTag);
+        add(u"Update Scene", selector::kUpdatePage, 0);
+        add(u"Rename Scene", selector::kRenamePage, 0);
+        add(u"Delete Scene", selector::kDeletePage, 0);
         menu->addItem(platform::MenuItem::separatorItem());
-        add(u"Move Left", "movePageLeft:", kMoveLeftTag);
-        add(u"Move Right", "movePageRight:", kMoveRightTag);
+        add(u"Move Left", selector::kMovePageLeft, kMoveLeftTag);
+        add(u"Move Right", selector::kMovePageRight, kMoveRightTag);
         if (bPhotoMatch)
         {
             menu->addItem(platform::MenuItem::separatorItem());
-            add(u"Edit Matched Photo", "editPhotoMatchForTabPage:", 0);
+            add(u"Edit Matched Photo", selector::kEditPhotoMatchForTabPage, 0);
         }
         return menu;
     };
@@ -667,7 +669,7 @@ void PageTabController::showPageMenu(void*)
     {
         CKorvantaPage* pPage = pPages->GetPage(i);
         std::shared_ptr<platform::MenuItem> item =
-            menu->addItemWithTitle(TabLabelOf(pPage), "pickPageFromMenu:", platform::String());
+            menu->addItemWithTitle(TabLabelOf(pPage), selector::kPickPageFromMenu, platform::String());
         item->setTag(i);
         item->setTarget(this);
         item->setRepresentedObject(PageInfo::pageInfoWithPage(pPage));
@@ -801,7 +803,7 @@ void PageTabController::editPhotoMatchForTabPage(void* sender)
 {
     if (m_pCmTabViewItem != nullptr)
         m_pPageTabs->selectTabViewItem(m_pCmTabViewItem);
-    platform::sendAction("editPhotoMatchForPage:", nullptr, sender);
+    platform::sendAction(selector::kEditPhotoMatchForPage, nullptr, sender);
 }
 
 // ---- private category
@@ -847,24 +849,17 @@ const platform::ActionTable* PageTabController::actionTable() const
 {
     using C = PageTabController;
     static const platform::ActionTable table = {
-        {"onPageNotification:",
-         [](platform::Responder& r, void* data) { static_cast<C&>(r).onPageNotification(data); }},
-        {"onDwgImportedNotification:",
-         [](platform::Responder& r, void* data) { static_cast<C&>(r).onDwgImportedNotification(data); }},
-        {"addPage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).addPage(sender); }},
-        {"deletePage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).deletePage(sender); }},
-        {"movePageLeft:",
-         [](platform::Responder& r, void* sender) { static_cast<C&>(r).movePageLeft(sender); }},
-        {"movePageRight:",
-         [](platform::Responder& r, void* sender) { static_cast<C&>(r).movePageRight(sender); }},
-        {"renamePage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).renamePage(sender); }},
-        {"updatePage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).updatePage(sender); }},
-        {"editPhotoMatchForTabPage:",
-         [](platform::Responder& r, void* sender) { static_cast<C&>(r).editPhotoMatchForTabPage(sender); }},
-        {"showPageMenu:",
-         [](platform::Responder& r, void* sender) { static_cast<C&>(r).showPageMenu(sender); }},
-        {"pickPageFromMenu:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).pickPageFromMenu(static_cast<platform::MenuItem*>(sender)); }},
+        {selector::kOnPageNotification, platform::Action<&C::onPageNotification>},
+        {selector::kOnDwgImportedNotification, platform::Action<&C::onDwgImportedNotification>},
+        {selector::kAddPage, platform::Action<&C::addPage>},
+        {selector::kDeletePage, platform::Action<&C::deletePage>},
+        {selector::kMovePageLeft, platform::Action<&C::movePageLeft>},
+        {selector::kMovePageRight, platform::Action<&C::movePageRight>},
+        {selector::kRenamePage, platform::Action<&C::renamePage>},
+        {selector::kUpdatePage, platform::Action<&C::updatePage>},
+        {selector::kEditPhotoMatchForTabPage, platform::Action<&C::editPhotoMatchForTabPage>},
+        {selector::kShowPageMenu, platform::Action<&C::showPageMenu>},
+        {selector::kPickPageFromMenu, platform::Action<&C::pickPageFromMenu>},
     };
     return &table;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/preferences/appshortcutmanager.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/profile.h"
 #include "platform/base/bundle.h"
@@ -49,17 +50,17 @@ struct ToolButton
 
 // The two groups of the palette: moving the camera, and walking through the model.
 const ToolButton kCameraButtons[] = {
-    {10508, "selectOrbitTool:", "ToolOrbitLarge", u"Orbit"},
-    {10523, "selectDollyTool:", "ToolPanLarge", u"Pan"},
-    {10509, "selectZoomTool:", "ToolZoomLarge", u"Zoom"},
-    {10526, "selectZoomWindowTool:", "ToolZoomWindowLarge", u"Zoom Window"},
-    {10529, "viewUndo:", "ToolViewUndoLarge", u"Zoom Previous"},
-    {10527, "viewZoomExtents:", "ToolZoomExtentsLarge", u"Zoom Extents"},
+    {10508, selector::kSelectOrbitTool, "ToolOrbitLarge", u"Orbit"},
+    {10523, selector::kSelectDollyTool, "ToolPanLarge", u"Pan"},
+    {10509, selector::kSelectZoomTool, "ToolZoomLarge", u"Zoom"},
+    {10526, selector::kSelectZoomWindowTool, "ToolZoomWindowLarge", u"Zoom Window"},
+    {10529, selector::kViewUndo, "ToolViewUndoLarge", u"Zoom Previous"},
+    {10527, selector::kViewZoomExtents, "ToolZoomExtentsLarge", u"Zoom Extents"},
 };
 const ToolButton kWalkButtons[] = {
-    {21169, "selectPositionCameraTool:", "ToolPositionCameraLarge", u"Position Camera"},
-    {10520, "selectWalkTool:", "ToolWalkLarge", u"Walk"},
-    {10525, "selectTurnTool:", "ToolTurnLarge", u"LookAround"},
+    {21169, selector::kSelectPositionCameraTool, "ToolPositionCameraLarge", u"Position Camera"},
+    {10520, selector::kSelectWalkTool, "ToolWalkLarge", u"Walk"},
+    {10525, selector::kSelectTurnTool, "ToolTurnLarge", u"LookAround"},
 };
 
 std::unique_ptr<platform::Matrix> MakeGroup(const ToolButton* buttons, int count, platform::Point origin)
@@ -260,9 +261,9 @@ bool ToolPaletteController::init()
         return false;
     m_pWindow->setFrameAutosaveName(platform::String::fromUTF8(kNibName));
     windowDidLoad();
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onToolChange:", "Tool Notification");
-    KVRNotificationCenter::defaultCenter()->addObserver(this,
-                                                        "onShortcutChanged:", kShortcutChangedNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange, "Tool Notification");
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnShortcutChanged,
+                                                        kShortcutChangedNotification);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification&) { onModelChanged(); }, "ModelChangedNotification");
     m_bIgnoreMoves = false;
@@ -375,26 +376,29 @@ void ToolPaletteController::onToolChange(void*)
         pTools->UpdateCursor();
 }
 
+namespace
+{
+
+// The shortcut bridge names the command (a CString) whose shortcuts changed.
+void ShortcutChanged(ToolPaletteController& controller, const CString* pCommand)
+{
+    if (pCommand == nullptr)
+    {
+        controller.onShortcutChanged(nullptr);
+        return;
+    }
+    const std::string selector = platform::String(static_cast<LPCTSTR>(*pCommand)).utf8();
+    controller.onShortcutChanged(&selector);
+}
+
+} // namespace
+
 const platform::ActionTable* ToolPaletteController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onToolChange:", [](platform::Responder& r, void* data)
-         { static_cast<ToolPaletteController&>(r).onToolChange(data); }},
-        // The shortcut bridge names the command (a CString) whose shortcuts changed.
-        {"onShortcutChanged:",
-         [](platform::Responder& r, void* data)
-         {
-             if (data == nullptr)
-             {
-                 static_cast<ToolPaletteController&>(r).onShortcutChanged(nullptr);
-                 return;
-             }
-             CString command = *static_cast<const CString*>(data);
-             const std::string selector = platform::String(static_cast<LPCTSTR>(command)).utf8();
-             static_cast<ToolPaletteController&>(r).onShortcutChanged(&selector);
-         }},
-        {"showWindow:", [](platform::Responder& r, void* sender)
-         { static_cast<ToolPaletteController&>(r).showWindow(sender); }},
+        {selector::kOnToolChange, platform::Action<&ToolPaletteController::onToolChange>},
+        {selector::kOnShortcutChanged, platform::Action<&ShortcutChanged>},
+        {selector::kShowWindow, platform::Action<&ToolPaletteController::showWindow>},
     };
     return &table;
 }

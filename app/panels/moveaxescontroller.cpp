@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/modelinfo/kvrlengthformatter.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/angleformatter.h"
@@ -55,7 +56,7 @@ bool BuildMoveAxesNib(platform::Object& owner)
     auto button = std::make_unique<platform::Button>(platform::Rect{230, 10, 84, 24});
     button->setTitle(platform::Bundle::main().localizedString(platform::String(u"Move")).utf8());
     button->setTarget(pController);
-    button->setAction("onMoveAxes:");
+    button->setAction(selector::kOnMoveAxes);
     pContent->addSubview(std::move(button));
     // One length formatter for the three offsets: typed lengths read in the model's units.
     const std::shared_ptr<KvrLengthFormatter> formatter = KvrLengthFormatter::formatter();
@@ -187,8 +188,7 @@ void MoveAxesController::windowWillClose(platform::Window&)
 const platform::ActionTable* MoveAxesController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onMoveAxes:", [](platform::Responder& r, void* sender)
-         { static_cast<MoveAxesController&>(r).onMoveAxes(sender); }},
+        {selector::kOnMoveAxes, platform::Action<&MoveAxesController::onMoveAxes>},
     };
     return &table;
 }

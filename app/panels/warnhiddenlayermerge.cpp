@@ -1,5 +1,6 @@
 #include "app/panels/warnhiddenlayermerge.h"
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/profile.h"
@@ -30,7 +31,7 @@ bool BuildNib(platform::Object& owner)
     auto box = std::make_unique<platform::Button>(platform::Rect{20, 16, 340, 18});
     box->setButtonType(platform::kSwitchButton);
     box->setTitle("Don't show this message again");
-    box->setAction("dontShowAgain:");
+    box->setAction(selector::kDontShowAgain);
     box->setTarget(pController);
     auto* pBox = static_cast<platform::Button*>(window->contentView()->addSubview(std::move(box)));
     pController->setOutlets(std::move(window), pBox);
@@ -66,12 +67,7 @@ void WarnHiddenLayerMerge::dontShowAgain(const platform::Button* sender)
 const platform::ActionTable* WarnHiddenLayerMerge::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"dontShowAgain:",
-         [](platform::Responder& receiver, void* sender)
-         {
-             static_cast<WarnHiddenLayerMerge&>(receiver).dontShowAgain(
-                 static_cast<const platform::Button*>(sender));
-         }},
+        {selector::kDontShowAgain, platform::Action<&WarnHiddenLayerMerge::dontShowAgain>},
     };
     return &table;
 }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/plugins/importprogresspanelcontroller.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "platform/views/button.h"
@@ -47,7 +48,7 @@ bool BuildStatsPanelNib(platform::Object& owner)
     close->setTitle("OK");
     close->setTag(1);
     close->setTarget(controller);
-    close->setAction("closePanel:");
+    close->setAction(selector::kClosePanel);
     controller->setStatsText(text.get());
     content->addSubview(std::move(text));
     content->addSubview(std::move(close));
@@ -125,11 +126,7 @@ void ImportDxfDwgStatsController::windowWillClose(platform::Window&)
 const platform::ActionTable* ImportDxfDwgStatsController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"closePanel:",
-         [](platform::Responder& receiver, void* sender) {
-             static_cast<ImportDxfDwgStatsController&>(receiver).closePanel(
-                 static_cast<platform::View*>(sender));
-         }},
+        {selector::kClosePanel, platform::Action<&ImportDxfDwgStatsController::closePanel>},
     };
     return &table;
 }
@@ -138,7 +135,7 @@ std::any ImportDxfDwgStatsController::perform(const std::string& selector, const
 {
     if (selector == "showModal")
         return showModal();
-    if (selector == "closePanel:")
+    if (selector == selector::kClosePanel)
     {
         platform::View* sender = nullptr;
         if (!arguments.empty())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "platform/views/button.h"
 #include "platform/views/progressindicator.h"
@@ -30,7 +31,7 @@ bool BuildProgressPanelNib(platform::Object& owner)
     auto cancel = std::make_unique<platform::Button>(platform::Rect{300, 12, 80, 28});
     cancel->setTitle("Cancel");
     cancel->setTarget(controller);
-    cancel->setAction("onCancel:");
+    cancel->setAction(selector::kOnCancel);
     platform::TextField* pTaskName = taskName.get();
     platform::ProgressIndicator* pIndicator = indicator.get();
     content->addSubview(std::move(taskName));
@@ -123,8 +124,7 @@ void ImportProgressPanelController::onCancel(void*)
 const platform::ActionTable* ImportProgressPanelController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onCancel:", [](platform::Responder& receiver, void* sender)
-         { static_cast<ImportProgressPanelController&>(receiver).onCancel(sender); }},
+        {selector::kOnCancel, platform::Action<&ImportProgressPanelController::onCancel>},
     };
     return &table;
 }
@@ -145,7 +145,7 @@ std::any ImportProgressPanelController::perform(const std::string& selector, con
     }
     else if (selector == "hasBeenCancelled")
         return hasBeenCancelled();
-    else if (selector == "showWindow:")
+    else if (selector == selector::kShowWindow)
     {
         if (m_window)
             m_window->makeKeyAndOrderFront(nullptr);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/diagnostics.h"
 #include "platform/application/filepanel.h"
@@ -180,7 +181,7 @@ void ExporterPluginManager::populateMenu(platform::MenuItem* item)
         const platform::String type = platform::String::fromUTF8(types[i]);
         const platform::String title(platform::Bundle::main().localizedString(type).units() + u"...");
         std::shared_ptr<platform::MenuItem> added =
-            submenu.addItemWithTitle(title, "runExporter:", platform::String());
+            submenu.addItemWithTitle(title, selector::kRunExporter, platform::String());
         added->setTag(static_cast<int>(i));
         added->setTarget(nullptr);
         added->setRepresentedObject(std::make_shared<platform::String>(type));
@@ -215,13 +216,13 @@ void KvrPluginManager::registerImportAccessoryNib()
             auto view = std::make_unique<platform::View>(platform::Rect{0, 0, 420, 64});
             auto format = std::make_unique<platform::PopUpButton>(platform::Rect{20, 34, 250, 22});
             format->setTarget(manager);
-            format->setAction("onFormatChanged:");
+            format->setAction(selector::kOnFormatChanged);
             auto image = std::make_unique<platform::PopUpButton>(platform::Rect{20, 6, 250, 22});
             auto options = std::make_unique<platform::Button>(platform::Rect{290, 32, 110, 26});
             options->setTitle(
                 platform::Bundle::main().localizedString(platform::String(u"Options...")).utf8());
             options->setTarget(manager);
-            options->setAction("runImporterOptionsDialog:");
+            options->setAction(selector::kRunImporterOptionsDialog);
             platform::PopUpButton* pFormat = format.get();
             platform::PopUpButton* pImage = image.get();
             platform::Button* pOptions = options.get();
@@ -455,21 +456,23 @@ void KvrPluginManager::showAbout(void* sender)
     importerAboutDescription(sender);
 }
 
+namespace
+{
+
+// The nib's format pop-up sends it: the chosen item is its selected one.
+void FormatChanged(KvrPluginManager& manager, platform::PopUpButton* popUp)
+{
+    manager.onFormatChanged(popUp != nullptr ? popUp->selectedItem() : nullptr);
+}
+
+} // namespace
+
 const platform::ActionTable* KvrPluginManager::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"runImporterOptionsDialog:", [](platform::Responder& receiver, void* sender)
-         { static_cast<KvrPluginManager&>(receiver).runImporterOptionsDialog(sender); }},
-        // The nib's format pop-up sends it: the chosen item is its selected one.
-        {"onFormatChanged:",
-         [](platform::Responder& receiver, void* sender)
-         {
-             auto* popup = static_cast<platform::PopUpButton*>(sender);
-             static_cast<KvrPluginManager&>(receiver).onFormatChanged(popup != nullptr ? popup->selectedItem()
-                                                                                       : nullptr);
-         }},
-        {"showAbout:", [](platform::Responder& receiver, void* sender)
-         { static_cast<KvrPluginManager&>(receiver).showAbout(sender); }},
+        {selector::kRunImporterOptionsDialog, platform::Action<&KvrPluginManager::runImporterOptionsDialog>},
+        {selector::kOnFormatChanged, platform::Action<&FormatChanged>},
+        {selector::kShowAbout, platform::Action<&KvrPluginManager::showAbout>},
     };
     return &table;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/preferences/shortcutfile.h"
+#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
 #include "platform/application/sound.h"
@@ -13,6 +14,7 @@
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
 #include "platform/views/keymap.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/responder.h"
 
 const char* const kShortcutChangedNotification = "shortcutChangedNotification";
@@ -22,7 +24,6 @@ namespace
 {
 
 const char* const kShortcutsFileName = "Shortcuts.plist";
-const std::string kInvokeCommand = "invokeCommand:";
 constexpr int kShortcutsEditItemMenuTag = 21531;
 constexpr int kContextMenuParentTag = 2;
 
@@ -261,7 +262,8 @@ void CMacShortcutManager::CollectMenuCommands(std::vector<CString>& paths, platf
         paths.push_back(itemPath);
         const std::string& action = item->action();
         const CString selector = CString(platform::String::fromUTF8(action));
-        const bool bByPath = action == kInvokeCommand || action == "runExporter:" || action == "runImporter:";
+        const bool bByPath = action == platform::selector::kInvokeCommand ||
+                             action == selector::kRunExporter || action == selector::kRunImporter;
         m_actionForPath[itemPath] = bByPath ? CString(u"/") + itemPath : selector;
         m_pathForAction[selector] = CString(u"/") + itemPath;
     }

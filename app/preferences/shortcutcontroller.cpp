@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/preferences/appshortcutmanager.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "platform/application/alert.h"
 #include "platform/application/sound.h"
@@ -353,11 +354,9 @@ void ShortcutController::reloadTable()
 const platform::ActionTable* ShortcutController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"selectFunction:",
-         [](platform::Responder& r, void*) { static_cast<ShortcutController&>(r).selectFunction(); }},
-        {"restoreDefaults:",
-         [](platform::Responder& r, void*) { static_cast<ShortcutController&>(r).restoreDefaults(); }},
-        {"shortcutChanged:", [](platform::Responder&, void*) {}},
+        {selector::kSelectFunction, platform::Action<&ShortcutController::selectFunction>},
+        {selector::kRestoreDefaults, platform::Action<&ShortcutController::restoreDefaults>},
+        {selector::kShortcutChanged, [](platform::Responder&, void*) {}},
     };
     return &table;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/shell/applicationselectors.h"
 #include "foundation/supportfolders.h"
 #include "platform/application/application.h"
 #include "platform/application/sound.h"
@@ -44,7 +45,8 @@ bool SoundsPlayer::init()
     if (!path.IsEmpty())
         m_idToSound = ReadToolSoundsFile(platform::String(static_cast<LPCTSTR>(path)).utf8());
     if (m_idToSound)
-        KVRNotificationCenter::defaultCenter()->addObserver(this, "onToolChange:", kSoundsToolNotification);
+        KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange,
+                                                            kSoundsToolNotification);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification&) { applicationWillTerminate(); },
         platform::kApplicationWillTerminateNotification);
@@ -76,8 +78,7 @@ void SoundsPlayer::applicationWillTerminate()
 const platform::ActionTable* SoundsPlayer::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onToolChange:",
-         [](platform::Responder& r, void* data) { static_cast<SoundsPlayer&>(r).onToolChange(data); }},
+        {selector::kOnToolChange, platform::Action<&SoundsPlayer::onToolChange>},
     };
     return &table;
 }

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/printing/korvantaprintjob.h"
 #include "app/printing/printoptions.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/lengthformatter.h"
@@ -126,7 +127,7 @@ DocumentSetupController::DocumentSetupController(KorvantaController* pController
     if (m_pController != nullptr)
     {
         m_pView = m_pController->GetView();
-        if (KorvantaDocument* pDocument = m_pController->korvantaDocument())
+        if (KorvantaPrintJob::Client* pDocument = KorvantaPrintJob::clientOf(m_pController->document()))
             m_printOptions = pDocument->printOptions();
     }
     if (!m_printOptions)
@@ -169,7 +170,8 @@ CKorvantaModel* DocumentSetupController::model() const
 
 platform::PrintInfo* DocumentSetupController::printInfo() const
 {
-    KorvantaDocument* pDocument = m_pController != nullptr ? m_pController->korvantaDocument() : nullptr;
+    KorvantaPrintJob::Client* pDocument =
+        m_pController != nullptr ? KorvantaPrintJob::clientOf(m_pController->document()) : nullptr;
     return pDocument != nullptr ? pDocument->printInfo().get() : nullptr;
 }
 
@@ -470,18 +472,18 @@ void DocumentSetupController::onEndSheet(int returnCode)
     // Only OK's tag accepts: a sheet stopped or closed without its buttons (the platform's negative
     // codes) never goes on to print.
     if (returnCode > 0 && m_bShouldContinuePrinting && m_pController != nullptr &&
-        m_pController->korvantaDocument() != nullptr)
+        KorvantaPrintJob::clientOf(m_pController->document()) != nullptr)
     {
         KorvantaController* pController = m_pController;
-        platform::RunLoop::main().performAfterDelay(0.0,
-                                                    [pController]
-                                                    {
-                                                        if (!IsSetupControllerLive(pController))
-                                                            return;
-                                                        if (KorvantaDocument* pDocument =
-                                                                pController->korvantaDocument())
-                                                            pDocument->continuePrintOperation();
-                                                    });
+        platform::RunLoop::main().performAfterDelay(
+            0.0,
+            [pController]
+            {
+                if (!IsSetupControllerLive(pController))
+                    return;
+                if (KorvantaPrintJob::Client* pDocument = KorvantaPrintJob::clientOf(pController->document()))
+                    pDocument->continuePrintOperation();
+            });
     }
     // Let go on the next turn, as an autorelease would: the sheet's action is still on the stack.
     if (std::shared_ptr<DocumentSetupController> self = std::move(m_self))
@@ -492,18 +494,12 @@ const platform::ActionTable* DocumentSetupController::actionTable() const
 {
     using C = DocumentSetupController;
     static const platform::ActionTable table = {
-        {"onFitToPageChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).onFitToPageChanged(static_cast<platform::Button*>(sender)); }},
-        {"onWidthChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).onWidthChanged(static_cast<platform::TextField*>(sender)); }},
-        {"onHeightChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).onHeightChanged(static_cast<platform::TextField*>(sender)); }},
-        {"onSizeInPrintChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).onSizeInPrintChanged(static_cast<platform::TextField*>(sender)); }},
-        {"onSizeInModelChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).onSizeInModelChanged(static_cast<platform::TextField*>(sender)); }},
-        {"onOKOrCancel:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).onOKOrCancel(static_cast<platform::Button*>(sender)); }},
+        {selector::kOnFitToPageChanged, platform::Action<&C::onFitToPageChanged>},
+        {selector::kOnWidthChanged, platform::Action<&C::onWidthChanged>},
+        {selector::kOnHeightChanged, platform::Action<&C::onHeightChanged>},
+        {selector::kOnSizeInPrintChanged, platform::Action<&C::onSizeInPrintChanged>},
+        {selector::kOnSizeInModelChanged, platform::Action<&C::onSizeInModelChanged>},
+        {selector::kOnOKOrCancel, platform::Action<&C::onOKOrCancel>},
     };
     return &table;
 }

@@ -42,22 +42,13 @@ int PixelSide(double ppi, double points)
     return std::isfinite(pixels) && pixels >= 1.0 && pixels <= 65535.0 ? static_cast<int>(pixels) : 0;
 }
 
-// The print operation hears how far the hidden-line run has come and answers its cancel question.
-// Only between instances (the view's transformation stack as the run found it) does the run loop
-// turn, so that the window draws the model as it always does.
+// The print operation hears how far the hidden-line run has come and answers its cancel question;
+// the run loop turns in its answer, so the windows go on drawing: the view printed is the print's own.
 class CPrintProgress : public tavrel::utils::IProgressCallback
 {
 public:
-    CPrintProgress(platform::PrintOperation& operation, CMacKorvantaView& view)
-        : m_operation(operation), m_view(view), m_depth(view.GetTransformDepth())
-    {
-    }
-    bool IsCancelled() override
-    {
-        if (m_view.GetTransformDepth() != m_depth)
-            return m_operation.isCancelled();
-        return !m_operation.continuePage(m_fraction);
-    }
+    explicit CPrintProgress(platform::PrintOperation& operation) : m_operation(operation) {}
+    bool IsCancelled() override { return !m_operation.continuePage(m_fraction); }
     void SetPercentDone(double percent) override { m_fraction = percent / 100.0; }
     void SetStepPercent(double) override {}
     void Step() override {}
@@ -65,8 +56,6 @@ public:
 
 private:
     platform::PrintOperation& m_operation;
-    CMacKorvantaView& m_view;
-    const int m_depth;
     double m_fraction = 0.0;
 };
 
@@ -129,8 +118,6 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
 
     // A page of several shows only its part of the picture.
     const bool bNarrowed = options.numberOfPages() > 1;
-    m_bNarrowed = bNarrowed;
-    m_windowFrustum = Frustum{bWasAdjusted, l, r, b, t};
     if (bNarrowed)
     {
         const platform::Rect B = bounds();
@@ -138,9 +125,8 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
         const double sy = (t - b) / B.height;
         const double left = l + sx * (rect.x - B.x);
         const double bottom = b + sy * (rect.y - B.y);
-        m_pageFrustum = Frustum{true, left, left + sx * rect.width, bottom, bottom + sy * rect.height};
-        pDefinition->SetAdjustedFrustum(true, m_pageFrustum.left, m_pageFrustum.right, m_pageFrustum.bottom,
-                                        m_pageFrustum.top);
+        pDefinition->SetAdjustedFrustum(true, left, left + sx * rect.width, bottom,
+                                        bottom + sy * rect.height);
     }
 
     if (options.vectorMode())
@@ -199,7 +185,6 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
 
     if (bNarrowed)
         pDefinition->SetAdjustedFrustum(bWasAdjusted, l, r, b, t);
-    m_bNarrowed = false;
 }
 
 void KorvantaPrintView::doHLRPrint(platform::Rect rect)
@@ -229,30 +214,7 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
     platform::PrintOperation* pOperation = platform::PrintOperation::currentOperation();
     std::unique_ptr<CPrintProgress> progress;
     if (pOperation != nullptr)
-    {
-        progress = std::make_unique<CPrintProgress>(*pOperation, *m_pKorvantaView);
-        // While the run loop turns, the window's view is as the window left it.
-        const int pageWidth = static_cast<int>(rect.width);
-        const int pageHeight = static_cast<int>(rect.height);
-        pOperation->setPageInterlude(
-            [this, pDefinition, bResized, &oldExtent, viewport]
-            {
-                if (bResized)
-                    pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);
-                if (m_bNarrowed)
-                    pDefinition->SetAdjustedFrustum(m_windowFrustum.bAdjusted, m_windowFrustum.left,
-                                                    m_windowFrustum.right, m_windowFrustum.bottom,
-                                                    m_windowFrustum.top);
-            },
-            [this, pDefinition, bResized, &oldExtent, pageWidth, pageHeight]
-            {
-                if (m_bNarrowed)
-                    pDefinition->SetAdjustedFrustum(true, m_pageFrustum.left, m_pageFrustum.right,
-                                                    m_pageFrustum.bottom, m_pageFrustum.top);
-                if (bResized)
-                    oldExtent = pDefinition->ResizeViewport(pageWidth, pageHeight);
-            });
-    }
+        progress = std::make_unique<CPrintProgress>(*pOperation);
     {
         CHlr hlr;
         hlr.SetView(m_pKorvantaView);
@@ -266,8 +228,6 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
             hlr.Run(pModel->GetRootComponent(), output.get(), m != 0 && m != 1, m == 0, false, false, m != 0);
         }
     }
-    if (pOperation != nullptr)
-        pOperation->setPageInterlude(nullptr, nullptr);
     output->Flush();
     if (bResized)
         pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);

@@ -1,8 +1,9 @@
-// KorvantaPrintView: the view a print operation prints when a model window prints. It has the size of
-// the printed picture; each page it is asked for shows its part of the model either as a bitmap
-// rendered off screen at the print resolution, or as a hidden-line drawing of paths and text
-// (app/printing/machlr.h). The document's print options decide which, the picture's size, its pages, the
-// resolution and the line weight. Between pages the model view is left as it was found.
+// KorvantaPrintView: the view a print operation prints when a document prints, over the print job's own
+// model view (app/printing/korvantaprintjob.h). It has the size of the printed picture; each page it is
+// asked for shows its part of the model either as a bitmap rendered off screen at the print resolution,
+// or as a hidden-line drawing of paths and text (app/printing/machlr.h). The document's print options
+// decide which, the picture's size, its pages, the resolution and the line weight. Between pages the
+// model view is left as it was found.
 #pragma once
 
 #include <memory>
@@ -46,16 +47,6 @@ protected:
     virtual std::unique_ptr<platform::BitmapImageRep> RenderBitmap(int pixelWidth, int pixelHeight);
 
 private:
-    // The model view's frustum as the window shows it, and as the page narrowed it (when it did).
-    struct Frustum
-    {
-        bool bAdjusted = false;
-        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
-    };
-
     CMacKorvantaView* m_pKorvantaView;
     std::shared_ptr<PrintOptions> m_printOptions;
-    bool m_bNarrowed = false;
-    Frustum m_windowFrustum;
-    Frustum m_pageFrustum;
 };

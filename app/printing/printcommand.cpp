@@ -2,17 +2,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/documents/korvantadocument.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/printing/printoptions.h"
-#include "app/printing/printoptionscontroller.h"
+#include "app/printing/korvantaprintjob.h"
 #include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
-#include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
 #include "platform/printing/printing.h"
@@ -97,49 +94,32 @@ bool ParsePixelsPerInch(const std::string& text, int& pixelsPerInch)
     return true;
 }
 
-int PrintDocumentToFile(KorvantaDocument& document, const PrintRequest& request, std::ostream& out,
+int PrintDocumentToFile(KorvantaPrintJob& job, const PrintRequest& request, std::ostream& out,
                         std::ostream& err)
 {
-    // The print panel's accessory starts from the user defaults and writes them back as it goes:
-    // the command's choices are made there, as the user would make them in the panel.
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (request.vectorMode)
-        defaults.setBool(PrintOptionsController::kVectorModeKey, *request.vectorMode);
-    if (request.pixelsPerInch)
-        defaults.setDouble(PrintOptionsController::kPixelsPerInchKey, *request.pixelsPerInch);
-    const std::shared_ptr<PrintOptions> options = document.printOptions();
-    if (request.vectorMode)
-        options->setVectorMode(*request.vectorMode);
-    if (request.pixelsPerInch)
-        options->setPixelsPerInch(static_cast<float>(*request.pixelsPerInch));
-    options->setShouldShowPanel(true);
-
-    const std::shared_ptr<platform::PrintInfo> info = document.printInfo();
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(request.output, error);
-    info->setJobDisposition(platform::kPrintSaveJob);
-    info->setSavePath(error ? request.output : path.string());
-
-    // Without a display the window is built all the same: the print road starts from its view.
-    if (KorvantaController* pController = document.firstController(); pController && !pController->window())
-        pController->showWindow();
+    KorvantaPrintJob::Choices choices;
+    choices.vectorMode = request.vectorMode;
+    choices.pixelsPerInch = request.pixelsPerInch;
+    std::optional<KorvantaPrintJob::Outcome> outcome;
     {
         CommandAnswers answers(err);
-        document.printShowingPrintPanel(true);
+        job.printToFile(error ? request.output : path.string(), choices,
+                        [&outcome](const KorvantaPrintJob::Outcome& done) { outcome = done; });
         // The warning's answer comes from the run loop.
-        while (document.isPrintWarningPending())
+        while (!outcome)
             platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.1);
-        answers.passLog(document.lastPrintSucceeded() ? std::string() : document.lastPrintError());
+        answers.passLog(outcome->bPrinted ? std::string() : outcome->error);
     }
-    if (!document.lastPrintSucceeded())
+    if (!outcome->bPrinted)
     {
         err << "Could not write " << request.output;
-        if (!document.lastPrintError().empty())
-            err << ": " << document.lastPrintError();
+        if (!outcome->error.empty())
+            err << ": " << outcome->error;
         err << "\n";
         return 1;
     }
-    const int pages = document.lastPrintPageCount();
-    out << request.output << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+    out << request.output << ": " << outcome->pages << (outcome->pages == 1 ? " page\n" : " pages\n");
     return 0;
 }

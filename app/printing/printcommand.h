@@ -1,4 +1,4 @@
-// The command line's print: a model printed to a PDF file through its window's print road, the
+// The command line's print: a model printed to a PDF file through its document's print job, the
 // print panel shown and answered by the queue of alert answers, headless or with a display.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-class KorvantaDocument;
+class KorvantaPrintJob;
 
 struct PrintRequest
 {
@@ -24,10 +24,9 @@ struct PrintRequest
 // Decimal digits only, kMinPixelsPerInch..kMaxPixelsPerInch; false leaves the value unchanged.
 bool ParsePixelsPerInch(const std::string& text, int& pixelsPerInch);
 
-// Puts the request's "Print.VectorMode" and "Print.PixelsPerInch" into the user defaults the print
-// panel starts from and into the document's print options, then prints the document's model window
-// to the PDF file through the print road: a print warning answered "Continue", the panel shown and
-// answered "Print". Prints "<path>: <n> page(s)" on out and
-// answers 0; answers 1 with "Could not write <path>" (and the reason, when there is one) on err.
-int PrintDocumentToFile(KorvantaDocument& document, const PrintRequest& request, std::ostream& out,
+// Prints through the document's print job to the PDF file: the request's output choices made in the
+// print panel (where they stay for later prints), a print warning answered "Continue", the panel shown
+// and answered "Print". Prints "<path>: <n> page(s)" on out and answers 0; answers 1 with "Could not
+// write <path>" (and the reason, when there is one) on err.
+int PrintDocumentToFile(KorvantaPrintJob& job, const PrintRequest& request, std::ostream& out,
                         std::ostream& err);

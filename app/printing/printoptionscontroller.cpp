@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/printing/printoptions.h"
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "geometry/tolerance.h"
 #include "platform/base/bundle.h"
@@ -166,29 +167,14 @@ platform::View* PrintOptionsController::accessoryView()
         return m_accessoryView.get();
 
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    const bool vector = defaults.boolForKey(kVectorModeKey);
-    if (m_pVectorCheckBox != nullptr)
-        m_pVectorCheckBox->setState(vector ? 1 : 0);
-    m_printOptions->setVectorMode(vector);
+    showVectorMode(defaults.boolForKey(kVectorModeKey));
 
     // A resolution the raster print cannot use (none stored, below screen resolution, not a number)
     // gives the default.
     const double storedPpi = defaults.doubleForKey(kPixelsPerInchKey);
-    const float ppi = storedPpi >= kLowestPixelsPerInch && storedPpi <= FLT_MAX
+    showPixelsPerInch(storedPpi >= kLowestPixelsPerInch && storedPpi <= FLT_MAX
                           ? static_cast<float>(storedPpi)
-                          : kDefaultPixelsPerInch;
-    m_printOptions->setPixelsPerInch(ppi);
-    int tag = kDefaultQualityTag;
-    for (int t = 0; t < 4; ++t)
-    {
-        if (Matches(ppi, kResolutions[t]))
-        {
-            tag = t;
-            break;
-        }
-    }
-    if (m_pPrintQualityMenu != nullptr && !m_pPrintQualityMenu->selectItemWithTag(tag))
-        m_pPrintQualityMenu->selectItemAtIndex(1);
+                          : kDefaultPixelsPerInch);
 
     const double storedWeight = defaults.doubleForKey(kLineWeightKey);
     const float weight =
@@ -211,6 +197,39 @@ platform::View* PrintOptionsController::accessoryView()
         }
     }
     return m_accessoryView.get();
+}
+
+void PrintOptionsController::choose(std::optional<bool> vectorMode, std::optional<float> pixelsPerInch)
+{
+    if (!m_printOptions)
+        return;
+    if (vectorMode)
+        showVectorMode(*vectorMode);
+    if (pixelsPerInch)
+        showPixelsPerInch(*pixelsPerInch);
+}
+
+void PrintOptionsController::showVectorMode(bool vector)
+{
+    if (m_pVectorCheckBox != nullptr)
+        m_pVectorCheckBox->setState(vector ? 1 : 0);
+    m_printOptions->setVectorMode(vector);
+}
+
+void PrintOptionsController::showPixelsPerInch(float ppi)
+{
+    m_printOptions->setPixelsPerInch(ppi);
+    int tag = kDefaultQualityTag;
+    for (int t = 0; t < 4; ++t)
+    {
+        if (Matches(ppi, kResolutions[t]))
+        {
+            tag = t;
+            break;
+        }
+    }
+    if (m_pPrintQualityMenu != nullptr && !m_pPrintQualityMenu->selectItemWithTag(tag))
+        m_pPrintQualityMenu->selectItemAtIndex(1);
 }
 
 void PrintOptionsController::onVectorModeChanged(platform::Button* sender)
@@ -251,21 +270,9 @@ void PrintOptionsController::onLineWeightChanged(platform::TextField* sender)
 const platform::ActionTable* PrintOptionsController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"onVectorModeChanged:",
-         [](platform::Responder& r, void* sender) {
-             static_cast<PrintOptionsController&>(r).onVectorModeChanged(
-                 static_cast<platform::Button*>(sender));
-         }},
-        {"onPrintQualityChanged:",
-         [](platform::Responder& r, void* sender) {
-             static_cast<PrintOptionsController&>(r).onPrintQualityChanged(
-                 static_cast<platform::View*>(sender));
-         }},
-        {"onLineWeightChanged:",
-         [](platform::Responder& r, void* sender) {
-             static_cast<PrintOptionsController&>(r).onLineWeightChanged(
-                 static_cast<platform::TextField*>(sender));
-         }},
+        {selector::kOnVectorModeChanged, platform::Action<&PrintOptionsController::onVectorModeChanged>},
+        {selector::kOnPrintQualityChanged, platform::Action<&PrintOptionsController::onPrintQualityChanged>},
+        {selector::kOnLineWeightChanged, platform::Action<&PrintOptionsController::onLineWeightChanged>},
     };
     return &table;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/views/button.h"
 #include "platform/views/responder.h"
@@ -50,6 +51,10 @@ public:
     // the user defaults; null when the nib gives no view.
     platform::View* accessoryView();
 
+    // Choices made in the panel as a user would make them (the command line's): the controls and the
+    // print options follow each one given. Saved with the others when the controller goes.
+    void choose(std::optional<bool> vectorMode, std::optional<float> pixelsPerInch);
+
     // The controls' actions ("onVectorModeChanged:", "onPrintQualityChanged:", "onLineWeightChanged:").
     void onVectorModeChanged(platform::Button* sender);
     // The resolution of the sender's selected tag; kNotFound (no selection) changes nothing.
@@ -67,6 +72,11 @@ public:
     const std::shared_ptr<PrintOptions>& printOptions() const { return m_printOptions; }
 
 private:
+    // The check box and the options; the pop-up's item of the resolution (the 150 item for one it has
+    // none of) and the options.
+    void showVectorMode(bool vector);
+    void showPixelsPerInch(float ppi);
+
     std::unique_ptr<platform::View> m_accessoryView;
     platform::Button* m_pVectorCheckBox = nullptr;
     platform::PopUpButton* m_pPrintQualityMenu = nullptr;

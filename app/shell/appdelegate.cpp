@@ -1,13 +1,12 @@
 #include "app/shell/appdelegate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"
+#include "app/documents/modelfilecheck.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/debugmenuloader.h"
 #include "app/shell/mainmenu.h"
@@ -25,20 +24,10 @@ const char* const kModelWindowOrSelectionChangedNotification = "modelWindowOrSel
 namespace
 {
 
-std::string LowerExtension(const std::string& path)
-{
-    std::string extension = std::filesystem::path(path).extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
+// Open-file events take model files and packages.
 bool IsModelFile(const std::string& path)
 {
-    const std::string extension = LowerExtension(path);
-    return extension == "kvr" || extension == "kvrkmz";
+    return ModelFileCheck::ofName(path).opens();
 }
 
 } // namespace
@@ -140,7 +129,7 @@ bool KorvantaAppDelegate::applicationOpenUntitledFile(platform::Application&)
 
 bool KorvantaAppDelegate::applicationOpenFile(platform::Application&, const std::string& path)
 {
-    if (LowerExtension(path) != "kvr")
+    if (ModelFileCheck::ofName(path).kind() != ModelFileKind::Model)
     {
         m_bWantsOpenDocuments = false;
         return false;

@@ -48,10 +48,11 @@ public:
     // No untitled document when "displayWelcomeOnStartup" is set.
     bool applicationShouldOpenUntitledFile(platform::Application& application) override;
     bool applicationOpenUntitledFile(platform::Application& application) override;
-    // During launch only a ".kvr" file is taken, to be opened by the finishing step.
+    // During launch only a model file (not a package) is taken, to be opened by the finishing step.
     bool applicationOpenFile(platform::Application& application, const std::string& path) override;
-    // During launch a path of another kind refuses the whole list (failure reply); after launch such
-    // paths are skipped and the reply is success.
+    // Model files and packages, as ModelFileCheck knows them by name. During launch a path of another
+    // kind refuses the whole list (failure reply); after launch such paths are skipped and the reply
+    // is success.
     void applicationOpenFiles(platform::Application& application,
                               const std::vector<std::string>& paths) override;
     void applicationWillTerminate(platform::Application& application) override;

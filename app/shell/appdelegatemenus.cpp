@@ -16,6 +16,7 @@
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "app/panels/aboutboxurlhelper.h"
 #include "app/shell/appdelegate.h"
+#include "app/shell/applicationselectors.h"
 #include "app/shell/appservices.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
@@ -29,6 +30,7 @@
 #include "platform/base/log.h"
 #include "platform/colors/colorpanel.h"
 #include "platform/views/matrix.h"
+#include "platform/views/platformselectors.h"
 #include "view/commands/command.h"
 #include "view/document/datfile.h"
 #include "xml/stringconversion.h"
@@ -69,80 +71,78 @@ const char* const kContactURLKey = "CONTACT_US";
 
 int g_testCounter = 0;
 
-template <void (KorvantaAppDelegate::*Action)(void*)> void Send(platform::Responder& receiver, void* sender)
-{
-    (static_cast<KorvantaAppDelegate&>(receiver).*Action)(sender);
-}
-
 void DoNothing(platform::Responder&, void*) {}
+
+// A matrix hands its cell: the matrix says which command.
+void InvokeCommand(KorvantaAppDelegate& delegate, void* sender)
+{
+    if (const platform::Matrix* matrix = platform::Matrix::sendingAction(sender))
+        delegate.invokeCommand(matrix);
+    else
+        delegate.invokeCommand(static_cast<const platform::MenuItem*>(sender));
+}
 
 } // namespace
 
 const platform::ActionTable* KorvantaAppDelegate::actionTable() const
 {
+    using D = KorvantaAppDelegate;
+    using platform::Action;
     static const platform::ActionTable table = {
-        {"invokeCommand:",
-         [](platform::Responder& receiver, void* sender)
-         {
-             auto& delegate = static_cast<KorvantaAppDelegate&>(receiver);
-             // A matrix hands its cell: the matrix says which command.
-             if (const platform::Matrix* matrix = platform::Matrix::sendingAction(sender))
-                 delegate.invokeCommand(matrix);
-             else
-                 delegate.invokeCommand(static_cast<const platform::MenuItem*>(sender));
-         }},
-        {"showToolPalette:", &Send<&KorvantaAppDelegate::showToolPalette>},
-        {"toggleInspectors:", &Send<&KorvantaAppDelegate::toggleInspectors>},
-        {"resetWorkspace:", &Send<&KorvantaAppDelegate::resetWorkspace>},
-        {"showDisplaySettingsPanel:", &Send<&KorvantaAppDelegate::showDisplaySettingsPanel>},
-        {"showFogSettingsPanel:", &Send<&KorvantaAppDelegate::showFogSettingsPanel>},
-        {"showScreenImagesPanel:", &Send<&KorvantaAppDelegate::showScreenImagesPanel>},
-        {"showShadowsPanel:", &Send<&KorvantaAppDelegate::showShadowsPanel>},
-        {"showPagePanel:", &Send<&KorvantaAppDelegate::showPagePanel>},
-        {"showModelPropertiesPanel:", &Send<&KorvantaAppDelegate::showModelPropertiesPanel>},
-        {"cameraRedo:", &Send<&KorvantaAppDelegate::cameraRedo>},
-        {"showWelcomePanel:", &Send<&KorvantaAppDelegate::showWelcomePanel>},
-        {"showAboutBox:", &Send<&KorvantaAppDelegate::showAboutBox>},
-        {"contactUs:", &Send<&KorvantaAppDelegate::contactUs>},
-        {"showOnlineHelpCenter:", &Send<&KorvantaAppDelegate::showOnlineHelpCenter>},
-        {"helpKorvantaWebSite:", &Send<&KorvantaAppDelegate::helpKorvantaWebSite>},
-        {"getExporters:", &Send<&KorvantaAppDelegate::getExporters>},
-        {"doTest:", &Send<&KorvantaAppDelegate::doTest>},
-        {"terminate:", [](platform::Responder&, void*) { platform::Application::shared().terminate(); }},
+        {platform::selector::kInvokeCommand, Action<&InvokeCommand>},
+        {selector::kShowToolPalette, Action<&D::showToolPalette>},
+        {selector::kToggleInspectors, Action<&D::toggleInspectors>},
+        {selector::kResetWorkspace, Action<&D::resetWorkspace>},
+        {selector::kShowDisplaySettingsPanel, Action<&D::showDisplaySettingsPanel>},
+        {selector::kShowFogSettingsPanel, Action<&D::showFogSettingsPanel>},
+        {selector::kShowScreenImagesPanel, Action<&D::showScreenImagesPanel>},
+        {selector::kShowShadowsPanel, Action<&D::showShadowsPanel>},
+        {selector::kShowPagePanel, Action<&D::showPagePanel>},
+        {selector::kShowModelPropertiesPanel, Action<&D::showModelPropertiesPanel>},
+        {selector::kCameraRedo, Action<&D::cameraRedo>},
+        {selector::kShowWelcomePanel, Action<&D::showWelcomePanel>},
+        {selector::kShowAboutBox, Action<&D::showAboutBox>},
+        {selector::kContactUs, Action<&D::contactUs>},
+        {selector::kShowOnlineHelpCenter, Action<&D::showOnlineHelpCenter>},
+        {selector::kHelpKorvantaWebSite, Action<&D::helpKorvantaWebSite>},
+        {selector::kGetExporters, Action<&D::getExporters>},
+        {selector::kDoTest, Action<&D::doTest>},
+        {selector::kTerminate,
+         [](platform::Responder&, void*) { platform::Application::shared().terminate(); }},
         // The toolbar's standard Colors item.
-        {"orderFrontColorPanel:",
+        {platform::selector::kOrderFrontColorPanel,
          [](platform::Responder&, void* sender) { platform::ColorPanel::shared().orderFront(sender); }},
         // Features of the other editions: present, and without effect here.
-        {"showQelmarToolPalette:", &DoNothing},
-        {"showPhotoMatchPanel:", &DoNothing},
-        {"cameraMatchNewPhoto:", &DoNothing},
-        {"showKorvantaPreferences:", &DoNothing},
-        {"checkWebUpdate:", &DoNothing},
-        {"doThreeDText:", &DoNothing},
-        {"setEditItemMenuTitle:", &DoNothing},
-        {"onToolChange:", &DoNothing},
-        {"onUserStatusChange:", &DoNothing},
-        {"mainWindowOrSelectionChanged:", &DoNothing},
-        {"showAboutPlugin:", &DoNothing},
-        {"instructorStateChange:", &DoNothing},
+        {selector::kShowQelmarToolPalette, &DoNothing},
+        {selector::kShowPhotoMatchPanel, &DoNothing},
+        {selector::kCameraMatchNewPhoto, &DoNothing},
+        {selector::kShowKorvantaPreferences, &DoNothing},
+        {selector::kCheckWebUpdate, &DoNothing},
+        {selector::kDoThreeDText, &DoNothing},
+        {selector::kSetEditItemMenuTitle, &DoNothing},
+        {selector::kOnToolChange, &DoNothing},
+        {selector::kOnUserStatusChange, &DoNothing},
+        {selector::kMainWindowOrSelectionChanged, &DoNothing},
+        {selector::kShowAboutPlugin, &DoNothing},
+        {selector::kInstructorStateChange, &DoNothing},
     };
     return &table;
 }
 
 bool KorvantaAppDelegate::validateMenuItem(platform::MenuItem& item)
 {
-    if (item.action() == "toggleInspectors:")
+    if (item.action() == selector::kToggleInspectors)
         item.setTitle(LoadedText(appkit::RKInspectorPanel::inspectorsVisible() ? 10106 : 10105));
     // Panels without a tag of their own show their check mark by their action.
-    if (item.action() == "showFogSettingsPanel:")
+    if (item.action() == selector::kShowFogSettingsPanel)
         item.setState(appkit::RKInspector::state(FogSettingsController::kClassName));
-    if (item.action() == "showScreenImagesPanel:")
+    if (item.action() == selector::kShowScreenImagesPanel)
         item.setState(appkit::RKInspector::state(WatermarksController::kClassName));
     if (item.tag() == 0)
         return true;
     if (GetActiveDocument() == nullptr || GetActiveMacView() == nullptr)
         return false;
-    if (item.action() == "invokeCommand:")
+    if (item.action() == platform::selector::kInvokeCommand)
     {
         CCommand* pCommand = FindCommand(item.tag());
         if (pCommand == nullptr)

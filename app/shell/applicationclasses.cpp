@@ -9,9 +9,16 @@
 #include "app/preferences/preferencesregistration.h"
 #include "app/printing/printingregistration.h"
 #include "app/shell/debugmenuloader.h"
+#include "appkit/appkitclasses.h"
+#include "tools/toolclasses.h"
+#include "view/viewclasses.h"
 
 void RegisterApplicationClasses()
 {
+    // The layers below first, lowest first: the application's classes use what they register.
+    appkit::RegisterAppKitClasses();
+    RegisterViewClasses();
+    RegisterToolClasses();
     RegisterInspectors();
     RegisterModelWindow();
     RegisterPlugins();

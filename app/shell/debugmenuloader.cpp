@@ -1,5 +1,6 @@
 #include "app/shell/debugmenuloader.h"
 
+#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
@@ -33,11 +34,11 @@ bool BuildDebugMenuNib(platform::Object& owner)
         const char* title;
         const char* action;
     } items[] = {
-        {"3D Text", "do3DText:"},
-        {"Crash: Memory", "crashMemory:"},
-        {"Crash: Divide by Zero", "crashDivideByZero:"},
-        {"Crash: Stack Overflow", "crashStackOverflow:"},
-        {"Crash: Null Pointer", "crashNullPointer:"},
+        {"3D Text", selector::kDo3DText},
+        {"Crash: Memory", selector::kCrashMemory},
+        {"Crash: Divide by Zero", selector::kCrashDivideByZero},
+        {"Crash: Stack Overflow", selector::kCrashStackOverflow},
+        {"Crash: Null Pointer", selector::kCrashNullPointer},
     };
     for (const auto& entry : items)
         menu->addItemWithTitle(platform::String::fromUTF8(entry.title), entry.action, platform::String())
@@ -131,9 +132,11 @@ void DebugMenuLoader::toggleDebugMenu()
 const platform::ActionTable* DebugMenuLoader::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"do3DText:", &DebugItemDoesNothing},          {"crashMemory:", &DebugItemDoesNothing},
-        {"crashDivideByZero:", &DebugItemDoesNothing}, {"crashStackOverflow:", &DebugItemDoesNothing},
-        {"crashNullPointer:", &DebugItemDoesNothing},
+        {selector::kDo3DText, &DebugItemDoesNothing},
+        {selector::kCrashMemory, &DebugItemDoesNothing},
+        {selector::kCrashDivideByZero, &DebugItemDoesNothing},
+        {selector::kCrashStackOverflow, &DebugItemDoesNothing},
+        {selector::kCrashNullPointer, &DebugItemDoesNothing},
     };
     return &table;
 }

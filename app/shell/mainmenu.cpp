@@ -1,17 +1,17 @@
 #include "app/shell/mainmenu.h"
 
+#include "app/shell/applicationselectors.h"
 #include "app/shell/debugmenuloader.h"
 #include "platform/base/bundle.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
+#include "platform/views/platformselectors.h"
 
 namespace
 {
 
 constexpr unsigned kCmd = platform::kCommandKeyMask;
 constexpr unsigned kShiftCmd = platform::kCommandKeyMask | platform::kShiftKeyMask;
-// Menus hold their items through this action, as the command layer's submenus do.
-const char* const kSubmenuAction = "submenuAction:";
 
 MainMenuEntry Item(const char* title, const char* action, int tag = 0)
 {
@@ -44,7 +44,7 @@ MainMenuEntry Separator()
 
 MainMenuEntry Submenu(const char* title, int tag, std::vector<MainMenuEntry> items)
 {
-    MainMenuEntry entry = Item(title, kSubmenuAction, tag);
+    MainMenuEntry entry = Item(title, platform::selector::kSubmenuAction, tag);
     entry.items = std::move(items);
     return entry;
 }
@@ -54,187 +54,189 @@ std::vector<MainMenuEntry> MakeTable()
     std::vector<MainMenuEntry> menus;
     menus.push_back(Submenu("Korvanta", 0,
                             {
-                                Delegate("About Korvanta", "showAboutBox:"),
+                                Delegate("About Korvanta", selector::kShowAboutBox),
                                 Separator(),
-                                Keyed("Quit Korvanta", "terminate:", 0, "q", kCmd),
+                                Keyed("Quit Korvanta", selector::kTerminate, 0, "q", kCmd),
                             }));
     menus.back().items.back().toDelegate = true;
 
     menus.push_back(Submenu("File", kFileMenuTag,
                             {
-                                Keyed("New", "newDocument:", 57600, "n", kCmd),
-                                Keyed("Open...", "openDocument:", 57601, "o", kCmd),
-                                Keyed("Close", "performClose:", 0, "w", kCmd),
-                                Keyed("Save", "saveDocument:", 57603, "s", kCmd),
-                                Item("Save As...", "saveDocumentAs:"),
-                                Item("Save a Copy As...", "saveCopy:"),
-                                Item("Save As Template...", "saveAsTemplate:"),
+                                Keyed("New", selector::kNewDocument, 57600, "n", kCmd),
+                                Keyed("Open...", selector::kOpenDocument, 57601, "o", kCmd),
+                                Keyed("Close", platform::selector::kPerformClose, 0, "w", kCmd),
+                                Keyed("Save", selector::kSaveDocument, 57603, "s", kCmd),
+                                Item("Save As...", selector::kSaveDocumentAs),
+                                Item("Save a Copy As...", selector::kSaveCopy),
+                                Item("Save As Template...", selector::kSaveAsTemplate),
                                 Separator(),
-                                Item("Insert Component...", "insertComponent:"),
+                                Item("Insert Component...", selector::kInsertComponent),
                                 Separator(),
-                                Item("Document Setup...", "runDocumentSetup:"),
-                                Keyed("Print...", "printDocument:", 57607, "p", kCmd),
+                                Item("Document Setup...", selector::kRunDocumentSetup),
+                                Keyed("Print...", platform::selector::kPrintDocument, 57607, "p", kCmd),
                             }));
 
-    menus.push_back(Submenu("Edit", kEditMenuTag,
+    menus.push_back(
+        Submenu("Edit", kEditMenuTag,
+                {
+                    Keyed("Undo", selector::kEditUndo, 301, "z", kCmd),
+                    Keyed("Redo", selector::kEditRedo, 302, "z", kShiftCmd),
+                    Separator(),
+                    Keyed("Cut", selector::kCut, 303, "x", kCmd),
+                    Keyed("Copy", platform::selector::kCopy, 304, "c", kCmd),
+                    Keyed("Paste", platform::selector::kPaste, 305, "v", kCmd),
+                    Item("Paste In Place", selector::kPasteInPlace),
+                    Item("Delete", selector::kEditDelete, 21021),
+                    Item("Delete Guides", selector::kEraseConstructionGeometry),
+                    Separator(),
+                    Item("Select All", platform::selector::kSelectAll),
+                    Item("Select None", selector::kDeselectAll),
+                    Submenu("Select", 0,
                             {
-                                Keyed("Undo", "editUndo:", 301, "z", kCmd),
-                                Keyed("Redo", "editRedo:", 302, "z", kShiftCmd),
-                                Separator(),
-                                Keyed("Cut", "cut:", 303, "x", kCmd),
-                                Keyed("Copy", "copy:", 304, "c", kCmd),
-                                Keyed("Paste", "paste:", 305, "v", kCmd),
-                                Item("Paste In Place", "pasteInPlace:"),
-                                Item("Delete", "editDelete:", 21021),
-                                Item("Delete Guides", "eraseConstructionGeometry:"),
-                                Separator(),
-                                Item("Select All", "selectAll:"),
-                                Item("Select None", "deselectAll:"),
-                                Submenu("Select", 0,
-                                        {
-                                            Item("All Connected", "selectAllConnected:"),
-                                            Item("Adjacent Faces", "selectAdjacentFaces:"),
-                                            Item("Bounding Edges", "selectBoundingEdges:"),
-                                            Item("All on Same Layer", "selectAllOnLayer:"),
-                                            Item("All with Same Material", "selectAllMatchingMaterial:"),
-                                        }),
-                                Separator(),
-                                Item("Hide", "editHide:", 21052),
-                                Item("Unhide All", "editUnhide:", 21152),
-                                Separator(),
-                                Item("Make Component...", "makeComponent:", 21083),
-                                Submenu("Intersect", 0,
-                                        {
-                                            Item("With Model", "intersectWithModel:"),
-                                            Item("With Context", "intersectWithContext:"),
-                                            Item("Selected Only", "intersectSelected:"),
-                                        }),
-                                Submenu("Axes", 0,
-                                        {
-                                            Item("Align Axes with Face", "alignAxesWithFace:"),
-                                            Item("Move Axes...", "showMoveAxesPanel:"),
-                                            Item("Reset Axes", "resetAxes:"),
-                                            Item("Hide Axes", "hideAxes:"),
-                                        }),
-                                Item("Area", "computeFaceArea:"),
-                                Separator(),
-                                Submenu("Item", kEditItemMenuTag, {}),
-                            }));
+                                Item("All Connected", selector::kSelectAllConnected),
+                                Item("Adjacent Faces", selector::kSelectAdjacentFaces),
+                                Item("Bounding Edges", selector::kSelectBoundingEdges),
+                                Item("All on Same Layer", selector::kSelectAllOnLayer),
+                                Item("All with Same Material", selector::kSelectAllMatchingMaterial),
+                            }),
+                    Separator(),
+                    Item("Hide", selector::kEditHide, 21052),
+                    Item("Unhide All", selector::kEditUnhide, 21152),
+                    Separator(),
+                    Item("Make Component...", selector::kMakeComponent, 21083),
+                    Submenu("Intersect", 0,
+                            {
+                                Item("With Model", selector::kIntersectWithModel),
+                                Item("With Context", selector::kIntersectWithContext),
+                                Item("Selected Only", selector::kIntersectSelected),
+                            }),
+                    Submenu("Axes", 0,
+                            {
+                                Item("Align Axes with Face", selector::kAlignAxesWithFace),
+                                Item("Move Axes...", selector::kShowMoveAxesPanel),
+                                Item("Reset Axes", selector::kResetAxes),
+                                Item("Hide Axes", selector::kHideAxes),
+                            }),
+                    Item("Area", selector::kComputeFaceArea),
+                    Separator(),
+                    Submenu("Item", kEditItemMenuTag, {}),
+                }));
 
-    menus.push_back(Submenu("View", kViewMenuTag,
+    menus.push_back(
+        Submenu("View", kViewMenuTag,
+                {
+                    Item("Scene Tabs", selector::kTogglePageTabsDsiplay, 10534),
+                    Separator(),
+                    Item("Hidden Geometry", selector::kViewShowHidden, 21154),
+                    Item("Section Planes", selector::kSectionToggleDisplay, 21347),
+                    Item("Section Cuts", selector::kSectionToggleActivation, 21348),
+                    Item("Hide All Section Planes", selector::kSectionHideAll),
+                    Item("Unhide All Section Planes", selector::kSectionUnhideAll),
+                    Item("Axes", selector::kViewShowAxes, 10522),
+                    Item("Guides", selector::kViewShowGuides, 21980),
+                    Item("Shadows", selector::kToggleShadows, 10545),
+                    Item("Fog", selector::kToggleFog, 10618),
+                    Item("Terrain", selector::kToggleTerrain),
+                    Separator(),
+                    Submenu("Edge Style", 0,
                             {
-                                Item("Scene Tabs", "togglePageTabsDsiplay:", 10534),
+                                Item("Display Edges", selector::kToggleDisplayEdges, 241),
+                                Item("Profiles", selector::kToggleProfiles, 236),
+                                Item("Depth Cue", selector::kToggleDepthQue, 239),
+                                Item("Extension", selector::kToggleExtensions, 237),
+                                Item("Jitter", selector::kToggleJitter, 238),
+                                Item("Endpoints", selector::kToggleLineEnd, 240),
+                            }),
+                    Submenu("Face Style", 0,
+                            {
+                                Item("Wireframe", selector::kRenderWireframe, 10510),
+                                Item("Hidden Line", selector::kRenderHiddenLine, 10511),
+                                Item("Shaded", selector::kRenderShaded, 10512),
+                                Item("Shaded with Textures", selector::kRenderTextures, 10539),
+                                Item("Monochrome", selector::kRenderMonochrome, 10593),
                                 Separator(),
-                                Item("Hidden Geometry", "viewShowHidden:", 21154),
-                                Item("Section Planes", "sectionToggleDisplay:", 21347),
-                                Item("Section Cuts", "sectionToggleActivation:", 21348),
-                                Item("Hide All Section Planes", "sectionHideAll:"),
-                                Item("Unhide All Section Planes", "sectionUnhideAll:"),
-                                Item("Axes", "viewShowAxes:", 10522),
-                                Item("Guides", "viewShowGuides:", 21980),
-                                Item("Shadows", "toggleShadows:", 10545),
-                                Item("Fog", "toggleFog:", 10618),
-                                Item("Terrain", "toggleTerrain:"),
+                                Item("X-ray", selector::kToggleGlobalTransparency, 10513),
+                            }),
+                    Item("Color by Layer", selector::kToggleColorByLayer),
+                    Item("Soften and Smooth Edges", selector::kToggleSmoothNormals, 21382),
+                    Submenu("Component Edit", 0,
+                            {
+                                Item("Hide Rest of Model", selector::kToggleHideRestOfModel),
+                                Item("Hide Similar Components", selector::kToggleHideSimilarComponents),
+                            }),
+                    Item("Component Axes", selector::kToggleDisplayComponentAxes),
+                    Separator(),
+                    Submenu("Animation", 0,
+                            {
+                                Item("Add Scene", selector::kPageAdd, 21067),
+                                Item("Update Scene", selector::kPageUpdate, 21068),
+                                Item("Delete Scene", selector::kPageDelete, 21078),
                                 Separator(),
-                                Submenu("Edge Style", 0,
-                                        {
-                                            Item("Display Edges", "toggleDisplayEdges:", 241),
-                                            Item("Profiles", "toggleProfiles:", 236),
-                                            Item("Depth Cue", "toggleDepthQue:", 239),
-                                            Item("Extension", "toggleExtensions:", 237),
-                                            Item("Jitter", "toggleJitter:", 238),
-                                            Item("Endpoints", "toggleLineEnd:", 240),
-                                        }),
-                                Submenu("Face Style", 0,
-                                        {
-                                            Item("Wireframe", "renderWireframe:", 10510),
-                                            Item("Hidden Line", "renderHiddenLine:", 10511),
-                                            Item("Shaded", "renderShaded:", 10512),
-                                            Item("Shaded with Textures", "renderTextures:", 10539),
-                                            Item("Monochrome", "renderMonochrome:", 10593),
-                                            Separator(),
-                                            Item("X-ray", "toggleGlobalTransparency:", 10513),
-                                        }),
-                                Item("Color by Layer", "toggleColorByLayer:"),
-                                Item("Soften and Smooth Edges", "toggleSmoothNormals:", 21382),
-                                Submenu("Component Edit", 0,
-                                        {
-                                            Item("Hide Rest of Model", "toggleHideRestOfModel:"),
-                                            Item("Hide Similar Components", "toggleHideSimilarComponents:"),
-                                        }),
-                                Item("Component Axes", "toggleDisplayComponentAxes:"),
+                                Item("Previous Scene", selector::kPagePrevious, 10536),
+                                Item("Next Scene", selector::kPageNext, 10535),
                                 Separator(),
-                                Submenu("Animation", 0,
-                                        {
-                                            Item("Add Scene", "pageAdd:", 21067),
-                                            Item("Update Scene", "pageUpdate:", 21068),
-                                            Item("Delete Scene", "pageDelete:", 21078),
-                                            Separator(),
-                                            Item("Previous Scene", "pagePrevious:", 10536),
-                                            Item("Next Scene", "pageNext:", 10535),
-                                            Separator(),
-                                            Item("Play", "slideshowStart:"),
-                                            Item("Settings...", "pageOptions:"),
-                                        }),
-                            }));
+                                Item("Play", selector::kSlideshowStart),
+                                Item("Settings...", selector::kPageOptions),
+                            }),
+                }));
 
     menus.push_back(Submenu("Camera", kCameraMenuTag,
                             {
-                                Item("Previous", "viewUndo:", 10529),
-                                Item("Next", "viewRedo:"),
+                                Item("Previous", selector::kViewUndo, 10529),
+                                Item("Next", selector::kViewRedo),
                                 Submenu("Standard Views", 0,
                                         {
-                                            Item("Top", "viewTop:", 10501),
-                                            Item("Bottom", "viewBottom:", 10506),
-                                            Item("Front", "viewFront:", 10502),
-                                            Item("Back", "viewBack:", 10505),
-                                            Item("Left", "viewLeft:", 10504),
-                                            Item("Right", "viewRight:", 10503),
-                                            Item("Iso", "viewIso:", 10507),
+                                            Item("Top", selector::kViewTop, 10501),
+                                            Item("Bottom", selector::kViewBottom, 10506),
+                                            Item("Front", selector::kViewFront, 10502),
+                                            Item("Back", selector::kViewBack, 10505),
+                                            Item("Left", selector::kViewLeft, 10504),
+                                            Item("Right", selector::kViewRight, 10503),
+                                            Item("Iso", selector::kViewIso, 10507),
                                         }),
                                 Separator(),
-                                Item("Parallel Projection", "viewParallelProjection:"),
-                                Item("Perspective", "viewPerspective:", 10519),
-                                Item("Two-Point Perspective", "viewTwoPointPerspective:"),
+                                Item("Parallel Projection", selector::kViewParallelProjection),
+                                Item("Perspective", selector::kViewPerspective, 10519),
+                                Item("Two-Point Perspective", selector::kViewTwoPointPerspective),
                                 Separator(),
-                                Item("Orbit", "selectOrbitTool:", 10508),
-                                Item("Pan", "selectDollyTool:", 10523),
-                                Item("Zoom", "selectZoomTool:", 10509),
-                                Item("Field of View", "selectFieldOfViewTool:", 21494),
-                                Item("Zoom Window", "selectZoomWindowTool:", 10526),
-                                Item("Zoom Extents", "viewZoomExtents:", 10527),
-                                Item("Zoom to Selection", "viewZoomToSelection:", 21469),
+                                Item("Orbit", selector::kSelectOrbitTool, 10508),
+                                Item("Pan", selector::kSelectDollyTool, 10523),
+                                Item("Zoom", selector::kSelectZoomTool, 10509),
+                                Item("Field of View", selector::kSelectFieldOfViewTool, 21494),
+                                Item("Zoom Window", selector::kSelectZoomWindowTool, 10526),
+                                Item("Zoom Extents", selector::kViewZoomExtents, 10527),
+                                Item("Zoom to Selection", selector::kViewZoomToSelection, 21469),
                                 Separator(),
-                                Item("Position Camera", "selectPositionCameraTool:", 21169),
-                                Item("Walk", "selectWalkTool:", 10520),
-                                Item("Look Around", "selectTurnTool:", 10525),
+                                Item("Position Camera", selector::kSelectPositionCameraTool, 21169),
+                                Item("Walk", selector::kSelectWalkTool, 10520),
+                                Item("Look Around", selector::kSelectTurnTool, 10525),
                             }));
 
     menus.push_back(Submenu("Window", 0,
                             {
-                                Keyed("Minimize", "performMiniaturize:", 0, "m", kCmd),
-                                Item("Zoom", "performZoom:"),
+                                Keyed("Minimize", platform::selector::kPerformMiniaturize, 0, "m", kCmd),
+                                Item("Zoom", platform::selector::kPerformZoom),
                                 Separator(),
-                                Delegate("Model Info", "showModelPropertiesPanel:", 21076),
-                                Delegate("Display Settings", "showDisplaySettingsPanel:", 703),
-                                Delegate("Shadow Settings", "showShadowsPanel:", 10533),
-                                Delegate("Fog", "showFogSettingsPanel:"),
-                                Delegate("Screen Images", "showScreenImagesPanel:"),
-                                Delegate("Scenes", "showPagePanel:", 21080),
+                                Delegate("Model Info", selector::kShowModelPropertiesPanel, 21076),
+                                Delegate("Display Settings", selector::kShowDisplaySettingsPanel, 703),
+                                Delegate("Shadow Settings", selector::kShowShadowsPanel, 10533),
+                                Delegate("Fog", selector::kShowFogSettingsPanel),
+                                Delegate("Screen Images", selector::kShowScreenImagesPanel),
+                                Delegate("Scenes", selector::kShowPagePanel, 21080),
                                 Separator(),
-                                Delegate("Tool Palette", "showToolPalette:", 10531),
-                                Delegate("Show Inspectors", "toggleInspectors:"),
-                                Delegate("Reset Workspace", "resetWorkspace:"),
+                                Delegate("Tool Palette", selector::kShowToolPalette, 10531),
+                                Delegate("Show Inspectors", selector::kToggleInspectors),
+                                Delegate("Reset Workspace", selector::kResetWorkspace),
                                 Separator(),
-                                Item("Bring All to Front", "arrangeInFront:"),
+                                Item("Bring All to Front", platform::selector::kArrangeInFront),
                             }));
 
     menus.push_back(Submenu("Help", 0,
                             {
-                                Delegate("Korvanta Help Center", "showOnlineHelpCenter:"),
-                                Delegate("Korvanta Web Site", "helpKorvantaWebSite:"),
-                                Delegate("Get Exporters", "getExporters:"),
-                                Delegate("Contact Us", "contactUs:"),
+                                Delegate("Korvanta Help Center", selector::kShowOnlineHelpCenter),
+                                Delegate("Korvanta Web Site", selector::kHelpKorvantaWebSite),
+                                Delegate("Get Exporters", selector::kGetExporters),
+                                Delegate("Contact Us", selector::kContactUs),
                             }));
     return menus;
 }
@@ -257,7 +259,7 @@ std::shared_ptr<platform::Menu> BuildMenu(const MainMenuEntry& menuEntry, platfo
             item->setKeyEquivalentModifierMask(entry.modifiers);
         if (entry.toDelegate)
             item->setTarget(delegate);
-        if (entry.action == kSubmenuAction)
+        if (entry.action == platform::selector::kSubmenuAction)
             menu->setSubmenu(BuildMenu(entry, delegate), item.get());
     }
     return menu;
@@ -278,8 +280,8 @@ std::shared_ptr<platform::Menu> BuildMainMenu(platform::Responder* delegate)
     std::shared_ptr<platform::Menu> main = BuildMenu(bar, delegate);
 
     const platform::String plugins = platform::Bundle::main().localizedString(u"Plugins");
-    std::shared_ptr<platform::MenuItem> item =
-        main->insertItemWithTitle(plugins, kSubmenuAction, platform::String(), main->numberOfItems() - 1);
+    std::shared_ptr<platform::MenuItem> item = main->insertItemWithTitle(
+        plugins, platform::selector::kSubmenuAction, platform::String(), main->numberOfItems() - 1);
     item->setTag(kPluginsMenuTag);
     main->setSubmenu(platform::Menu::create(plugins), item.get());
     return main;

@@ -1,9 +1,6 @@
 #include "app/shell/modelrunner.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -12,6 +9,8 @@
 #include "app/colors/korvantacolorpicker.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/documents/modelfilecheck.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "app/plugins/pluginmanager.h"
 #include "app/preferences/appshortcutmanager.h"
@@ -67,68 +66,10 @@ std::string Utf8(const CString& text)
     return ustring(static_cast<LPCTSTR>(text)).utf8();
 }
 
-const char kDamaged[] = "the file could not be read: it is damaged or incomplete";
-
-// "cannot be read: permission denied": the system's reason, as the rest of the line, in lower case.
-std::string CannotBeRead(const std::error_code& ec)
-{
-    std::string message = ec.message();
-    if (!message.empty())
-        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-    return "cannot be read: " + message;
-}
-
-// Why the path cannot be loaded as a model file, in the user's words; empty when it can be tried.
-// Checked before loading so that a folder, an unreadable file or an empty one is not called damaged,
-// and so that nothing but a regular file (never a pipe that would block) is opened.
-std::string UnloadableReason(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found)
-        return "no such file";
-    if (status.type() == fs::file_type::directory)
-        return "is a directory";
-    if (ec)
-        return CannotBeRead(ec);
-    if (status.type() != fs::file_type::regular)
-        return "not a regular file";
-    std::FILE* pFile = std::fopen(path.c_str(), "rb");
-    if (pFile == nullptr)
-        return CannotBeRead(std::error_code(errno, std::generic_category()));
-    const bool bEmpty = std::fgetc(pFile) == EOF;
-    std::fclose(pFile);
-    if (bEmpty)
-        return "empty file";
-    return std::string();
-}
-
-// Prints the model's status line and counts; false when it holds no model.
-bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::ostream& out,
-            std::ostream& err)
+// Prints the model's status line and counts.
+void Report(const std::string& shown, CKorvantaModel& model, std::ostream& out)
 {
     const std::string version = Utf8(model.GetVersion().GetVersionString());
-    if (!bLoaded)
-    {
-        err << shown << ": " << kDamaged << "\n";
-        return false;
-    }
-    if (model.GetSerializeStatus() == kSerializeNotAModel)
-    {
-        err << shown << ": not a Korvanta model file\n";
-        return false;
-    }
-    if (model.GetSerializeStatus() == kSerializeNeedsNewer)
-    {
-        // Unknown classes in a file no newer than the program mean a damaged file, which no newer
-        // version would read either.
-        if (model.GetVersion().GetVersionNumber() > CVersionInfo().GetVersionNumber())
-            err << shown << ": needs a newer version of Korvanta (file version " << version << ")\n";
-        else
-            err << shown << ": " << kDamaged << "\n";
-        return false;
-    }
     ContentCounts counts;
     CComponent* pRoot = model.GetRootComponent();
     CountElements(pRoot, counts);
@@ -139,17 +80,6 @@ bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::
     out << "faces " << counts.faces << ", edges " << counts.edges << ", components " << definitions.size()
         << ", materials " << pRoot->GetMaterialManager()->GetCount() << ", scenes "
         << model.GetPages()->GetCount() << "\n";
-    return true;
-}
-
-// Model files are known by their names, as the desktop knows them: ".kvr" (and ".kvrkmz" packages),
-// in any case.
-bool HasModelFileName(const std::string& path)
-{
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".kvr" || extension == ".kvrkmz";
 }
 
 // Whether a document holds the file (named as given, or by another way to the same file).
@@ -193,11 +123,11 @@ bool StartDisplay(const std::vector<std::string>& arguments, std::ostream& err)
 
 } // namespace
 
-bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream& err)
+void ReportDocument(KorvantaDocument& document, std::ostream& out)
 {
     const std::string shown =
         document.fileName().empty() ? document.title().utf8() : document.fileName().string();
-    return Report(shown, *document.GetModel(), true, out, err);
+    Report(shown, *document.GetModel(), out);
 }
 
 int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::ostream& out, std::ostream& err,
@@ -209,11 +139,11 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     bool bAllOpened = true;
     for (const std::string& path : given)
     {
-        if (HasModelFileName(path))
+        if (const ModelFileCheck named = ModelFileCheck::ofName(path); named.opens())
             paths.push_back(path);
         else
         {
-            err << path << ": not a Korvanta model file: its name does not end in .kvr\n";
+            err << path << ": " << named.reason().ToUTF8() << "\n";
             bAllOpened = false;
         }
     }
@@ -257,9 +187,9 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
         delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
     }
     delegate.setOpensWindows(bWindows);
-    // A KMZ package read as a document goes to the plug-ins' importers.
-    KorvantaDocument::kmzImporter() = [](const std::filesystem::path& path)
-    { KvrPluginManager::pluginManager().doImport(path.string()); };
+    // Without a display the documents keep no windows: what the run reports, draws or prints comes
+    // from their models.
+    KorvantaController::setBuildsWindows(bDisplay);
     int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]
@@ -275,7 +205,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
             else if (!bDisplay)
             {
                 for (KorvantaDocument* pDocument : controller.documents())
-                    ReportDocument(*pDocument, out, err);
+                    ReportDocument(*pDocument, out);
                 application.terminate();
             }
             else if (controller.documents().empty())
@@ -303,6 +233,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     }
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
+    KorvantaController::setBuildsWindows(true);
     return headless ? headlessStatus : result;
 }
 
@@ -331,50 +262,8 @@ int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std:
                               // The model's alert has said why it did not open.
                               if (documents.empty())
                                   return static_cast<int>(kExitNotLoaded);
-                              return PrintDocumentToFile(*documents.front(), request, out, err);
+                              return PrintDocumentToFile(documents.front()->printJob(), request, out, err);
                           });
-}
-
-int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
-                  std::ostream& err)
-{
-    // Models are checked around reading as the preferences ask.
-    CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
-    int result = kExitLoaded;
-    const bool bTemplate = paths.empty();
-    const std::vector<std::string> files = bTemplate ? std::vector<std::string>{templatePath} : paths;
-    for (const std::string& path : files)
-    {
-        auto* pModel = new CKorvantaModel;
-        const ustring name(path);
-        bool bLoaded = false;
-        if (const std::string reason = bTemplate ? std::string() : UnloadableReason(path); !reason.empty())
-        {
-            err << path << ": " << reason << "\n";
-            result = kExitNotLoaded;
-            pModel->Release();
-            continue;
-        }
-        if (bTemplate)
-        {
-            bLoaded = pModel->LoadTemplate(name.c_str());
-            if (!bLoaded)
-            {
-                err << path << ": the default template could not be read\n";
-                result = kExitNotLoaded;
-                pModel->Release();
-                continue;
-            }
-        }
-        else
-        {
-            bLoaded = pModel->LoadFile(name.c_str());
-        }
-        if (!Report(path, *pModel, bLoaded, out, err))
-            result = kExitNotLoaded;
-        pModel->Release();
-    }
-    return result;
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)

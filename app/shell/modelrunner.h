@@ -47,9 +47,4 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
 // written.
 int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err);
 // The status line and the counts of an open document, named by its file as given, or its title.
-bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream& err);
-// Loads every path (the template when the list is empty) into a model of its own and prints one
-// status line and one line of counts per model on out; a file that does not load is reported on err.
-// Answers kExitLoaded when every file loaded, kExitNotLoaded otherwise.
-int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
-                  std::ostream& err);
+void ReportDocument(KorvantaDocument& document, std::ostream& out);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/internet/internetselectors.h"
 #include "foundation/msgbox.h"
 #include "foundation/strres.h"
 #include "platform/base/bundle.h"
@@ -65,8 +66,8 @@ InternetLoaderProgressController::InternetLoaderProgressController()
     field->setEditable(false);
     field->setDrawsBackground(false);
     progressTF_ = field.get();
-    auto cancel =
-        std::make_unique<ActionButton>(platform::Rect{200.0, 16.0, 80.0, 28.0}, this, "cancelDownload:");
+    auto cancel = std::make_unique<ActionButton>(platform::Rect{200.0, 16.0, 80.0, 28.0}, this,
+                                                 selector::kCancelDownload);
     cancel->setTitle(platform::Bundle::main().localizedString(u"Cancel").utf8());
     m_pCancel = cancel.get();
     content->addSubview(std::move(bar));
@@ -124,8 +125,7 @@ InternetLoaderProgressCallback* InternetLoaderProgressController::progressCallba
 const platform::ActionTable* InternetLoaderProgressController::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"cancelDownload:", [](platform::Responder& receiver, void* sender)
-         { static_cast<InternetLoaderProgressController&>(receiver).cancelDownload(sender); }},
+        {selector::kCancelDownload, platform::Action<&InternetLoaderProgressController::cancelDownload>},
     };
     return &table;
 }

@@ -74,15 +74,13 @@ public:
     // A component has no depth of its own.
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // The element whose answer lies nearest to the ray's line.
-    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray,
-                                tavrel::geometry::CPoint3d& point) override;
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     using CDrawingElement::IntersectPickRay;
     // The nearest hit along the line, with the instances leading to the element hit.
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
-                                        tavrel::geometry::CPoint3d& hit, CInstancePath& path,
-                                        bool bSkipHidden) override;
-    KV_DRAW_LAYER bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale,
-                                    tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden);
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                          tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden) override;
+    bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale, tavrel::geometry::CPoint3d& hit,
+                      CInstancePath& path, bool bSkipHidden);
 
     // ---- the component's own operations
     // Erases every element (undo-recorded), last first.
@@ -138,7 +136,7 @@ public:
     bool IsOutsideBounds(CDrawingElement* pElement);
     bool AreBoundsValid() const { return m_boundsValid; }
     // What a view with these options shows of the component, placed by the transformation.
-    KV_DRAW_LAYER static tavrel::geometry::CBoundingBox3d
+    static tavrel::geometry::CBoundingBox3d
     GetVisibleBounds(CComponent* pComponent, const tavrel::geometry::CTransformation& transform,
                      const CRenderingOptions& options);
     // Culling against the view's filter: 0 outside, -1 wholly inside (a null filter was pushed, which
@@ -167,11 +165,15 @@ public:
     KV_DRAW_LAYER static bool IsHiddenByColorMode(IModelView* pView);
 
     // ---- the shadow pass
-    KV_DRAW_LAYER void ClassifySolid();
+    // Whether the contents form closed solids, whose shadow volumes may be drawn more cheaply: 2 when
+    // every edge of a face joins exactly two faces of one layer, each shown, casting shadows and
+    // letting no light through, and no instance glued to a face cuts an opening; else 1. Kept until
+    // SetSolidState(0, ...).
+    void ClassifySolid();
     // 0 forces a new classification; recursive also sets every definition's.
-    KV_DRAW_LAYER void SetSolidState(int value, bool bRecursive);
+    void SetSolidState(int value, bool bRecursive);
     int GetSolidState() const { return m_solidState; }
-    KV_DRAW_LAYER void ClearFaceShadowClass();
+    void ClearFaceShadowClass();
 
     // ---- section planes
     // Null without an active plane, when the options hide section cuts, or when the plane is not
@@ -360,9 +362,23 @@ private:
     bool m_bSharesContents = false;
     // The boxes of the faces and edges side by side, which a point pick tests before it looks at any
     // element (componentpick.cpp); made again after any change of the model.
-    struct PickBoxes;
+    struct PickBoxes
+    {
+        // A box in floats that holds the element's box in doubles.
+        struct Box
+        {
+            float lo[3];
+            float hi[3];
+        };
+        unsigned long long generation = 0;
+        const CDrawingElement* const* elements = nullptr;
+        size_t count = 0;
+        // Per element: a box to test, or none (an element of another kind, which the pick tests itself).
+        std::vector<Box> boxes;
+        std::vector<unsigned char> boxed;
+    };
     std::shared_ptr<PickBoxes> m_pPickBoxes;
-    KV_DRAW_LAYER const PickBoxes& UpdatePickBoxes();
+    const PickBoxes& UpdatePickBoxes();
     CContainerView m_container;
     // Set while a drawing, picking or bounds walk is inside the component, so that a definition that
     // contains itself (only a crafted file makes one) ends the walk instead of recursing.

@@ -9,6 +9,8 @@
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
+#include "geometry/geomfilter.h"
+#include "geometry/line3d.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
@@ -22,6 +24,7 @@
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/entity/backreferencemanager.h"
+#include "model/entity/instancepath.h"
 #include "model/entity/relationship.h"
 #include "model/materials/material.h"
 #include "model/root/activeview.h"
@@ -363,6 +366,56 @@ void CComponentInstance::AddTransformedBounds(const CTransformation& transform, 
 {
     if (m_definition != nullptr)
         m_definition->AddTransformedBounds(transform * m_transform, box);
+}
+
+bool CComponentInstance::PassesBoundsTest(const IGeomFilter& filter)
+{
+    if (m_definition == nullptr)
+        return true;
+    if (m_definition->ContainsConstructionLines())
+        return true;
+    CBoundingBox3d bounds = m_definition->GetBounds();
+    if (m_definition->ContainsSectionPlanes())
+        bounds.Expand(bounds.GetDiagonal() / 10.0);
+    if (FacesCamera())
+        bounds = GetTurningBounds();
+    return filter.TestBoundingBox(m_transform * bounds);
+}
+
+int CComponentInstance::Intersect(const CRay3d& ray, CPoint3d& hit)
+{
+    if (m_definition == nullptr)
+        return 0;
+    CRay3d local = ray;
+    local.Transform(m_transform.GetInverse());
+    const int code = m_definition->Intersect(local, hit);
+    hit = m_transform * hit;
+    return code;
+}
+
+bool CComponentInstance::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& hit,
+                                          CInstancePath& path, bool bSkipHidden)
+{
+    if ((bSkipHidden && IsHiddenFlag()) || m_definition == nullptr)
+        return false;
+    CLine3d local = line;
+    // Local length per unit of the line's parameter: bounded ends move with it, and the scale that
+    // turns local parameters into the caller's model lengths divides by it.
+    const double factor = m_transform.GetInverse().Transform(local);
+    if (!(factor > 0.0))
+        return false;
+    if (local.HasStart())
+        local.m_tmin *= factor;
+    if (local.HasEnd())
+        local.m_tmax *= factor;
+    CInstancePath localPath;
+    CPoint3d localHit;
+    if (!m_definition->IntersectPickRay(local, scale / factor, localHit, localPath, bSkipHidden))
+        return false;
+    hit = m_transform * localHit;
+    path.Push(this);
+    path.Append(localPath);
+    return true;
 }
 
 void CComponentInstance::Erase()

@@ -56,16 +56,14 @@ public:
     // ---- in views: the definition's contents under the instance's placement
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
-    KV_DRAW_LAYER bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& filter) override;
+    bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& filter) override;
     // 0 not picked, 1 picked, 2 only unpickable contents met.
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
-    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray,
-                                tavrel::geometry::CPoint3d& hit) override;
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& hit) override;
     using CDrawingElement::IntersectPickRay;
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
-                                        tavrel::geometry::CPoint3d& hit, CInstancePath& path,
-                                        bool bSkipHidden) override;
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                          tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden) override;
     // The instance's side of the component passes of the same names.
     KV_DRAW_LAYER virtual void DrawAnnotations(IModelView* pView);
     KV_DRAW_LAYER virtual void DrawItemBuffer(IModelView* pView);

@@ -1,7 +1,7 @@
 // How an instance shows its definition in a view: the placement pushed around the definition's
 // passes, turning towards the camera, proxy boxes at reduced detail, the highlight box, the axes,
-// shadows cast under the placement, bounds tests, picking and ray queries carried into the
-// definition's coordinates, and the box and axes of an instance open for editing.
+// shadows cast under the placement, picking carried into the definition's coordinates, and the box
+// and axes of an instance open for editing.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -9,8 +9,7 @@
 
 #include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
-#include "geometry/geomfilter.h"
-#include "geometry/line3d.h"
+#include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "model/components/componentbehavior.h"
@@ -310,20 +309,6 @@ void CComponentInstance::DrawShadows(IModelView* pView, CShadowDrawContext& cont
 
 // ---- bounds
 
-bool CComponentInstance::PassesBoundsTest(const IGeomFilter& filter)
-{
-    if (m_definition == nullptr)
-        return true;
-    if (m_definition->ContainsConstructionLines())
-        return true;
-    CBoundingBox3d bounds = m_definition->GetBounds();
-    if (m_definition->ContainsSectionPlanes())
-        bounds.Expand(bounds.GetDiagonal() / 10.0);
-    if (FacesCamera())
-        bounds = GetTurningBounds();
-    return filter.TestBoundingBox(m_transform * bounds);
-}
-
 CBoundingBox3d CComponentInstance::GetViewBounds(IModelView* pView)
 {
     CBoundingBox3d box;
@@ -440,42 +425,6 @@ bool CComponentInstance::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
     dNear = 0.0;
     dFar = 0.0;
     return false;
-}
-
-int CComponentInstance::Intersect(const CRay3d& ray, CPoint3d& hit)
-{
-    if (m_definition == nullptr)
-        return 0;
-    CRay3d local = ray;
-    local.Transform(m_transform.GetInverse());
-    const int code = m_definition->Intersect(local, hit);
-    hit = m_transform * hit;
-    return code;
-}
-
-bool CComponentInstance::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& hit,
-                                          CInstancePath& path, bool bSkipHidden)
-{
-    if ((bSkipHidden && IsHiddenFlag()) || m_definition == nullptr)
-        return false;
-    CLine3d local = line;
-    // Local length per unit of the line's parameter: bounded ends move with it, and the scale that
-    // turns local parameters into the caller's model lengths divides by it.
-    const double factor = m_transform.GetInverse().Transform(local);
-    if (!(factor > 0.0))
-        return false;
-    if (local.HasStart())
-        local.m_tmin *= factor;
-    if (local.HasEnd())
-        local.m_tmax *= factor;
-    CInstancePath localPath;
-    CPoint3d localHit;
-    if (!m_definition->IntersectPickRay(local, scale / factor, localHit, localPath, bSkipHidden))
-        return false;
-    hit = m_transform * localHit;
-    path.Push(this);
-    path.Append(localPath);
-    return true;
 }
 
 CBoundingBox3d CComponentInstance::GetContextBounds(IModelView* pView)

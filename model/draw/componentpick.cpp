@@ -1,26 +1,16 @@
-// A component as a whole for the view: what it shows (visible bounds, culling against the view's
-// filter, extents for zooming), picking through its elements and section planes, and ray queries that
-// find the nearest element with the instance path that leads to it.
-#include <cfloat>
+// A component as a whole for the view: what it shows (culling against the view's filter, extents for
+// zooming) and picking through its elements and section planes.
 #include <cmath>
-#include <limits>
-#include <memory>
 
 #include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/geomfilter.h"
-#include "geometry/line3d.h"
 #include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/sectionplane.h"
-#include "model/entity/changegeneration.h"
-#include "model/entity/instancepath.h"
-#include "model/entity/layer.h"
-#include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -32,11 +22,6 @@ using namespace tavrel::geometry;
 
 namespace
 {
-
-bool IsPlacementType(int type)
-{
-    return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
-}
 
 // Dimensions, construction lines and points are recorded with their depth range ignored.
 bool IgnoresDepthRange(int type)
@@ -72,49 +57,15 @@ bool EdgeMissesFilter(CDrawingElement* pElement, const IGeomFilter* pFilter)
            !pFilter->TestSegment(pStart->GetPosition(), pEnd->GetPosition());
 }
 
-// A box in floats that holds the box in doubles.
-struct FloatBox
-{
-    float lo[3];
-    float hi[3];
-};
-
-float Below(double v)
-{
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
-}
-
-float Above(double v)
-{
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
-}
-
-} // namespace
-
-struct CComponent::PickBoxes
-{
-    unsigned long long generation = 0;
-    const CDrawingElement* const* elements = nullptr;
-    size_t count = 0;
-    // Per element: a box to test, or none (an element of another kind, which the pick tests itself).
-    std::vector<FloatBox> boxes;
-    std::vector<unsigned char> boxed;
-};
-
-namespace
-{
-
-// Whether the volume may meet the box: no plane has the whole box on its outer side.
-bool VolumeMayMeet(const CGeomFilterVolume& volume, int planes, const FloatBox& box)
+// Whether the volume may meet the box from lo to hi: no plane has the whole box on its outer side.
+bool VolumeMayMeet(const CGeomFilterVolume& volume, int planes, const float lo[3], const float hi[3])
 {
     for (int i = 0; i < planes; ++i)
     {
         const CPlane& plane = volume.m_planes[i];
-        const double x = plane.m_a >= 0.0 ? box.lo[0] : box.hi[0];
-        const double y = plane.m_b >= 0.0 ? box.lo[1] : box.hi[1];
-        const double z = plane.m_c >= 0.0 ? box.lo[2] : box.hi[2];
+        const double x = plane.m_a >= 0.0 ? lo[0] : hi[0];
+        const double y = plane.m_b >= 0.0 ? lo[1] : hi[1];
+        const double z = plane.m_c >= 0.0 ? lo[2] : hi[2];
         // A hair of slack against the rounding of corners other than the exact box's.
         const double terms[4] = {plane.m_a * x, plane.m_b * y, plane.m_c * z, plane.m_d};
         const double slack =
@@ -139,71 +90,6 @@ void CComponent::AddScreenBounds(IModelView* pView, CBoundingBox3d& box)
             pElement->AddScreenBounds(pView, box);
 }
 
-CBoundingBox3d CComponent::GetVisibleBounds(CComponent* pComponent, const CTransformation& transform,
-                                            const CRenderingOptions& options)
-{
-    CBoundingBox3d box;
-    CComponentWalkGuard guard(pComponent);
-    if (!guard.Entered())
-        return box;
-    std::vector<CSectionPlane*> planes;
-    std::unique_ptr<IEntityIterator> elements(pComponent->CreateIterator());
-    CEntity* pEntity = nullptr;
-    while (elements->Next(pEntity))
-    {
-        auto* pElement = dynamic_cast<CDrawingElement*>(pEntity);
-        if (pElement == nullptr)
-            continue;
-        if (pElement->IsHiddenFlag() && !options.GetDrawHidden())
-            continue;
-        CLayer* pLayer = nullptr;
-        bool bTestLayer = true;
-        if (pElement->IsOnDefaultLayer())
-        {
-            CKorvantaModel* pModel = pElement->GetModel();
-            if (pModel == nullptr)
-            {
-                KV_ASSERT(pModel != NULL);
-                bTestLayer = false;
-            }
-            else if (pElement->GetParent() == pModel->GetRootComponent())
-            {
-                CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
-                pLayer = pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr;
-            }
-            else
-            {
-                bTestLayer = false;
-            }
-        }
-        else
-        {
-            pLayer = pElement->GetLayer();
-        }
-        if (bTestLayer && pLayer != nullptr && pLayer->IsHidden())
-            continue;
-        const int type = pElement->GetEntityType();
-        if (type == KVR_SectionPlane)
-        {
-            planes.push_back(static_cast<CSectionPlane*>(pElement));
-        }
-        else if (IsPlacementType(type))
-        {
-            auto* pInstance = static_cast<CComponentInstance*>(pElement);
-            if (pInstance->GetDefinition() != nullptr)
-                box += GetVisibleBounds(pInstance->GetDefinition(), transform * pInstance->GetTransform(),
-                                        options);
-        }
-        else
-        {
-            pElement->AddTransformedBounds(transform, box);
-        }
-    }
-    for (CSectionPlane* pPlane : planes)
-        pPlane->AddTransformedBounds(transform, box);
-    return box;
-}
-
 int CComponent::TestBoundsInView(IModelView* pView)
 {
     IGeomFilter* pFilter = pView != nullptr ? pView->GetGeomFilter() : nullptr;
@@ -223,48 +109,7 @@ int CComponent::TestBoundsInView(IModelView* pView)
     return -1;
 }
 
-// ---- picking and rays
-
-const CComponent::PickBoxes& CComponent::UpdatePickBoxes()
-{
-    if (!m_pPickBoxes)
-        m_pPickBoxes = std::make_shared<PickBoxes>();
-    PickBoxes& kept = *m_pPickBoxes;
-    const unsigned long long generation = model_changes::Generation();
-    if (kept.generation == generation && kept.elements == m_elements.data() &&
-        kept.count == m_elements.size())
-        return kept;
-    kept.generation = generation;
-    kept.elements = m_elements.data();
-    kept.count = m_elements.size();
-    kept.boxes.resize(kept.count);
-    kept.boxed.assign(kept.count, 0);
-    for (size_t i = 0; i < kept.count; ++i)
-    {
-        CDrawingElement* pElement = m_elements[i];
-        const int type = pElement != nullptr ? pElement->GetEntityType() : -1;
-        CBoundingBox3d box;
-        if (type == KVR_Face)
-            box = static_cast<CFace*>(pElement)->GetCachedBoundingBox();
-        else if (type == KVR_Edge)
-        {
-            auto* pEdge = static_cast<CEdge*>(pElement);
-            if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
-                continue;
-            box.Add(pEdge->GetStart()->GetPosition());
-            box.Add(pEdge->GetEnd()->GetPosition());
-        }
-        else
-            continue;
-        if (box.IsEmpty() || !box.IsValid())
-            continue;
-        const CPoint3d lo = box.GetMin(), hi = box.GetMax();
-        kept.boxes[i] = FloatBox{{Below(lo.m_x), Below(lo.m_y), Below(lo.m_z)},
-                                 {Above(hi.m_x), Above(hi.m_y), Above(hi.m_z)}};
-        kept.boxed[i] = 1;
-    }
-    return kept;
-}
+// ---- picking
 
 int CComponent::Pick(IPickHelper& pick)
 {
@@ -303,7 +148,7 @@ int CComponent::Pick(IPickHelper& pick)
         for (size_t i = 0; i < count; ++i)
         {
             if (pBoxes != nullptr && pBoxes->boxed[i] != 0 &&
-                !VolumeMayMeet(*pVolume, planes, pBoxes->boxes[i]))
+                !VolumeMayMeet(*pVolume, planes, pBoxes->boxes[i].lo, pBoxes->boxes[i].hi))
                 continue;
             // Without kept boxes most elements are turned away after a look at their data: fetch
             // it ahead, the elements first, then the ends of the edges among them.
@@ -343,7 +188,7 @@ int CComponent::Pick(IPickHelper& pick)
         if ((result & 1) != 0)
         {
             bSomePicked = true;
-            if (!IsPlacementType(type))
+            if (!IsInstanceType(type))
                 pick.AddPickRecord(pElement, IgnoresDepthRange(type), false);
         }
         else if ((result & 2) != 0)
@@ -402,76 +247,4 @@ bool CComponent::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
     dNear = 0.0;
     dFar = 0.0;
     return false;
-}
-
-int CComponent::Intersect(const CRay3d& ray, CPoint3d& point)
-{
-    CComponentWalkGuard guard(this);
-    if (!guard.Entered())
-        return 0;
-    int keptCode = 0;
-    double keptDistance = DBL_MAX;
-    CPoint3d candidate(0.0, 0.0, 0.0);
-    for (CDrawingElement* pElement : m_elements)
-    {
-        if (pElement == nullptr)
-            continue;
-        const int code = pElement->Intersect(ray, candidate);
-        const double distance = candidate.DistanceTo(ray);
-        if (keptCode == 0 || distance < keptDistance)
-        {
-            keptCode = code;
-            keptDistance = distance;
-            point = candidate;
-        }
-    }
-    return keptCode;
-}
-
-bool CComponent::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& hit, CInstancePath& path,
-                                  bool bSkipHidden)
-{
-    if (bSkipHidden && IsHiddenFlag())
-        return false;
-    CComponentWalkGuard guard(this);
-    if (!guard.Entered())
-        return false;
-    CBoundingBox3d bounds = GetBounds();
-    if (bounds.IsEmpty())
-        return false;
-    bounds.Expand(CVector3d(g_lengthTolerance, g_lengthTolerance, g_lengthTolerance));
-    if (!line.ClipToBox(bounds))
-        return false;
-
-    double best = std::numeric_limits<double>::infinity();
-    CInstancePath bestPath;
-    bool bHit = false;
-    for (CDrawingElement* pElement : m_elements)
-    {
-        if (pElement == nullptr)
-            continue;
-        CInstancePath localPath;
-        CPoint3d localHit;
-        if (!pElement->IntersectPickRay(line, scale, localHit, localPath, bSkipHidden))
-            continue;
-        const double t = scale * line.GetParameter(localHit);
-        if (std::isnan(t) || t < g_lengthTolerance || !(t < best))
-            continue;
-        best = t;
-        hit = localHit;
-        bHit = true;
-        if (localPath.IsEmpty())
-            bestPath.Set(pElement);
-        else
-            bestPath = localPath;
-    }
-    if (bHit)
-        path.Append(bestPath);
-    return bHit;
-}
-
-bool CComponent::IntersectRay(const CRay3d& ray, double scale, CPoint3d& hit, CInstancePath& path,
-                              bool bSkipHidden)
-{
-    return IntersectPickRay(CLine3d(ray, false, true), scale, hit, path, bSkipHidden);
 }

@@ -1,6 +1,6 @@
-// A component's share of the shadow pass: every face classified against the light, whether the
-// contents form closed solids (which lets their shadow volumes be drawn more cheaply), the elements
-// drawing their shadows, and the debug picture of the shadow volumes.
+// A component's share of the shadow pass: every face classified against the light, the cheaper shadow
+// volumes of contents that form closed solids (CComponent::ClassifySolid), the elements drawing their
+// shadows, and the debug picture of the shadow volumes.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -12,15 +12,9 @@
 #include "geometry/line3d.h"
 #include "geometry/transformation.h"
 #include "model/components/component.h"
-#include "model/components/componentbehavior.h"
-#include "model/components/componentdefinition.h"
-#include "model/components/componentinstance.h"
-#include "model/components/definitionlist.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/draw/keptshadowvolumes.h"
 #include "model/draw/shadowdrawcontext.h"
-#include "model/entity/relationship.h"
-#include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/text/font.h"
 #include "model/topology/edge.h"
@@ -40,17 +34,6 @@ namespace
 bool IsShadowPlacement(int type)
 {
     return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
-}
-
-// A face that keeps its neighbours' shadow volumes from closing.
-bool BreaksSolid(CFace* pFace)
-{
-    if (pFace->IsHiddenFlag() || !pFace->CastsShadows())
-        return true;
-    for (CMaterial* pMaterial : {pFace->GetMaterial(), pFace->GetBackMaterial()})
-        if (pMaterial != nullptr && (pMaterial->IsTransparent() || !pMaterial->IsTextureOpaque()))
-            return true;
-    return false;
 }
 
 CPoint3d VertexAverage(CFace* pFace)
@@ -81,78 +64,6 @@ void DrawLabel(IModelView* pView, const CPoint3d& point, const char* text)
 }
 
 } // namespace
-
-void CComponent::ClearFaceShadowClass()
-{
-    for (CDrawingElement* pElement : m_elements)
-        if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
-            pElement->SetSearchMark(0);
-}
-
-void CComponent::SetSolidState(int value, bool bRecursive)
-{
-    m_solidState = value;
-    if (!bRecursive || m_pDefinitions == nullptr)
-        return;
-    CComponentWalkGuard guard(this);
-    if (!guard.Entered())
-        return;
-    for (int i = 0; i < m_pDefinitions->GetCount(); ++i)
-    {
-        auto* pComponent = dynamic_cast<CComponent*>(m_pDefinitions->GetAt(i));
-        if (pComponent == nullptr)
-        {
-            AfxAssertFailedLine(__FILE__, __LINE__, "IsCComponent(pEntity)");
-            continue;
-        }
-        pComponent->SetSolidState(value, true);
-    }
-}
-
-void CComponent::ClassifySolid()
-{
-    if (m_solidState != 0)
-        return;
-    m_solidState = 1;
-    if (m_pRelationships != nullptr)
-    {
-        for (int i = 0; i < m_pRelationships->GetCount(); ++i)
-        {
-            auto* pRelationship = dynamic_cast<CRelationship*>(m_pRelationships->GetAt(i));
-            if (pRelationship == nullptr || pRelationship->GetDriving() == nullptr ||
-                pRelationship->GetDriven() == nullptr)
-                continue;
-            if (pRelationship->GetDriving()->GetEntityType() != KVR_Face ||
-                !IsShadowPlacement(pRelationship->GetDriven()->GetEntityType()))
-                continue;
-            CComponentDefinition* pDefinition =
-                static_cast<CComponentInstance*>(pRelationship->GetDriven())->GetDefinition();
-            if (pDefinition != nullptr && pDefinition->GetBehavior() != nullptr &&
-                pDefinition->GetBehavior()->GetCutOpening())
-                return;
-        }
-    }
-    for (CDrawingElement* pElement : m_elements)
-    {
-        if (pElement == nullptr || pElement->GetEntityType() != KVR_Edge)
-            continue;
-        auto* pEdge = static_cast<CEdge*>(pElement);
-        std::vector<CFace*> faces;
-        std::unique_ptr<CEnumFace> enumFaces(pEdge->EnumFaces());
-        CFace* pFace = nullptr;
-        while (enumFaces != nullptr && enumFaces->Next(pFace))
-            if (pFace != nullptr)
-                faces.push_back(pFace);
-        if (faces.empty())
-            continue;
-        if (faces.size() != 2 || faces[0]->GetLayer() != faces[1]->GetLayer())
-            return;
-        for (CFace* pEdgeFace : faces)
-            if (BreaksSolid(pEdgeFace))
-                return;
-    }
-    m_solidState = 2;
-}
 
 void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
 {

@@ -12,6 +12,7 @@
 #include "geometry/boundingbox.h"
 #include "geometry/ray3d.h"
 #include "geometry/transformation.h"
+#include "model/draw/globjecttable.h"
 #include "model/draw/gltextcache.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
@@ -40,15 +41,19 @@ CVector3d AsVector(const CUnitVector3d& u)
 
 // ---- the text cache
 
+IGLTextCache* CDimension::GetTextCache() const
+{
+    return CGLObjectTable::Get().GetTextCache(this);
+}
+
 void CDimension::ClearTextCache()
 {
-    m_pTextCache->Clear();
+    CGLObjectTable::Get().ClearTextCaches(this);
 }
 
 void CDimension::DeleteTextCache()
 {
-    m_pTextCache->Clear();
-    delete m_pTextCache;
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kTextCache);
 }
 
 // ---- virtual operations the subclasses give meaning
@@ -212,7 +217,7 @@ void CDimension::Draw(IModelView* pView)
         pFont = pStyle != nullptr ? pStyle->GetFont() : nullptr;
     }
     if (pFont != nullptr)
-        m_pTextCache = pFont->GetTextCache(m_pTextCache);
+        CGLObjectTable::Get().GetTextCache(this, *pFont);
 
     DrawDimension(pView, !bDimmed);
 

@@ -493,35 +493,6 @@ bool CEdge::GetPickDepth(IPickHelper& pick, double& dNear, double& dFar)
     return true;
 }
 
-int CEdge::Intersect(const CRay3d& ray, CPoint3d& point)
-{
-    if (m_pStart == nullptr || m_pEnd == nullptr)
-        return 4;
-    const int found = tavrel::geometry::GetClosestPointOnSegment(
-        m_pStart->GetPosition(), m_pEnd->GetPosition(), ray.GetOrigin(), ray.GetDirection(), point);
-    return found != tavrel::geometry::kClosestParallel ? 1 : 4;
-}
-
-bool CEdge::IntersectPickRay(const CLine3d& ray, CPoint3d& point, bool bSkipHidden)
-{
-    if ((bSkipHidden && IsHiddenFlag()) || m_pStart == nullptr || m_pEnd == nullptr)
-        return false;
-    CPoint3d closest;
-    if (tavrel::geometry::GetClosestPointOnSegment(m_pStart->GetPosition(), m_pEnd->GetPosition(),
-                                                   ray.GetOrigin(), ray.GetDirection(),
-                                                   closest) == tavrel::geometry::kClosestParallel)
-        return false;
-    if (!closest.IsOn(ray))
-        return false;
-    const double t = ray.GetParameter(closest);
-    if (t <= -g_lengthTolerance)
-        return false;
-    if (ray.HasEnd() && !(t < ray.m_tmax + g_lengthTolerance))
-        return false;
-    point = closest;
-    return true;
-}
-
 // ---- export
 
 bool CEdge::ExportGeometry(IGeometryExportSink& sink)

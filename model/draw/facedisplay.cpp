@@ -1,14 +1,12 @@
 // How a face looks in a view, per side: its material and colour under the rendering options, whether it
-// is visible at all, the GL state around one side, the texture coordinates of textured sides, the
-// display tessellator that feeds GL with the face's triangles, and a few geometric queries of picking.
+// is visible at all, the GL state around one side, the texture coordinates of textured sides and the
+// display tessellator that feeds GL with the face's triangles.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "foundation/cexception.h"
-#include "geometry/lineutils.h"
-#include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "model/algorithms/facetomesh.h"
 #include "model/components/component.h"
@@ -453,49 +451,4 @@ void CFace::DrawTessellated(IModelView* pView, bool bFront)
     // The per-corner normals changed the current one; later flat drawing expects the face's.
     if (bNormals)
         glNormal3dv(n);
-}
-
-// ---- geometric queries
-
-double CFace::DistanceToPicked(const CRay3d& ray, CEntity* pPicked)
-{
-    if (auto* pVertex = dynamic_cast<CVertex*>(pPicked))
-        return (pVertex->GetPosition() - ray.GetOrigin()).Length();
-    auto* pEdge = dynamic_cast<CEdge*>(pPicked);
-    if (pEdge == nullptr)
-    {
-        AfxAssertFailedLine(kFaceDisplaySource, __LINE__, "IsCEdge(pPickedEntity)");
-        return 0.0;
-    }
-    const CPoint3d a = pEdge->GetStart()->GetPosition();
-    const CPoint3d b = pEdge->GetEnd()->GetPosition();
-    CPoint3d onEdge;
-    GetClosestPointOnSegment(a, b, ray.GetOrigin(), ray.GetDirection(), onEdge);
-    return (onEdge - ray.GetOrigin()).Length();
-}
-
-bool CFace::IntersectPlanes(CFace* pOther, CRay3d& line)
-{
-    if (pOther == nullptr)
-        return false;
-    const CVector3d direction = CrossProduct(GetNormal(), pOther->GetNormal());
-    if (direction.Length() < g_lengthTolerance)
-        return false;
-    // A point on both planes: the largest component of the direction is set to 0 and the other two
-    // solve the two plane equations.
-    const CPlane& p = m_plane;
-    const CPlane& q = pOther->GetPlane();
-    const double ax = std::fabs(direction.m_x), ay = std::fabs(direction.m_y), az = std::fabs(direction.m_z);
-    CPoint3d point;
-    if (ax >= ay && ax >= az)
-        point = CPoint3d(0.0, (p.m_c * q.m_d - q.m_c * p.m_d) / direction.m_x,
-                         (q.m_b * p.m_d - p.m_b * q.m_d) / direction.m_x);
-    else if (ay >= az)
-        point = CPoint3d((q.m_c * p.m_d - p.m_c * q.m_d) / direction.m_y, 0.0,
-                         (p.m_a * q.m_d - q.m_a * p.m_d) / direction.m_y);
-    else
-        point = CPoint3d((p.m_b * q.m_d - q.m_b * p.m_d) / direction.m_z,
-                         (q.m_a * p.m_d - p.m_a * q.m_d) / direction.m_z, 0.0);
-    line = CRay3d(point, CUnitVector3d(direction));
-    return true;
 }

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "foundation/cexception.h"
-#include "geometry/line3d.h"
 #include "geometry/lineutils.h"
 #include "geometry/point2d.h"
+#include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/draw/faceclipper.h"
@@ -186,57 +186,6 @@ int CFace::PickBoundary(IPickHelper& pick)
     return 0;
 }
 
-CEntity* CFace::FindNearestBoundaryElement(const CPoint3d& point)
-{
-    CEntity* pBest = nullptr;
-    double best = DBL_MAX;
-    CEnumVertex* pVertices = EnumVertices();
-    CVertex* pVertex = nullptr;
-    while (pVertices->Next(pVertex))
-    {
-        const double d = (pVertex->GetPosition() - point).Length();
-        if (d < g_lengthTolerance)
-        {
-            delete pVertices;
-            return pVertex;
-        }
-        if (d < best)
-        {
-            best = d;
-            pBest = pVertex;
-        }
-    }
-    delete pVertices;
-    CEnumEdge* pEdges = EnumEdges();
-    CEdge* pEdge = nullptr;
-    while (pEdges->Next(pEdge))
-    {
-        const CPoint3d a = pEdge->GetStart()->GetPosition();
-        const CVector3d v = pEdge->GetEnd()->GetPosition() - a;
-        const CVector3d w = point - a;
-        const double along = w.Dot(v);
-        if (!(along > 0.0 && along < v.Dot(v)))
-            continue;
-        const CVector3d cross = CrossProduct(CUnitVector3d(v), w);
-        const double squared = cross.LengthSquared();
-        const double d = squared <= g_zeroLengthSquared ? 0.0 : std::sqrt(squared);
-        if (d < g_lengthTolerance)
-        {
-            delete pEdges;
-            return pEdge;
-        }
-        if (d < best)
-        {
-            best = d;
-            pBest = pEdge;
-        }
-    }
-    delete pEdges;
-    if (pBest == nullptr || !(best < g_lengthTolerance))
-        return this;
-    return pBest;
-}
-
 bool CFace::GetPickDepth(IPickHelper& pick, double& dNear, double& dFar)
 {
     const CRay3d& ray = pick.GetLocalPickRay();
@@ -337,10 +286,4 @@ bool CFace::GetPickDepth(IPickHelper& pick, double& dNear, double& dFar)
         }
     }
     return true;
-}
-
-bool CFace::IntersectPickRay(const CLine3d& line, double, CPoint3d& hit, CInstancePath&, bool bSkipHidden)
-{
-    return IntersectPickRay(line, line.HasEnd() ? line.m_tmax : CLine3d::kUnbounded, hit, g_lengthTolerance,
-                            bSkipHidden);
 }

@@ -153,6 +153,12 @@ void CGLTiledImage::Unload()
     Reset();
 }
 
+void CGLTiledImage::Forget()
+{
+    delete[] m_textureIds;
+    Reset();
+}
+
 bool CGLTiledImage::HasValidScale() const
 {
     return IsScaleValid(m_scale);

@@ -14,6 +14,8 @@ public:
 
     virtual bool IsLoaded() const = 0;
     virtual void Unload() = 0;
+    // As Unload, after the GL context went with the textures: no GL call is made.
+    virtual void Forget() = 0;
     // 24- or 32-bit rows as an alpha mask; rowBytes 0 means w times the bytes of a pixel; flipRows
     // takes the rows bottom-up.
     virtual void Load(int w, int h, const unsigned char* pixels, int bitsPerPixel, int rowBytes,
@@ -42,6 +44,7 @@ public:
 
     bool IsLoaded() const override { return m_textureId != 0; }
     void Unload() override;
+    void Forget() override { Reset(); }
     void Load(int w, int h, const unsigned char* pixels, int bitsPerPixel, int rowBytes, bool flipRows,
               double scale, bool mipmap) override;
     bool HasValidScale() const override;
@@ -63,6 +66,7 @@ public:
 
     bool IsLoaded() const override { return m_textureIds != nullptr; }
     void Unload() override;
+    void Forget() override;
     void Load(int w, int h, const unsigned char* pixels, int bitsPerPixel, int rowBytes, bool flipRows,
               double scale, bool mipmap) override;
     // A colour picture; 24-bit pixels and texels beyond the picture take alpha.

@@ -76,6 +76,12 @@ void CGLTextImageCacheBase::Clear()
     ClearKey();
 }
 
+void CGLTextImageCacheBase::Forget()
+{
+    GetImage()->Forget();
+    ClearKey();
+}
+
 bool CGLTextImageCacheBase::IsDrawable()
 {
     return GetImage()->HasValidScale() && m_align >= 0 && m_align <= 2;
@@ -171,6 +177,12 @@ void CGLFontOutlineCacheBase::Clear()
         m_displayList = 0;
     }
     ClearKey();
+}
+
+void CGLFontOutlineCacheBase::Forget()
+{
+    m_displayList = 0;
+    Clear();
 }
 
 void CGLFontOutlineCache::DrawGeometry()

@@ -22,6 +22,8 @@ public:
     virtual void Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
                        int points) = 0;
     virtual void Clear() = 0;
+    // As Clear, after the cache's GL context went with its GL objects: no GL call is made.
+    virtual void Forget() = 0;
     virtual bool IsDrawable() = 0;
     virtual int GetKind() const = 0;
     virtual void SetLinearFiltering(bool bLinear) = 0;
@@ -49,6 +51,7 @@ public:
     void Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
                int points) override;
     void Clear() override;
+    void Forget() override;
     bool IsDrawable() override;
     int GetKind() const override { return 0; }
     void SetLinearFiltering(bool bLinear) override;
@@ -92,6 +95,7 @@ public:
     void Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
                int points) override;
     void Clear() override;
+    void Forget() override;
     bool IsDrawable() override { return true; }
     void SetLinearFiltering(bool) override {}
 

@@ -1,30 +1,33 @@
-// The shadow settings' display lists let go in GL.
-#include <GL/gl.h>
-
+// The shadow settings' display lists, kept for them by the drawing layer in each GL context.
+#include "model/draw/globjecttable.h"
 #include "model/options/shadowinfo.h"
-#include "platform/gl/glcontext.h"
 
-namespace
+unsigned CShadowInfo::GetModelDisplayList() const
 {
-
-// GL lists may only be deleted while a context is current; without one no GL call is made.
-bool HasCurrentGLContext()
-{
-    return platform::gl::currentBinding().context != nullptr;
+    return CGLObjectTable::Get().GetName(this, CGLObjectTable::kModelList);
 }
 
-} // namespace
+void CShadowInfo::SetModelDisplayList(unsigned list)
+{
+    CGLObjectTable::Get().KeepName(this, CGLObjectTable::kModelList, list);
+}
+
+unsigned CShadowInfo::GetShadowDisplayList() const
+{
+    return CGLObjectTable::Get().GetName(this, CGLObjectTable::kShadowList);
+}
+
+void CShadowInfo::SetShadowDisplayList(unsigned list)
+{
+    CGLObjectTable::Get().KeepName(this, CGLObjectTable::kShadowList, list);
+}
 
 void CShadowInfo::DeleteModelDisplayList()
 {
-    if (m_modelDisplayList != 0 && HasCurrentGLContext())
-        glDeleteLists(m_modelDisplayList, 1);
-    m_modelDisplayList = 0;
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kModelList);
 }
 
 void CShadowInfo::DeleteShadowDisplayList()
 {
-    if (m_shadowDisplayList != 0 && HasCurrentGLContext())
-        glDeleteLists(m_shadowDisplayList, 1);
-    m_shadowDisplayList = 0;
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kShadowList);
 }

@@ -10,6 +10,7 @@
 #include "geometry/transformation.h"
 #include "model/components/componentinstance.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/globjecttable.h"
 #include "model/draw/gltextcache.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
@@ -77,13 +78,12 @@ CPoint3d ScreenTextPoint(IModelView* pView, int x, int y)
 
 void CText::ClearTextCache()
 {
-    m_pTextCache->Clear();
+    CGLObjectTable::Get().ClearTextCaches(this);
 }
 
 void CText::DeleteTextCache()
 {
-    m_pTextCache->Clear();
-    delete m_pTextCache;
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kTextCache);
 }
 
 // ---- editing in the active view's terms
@@ -449,9 +449,9 @@ void CText::DrawParts(IModelView* pView, bool bDimmed)
     const bool bFogOff = !bLeader && pOptions != nullptr && pOptions->GetDisplayFog();
     if (bFogOff)
         pView->SetupFog(false);
-    m_pTextCache = pDrawFont->GetTextCache(m_pTextCache);
+    IGLTextCache* pCache = CGLObjectTable::Get().GetTextCache(this, *pDrawFont);
     pView->DrawText(pDrawFont, points[3], m_text, alignment, justification, nullptr, bDimmed, !bDimmed, true,
-                    pPlane, false, m_pTextCache);
+                    pPlane, false, pCache);
     if (bFogOff)
         pView->SetupFog(true);
 }

@@ -1,5 +1,5 @@
 // A texture turned into what GL draws: the prepared image (GL-sized, colourized, translucent), the
-// kept GL texture, binding it and the generated texture coordinates.
+// GL texture kept for it in each context, binding it and the generated texture coordinates.
 #include <GL/gl.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include "foundation/cexception.h"
 #include "image/imagerep.h"
 #include "model/draw/glimagehelper.h"
+#include "model/draw/globjecttable.h"
 #include "model/materials/dib.h"
 #include "model/materials/texture.h"
 
@@ -84,29 +85,47 @@ GLuint CTexture::CreateGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha,
     return name;
 }
 
+unsigned int CTexture::GetGLTexture() const
+{
+    return CGLObjectTable::Get().GetName(this, CGLObjectTable::kTexture);
+}
+
 bool CTexture::EnsureGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor)
 {
     if (m_pDib == nullptr)
         return false;
-    if (m_glTexture == 0)
-        m_glTexture = CreateGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
-    return m_glTexture != 0;
+    CGLObjectTable& table = CGLObjectTable::Get();
+    GLuint name = table.GetName(this, CGLObjectTable::kTexture);
+    if (name == 0)
+    {
+        name = CreateGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
+        table.KeepName(this, CGLObjectTable::kTexture, name);
+    }
+    return name != 0;
 }
 
 void CTexture::ReleaseGLTexture()
 {
-    if (m_glTexture != 0)
-        glDeleteTextures(1, &m_glTexture);
-    m_glTexture = 0;
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kTexture);
+}
+
+void CTexture::ForgetGLTexture()
+{
+    CGLObjectTable::Get().Forget(this, CGLObjectTable::kTexture);
 }
 
 void CTexture::BindGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor)
 {
     KV_ASSERT(GetId() > 0);
     glEnable(GL_TEXTURE_2D);
-    if (m_glTexture == 0 && m_pDib != nullptr)
-        m_glTexture = CreateGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
-    glBindTexture(GL_TEXTURE_2D, m_glTexture);
+    CGLObjectTable& table = CGLObjectTable::Get();
+    GLuint name = table.GetName(this, CGLObjectTable::kTexture);
+    if (name == 0 && m_pDib != nullptr)
+    {
+        name = CreateGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
+        table.KeepName(this, CGLObjectTable::kTexture, name);
+    }
+    glBindTexture(GL_TEXTURE_2D, name);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
 }

@@ -12,6 +12,7 @@
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
@@ -507,12 +508,14 @@ bool CLayerManager::IsLayerUsed(CLayer* pLayer, CComponent* pComponent)
 
 void CLayerManager::ReleaseLayerTextures()
 {
-    // The GL textures are made again when next drawn, with the new transparency.
+    // The GL textures are made again when next drawn, with the new transparency. Only the drawing
+    // layer makes them.
+    if (!HasDrawingLayer())
+        return;
     for (CLayer* pLayer : m_layers)
     {
         CMaterial* pMaterial = pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
-        if (pMaterial != nullptr && pMaterial->IsTextured() && pMaterial->GetTexture() != nullptr &&
-            pMaterial->GetTexture()->GetGLTexture() != 0)
+        if (pMaterial != nullptr && pMaterial->IsTextured() && pMaterial->GetTexture() != nullptr)
             pMaterial->GetTexture()->ReleaseGLTexture();
     }
 }

@@ -9,6 +9,7 @@
 #include "foundation/messagelog.h"
 #include "geometry/tolerance.h"
 #include "model/components/component.h"
+#include "model/entity/drawlayer.h"
 #include "model/materials/dib.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
@@ -180,8 +181,8 @@ void CMaterialManager::EraseAll()
     materials.swap(m_materials);
     for (CMaterial* pMaterial : materials)
     {
-        // Only drawing makes GL textures: without one there is nothing to let go.
-        if (CTexture* pTexture = TextureOf(pMaterial); pTexture != nullptr && pTexture->GetGLTexture() != 0)
+        // Only drawing makes GL textures: without it there is nothing to let go.
+        if (CTexture* pTexture = TextureOf(pMaterial); pTexture != nullptr && HasDrawingLayer())
             pTexture->ReleaseGLTexture();
         if (pMaterial == m_pCurrentMaterial)
             m_pCurrentMaterial = nullptr;
@@ -547,9 +548,11 @@ void CMaterialManager::Erase()
 
 void CMaterialManager::ReleaseGLResources()
 {
+    if (!HasDrawingLayer())
+        return;
     for (CMaterial* pMaterial : m_materials)
     {
-        if (pMaterial->IsTextured() && TextureOf(pMaterial)->GetGLTexture() != 0)
+        if (pMaterial->IsTextured())
             TextureOf(pMaterial)->ReleaseGLTexture();
     }
 }

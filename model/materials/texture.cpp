@@ -35,8 +35,8 @@ constexpr int kNotifySwapped = 4;
 } // namespace
 
 CTexture::CTexture()
-    : m_glTexture(0), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_pDib(nullptr),
-      m_xScale(kDefaultScale), m_yScale(kDefaultScale), m_averageColor()
+    : m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_pDib(nullptr), m_xScale(kDefaultScale),
+      m_yScale(kDefaultScale), m_averageColor()
 {
 }
 
@@ -54,8 +54,8 @@ CTexture::CTexture(const CString& fileName, CDib* pDib, double xScale, double yS
 }
 
 CTexture::CTexture(const CTexture& other)
-    : CEntity(other), m_glTexture(0), m_colorizeColor(), m_bShiftHue(true), m_alpha(255),
-      m_fileName(other.m_fileName), m_pDib(nullptr), m_xScale(other.m_xScale), m_yScale(other.m_yScale),
+    : CEntity(other), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_fileName(other.m_fileName),
+      m_pDib(nullptr), m_xScale(other.m_xScale), m_yScale(other.m_yScale),
       m_averageColor(other.m_averageColor)
 {
 }
@@ -64,7 +64,8 @@ CTexture& CTexture::operator=(const CTexture& other)
 {
     if (&other == this)
         return *this;
-    m_glTexture = 0;
+    if (HasDrawingLayer())
+        ForgetGLTexture();
     ReleaseDib();
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (other.m_pDib != nullptr && other.m_pDib->HasImage() && pModel != nullptr)
@@ -92,7 +93,8 @@ CTexture& CTexture::operator=(const CTexture& other)
 
 CTexture::~CTexture()
 {
-    if (m_glTexture != 0)
+    // Only the drawing layer makes GL textures; without it there are none to let go of.
+    if (HasDrawingLayer())
         ReleaseGLTexture();
     ReleaseDib();
 }
@@ -161,7 +163,7 @@ void CTexture::SetDib(CDib* pDib)
     if (pDib == m_pDib)
         return;
     RecordChange(true);
-    if (m_glTexture != 0)
+    if (HasDrawingLayer())
         ReleaseGLTexture();
     ReleaseDib();
     AdoptDib(pDib);
@@ -237,7 +239,7 @@ bool CTexture::IsSameTexture(const CTexture* pOther) const
 
 void CTexture::SetColorize(CColor color, bool bShiftHue, double transparency)
 {
-    if (m_glTexture != 0)
+    if (HasDrawingLayer())
         ReleaseGLTexture();
     m_colorizeColor = color;
     m_bShiftHue = bShiftHue;
@@ -264,14 +266,14 @@ void CTexture::ComputeColorizeOffsets(double& hue, double& saturation, double& l
 
 void CTexture::Erase()
 {
-    if (m_glTexture != 0)
+    if (HasDrawingLayer())
         ReleaseGLTexture();
     CEntity::Erase();
 }
 
 void CTexture::Swap(CEntity& other)
 {
-    if (m_glTexture != 0)
+    if (HasDrawingLayer())
         ReleaseGLTexture();
     CEntity::Swap(other);
     auto* pOther = dynamic_cast<CTexture*>(&other);

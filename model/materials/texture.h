@@ -1,6 +1,7 @@
 // CTexture: the picture of a textured material: a shared bitmap with its file name, the size of one
 // repeat in model units and the colour that stands for the whole picture. It turns the bitmap into
-// the image that is drawn (GL-sized, colourized, made translucent) and keeps one OpenGL texture of it.
+// the image that is drawn (GL-sized, colourized, made translucent) and keeps one OpenGL texture of it
+// in each GL context that draws it, held for it by the drawing layer.
 #pragma once
 
 #include "foundation/CString.h"
@@ -29,7 +30,8 @@ public:
     CTexture(const CString& fileName, CDib* pDib, double xScale, double yScale);
     // The undo snapshot: entity part, scales, file name and average colour only.
     CTexture(const CTexture& other);
-    // A copy with its own (or the model's identical) bitmap; the GL texture is not copied.
+    // A copy with its own (or the model's identical) bitmap; the GL texture is not copied, and the
+    // copy's own GL textures are let go of without being deleted.
     CTexture& operator=(const CTexture& other);
     ~CTexture() override;
 
@@ -83,7 +85,8 @@ public:
     tavrel::utils::CColor GetColorizeColor() const { return m_colorizeColor; }
     bool GetShiftHue() const { return m_bShiftHue; }
     unsigned char GetAlpha() const { return m_alpha; }
-    unsigned int GetGLTexture() const { return m_glTexture; }
+    // The GL texture kept in the current context; 0 when there is none.
+    KV_DRAW_LAYER unsigned int GetGLTexture() const;
 
     // The image to draw; the caller deletes it when bOwned comes back true. alpha -1 means the
     // texture's own opacity.
@@ -110,10 +113,11 @@ private:
     KV_DRAW_LAYER int RenderTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3& matrix,
                                         double left, double bottom, double right, double top, bool bBounded,
                                         int width, int height, int quality);
+    // The GL textures are no longer this texture's: they are forgotten, not deleted.
+    KV_DRAW_LAYER void ForgetGLTexture();
     void ReleaseDib();
     void AdoptDib(CDib* pDib);
 
-    unsigned int m_glTexture;
     tavrel::utils::CColor m_colorizeColor;
     bool m_bShiftHue;
     unsigned char m_alpha;

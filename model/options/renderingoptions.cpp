@@ -123,6 +123,22 @@ void CRenderingOptions::SetDefaults()
     m_autoTransparencyArmed = true;
 }
 
+CRenderingOptions::PassScope::PassScope(CRenderingOptions* pOptions, EPass which, int pass)
+    : m_pPass(nullptr), m_previous(0)
+{
+    if (pOptions == nullptr)
+        return;
+    m_pPass = which == EPass::Shadow ? &pOptions->m_shadowPass : &pOptions->m_transparencyPass;
+    m_previous = *m_pPass;
+    *m_pPass = pass;
+}
+
+CRenderingOptions::PassScope::~PassScope()
+{
+    if (m_pPass != nullptr)
+        *m_pPass = m_previous;
+}
+
 CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
 {
     if (this == &o)
@@ -187,6 +203,8 @@ CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
     m_persistedFlag2 = o.m_persistedFlag2;
     m_persistedAngle = o.m_persistedAngle;
     m_persistedFlag3 = o.m_persistedFlag3;
+    // The transparency pass goes with the other transient values; the shadow pass stays with the
+    // options its pass writes.
     m_transparencyPass = o.m_transparencyPass;
     m_transientFlag1 = o.m_transientFlag1;
     m_showViewName = o.m_showViewName;

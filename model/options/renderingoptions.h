@@ -228,14 +228,33 @@ public:
     double GetPersistedAngle() const { return m_persistedAngle; }
     bool GetPersistedFlag3() const { return m_persistedFlag3; }
 
-    // ---- the stencil-shadow pass in progress: 0 none, 1 all in shadow, 2 the lit parts
+    // ---- the pass of the frame in progress, for what draws inside it to read; a view's frame decides
+    // its passes and writes them here through a PassScope only.
+    // The stencil-shadow pass: 0 none, 1 all in shadow, 2 the lit parts.
     int GetShadowPass() const { return m_shadowPass; }
-    void SetShadowPass(int pass) { m_shadowPass = pass; }
-
-    // ---- the frame in progress: 0 outside the transparency passes, 1 the opaque pass of a
-    // transparent frame, 2 its transparent pass
+    // The transparency pass: 0 outside the transparency passes, 1 the opaque pass of a transparent
+    // frame, 2 its transparent pass.
     int GetTransparencyPass() const { return m_transparencyPass; }
-    void SetTransparencyPass(int pass) { m_transparencyPass = pass; }
+
+    enum class EPass
+    {
+        Transparency,
+        Shadow
+    };
+    // One pass for the scope's life: set on entry, and the value found there put back however the
+    // pass ends, so that nothing outside a pass can leave it set. Without options it does nothing.
+    class PassScope
+    {
+    public:
+        PassScope(CRenderingOptions* pOptions, EPass which, int pass);
+        ~PassScope();
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        int* m_pPass;
+        int m_previous;
+    };
 
     // Whether a frame draws the active tool and brackets the component-editing context; off-screen
     // rendering switches both off.

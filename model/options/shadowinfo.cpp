@@ -63,8 +63,7 @@ CShadowInfo::CShadowInfo()
     : m_sunDirection(0.0, 0.0, 1.0), m_daylightSavings(false), m_longitude(0.0), m_latitude(0.0),
       m_tzOffset(0.0), m_north(0.0, 1.0, 0.0), m_displayShadows(false), m_displayNorth(false),
       m_displayOnAllFaces(true), m_displayOnGroundPlane(true), m_edgesCastShadows(false), m_light(80),
-      m_dark(20), m_useSunForAllShading(false), m_pModel(nullptr), m_modelDisplayList(0),
-      m_shadowDisplayList(0)
+      m_dark(20), m_useSunForAllShading(false), m_pModel(nullptr)
 {
     SetDefaults();
 }
@@ -76,8 +75,7 @@ CShadowInfo::CShadowInfo(const CShadowInfo& o)
       m_north(o.m_north), m_displayShadows(o.m_displayShadows), m_displayNorth(o.m_displayNorth),
       m_displayOnAllFaces(o.m_displayOnAllFaces), m_displayOnGroundPlane(o.m_displayOnGroundPlane),
       m_edgesCastShadows(o.m_edgesCastShadows), m_light(o.m_light), m_dark(o.m_dark),
-      m_useSunForAllShading(o.m_useSunForAllShading), m_pModel(nullptr), m_modelDisplayList(0),
-      m_shadowDisplayList(0)
+      m_useSunForAllShading(o.m_useSunForAllShading), m_pModel(nullptr)
 {
 }
 
@@ -138,9 +136,6 @@ void CShadowInfo::CopyShadowSettings(const CShadowInfo& o)
     m_useSunForAllShading = o.m_useSunForAllShading;
     m_light = o.m_light;
     m_dark = o.m_dark;
-    // The lists belong to the context that made them; the caller deleted them when it held any.
-    m_modelDisplayList = 0;
-    m_shadowDisplayList = 0;
     UpdateSunDirection();
     ComputeSunRiseAndSet();
 }
@@ -279,11 +274,11 @@ void CShadowInfo::ComputeSunRiseAndSet()
 void CShadowInfo::DeleteDisplayLists()
 {
     ForgetKeptShadows();
-    // Only the shadow drawing makes lists: without one there is nothing to let go.
-    if (m_modelDisplayList != 0)
-        DeleteModelDisplayList();
-    if (m_shadowDisplayList != 0)
-        DeleteShadowDisplayList();
+    // Only the shadow drawing makes lists: without the drawing layer there is nothing to let go of.
+    if (!HasDrawingLayer())
+        return;
+    DeleteModelDisplayList();
+    DeleteShadowDisplayList();
 }
 
 // ---- place, time and north

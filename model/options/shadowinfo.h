@@ -150,14 +150,17 @@ public:
     void ComputeSunSet();
 
     // ---- the shadow drawing's caches
-    unsigned GetModelDisplayList() const { return m_modelDisplayList; }
-    void SetModelDisplayList(unsigned list) { m_modelDisplayList = list; }
-    unsigned GetShadowDisplayList() const { return m_shadowDisplayList; }
-    void SetShadowDisplayList(unsigned list) { m_shadowDisplayList = list; }
-    // A list is deleted only while a GL context is current; its id is forgotten either way.
+    // The display lists of the current GL context, which the drawing layer keeps for these settings;
+    // 0 when there is none. Setting one replaces (and deletes) the list kept before.
+    KV_DRAW_LAYER unsigned GetModelDisplayList() const;
+    KV_DRAW_LAYER void SetModelDisplayList(unsigned list);
+    KV_DRAW_LAYER unsigned GetShadowDisplayList() const;
+    KV_DRAW_LAYER void SetShadowDisplayList(unsigned list);
+    // The list of every context: deleted in the current one, in the others when they are current
+    // again; one made without a current context is forgotten without a GL call.
     KV_DRAW_LAYER void DeleteModelDisplayList();
     KV_DRAW_LAYER void DeleteShadowDisplayList();
-    // Both, each only when it exists (only the shadow drawing makes them).
+    // Both (only the shadow drawing makes them).
     void DeleteDisplayLists();
     std::vector<CEdgeSegment>& GetEdgeSegments() { return m_edgeSegments; }
     // Moves on whenever the lists go: what views keep of the shadows beside them is made again.
@@ -190,8 +193,6 @@ private:
     int m_dark;
     bool m_useSunForAllShading;
     CKorvantaModel* m_pModel;
-    unsigned m_modelDisplayList;
-    unsigned m_shadowDisplayList;
     std::vector<CEdgeSegment> m_edgeSegments;
     unsigned m_keptShadowStamp = 0;
 };

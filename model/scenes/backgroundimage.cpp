@@ -6,13 +6,16 @@
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
+#include "geometry/transformation.h"
 #include "model/materials/dib.h"
 #include "model/root/geomarchive.h"
 #include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 
 IMPLEMENT_SERIAL(CBackgroundImage, CEntity, VERSIONABLE_SCHEMA | 9)
@@ -325,6 +328,111 @@ void CBackgroundImage::ApplyToCamera(CCamera& camera) const
 {
     camera.Set2d(true, camera.Get2dScale(), camera.Get2dXCenter(), camera.Get2dYCenter());
     camera.SetAspectRatio(GetAspectRatio());
+}
+
+// ---- geometry of the frame and drawing
+
+void CBackgroundImage::ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16])
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = 0.0;
+    const double s = 1.0 / (1.0 + 2.0 * std::fabs(dy));
+    m[0] = s;
+    m[5] = s;
+    m[10] = 1.0;
+    m[15] = 1.0;
+    m[12] = -(aspect + 2.0 * std::fabs(dx)) * s / 2.0;
+    if (dx < 0.0)
+        m[12] += 2.0 * std::fabs(dx) * s;
+    m[13] = -0.5;
+    if (dy < 0.0)
+        m[13] += 2.0 * std::fabs(dy) * s;
+}
+
+CTransformation CBackgroundImage::GetImageToFrameTransform() const
+{
+    double m[16];
+    ComputeImageToFrameMatrix(GetImageAspect(), delta_.X(), delta_.Y(), m);
+    return CTransformation(m);
+}
+
+void CBackgroundImage::GetViewportMapping(double viewAspect, double* scale, double* xCenter,
+                                          double* yCenter) const
+{
+    const double A = GetImageAspect();
+    const CTransformation T = GetImageToFrameTransform();
+    const CPoint3d p0 = T * CPoint3d(0.0, 0.0, 0.0);
+    const CPoint3d p1 = T * CPoint3d(A, 1.0, 0.0);
+    const CPoint3d pc = T * CPoint3d(A / 2.0, 0.5, 0.0);
+    const double F = GetAspectRatio();
+    const double V = viewAspect;
+    double s, x, y;
+    if (F <= V)
+    {
+        s = A <= V ? p1.Y() - p0.Y() : (p1.X() - p0.X()) / V;
+        x = 2.0 * pc.X() / V;
+        y = 2.0 * pc.Y();
+    }
+    else
+    {
+        s = A <= V ? V * (p1.Y() - p0.Y()) / F : (p1.X() - p0.X()) / F;
+        x = 2.0 * pc.X() / F;
+        y = 2.0 * V * pc.Y() / F;
+    }
+    if (scale != nullptr)
+        *scale = s;
+    if (xCenter != nullptr)
+        *xCenter = x;
+    if (yCenter != nullptr)
+        *yCenter = y;
+}
+
+void CBackgroundImage::GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
+                                         double* t) const
+{
+    double el = 0.0, er = 0.0, eb = 0.0, et = 0.0;
+    const double V = definition.GetAspectRatio();
+    if (V != 0.0)
+    {
+        const double F = GetAspectRatio();
+        if (V < F)
+        {
+            el = -F / 2.0;
+            er = F / 2.0;
+            eb = -F / (2.0 * V);
+            et = F / (2.0 * V);
+        }
+        else
+        {
+            el = -V / 2.0;
+            er = V / 2.0;
+            eb = -0.5;
+            et = 0.5;
+        }
+        // A view showing part of the frustum (a tile) shows the matching part of the picture.
+        double fl = 0.0, fr = 0.0, fb = 0.0, ft = 0.0;
+        double nl = 0.0, nr = 0.0, nb = 0.0, nt = 0.0;
+        definition.GetFrustum(fl, fr, fb, ft);
+        definition.GetNearPlaneExtents(nl, nr, nb, nt, false);
+        auto ratio = [](double part, double whole) { return whole != 0.0 ? part / whole : 1.0; };
+        el *= ratio(fl, nl);
+        er *= ratio(fr, nr);
+        eb *= ratio(fb, nb);
+        et *= ratio(ft, nt);
+    }
+    *l = el;
+    *r = er;
+    *b = eb;
+    *t = et;
+}
+
+unsigned char CBackgroundImage::GetAlphaByte() const
+{
+    if (opacity_ >= 1.0)
+        return 255;
+    if (opacity_ < 5.0 / 255.0)
+        return 5;
+    return static_cast<unsigned char>(255.0 * opacity_);
 }
 
 // ---- settings

@@ -144,16 +144,15 @@ public:
 
     // ---- geometry of the frame and drawing
     // Image units to frame coordinates, column-major.
-    KV_DRAW_LAYER static void ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16]);
-    KV_DRAW_LAYER tavrel::geometry::CTransformation GetImageToFrameTransform() const;
-    KV_DRAW_LAYER void GetViewportMapping(double viewAspect, double* scale, double* xCenter,
-                                          double* yCenter) const;
-    KV_DRAW_LAYER void GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
-                                         double* t) const;
+    static void ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16]);
+    tavrel::geometry::CTransformation GetImageToFrameTransform() const;
+    void GetViewportMapping(double viewAspect, double* scale, double* xCenter, double* yCenter) const;
+    void GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
+                           double* t) const;
+    // The alpha byte the textures are made with.
+    unsigned char GetAlphaByte() const;
     KV_DRAW_LAYER void PrepareTexture();
     KV_DRAW_LAYER void Draw(ISketchView* pView);
-    // The alpha byte the textures are made with.
-    KV_DRAW_LAYER unsigned char GetAlphaByte() const;
     KV_DRAW_LAYER bool HasTexture() const;
 
 private:

@@ -130,6 +130,21 @@ CDib* NPREdge::GetStrokeImage(int i) const
     return m_images[static_cast<size_t>(i)];
 }
 
+// A set whose images are not complete (a package may hold fewer) gets no textures: a stroke index
+// must always find its texture.
+int NPREdge::TextureCount() const
+{
+    if (m_numProtos < 1 || m_lengths.empty())
+        return 0;
+    const size_t count = static_cast<size_t>(m_numProtos) * m_lengths.size();
+    if (count != m_images.size())
+        return 0;
+    for (CDib* pImage : m_images)
+        if (pImage == nullptr || !pImage->HasImage() || pImage->GetBitsPerPixel() != 32)
+            return 0;
+    return static_cast<int>(count);
+}
+
 CDib* NPREdge::GetPreviewImage()
 {
     if (m_pPreview != nullptr)

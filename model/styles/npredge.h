@@ -84,7 +84,7 @@ public:
 private:
     bool ReadLengthsXML(IXMLInput& input);
     bool ReadImagesXML(IXMLInput& input);
-    KV_DRAW_LAYER int TextureCount() const;
+    int TextureCount() const;
 
     int m_width;
     std::vector<int> m_lengths;

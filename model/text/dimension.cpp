@@ -47,18 +47,18 @@ bool IsTextOrDimension(const CEntity* pEntity)
     }
 }
 
-CDimension::CDimension() : m_pFont(nullptr), m_bTextAligned(false), m_arrowType(0), m_pTextCache(nullptr) {}
+CDimension::CDimension() : m_pFont(nullptr), m_bTextAligned(false), m_arrowType(0) {}
 
 CDimension::CDimension(const CDimension& other)
     : CDrawingElement(other), m_text(other.m_text), m_pFont(other.m_pFont),
-      m_bTextAligned(other.m_bTextAligned), m_arrowType(other.m_arrowType), m_pTextCache(nullptr)
+      m_bTextAligned(other.m_bTextAligned), m_arrowType(other.m_arrowType)
 {
 }
 
 CDimension::~CDimension()
 {
-    // Only a drawing makes a text cache.
-    if (m_pTextCache != nullptr)
+    // Only the drawing layer makes text caches.
+    if (HasDrawingLayer())
         DeleteTextCache();
 }
 
@@ -99,7 +99,7 @@ void CDimension::Erase()
 
 void CDimension::InvalidateTextCache()
 {
-    if (m_pTextCache != nullptr)
+    if (HasDrawingLayer())
         ClearTextCache();
 }
 

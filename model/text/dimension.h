@@ -74,7 +74,8 @@ public:
     void SetTextAligned(bool bAligned);
     int GetArrowType() const { return m_arrowType; }
     void SetArrowType(int type);
-    IGLTextCache* GetTextCache() const { return m_pTextCache; }
+    // The text cache of the current GL context, kept by the drawing layer; null before a drawing.
+    KV_DRAW_LAYER IGLTextCache* GetTextCache() const;
 
     // ---- style
     // The style of the dimension's model, else of the active model; null without either.
@@ -115,7 +116,7 @@ protected:
     void ReplaceFont(CKvFont* pFont);
 
 private:
-    // The text cache belongs to the drawing that made it.
+    // The text caches of every GL context that drew the dimension.
     KV_DRAW_LAYER void ClearTextCache();
     KV_DRAW_LAYER void DeleteTextCache();
 
@@ -123,7 +124,6 @@ private:
     CKvFont* m_pFont;
     bool m_bTextAligned;
     int m_arrowType;
-    IGLTextCache* m_pTextCache;
 };
 
 // True for the entity types of texts and every kind of dimension: the entities that refer to others.

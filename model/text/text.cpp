@@ -81,7 +81,7 @@ CText::CText()
     : m_x(0.5), m_y(0.5), m_pointRef(CPoint3d(0.0, 0.0, 0.0)), m_bFrontSide(true),
       m_planeNormal(0.0, 0.0, 1.0), m_bToScreenText(false), m_pFont(nullptr), m_arrowType(kAArrowNone),
       m_leaderLineWidth(1), m_bHideOutOfPlane(false), m_bLeaderShown(true), m_leaderType(kALeaderNone),
-      m_textSide(0), m_pTextCache(nullptr)
+      m_textSide(0)
 {
 }
 
@@ -112,14 +112,14 @@ CText::CText(const CText& other)
       m_planeNormal(other.m_planeNormal), m_bToScreenText(other.m_bToScreenText), m_pFont(other.m_pFont),
       m_arrowType(other.m_arrowType), m_leaderLineWidth(other.m_leaderLineWidth),
       m_bHideOutOfPlane(other.m_bHideOutOfPlane), m_bLeaderShown(other.m_bLeaderShown),
-      m_leaderType(other.m_leaderType), m_textSide(other.m_textSide), m_pTextCache(nullptr)
+      m_leaderType(other.m_leaderType), m_textSide(other.m_textSide)
 {
 }
 
 CText::~CText()
 {
-    // Only a drawing makes a text cache.
-    if (m_pTextCache != nullptr)
+    // Only the drawing layer makes text caches.
+    if (HasDrawingLayer())
         DeleteTextCache();
 }
 
@@ -173,7 +173,7 @@ void CText::Erase()
 
 void CText::InvalidateTextCache()
 {
-    if (m_pTextCache != nullptr)
+    if (HasDrawingLayer())
         ClearTextCache();
 }
 

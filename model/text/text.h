@@ -147,7 +147,7 @@ protected:
 private:
     // The leader with its arrow and the text, as the view is set up for them.
     KV_DRAW_LAYER void DrawParts(IModelView* pView, bool bDimmed);
-    // The text cache belongs to the drawing that made it.
+    // The text caches, which the drawing layer keeps for the text in each GL context that drew it.
     KV_DRAW_LAYER void ClearTextCache();
     KV_DRAW_LAYER void DeleteTextCache();
     // The parts of editing and bounding that need the active view's camera, asked only with a view.
@@ -174,5 +174,4 @@ private:
     bool m_bLeaderShown;
     int m_leaderType;
     int m_textSide;
-    IGLTextCache* m_pTextCache;
 };

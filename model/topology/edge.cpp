@@ -185,6 +185,35 @@ CLine3d CEdge::GetLine() const
     return line;
 }
 
+int CEdge::Intersect(const CRay3d& ray, CPoint3d& point)
+{
+    if (m_pStart == nullptr || m_pEnd == nullptr)
+        return 4;
+    const int found = tavrel::geometry::GetClosestPointOnSegment(
+        m_pStart->GetPosition(), m_pEnd->GetPosition(), ray.GetOrigin(), ray.GetDirection(), point);
+    return found != tavrel::geometry::kClosestParallel ? 1 : 4;
+}
+
+bool CEdge::IntersectPickRay(const CLine3d& ray, CPoint3d& point, bool bSkipHidden)
+{
+    if ((bSkipHidden && IsHiddenFlag()) || m_pStart == nullptr || m_pEnd == nullptr)
+        return false;
+    CPoint3d closest;
+    if (tavrel::geometry::GetClosestPointOnSegment(m_pStart->GetPosition(), m_pEnd->GetPosition(),
+                                                   ray.GetOrigin(), ray.GetDirection(),
+                                                   closest) == tavrel::geometry::kClosestParallel)
+        return false;
+    if (!closest.IsOn(ray))
+        return false;
+    const double t = ray.GetParameter(closest);
+    if (t <= -g_lengthTolerance)
+        return false;
+    if (ray.HasEnd() && !(t < ray.m_tmax + g_lengthTolerance))
+        return false;
+    point = closest;
+    return true;
+}
+
 // ---- vertices
 
 CVertex* CEdge::GetOtherVertex(const CVertex* pVertex) const

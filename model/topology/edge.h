@@ -170,12 +170,11 @@ public:
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // 1 with the point of the segment closest to the ray, 4 when they are parallel.
-    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray,
-                                tavrel::geometry::CPoint3d& point) override;
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     using CDrawingElement::IntersectPickRay;
     // The segment's point closest to the ray, when it lies on the ray within its range.
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& ray,
-                                        tavrel::geometry::CPoint3d& point, bool bSkipHidden);
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point,
+                          bool bSkipHidden);
     bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double, tavrel::geometry::CPoint3d& hit,
                           CInstancePath&, bool bSkipHidden) override
     {

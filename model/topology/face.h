@@ -158,9 +158,14 @@ public:
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray, double length, tavrel::geometry::CPoint3d& out,
                           double tolerance, bool bSkipHidden);
     // The same on a pick line: a bounded end limits the ray.
-    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
-                                        tavrel::geometry::CPoint3d& hit, CInstancePath& path,
-                                        bool bSkipHidden) override;
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                          tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden) override;
+    // The vertex or edge within the tolerance of the point, else the face.
+    CEntity* FindNearestBoundaryElement(const tavrel::geometry::CPoint3d& point);
+    // Distance from the ray's origin to a picked vertex, or to the closest point of a picked edge.
+    double DistanceToPicked(const tavrel::geometry::CRay3d& ray, CEntity* pPicked);
+    // The line common to both planes; false when they are parallel.
+    bool IntersectPlanes(CFace* pOther, tavrel::geometry::CRay3d& line);
     void OrientNeighbours(std::vector<CFace*>& queue);
     // Turns every face reachable across shared edges to agree with this one.
     void OrientConnectedFaces(CEntitySet& visited);
@@ -226,10 +231,6 @@ public:
     KV_DRAW_LAYER void EndTexture(unsigned flags);
     // The face through the display tessellator, with vertex normals when smooth shading asks for them.
     KV_DRAW_LAYER void DrawTessellated(IModelView* pView, bool bFront);
-    // Distance from the ray's origin to a picked vertex, or to the closest point of a picked edge.
-    KV_DRAW_LAYER double DistanceToPicked(const tavrel::geometry::CRay3d& ray, CEntity* pPicked);
-    // The line common to both planes; false when they are parallel.
-    KV_DRAW_LAYER bool IntersectPlanes(CFace* pOther, tavrel::geometry::CRay3d& line);
 
     // ---- drawing
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
@@ -251,8 +252,6 @@ public:
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     KV_DRAW_LAYER int PickPlanar(IPickHelper& pick);
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
-    // The vertex or edge within the tolerance of the point, else the face.
-    KV_DRAW_LAYER CEntity* FindNearestBoundaryElement(const tavrel::geometry::CPoint3d& point);
     // Faces hide what lies behind them in that view: not wireframe and no model transparency.
     KV_DRAW_LAYER static bool AreFacesOpaque(IModelView* pView);
 

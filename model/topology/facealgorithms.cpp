@@ -1,12 +1,15 @@
 // The computations that picking, the model and the edit operations ask of a face: point
-// classification, area, ray hits, loop merging and splitting, and the hand-over of properties.
+// classification, area, ray hits, the boundary element nearest a point and the line two faces' planes
+// meet in, loop merging and splitting, and the hand-over of properties.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "foundation/cexception.h"
 #include "geometry/line3d.h"
+#include "geometry/lineutils.h"
 #include "geometry/polygon2d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
@@ -32,6 +35,9 @@ namespace
 
 // Rays at least this long count as unbounded.
 constexpr double kUnboundedRayLength = 1e30;
+
+// The name failed checks of the pick queries give as their file.
+constexpr const char* kFaceQuerySource = "model/face";
 
 } // namespace
 
@@ -125,6 +131,106 @@ bool CFace::IntersectPickRay(const CRay3d& ray, double length, CPoint3d& out, do
     out = ray.GetPoint(t);
     int status = ClassifyPoint(out, tolerance, false);
     return status == kPointInside || status == kPointOnEdge || status == kPointOnVertex;
+}
+
+bool CFace::IntersectPickRay(const CLine3d& line, double, CPoint3d& hit, CInstancePath&, bool bSkipHidden)
+{
+    return IntersectPickRay(line, line.HasEnd() ? line.m_tmax : CLine3d::kUnbounded, hit, g_lengthTolerance,
+                            bSkipHidden);
+}
+
+CEntity* CFace::FindNearestBoundaryElement(const CPoint3d& point)
+{
+    CEntity* pBest = nullptr;
+    double best = DBL_MAX;
+    CEnumVertex* pVertices = EnumVertices();
+    CVertex* pVertex = nullptr;
+    while (pVertices->Next(pVertex))
+    {
+        const double d = (pVertex->GetPosition() - point).Length();
+        if (d < g_lengthTolerance)
+        {
+            delete pVertices;
+            return pVertex;
+        }
+        if (d < best)
+        {
+            best = d;
+            pBest = pVertex;
+        }
+    }
+    delete pVertices;
+    CEnumEdge* pEdges = EnumEdges();
+    CEdge* pEdge = nullptr;
+    while (pEdges->Next(pEdge))
+    {
+        const CPoint3d a = pEdge->GetStart()->GetPosition();
+        const CVector3d v = pEdge->GetEnd()->GetPosition() - a;
+        const CVector3d w = point - a;
+        const double along = w.Dot(v);
+        if (!(along > 0.0 && along < v.Dot(v)))
+            continue;
+        const CVector3d cross = CrossProduct(CUnitVector3d(v), w);
+        const double squared = cross.LengthSquared();
+        const double d = squared <= g_zeroLengthSquared ? 0.0 : std::sqrt(squared);
+        if (d < g_lengthTolerance)
+        {
+            delete pEdges;
+            return pEdge;
+        }
+        if (d < best)
+        {
+            best = d;
+            pBest = pEdge;
+        }
+    }
+    delete pEdges;
+    if (pBest == nullptr || !(best < g_lengthTolerance))
+        return this;
+    return pBest;
+}
+
+double CFace::DistanceToPicked(const CRay3d& ray, CEntity* pPicked)
+{
+    if (auto* pVertex = dynamic_cast<CVertex*>(pPicked))
+        return (pVertex->GetPosition() - ray.GetOrigin()).Length();
+    auto* pEdge = dynamic_cast<CEdge*>(pPicked);
+    if (pEdge == nullptr)
+    {
+        AfxAssertFailedLine(kFaceQuerySource, __LINE__, "IsCEdge(pPickedEntity)");
+        return 0.0;
+    }
+    const CPoint3d a = pEdge->GetStart()->GetPosition();
+    const CPoint3d b = pEdge->GetEnd()->GetPosition();
+    CPoint3d onEdge;
+    GetClosestPointOnSegment(a, b, ray.GetOrigin(), ray.GetDirection(), onEdge);
+    return (onEdge - ray.GetOrigin()).Length();
+}
+
+bool CFace::IntersectPlanes(CFace* pOther, CRay3d& line)
+{
+    if (pOther == nullptr)
+        return false;
+    const CVector3d direction = CrossProduct(GetNormal(), pOther->GetNormal());
+    if (direction.Length() < g_lengthTolerance)
+        return false;
+    // A point on both planes: the largest component of the direction is set to 0 and the other two
+    // solve the two plane equations.
+    const CPlane& p = m_plane;
+    const CPlane& q = pOther->GetPlane();
+    const double ax = std::fabs(direction.m_x), ay = std::fabs(direction.m_y), az = std::fabs(direction.m_z);
+    CPoint3d point;
+    if (ax >= ay && ax >= az)
+        point = CPoint3d(0.0, (p.m_c * q.m_d - q.m_c * p.m_d) / direction.m_x,
+                         (q.m_b * p.m_d - p.m_b * q.m_d) / direction.m_x);
+    else if (ay >= az)
+        point = CPoint3d((q.m_c * p.m_d - p.m_c * q.m_d) / direction.m_y, 0.0,
+                         (p.m_a * q.m_d - q.m_a * p.m_d) / direction.m_y);
+    else
+        point = CPoint3d((p.m_b * q.m_d - q.m_b * p.m_d) / direction.m_z,
+                         (q.m_a * p.m_d - p.m_a * q.m_d) / direction.m_z, 0.0);
+    line = CRay3d(point, CUnitVector3d(direction));
+    return true;
 }
 
 CFace* CFace::FindNextFaceAround(CEdgeUse* pUse)

@@ -3,6 +3,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -121,8 +122,7 @@ void Application::arrangeInFront(void*)
 const ActionTable* Application::actionTable() const
 {
     static const ActionTable table = {
-        {"arrangeInFront:", [](Responder& receiver, void* sender)
-         { static_cast<Application&>(receiver).arrangeInFront(sender); }},
+        {selector::kArrangeInFront, Action<&Application::arrangeInFront>},
     };
     return &table;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/views/button.h"
 #include "platform/views/modalsession.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
@@ -43,7 +44,7 @@ ProgressPanel::ProgressPanel()
     auto cancel = std::make_unique<Button>(Rect{kWidth - 110.0, 12.0, 90.0, 28.0});
     cancel->setTitle("Cancel");
     cancel->setTarget(this);
-    cancel->setAction("cancel:");
+    cancel->setAction(selector::kCancel);
     cancel->setKeyEquivalent(String(u"\x1b"));
     m_pMessage = message.get();
     m_pIndicator = indicator.get();
@@ -159,8 +160,7 @@ void ProgressPanel::cancel(void*)
 const ActionTable* ProgressPanel::actionTable() const
 {
     static const ActionTable table = {
-        {"cancel:",
-         [](Responder& receiver, void* sender) { static_cast<ProgressPanel&>(receiver).cancel(sender); }},
+        {selector::kCancel, Action<&ProgressPanel::cancel>},
     };
     return &table;
 }

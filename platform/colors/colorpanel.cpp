@@ -11,6 +11,7 @@
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"
 #include "platform/views/matrix.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/view.h"
 
 namespace platform
@@ -185,20 +186,19 @@ public:
     const ActionTable* actionTable() const override
     {
         static const ActionTable table = {
-            {"selectPicker:",
-             [](Responder& receiver, void* sender)
-             {
-                 ColorPanel& panel = static_cast<ButtonTarget&>(receiver).m_panel;
-                 const auto* cell = static_cast<const ButtonCell*>(sender);
-                 if (cell != nullptr && cell->tag() >= 0 &&
-                     cell->tag() < static_cast<int>(panel.m_pickers.size()))
-                     panel.selectPicker(panel.m_pickers[static_cast<size_t>(cell->tag())]);
-             }},
+            {selector::kSelectPicker, Action<&ButtonTarget::selectPicker>},
         };
         return &table;
     }
 
 private:
+    // The picker of the chosen cell's tag.
+    void selectPicker(const ButtonCell* cell)
+    {
+        if (cell != nullptr && cell->tag() >= 0 && cell->tag() < static_cast<int>(m_panel.m_pickers.size()))
+            m_panel.selectPicker(m_panel.m_pickers[static_cast<size_t>(cell->tag())]);
+    }
+
     ColorPanel& m_panel;
 };
 
@@ -268,7 +268,7 @@ ColorPanel::ColorPanel()
     buttons->setCellSize({kButtonSide, kButtonSide});
     buttons->setIntercellSpacing({kButtonMargin, 0});
     buttons->setTarget(m_buttonTarget.get());
-    buttons->setAction("selectPicker:");
+    buttons->setAction(selector::kSelectPicker);
     m_pButtons = static_cast<Matrix*>(contentView()->addSubview(std::move(buttons)));
     m_pPageBox = contentView()->addSubview(std::make_unique<View>());
     makePeer();

@@ -44,6 +44,29 @@ DisplayState& displayState()
     return state;
 }
 
+using ContextEndHandler = void (*)(void* context);
+
+struct ContextEndHandlers
+{
+    std::mutex mutex;
+    std::vector<ContextEndHandler> list;
+};
+
+// Never destroyed: a context kept in a static object may end after the static objects of this file.
+ContextEndHandlers& contextEndHandlerList()
+{
+    static ContextEndHandlers* handlers = new ContextEndHandlers;
+    return *handlers;
+}
+
+// A copy, so that a handler may add another without holding the list's lock.
+std::vector<ContextEndHandler> contextEndHandlers()
+{
+    ContextEndHandlers& handlers = contextEndHandlerList();
+    std::lock_guard<std::mutex> lock(handlers.mutex);
+    return handlers.list;
+}
+
 // An initialised EGL display of the platform, or EGL_NO_DISPLAY with the reason.
 EGLDisplay openDisplay(void* x11Display, std::string* error)
 {
@@ -476,6 +499,19 @@ void* nativeDisplay()
     return state.native;
 }
 
+void* currentContext()
+{
+    EGLContext context = eglGetCurrentContext();
+    return context != EGL_NO_CONTEXT ? context : nullptr;
+}
+
+void addContextEndHandler(void (*handler)(void* context))
+{
+    ContextEndHandlers& handlers = contextEndHandlerList();
+    std::lock_guard<std::mutex> lock(handlers.mutex);
+    handlers.list.push_back(handler);
+}
+
 Binding currentBinding()
 {
     Binding binding;
@@ -844,6 +880,8 @@ Context::~Context()
 {
     if (_context == EGL_NO_CONTEXT)
         return;
+    for (ContextEndHandler handler : contextEndHandlers())
+        handler(_context);
     if (!isLost(_display))
     {
         if (isCurrent())

@@ -188,6 +188,12 @@ struct Binding
     void* context = nullptr;
 };
 Binding currentBinding();
+// The native context current on the calling thread, as Binding::context names it; null when none is.
+void* currentContext();
+// Adds a handler, for the rest of the process, that each context's destruction calls with its native
+// context (as currentContext() named it) before that value can name another context: what is kept per
+// context forgets the context's GL objects, which go with it, without a GL call.
+void addContextEndHandler(void (*handler)(void* context));
 // Makes a saved binding current again; one without a context leaves no context current. False when
 // EGL refuses (the context or a drawable was destroyed meanwhile), leaving the thread as it was.
 bool restoreBinding(const Binding& binding);

@@ -11,6 +11,7 @@
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
@@ -49,11 +50,11 @@ std::shared_ptr<ToolbarItem> makeStandardItem(const std::string& identifier)
         {kToolbarSeparatorItemIdentifier, u"", u"Separator", "", ""},
         {kToolbarSpaceItemIdentifier, u"", u"Space", "", ""},
         {kToolbarFlexibleSpaceItemIdentifier, u"", u"Flexible Space", "", ""},
-        {kToolbarPrintItemIdentifier, u"Print", u"Print", "printDocument:", "NSToolbarPrint"},
-        {kToolbarShowColorsItemIdentifier, u"Colors", u"Colors",
-         "orderFrontColorPanel:", "NSToolbarShowColors"},
+        {kToolbarPrintItemIdentifier, u"Print", u"Print", selector::kPrintDocument, "NSToolbarPrint"},
+        {kToolbarShowColorsItemIdentifier, u"Colors", u"Colors", selector::kOrderFrontColorPanel,
+         "NSToolbarShowColors"},
         {kToolbarCustomizeToolbarItemIdentifier, u"Customize", u"Customize",
-         "runToolbarCustomizationPalette:", "NSToolbarCustomize"},
+         selector::kRunToolbarCustomizationPalette, "NSToolbarCustomize"},
     };
     for (const Standard& standard : kStandard)
     {

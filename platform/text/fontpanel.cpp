@@ -1,5 +1,6 @@
 #include "platform/text/fontpanel.h"
 
+#include "platform/views/platformselectors.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 
@@ -14,8 +15,6 @@ FontPanelPeerFactory& peerFactory()
     static FontPanelPeerFactory s_factory;
     return s_factory;
 }
-
-constexpr const char* kChangeFont = "changeFont:";
 
 } // namespace
 
@@ -75,14 +74,14 @@ bool FontManager::chooseFont(const std::string& family, bool bold, bool italic, 
 
 bool FontManager::sendChangeFont()
 {
-    if (sendAction(kChangeFont, nullptr, this))
+    if (sendAction(selector::kChangeFont, nullptr, this))
         return true;
     // The font panel may be key: the main window's chain is asked next.
     Window* main = Window::mainWindow();
     if (main == nullptr || main == Window::keyWindow())
         return false;
     Responder* start = main->firstResponder() != nullptr ? main->firstResponder() : main;
-    return start->tryToPerform(kChangeFont, this);
+    return start->tryToPerform(selector::kChangeFont, this);
 }
 
 std::shared_ptr<const Font> FontManager::convertFont(const std::shared_ptr<const Font>& font) const

@@ -1,12 +1,15 @@
 // The responder chain: objects that take actions by selector. A selector is the literal action text
 // ("invokeCommand:", "viewTop:"); each responder class answers through an action table keyed by that
-// text, so command tables, shortcuts and menu validation can hold selectors as data. An action that a
-// responder does not handle goes to its next responder.
+// text, so command tables, shortcuts and menu validation can hold selectors as data. Each layer names
+// the texts it takes once (platform/views/platformselectors.h and its like above), and its tables bind
+// them to members with Action below. An action that a responder does not handle goes to its next
+// responder.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 
 namespace platform
 {
@@ -19,6 +22,59 @@ class ToolbarItem;
 // Handlers of one class's actions; the receiver is the responder the action reached.
 using ActionHandler = std::function<void(Responder& receiver, void* sender)>;
 using ActionTable = std::map<std::string, ActionHandler>;
+
+namespace detail
+{
+
+// What an action's function takes: the class of the receiver, and the sender as the function wants it
+// (nothing, the untyped pointer, a typed pointer, or a reference to what the sender points at). What it
+// answers is dropped: an action answers nothing.
+template <class F> struct ActionSignature;
+template <class R, class C> struct ActionSignature<R (C::*)()>
+{
+    using Receiver = C;
+    using Sender = void;
+};
+template <class R, class C, class S> struct ActionSignature<R (C::*)(S)>
+{
+    using Receiver = C;
+    using Sender = S;
+};
+template <class R, class C> struct ActionSignature<R (*)(C&)>
+{
+    using Receiver = C;
+    using Sender = void;
+};
+template <class R, class C, class S> struct ActionSignature<R (*)(C&, S)>
+{
+    using Receiver = C;
+    using Sender = S;
+};
+
+template <class S> S SenderAs(void* sender)
+{
+    if constexpr (std::is_pointer_v<S>)
+        return static_cast<S>(sender);
+    else
+        return *static_cast<std::remove_reference_t<S>*>(sender);
+}
+
+} // namespace detail
+
+// The handler that runs Function on the responder an action reached: a member of the class whose table
+// holds it (or of one of its bases), or a function that takes that class's object first. A table is only
+// asked for by its own class, so the receiver is of that class: this is the one cast from the responder.
+// The sender goes on as Function takes it; one taken by reference must not be null.
+// {selector::kCopy, Action<&TableView::copy>}
+template <auto Function> void Action(Responder& receiver, void* sender)
+{
+    using Signature = detail::ActionSignature<decltype(Function)>;
+    auto& object = static_cast<typename Signature::Receiver&>(receiver);
+    if constexpr (std::is_void_v<typename Signature::Sender>)
+        std::invoke(Function, object);
+    else
+        std::invoke(Function, object, detail::SenderAs<typename Signature::Sender>(sender));
+}
 
 class Responder
 {

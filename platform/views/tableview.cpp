@@ -9,6 +9,7 @@
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/text/fonts.h"
 #include "platform/views/event.h"
+#include "platform/views/platformselectors.h"
 
 namespace platform
 {
@@ -186,7 +187,7 @@ void TableView::selectionChanged(const std::set<int>& before)
 const ActionTable* TableView::actionTable() const
 {
     static const ActionTable table = {
-        {"copy:", [](Responder& receiver, void* sender) { static_cast<TableView&>(receiver).copy(sender); }},
+        {selector::kCopy, Action<&TableView::copy>},
     };
     return &table;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/views/event.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -299,18 +300,24 @@ void TextView::keyDown(const Event& event)
     insertText(String(std::move(typed)));
 }
 
+namespace
+{
+
+// A view the user cannot edit takes no paste.
+void PasteWhenEditable(TextView& view)
+{
+    if (view.isEditable())
+        view.paste();
+}
+
+} // namespace
+
 const ActionTable* TextView::actionTable() const
 {
     static const ActionTable table = {
-        {"selectAll:", [](Responder& r, void*) { static_cast<TextView&>(r).selectAll(); }},
-        {"copy:", [](Responder& r, void*) { static_cast<TextView&>(r).copy(); }},
-        {"paste:",
-         [](Responder& r, void*)
-         {
-             auto& view = static_cast<TextView&>(r);
-             if (view.isEditable())
-                 view.paste();
-         }},
+        {selector::kSelectAll, Action<&TextView::selectAll>},
+        {selector::kCopy, Action<&TextView::copy>},
+        {selector::kPaste, Action<&PasteWhenEditable>},
     };
     return &table;
 }

@@ -15,6 +15,7 @@
 #include "platform/views/button.h"
 #include "platform/views/cursor.h"
 #include "platform/views/modalsession.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 
@@ -664,57 +665,46 @@ void Window::performZoom(void* sender)
 
 // ---- responders
 
-namespace
+void Window::toggleToolbarShown(void* sender)
 {
-
-const ActionTable& windowActions()
-{
-    static const ActionTable table = {
-        {"performClose:",
-         [](Responder& receiver, void* sender) { static_cast<Window&>(receiver).performClose(sender); }},
-        {"toggleToolbarShown:",
-         [](Responder& receiver, void*)
-         {
-             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
-                 toolbar->setVisible(!toolbar->isVisible());
-         }},
-        {"runToolbarCustomizationPalette:",
-         [](Responder& receiver, void* sender)
-         {
-             if (Toolbar* toolbar = static_cast<Window&>(receiver).toolbar())
-                 toolbar->runCustomizationPalette(sender);
-         }},
-        {"performMiniaturize:", [](Responder& receiver, void* sender)
-         { static_cast<Window&>(receiver).performMiniaturize(sender); }},
-        {"performZoom:",
-         [](Responder& receiver, void* sender) { static_cast<Window&>(receiver).performZoom(sender); }},
-    };
-    return table;
+    if (m_toolbar != nullptr)
+        m_toolbar->setVisible(!m_toolbar->isVisible());
 }
 
-} // namespace
+void Window::runToolbarCustomizationPalette(void* sender)
+{
+    if (m_toolbar != nullptr)
+        m_toolbar->runCustomizationPalette(sender);
+}
 
 const ActionTable* Window::actionTable() const
 {
-    return &windowActions();
+    static const ActionTable table = {
+        {selector::kPerformClose, Action<&Window::performClose>},
+        {selector::kToggleToolbarShown, Action<&Window::toggleToolbarShown>},
+        {selector::kRunToolbarCustomizationPalette, Action<&Window::runToolbarCustomizationPalette>},
+        {selector::kPerformMiniaturize, Action<&Window::performMiniaturize>},
+        {selector::kPerformZoom, Action<&Window::performZoom>},
+    };
+    return &table;
 }
 
 bool Window::validateMenuItem(MenuItem& item)
 {
-    if (item.action() == "performClose:")
+    if (item.action() == selector::kPerformClose)
         return (m_styleMask & kClosableWindowMask) != 0;
-    if (item.action() == "toggleToolbarShown:")
+    if (item.action() == selector::kToggleToolbarShown)
     {
         if (m_toolbar != nullptr)
             item.setTitle(String(m_toolbar->isVisible() ? u"Hide Toolbar" : u"Show Toolbar"));
         return m_toolbar != nullptr;
     }
-    if (item.action() == "runToolbarCustomizationPalette:")
+    if (item.action() == selector::kRunToolbarCustomizationPalette)
         return m_toolbar != nullptr && m_toolbar->allowsUserCustomization() &&
                !m_toolbar->customizationPaletteIsRunning();
-    if (item.action() == "performMiniaturize:")
+    if (item.action() == selector::kPerformMiniaturize)
         return m_bVisible && !m_bMiniaturized && (m_styleMask & kMiniaturizableWindowMask) != 0;
-    if (item.action() == "performZoom:")
+    if (item.action() == selector::kPerformZoom)
         return m_bVisible && !m_bMiniaturized && (m_styleMask & kResizableWindowMask) != 0;
     return true;
 }

@@ -247,6 +247,10 @@ public:
     // ---- the toolbar, shared with whoever made it; null for none. A toolbar is in one window at most.
     Toolbar* toolbar() const { return m_toolbar.get(); }
     void setToolbar(std::shared_ptr<Toolbar> toolbar);
+    // Shows the toolbar when hidden, hides it when shown; nothing without one.
+    void toggleToolbarShown(void* sender);
+    // The toolbar's customization palette; nothing without a toolbar.
+    void runToolbarCustomizationPalette(void* sender);
     // "toggleToolbarShown:" and "runToolbarCustomizationPalette:", enabled while the window has a
     // toolbar (the palette only when the toolbar allows customisation); the first one's title says
     // "Show Toolbar" or "Hide Toolbar". "performMiniaturize:" and "performZoom:", enabled for a shown

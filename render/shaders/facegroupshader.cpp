@@ -41,8 +41,6 @@ using Qon::Math::qxVec4f;
 
 namespace
 {
-bool s_use_scene_graph_for_nicer_transparency = false;
-
 // The group's scratch list, which each drawing step fills and leaves empty.
 qxNonRefCountedAttrList* ScratchListOf(FaceGroup* face_group)
 {
@@ -90,21 +88,12 @@ FaceGroupShader::FaceGroupShader(AttributeFactory* attr_factory) : attr_factory_
     KV_ASSERT(attr_factory != NULL);
 }
 
-void FaceGroupShader::SetUseSceneGraphForNicerTransparency(bool on)
-{
-    s_use_scene_graph_for_nicer_transparency = on;
-}
-
-bool FaceGroupShader::UsesSceneGraphForNicerTransparency()
-{
-    return s_use_scene_graph_for_nicer_transparency;
-}
-
-bool FaceGroupShader::UseClusteredGeometry(unsigned int lod_flags, int transparency_sort)
+bool FaceGroupShader::UseClusteredGeometry(unsigned int lod_flags, int transparency_sort,
+                                           bool nicer_transparency)
 {
     if ((lod_flags & LOD_SORTED_TRANSPARENCY) == 0)
         return false;
-    return transparency_sort == 1 || (transparency_sort >= 2 && s_use_scene_graph_for_nicer_transparency);
+    return transparency_sort == 1 || (transparency_sort >= 2 && nicer_transparency);
 }
 
 Qon::Sg::QX_TRAVERSAL_RETURN FaceGroupShader::Shade(FaceGroup* face_group,
@@ -298,8 +287,15 @@ void FaceGroupShader::DrawGeometry(FaceGroup* face_group, int side, Qon::Sg::qxC
     }
     if (!face_group || (side != 0 && side != 1))
         return;
+    // The frame's switch, as the scene handed it to the face group shader of the traversal's library
+    // (image faces draw their geometry here too).
+    Qon::korvanta::ShaderLibrary* library = Qon::korvanta::ShaderLibrary::GetShaderLibrary(traversal);
+    const auto* shader =
+        library ? dynamic_cast<const FaceGroupShader*>(library->face_group_shader_) : nullptr;
+    const bool nicer_transparency = shader && shader->GetNicerTransparency();
     Qon::Sg::qxNode* geometry = nullptr;
-    if (!UseClusteredGeometry(frame_info->lod_flags_, render_options->GetTransparencySort()))
+    if (!UseClusteredGeometry(frame_info->lod_flags_, render_options->GetTransparencySort(),
+                              nicer_transparency))
     {
         if (!face_group->_bulkGeometry[0] || !face_group->_bulkGeometry[1])
             FaceBuilder::BuildBulkGeometry(face_group);

@@ -35,12 +35,13 @@ public:
     // first need.
     static void DrawGeometry(Qon::korvanta::FaceGroup* face_group, int side,
                              Qon::Sg::qxCommonTraversal* traversal);
-    // Whether the clustered form is drawn under the frame's flags and options.
-    static bool UseClusteredGeometry(unsigned int lod_flags, int transparency_sort);
-    // The process-wide "GfxUseSceneGraphForNicerTransparency": whether the finer transparency sort
-    // is left to the scene, which then needs the clustered form. The view hands it over.
-    static void SetUseSceneGraphForNicerTransparency(bool on);
-    static bool UsesSceneGraphForNicerTransparency();
+    // Whether the clustered form is drawn under the frame's flags and options, and whether the finer
+    // transparency sort is left to the scene, which then needs the clustered form.
+    static bool UseClusteredGeometry(unsigned int lod_flags, int transparency_sort, bool nicer_transparency);
+    // The view's "GfxUseSceneGraphForNicerTransparency" for the frame being drawn, which the scene
+    // hands to its shader before each traversal.
+    void SetNicerTransparency(bool on) { nicer_transparency_ = on; }
+    bool GetNicerTransparency() const { return nicer_transparency_; }
 
     bool ShouldShade(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::FaceProperty& key);
     void DrawFaces(Qon::korvanta::FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal);
@@ -51,6 +52,7 @@ public:
 
 private:
     AttributeFactory* attr_factory_;
+    bool nicer_transparency_ = false;
 };
 
 // Marks every face geometry under the node with the drawing's component identifier.

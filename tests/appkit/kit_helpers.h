@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "appkit/appkitclasses.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
@@ -132,6 +133,8 @@ protected:
         platform::Screen::setScreens(twoScreens());
         platform::RunLoop::main().reset();
         platform::setLogSink([this](const std::string& line) { log.push_back(line); });
+        // The kit's own nibs, as a program of the kit registers them as it starts.
+        appkit::RegisterAppKitClasses();
         for (const char* name : {"A", "B", "C"})
             defineInspector(name, {200, 120});
         defineInspector("Wide", {300, 80});

@@ -37,6 +37,7 @@
 #include "render/scenegraph.h"
 #include "render/shaders/edgegroupshaderfancy.h"
 #include "render/shaders/edgegroupshadersimple.h"
+#include "render/shaders/facegroupshader.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
@@ -220,17 +221,21 @@ protected:
     // The view's two passes of a frame with translucent geometry: opaque, then translucent.
     std::vector<unsigned char> TwoPassFrame()
     {
-        options_->SetTransparencyPass(1);
         Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
-        surface_->MakeCurrent();
-        surface_->SetClearColor(1, 1, 1, 1);
-        context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
-        if (light_)
-            light_->Apply(context);
-        scene_->Render(surface_.get());
-        options_->SetTransparencyPass(2);
-        scene_->Render(surface_.get());
-        options_->SetTransparencyPass(0);
+        {
+            const CRenderingOptions::PassScope opaque(options_, CRenderingOptions::EPass::Transparency, 1);
+            surface_->MakeCurrent();
+            surface_->SetClearColor(1, 1, 1, 1);
+            context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
+            if (light_)
+                light_->Apply(context);
+            scene_->Render(surface_.get());
+        }
+        {
+            const CRenderingOptions::PassScope translucent(options_, CRenderingOptions::EPass::Transparency,
+                                                           2);
+            scene_->Render(surface_.get());
+        }
         return ReadBack();
     }
     std::vector<unsigned char> ReadBack()
@@ -367,14 +372,34 @@ TEST_F(SceneTest, SorterModeFollowsTransparencySortShadowPassAndFlags)
     for (const Case& c : cases)
     {
         options_->SetTransparencySort(c.sort);
-        options_->SetShadowPass(c.shadow_pass);
+        const CRenderingOptions::PassScope shadow(options_, CRenderingOptions::EPass::Shadow, c.shadow_pass);
         scene_->SetFrameParameters(c.lod, 0.0f);
         scene_->SetSortTransparency(c.allowed);
         Frame();
         const int mode = scene_->GetTraversal()->getSorter()->getMode() & (1 | 4 | 16);
         EXPECT_EQ(mode, c.mode) << c.sort << " " << c.shadow_pass << " " << c.lod << " " << c.allowed;
     }
-    options_->SetShadowPass(0);
+}
+
+// Whether the finer transparency sort is left to the Scene comes from its view with every frame, for
+// that Scene's faces alone: another Scene's frame does not change it.
+TEST_F(SceneTest, TheNicerTransparencySwitchComesWithEachFrame)
+{
+    auto faces = [](Scene& scene)
+    { return dynamic_cast<FaceGroupShader*>(scene.GetShaderLibrary()->face_group_shader_); };
+    Scene other(m_pModel);
+    ASSERT_NE(faces(*scene_), nullptr);
+    ASSERT_NE(faces(other), nullptr);
+    scene_->SetFrameParameters(0x3FF, 0.0f, true);
+    Frame();
+    EXPECT_TRUE(faces(*scene_)->GetNicerTransparency());
+    other.SetFrameParameters(0x3FF, 0.0f, false);
+    other.Render(surface_.get());
+    EXPECT_FALSE(faces(other)->GetNicerTransparency());
+    EXPECT_TRUE(faces(*scene_)->GetNicerTransparency());
+    scene_->SetFrameParameters(0x3FF, 0.0f);
+    Frame();
+    EXPECT_FALSE(faces(*scene_)->GetNicerTransparency());
 }
 
 TEST_F(SceneTest, SecondTransparencyPassReusesTheFirstPassesOutput)
@@ -383,11 +408,12 @@ TEST_F(SceneTest, SecondTransparencyPassReusesTheFirstPassesOutput)
     Frame();
     const int frame = scene_->GetFrameInfo()->frame_number_;
     Qon::korvanta::EdgeGroupShader* shader = scene_->GetShaderLibrary()->edge_group_shader_;
-    options_->SetTransparencyPass(2);
-    Frame();
-    EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame);
-    EXPECT_EQ(scene_->GetShaderLibrary()->edge_group_shader_, shader);
-    options_->SetTransparencyPass(0);
+    {
+        const CRenderingOptions::PassScope translucent(options_, CRenderingOptions::EPass::Transparency, 2);
+        Frame();
+        EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame);
+        EXPECT_EQ(scene_->GetShaderLibrary()->edge_group_shader_, shader);
+    }
     Frame();
     EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame + 1);
 }

@@ -1,3 +1,4 @@
+#include "tools/toolclasses.h"
 #include "tools/toolcommands.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace
 
 TEST(ToolCommands, TheDollyCommandPushesANewDollyOnTheCurrentDocument)
 {
-    // Registered at start-up; registering again keeps the one there.
+    // Registered as the program starts; registering again keeps the one there.
     RegisterToolCommands();
     CCommand* pCommand = AddRefCommandById(10523);
     ASSERT_NE(pCommand, nullptr);
@@ -46,6 +47,7 @@ TEST(ToolCommands, TheDollyCommandPushesANewDollyOnTheCurrentDocument)
 
 TEST(ToolCommands, TwoPointPerspectiveOfTheViewMakesTheDollyActive)
 {
+    RegisterToolClasses();
     CUndoSuspend suspend(true);
     platform::VirtualClockScope clock;
     kvtest::BoxScene scene;

@@ -5,6 +5,7 @@
 #include "foundation/profile.h"
 #include "geometry/vector3d.h"
 #include "platform/base/defaults.h"
+#include "tools/toolclasses.h"
 #include "view/document/preferences.h"
 
 using tavrel::geometry::CPoint3d;
@@ -65,6 +66,7 @@ ClickStyleScope::~ClickStyleScope()
 
 void TwoPointSceneTest::SetUp()
 {
+    RegisterToolClasses();
     GetShellState().Reset();
     m_pPrevious = CKorvantaModel::SetActiveModel(scene.m_pModel);
     units.MakeCurrent();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -226,12 +227,66 @@ TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
     }
 }
 
+// The frame alone writes its transparency pass, and the model's drawing reads it back through the view:
+// 1 for the opaque pass, 2 for the translucent one, and 0 once the frame is over, also when a pass
+// ends the frame early. A copy of the options made in a pass takes the pass with the other transient
+// values; the view's own options are back at 0 all the same.
+TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    {
+        CUndoSuspend suspend(true);
+        pOptions->SetModelTransparency(true);
+    }
+    struct Case
+    {
+        const char* what;
+        int failingDraw; // the model drawing that throws, 0 for none
+        std::vector<int> passes;
+    };
+    const Case cases[] = {
+        {"whole frame", 0, {1, 2}},
+        {"ends in the opaque pass", 1, {1}},
+        {"ends in the translucent pass", 2, {1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<int> passes;
+        std::vector<int> copied;
+        scene.view.m_onDrawModel = [&]
+        {
+            const int pass = scene.view.GetRenderingOptions()->GetTransparencyPass();
+            EXPECT_EQ(scene.view.GetFrame().GetTransparencyPass(), pass);
+            EXPECT_EQ(scene.view.GetTransparencyPass(), 1);
+            passes.push_back(pass);
+            CRenderingOptions copy(*pOptions);
+            copied.push_back(copy.GetTransparencyPass());
+            if (static_cast<int>(passes.size()) == c.failingDraw)
+                throw std::runtime_error("no memory");
+        };
+        if (c.failingDraw != 0)
+            EXPECT_THROW(scene.view.Refresh(0, true), std::runtime_error);
+        else
+            scene.view.Refresh(0, true);
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(copied, c.passes);
+        EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+        EXPECT_EQ(scene.view.GetFrame().GetTransparencyPass(), 0);
+        EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
+        EXPECT_FALSE(scene.view.GetFrame().IsStated());
+    }
+    scene.view.m_onDrawModel = nullptr;
+}
+
 TEST_F(FrameRoadTest, AFrameDuringToolFeedbackDrawsNothing)
 {
     KV_REQUIRE_BOX_SCENE(scene);
-    CSketchView::s_bToolFeedbackGuard = true;
-    scene.view.Refresh(0, true);
-    CSketchView::s_bToolFeedbackGuard = false;
+    {
+        const CViewFrame::FeedbackGuard guard;
+        scene.view.Refresh(0, true);
+    }
     EXPECT_EQ(scene.view.m_swaps, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,53 @@ TEST_F(ShadowPassTest, StencilPassDarkensThenLightsWhereTheCountIsBackAt127)
         EXPECT_EQ(Options()->GetShadowPass(), 0);
         EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     }
+}
+
+// The stencil pass writes the shadow pass for the model's drawing to read back through the view, and
+// nothing else holds it: a copy of the options made in a pass has none, and the view's options are at
+// 0 again however the pass ends.
+TEST_F(ShadowPassTest, TheShadowPassEndsWithItsDrawingHoweverItEnds)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    SetStencilShadows(true);
+    {
+        // The stencil pass alone, without a translucent pass after it.
+        CUndoSuspend suspend(true);
+        Options()->SetMaterialTransparency(false);
+    }
+    struct Case
+    {
+        const char* what;
+        int failingDraw; // the model drawing that throws, 0 for none
+        std::vector<int> passes;
+    };
+    const Case cases[] = {
+        {"whole pass", 0, {1, 2}},
+        {"ends in the darkened pass", 1, {1}},
+        {"ends in the lit pass", 2, {1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<int> passes;
+        scene.view.m_onDrawModel = [&]
+        {
+            const int pass = scene.view.GetRenderingOptions()->GetShadowPass();
+            EXPECT_EQ(scene.view.GetFrame().GetShadowPass(), pass);
+            passes.push_back(pass);
+            EXPECT_EQ(CRenderingOptions(*Options()).GetShadowPass(), 0);
+            if (static_cast<int>(passes.size()) == c.failingDraw)
+                throw std::runtime_error("no memory");
+        };
+        if (c.failingDraw != 0)
+            EXPECT_THROW(scene.view.Refresh(0, true), std::runtime_error);
+        else
+            scene.view.Refresh(0, true);
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(Options()->GetShadowPass(), 0);
+        EXPECT_EQ(scene.view.GetFrame().GetShadowPass(), 0);
+    }
+    scene.view.m_onDrawModel = nullptr;
 }
 
 // The item buffer tells edges apart by colour over the faces: a shadow, stencilled onto a face or

@@ -27,7 +27,6 @@
 #include "model/topology/vertex.h"
 #include "platform/base/clock.h"
 #include "tools/inference/motionconstraint.h"
-#include "view/tool.h"
 #include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
@@ -77,14 +76,6 @@ CUnitVector3d WorldAxis(int i)
 {
     return i == 0 ? CUnitVector3d(1, 0, 0) : i == 1 ? CUnitVector3d(0, 1, 0) : CUnitVector3d(0, 0, 1);
 }
-
-// The tool base hands the finders of its views the shared inference distance through this.
-const bool s_bFinderDistanceInstalled = []
-{
-    CTool::s_pSetFinderDistance = [](CInputPointFinder* pFinder, double distance)
-    { pFinder->m_inferenceDistance = distance; };
-    return true;
-}();
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "foundation/cexception.h"
 #include "platform/base/bundle.h"
 #include "platform/menus/menu.h"
+#include "platform/views/platformselectors.h"
 #include "view/commands/builtincommandtable.h"
 #include "view/toolmanager.h"
 
@@ -15,8 +16,6 @@ namespace
 {
 
 const char* const kCommandSource = "baseapp/command";
-const std::string kInvokeCommand = "invokeCommand:";
-const std::string kSubmenuAction = "submenuAction:";
 constexpr int kFirstCommandId = 50000;
 constexpr int kEditItemMenuTag = 21531;
 constexpr int kPluginMenuTag = 100;
@@ -78,23 +77,17 @@ CString LoadedString(UINT stringId)
     return text;
 }
 
-// Menus give back the references their command items hold when they go away.
-[[maybe_unused]] const bool s_bReleaseHook = []
-{
-    platform::Menu::setDeallocationHook(
-        [](platform::Menu& menu)
-        {
-            for (int i = menu.numberOfItems() - 1; i >= 0; --i)
-            {
-                const platform::MenuItem* item = menu.itemAtIndex(i);
-                if (item->action() == kInvokeCommand)
-                    ReleaseCommandById(item->tag(), false);
-            }
-        });
-    return true;
-}();
-
 } // namespace
+
+void ReleaseMenuCommands(platform::Menu& menu)
+{
+    for (int i = menu.numberOfItems() - 1; i >= 0; --i)
+    {
+        const platform::MenuItem* item = menu.itemAtIndex(i);
+        if (item->action() == platform::selector::kInvokeCommand)
+            ReleaseCommandById(item->tag(), false);
+    }
+}
 
 // ---- Commands
 
@@ -291,10 +284,10 @@ int CKorvantaMenuMac::InsertionIndex() const
         return 0;
     if (m_menu->itemAtIndex(n - 1)->tag() == kEditItemMenuTag && n > 2)
         return n - 2;
-    if (m_menu->itemAtIndex(0)->action() == "performMiniaturize:")
+    if (m_menu->itemAtIndex(0)->action() == platform::selector::kPerformMiniaturize)
     {
         // The window menu: before the separator above "Bring All to Front".
-        const int i = m_menu->indexOfItemWithTarget(nullptr, "arrangeInFront:");
+        const int i = m_menu->indexOfItemWithTarget(nullptr, platform::selector::kArrangeInFront);
         return i > 1 ? i - 1 : n;
     }
     return n;
@@ -305,8 +298,8 @@ void CKorvantaMenuMac::InsertItem(LPCTSTR text, CCommand* pCommand, UINT flags, 
     if (!m_menu || pCommand == nullptr)
         return;
     pCommand->SetMenuFlags(flags);
-    std::shared_ptr<platform::MenuItem> item =
-        m_menu->insertItemWithTitle(ItemText(text), kInvokeCommand, platform::String(), InsertionIndex());
+    std::shared_ptr<platform::MenuItem> item = m_menu->insertItemWithTitle(
+        ItemText(text), platform::selector::kInvokeCommand, platform::String(), InsertionIndex());
     item->setTag(pCommand->GetId());
 }
 
@@ -322,8 +315,8 @@ CKorvantaMenu* CKorvantaMenuMac::AddSubMenu(LPCTSTR text)
         return nullptr;
     const platform::String title = ItemText(text);
     std::shared_ptr<platform::Menu> submenu = platform::Menu::create(title);
-    std::shared_ptr<platform::MenuItem> item =
-        m_menu->insertItemWithTitle(title, kSubmenuAction, platform::String(), InsertionIndex());
+    std::shared_ptr<platform::MenuItem> item = m_menu->insertItemWithTitle(
+        title, platform::selector::kSubmenuAction, platform::String(), InsertionIndex());
     m_menu->setSubmenu(submenu, item.get());
     return new CKorvantaMenuMac(submenu);
 }
@@ -355,7 +348,7 @@ CKorvantaMenuMac* CKorvantaMenuMac::GetMainMenuSubmenu(int tag)
         std::shared_ptr<platform::Menu> submenu = platform::Menu::create(plugins);
         const int index = main->numberOfItems() > 0 ? main->numberOfItems() - 1 : 0;
         std::shared_ptr<platform::MenuItem> added =
-            main->insertItemWithTitle(plugins, kSubmenuAction, platform::String(), index);
+            main->insertItemWithTitle(plugins, platform::selector::kSubmenuAction, platform::String(), index);
         added->setTag(kPluginMenuTag);
         main->setSubmenu(submenu, added.get());
         item = added.get();

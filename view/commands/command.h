@@ -139,6 +139,9 @@ CCommand* AddRefCommandById(int id);
 // back for reuse.
 void ReleaseCommandById(int id, bool bDefer);
 void ReleasePendingCommands();
+// Gives back the references the menu's command items hold, last item first, as the menu goes away (the
+// view's registration makes this the platform menus' deallocation hook).
+void ReleaseMenuCommands(platform::Menu& menu);
 // Invokes the command; an unknown id is reported.
 void InvokeCommandById(int id);
 

@@ -14,7 +14,6 @@
 #include "model/entity/attributenamed.h"
 #include "model/entity/entity.h"
 #include "model/entity/entityset.h"
-#include "model/root/debugmenu.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/bundle.h"
 
@@ -123,18 +122,6 @@ void SetDebugMenuDisplayedQuery(bool (*query)())
 {
     g_debugMenuDisplayedQuery = query;
 }
-
-namespace
-{
-
-// The model's drawing asks through its own query, which answers as the shell does.
-[[maybe_unused]] const bool s_bDebugMenuQueryInstalled = []
-{
-    DebugMenuDisplayedQuery() = IsDebugMenuDisplayed;
-    return true;
-}();
-
-} // namespace
 
 namespace
 {

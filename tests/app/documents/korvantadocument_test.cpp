@@ -638,22 +638,21 @@ TEST_F(DocumentFileTest, OlderFilesSetTheVersionWarning)
     EXPECT_EQ(defaults.stringForKey("SuppressVersionWarning").value_or(""), "7.0.0");
 }
 
-// A KMZ package answers at once; its import comes on the next turn, into a new untitled document.
+// A KMZ package answers at once, with a new untitled document; its import, on the next turn, goes to
+// the plug-ins' importers, of which this program has none: the document stays empty.
 TEST_F(DocumentFileTest, KmzAnswersAtOnceAndImportsOnTheNextTurn)
 {
-    std::vector<fs::path> imported;
-    KorvantaDocument::kmzImporter() = [&](const fs::path& path) { imported.push_back(path); };
     const fs::path package = m_dir / "site.kvrkmz";
     EXPECT_TRUE(m_pDocument->readFromFile(package, kKorvantaKmzType));
-    EXPECT_TRUE(imported.empty());
     ASSERT_EQ(KorvantaDocumentController::shared().documents().size(), 1u);
     KorvantaDocument* pNew = KorvantaDocumentController::shared().documents()[0];
     EXPECT_EQ(pNew->fileType(), kKorvantaKmzType);
     EXPECT_TRUE(pNew->isEmpty());
     EXPECT_EQ(KorvantaDocumentController::shared().currentDocument(), pNew);
     platform::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(imported, std::vector<fs::path>{package});
-    KorvantaDocument::kmzImporter() = [](const fs::path&) {};
+    ASSERT_EQ(KorvantaDocumentController::shared().documents().size(), 1u);
+    EXPECT_EQ(KorvantaDocumentController::shared().documents()[0], pNew);
+    EXPECT_TRUE(pNew->isEmpty());
 }
 
 TEST_F(DocumentFileTest, RevertPostsModelDidRevertThenOnFileOpen)

@@ -580,11 +580,11 @@ TEST_F(PrintWarningTest, TheWarningFollowsThePagesAndTheOptions)
         const size_t jobs = m_pRecorder->jobs().size();
         platform::pushAlertAnswer(platform::AlertAlternate);
         m_pDocument->printShowingPrintPanel(false);
-        EXPECT_EQ(m_pDocument->isPrintWarningPending(), row.message != nullptr);
+        EXPECT_EQ(m_pDocument->printJob().isWarningPending(), row.message != nullptr);
         platform::RunLoop::main().runUntilIdle();
         platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         platform::clearAlertAnswers();
-        EXPECT_FALSE(m_pDocument->isPrintWarningPending());
+        EXPECT_FALSE(m_pDocument->printJob().isWarningPending());
         if (row.message == nullptr)
         {
             EXPECT_EQ(platform::alertCount(), alerts);
@@ -634,7 +634,7 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
         platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         platform::clearAlertAnswers();
         EXPECT_EQ(m_pRecorder->jobs().size(), jobs + row.jobs);
-        EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.jobs == 1);
+        EXPECT_EQ(m_pDocument->printJob().lastOutcome().bPrinted, row.jobs == 1);
         // The setup sheet runs on the model window; its OK goes on to print.
         platform::Window* pSheet = pWindow->attachedSheet();
         EXPECT_EQ(pSheet != nullptr, row.bSetup);
@@ -691,7 +691,7 @@ TEST_F(PrintWarningTest, TheCommandLinePrintContinuesPastTheWarning)
     std::ostringstream out, err;
     const int alerts = platform::alertCount();
     const int panels = platform::printPanelCount();
-    EXPECT_EQ(PrintDocumentToFile(*m_pDocument, request, out, err), 0) << err.str();
+    EXPECT_EQ(PrintDocumentToFile(m_pDocument->printJob(), request, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), request.output + ": 3 pages\n");
     // The warning, said in one line on the error stream, and the print panel, answered by the command.
     EXPECT_EQ(platform::alertCount(), alerts + 1);

@@ -1,6 +1,6 @@
-// The document's print road: the print view over the window's model view, the operation with its
-// panel and the accessory exactly when the options ask, the job at the printer destination, and the
-// print context released after the run, printed or cancelled.
+// The document's print road through its print job: the print view over a copy of the window's model
+// view, the operation with its panel and the accessory exactly when the options ask, the job at the
+// printer destination, and the print context released after the run, printed or cancelled.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,13 +100,13 @@ TEST_F(DocumentPrintTest, ThePanelShowsWhenAskedAndItsAnswerDecides)
         EXPECT_EQ(platform::printPanelCount(), panels + (row.bPanel ? 1 : 0));
         if (row.bPanel)
             EXPECT_NE(platform::lastPrintPanelAccessory(), nullptr);
-        EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.bPrinted);
-        EXPECT_EQ(m_pDocument->lastPrintError(), "");
+        EXPECT_EQ(m_pDocument->printJob().lastOutcome().bPrinted, row.bPrinted);
+        EXPECT_EQ(m_pDocument->printJob().lastOutcome().error, "");
         ASSERT_EQ(m_pRecorder->jobs().size(), jobs + (row.bPrinted ? 1 : 0));
         if (row.bPrinted)
         {
             EXPECT_EQ(m_pRecorder->jobs().back().pdf.compare(0, 5, "%PDF-"), 0);
-            EXPECT_EQ(m_pDocument->lastPrintPageCount(), 1);
+            EXPECT_EQ(m_pDocument->printJob().lastOutcome().pages, 1);
         }
         // The accessory's controller saved the panel's choices as it went.
         EXPECT_EQ(platform::UserDefaults::standard().hasKey("Print.PixelsPerInch"), row.bPanel);
@@ -126,7 +126,7 @@ TEST_F(DocumentPrintTest, WithoutAModelViewNothingPrints)
     platform::clearAlertAnswers();
     EXPECT_EQ(platform::printPanelCount(), panels);
     EXPECT_TRUE(m_pRecorder->jobs().empty());
-    EXPECT_FALSE(document.lastPrintSucceeded());
+    EXPECT_FALSE(document.printJob().lastOutcome().bPrinted);
 }
 
 } // namespace

@@ -234,6 +234,76 @@ TEST_F(ControllerTest, ASavedMainFrameSizeIsTheNewWindowsFrameAndAnEmptyOneLeave
     defaults.removeKey("FixedWindowPosition");
 }
 
+// While windows are not built (a run without a display), showing a document's window builds nothing:
+// its controller stays windowless, without a GL view or a model view. Once they are built again, the
+// window and its GL view come.
+TEST_F(ControllerTest, WhileWindowsAreNotBuiltADocumentShowsNone)
+{
+    const int made = KorvantaGLView::windowViewsMade();
+    KorvantaController::setBuildsWindows(false);
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    KorvantaController::setBuildsWindows(true);
+    ASSERT_NE(pDocument, nullptr);
+    KorvantaController* pController = pDocument->firstController();
+    ASSERT_NE(pController, nullptr);
+    EXPECT_EQ(pController->window(), nullptr);
+    EXPECT_EQ(pController->mainView(), nullptr);
+    EXPECT_EQ(pController->GetMacView(), nullptr);
+    EXPECT_EQ(KorvantaGLView::windowViewsMade(), made);
+    pController->showWindow();
+    EXPECT_NE(pController->window(), nullptr);
+    EXPECT_NE(pController->GetMacView(), nullptr);
+    EXPECT_EQ(KorvantaGLView::windowViewsMade(), made + 1);
+    pDocument->close();
+    platform::RunLoop::main().runUntilIdle();
+}
+
+// What a document without a window prints is the view a window built now would show: the view
+// definition of the new window's GL view, for a model whose scenes' tabs take a row and for one
+// without, at the window's first size and at a saved frame's (one too low for the tabs' row too).
+TEST_F(ControllerTest, TheFirstViewDefinitionIsANewWindowsView)
+{
+    auto& defaults = platform::UserDefaults::standard();
+    const struct
+    {
+        const char* what;
+        const char* model;
+        const char* frame;
+    } rows[] = {
+        {"a box", "bin/Resources/Samples/red-box.kvr", ""},
+        {"scenes", "bin/Resources/Samples/scenes.kvr", ""},
+        {"scenes, a saved frame", "bin/Resources/Samples/scenes.kvr", "{{30, 40}, {700, 550.5}}"},
+        {"scenes, a frame lower than the tabs", "bin/Resources/Samples/scenes.kvr", "{{30, 40}, {500, 40}}"},
+        {"a box, a frame narrower than windows go", "bin/Resources/Samples/red-box.kvr",
+         "{{30, 40}, {200, 300}}"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        defaults.setString("Korvanta.MainFrameSize", row.frame);
+        KorvantaDocument* pDocument =
+            KorvantaDocumentController::shared().openDocumentWithContentsOfFile(row.model, true);
+        ASSERT_NE(pDocument, nullptr);
+        CMacKorvantaView* pView = pDocument->firstController()->GetMacView();
+        ASSERT_NE(pView, nullptr);
+        const CViewDefinition& built = *pView->GetViewDefinition();
+        const CViewDefinition first = KorvantaController::firstViewDefinition(pDocument->GetModel());
+        int builtViewport[4], firstViewport[4];
+        built.GetViewport(builtViewport);
+        first.GetViewport(firstViewport);
+        EXPECT_EQ(std::vector<int>(firstViewport, firstViewport + 4),
+                  std::vector<int>(builtViewport, builtViewport + 4));
+        double b[4], f[4];
+        EXPECT_EQ(first.GetFrustum(f[0], f[1], f[2], f[3]), built.GetFrustum(b[0], b[1], b[2], b[3]));
+        EXPECT_EQ(std::vector<double>(f, f + 4), std::vector<double>(b, b + 4));
+        EXPECT_EQ(first.GetCamera().GetEye(), built.GetCamera().GetEye());
+        EXPECT_EQ(first.GetCamera().GetTarget(), built.GetCamera().GetTarget());
+        pDocument->close();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    defaults.removeKey("Korvanta.MainFrameSize");
+}
+
 // The first window stands in the middle of the screen; each new one a step down and to the right of
 // the last, unless the user default fixes their position. A saved frame's size holds either way.
 TEST_F(ControllerTest, NewWindowsCascadeFromTheLastUnlessTheirPositionIsFixed)

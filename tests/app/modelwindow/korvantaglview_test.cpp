@@ -498,10 +498,9 @@ TEST(KorvantaGLViewRoad, TheWindowShowsTheFrameWhereTheCameraPutsIt)
     static const bool s_bEngine = (korvanta::graphics::RenderEngine::Initialize(), true);
     (void)s_bEngine;
     constexpr int kWidth = kvtest::BoxSceneView::kWidth, kHeight = kvtest::BoxSceneView::kHeight;
-    const bool bSceneGraph = CSketchView::s_bUseSceneGraphOnScreen;
     for (const bool bScene : {true, false})
     {
-        CSketchView::s_bUseSceneGraphOnScreen = bScene;
+        CSuspendSceneGraphUse windowRoad(!bScene, false);
         platform::Window window(platform::Rect{100, 100, kWidth, kHeight}, 0);
         auto content = std::make_unique<KorvantaGLView>(platform::Rect{0, 0, kWidth, kHeight});
         KorvantaGLView* glView = content.get();
@@ -544,7 +543,6 @@ TEST(KorvantaGLViewRoad, TheWindowShowsTheFrameWhereTheCameraPutsIt)
         EXPECT_EQ(pixel(2, 2).GetAlpha(), 0) << bScene;
         view->ReleaseGLObjects();
     }
-    CSketchView::s_bUseSceneGraphOnScreen = bSceneGraph;
 }
 
 // The zoom window's rectangle, asked for through the shell with the model view, is placed by the GL

@@ -324,7 +324,7 @@ TEST_F(DocumentSetupTest, OKStoresAndPrintsOnlyOnTheWarningsRoad)
         platform::RunLoop::main().runUntilIdle();
         platform::BackgroundWork::finishAll(); // the printer's answer comes back from a worker
         EXPECT_EQ(m_pRecorder->jobs().size(), jobs + row.jobs);
-        EXPECT_EQ(m_pDocument->lastPrintSucceeded(), row.jobs == 1);
+        EXPECT_EQ(m_pDocument->printJob().lastOutcome().bPrinted, row.jobs == 1);
         EXPECT_TRUE(alive.expired());
     }
 }

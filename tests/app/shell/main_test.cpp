@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +34,7 @@
 #include "model/undo/versionmap.h"
 #include "platform/images/bitmapimagerep.h"
 #include "tests/support/profilewidth_helpers.h"
+#include "tests/support/program_helpers.h"
 #include "tests/support/xserver.h"
 
 namespace
@@ -69,12 +67,7 @@ std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct ProgramRun
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using kvtest::ProgramRun;
 
 // Runs the built program (from the build folder, where the tests run) in a scratch home, as the
 // test suite's environment asks, with the diagnostics log left at its default.
@@ -105,53 +98,7 @@ protected:
                           const std::vector<std::string>& prefix = {},
                           const std::vector<std::string>& extra = {})
     {
-        std::vector<std::string> argv = prefix;
-        argv.push_back(m_program.string());
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (std::string& argument : argv)
-            args.push_back(argument.data());
-        args.push_back(nullptr);
-
-        const fs::path home = m_dir / "home";
-        std::vector<std::string> env = {"HOME=" + home.string(),
-                                        "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                        "XDG_DATA_HOME=" + (home / "data").string(),
-                                        "TMPDIR=" + home.string(),
-                                        "TZ=UTC",
-                                        "LP_NUM_THREADS=0",
-                                        "PATH=/usr/bin:/bin"};
-        env.insert(env.end(), extra.begin(), extra.end());
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* value = std::getenv(name))
-                env.push_back(std::string(name) + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        const std::string outPath = (m_dir / "stdout").string();
-        const std::string errPath = (m_dir / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ProgramRun run;
-        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-        {
-            ADD_FAILURE() << "cannot start " << args[0];
-            return run;
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-        run.out = ReadAll(outPath);
-        run.err = ReadAll(errPath);
-        return run;
+        return kvtest::RunProgram(m_program, arguments, m_dir / "home", m_dir, prefix, extra);
     }
 
     // The program's command in this process, in the scratch home and without a display: for what the

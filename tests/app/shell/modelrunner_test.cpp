@@ -1,48 +1,53 @@
-// The program's main command: each file's status line and counts, clear messages for bad files, the
-// exit code, and the default template when no file is given.
+// The runner that the command line calls, headless in this process: each file's status line and
+// counts, the alert of a file that does not open, the exit code, the template's document when no
+// file is given, and no window built by a run without a display.
 #include "app/shell/modelrunner.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/modelwindow/korvantaglview.h"
 #include "foundation/profile.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
+#include "platform/application/application.h"
 #include "platform/base/defaults.h"
+#include "platform/base/notifications.h"
+#include "platform/base/runloop.h"
+#include "tests/support/document_helpers.h"
 
 namespace
 {
 
-class ModelRunnerTest : public ::testing::Test
+struct HeadlessRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ModelRunnerTest : public kvtest::DocumentTest
 {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("kv_runner_" + std::to_string(::getpid()) + "_" + info->name());
-        std::filesystem::create_directories(m_dir);
-        m_saved = platform::UserDefaults::standard().file();
-        platform::UserDefaults::standard().setFile(m_dir / "defaults.conf");
-        WriteProfileBool(u"Undo", u"Logging", FALSE);
+        kvtest::DocumentTest::SetUp();
         m_bSuspended = CKorvantaModel::s_bSuspendValidityChecks;
     }
     void TearDown() override
     {
         CKorvantaModel::s_bSuspendValidityChecks = m_bSuspended;
-        platform::UserDefaults::standard().setFile(m_saved);
-        std::filesystem::remove_all(m_dir);
+        kvtest::DocumentTest::TearDown();
     }
 
     // A model of one construction point written to the file.
@@ -65,14 +70,41 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    // The application's run, headless, as the command line starts it; the alerts it shows are on the
+    // error stream with its own lines.
+    static HeadlessRun RunHeadless(const std::vector<std::string>& paths)
+    {
+        platform::RunLoop::main().reset();
+        platform::NotificationQueue::defaultQueue().reset();
+        platform::Application::shared().reset();
+        std::ostringstream out, err;
+        HeadlessRun run;
+        ::testing::internal::CaptureStderr();
+        run.status = RunApplication(paths, false, out, err);
+        const std::string alerts = ::testing::internal::GetCapturedStderr();
+        run.out = out.str();
+        run.err = err.str() + alerts;
+        platform::Application::shared().reset();
+        return run;
+    }
 
-    std::filesystem::path m_dir;
-    std::filesystem::path m_saved;
     bool m_bSuspended = true;
 };
 
+std::string Loaded(const std::string& path, const std::string& counts)
+{
+    return path + ": status 0, file version 7.1.6978\n" + counts + "\n";
+}
+
+std::string Alert(const std::string& message)
+{
+    return "[alert] Korvanta: " + message + " [OK]\n";
+}
+
 } // namespace
 
+// Every file is opened in its turn: the good ones reported on the output, each bad one named in its
+// alert with what is wrong; one that does not open fails the run.
 TEST_F(ModelRunnerTest, GoodTruncatedAndTextFiles)
 {
     const std::string good = WriteModel("good.kvr");
@@ -81,47 +113,67 @@ TEST_F(ModelRunnerTest, GoodTruncatedAndTextFiles)
     const std::string truncated = WriteBytes("truncated.kvr", bytes.substr(0, bytes.size() / 2));
     const std::string text = WriteBytes("text.kvr", "a text file\n");
     const std::string missing = (m_dir / "missing.kvr").string();
-    struct Case
-    {
-        std::string path;
-        int code;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
-        {good, 0,
-         good + ": status 0, file version 7.1.6978\nfaces 0, edges 0, components 0, materials 0, scenes 0\n",
-         ""},
-        {truncated, 1, "", truncated + ": the file could not be read: it is damaged or incomplete\n"},
-        {text, 1, "", text + ": not a Korvanta model file\n"},
-        {missing, 1, "", missing + ": no such file\n"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.path);
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(RunModelFiles({c.path}, "", out, err), c.code);
-        EXPECT_EQ(out.str(), c.out);
-        EXPECT_EQ(err.str(), c.err);
-    }
-    // One bad file among good ones fails the run, and every file is reported.
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(RunModelFiles({good, text, good}, "", out, err), 1);
-    const std::string printed = out.str();
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 4);
+    const HeadlessRun run = RunHeadless({good, truncated, text, missing, good});
+    EXPECT_EQ(run.status, 1);
+    const std::string loaded = Loaded(good, "faces 0, edges 0, components 0, materials 0, scenes 0");
+    EXPECT_EQ(run.out, loaded + loaded);
+    EXPECT_EQ(run.err,
+              Alert(truncated + ": The model could not be read: the file is damaged or incomplete.") +
+                  Alert(text + ": This file is not a Korvanta model.") + Alert(missing + ": no such file"));
+    EXPECT_EQ(RunHeadless({good}).status, 0);
 }
 
+// Without files the untitled document starts from the template the preferences name; one that cannot
+// be read leaves it empty, and the run still succeeds.
 TEST_F(ModelRunnerTest, WithoutFilesTheTemplateIsLoaded)
 {
-    const std::string path = WriteModel("template.kvr");
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(RunModelFiles({}, path, out, err), 0);
-    EXPECT_EQ(
-        out.str(),
-        path + ": status 0, file version 7.1.6978\nfaces 0, edges 0, components 0, materials 0, scenes 0\n");
-    EXPECT_EQ(RunModelFiles({}, (m_dir / "none.kvr").string(), out, err), 1);
-    EXPECT_NE(err.str().find("the default template could not be read"), std::string::npos);
+    const std::filesystem::path path = m_dir / "template.kvr";
+    std::filesystem::copy_file("bin/Resources/Samples/red-box.kvr", path);
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString("Korvanta.Preferences.DefaultTemplate", path.string());
+    const HeadlessRun chosen = RunHeadless({});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out, Loaded("untitled", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+    EXPECT_EQ(chosen.err, "");
+    defaults.setString("Korvanta.Preferences.DefaultTemplate", (m_dir / "none.kvr").string());
+    const HeadlessRun none = RunHeadless({});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, Loaded("untitled", "faces 0, edges 0, components 0, materials 0, scenes 0"));
+    EXPECT_EQ(none.err, "");
+}
+
+// A run without a display builds no model window, nor the window's GL view and its context: the
+// report comes from the models, the picture from a view off screen, and the print, hidden-line or
+// raster, from the print job's own view. Each still says what it did.
+TEST_F(ModelRunnerTest, RunsWithoutADisplayBuildNoWindowView)
+{
+    const std::string box = "bin/Resources/Samples/red-box.kvr";
+    const std::string scenes = "bin/Resources/Samples/scenes.kvr";
+    const std::string png = (m_dir / "box.png").string();
+    const std::string pdf = (m_dir / "box.pdf").string();
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string out; // its start
+    } rows[] = {
+        {"--headless", {"--headless", box, scenes}, box + ": status 0"},
+        {"--snapshot", {"--snapshot", png, "--size", "64x48", box}, png + ": 64 x 48\n"},
+        {"a hidden-line print", {"--headless", "--print", pdf, "--vector", scenes}, pdf + ": 1 page\n"},
+        {"a raster print",
+         {"--headless", "--print", pdf, "--raster", "--ppi", "72", box},
+         pdf + ": 1 page\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        platform::Application::shared().reset();
+        platform::RunLoop::main().reset();
+        const int made = KorvantaGLView::windowViewsMade();
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommandLine(row.arguments, out, err), 0) << err.str();
+        EXPECT_EQ(out.str().rfind(row.out, 0), 0u) << out.str();
+        EXPECT_EQ(KorvantaGLView::windowViewsMade(), made);
+        EXPECT_TRUE(KorvantaController::buildsWindows());
+    }
 }

@@ -384,8 +384,8 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
                        pDocument == nullptr)
                        return false;
                    seen.endedAfterCancel = platform::monotonicTime() - seen.cancelledAt;
-                   seen.bSucceeded = pDocument->lastPrintSucceeded();
-                   seen.error = pDocument->lastPrintError();
+                   seen.bSucceeded = pDocument->printJob().lastOutcome().bPrinted;
+                   seen.error = pDocument->printJob().lastOutcome().error;
                    seen.bFileLeft = fs::exists(pdf);
                    seen.bKeyAgain = platform::Window::keyWindow() == pController->window();
                    seen.leftInFolder.clear();

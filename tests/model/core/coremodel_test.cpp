@@ -1,8 +1,10 @@
 // The model core on its own. This program links the core model without its drawing layer, and so
 // without GL, EGL and the view interfaces: it proves the core needs none of them to build a model,
-// write it to a file, read it back, mesh its faces, undo an edit and read stroke pictures.
+// write it to a file, read it back, mesh its faces, undo an edit, read stroke pictures and answer the
+// geometric queries that picking and the shadow pass ask.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,12 +12,18 @@
 #include <vector>
 
 #include "geometry/polygonmesh.h"
+#include "geometry/ray3d.h"
 #include "model/algorithms/facetomesh.h"
 #include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/instancepath.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
 #include "model/styles/npredge.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
@@ -135,4 +143,88 @@ TEST_F(CoreModelTest, StrokeImagesKeepTheSizeTheyWereReadAt)
     ASSERT_EQ(read.GetStrokeImageCount(), 1);
     EXPECT_EQ(read.GetStrokeImage(0)->GetWidth(), 100);
     EXPECT_EQ(read.GetStrokeImage(0)->GetHeight(), 30);
+}
+
+TEST_F(CoreModelTest, GeometricQueriesAnswerWithoutTheDrawingLayer)
+{
+    using namespace tavrel::geometry;
+    // A unit cube in a definition, placed once ten units along x.
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CString name(u"Cube");
+    CComponentDefinition* pCube = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+    pRoot->GetDefinitions()->AddDefinition(pCube, false);
+    kvtest::Topology cube = kvtest::BuildUnitCube();
+    for (CEdge* pEdge : cube.m_edges)
+        pCube->AddElement(pEdge);
+    for (CFace* pFace : cube.m_faces)
+        pCube->AddElement(pFace);
+    CComponentInstance* pInstance = pCube->CreateInstance();
+    pRoot->AddElement(pInstance);
+    pInstance->SetTransform(CTransformation::Translation(CVector3d(10, 0, 0)));
+    CFace* pBottom = cube.m_faces[0];
+    CFace* pTop = cube.m_faces[1];
+    const auto Corner = [&](int i) { return static_cast<CEntity*>(cube.m_vertices[i]); };
+    const auto EdgeOf = [&](int a, int b) -> CEntity*
+    {
+        for (CEdge* pEdge : cube.m_edges)
+            if (pEdge->UsesVertex(cube.m_vertices[a]) && pEdge->UsesVertex(cube.m_vertices[b]))
+                return pEdge;
+        return nullptr;
+    };
+
+    // The bottom face's element nearest a point: a corner, an edge or the face itself.
+    struct Case
+    {
+        const char* where;
+        CPoint3d point;
+        CEntity* pExpected;
+    };
+    const Case cases[] = {
+        {"a corner", CPoint3d(1, 1, 0), Corner(3)},
+        {"the middle of an edge", CPoint3d(1, 0.5, 0), EdgeOf(1, 3)},
+        {"the middle of the face", CPoint3d(0.5, 0.5, 0), pBottom},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pBottom->FindNearestBoundaryElement(c.point), c.pExpected) << c.where;
+
+    // Distances from a ray's origin to a picked corner and to the edge's point nearest the ray.
+    const CRay3d ray(CPoint3d(1, -3, 4), CUnitVector3d(0, 0, -1));
+    EXPECT_DOUBLE_EQ(pBottom->DistanceToPicked(ray, Corner(0)), std::sqrt(1.0 + 9.0 + 16.0));
+    EXPECT_DOUBLE_EQ(pBottom->DistanceToPicked(ray, EdgeOf(0, 1)), 5.0);
+
+    // The bottom (z = 0) and the front (y = 0) meet along the x axis; the top runs parallel.
+    CRay3d line;
+    ASSERT_TRUE(pBottom->IntersectPlanes(cube.m_faces[2], line));
+    EXPECT_NEAR(std::fabs(line.GetDirection().m_x), 1.0, 1e-12);
+    EXPECT_NEAR(line.GetOrigin().m_y, 0.0, 1e-12);
+    EXPECT_NEAR(line.GetOrigin().m_z, 0.0, 1e-12);
+    EXPECT_FALSE(pBottom->IntersectPlanes(pTop, line));
+
+    // A ray down through the placed cube hits its top, through the instance.
+    CPoint3d hit;
+    CInstancePath path;
+    ASSERT_TRUE(
+        pRoot->IntersectRay(CRay3d(CPoint3d(10.5, 0.5, 5), CUnitVector3d(0, 0, -1)), 1.0, hit, path, true));
+    EXPECT_TRUE(hit.IsEqual(CPoint3d(10.5, 0.5, 1), 1e-9));
+    EXPECT_EQ(path.GetElements(), (std::vector<CDrawingElement*>{pInstance, pTop}));
+    CPoint3d onEdge;
+    EXPECT_EQ(static_cast<CEdge*>(EdgeOf(0, 1))
+                  ->Intersect(CRay3d(CPoint3d(0.5, 0, 5), CUnitVector3d(0, 0, -1)), onEdge),
+              1);
+    EXPECT_TRUE(onEdge.IsEqual(CPoint3d(0.5, 0, 0), 1e-9));
+
+    // What a view shows of the root: the placed cube.
+    const CBoundingBox3d shown =
+        CComponent::GetVisibleBounds(pRoot, CTransformation(), *m_pModel->GetRenderingOptions());
+    EXPECT_TRUE(shown.GetMin().IsEqual(CPoint3d(10, 0, 0), 1e-9));
+    EXPECT_TRUE(shown.GetMax().IsEqual(CPoint3d(11, 1, 1), 1e-9));
+
+    // The closed cube is a solid for the shadow pass; with a face that casts no shadow it is not.
+    pCube->ClassifySolid();
+    EXPECT_EQ(pCube->GetSolidState(), 2);
+    pTop->SetCastsShadows(false);
+    pCube->SetSolidState(0, false);
+    pCube->ClassifySolid();
+    EXPECT_EQ(pCube->GetSolidState(), 1);
 }

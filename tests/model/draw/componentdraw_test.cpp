@@ -161,7 +161,7 @@ TEST_F(ComponentDraw, TranslucentFaceOnlyInTheTranslucentPass)
     for (int pass : {0, 1, 2})
     {
         SCOPED_TRACE(pass);
-        options.SetTransparencyPass(pass);
+        const CRenderingOptions::PassScope scope(&options, CRenderingOptions::EPass::Transparency, pass);
         view.ClearLog();
         pDefinition->Draw(&view);
         EXPECT_EQ(FilledPrimitives(), 1);
@@ -169,7 +169,6 @@ TEST_F(ComponentDraw, TranslucentFaceOnlyInTheTranslucentPass)
         EXPECT_EQ(bTranslucentDrawn, pass == 2);
         ExpectBalanced();
     }
-    options.SetTransparencyPass(0);
 }
 
 TEST_F(ComponentDraw, ItemBufferCurveTakesItsFirstEdgesTurn)
@@ -380,13 +379,16 @@ TEST_F(ComponentPixels, TranslucentCubeBlendsWithWhatIsBehind)
     }
     Place(pCube, Root());
     gl.BeginFrame(kWhiteBackground);
-    options.SetTransparencyPass(1);
-    Root()->DrawWithNprEdges(&gl);
+    {
+        const CRenderingOptions::PassScope opaque(&options, CRenderingOptions::EPass::Transparency, 1);
+        Root()->DrawWithNprEdges(&gl);
+    }
     // The opaque pass leaves the glass out.
     EXPECT_EQ(At(P(0.5, 0.5, 1)), kWhiteBackground);
-    options.SetTransparencyPass(2);
-    Root()->DrawWithNprEdges(&gl);
-    options.SetTransparencyPass(0);
+    {
+        const CRenderingOptions::PassScope translucent(&options, CRenderingOptions::EPass::Transparency, 2);
+        Root()->DrawWithNprEdges(&gl);
+    }
     const CColor through = At(P(0.5, 0.5, 1));
     // Neither the background nor the glass's own colour: the two mixed.
     EXPECT_NE(through, kWhiteBackground);
@@ -424,7 +426,8 @@ TEST_F(ComponentPixels, EveryPassLeavesTheGLStateAsItFoundIt)
                              Pass{"plain", 0, kDrawNormal}, Pass{"item buffer", 0, kDrawItemBuffer}})
     {
         SCOPED_TRACE(pass.name);
-        options.SetTransparencyPass(pass.transparencyPass);
+        const CRenderingOptions::PassScope scope(&options, CRenderingOptions::EPass::Transparency,
+                                                 pass.transparencyPass);
         gl.answers.drawMode = pass.drawMode;
         gl.answers.nextItemColor = pass.drawMode == kDrawItemBuffer ? 1 : 0;
         Root()->DrawWithNprEdges(&gl);
@@ -437,7 +440,6 @@ TEST_F(ComponentPixels, EveryPassLeavesTheGLStateAsItFoundIt)
         EXPECT_TRUE(gl.state.polygonOffsets.empty());
         EXPECT_TRUE(gl.state.instancePath.IsEmpty());
     }
-    options.SetTransparencyPass(0);
     gl.answers.drawMode = kDrawNormal;
 }
 

@@ -136,6 +136,117 @@ TEST(Responder, EventsPassUpTheChainAndAKeyDownNobodyTakesBeeps)
     EXPECT_EQ(platform::beepCount(), beeps + 1);
 }
 
+// A responder whose table binds its members with the one binder. Another base comes first, so that the
+// responder part does not start the object: a binder that reinterpreted the receiver instead of casting
+// it would reach the wrong bytes.
+struct Ledger
+{
+    std::vector<std::string> entries;
+};
+
+class Shelf : public Ledger, public Responder
+{
+public:
+    void tidy() { entries.push_back("tidy"); }
+    void take(void* sender) { entries.push_back(sender != nullptr ? "take something" : "take nothing"); }
+    void label(const std::string* text) { entries.push_back("label " + (text != nullptr ? *text : "none")); }
+    void weigh(const int& grams) { entries.push_back("weigh " + std::to_string(grams)); }
+    // What it answers is dropped.
+    int count()
+    {
+        entries.push_back("count");
+        return static_cast<int>(entries.size());
+    }
+    const platform::ActionTable* actionTable() const override;
+};
+
+// A function of the table's file that takes the receiver first.
+void Empty(Shelf& shelf, const std::string* reason)
+{
+    shelf.entries.push_back("empty because " + *reason);
+}
+
+const platform::ActionTable* Shelf::actionTable() const
+{
+    static const platform::ActionTable table = {
+        {"tidy:", platform::Action<&Shelf::tidy>},   {"take:", platform::Action<&Shelf::take>},
+        {"label:", platform::Action<&Shelf::label>}, {"weigh:", platform::Action<&Shelf::weigh>},
+        {"count:", platform::Action<&Shelf::count>}, {"empty:", platform::Action<&Empty>},
+    };
+    return &table;
+}
+
+// A subclass whose table adds its own member to the base's: the base's members still reach the base.
+class Cupboard : public Shelf
+{
+public:
+    void lock(void*) { entries.push_back("lock"); }
+    const platform::ActionTable* actionTable() const override
+    {
+        static const platform::ActionTable table = []
+        {
+            platform::ActionTable all = *Shelf().actionTable();
+            all["lock:"] = platform::Action<&Cupboard::lock>;
+            return all;
+        }();
+        return &table;
+    }
+};
+
+TEST(ResponderAction, TheBinderRunsTheMemberWithTheSenderAsItTakesIt)
+{
+    std::string text = "jars";
+    int grams = 250;
+    int token = 0;
+    const struct
+    {
+        const char* selector;
+        void* sender;
+        const char* entry;
+    } cases[] = {
+        {"tidy:", &token, "tidy"},          {"take:", &token, "take something"},
+        {"take:", nullptr, "take nothing"}, {"label:", &text, "label jars"},
+        {"label:", nullptr, "label none"},  {"weigh:", &grams, "weigh 250"},
+        {"count:", nullptr, "count"},       {"empty:", &text, "empty because jars"},
+        {"lock:", nullptr, "lock"},
+    };
+    for (const auto& c : cases)
+    {
+        Cupboard cupboard;
+        EXPECT_TRUE(cupboard.respondsToSelector(c.selector)) << c.selector;
+        EXPECT_TRUE(cupboard.performSelector(c.selector, c.sender)) << c.selector;
+        EXPECT_EQ(cupboard.entries, std::vector<std::string>{c.entry}) << c.selector;
+    }
+}
+
+TEST(ResponderAction, ABoundActionClimbsTheChainAndAnUnknownOneIsRefused)
+{
+    std::unique_ptr<platform::Backend> previous = platform::installBackend(platform::makeHeadlessBackend());
+    Cupboard cupboard;
+    Responder door;
+    Responder handle;
+    handle.setNextResponder(&door);
+    door.setNextResponder(&cupboard);
+    std::string text = "spices";
+    EXPECT_TRUE(handle.tryToPerform("label:", &text));
+    platform::setFirstResponder(&handle);
+    EXPECT_EQ(platform::targetForAction("lock:", nullptr), &cupboard);
+    EXPECT_TRUE(platform::sendAction("lock:", nullptr, nullptr));
+    EXPECT_EQ(cupboard.entries, (std::vector<std::string>{"label spices", "lock"}));
+
+    // A selector no table binds reaches nobody, and nothing runs.
+    EXPECT_FALSE(cupboard.respondsToSelector("polish:"));
+    EXPECT_FALSE(cupboard.performSelector("polish:", nullptr));
+    EXPECT_FALSE(handle.tryToPerform("polish:", nullptr));
+    EXPECT_FALSE(platform::sendAction("polish:", nullptr, nullptr));
+    // Selectors are the whole text: no prefix, no missing colon.
+    EXPECT_FALSE(platform::sendAction("lock", nullptr, nullptr));
+    EXPECT_FALSE(platform::sendAction("lock:x", nullptr, nullptr));
+    EXPECT_EQ(cupboard.entries.size(), 2u);
+    platform::setFirstResponder(nullptr);
+    platform::installBackend(std::move(previous));
+}
+
 } // namespace
 
 TEST(Responder, TheApplicationResponderTakesWhatTheChainDeclines)

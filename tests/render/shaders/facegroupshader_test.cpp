@@ -276,7 +276,7 @@ TEST_F(FaceGroupShaderTest, FacesThatTakeNoShadowLeaveTheStencilTestOfTheShadowP
     };
     for (const Case& c : {Case{2, 18 * 18}, Case{1, 0}, Case{0, 0}})
     {
-        options_->SetShadowPass(c.pass);
+        const CRenderingOptions::PassScope shadow(options_, CRenderingOptions::EPass::Shadow, c.pass);
         std::vector<unsigned char> image = Lit(graph);
         EXPECT_EQ(Count(image, -30, -10, 20, kFront), 0) << c.pass;
         EXPECT_EQ(Count(image, 10, -10, 20, kFront), c.unshadowed) << c.pass;
@@ -309,12 +309,8 @@ TEST_F(FaceGroupShaderTest, SortedTransparencyDrawsClustersOnlyWhereTheSorterNee
         {1023, 2, true, true},  {1023, 3, true, true},  {511, 1, true, false}, {511, 2, true, false},
     };
     for (const Case& c : cases)
-    {
-        FaceGroupShader::SetUseSceneGraphForNicerTransparency(c.nicer);
-        EXPECT_EQ(FaceGroupShader::UseClusteredGeometry(c.lod, c.sort), c.clustered)
+        EXPECT_EQ(FaceGroupShader::UseClusteredGeometry(c.lod, c.sort, c.nicer), c.clustered)
             << c.lod << " " << c.sort << " " << c.nicer;
-    }
-    FaceGroupShader::SetUseSceneGraphForNicerTransparency(false);
 
     // The first group drawn in clusters measures the model's visible bounds for the frame.
     CFace* a = Square(-30, -10, 20);

@@ -23,6 +23,7 @@
 #include "tests/support/boxscene.h"
 #include "tools/coordinatetool.h"
 #include "tools/inference/motionconstraint.h"
+#include "tools/toolclasses.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;
@@ -46,6 +47,7 @@ class InputPointFinderTest : public testing::Test
 protected:
     void SetUp() override
     {
+        RegisterToolClasses();
         m_pPrevious = CKorvantaModel::SetActiveModel(scene.m_pModel);
         scene.view.m_pFinder = &finder;
         scene.view.LookAt(CPoint3d(1, -6, 4), CPoint3d(1, 1, 1), CVector3d(0, 0, 1), 35.0);

@@ -8,6 +8,7 @@
 #include "platform/menus/menu.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
+#include "view/viewclasses.h"
 
 namespace
 {
@@ -140,9 +141,11 @@ TEST(CKorvantaMenu, InsertionIndex)
     }
 }
 
-// A menu that goes away gives back the references its command items held.
+// A menu that goes away gives back the references its command items held, once the view has installed
+// that as the platform menus' hook.
 TEST(CKorvantaMenu, MenusReleaseTheirCommands)
 {
+    RegisterViewClasses();
     int id = 0;
     {
         std::unique_ptr<CKorvantaMenu> menu(CreateMenu(0));

@@ -24,6 +24,7 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/viewclasses.h"
 
 // The visible frame is 1000 x 800 from (0, 40); the window 200 x 100.
 TEST(SnappedWindowOrigin, EdgesWithinReach)
@@ -266,9 +267,11 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
     GetShellState().Reset();
 }
 
-// The model's drawing hears whether the debug menu shows from the shell's own state.
+// The model's drawing hears whether the debug menu shows from the shell's own state, through the query
+// the view's registration installs.
 TEST(ShellDebugMenu, TheModelAsksTheShell)
 {
+    RegisterViewClasses();
     GetShellState().Reset();
     EXPECT_FALSE(IsDebugMenuDisplayedToModel());
     GetShellState().m_bDebugMenu = true;
