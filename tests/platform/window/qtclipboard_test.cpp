@@ -47,6 +47,13 @@ protected:
     }
     // The peer's answer line ("PEER:..."), while our own events keep being delivered: the peer
     // reads our clipboard through the display, which asks us for the bytes.
+    // The event loop keeps running while a peer ends: it may still ask us for what the clipboard holds,
+    // and a peer built with the sanitizers ends slowly on a loaded machine.
+    static bool peerEnded(QProcess& peer)
+    {
+        return windowtest::processEventsUntil([&] { return peer.state() == QProcess::NotRunning; }, 60000);
+    }
+
     static std::string peerAnswer(QProcess& peer)
     {
         std::string output;
@@ -134,7 +141,7 @@ TEST_F(QtClipboardTest, AnotherProgramReadsOurTypeAndOwnsItsTextUntilItGoesAway)
         QProcess reader;
         startPeer(reader, "read");
         EXPECT_EQ(peerAnswer(reader), "KorvantaData=0708ff public.utf8-plain-text=6f6b");
-        ASSERT_TRUE(reader.waitForFinished(5000));
+        ASSERT_TRUE(peerEnded(reader));
         EXPECT_EQ(reader.exitCode(), 0);
     }
     const long ours = board.changeCount();
@@ -148,7 +155,7 @@ TEST_F(QtClipboardTest, AnotherProgramReadsOurTypeAndOwnsItsTextUntilItGoesAway)
     // The owner quits: the clipboard is empty, and nothing answers for what it held.
     const long theirs = board.changeCount();
     owner.closeWriteChannel();
-    ASSERT_TRUE(owner.waitForFinished(5000));
+    ASSERT_TRUE(peerEnded(owner));
     EXPECT_EQ(owner.exitCode(), 0);
     ASSERT_TRUE(windowtest::processEventsUntil([&] { return board.changeCount() > theirs; }));
     EXPECT_TRUE(board.types().empty());
