@@ -54,7 +54,7 @@ void CComponentDefinition::Notify(int kind, CComponentDefinition* pDefinition, C
 
 CComponentDefinition::CComponentDefinition()
     : m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0), m_pBehavior(nullptr), m_type(kComponent),
-      m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_displayList(0), m_changeStamp(0)
+      m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_changeStamp(0)
 {
     m_pLayer = nullptr;
     m_pBehavior = new CComponentBehavior(nullptr);
@@ -63,8 +63,7 @@ CComponentDefinition::CComponentDefinition()
 
 CComponentDefinition::CComponentDefinition(const CComponent& component)
     : CComponent(component, true), m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0), m_pBehavior(nullptr),
-      m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_displayList(0),
-      m_changeStamp(0)
+      m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_changeStamp(0)
 {
     CopyAttributes(&component, false);
     m_pBehavior = new CComponentBehavior(nullptr);
@@ -75,14 +74,16 @@ CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
     : CComponent(other), m_guid(other.m_guid), m_name(other.m_name), m_description(other.m_description),
       m_path(other.m_path), m_timeStamp(other.m_timeStamp), m_bEdited(other.m_bEdited),
       m_referencePoint(other.m_referencePoint), m_instances(other.m_instances), m_pBehavior(nullptr),
-      m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_pPerimeterFinder(nullptr), m_displayList(0),
-      m_changeStamp(0)
+      m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_pPerimeterFinder(nullptr), m_changeStamp(0)
 {
 }
 
 CComponentDefinition::~CComponentDefinition()
 {
     delete m_pPerimeterFinder;
+    // Only the drawing layer makes a display list; without it there is none to let go of.
+    if (HasDrawingLayer())
+        ReleaseDisplayList();
     // As for the component's sub-objects: only a definition deleted without Erase still holds these.
     CUndoSuspend suspend(true);
     if (m_pBehavior != nullptr && m_pBehavior->GetParent() == this)
@@ -573,10 +574,8 @@ void CComponentDefinition::Erase()
         m_pBehavior = nullptr;
         pBehavior->Erase();
     }
-    if (m_displayList != 0)
-    {
+    if (HasDrawingLayer())
         ReleaseDisplayList();
-    }
     if (m_pThumbnail != nullptr)
     {
         CThumbnail* pThumbnail = m_pThumbnail;

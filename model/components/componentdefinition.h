@@ -108,9 +108,11 @@ public:
     void ClearPerimeterFinder();
     int GetChangeStamp() const { return m_changeStamp; }
     void SetChangeStamp(int stamp) { m_changeStamp = stamp; }
-    unsigned GetDisplayList() const { return m_displayList; }
-    void SetDisplayList(unsigned name) { m_displayList = name; }
-    // Frees the display list in GL; only the drawing layer makes one, so only a non-zero id calls it.
+    // The display list of the contents in the current GL context, which the drawing layer keeps for
+    // the definition; 0 when there is none. Setting one replaces (and deletes) the list kept before.
+    KV_DRAW_LAYER unsigned GetDisplayList() const;
+    KV_DRAW_LAYER void SetDisplayList(unsigned name);
+    // The list of every context: deleted in the current one, in the others when they are current again.
     KV_DRAW_LAYER void ReleaseDisplayList();
     bool IsHiddenInBrowser() const;
     bool UsesGeoReferencing() const;
@@ -160,6 +162,5 @@ private:
     int m_type;
     CThumbnail* m_pThumbnail;
     CPerimeterFinder* m_pPerimeterFinder;
-    unsigned m_displayList;
     int m_changeStamp;
 };

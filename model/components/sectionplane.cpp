@@ -42,8 +42,8 @@ CSectionPlane::CSectionPlane(const CSectionPlane& other) : CDrawingElement(other
 
 CSectionPlane::~CSectionPlane()
 {
-    if (m_pSlice != nullptr)
-        ReleaseSlice();
+    if (HasDrawingLayer())
+        ReleaseDrawingState();
 }
 
 CEntity* CSectionPlane::Clone() const
@@ -97,7 +97,7 @@ void CSectionPlane::SetPlane(const CPlane& plane)
 void CSectionPlane::InvalidateSlice()
 {
     // Only the drawing layer builds a cut, so only it has one to free.
-    if (m_pSlice != nullptr)
+    if (HasDrawingLayer())
         ReleaseSlice();
 }
 

@@ -48,7 +48,8 @@ public:
     void Deactivate();
     void ToggleActive();
     KV_DRAW_LAYER bool IsCutVisible(IModelView* pView) const;
-    // The cached cut through the plane's component: dropped by every change, built on first need.
+    // The cached cut through the plane's component, kept for it by the drawing layer: dropped by every
+    // change, built on first need.
     void InvalidateSlice();
     KV_DRAW_LAYER void EnsureSlice(IModelView* pView);
     KV_DRAW_LAYER CSectionPlaneSlice* GetSlice(IModelView* pView, bool bRebuild);
@@ -67,26 +68,26 @@ public:
                                                 const tavrel::geometry::CTransformation& frame,
                                                 tavrel::geometry::CBoundingBox2d& rect, bool bPlaneFrame);
 
-    // The GL user clip plane this plane holds while it is pushed (0 for none). GL receives the plane's
-    // own coefficients, in the model-view matrix current then, that is in its component's coordinates;
-    // while software clipping is on only the id is recorded.
+    // The GL user clip plane this plane holds in the current GL context while it is pushed (0 for
+    // none), kept for it by the drawing layer. GL receives the plane's own coefficients, in the
+    // model-view matrix current then, that is in its component's coordinates; while software clipping
+    // is on only the id is recorded.
     KV_DRAW_LAYER void EnableGLClip(int id);
     KV_DRAW_LAYER void DisableGLClip();
-    int GetGLClip() const { return m_glClip; }
+    KV_DRAW_LAYER int GetGLClip() const;
 
 private:
     CSectionPlane(const CSectionPlane& other);
     KV_DRAW_LAYER void DrawSymbol(IModelView* pView, bool bActive);
-    // The drawing layer makes the cut and so frees it; called only while there is one.
+    // The drawing layer makes the cut and so frees it.
     KV_DRAW_LAYER void ReleaseSlice();
+    // All the drawing layer keeps for the plane: the cut and the clip plane of every context.
+    KV_DRAW_LAYER void ReleaseDrawingState();
     // The component holding the entity, if its parent is one.
     static CComponent* ComponentOf(const CEntity* pEntity);
 
     tavrel::geometry::CPlane m_plane;
     tavrel::geometry::CBoundingBox2d m_rect;
-    int m_glClip = 0;
-    CSectionPlaneSlice* m_pSlice = nullptr;
-    unsigned long long m_sliceGeneration = 0; // the model change count the cut was built at
 };
 
 // Picks a planar quadrilateral as a face would be picked: 0 missed, 1 hit, 2 cut away.

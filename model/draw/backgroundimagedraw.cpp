@@ -1,4 +1,5 @@
-// The background image laid into the frame of a 2D camera and drawn over the view.
+// The background image laid into the frame of a 2D camera and drawn over the view; its textures are
+// kept for it in each GL context.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "geometry/transformation.h"
 #include "image/imagerep.h"
 #include "model/draw/glimage.h"
+#include "model/draw/globjecttable.h"
 #include "model/draw/gltextcache.h"
 #include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
@@ -19,14 +21,14 @@ using tavrel::geometry::CTransformation;
 
 bool CBackgroundImage::HasTexture() const
 {
-    return image_ != nullptr && image_->IsLoaded();
+    const CGLImageBase* pImage = CGLObjectTable::Get().GetImage(this);
+    return pImage != nullptr && pImage->IsLoaded();
 }
 
 void CBackgroundImage::ReleaseTexture()
 {
-    // Deleting the image lets its textures go; the next drawing makes a new one.
-    delete image_;
-    image_ = nullptr;
+    // The image goes with its textures; the next drawing makes a new one.
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kImage);
 }
 
 void CBackgroundImage::PrepareTexture()
@@ -38,9 +40,14 @@ void CBackgroundImage::PrepareTexture()
     if (pDib == nullptr || !pDib->HasImage())
         return;
     const tavrel::imageutils::ImageRep* pImage = pDib->GetImageRep();
-    if (image_ == nullptr)
-        image_ = new CGLTiledImage;
-    image_->LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(),
+    CGLObjectTable& table = CGLObjectTable::Get();
+    auto* pTiled = static_cast<CGLTiledImage*>(table.GetImage(this));
+    if (pTiled == nullptr)
+    {
+        pTiled = new CGLTiledImage;
+        table.KeepImage(this, pTiled);
+    }
+    pTiled->LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(),
                      pImage->GetBytesPerPixel() * 8, GetAlphaByte(), false);
 }
 
@@ -139,7 +146,7 @@ void CBackgroundImage::Draw(ISketchView* pView)
     m2[15] = 1.0;
     glMultMatrixd(m2);
     if (HasTexture())
-        image_->Draw();
+        CGLObjectTable::Get().GetImage(this)->Draw();
     glPopMatrix();
 
     pView->SetColor(1.0, 0.0, 0.0, 0.5);

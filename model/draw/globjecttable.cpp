@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
+#include "model/draw/glimage.h"
 #include "model/draw/gltextcache.h"
 #include "model/text/font.h"
 #include "platform/gl/glcontext.h"
@@ -22,16 +24,49 @@ CGLObjectTable& CGLObjectTable::Get()
 
 unsigned CGLObjectTable::GetName(const void* pOwner, Slot slot)
 {
-    void* current = platform::gl::currentContext();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    DeleteWaiting(current);
-    const Entry* pEntry = Find(pOwner, slot, current);
-    return pEntry != nullptr ? pEntry->name : 0;
+    return GetName(pOwner, slot, 0);
 }
 
 void CGLObjectTable::KeepName(const void* pOwner, Slot slot, unsigned name)
 {
-    Keep(pOwner, Entry{platform::gl::currentContext(), slot, name, nullptr});
+    KeepNames(pOwner, slot, name != 0 ? std::vector<unsigned>{name} : std::vector<unsigned>());
+}
+
+size_t CGLObjectTable::GetNameCount(const void* pOwner, Slot slot)
+{
+    void* current = platform::gl::currentContext();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DeleteWaiting(current);
+    const Entry* pEntry = Find(pOwner, slot, current);
+    return pEntry != nullptr ? pEntry->names.size() : 0;
+}
+
+unsigned CGLObjectTable::GetName(const void* pOwner, Slot slot, size_t index)
+{
+    void* current = platform::gl::currentContext();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DeleteWaiting(current);
+    const Entry* pEntry = Find(pOwner, slot, current);
+    return pEntry != nullptr && index < pEntry->names.size() ? pEntry->names[index] : 0;
+}
+
+void CGLObjectTable::KeepNames(const void* pOwner, Slot slot, std::vector<unsigned> names)
+{
+    Keep(pOwner, Entry{platform::gl::currentContext(), slot, std::move(names), nullptr, nullptr});
+}
+
+CGLImageBase* CGLObjectTable::GetImage(const void* pOwner)
+{
+    void* current = platform::gl::currentContext();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DeleteWaiting(current);
+    const Entry* pEntry = Find(pOwner, kImage, current);
+    return pEntry != nullptr ? pEntry->pImage : nullptr;
+}
+
+void CGLObjectTable::KeepImage(const void* pOwner, CGLImageBase* pImage)
+{
+    Keep(pOwner, Entry{platform::gl::currentContext(), kImage, {}, nullptr, pImage});
 }
 
 IGLTextCache* CGLObjectTable::GetTextCache(const void* pOwner)
@@ -66,7 +101,7 @@ IGLTextCache* CGLObjectTable::TakeTextCache(const void* pOwner)
 
 void CGLObjectTable::KeepTextCache(const void* pOwner, IGLTextCache* pCache)
 {
-    Keep(pOwner, Entry{platform::gl::currentContext(), kTextCache, 0, pCache});
+    Keep(pOwner, Entry{platform::gl::currentContext(), kTextCache, {}, pCache, nullptr});
 }
 
 void CGLObjectTable::ClearTextCaches(const void* pOwner)
@@ -211,27 +246,26 @@ void CGLObjectTable::Let(const Entry& entry, void* current)
     ++m_waitingCount;
 }
 
-void CGLObjectTable::Keep(const void* pOwner, const Entry& kept)
+void CGLObjectTable::Keep(const void* pOwner, Entry kept)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     DeleteWaiting(kept.context);
-    const bool bNone = kept.name == 0 && kept.pCache == nullptr;
     if (Entry* pEntry = Find(pOwner, kept.slot, kept.context))
     {
-        if (pEntry->name == kept.name && pEntry->pCache == kept.pCache)
+        if (pEntry->names == kept.names && pEntry->pCache == kept.pCache && pEntry->pImage == kept.pImage)
             return;
         Let(*pEntry, kept.context);
-        if (!bNone)
+        if (!kept.IsNone())
         {
-            *pEntry = kept;
+            *pEntry = std::move(kept);
             return;
         }
         Erase(pOwner,
               [&](const Entry& entry) { return entry.slot == kept.slot && entry.context == kept.context; });
         return;
     }
-    if (!bNone)
-        m_entries[pOwner].push_back(kept);
+    if (!kept.IsNone())
+        m_entries[pOwner].push_back(std::move(kept));
 }
 
 void CGLObjectTable::Delete(const Entry& entry, bool bContextCurrent)
@@ -245,11 +279,22 @@ void CGLObjectTable::Delete(const Entry& entry, bool bContextCurrent)
         delete entry.pCache;
         return;
     }
-    if (entry.name == 0 || !bContextCurrent)
+    if (entry.pImage != nullptr)
+    {
+        if (bContextCurrent)
+            entry.pImage->Unload();
+        else
+            entry.pImage->Forget();
+        delete entry.pImage;
         return;
-    GLuint name = entry.name;
-    if (entry.slot == kTexture)
-        glDeleteTextures(1, &name);
-    else
+    }
+    if (entry.names.empty() || !bContextCurrent || entry.slot == kClipPlane)
+        return;
+    if (entry.slot == kTexture || entry.slot == kTextures)
+    {
+        glDeleteTextures(static_cast<GLsizei>(entry.names.size()), entry.names.data());
+        return;
+    }
+    for (GLuint name : entry.names)
         glDeleteLists(name, 1);
 }

@@ -1,10 +1,11 @@
 // How a section plane shows in a view and answers a pick: its rectangle with broken outline edges,
 // the arrows towards the kept side while it is active, the cut it makes through its component (built
-// from what the view shows and kept until the model changes), and the GL clip plane it holds while
-// it is pushed.
+// from what the view shows and kept beside it until the model changes), and the GL clip plane it
+// holds while it is pushed.
 #include <GL/gl.h>
 
 #include <cmath>
+#include <memory>
 
 #include "foundation/cexception.h"
 #include "geometry/point2d.h"
@@ -13,6 +14,8 @@
 #include "model/components/component.h"
 #include "model/components/sectionplane.h"
 #include "model/draw/activesectionplanestack.h"
+#include "model/draw/globjecttable.h"
+#include "model/draw/keptbeside.h"
 #include "model/draw/sectionplaneslice.h"
 #include "model/entity/changegeneration.h"
 #include "model/options/renderingoptions.h"
@@ -25,6 +28,19 @@ using tavrel::utils::CColor;
 
 namespace
 {
+
+// A plane's cut and the model change count it was built at.
+struct KeptSlice
+{
+    std::unique_ptr<CSectionPlaneSlice> pSlice;
+    unsigned long long generation = 0;
+};
+
+CKeptBeside<CSectionPlane, KeptSlice>& Slices()
+{
+    static auto* pSlices = new CKeptBeside<CSectionPlane, KeptSlice>;
+    return *pSlices;
+}
 
 // The dashes of the broken outline, as fractions of each side.
 constexpr double kDashes[5][2] = {
@@ -67,23 +83,33 @@ void DrawArrows(IModelView* pView, const CBoundingBox2d& rect, double w, double 
 
 void CSectionPlane::ReleaseSlice()
 {
-    delete m_pSlice;
-    m_pSlice = nullptr;
+    Slices().Release(this);
+}
+
+void CSectionPlane::ReleaseDrawingState()
+{
+    ReleaseSlice();
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kClipPlane);
 }
 
 void CSectionPlane::EnsureSlice(IModelView* pView)
 {
+    KeptSlice* pKept = Slices().Find(this);
     // A cut built before the model last changed may hold faces and edges that are gone.
-    if (m_pSlice != nullptr && m_sliceGeneration != model_changes::Generation())
+    if (pKept != nullptr && pKept->generation != model_changes::Generation())
+    {
         InvalidateSlice();
-    if (m_pSlice != nullptr)
+        pKept = nullptr;
+    }
+    if (pKept != nullptr)
         return;
     CComponent* pParent = ComponentOf(this);
     if (pParent == nullptr)
         return;
-    m_pSlice = new CSectionPlaneSlice(pParent);
-    m_pSlice->Build(m_plane, pView);
-    m_sliceGeneration = model_changes::Generation();
+    pKept = Slices().Keep(this, std::make_unique<KeptSlice>());
+    pKept->pSlice = std::make_unique<CSectionPlaneSlice>(pParent);
+    pKept->pSlice->Build(m_plane, pView);
+    pKept->generation = model_changes::Generation();
 }
 
 CSectionPlaneSlice* CSectionPlane::GetSlice(IModelView* pView, bool bRebuild)
@@ -91,7 +117,8 @@ CSectionPlaneSlice* CSectionPlane::GetSlice(IModelView* pView, bool bRebuild)
     if (bRebuild)
         InvalidateSlice();
     EnsureSlice(pView);
-    return m_pSlice;
+    const KeptSlice* pKept = Slices().Find(this);
+    return pKept != nullptr ? pKept->pSlice.get() : nullptr;
 }
 
 void CSectionPlane::DrawCut(IModelView* pView)
@@ -105,8 +132,8 @@ void CSectionPlane::DrawCut(IModelView* pView)
     pView->SetLighting(false);
     SetViewColor(pView, pOptions != nullptr ? GetDefaultColor(pView, *pOptions) : GetCutColor(pView));
     EnsureSlice(pView);
-    if (m_pSlice != nullptr)
-        m_pSlice->Draw(pView);
+    if (const KeptSlice* pKept = Slices().Find(this))
+        pKept->pSlice->Draw(pView);
     pView->SetLineWidth(1.0);
 }
 
@@ -368,11 +395,17 @@ int PickQuadAsFace(CDrawingElement* pElement, const CPoint3d corners[4], IPickHe
     return 0;
 }
 
+int CSectionPlane::GetGLClip() const
+{
+    return static_cast<int>(CGLObjectTable::Get().GetName(this, CGLObjectTable::kClipPlane));
+}
+
 void CSectionPlane::EnableGLClip(int id)
 {
-    if (m_glClip != 0)
+    CGLObjectTable& table = CGLObjectTable::Get();
+    if (table.GetName(this, CGLObjectTable::kClipPlane) != 0)
         AfxAssertFailedLine(__FILE__, __LINE__, "!m_glClip");
-    m_glClip = id;
+    table.KeepName(this, CGLObjectTable::kClipPlane, static_cast<unsigned>(id));
     if (IsSoftwareSectionClipping())
         return;
     const GLdouble equation[4] = {m_plane.A(), m_plane.B(), m_plane.C(), m_plane.D()};
@@ -382,7 +415,8 @@ void CSectionPlane::EnableGLClip(int id)
 
 void CSectionPlane::DisableGLClip()
 {
+    CGLObjectTable& table = CGLObjectTable::Get();
     if (!IsSoftwareSectionClipping())
-        glDisable(static_cast<GLenum>(m_glClip));
-    m_glClip = 0;
+        glDisable(static_cast<GLenum>(table.GetName(this, CGLObjectTable::kClipPlane)));
+    table.KeepName(this, CGLObjectTable::kClipPlane, 0);
 }

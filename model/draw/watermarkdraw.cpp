@@ -1,5 +1,6 @@
-// Screen images drawn: their textures made, faded and released, and the picture laid over the view
-// stretched, positioned or tiled; the cross-fade of a scene transition drawn.
+// Screen images drawn: their textures made (kept for them in each GL context), faded and released,
+// and the picture laid over the view stretched, positioned or tiled; the cross-fade of a scene
+// transition drawn.
 #include <GL/gl.h>
 
 #include <array>
@@ -8,6 +9,8 @@
 #include "foundation/cexception.h"
 #include "image/imagerep.h"
 #include "model/draw/glimagehelper.h"
+#include "model/draw/globjecttable.h"
+#include "model/draw/keptbeside.h"
 #include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -18,16 +21,38 @@
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;
 
+namespace
+{
+
+// The GL-sized picture of each screen image that its textures are made from, kept beside it, as a
+// fade makes a texture from it for every step. It is no GL object, so one serves every context.
+CKeptBeside<CWatermark, ImageRep>& TextureImages()
+{
+    static auto* pImages = new CKeptBeside<CWatermark, ImageRep>;
+    return *pImages;
+}
+
+} // namespace
+
+unsigned int CWatermark::GetTextureId() const
+{
+    return CGLObjectTable::Get().GetName(this, CGLObjectTable::kTexture);
+}
+
 void CWatermark::ReleaseTexture()
 {
-    if (m_textureId != 0)
-        glDeleteTextures(1, &m_textureId);
-    m_textureId = 0;
+    CGLObjectTable::Get().Release(this, CGLObjectTable::kTexture);
+}
+
+void CWatermark::DeleteTextureImage()
+{
+    TextureImages().Release(this);
 }
 
 bool CWatermark::PrepareTexture(bool bOverrideAlpha, double alpha)
 {
-    if (m_textureId != 0)
+    CGLObjectTable& table = CGLObjectTable::Get();
+    if (table.GetName(this, CGLObjectTable::kTexture) != 0)
         return true;
     if (m_pDib == nullptr)
     {
@@ -41,33 +66,36 @@ bool CWatermark::PrepareTexture(bool bOverrideAlpha, double alpha)
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (m_bIntensityForAlpha && pModel != nullptr && pModel->GetRenderingOptions() != nullptr)
         color = pModel->GetRenderingOptions()->GetBackgroundColor();
-    if (m_pTextureImage == nullptr)
+    ImageRep* pTextureImage = TextureImages().Find(this);
+    if (pTextureImage == nullptr)
     {
         auto image = std::make_unique<ImageRep>();
         if (m_pDib->GetImageRep() == nullptr || !image->CopyFrom(*m_pDib->GetImageRep()))
             return false;
         ResizeForGL(image.get());
         image->ConvertTo32Bit();
-        m_pTextureImage = image.release();
+        pTextureImage = TextureImages().Keep(this, std::move(image));
     }
     glEnable(GL_TEXTURE_2D);
+    GLuint name = 0;
     if (m_alphaScale != 1.0 || bOverrideAlpha || m_bIntensityForAlpha)
     {
         ImageRep working;
-        working.CopyFrom(*m_pTextureImage);
+        working.CopyFrom(*pTextureImage);
         working.ConvertTo32Bit();
         if (m_bIntensityForAlpha)
             working.ApplyLuminanceMask(color, effective);
         else
             working.ScaleAlpha(effective);
-        m_textureId = CreateGLTextureFromImage(&working, false);
+        name = CreateGLTextureFromImage(&working, false);
     }
     else
     {
-        m_textureId = CreateGLTextureFromImage(m_pTextureImage, false);
+        name = CreateGLTextureFromImage(pTextureImage, false);
     }
+    table.KeepName(this, CGLObjectTable::kTexture, name);
     glDisable(GL_TEXTURE_2D);
-    return m_textureId != 0;
+    return name != 0;
 }
 
 void CWatermark::PrepareFadedTexture(double factor)
@@ -99,7 +127,7 @@ void CWatermark::Draw(ISketchView* pView, bool bBackgroundPass)
     glEnable(GL_TEXTURE_2D);
     pView->SetLighting(false);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBindTexture(GL_TEXTURE_2D, m_textureId);
+    glBindTexture(GL_TEXTURE_2D, GetTextureId());
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

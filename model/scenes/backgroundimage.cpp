@@ -231,7 +231,8 @@ CBackgroundImage::CBackgroundImage(const CBackgroundImage& other)
 
 CBackgroundImage::~CBackgroundImage()
 {
-    if (image_ != nullptr)
+    // Only the drawing layer makes the textures; without it there are none to let go of.
+    if (HasDrawingLayer())
         ReleaseTexture();
 }
 
@@ -247,7 +248,7 @@ CEntity* CBackgroundImage::Clone() const
 
 void CBackgroundImage::Erase()
 {
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
         ReleaseTexture();
     erased_ = true;
     CEntity::Erase();
@@ -271,10 +272,11 @@ void CBackgroundImage::Swap(CEntity& other)
     source_.SetStorage(pOther->source_.storage_);
     pOther->source_.SetStorage(mine);
     // What the textures show may have changed on both sides.
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
+    {
         ReleaseTexture();
-    if (pOther->image_ != nullptr)
         pOther->ReleaseTexture();
+    }
     // Undoing the last release brings the background back: its holders may release it again.
     erased_ = false;
     pOther->erased_ = false;
@@ -443,7 +445,7 @@ void CBackgroundImage::SetVisible(bool bVisible)
         return;
     RecordChange(true);
     visible_ = bVisible;
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
         ReleaseTexture();
 }
 
@@ -453,7 +455,7 @@ void CBackgroundImage::SetOpacity(double opacity)
         return;
     RecordChange(true);
     opacity_ = opacity;
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
         ReleaseTexture();
 }
 
@@ -463,7 +465,7 @@ void CBackgroundImage::SetAuxiliaryValue(double value)
         return;
     RecordChange(true);
     auxiliary_value_ = value;
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
         ReleaseTexture();
 }
 
@@ -539,14 +541,14 @@ void CBackgroundImage::SetDib(CDib* pDib)
 {
     if (pDib == source_.image_dib_)
         return;
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
         ReleaseTexture();
     source_.SetDib(pDib);
 }
 
 void CBackgroundImage::SetImage(LPCTSTR path, CDib* pDib, int storage)
 {
-    if (image_ != nullptr)
+    if (HasDrawingLayer())
         ReleaseTexture();
     source_.Set(path, pDib, storage);
 }
@@ -581,7 +583,7 @@ void CBackgroundImage::Serialize(CArchive& ar)
     const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CBackgroundImage));
     if (schema > kNewestSchema)
         AfxThrowArchiveException(CArchiveException::badSchema);
-    if (image_ != nullptr && HasTexture())
+    if (HasDrawingLayer() && HasTexture())
     {
         AfxAssertFailedLine(__FILE__, __LINE__, "!image_.IsValid()");
         ReleaseTexture();
@@ -683,7 +685,7 @@ int CBackgroundImage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 return SetValidityStatus(this, 1, pStatuses);
             RecordChange(true);
             opacity_ = 1.0;
-            if (image_ != nullptr)
+            if (HasDrawingLayer())
                 ReleaseTexture();
         }
     }

@@ -1,7 +1,8 @@
 // CBackgroundImage: the photograph behind the model in a scene with a 2D camera. It keeps the image
 // (whole, or a small proxy while the full image lives in its file), the offset of the camera's frame
-// centre from the image centre, its visibility and opacity, and the GL textures it was last drawn with.
-// The model root and every scene that shows it hold references; the last release erases it.
+// centre from the image centre, its visibility and opacity; the drawing layer keeps beside it the GL
+// textures it was last drawn with in each GL context. The model root and every scene that shows it hold
+// references; the last release erases it.
 #pragma once
 
 #include <vector>
@@ -16,7 +17,6 @@
 class CArchive;
 class CCamera;
 class CDib;
-class CGLTiledImage;
 class CViewDefinition;
 class ISketchView;
 namespace tavrel::geometry
@@ -137,6 +137,7 @@ public:
     // Neither records a change: the image is no undoable state.
     void SetDib(CDib* pDib);
     void SetImage(LPCTSTR path, CDib* pDib, int storage);
+    // The textures of every context: deleted in the current one, in the others when they are current.
     KV_DRAW_LAYER void ReleaseTexture();
     void UpdateProxy() { source_.UpdateProxy(); }
 
@@ -151,8 +152,10 @@ public:
                            double* t) const;
     // The alpha byte the textures are made with.
     unsigned char GetAlphaByte() const;
+    // Loads the textures of the current context when it has none.
     KV_DRAW_LAYER void PrepareTexture();
     KV_DRAW_LAYER void Draw(ISketchView* pView);
+    // Whether the current context has the textures.
     KV_DRAW_LAYER bool HasTexture() const;
 
 private:
@@ -167,8 +170,6 @@ private:
     CBackgroundImageSource source_;
     CVector3d delta_;
     double auxiliary_value_;
-    // Made by the drawing layer when it first draws the image; null until then and after a release.
-    CGLTiledImage* image_ = nullptr;
     // Erased and handed to an undo operation: a further release must not hand it over again.
     bool erased_ = false;
 };

@@ -71,9 +71,10 @@ void ReleaseStrokeTextures(CKvrStyle* pStyle)
 {
     if (pStyle == nullptr)
         return;
-    // Only drawing makes stroke textures: without them there is nothing to let go.
-    if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle());
-        pEdge != nullptr && pEdge->HasTextures())
+    // Only drawing makes stroke textures: without the drawing layer there is nothing to let go of.
+    if (!HasDrawingLayer())
+        return;
+    if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()))
         pEdge->ReleaseTextures();
 }
 

@@ -45,7 +45,7 @@ IXMLSerializableObject* NPREdge::Create()
 
 NPREdge::NPREdge()
     : m_width(16), m_numProtos(0), m_pPreview(nullptr), m_useHalo(true), m_haloLength(6),
-      m_dropoutLength(0.01), m_fadeFactor(1.5), m_pTextures(nullptr), m_textureCount(0)
+      m_dropoutLength(0.01), m_fadeFactor(1.5)
 {
 }
 
@@ -53,7 +53,7 @@ NPREdge::NPREdge(const NPREdge& other)
     : XMLSerializableObjectBase(other), m_width(other.m_width), m_lengths(other.m_lengths),
       m_numProtos(other.m_numProtos), m_pPreview(nullptr), m_useHalo(other.m_useHalo),
       m_haloLength(other.m_haloLength), m_dropoutLength(other.m_dropoutLength),
-      m_fadeFactor(other.m_fadeFactor), m_pTextures(nullptr), m_textureCount(0)
+      m_fadeFactor(other.m_fadeFactor)
 {
     m_images.reserve(other.m_images.size());
     for (CDib* pImage : other.m_images)
@@ -117,7 +117,8 @@ void NPREdge::ClearStrokeImages()
     for (CDib* pImage : m_images)
         delete pImage;
     m_images.clear();
-    if (m_pTextures != nullptr)
+    // Only the drawing layer makes textures; without it there are none to let go of.
+    if (HasDrawingLayer())
         ReleaseTextures();
     delete m_pPreview;
     m_pPreview = nullptr;

@@ -63,14 +63,17 @@ public:
     // Prototype 0 of the length nearest 256 pixels, as a grey picture; NULL without images.
     CDib* GetPreviewImage();
 
-    // The GL side (made with the drawing context current). Textures exist only for a complete set
-    // of images: numProtos * number of lengths.
+    // The GL side, kept for the settings by the drawing layer in each GL context (made with the
+    // drawing context current). Textures exist only for a complete set of images: numProtos * number
+    // of lengths.
     KV_DRAW_LAYER void CreateTextures();
-    // The texture for a stroke of screenLength pixels; index picks among the prototypes. 0 without
-    // textures.
+    // The texture of the current context for a stroke of screenLength pixels; index picks among the
+    // prototypes. 0 without textures.
     KV_DRAW_LAYER unsigned int GetStrokeTexture(double screenLength, unsigned index) const;
+    // The textures of every context: deleted in the current one, in the others when they are current.
     KV_DRAW_LAYER void ReleaseTextures();
-    bool HasTextures() const { return m_pTextures != nullptr; }
+    // Whether the current context has the textures.
+    KV_DRAW_LAYER bool HasTextures() const;
 
     // Settings equal, distances within the length tolerance; images are not compared.
     bool operator==(const NPREdge& other) const;
@@ -95,8 +98,6 @@ private:
     int m_haloLength;
     double m_dropoutLength;
     double m_fadeFactor;
-    unsigned int* m_pTextures;
-    int m_textureCount;
 };
 
 } // namespace tavrel

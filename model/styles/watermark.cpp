@@ -6,7 +6,6 @@
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
-#include "image/imagerep.h"
 #include "model/materials/dib.h"
 #include "model/undo/versionmap.h"
 
@@ -20,9 +19,9 @@ void PostWatermarkNotification(CWatermark* pWatermark, int code)
 }
 
 CWatermark::CWatermark()
-    : m_pTextureImage(nullptr), m_textureId(0), m_refCount(0), m_position(4), m_pDib(nullptr),
-      m_bTiled(false), m_bStretched(true), m_bMaintainAspectRatio(true), m_bBackground(false),
-      m_alphaScale(1.0), m_scale(0.5), m_bIntensityForAlpha(false)
+    : m_refCount(0), m_position(4), m_pDib(nullptr), m_bTiled(false), m_bStretched(true),
+      m_bMaintainAspectRatio(true), m_bBackground(false), m_alphaScale(1.0), m_scale(0.5),
+      m_bIntensityForAlpha(false)
 {
 }
 
@@ -33,8 +32,8 @@ CWatermark::CWatermark(LPCTSTR lpszName) : CWatermark()
 }
 
 CWatermark::CWatermark(const CWatermark& other)
-    : CEntity(other), m_pTextureImage(nullptr), m_textureId(0), m_refCount(0), m_fileInfo(other.m_fileInfo),
-      m_name(other.m_name), m_position(other.m_position), m_pDib(nullptr), m_bTiled(other.m_bTiled),
+    : CEntity(other), m_refCount(0), m_fileInfo(other.m_fileInfo), m_name(other.m_name),
+      m_position(other.m_position), m_pDib(nullptr), m_bTiled(other.m_bTiled),
       m_bStretched(other.m_bStretched), m_bMaintainAspectRatio(other.m_bMaintainAspectRatio),
       m_bBackground(other.m_bBackground), m_alphaScale(other.m_alphaScale), m_scale(other.m_scale),
       m_bIntensityForAlpha(other.m_bIntensityForAlpha)
@@ -187,7 +186,7 @@ void CWatermark::SetAlphaScale(double alphaScale)
         return;
     RecordChange(true);
     m_alphaScale = alphaScale;
-    if (m_textureId != 0)
+    if (HasDrawingLayer())
         ReleaseTexture();
 }
 
@@ -205,7 +204,7 @@ void CWatermark::SetIntensityForAlpha(bool bIntensity)
         return;
     RecordChange(true);
     m_bIntensityForAlpha = bIntensity;
-    if (m_textureId != 0)
+    if (HasDrawingLayer())
         ReleaseTexture();
 }
 
@@ -251,17 +250,13 @@ bool CWatermark::IsEquivalent(const CWatermark* pOther) const
 
 // ---- GL resources
 
-void CWatermark::DeleteTextureImage()
-{
-    delete m_pTextureImage;
-    m_pTextureImage = nullptr;
-}
-
 void CWatermark::ReleaseGLResources()
 {
+    // Only the drawing layer makes the picture's textures; without it there are none to let go of.
+    if (!HasDrawingLayer())
+        return;
     DeleteTextureImage();
-    if (m_textureId != 0)
-        ReleaseTexture();
+    ReleaseTexture();
 }
 
 // ---- stored form
@@ -372,7 +367,7 @@ void ReleaseWatermarks(std::vector<CWatermark*>& list)
     for (CWatermark* pWatermark : released)
         if (pWatermark != nullptr)
         {
-            if (pWatermark->GetTextureId() != 0)
+            if (HasDrawingLayer())
                 pWatermark->ReleaseTexture();
             pWatermark->Release();
         }

@@ -13,10 +13,6 @@
 class CArchive;
 class CDib;
 class ISketchView;
-namespace tavrel::imageutils
-{
-class ImageRep;
-}
 
 // The image file a picture came from; the screen image only keeps and passes it on.
 struct CWatermarkFileInfo
@@ -101,25 +97,27 @@ public:
     CDib* GetDib() const { return m_pDib; }
     void SetDib(CDib* pDib);
 
-    // Makes the texture when there is none; whether one exists.
+    // Makes the texture of the current GL context when it has none; whether one exists. The drawing
+    // layer keeps the textures, and the GL-sized picture they are made from, for the screen image.
     KV_DRAW_LAYER bool PrepareTexture(bool bOverrideAlpha, double alpha);
-    unsigned int GetTextureId() const { return m_textureId; }
+    // The texture of the current GL context; 0 when there is none.
+    KV_DRAW_LAYER unsigned int GetTextureId() const;
+    // The texture of every context: deleted in the current one, in the others when they are current.
     KV_DRAW_LAYER void ReleaseTexture();
+    // The textures and the picture they are made from.
     void ReleaseGLResources();
 
     bool IsSameAs(const CWatermark* pOther) const;
     bool IsEquivalent(const CWatermark* pOther) const;
 
 private:
-    void DeleteTextureImage();
+    KV_DRAW_LAYER void DeleteTextureImage();
     KV_DRAW_LAYER void DrawPositioned(double z, double l, double r, double b, double t);
     KV_DRAW_LAYER void DrawStretched(double z, double l, double r, double b, double t);
     KV_DRAW_LAYER void DrawTiled(ISketchView* pView, double z, double l, double r, double b, double t);
     // One quad: upper left, upper right, lower right, lower left, texture from (0, 0) to (u, v).
     KV_DRAW_LAYER static void DrawQuad(double z, double l, double r, double b, double t, double u, double v);
 
-    tavrel::imageutils::ImageRep* m_pTextureImage;
-    unsigned int m_textureId;
     unsigned m_refCount;
     CWatermarkFileInfo m_fileInfo;
     CString m_name;

@@ -7,24 +7,30 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "geometry/plane.h"
 #include "geometry/polygonmesh.h"
 #include "geometry/ray3d.h"
+#include "geometry/transformation.h"
 #include "model/algorithms/facetomesh.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sectionplane.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/instancepath.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
+#include "model/scenes/backgroundimage.h"
 #include "model/styles/npredge.h"
+#include "model/styles/watermark.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "tests/support/model_helpers.h"
@@ -113,6 +119,67 @@ TEST_F(CoreModelTest, AnEditIsUndone)
     EXPECT_EQ(CountFaces(*m_pModel), 5);
     pUndo->Undo();
     EXPECT_EQ(CountFaces(*m_pModel), 6);
+}
+
+// The drawing layer keeps display lists, textures and cuts beside these objects; without it their
+// changes and their ends ask it for nothing (a drawing member here would end the program).
+TEST_F(CoreModelTest, ObjectsWithDrawingCachesChangeAndEndWithoutTheDrawingLayer)
+{
+    CUndoSuspend suspend(true);
+    const auto picture = []
+    {
+        std::vector<unsigned char> grey(8 * 8 * 4, 128);
+        auto* pDib = new CDib;
+        pDib->Create(8, 8, 32, grey.data(), 1.0);
+        return pDib;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"an erased definition", [] { (new CComponentDefinition)->Erase(); }},
+        {"a deleted definition", [] { delete new CComponentDefinition; }},
+        {"a section plane",
+         []
+         {
+             CSectionPlane plane(tavrel::geometry::CPlane(0, 0, 1, 0));
+             plane.SetPlane(tavrel::geometry::CPlane(0, 0, 1, -1));
+             plane.Transform(
+                 tavrel::geometry::CTransformation::Translation(tavrel::geometry::CVector3d(1, 0, 0)));
+         }},
+        {"a screen image",
+         [&]
+         {
+             auto* pWatermark = new CWatermark(u"Logo");
+             pWatermark->SetDib(picture());
+             pWatermark->SetAlphaScale(0.5);
+             pWatermark->SetIntensityForAlpha(true);
+             pWatermark->AddRef();
+             std::vector<CWatermark*> list = {pWatermark};
+             ReleaseWatermarks(list);
+         }},
+        {"stroke settings",
+         [&]
+         {
+             tavrel::NPREdge edge;
+             edge.SetStrokeImages({picture()});
+             edge.SetStrokeImages({picture()});
+         }},
+        {"a background image",
+         [&]
+         {
+             CBackgroundImage image;
+             image.SetDib(picture());
+             image.SetOpacity(0.5);
+             image.SetVisible(false);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.run();
+    }
 }
 
 TEST_F(CoreModelTest, StrokeImagesKeepTheSizeTheyWereReadAt)
