@@ -8,6 +8,7 @@
 #include "foundation/notificationcenter.h"
 #include "image/imagerep.h"
 #include "model/materials/dib.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CWatermark, CEntity, VERSIONABLE_SCHEMA | 1)
@@ -16,7 +17,7 @@ KV_REGISTER_SCHEMAS(CWatermark, 1, 1, 1, 1, 1)
 void PostWatermarkNotification(CWatermark* pWatermark, int code)
 {
     WatermarkNotificationData data{code, pWatermark};
-    CNotificationCenter::GetInstance()->PostNotification("Watermark Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kWatermark, &data);
 }
 
 CWatermark::CWatermark()
