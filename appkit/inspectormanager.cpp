@@ -9,6 +9,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 
@@ -108,10 +109,10 @@ RKInspectorManager::RKInspectorManager()
     auto& centre = platform::NotificationCenter::defaultCenter();
     centre.addObserver(
         this, [this](const platform::Notification&) { applicationWillTerminate(); },
-        platform::kApplicationWillTerminateNotification);
+        platform::notification::kApplicationWillTerminate);
     centre.addObserver(
         this, [this](const platform::Notification&) { screenParameterChanged(); },
-        platform::kApplicationDidChangeScreenParametersNotification);
+        platform::notification::kApplicationDidChangeScreenParameters);
 }
 
 RKInspectorManager::~RKInspectorManager()

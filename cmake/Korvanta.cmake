@@ -304,6 +304,13 @@ function(kv_layer_check_tests)
   add_test(NAME layers.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${check}
                                        ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
   set_tests_properties(layers.tree layers.checker PROPERTIES LABELS "layers;foundation")
+  # Post and observe calls name their notifications by the layers' constants, and the check of the
+  # checker on planted calls with literal names.
+  set(names ${PROJECT_SOURCE_DIR}/scripts/check-notification-names)
+  add_test(NAME layers.notification_names COMMAND Python3::Interpreter ${names} ${PROJECT_SOURCE_DIR})
+  add_test(NAME layers.notification_names_checker COMMAND Python3::Interpreter
+                ${PROJECT_SOURCE_DIR}/tests/scripts/check_notification_names_test.py ${names})
+  set_tests_properties(layers.notification_names layers.notification_names_checker PROPERTIES LABELS "layers")
   # Every source file in the shape of the root's .clang-format, and the check of the checker on a
   # planted unformatted file.
   set(format ${PROJECT_SOURCE_DIR}/scripts/check-format)

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "foundation/cexception.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/notificationcenter.h"
 
 namespace tavrel::utils
@@ -48,7 +49,7 @@ void CUnitsInfo::SetLengthFormat(int format, bool notify)
 {
     m_format = format;
     if (notify)
-        Post("UnitsOptionsLengthFormatChanged", this);
+        Post(notification::kUnitsOptionsLengthFormatChanged, this);
 }
 
 int CUnitsInfo::GetLengthUnit() const
@@ -64,7 +65,7 @@ void CUnitsInfo::SetLengthUnit(int unit, bool notify)
 {
     m_unit = unit;
     if (notify)
-        Post("UnitsOptionsLengthUnitChanged", this);
+        Post(notification::kUnitsOptionsLengthUnitChanged, this);
 }
 
 int CUnitsInfo::GetLengthPrecision() const
@@ -77,7 +78,7 @@ void CUnitsInfo::SetLengthPrecision(int precision, bool notify)
 {
     m_precision = precision;
     if (notify)
-        Post("UnitsOptionsLengthPrecisionChanged", this);
+        Post(notification::kUnitsOptionsLengthPrecisionChanged, this);
 }
 
 int CUnitsInfo::GetMaxLengthPrecision() const
@@ -365,10 +366,10 @@ void CUnitsOptions::PostChanged(COptionsProvider* pProvider, const char* key, bo
     if (materialsToo)
     {
         MaterialNotificationData material = {7, nullptr, CString()};
-        center->PostNotification("Material Notification", &material);
+        center->PostNotification(notification::kMaterial, &material);
     }
     OptionProviderChangedData change = {pProvider, CString(key)};
-    center->PostNotification("Option Provider Changed", &change);
+    center->PostNotification(notification::kOptionProviderChanged, &change);
 }
 
 void CUnitsOptions::SetLengthFormat(int format)

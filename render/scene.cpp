@@ -11,14 +11,17 @@
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxSorter.h"
 #include "foundation/cexception.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/materialnotification.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
+#include "model/draw/drawnotifications.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "render/attributefactory.h"
 #include "render/renderengine.h"
@@ -50,9 +53,13 @@ constexpr int kTransparentEntriesFromEnd = 3;
 
 // The notification names the scene listens to, in the order it registers them.
 constexpr const char* kObservedNames[] = {
-    "Component Notification",   "EntityChanged", "Rendering Options Change",
-    "Material Notification",    "Layer Changed", "ModelMipmapChangedNotification",
-    "Max texture size changed",
+    notification::kComponent,
+    notification::kEntityChanged,
+    notification::kRenderingOptionsChange,
+    notification::kMaterial,
+    notification::kLayerChanged,
+    notification::kModelMipmapChanged,
+    notification::kMaxTextureSizeChanged,
 };
 
 Qon::Math::qxMatrix44f ToSingle(const double matrix[16])
@@ -357,7 +364,7 @@ void Scene::OnNotify(const char* name, void* data)
         return;
     Impl& impl = *impl_;
     const std::string_view what(name);
-    if (what == "EntityChanged")
+    if (what == notification::kEntityChanged)
     {
         if (!data)
         {
@@ -366,7 +373,7 @@ void Scene::OnNotify(const char* name, void* data)
         }
         impl.scene_graph.OnEntityChanged(static_cast<CEntity*>(data));
     }
-    else if (what == "Rendering Options Change")
+    else if (what == notification::kRenderingOptionsChange)
     {
         auto* change = static_cast<RenderingOptionsChange*>(data);
         if (!change)
@@ -385,7 +392,7 @@ void Scene::OnNotify(const char* name, void* data)
         impl.scene_graph.OnRenderingOptionsChange(change);
         impl.attr_factory.OnRenderingOptionsChange(change);
     }
-    else if (what == "Component Notification")
+    else if (what == notification::kComponent)
     {
         auto* component = static_cast<ComponentNotificationData*>(data);
         if (!component)
@@ -403,7 +410,7 @@ void Scene::OnNotify(const char* name, void* data)
             return;
         impl.scene_graph.OnComponentNotification(component);
     }
-    else if (what == "Material Notification")
+    else if (what == notification::kMaterial)
     {
         auto* material = static_cast<MaterialNotificationData*>(data);
         if (!material)
@@ -416,7 +423,7 @@ void Scene::OnNotify(const char* name, void* data)
         impl.scene_graph.OnMaterialNotification(material);
         impl.attr_factory.OnMaterialNotification(material);
     }
-    else if (what == "Layer Changed")
+    else if (what == notification::kLayerChanged)
     {
         auto* layer = static_cast<CLayerChangeData*>(data);
         if (!layer)
@@ -429,12 +436,12 @@ void Scene::OnNotify(const char* name, void* data)
         impl.scene_graph.OnLayerNotification(layer);
         impl.attr_factory.OnLayerNotification(layer);
     }
-    else if (what == "ModelMipmapChangedNotification")
+    else if (what == notification::kModelMipmapChanged)
     {
         impl.scene_graph.OnMipmapSettingChanged();
         impl.attr_factory.InvalidateMaterials();
     }
-    else if (what == "Max texture size changed")
+    else if (what == notification::kMaxTextureSizeChanged)
     {
         impl.scene_graph.OnMaxTextureSizeChanged();
         impl.attr_factory.InvalidateMaterials();

@@ -12,6 +12,7 @@
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "tools/toolsnotifications.h"
 #include "view/toolmanager.h"
 #include "viewapi/isketchview.h"
 
@@ -26,7 +27,6 @@ namespace
 {
 
 constexpr const char* kNorthToolSource = "tools/northtool";
-constexpr const char* kFinished = "NorthTool Finished";
 constexpr double kNorthPi = 3.14159265358979323846;
 constexpr double kDegrees = 180.0 / kNorthPi;
 constexpr double kRadians = kNorthPi / 180.0;
@@ -237,7 +237,7 @@ void CNorthTool::OnActivate()
 void CNorthTool::OnDeactivate()
 {
     CTwoPointTool::OnDeactivate();
-    CNotificationCenter::GetInstance()->PostNotification(kFinished, nullptr);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kNorthToolFinished, nullptr);
 }
 
 void CNorthTool::OnMouseMove(UINT flags, int x, int y, ISketchView* pView)

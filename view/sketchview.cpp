@@ -37,6 +37,7 @@
 #include "view/toolmanager.h"
 #include "view/viewanalysers.h"
 #include "view/viewinfo.h"
+#include "view/viewnotifications.h"
 #include "viewapi/ianimation.h"
 
 using tavrel::geometry::CBoundingBox3d;
@@ -293,7 +294,7 @@ void CSketchView::ResetOpenGL()
         m_pModel->ReleaseGLResources();
     // The view font keeps no glyph lists of its own: its text lives in the view's text cache.
     m_textCache.Clear();
-    CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kResetOpenGL, this);
 }
 
 void CSketchView::CreateFont()

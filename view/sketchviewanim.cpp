@@ -7,6 +7,7 @@
 #include "model/draw/pagetransition.h"
 #include "model/draw/slideshow.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
@@ -30,7 +31,7 @@ constexpr UINT kAllPageParts = 0xfff;
 void PostAnimationNotification(int event, IAnimation* pAnimation, IModelView* pView)
 {
     AnimationNotificationData data{event, pAnimation, pView};
-    CNotificationCenter::GetInstance()->PostNotification("Animation Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kAnimation, &data);
 }
 
 CPageList* PagesOf(CKorvantaModel* pModel)

@@ -31,6 +31,7 @@
 #include "view/sketchview.h"
 #include "view/toolmanager.h"
 #include "view/viewinfo.h"
+#include "view/viewnotifications.h"
 
 using tavrel::geometry::CLine3d;
 using tavrel::geometry::CPoint3d;
@@ -160,7 +161,7 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
         StartFullDetailTimer();
         m_requiredLOD = 0;
 
-        CNotificationCenter::GetInstance()->PostNotification("ViewRefreshNotification",
+        CNotificationCenter::GetInstance()->PostNotification(notification::kViewRefresh,
                                                              static_cast<ISketchView*>(this));
     }
 }

@@ -11,6 +11,7 @@
 #include "model/undo/undomanager.h"
 #include "view/pickhelper.h"
 #include "view/sketchview.h"
+#include "view/viewnotifications.h"
 
 using namespace tavrel::geometry;
 
@@ -177,7 +178,7 @@ bool CSketchView::LeaveTwoDimensionalView(int x, int y)
         CCamera withoutAspect = m_viewDefinition.GetCamera();
         withoutAspect.SetAspectRatio(0.0);
         m_viewDefinition.SetCamera(withoutAspect);
-        CNotificationCenter::GetInstance()->PostNotification("Resynch UI Notification", m_pModel);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kResynchUI, m_pModel);
     }
     Invalidate(false);
     return true;

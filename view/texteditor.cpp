@@ -7,6 +7,7 @@
 #include "platform/application/application.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
 #include "platform/views/platformselectors.h"
@@ -195,7 +196,7 @@ void TextEditor::startEditing(const platform::String* text, platform::Point at,
     {
         platform::NotificationCenter::defaultCenter().addObserver(
             this, [this](const platform::Notification& notification) { onMenuAction(notification); },
-            platform::kMenuWillSendActionNotification);
+            platform::notification::kMenuWillSendAction);
         m_bObservingMenus = true;
     }
 }
@@ -227,7 +228,7 @@ void TextEditor::finishEditing(bool accepted)
     if (m_bObservingMenus)
     {
         platform::NotificationCenter::defaultCenter().removeObserver(
-            this, platform::kMenuWillSendActionNotification);
+            this, platform::notification::kMenuWillSendAction);
         m_bObservingMenus = false;
     }
     if (m_pWindow)

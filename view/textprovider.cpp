@@ -6,15 +6,13 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "view/document/shellservices.h"
+#include "view/viewnotifications.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint3d;
 
 namespace
 {
-
-constexpr const char* kEndEditing = "EndEditingNotificaiton";
-constexpr const char* kCancelEditing = "CancelEditingNotificaiton";
 
 } // namespace
 
@@ -81,14 +79,16 @@ void CTextProvider::OnEndEditing(TextEditor* pSender)
 {
     if (pSender != nullptr)
         m_text = CString(pSender->string());
-    CNotificationCenter::GetInstance()->PostNotification(kEndEditing, static_cast<IUserText*>(this));
+    CNotificationCenter::GetInstance()->PostNotification(notification::kEndEditing,
+                                                         static_cast<IUserText*>(this));
     delete this;
 }
 
 void CTextProvider::OnCancelEditing(TextEditor*)
 {
     m_text.Empty();
-    CNotificationCenter::GetInstance()->PostNotification(kCancelEditing, static_cast<IUserText*>(this));
+    CNotificationCenter::GetInstance()->PostNotification(notification::kCancelEditing,
+                                                         static_cast<IUserText*>(this));
     delete this;
 }
 

@@ -19,6 +19,7 @@
 #include "view/sketchview.h"
 #include "view/textprovider.h"
 #include "view/toolmanager.h"
+#include "view/viewnotifications.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox3d;
@@ -29,8 +30,6 @@ namespace
 {
 
 constexpr const char* kToolSource = "baseapp/tool";
-constexpr const char* kToolEndEditing = "EndEditingNotificaiton";
-constexpr const char* kToolCancelEditing = "CancelEditingNotificaiton";
 // Names of the two undoable label edits.
 constexpr UINT kEditTextOperation = 20095;
 constexpr UINT kEditDimensionOperation = 21439;
@@ -72,8 +71,8 @@ CTool::CTool()
       m_pToolManager(nullptr), m_pView(nullptr), m_flags(0), m_bFeedbackDrawn(false), m_pEditText(nullptr),
       m_pEditDimension(nullptr), m_bEditingText(false), m_bSlowView(false)
 {
-    CNotificationCenter::GetInstance()->AddObserver(kToolEndEditing, this);
-    CNotificationCenter::GetInstance()->AddObserver(kToolCancelEditing, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kEndEditing, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kCancelEditing, this);
 }
 
 CTool::~CTool()
@@ -494,7 +493,7 @@ void CTool::OnNotify(const char* name, void* data)
     if (!m_bEditingText || name == nullptr)
         return;
     const std::string_view which(name);
-    if (which == kToolEndEditing)
+    if (which == notification::kEndEditing)
     {
         ISketchView* pView = GetView();
         if (data == nullptr || pView == nullptr)
@@ -531,7 +530,7 @@ void CTool::OnNotify(const char* name, void* data)
         m_pEditDimension = nullptr;
         m_bEditingText = false;
     }
-    else if (which == kToolCancelEditing)
+    else if (which == notification::kCancelEditing)
     {
         m_pEditText = nullptr;
         m_pEditDimension = nullptr;

@@ -15,6 +15,7 @@
 #include "view/commands/shortcutmanager.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
+#include "view/viewnotifications.h"
 #include "viewapi/isketchview.h"
 
 namespace
@@ -60,7 +61,7 @@ private:
 void PostToolNotification(int kind, CTool* pTool)
 {
     ToolNotification record{kind, pTool};
-    CNotificationCenter::GetInstance()->PostNotification("Tool Notification", &record);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kTool, &record);
 }
 
 } // namespace

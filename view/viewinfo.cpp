@@ -4,6 +4,7 @@
 
 #include "foundation/cexception.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
 #include "view/sketchview.h"
@@ -12,8 +13,6 @@ namespace
 {
 
 constexpr const char* kViewInfoSource = "baseapp/viewinfo";
-constexpr const char* kRenderingOptionsChange = "Rendering Options Change";
-constexpr const char* kUndoNotification = "Undo Notification";
 // Changes of one kind closer together than this form one step.
 constexpr double kMergeSpan = 2.0;
 
@@ -137,8 +136,8 @@ void CSketchViewDelegate::AttachToModel()
         m_pAttachedModel = pModel;
     }
     CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
-    pCenter->AddObserver(kRenderingOptionsChange, this);
-    pCenter->AddObserver(kUndoNotification, this);
+    pCenter->AddObserver(notification::kRenderingOptionsChange, this);
+    pCenter->AddObserver(notification::kUndo, this);
 }
 
 void CSketchViewDelegate::DetachFromModel()
@@ -157,7 +156,7 @@ void CSketchViewDelegate::OnNotify(const char* name, void* data)
 {
     if (name == nullptr)
         return;
-    if (std::strcmp(name, kRenderingOptionsChange) == 0)
+    if (std::strcmp(name, notification::kRenderingOptionsChange) == 0)
     {
         // The last notification of a bulk copy carries code 0 and changes nothing by itself.
         if (data != nullptr && *static_cast<const int*>(data) != 0)
@@ -166,7 +165,7 @@ void CSketchViewDelegate::OnNotify(const char* name, void* data)
             m_history.SetLastKind(0);
         }
     }
-    else if (std::strcmp(name, kUndoNotification) == 0)
+    else if (std::strcmp(name, notification::kUndo) == 0)
         m_bResetLevelOfDetail = true;
 }
 

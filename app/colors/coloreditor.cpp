@@ -8,11 +8,13 @@
 #include "app/colors/colorsinmodellist.h"
 #include "app/colors/korvantacolor.h"
 #include "app/colors/materialutils.h"
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/modelinfo/kvrlengthformatter.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/materialnotification.h"
 #include "image/fileimage.h"
 #include "image/platformimage.h"
@@ -23,6 +25,7 @@
 #include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
 #include "platform/base/string.h"
 #include "platform/colors/colorlist.h"
@@ -44,6 +47,7 @@
 #include "view/document/kvrnotificationcenter.h"
 #include "view/document/undocombiner.h"
 #include "view/toolmanager.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
@@ -57,9 +61,6 @@ constexpr unsigned kEditorCommitFlagsTransparency = 35;
 // The image files the platform's images read.
 const std::vector<std::string> kTextureFileTypes = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp"};
 
-constexpr char kToolNotification[] = "Tool Notification";
-constexpr char kModelChangedNotification[] = "ModelChangedNotification";
-constexpr char kMaterialNotification[] = "Material Notification";
 // The code of "Material Notification" for a material that an undo or redo gave its other state.
 constexpr int kMaterialUndoneOrRedone = 4;
 
@@ -257,12 +258,12 @@ void ColorEditor::startEditing()
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
         this, [this](const platform::Notification&) { onColorChanged(); },
-        platform::NSColorPanelColorDidChangeNotification);
+        platform::notification::kColorPanelColorDidChange);
     center.addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedNotification);
-    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange, kToolNotification);
+        this, [this](const platform::Notification&) { onModelChanged(); }, notification::kModelChanged);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange, notification::kTool);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnMaterialNotification,
-                                                        kMaterialNotification);
+                                                        notification::kMaterial);
     m_bActive = true;
 }
 

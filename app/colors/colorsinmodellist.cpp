@@ -5,14 +5,17 @@
 #include "app/colors/coloreditor.h"
 #include "app/colors/korvantacolor.h"
 #include "app/colors/materialutils.h"
+#include "app/documents/applicationnotifications.h"
 #include "app/shell/applicationselectors.h"
 #include "foundation/CString.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/materialnotification.h"
 #include "foundation/strres.h"
 #include "model/components/component.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/sound.h"
 #include "platform/base/bundle.h"
@@ -30,13 +33,6 @@ const UINT kDefaultColorName = 20498;
 const UINT kEditMaterialOperation = 20089;
 const UINT kDeleteMaterialOperation = 20090;
 const UINT kListCommitFlags = 3;
-
-const char kMaterialNotification[] = "Material Notification";
-const char kDeleteModel[] = "DeleteModelNotification";
-const char kListModelChanged[] = "ModelChangedNotification";
-const char kListModelDidRevert[] = "ModelDidRevert";
-const char kBeginBulkUpdate[] = "beginBulkMaterialUpdate";
-const char kEndBulkUpdate[] = "endBulkMaterialUpdate";
 
 enum MaterialNotificationCode
 {
@@ -274,12 +270,12 @@ ColorListManager::ColorListManager()
 {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, kListModelChanged);
+        this, [this](const platform::Notification&) { onModelChanged(); }, notification::kModelChanged);
     center.addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, kListModelDidRevert);
+        this, [this](const platform::Notification&) { onModelChanged(); }, notification::kModelDidRevert);
     KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
-    pCenter->addObserver(this, selector::kOnMaterialNotification, kMaterialNotification);
-    pCenter->addObserver(this, selector::kOnModelDeleted, kDeleteModel);
+    pCenter->addObserver(this, selector::kOnMaterialNotification, notification::kMaterial);
+    pCenter->addObserver(this, selector::kOnModelDeleted, notification::kDeleteModel);
 }
 
 ColorListManager::~ColorListManager()
@@ -513,7 +509,7 @@ void ColorListManager::clearColorsInModel()
 void ColorListManager::resetColorsInModel()
 {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.postNotificationName(kBeginBulkUpdate, this);
+    center.postNotificationName(notification::kBeginBulkMaterialUpdate, this);
     clearColorsInModel();
     m_colorsInModel->setColor(defaultColor(), LoadNSString(kDefaultColorName).utf8());
     CMaterialManager* pManager = GetActiveMaterialManager();
@@ -526,5 +522,5 @@ void ColorListManager::resetColorsInModel()
                 onMaterialAdded(pMaterial);
         }
     }
-    center.postNotificationName(kEndBulkUpdate, this);
+    center.postNotificationName(notification::kEndBulkMaterialUpdate, this);
 }

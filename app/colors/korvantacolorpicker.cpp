@@ -10,6 +10,7 @@
 #include "app/colors/korvantacolor.h"
 #include "app/colors/korvantacolorlist.h"
 #include "app/colors/materialutils.h"
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/modelinfo/kvrlengthformatter.h"
 #include "app/shell/appdelegate.h"
@@ -23,6 +24,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/colors/colorpanel.h"
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
@@ -324,20 +326,20 @@ void KorvantaColorPicker::awakeFromNib()
         m_bObserving = true;
         center.addObserver(
             observer, [this](const platform::Notification&) { applicationWillTerminate(); },
-            platform::kApplicationWillTerminateNotification);
+            platform::notification::kApplicationWillTerminate);
         center.addObserver(
             observer,
             [this](const platform::Notification& notification) { onColorListChanged(notification); },
-            platform::NSColorListDidChangeNotification);
-        for (const char* name : {"beginBulkMaterialUpdate", "willLoadModel"})
+            platform::notification::kColorListDidChange);
+        for (const char* name : {notification::kBeginBulkMaterialUpdate, notification::kWillLoadModel})
             center.addObserver(
                 observer, [this](const platform::Notification&) { beginBulkMaterialUpdate(); }, name);
-        for (const char* name : {"endBulkMaterialUpdate", "didLoadModel"})
+        for (const char* name : {notification::kEndBulkMaterialUpdate, notification::kDidLoadModel})
             center.addObserver(
                 observer, [this](const platform::Notification&) { endBulkMaterialUpdate(); }, name);
     }
     // The manager fills the model's list from the active model.
-    center.postNotificationName("ModelChangedNotification", &ColorListManager::sharedInstance());
+    center.postNotificationName(notification::kModelChanged, &ColorListManager::sharedInstance());
     if (pGrid != nullptr && pGrid->colorList() != nullptr &&
         pGrid->colorList() == ColorListManager::sharedColorsInModel())
     {

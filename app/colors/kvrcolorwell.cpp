@@ -1,8 +1,7 @@
 #include "app/colors/kvrcolorwell.h"
 
+#include "app/documents/applicationnotifications.h"
 #include "platform/base/notifications.h"
-
-const char* const kColorWellActivatedNotification = "colorWellActivaded";
 
 namespace
 {
@@ -27,7 +26,7 @@ void KvrColorWell::activate(bool exclusive)
     if (!isEnabled())
         return;
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        kColorWellActivatedNotification, static_cast<const platform::ColorWell*>(this));
+        notification::kColorWellActivated, static_cast<const platform::ColorWell*>(this));
     // Recorded before the platform deactivates the well before it, which leaves this record alone.
     s_pActiveWell = this;
     platform::ColorWell::activate(exclusive);

@@ -5,8 +5,6 @@
 
 #include "platform/colors/colorwell.h"
 
-extern const char* const kColorWellActivatedNotification; // "colorWellActivaded"
-
 class KvrColorWell : public platform::ColorWell
 {
 public:

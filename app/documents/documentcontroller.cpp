@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/modelfilecheck.h"
@@ -20,8 +21,6 @@
 #include "platform/menus/menu.h"
 #include "platform/views/window.h"
 
-const char* const kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
-const char* const kWindowDidResignMainNotification = "NSWindowDidResignMainNotification";
 const char* const kModelsFolder = "Models";
 
 namespace
@@ -46,10 +45,10 @@ KorvantaDocumentController::KorvantaDocumentController()
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
         this, [this](const platform::Notification& n) { windowDidBecomeMain(n); },
-        kWindowDidBecomeMainNotification);
+        notification::kWindowDidBecomeMain);
     center.addObserver(
         this, [this](const platform::Notification& n) { windowDidResignMain(n); },
-        kWindowDidResignMainNotification);
+        notification::kWindowDidResignMain);
 }
 
 KorvantaDocumentController::~KorvantaDocumentController()
@@ -107,7 +106,7 @@ KorvantaDocument* KorvantaDocumentController::openUntitledDocumentAndDisplay(boo
     KorvantaController* pController = pDocument->makeWindowControllers();
     if (display)
         pController->showWindow();
-    CNotificationCenter::GetInstance()->PostNotification("On File New", pDocument->GetModel());
+    CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileNew, pDocument->GetModel());
     return pDocument;
 }
 
@@ -160,7 +159,8 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
         // The document never joined: it goes without a trace.
         pNew.reset();
     }
-    CNotificationCenter::GetInstance()->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
+    CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileOpen,
+                                                         CKorvantaModel::GetActiveModel());
     return pDocument;
 }
 

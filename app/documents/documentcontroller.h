@@ -22,10 +22,6 @@ class Window;
 struct Notification;
 } // namespace platform
 
-// The window side's main-window notifications, posted by model windows with the window as object.
-extern const char* const kWindowDidBecomeMainNotification;
-extern const char* const kWindowDidResignMainNotification;
-
 // It answers the application's document actions after the application's delegate (its next
 // responder): File > New and Open..., and Save while no model window is in front of the chain.
 class KorvantaDocumentController : public platform::Responder

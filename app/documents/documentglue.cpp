@@ -13,6 +13,7 @@
 #include "model/materials/material.h"
 #include "model/options/optionsmanager.h"
 #include "platform/base/defaults.h"
+#include "platform/base/platformnotifications.h"
 #include "view/document/datfile.h"
 #include "view/document/preferences.h"
 
@@ -122,5 +123,6 @@ void ApplicationWillTerminate()
     SaveOptionsToPreferences();
     Preferences::Save();
     // Keyboard shortcuts: their manager saves the list when it hears the application end.
-    CNotificationCenter::GetInstance()->PostNotification(kApplicationWillTerminateNotification, nullptr);
+    CNotificationCenter::GetInstance()->PostNotification(platform::notification::kApplicationWillTerminate,
+                                                         nullptr);
 }

@@ -5,12 +5,12 @@
 #include "view/document/basedoc.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
 
 constexpr UINT kTextToolId = 21405;
-const char kToolNotification[] = "Tool Notification";
 
 } // namespace
 
@@ -26,7 +26,7 @@ CFontTracker::CFontTracker(CBaseDoc* pDocument) : m_pDocument(pDocument)
     if (m_pDocument == nullptr)
         return;
     m_pDocument->GetModel()->GetSelectionSet().AddListener(this);
-    CNotificationCenter::GetInstance()->AddObserver(kToolNotification, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kTool, this);
 }
 
 CFontTracker::~CFontTracker()

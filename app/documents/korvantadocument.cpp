@@ -1,5 +1,6 @@
 #include "app/documents/korvantadocument.h"
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/fonttracker.h"
@@ -140,10 +141,10 @@ KorvantaDocument::KorvantaDocument()
             if (pChange != nullptr && pChange->to != nullptr && pChange->to == GetModel())
                 m_pFontTracker->Refresh();
         },
-        "ModelChangedNotification");
+        notification::kModelChanged);
     center.addObserver(
         this, [this](const platform::Notification&) { m_pFontTracker->Refresh(); },
-        "KeyWindowChangedNotification");
+        notification::kKeyWindowChanged);
     platform::DocumentController::shared().addDocument(this);
 }
 
@@ -196,13 +197,13 @@ bool KorvantaDocument::readFromFile(const std::filesystem::path& path, const std
     if (!m_pDoc)
         return false;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.postNotificationName("willLoadModel", this);
+    center.postNotificationName(notification::kWillLoadModel, this);
     bool bOpened = false;
     if (const ModelFileCheck file = ModelFileCheck::ofFile(path); !file.opens())
         AfxMessageBox(file.message());
     else
         bOpened = m_pDoc->OpenFile(PathText(path));
-    center.postNotificationName("didLoadModel", this);
+    center.postNotificationName(notification::kDidLoadModel, this);
     if (!bOpened)
         return false;
     // The model's reading leaves the file version at the current one.
@@ -388,7 +389,7 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
                 pRoot->RemoveModelID();
         }
         pModel->m_loadedPathname = path;
-        CNotificationCenter::GetInstance()->PostNotification("Model Name Changed", nullptr);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kModelNameChanged, nullptr);
     }
     if (KorvantaController* pController = firstController())
         if (pController->window() != nullptr)
@@ -424,8 +425,9 @@ bool KorvantaDocument::revertToSaved()
     m_pDoc->DeleteContents();
     const bool bRead = openFile(fileName(), fileType());
     m_pDoc->Activate();
-    platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert", this);
-    CNotificationCenter::GetInstance()->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
+    platform::NotificationCenter::defaultCenter().postNotificationName(notification::kModelDidRevert, this);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileOpen,
+                                                         CKorvantaModel::GetActiveModel());
     return bRead;
 }
 

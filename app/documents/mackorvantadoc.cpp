@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/colors/materialutils.h"
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "foundation/cexception.h"
@@ -124,7 +125,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
         {
             if (CUndoManager* pUndo = GetUndoManager())
                 pUndo->NoteFileSaved();
-            CNotificationCenter::GetInstance()->PostNotification("Component Folder Changed",
+            CNotificationCenter::GetInstance()->PostNotification(notification::kComponentFolderChanged,
                                                                  const_cast<TCHAR*>(path));
             return true;
         }
@@ -155,7 +156,7 @@ void CMacKorvantaDoc::OnClose()
     {
         CKorvantaModel::SetActiveModel(nullptr);
         ModelChangeNotification change{&m_model, nullptr};
-        platform::NotificationCenter::defaultCenter().postNotificationName("ModelChangedNotification",
+        platform::NotificationCenter::defaultCenter().postNotificationName(notification::kModelChanged,
                                                                            &change);
     }
 }

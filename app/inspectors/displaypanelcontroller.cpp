@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
@@ -24,9 +26,9 @@ namespace
 using Display = DisplayPanelController_VIEWER_ONLY;
 
 const char* const kDisplayModelNotifications[][2] = {
-    {selector::kOnActivatePage, "Activate Page"},
-    {selector::kOnROPChange, "Rendering Options Change"},
-    {selector::kOnShadowInfoChanged, "ShadowNotification"},
+    {selector::kOnActivatePage, notification::kActivatePage},
+    {selector::kOnROPChange, notification::kRenderingOptionsChange},
+    {selector::kOnShadowInfoChanged, notification::kShadow},
 };
 
 CRenderingOptions* ActiveDisplayOptions()
@@ -189,9 +191,9 @@ void DisplayPanelController_VIEWER_ONLY::registerNotificationObservers()
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.addObserver(
-        this, [this](const platform::Notification&) { updateControls(); }, "ViewChangedNotification");
+        this, [this](const platform::Notification&) { updateControls(); }, notification::kViewChanged);
     center.addObserver(
-        this, [this](const platform::Notification&) { updateControls(); }, "ModelDidRevert");
+        this, [this](const platform::Notification&) { updateControls(); }, notification::kModelDidRevert);
     addModelObservers();
 }
 

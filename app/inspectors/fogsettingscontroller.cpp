@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/inspectors/fogeditor.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/modelnotifications.h"
 #include "platform/base/notifications.h"
 #include "platform/colors/colorwell.h"
 #include "platform/menus/menu.h"
@@ -18,6 +20,7 @@
 #include "platform/views/window.h"
 #include "view/commands/command.h"
 #include "view/document/kvrnotificationcenter.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
@@ -25,10 +28,10 @@ namespace
 using Fog = FogSettingsController;
 
 const char* const kFogModelNotifications[][2] = {
-    {selector::kOnResynchUI, "Resynch UI Notification"},
-    {selector::kOnPage, "Page Notification"},
-    {selector::kOnViewRefresh, "ViewRefreshNotification"},
-    {selector::kOnROPChanged, "Rendering Options Change"},
+    {selector::kOnResynchUI, notification::kResynchUI},
+    {selector::kOnPage, notification::kPage},
+    {selector::kOnViewRefresh, notification::kViewRefresh},
+    {selector::kOnROPChanged, notification::kRenderingOptionsChange},
 };
 
 // The sliders stand on the fog scale in hundredths, as single precision keeps them.
@@ -142,9 +145,9 @@ void FogSettingsController::registerNotificationObservers()
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this);
     center.addObserver(
-        this, [this](const platform::Notification&) { updateControls(); }, "ViewChangedNotification");
+        this, [this](const platform::Notification&) { updateControls(); }, notification::kViewChanged);
     center.addObserver(
-        this, [this](const platform::Notification&) { updateControls(); }, "ModelDidRevert");
+        this, [this](const platform::Notification&) { updateControls(); }, notification::kModelDidRevert);
     addModelObservers();
 }
 

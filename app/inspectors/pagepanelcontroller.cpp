@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/shell/applicationselectors.h"
@@ -12,6 +13,7 @@
 #include "appkit/rktableview.h"
 #include "foundation/CString.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
@@ -29,8 +31,6 @@
 namespace
 {
 
-const char kModelChangedName[] = "ModelChangedNotification";
-const char kPageNotificationName[] = "Page Notification";
 constexpr UINT kDeleteSeveralScenesString = 717;
 constexpr UINT kDeleteSceneString = 20878;
 
@@ -333,9 +333,9 @@ void PagePanelController::registerNotificationObservers()
     // Expanding twice without a collapse between must not deliver every notification twice.
     unregisterNotificationObservers();
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, kModelChangedName);
+        this, [this](const platform::Notification&) { onModelChanged(); }, notification::kModelChanged);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnPageNotification,
-                                                        kPageNotificationName);
+                                                        notification::kPage);
     m_bObserving = true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentglue.h"
 #include "app/shell/applicationselectors.h"
 #include "foundation/CString.h"
@@ -12,6 +13,7 @@
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
@@ -27,9 +29,6 @@
 namespace
 {
 
-const char kModelChanged[] = "ModelChangedNotification";
-const char kModelDidRevert[] = "ModelDidRevert";
-const char kShadowNotification[] = "ShadowNotification";
 constexpr UINT kTimeFormatId = 10559;
 constexpr int kShadowsMenuTag = 10545;
 // The detail the views draw with while the sun moves (full detail is 1023).
@@ -140,12 +139,12 @@ void ShadowController::activate()
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
         this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-        kModelChanged);
+        notification::kModelChanged);
     center.addObserver(
         this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
-        kModelDidRevert);
+        notification::kModelDidRevert);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnShadowNotification,
-                                                        kShadowNotification);
+                                                        notification::kShadow);
     m_bActive = true;
 }
 

@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/inspectors/shadowcontroller.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
@@ -27,10 +29,6 @@
 namespace
 {
 
-const char kPanelModelChanged[] = "ModelChangedNotification";
-const char kPanelModelDidRevert[] = "ModelDidRevert";
-const char kActivatePage[] = "Activate Page";
-const char kPanelShadowNotification[] = "ShadowNotification";
 constexpr double kPanelWidth = 270.0;
 constexpr double kPanelHeight = 246.0;
 
@@ -210,13 +208,13 @@ void ShadowPanelController::registerNotificationObservers()
         platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-            kPanelModelChanged);
+            notification::kModelChanged);
         center.addObserver(
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-            kPanelModelDidRevert);
+            notification::kModelDidRevert);
         KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
-        pCenter->addObserver(this, selector::kOnActivatePage, kActivatePage);
-        pCenter->addObserver(this, selector::kOnShadowNotification, kPanelShadowNotification);
+        pCenter->addObserver(this, selector::kOnActivatePage, notification::kActivatePage);
+        pCenter->addObserver(this, selector::kOnShadowNotification, notification::kShadow);
         m_bObserving = true;
     }
     if (m_pShadowControllerLarge)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/inspectors/fontpanelchanges.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
@@ -44,8 +45,8 @@ constexpr int kLeaderType1Tag = 21427;
 constexpr int kLeaderType2Tag = 21426;
 constexpr int kTextPageNoCell = 2147483647;
 
-const char* const kTextPageKeyNotifications[] = {"NSWindowDidBecomeKeyNotification",
-                                                 "NSWindowDidResignKeyNotification"};
+const char* const kTextPageKeyNotifications[] = {notification::kWindowDidBecomeKey,
+                                                 notification::kWindowDidResignKey};
 
 void TextPageInvalidateView()
 {
@@ -544,7 +545,7 @@ void DimStyleController::registerForNotifications()
             platform::View* pShown = loadedView();
             windowDidBecomeKey(pShown != nullptr ? pShown->window() : nullptr);
         },
-        "NSWindowDidBecomeKeyNotification", pView != nullptr ? pView->window() : nullptr);
+        notification::kWindowDidBecomeKey, pView != nullptr ? pView->window() : nullptr);
 }
 
 void DimStyleController::unregisterForNotifications()

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkeditops.h"
@@ -14,6 +15,7 @@
 #include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
 #include "model/undo/undomanager.h"
@@ -26,6 +28,7 @@
 #include "platform/views/segmentedcontrol.h"
 #include "view/document/basedoc.h"
 #include "view/document/kvrnotificationcenter.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
@@ -114,7 +117,7 @@ void MacWatermark::setIsActive(bool active, bool notify)
     }
     if (notify)
         platform::NotificationCenter::defaultCenter().postNotificationName(
-            "WatermarkListChangedNotification", this,
+            notification::kWatermarkListChanged, this,
             {{"value", std::any(active)}, {"action", std::any(std::string("isActive"))}});
     InvalidateActiveView();
 }
@@ -277,25 +280,25 @@ void WatermarksController::registerNotificationObservers()
     m_bObserving = true;
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
-        this, [this](const platform::Notification&) { rebuildAndUpdate(); }, "ViewChangedNotification");
+        this, [this](const platform::Notification&) { rebuildAndUpdate(); }, notification::kViewChanged);
     auto mainChanged = [this](const platform::Notification&) { rebuildAndUpdate(); };
-    center.addObserver(this, mainChanged, kWindowDidBecomeMainNotification);
-    center.addObserver(this, mainChanged, kWindowDidResignMainNotification);
+    center.addObserver(this, mainChanged, notification::kWindowDidBecomeMain);
+    center.addObserver(this, mainChanged, notification::kWindowDidResignMain);
     center.addObserver(
         this, [this](const platform::Notification& n) { onModelChanged(n.object); },
-        "ModelChangedNotification");
+        notification::kModelChanged);
     center.addObserver(
-        this, [this](const platform::Notification&) { updateControls(); }, "ModelDidRevert");
+        this, [this](const platform::Notification&) { updateControls(); }, notification::kModelDidRevert);
     // A row's switch took its screen image out or put it back: the rows change.
     center.addObserver(
         this, [this](const platform::Notification&) { updateWatermarkList(); },
-        "WatermarkListChangedNotification");
+        notification::kWatermarkListChanged);
     KVRNotificationCenter* pKvr = KVRNotificationCenter::defaultCenter();
-    pKvr->addObserver(m_observer.get(), selector::kOnResynchUI, "Resynch UI Notification");
-    pKvr->addObserver(m_observer.get(), selector::kOnPage, "Page Notification");
-    pKvr->addObserver(m_observer.get(), selector::kOnViewRefresh, "ViewRefreshNotification");
-    pKvr->addObserver(m_observer.get(), selector::kOnStyleChanged, "Style Notification");
-    CNotificationCenter::GetInstance()->AddObserver("Watermark Notification", m_observer.get());
+    pKvr->addObserver(m_observer.get(), selector::kOnResynchUI, notification::kResynchUI);
+    pKvr->addObserver(m_observer.get(), selector::kOnPage, notification::kPage);
+    pKvr->addObserver(m_observer.get(), selector::kOnViewRefresh, notification::kViewRefresh);
+    pKvr->addObserver(m_observer.get(), selector::kOnStyleChanged, notification::kStyle);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kWatermark, m_observer.get());
 }
 
 void WatermarksController::unregisterNotificationObservers()

@@ -6,6 +6,7 @@
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
@@ -22,7 +23,6 @@ namespace
 
 using Components = ComponentSettingsController;
 
-constexpr const char* kRenderingOptionsChange = "Rendering Options Change";
 constexpr double kResetFade = 50.0;
 
 CRenderingOptions* ActiveRenderingOptions()
@@ -131,7 +131,7 @@ platform::String ComponentSettingsController::label() const
 
 void ComponentSettingsController::stopObserving()
 {
-    KVRNotificationCenter::defaultCenter()->removeObserver(this, kRenderingOptionsChange);
+    KVRNotificationCenter::defaultCenter()->removeObserver(this, notification::kRenderingOptionsChange);
 }
 
 void ComponentSettingsController::activate()
@@ -139,7 +139,7 @@ void ComponentSettingsController::activate()
     // Once only, however often the page is shown: a doubled registration would call twice.
     stopObserving();
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnROPChange,
-                                                        kRenderingOptionsChange);
+                                                        notification::kRenderingOptionsChange);
     PropertiesController::activate();
 }
 

@@ -12,6 +12,7 @@
 #include "model/entity/attributenamed.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "platform/application/sound.h"
@@ -30,6 +31,7 @@
 #include "tools/geotransform.h"
 #include "view/document/basedoc.h"
 #include "view/document/kvrnotificationcenter.h"
+#include "view/viewnotifications.h"
 
 const char* const LocationPropertiesController::kClassName = "LocationPropertiesController";
 const char* const LocationPropertiesController::kNibName = "ModelLocationInfo";
@@ -39,8 +41,6 @@ namespace
 
 constexpr int kLocationLabelId = 21608;
 constexpr int kTimeZoneItems = 25;
-const char kShadowNotificationName[] = "ShadowNotification";
-const char kResynchUINotificationName[] = "Resynch UI Notification";
 
 CKorvantaModel* LocationModel()
 {
@@ -76,7 +76,7 @@ int LocationState(bool on)
 
 void PostResynchUI(CKorvantaModel* model)
 {
-    CNotificationCenter::GetInstance()->PostNotification(kResynchUINotificationName, model);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kResynchUI, model);
 }
 
 // The zone offset as the time-zone box's item holds it: whole hours from -12 to +12.
@@ -153,8 +153,8 @@ void LocationPropertiesController::awakeFromNib()
     if (!m_bObserving)
     {
         KVRNotificationCenter* center = KVRNotificationCenter::defaultCenter();
-        center->addObserver(this, selector::kOnShadowNotification, kShadowNotificationName);
-        center->addObserver(this, selector::kOnUINotification, kResynchUINotificationName);
+        center->addObserver(this, selector::kOnShadowNotification, notification::kShadow);
+        center->addObserver(this, selector::kOnUINotification, notification::kResynchUI);
         m_bObserving = true;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/openurl.h"
@@ -10,6 +11,7 @@
 #include "model/components/componentdefinition.h"
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "platform/base/log.h"
 #include "platform/text/fonts.h"
 #include "platform/views/button.h"
@@ -296,9 +298,9 @@ void ModelCreditsController::registerNotificationHandler()
     if (m_bRegistered)
         return;
     KVRNotificationCenter* center = KVRNotificationCenter::defaultCenter();
-    center->addObserver(this, selector::kOnComponentsChanged, "Component Notification");
-    center->addObserver(this, selector::kOnModelChanged, "Model Name Changed");
-    center->addObserver(this, selector::kOnContributorsChanged, CContributorManager::kNotification);
+    center->addObserver(this, selector::kOnComponentsChanged, notification::kComponent);
+    center->addObserver(this, selector::kOnModelChanged, notification::kModelNameChanged);
+    center->addObserver(this, selector::kOnContributorsChanged, notification::kContributor);
     m_bRegistered = true;
 }
 

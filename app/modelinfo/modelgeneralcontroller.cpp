@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
@@ -23,8 +24,6 @@ const char* const ModelGeneralController::kNibName = "ModelGeneralInfo";
 
 namespace
 {
-
-const char kGeneralModelChanged[] = "ModelChangedNotification";
 
 platform::String GeneralFromCString(const CString& text)
 {
@@ -144,7 +143,7 @@ void ModelGeneralController::awakeFromNib()
     if (m_bObserving)
         return;
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, [this](const platform::Notification&) { updateControls(); }, kGeneralModelChanged);
+        this, [this](const platform::Notification&) { updateControls(); }, notification::kModelChanged);
     m_bObserving = true;
 }
 

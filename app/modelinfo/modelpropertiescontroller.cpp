@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/modelinfo/modelcreditscontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
 #include "app/shell/applicationselectors.h"
@@ -13,6 +14,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/views/platformselectors.h"
+#include "tools/toolsnotifications.h"
 #include "view/document/dbobserver.h"
 #include "view/document/kvrnotificationcenter.h"
 
@@ -22,11 +24,6 @@ const char* const ModelPropertiesController::kDefaultsKey = "DefaultModelInfoIns
 
 namespace
 {
-
-const char kMiModelChanged[] = "ModelChangedNotification";
-const char kMiModelDidRevert[] = "ModelDidRevert";
-const char kMiModelNameChanged[] = "Model Name Changed";
-const char kMiNorthToolFinished[] = "NorthTool Finished";
 
 // The window's pages, made by class name: a page class not registered yet is left out. Every page
 // of the model is here, not only general, statistics and credits: the menu commands that open Model
@@ -258,12 +255,14 @@ void ModelPropertiesController::activate()
     if (m_bIsActive)
         suspend();
     center.addObserver(
-        this, [this](const platform::Notification& note) { onModelChanged(&note); }, kMiModelChanged);
+        this, [this](const platform::Notification& note) { onModelChanged(&note); },
+        notification::kModelChanged);
     center.addObserver(
-        this, [this](const platform::Notification& note) { onModelChanged(&note); }, kMiModelDidRevert);
+        this, [this](const platform::Notification& note) { onModelChanged(&note); },
+        notification::kModelDidRevert);
     KVRNotificationCenter* kvr = KVRNotificationCenter::defaultCenter();
-    kvr->addObserver(this, selector::kOnModelSaved, kMiModelNameChanged);
-    kvr->addObserver(this, selector::kOnNorthToolFInished, kMiNorthToolFinished);
+    kvr->addObserver(this, selector::kOnModelSaved, notification::kModelNameChanged);
+    kvr->addObserver(this, selector::kOnNorthToolFInished, notification::kNorthToolFinished);
     m_bIsActive = true;
     if (m_pDBObserver == nullptr)
         m_pDBObserver = std::make_unique<CDBObserver>();

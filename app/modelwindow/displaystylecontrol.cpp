@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "platform/base/notifications.h"
 #include "platform/views/button.h"
 #include "platform/views/responder.h"
@@ -16,10 +18,6 @@
 
 namespace
 {
-
-const char kStyleRenderingOptionsChange[] = "Rendering Options Change";
-const char kStyleModelChanged[] = "ModelChangedNotification";
-const char kStyleModelDidRevert[] = "ModelDidRevert";
 
 struct SegmentInfo
 {
@@ -111,23 +109,23 @@ void DisplayStyleControl::createCellsForSize(int size)
 
 void DisplayStyleControl::registerForNotifications()
 {
-    CNotificationCenter::GetInstance()->AddObserver(kStyleRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kRenderingOptionsChange, this);
     // The active model's change and a revert are the window side's notifications, from any sender.
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     if (m_pModel == nullptr)
         center.addObserver(
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-            kStyleModelChanged);
+            notification::kModelChanged);
     center.addObserver(
         this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
-        kStyleModelDidRevert);
+        notification::kModelDidRevert);
 }
 
 void DisplayStyleControl::OnNotify(const char* name, void* data)
 {
     if (name == nullptr)
         return;
-    if (std::strcmp(name, kStyleRenderingOptionsChange) == 0)
+    if (std::strcmp(name, notification::kRenderingOptionsChange) == 0)
         onROPChange(data);
 }
 
@@ -229,10 +227,10 @@ DisplayModeController::DisplayModeController()
       m_pShadedButton(MakeModeButton(this, selector::kRenderShaded)),
       m_pTexturedButton(MakeModeButton(this, selector::kRenderTextures))
 {
-    CNotificationCenter::GetInstance()->AddObserver(kStyleRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kRenderingOptionsChange, this);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
-        kStyleModelDidRevert);
+        notification::kModelDidRevert);
 }
 
 DisplayModeController::~DisplayModeController()
@@ -257,7 +255,7 @@ CSketchView* DisplayModeController::view() const
 
 void DisplayModeController::OnNotify(const char* name, void* data)
 {
-    if (name != nullptr && std::strcmp(name, kStyleRenderingOptionsChange) == 0)
+    if (name != nullptr && std::strcmp(name, notification::kRenderingOptionsChange) == 0)
         onROPChange(data);
 }
 

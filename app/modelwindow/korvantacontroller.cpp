@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
@@ -18,6 +19,7 @@
 #include "model/draw/pickrecord.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/topology/face.h"
@@ -44,7 +46,6 @@ namespace
 {
 
 const char kControllerSource[] = "app/korvantacontroller";
-const char kDeleteModelNotification[] = "DeleteModelNotification";
 // What the window is registered for as a drop destination: colours, files and components.
 const char* const kDraggedTypes[] = {"NSColorPboardType", "NSFilenamesPboardType", "KorvantaComponentDrag"};
 
@@ -173,13 +174,13 @@ public:
     {
         // The document controller hears it first: the controller's own handling asks it for the current
         // document, to put this window's view in the active-view slot the inspectors read.
-        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidBecomeMainNotification,
+        platform::NotificationCenter::defaultCenter().postNotificationName(notification::kWindowDidBecomeMain,
                                                                            &window);
         m_controller.windowDidBecomeMain();
     }
     void windowDidResignMain(platform::Window& window) override
     {
-        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidResignMainNotification,
+        platform::NotificationCenter::defaultCenter().postNotificationName(notification::kWindowDidResignMain,
                                                                            &window);
     }
     void windowDidBecomeKey(platform::Window&) override { m_controller.windowDidBecomeKey(); }
@@ -192,7 +193,7 @@ public:
     void windowDidResize(platform::Window& window) override
     {
         m_controller.windowDidResize();
-        platform::NotificationCenter::defaultCenter().postNotificationName("NSWindowDidResizeNotification",
+        platform::NotificationCenter::defaultCenter().postNotificationName(notification::kWindowDidResize,
                                                                            &window);
     }
     bool windowShouldClose(platform::Window& window) override
@@ -503,13 +504,13 @@ void KorvantaController::awakeFromNib()
                     pView->AnimateToCamera(pModel->GetCamera(), 0.0);
                 pDoc->Activate();
             },
-            "ModelDidRevert", pDocument);
+            notification::kModelDidRevert, pDocument);
     setStatusPaneString(0, platform::String(), false);
     setStatusPaneString(1, platform::String(), false);
     setStatusPaneString(2, platform::String(), false);
     m_bIgnoreTextFromVCB = false;
     m_vcbPromptDelta = m_pVcbValue->frame().maxX() - m_pPromptText->frame().maxX();
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onModelDeleted:", kDeleteModelNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, "onModelDeleted:", notification::kDeleteModel);
 }
 
 void KorvantaController::windowDidLoad()
@@ -725,14 +726,14 @@ void KorvantaController::windowDidBecomeMain()
     }
     syncActiveViewSlot();
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.postNotificationName("ViewChangedNotification", this);
+    center.postNotificationName(notification::kViewChanged, this);
     ModelChangeNotification change{pPrevious, pNew};
-    center.postNotificationName("ModelChangedNotification", &change);
+    center.postNotificationName(notification::kModelChanged, &change);
 }
 
 void KorvantaController::windowDidBecomeKey()
 {
-    platform::NotificationCenter::defaultCenter().postNotificationName("KeyWindowChangedNotification",
+    platform::NotificationCenter::defaultCenter().postNotificationName(notification::kKeyWindowChanged,
                                                                        nullptr);
 }
 

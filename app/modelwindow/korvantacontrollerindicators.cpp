@@ -13,10 +13,12 @@
 #include "model/components/componentdefinition.h"
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "platform/base/valuetransformer.h"
 #include "platform/images/image.h"
 #include "tools/georeferencehelper.h"
 #include "view/document/kvrnotificationcenter.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
@@ -209,11 +211,11 @@ void KorvantaController::onComponentChangedDelayed()
 void KorvantaController::startIndicators()
 {
     KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
-    pCenter->addObserver(this, "onShadowChange:", "ShadowNotification");
-    pCenter->addObserver(this, "onUIChange:", "Resynch UI Notification");
-    pCenter->addObserver(this, "onContributorChange:", CContributorManager::kNotification);
-    pCenter->addObserver(this, "onComponentsChanged:", kComponentNotification);
-    pCenter->addObserver(this, "onToolChange:", "Tool Notification");
+    pCenter->addObserver(this, "onShadowChange:", notification::kShadow);
+    pCenter->addObserver(this, "onUIChange:", notification::kResynchUI);
+    pCenter->addObserver(this, "onContributorChange:", notification::kContributor);
+    pCenter->addObserver(this, "onComponentsChanged:", notification::kComponent);
+    pCenter->addObserver(this, "onToolChange:", notification::kTool);
     if (getDocument() != nullptr)
     {
         CKorvantaModel* pModel = getModel();

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <vector>
 
+#include "app/documents/applicationnotifications.h"
 #include "foundation/CString.h"
 #include "model/components/component.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "platform/base/notifications.h"
 
 namespace
 {
-
-const char kModelChanged[] = "ModelChangedNotification";
 
 CLayerManager* LayerManagerOf(CKorvantaModel* pModel)
 {
@@ -46,10 +46,10 @@ void LayerComboBox::activate()
 {
     if (m_bActive)
         return;
-    CNotificationCenter::GetInstance()->AddObserver(kLayerChangedNotification, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kLayerChanged, this);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-        kModelChanged);
+        notification::kModelChanged);
     m_bActive = true;
 }
 
@@ -64,7 +64,7 @@ void LayerComboBox::deactivate()
 
 void LayerComboBox::OnNotify(const char* name, void* data)
 {
-    if (name != nullptr && std::strcmp(name, kLayerChangedNotification) == 0)
+    if (name != nullptr && std::strcmp(name, notification::kLayerChanged) == 0)
         onLayerChange(data);
 }
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/korvantaglview.h"
 #include "app/modelwindow/mackorvantaview.h"
 #include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
@@ -27,9 +29,6 @@ namespace
 {
 
 constexpr UINT kMenuTabToolTipId = 58079;
-constexpr const char* kPageNotification = "Page Notification";
-constexpr const char* kModelImportedNotification = "Model Imported";
-constexpr const char* kWindowDidResizeNotification = "NSWindowDidResizeNotification";
 
 CPageList* TabPagesOf(const CKorvantaModel* pModel)
 {
@@ -177,9 +176,9 @@ PageTabController::PageTabController()
     m_pPageTabs->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewMinYMargin);
     buildContextMenus();
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnPageNotification,
-                                                        kPageNotification);
+                                                        notification::kPage);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnDwgImportedNotification,
-                                                        kModelImportedNotification);
+                                                        notification::kModelImported);
 }
 
 PageTabController::~PageTabController()
@@ -253,7 +252,7 @@ void PageTabController::setView(CMacKorvantaView* pView)
         m_bObservingResize = true;
         platform::NotificationCenter::defaultCenter().addObserver(
             this, [this](const platform::Notification&) { onWindowDidResize(); },
-            kWindowDidResizeNotification, pWindow);
+            notification::kWindowDidResize, pWindow);
     }
     selectInitialPageTab();
 }

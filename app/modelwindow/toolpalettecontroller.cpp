@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/preferences/appshortcutmanager.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
@@ -15,6 +16,7 @@
 #include "view/document/kvrnotificationcenter.h"
 #include "view/document/shellservices.h"
 #include "view/toolmanager.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
@@ -261,11 +263,11 @@ bool ToolPaletteController::init()
         return false;
     m_pWindow->setFrameAutosaveName(platform::String::fromUTF8(kNibName));
     windowDidLoad();
-    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange, "Tool Notification");
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange, notification::kTool);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnShortcutChanged,
-                                                        kShortcutChangedNotification);
+                                                        notification::kShortcutChanged);
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, "ModelChangedNotification");
+        this, [this](const platform::Notification&) { onModelChanged(); }, notification::kModelChanged);
     m_bIgnoreMoves = false;
     return true;
 }

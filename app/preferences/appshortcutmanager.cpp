@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/preferences/shortcutfile.h"
 #include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
@@ -11,14 +12,12 @@
 #include "platform/base/bundle.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
 #include "platform/views/keymap.h"
 #include "platform/views/platformselectors.h"
 #include "platform/views/responder.h"
-
-const char* const kShortcutChangedNotification = "shortcutChangedNotification";
-const char* const kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 
 namespace
 {
@@ -163,7 +162,7 @@ CMacShortcutManager::~CMacShortcutManager()
 void CMacShortcutManager::PostChanged(const CString& command)
 {
     CString copy = command;
-    CNotificationCenter::GetInstance()->PostNotification(kShortcutChangedNotification, &copy);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kShortcutChanged, &copy);
 }
 
 bool CMacShortcutManager::AddShortcut(const ShortcutEntry& entry)
@@ -378,7 +377,7 @@ bool CMacShortcutManager::LoadDefaults()
 
 MacShortcutManagerAppExit::MacShortcutManagerAppExit()
 {
-    CNotificationCenter::GetInstance()->AddObserver(kApplicationWillTerminateNotification, this);
+    CNotificationCenter::GetInstance()->AddObserver(platform::notification::kApplicationWillTerminate, this);
 }
 
 MacShortcutManagerAppExit::~MacShortcutManagerAppExit()

@@ -16,11 +16,6 @@ namespace platform
 class Menu;
 }
 
-// Posted after every added or removed shortcut; the data is the command (a const CString*).
-extern const char* const kShortcutChangedNotification;
-// Posted when the application is about to quit; the shortcuts are written then.
-extern const char* const kApplicationWillTerminateNotification;
-
 class CMacShortcutManager : public CBaseShortcutManager
 {
 public:

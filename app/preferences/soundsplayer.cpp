@@ -8,14 +8,14 @@
 #include "platform/application/application.h"
 #include "platform/application/sound.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/string.h"
 #include "view/document/kvrnotificationcenter.h"
 #include "view/toolmanager.h"
+#include "view/viewnotifications.h"
 
 namespace
 {
-
-constexpr char kSoundsToolNotification[] = "Tool Notification";
 
 std::unique_ptr<SoundsPlayer>& SharedSoundsPlayer()
 {
@@ -46,10 +46,10 @@ bool SoundsPlayer::init()
         m_idToSound = ReadToolSoundsFile(platform::String(static_cast<LPCTSTR>(path)).utf8());
     if (m_idToSound)
         KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange,
-                                                            kSoundsToolNotification);
+                                                            notification::kTool);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification&) { applicationWillTerminate(); },
-        platform::kApplicationWillTerminateNotification);
+        platform::notification::kApplicationWillTerminate);
     return true;
 }
 

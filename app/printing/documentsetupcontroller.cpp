@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/printing/korvantaprintjob.h"
 #include "app/printing/printoptions.h"
@@ -38,8 +39,6 @@ bool IsSetupControllerLive(const KorvantaController* pController)
                 return true;
     return false;
 }
-
-const char* const kSetupResizeNotification = "NSWindowDidResizeNotification";
 
 platform::String SetupText(const char16_t* key)
 {
@@ -187,8 +186,8 @@ void DocumentSetupController::run()
     {
         m_bObservingResize = true;
         platform::NotificationCenter::defaultCenter().addObserver(
-            this, [this](const platform::Notification&) { onWindowDidResize(); }, kSetupResizeNotification,
-            pParent);
+            this, [this](const platform::Notification&) { onWindowDidResize(); },
+            notification::kWindowDidResize, pParent);
     }
     m_printOptions->makeConsistentWith(m_pView, printInfo());
     updateControls();

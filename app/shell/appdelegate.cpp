@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"
@@ -14,12 +15,10 @@
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
 #include "render/renderengine.h"
-
-const char* const kModelWindowChangedNotification = "modelWindowChanged";
-const char* const kModelWindowOrSelectionChangedNotification = "modelWindowOrSelectionChanged";
 
 namespace
 {
@@ -37,13 +36,13 @@ KorvantaAppDelegate::KorvantaAppDelegate()
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
         this, [this](const platform::Notification& n) { windowDidBecomeMain(n); },
-        kWindowDidBecomeMainNotification);
+        notification::kWindowDidBecomeMain);
     center.addObserver(
         this, [this](const platform::Notification& n) { windowDidResignMain(n); },
-        kWindowDidResignMainNotification);
+        notification::kWindowDidResignMain);
     center.addObserver(
         this, [this](const platform::Notification& n) { terminateServer(n); },
-        platform::kWorkspaceWillPowerOffNotification);
+        platform::notification::kWorkspaceWillPowerOff);
 }
 
 KorvantaAppDelegate::~KorvantaAppDelegate()
@@ -199,16 +198,16 @@ void KorvantaAppDelegate::windowDidBecomeMain(const platform::Notification& noti
     if (pWindow == nullptr)
         return;
     KorvantaDocument* pDocument = KorvantaDocumentController::shared().documentForWindow(pWindow);
-    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, pDocument);
-    coalesceNotificationNamed(kModelWindowChangedNotification, pDocument);
+    coalesceNotificationNamed(notification::kModelWindowOrSelectionChanged, pDocument);
+    coalesceNotificationNamed(notification::kModelWindowChanged, pDocument);
 }
 
 void KorvantaAppDelegate::windowDidResignMain(const platform::Notification& notification)
 {
     if (KorvantaWindow::fromObject(notification.object) == nullptr)
         return;
-    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, nullptr);
-    coalesceNotificationNamed(kModelWindowChangedNotification, nullptr);
+    coalesceNotificationNamed(notification::kModelWindowOrSelectionChanged, nullptr);
+    coalesceNotificationNamed(notification::kModelWindowChanged, nullptr);
 }
 
 void KorvantaAppDelegate::qelmarPaletteDidLoad(const platform::Notification& notification)
@@ -216,7 +215,7 @@ void KorvantaAppDelegate::qelmarPaletteDidLoad(const platform::Notification& not
     const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
     if (pWindow == nullptr)
         return;
-    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification,
+    coalesceNotificationNamed(notification::kModelWindowOrSelectionChanged,
                               KorvantaDocumentController::shared().documentForWindow(pWindow));
 }
 
@@ -227,5 +226,5 @@ void KorvantaAppDelegate::viewRefreshNotification(ISketchView* pView)
     KorvantaController* pController = KorvantaController::controllerForView(pView);
     if (pController == nullptr || pController->korvantaDocument() == nullptr)
         return;
-    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, pController->korvantaDocument());
+    coalesceNotificationNamed(notification::kModelWindowOrSelectionChanged, pController->korvantaDocument());
 }

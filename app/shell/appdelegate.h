@@ -26,10 +26,6 @@ class View;
 struct Notification;
 } // namespace platform
 
-// Posted (when the run loop is idle, one per name) with the document of the model window in front.
-extern const char* const kModelWindowChangedNotification;            // "modelWindowChanged"
-extern const char* const kModelWindowOrSelectionChangedNotification; // "modelWindowOrSelectionChanged"
-
 class KorvantaAppDelegate : public platform::ApplicationDelegate,
                             public platform::Responder,
                             public platform::MenuDelegate

@@ -1,12 +1,12 @@
 #include "app/shell/debugmenuloader.h"
 
+#include "app/documents/applicationnotifications.h"
 #include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
 #include "view/document/shellservices.h"
 
-const char* const kToggleDebugMenuNotification = "KVR_NOTIFICATION_TOGGLE_DEBUG_MENU";
 const char* const kDebugMenuDisplayedKey = "DebugMenuDisplayed";
 
 namespace
@@ -126,7 +126,7 @@ void DebugMenuLoader::toggleDebugMenu()
     else
         installDebugMenu();
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        kToggleDebugMenuNotification, this, {{kDebugMenuDisplayedKey, m_bInstalled}});
+        notification::kToggleDebugMenu, this, {{kDebugMenuDisplayedKey, m_bInstalled}});
 }
 
 const platform::ActionTable* DebugMenuLoader::actionTable() const

@@ -15,10 +15,9 @@ class Menu;
 class MenuItem;
 } // namespace platform
 
-// Posted after each toggle with the loader as object and "DebugMenuDisplayed" (bool) in the user
-// information.
-extern const char* const kToggleDebugMenuNotification; // "KVR_NOTIFICATION_TOGGLE_DEBUG_MENU"
-extern const char* const kDebugMenuDisplayedKey;       // "DebugMenuDisplayed"
+// notification::kToggleDebugMenu is posted after each toggle with the loader as object and this key (a
+// bool) in the user information.
+extern const char* const kDebugMenuDisplayedKey; // "DebugMenuDisplayed"
 
 class DebugMenuLoader : public platform::Object, public platform::Responder
 {

@@ -24,6 +24,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/root/modelreadcounts.h"
 #include "model/text/fontmanager.h"
 #include "model/topology/edge.h"
@@ -516,7 +517,7 @@ void CComponent::RemoveAllElements()
     m_sectionPlanes.clear();
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (pModel == nullptr || !pModel->m_bDisableEntityChangedNotification)
-        CNotificationCenter::GetInstance()->PostNotification("EntityChanged", this);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kEntityChanged, this);
 }
 
 IEntityIterator* CComponent::CreateIterator() const

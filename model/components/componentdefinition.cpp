@@ -18,6 +18,7 @@
 #include "model/materials/image.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
 
@@ -25,8 +26,6 @@ using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CComponentDefinition, CComponent, VERSIONABLE_SCHEMA | 10)
 KV_REGISTER_SCHEMAS(CComponentDefinition, 10, 10, 10, 10, 10)
-
-const char kComponentNotification[] = "Component Notification";
 
 namespace
 {
@@ -49,7 +48,7 @@ bool ReadDictionaryBool(const CEntity* pEntity, const char16_t* pszDictionary, c
 void CComponentDefinition::Notify(int kind, CComponentDefinition* pDefinition, CComponentInstance* pInstance)
 {
     ComponentNotificationData data{kind, pDefinition, pInstance};
-    CNotificationCenter::GetInstance()->PostNotification(kComponentNotification, &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kComponent, &data);
 }
 
 CComponentDefinition::CComponentDefinition()

@@ -38,8 +38,6 @@ enum
     kComponentInstanceRemoved = 5
 };
 
-extern const char kComponentNotification[];
-
 class CComponentDefinition : public CComponent
 {
     DECLARE_SERIAL(CComponentDefinition)

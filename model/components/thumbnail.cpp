@@ -5,6 +5,7 @@
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -12,8 +13,6 @@ using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CThumbnail, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CThumbnail, 0, 1, 1, 1, 1)
-
-const char kThumbnailClearedNotification[] = "Thumbnail Cleared";
 
 CThumbnail::CThumbnail() : m_pImage(nullptr)
 {
@@ -68,7 +67,7 @@ void CThumbnail::Swap(CEntity& other)
         return;
     std::swap(m_camera, pOther->m_camera);
     HoldImage(m_pImage, nullptr);
-    CNotificationCenter::GetInstance()->PostNotification(kThumbnailClearedNotification, this);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kThumbnailCleared, this);
 }
 
 void CThumbnail::SetCamera(const CCamera& camera)
@@ -82,7 +81,7 @@ void CThumbnail::SetImage(CDib* pImage)
     if (pImage != m_pImage)
         HoldImage(m_pImage, pImage);
     if (pImage == nullptr)
-        CNotificationCenter::GetInstance()->PostNotification(kThumbnailClearedNotification, this);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kThumbnailCleared, this);
 }
 
 void CThumbnail::SetDefaultCamera()

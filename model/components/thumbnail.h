@@ -8,8 +8,6 @@
 
 class CDib;
 
-extern const char kThumbnailClearedNotification[];
-
 class CThumbnail : public CEntity
 {
     DECLARE_SERIAL(CThumbnail)

@@ -2,6 +2,7 @@
 
 #include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
+#include "model/draw/drawnotifications.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
@@ -112,7 +113,7 @@ void CDisplayOverride::Restore()
                 *pLive = *m_pSaved;
             pModel->GetSelectionSet().SetSelectedFlags(true);
         }
-        CNotificationCenter::GetInstance()->PostNotification("DisplayOverrideRestoreNotification", m_pView);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kDisplayOverrideRestore, m_pView);
     }
     delete m_pSaved;
     m_pSaved = nullptr;

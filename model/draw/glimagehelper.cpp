@@ -8,6 +8,7 @@
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
 #include "image/imagerep.h"
+#include "model/draw/drawnotifications.h"
 
 using tavrel::imageutils::ImageRep;
 
@@ -72,7 +73,7 @@ int GetMaxTextureSize()
 void SetMaxTextureSize(int size)
 {
     WriteProfileInt(kSection, kEntry, size);
-    CNotificationCenter::GetInstance()->PostNotification("Max texture size changed", nullptr);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kMaxTextureSizeChanged, nullptr);
     s_maxTextureSize = -1;
 }
 

@@ -20,6 +20,7 @@
 #include "model/entity/attribute.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/backreferencemanager.h"
+#include "model/root/modelnotifications.h"
 
 IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
 KV_REGISTER_SCHEMAS(CEntity, 2, 3, 3, 3, 3)
@@ -297,7 +298,7 @@ void CEntity::NotifyChanged()
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (pModel != nullptr && pModel->m_bDisableEntityChangedNotification)
         return;
-    thread_local CFrequentNotification t_changed("EntityChanged");
+    thread_local CFrequentNotification t_changed(notification::kEntityChanged);
     t_changed.Post(this);
 }
 

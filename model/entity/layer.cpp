@@ -8,6 +8,7 @@
 #include "model/materials/material.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/root/modelreadcounts.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
@@ -17,8 +18,6 @@ using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CLayer, CEntity, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CLayer, 1, 2, 2, 2, 2)
-
-const char kLayerChangedNotification[] = "Layer Changed";
 
 namespace
 {
@@ -284,7 +283,7 @@ void CLayer::Swap(CEntity& other)
     std::swap(m_pageFlags, pOther->m_pageFlags);
     std::swap(m_pMaterial, pOther->m_pMaterial);
     CLayerChangeData data{kLayerSwapped, this};
-    CNotificationCenter::GetInstance()->PostNotification(kLayerChangedNotification, &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kLayerChanged, &data);
 }
 
 int CLayer::GetEntityType() const

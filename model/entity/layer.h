@@ -28,8 +28,6 @@ enum : DWORD
     kLayerVisibilityChanged = 11
 };
 
-extern const char kLayerChangedNotification[];
-
 class CLayer;
 
 struct CLayerChangeData

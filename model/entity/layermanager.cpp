@@ -17,6 +17,7 @@
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versionmap.h"
@@ -29,7 +30,6 @@ KV_REGISTER_SCHEMAS(CLayerManager, 4, 4, 4, 4, 4)
 namespace
 {
 
-const char kRenderingOptionsChange[] = "Rendering Options Change";
 const char16_t kBuiltInDefaultName[] = u"Layer0";
 const char16_t kOldDefaultName[] = u"Default";
 
@@ -77,7 +77,7 @@ CLayerManager* GetActiveLayerManager()
 
 CLayerManager::CLayerManager() : m_pCurrentLayer(nullptr), m_nextColor(0), m_bNotify(false)
 {
-    CNotificationCenter::GetInstance()->AddObserver(kRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kRenderingOptionsChange, this);
 }
 
 CLayerManager::CLayerManager(const CLayerManager& other)
@@ -96,7 +96,7 @@ void CLayerManager::Post(DWORD code, CLayer* pLayer)
     if (!m_bNotify)
         return;
     CLayerChangeData data{code, pLayer};
-    CNotificationCenter::GetInstance()->PostNotification(kLayerChangedNotification, &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kLayerChanged, &data);
 }
 
 int CLayerManager::IndexOf(const CLayer* pLayer) const
@@ -522,7 +522,7 @@ void CLayerManager::ReleaseLayerTextures()
 
 void CLayerManager::OnNotify(const char* name, void* data)
 {
-    if (name == nullptr || data == nullptr || std::string_view(name) != kRenderingOptionsChange)
+    if (name == nullptr || data == nullptr || std::string_view(name) != notification::kRenderingOptionsChange)
         return;
     const DWORD code = *static_cast<const DWORD*>(data);
     if (code == 38 || code == 39)

@@ -6,6 +6,7 @@
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
 #include "geometry/tolerance.h"
@@ -127,7 +128,7 @@ void CMaterial::PostMaterialNotification(int kind, CMaterial* pMaterial)
         return;
     MaterialNotificationData data{kind, pMaterial, CString()};
     // Every face of a model read counts its material with a notification.
-    thread_local CFrequentNotification t_notification("Material Notification");
+    thread_local CFrequentNotification t_notification(notification::kMaterial);
     t_notification.Post(&data);
 }
 

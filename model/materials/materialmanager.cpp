@@ -6,6 +6,7 @@
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
 #include "foundation/cptrarray.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/messagelog.h"
 #include "geometry/tolerance.h"
 #include "model/components/component.h"
@@ -15,6 +16,7 @@
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/root/modelreadcounts.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
@@ -29,7 +31,6 @@ KV_REGISTER_SCHEMAS(CMaterialManager, 4, 4, 4, 4, 4)
 namespace
 {
 
-const char kRenderingOptionsChange[] = "Rendering Options Change";
 constexpr int kAdded = 0;
 constexpr int kRemoved = 1;
 constexpr int kCurrentChanged = 3;
@@ -66,7 +67,7 @@ CMaterialManager* GetActiveMaterialManager()
 
 CMaterialManager::CMaterialManager() : m_pCurrentMaterial(nullptr)
 {
-    CNotificationCenter::GetInstance()->AddObserver(kRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(notification::kRenderingOptionsChange, this);
 }
 
 CMaterialManager::~CMaterialManager()
@@ -94,7 +95,7 @@ int CMaterialManager::GetEntityType() const
 void CMaterialManager::NotifyMaterial(CMaterial* pMaterial, int kind)
 {
     MaterialNotificationData data{kind, pMaterial, CString()};
-    CNotificationCenter::GetInstance()->PostNotification("Material Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kMaterial, &data);
 }
 
 // ---- container operations
@@ -568,7 +569,7 @@ void CMaterialManager::PrepareGLTextures(double factor, bool bMipmap, bool bUseA
 
 void CMaterialManager::OnNotify(const char* name, void* data)
 {
-    if (name == nullptr || data == nullptr || std::string_view(name) != kRenderingOptionsChange)
+    if (name == nullptr || data == nullptr || std::string_view(name) != notification::kRenderingOptionsChange)
         return;
     const int code = *static_cast<const int*>(data);
     if (code == kModelTransparency || code == kMaterialTransparency)

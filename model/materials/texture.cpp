@@ -8,6 +8,7 @@
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
 #include "image/fileimage.h"
@@ -134,7 +135,7 @@ void CTexture::NotifyMaterial(int kind)
         return;
     }
     MaterialNotificationData data{kind, static_cast<CMaterial*>(pParent), CString()};
-    CNotificationCenter::GetInstance()->PostNotification("Material Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kMaterial, &data);
 }
 
 // ---- properties

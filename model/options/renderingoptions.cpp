@@ -12,6 +12,7 @@
 #include "model/materials/material.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -313,7 +314,7 @@ void CRenderingOptions::Post(int code)
     if (m_pOwner == nullptr)
         return;
     RenderingOptionsChange change{code, this};
-    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kRenderingOptionsChange, &change);
 }
 
 template <typename T> void CRenderingOptions::Change(T& field, T value, int code)

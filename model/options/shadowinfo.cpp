@@ -10,6 +10,7 @@
 #include "foundation/notificationcenter.h"
 #include "geometry/tolerance.h"
 #include "model/root/geomarchive.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/versionmap.h"
 
 using tavrel::geometry::CUnitVector3d;
@@ -199,7 +200,7 @@ int CShadowInfo::GetDayOfYear() const
 void CShadowInfo::PostNotification(int code, CShadowInfo* pShadowInfo)
 {
     ShadowInfoChange change{code, pShadowInfo};
-    CNotificationCenter::GetInstance()->PostNotification("ShadowNotification", &change);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kShadow, &change);
 }
 
 void CShadowInfo::Post(int code)

@@ -10,6 +10,7 @@
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 
 using tavrel::utils::CTypedValue;
@@ -181,7 +182,7 @@ void CContributorManager::RemoveModelContributorsInfo()
 void CContributorManager::Post(int code)
 {
     CContributorNotification record{code, this};
-    CNotificationCenter::GetInstance()->PostNotification(kNotification, &record);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kContributor, &record);
 }
 
 // ---- reading

@@ -30,7 +30,6 @@ public:
     static constexpr const char16_t* kUserIdsKey = u"UserIdsKey";
     static constexpr const char16_t* kNicknamesKey = u"NicknamesKey";
     static constexpr const char16_t* kLastModifiedByKey = u"LastModifiedByKey";
-    static constexpr const char* kNotification = "ContributorNotification";
 
     explicit CContributorManager(CKorvantaModel* pModel);
 

@@ -45,6 +45,7 @@
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/viewpage.h"
 
@@ -84,7 +85,7 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
 
 CKorvantaModel::~CKorvantaModel()
 {
-    CNotificationCenter::GetInstance()->PostNotification("DeleteModelNotification", this);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kDeleteModel, this);
     if (m_pUndoManager != nullptr)
         m_pUndoManager->GetListeners()->NotifyModelDestroyed(this);
     DeleteContents();
@@ -553,7 +554,7 @@ void CKorvantaModel::SetUseMipMaps(bool bUse)
     if (bUse == m_bUseMipMaps)
         return;
     m_bUseMipMaps = bUse;
-    CNotificationCenter::GetInstance()->PostNotification("ModelMipmapChangedNotification", this);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kModelMipmapChanged, this);
 }
 
 CFontManager* CKorvantaModel::GetFontManager() const

@@ -5,6 +5,7 @@
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
@@ -96,7 +97,7 @@ LPCTSTR CKorvantaPage::GetTabDescription()
 void CKorvantaPage::Activate()
 {
     if (!s_bSuppressNotifications)
-        CNotificationCenter::GetInstance()->PostNotification("Activate Page", this);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kActivatePage, this);
 }
 
 CPageList* CKorvantaPage::GetPageList(const CKorvantaPage* pPage)
@@ -126,7 +127,7 @@ void CKorvantaPage::PostNotification(CKorvantaPage* pPage, int event)
     if (s_bSuppressNotifications)
         return;
     PageNotificationData data{event, pPage};
-    CNotificationCenter::GetInstance()->PostNotification("Page Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kPage, &data);
 }
 
 bool CKorvantaPage::SuppressNotifications(bool bSuppress)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/cexception.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
 
@@ -61,7 +62,7 @@ bool CFlagAndTimeOptions::SetValue(const CString& key, const CTypedValue& value)
         return false;
     }
     OptionProviderChangedData data{this, key};
-    CNotificationCenter::GetInstance()->PostNotification("Option Provider Changed", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kOptionProviderChanged, &data);
     return true;
 }
 

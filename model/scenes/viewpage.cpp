@@ -17,6 +17,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
@@ -482,10 +483,10 @@ void CViewPage::Activate()
     if ((m_flags & kPageRenderingOptions) != 0 && m_pRenderingOptions != nullptr)
     {
         int stage = 0;
-        CNotificationCenter::GetInstance()->PostNotification("Page Activation Notification", &stage);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kPageActivation, &stage);
         pModel->SetRenderingOptions(*m_pRenderingOptions);
         stage = 1;
-        CNotificationCenter::GetInstance()->PostNotification("Page Activation Notification", &stage);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kPageActivation, &stage);
         ApplyWatermarks();
     }
     if ((m_flags & kPageShadows) != 0 && m_pShadowInfo != nullptr)
@@ -531,7 +532,7 @@ bool CViewPage::ApplyLayers()
 void CViewPage::PostFrameNotification(CViewPage* pLeaving, CViewPage* pShown, double weight)
 {
     PageFrameData data{pLeaving, pShown, weight};
-    CNotificationCenter::GetInstance()->PostNotification("PageFrameNotification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kPageFrame, &data);
 }
 
 // ---- database events

@@ -7,6 +7,7 @@
 #include "foundation/messagelog.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/kvrstyle.h"
@@ -27,8 +28,8 @@ constexpr UINT kNoStyleMessageId = 21996;
 
 bool s_bSuppressStyleNotifications = false;
 
-const char* const kObservedNotifications[] = {"Rendering Options Change", "Watermark Notification",
-                                              "Animation Notification", "Page Activation Notification"};
+const char* const kObservedNotifications[] = {notification::kRenderingOptionsChange, notification::kWatermark,
+                                              notification::kAnimation, notification::kPageActivation};
 
 class CKvrStyleIterator : public IEntityIterator
 {
@@ -171,7 +172,7 @@ void CKvrStyleManager::PostStyleNotification(CKvrStyle* pStyle, int code)
     if (s_bSuppressStyleNotifications)
         return;
     StyleNotificationData data{code, pStyle};
-    CNotificationCenter::GetInstance()->PostNotification("Style Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kStyle, &data);
 }
 
 bool CKvrStyleManager::SuppressStyleNotifications(bool bSuppress)

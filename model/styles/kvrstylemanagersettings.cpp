@@ -5,6 +5,7 @@
 #include "foundation/cexception.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
@@ -178,7 +179,7 @@ void CKvrStyleManager::ApplyStyleToModel(CKvrStyle* pStyle, CKorvantaModel* pMod
     CRenderingOptions* ro = pModel->GetRenderingOptions();
     ApplyStyle(pStyle, ro, pModel->GetWatermarkManager());
     RenderingOptionsChange change{0, ro};
-    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kRenderingOptionsChange, &change);
 }
 
 void CKvrStyleManager::ApplyStyleToPage(CKvrStyle* pStyle, CViewPage* pPage, bool bRemember,
@@ -208,8 +209,8 @@ void CKvrStyleManager::OnNotify(const char* name, void* data)
 {
     if (m_pModel == nullptr || m_pActiveStyle == nullptr || name == nullptr)
         return;
-    const std::string_view notification(name);
-    if (notification == "Page Activation Notification" || notification == "Animation Notification")
+    const std::string_view posted(name);
+    if (posted == notification::kPageActivation || posted == notification::kAnimation)
     {
         if (data == nullptr)
         {
@@ -217,7 +218,7 @@ void CKvrStyleManager::OnNotify(const char* name, void* data)
             return;
         }
         const int code = *static_cast<const int*>(data);
-        const bool bPage = notification == "Page Activation Notification";
+        const bool bPage = posted == notification::kPageActivation;
         if (code == 0)
             m_bTrackingSuspended = true;
         else if (code == (bPage ? 1 : 2))
@@ -226,14 +227,14 @@ void CKvrStyleManager::OnNotify(const char* name, void* data)
     }
     if (m_bTrackingSuspended)
         return;
-    if (notification == "Rendering Options Change")
+    if (posted == notification::kRenderingOptionsChange)
     {
         const auto* pChange = static_cast<const RenderingOptionsChange*>(data);
         if (pChange == nullptr || pChange->pOptions != m_pModel->GetRenderingOptions())
             return;
         TrackRenderingOptionsChange(pChange->code);
     }
-    else if (notification == "Watermark Notification")
+    else if (posted == notification::kWatermark)
     {
         const auto* pChange = static_cast<const WatermarkNotificationData*>(data);
         if (pChange == nullptr)

@@ -7,6 +7,7 @@
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CWatermark, CEntity, VERSIONABLE_SCHEMA | 1)
@@ -15,7 +16,7 @@ KV_REGISTER_SCHEMAS(CWatermark, 1, 1, 1, 1, 1)
 void PostWatermarkNotification(CWatermark* pWatermark, int code)
 {
     WatermarkNotificationData data{code, pWatermark};
-    CNotificationCenter::GetInstance()->PostNotification("Watermark Notification", &data);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kWatermark, &data);
 }
 
 CWatermark::CWatermark()

@@ -5,6 +5,7 @@
 #include "foundation/profile.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/entity.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undooperation.h"
 #include "platform/base/files.h"
 
@@ -102,7 +103,7 @@ void CUndoManager::ClearRedoStack()
 
 void CUndoManager::PostUndoNotification(int code)
 {
-    CNotificationCenter::GetInstance()->PostNotification("Undo Notification", &code);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kUndo, &code);
 }
 
 CUndoOperation* CUndoManager::StartOperation(UINT nIDName, bool bLinkToNext, bool bAppend)
@@ -340,7 +341,7 @@ void CUndoManager::NoteFileSaved()
 {
     LogText(u"File Save\n");
     m_nFileSaveDepth = static_cast<int>(m_undoStack.size());
-    CNotificationCenter::GetInstance()->PostNotification("ModelSavedNotification", m_pModel);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kModelSaved, m_pModel);
 }
 
 bool CUndoManager::IsChangedSinceFileSave() const

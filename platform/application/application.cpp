@@ -2,6 +2,7 @@
 
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
 #include "platform/views/platformselectors.h"
 #include "platform/views/window.h"
@@ -94,7 +95,7 @@ void Application::terminate()
     m_bTerminated = true;
     if (m_pDelegate != nullptr)
         m_pDelegate->applicationWillTerminate(*this);
-    NotificationCenter::defaultCenter().postNotificationName(kApplicationWillTerminateNotification, this);
+    NotificationCenter::defaultCenter().postNotificationName(notification::kApplicationWillTerminate, this);
     // Values held for later (a window's frame after a drag) are not lost with the process.
     UserDefaults::standard().flush();
     RunLoop::main().stop();

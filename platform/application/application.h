@@ -18,10 +18,6 @@ namespace platform
 class Application;
 class Window;
 
-// Posted by the default notification centre (platform/base/notifications.h) after the delegate heard
-// applicationWillTerminate, for the objects that keep state until the end and are no delegate.
-inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
-
 // Replies to an open (or print) request.
 enum ApplicationReply : int
 {
@@ -82,7 +78,7 @@ public:
     void run(const std::vector<std::string>& filesToOpen);
     bool isRunning() const { return m_bRunning; }
     // The delegate hears applicationWillTerminate once, then the observers of
-    // kApplicationWillTerminateNotification; the run loop stops after the work in hand.
+    // notification::kApplicationWillTerminate; the run loop stops after the work in hand.
     void terminate();
     bool isTerminated() const { return m_bTerminated; }
 

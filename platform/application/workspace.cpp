@@ -1,4 +1,5 @@
 #include "platform/application/workspace.h"
+#include "platform/base/platformnotifications.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -12,8 +13,6 @@
 
 namespace platform
 {
-
-const char* const kWorkspaceWillPowerOffNotification = "NSWorkspaceWillPowerOffNotification";
 
 namespace
 {

@@ -12,9 +12,6 @@
 namespace platform
 {
 
-// Posted in the default notification centre when the session is about to end (log out, power off).
-extern const char* const kWorkspaceWillPowerOffNotification; // "NSWorkspaceWillPowerOffNotification"
-
 class Workspace
 {
 public:

@@ -4,12 +4,11 @@
 #include <any>
 
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/string.h"
 
 namespace platform
 {
-
-const char* const NSColorListDidChangeNotification = "NSColorListDidChangeNotification";
 
 namespace
 {
@@ -171,7 +170,7 @@ void ColorList::postChange()
     if (ColorListRef self = std::const_pointer_cast<ColorList>(weak_from_this().lock()))
         info["list"] = self;
     NotificationCenter::defaultCenter().postNotificationName(
-        NSColorListDidChangeNotification, static_cast<const ColorList*>(this), std::move(info));
+        notification::kColorListDidChange, static_cast<const ColorList*>(this), std::move(info));
 }
 
 } // namespace platform

@@ -20,8 +20,6 @@ namespace platform
 class ColorList;
 using ColorListRef = std::shared_ptr<ColorList>;
 
-extern const char* const NSColorListDidChangeNotification; // "NSColorListDidChangeNotification"
-
 class ColorList : public std::enable_shared_from_this<ColorList>
 {
 public:

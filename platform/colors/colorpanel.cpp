@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/colors/colorwell.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"
@@ -16,8 +17,6 @@
 
 namespace platform
 {
-
-const char* const NSColorPanelColorDidChangeNotification = "NSColorPanelColorDidChangeNotification";
 
 namespace
 {
@@ -450,7 +449,7 @@ void ColorPanel::setColor(const ColorRef& color)
     if (m_pWell != nullptr && color != nullptr &&
         (m_pWell->color() == nullptr || !m_pWell->color()->isEqualTo(color)))
         m_pWell->takeColorFrom(color);
-    NotificationCenter::defaultCenter().postNotificationName(NSColorPanelColorDidChangeNotification,
+    NotificationCenter::defaultCenter().postNotificationName(notification::kColorPanelColorDidChange,
                                                              static_cast<const ColorPanel*>(this));
 }
 

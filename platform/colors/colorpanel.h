@@ -30,8 +30,6 @@ class ColorWell;
 class Matrix;
 class View;
 
-extern const char* const NSColorPanelColorDidChangeNotification; // "NSColorPanelColorDidChangeNotification"
-
 // What shows the built-in page on the display.
 class ColorPanelPeer
 {

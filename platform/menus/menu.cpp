@@ -5,6 +5,7 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/views/responder.h"
 
 namespace platform
@@ -283,7 +284,7 @@ bool Menu::performActionForItemAtIndex(int index)
         return false;
     // The item may be removed by its own action: keep it alive for the call.
     std::shared_ptr<MenuItem> keep = m_items[static_cast<size_t>(index)];
-    NotificationCenter::defaultCenter().postNotificationName(kMenuWillSendActionNotification, this,
+    NotificationCenter::defaultCenter().postNotificationName(notification::kMenuWillSendAction, this,
                                                              {{kMenuItemKey, keep.get()}});
     return sendAction(keep->action(), keep->target(), keep.get());
 }

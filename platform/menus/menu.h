@@ -18,9 +18,7 @@ namespace platform
 class Menu;
 class Responder;
 
-// Posted by a menu (as the sender) just before it sends an item's action; the user information holds
-// the item (a MenuItem*) under "MenuItem".
-inline constexpr const char* kMenuWillSendActionNotification = "NSMenuWillSendActionNotification";
+// The key of the item (a MenuItem*) in the user information of notification::kMenuWillSendAction.
 inline constexpr const char* kMenuItemKey = "MenuItem";
 
 // Item states.
@@ -141,7 +139,7 @@ public:
     void update();
     // What happens before the menu shows: the delegate fills it, then it is validated.
     void menuWillOpen();
-    // Sends the item's action when it is enabled (posting kMenuWillSendActionNotification first); false
+    // Sends the item's action when it is enabled (posting notification::kMenuWillSendAction first); false
     // otherwise or when nobody takes it.
     bool performActionForItemAtIndex(int index);
     // The enabled item of this menu or its submenus with that key and exactly those modifiers (Command,
@@ -181,5 +179,3 @@ void setContextMenuPresenter(ContextMenuPresenter presenter);
 bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view);
 
 } // namespace platform
-
-inline constexpr const char* NSMenuWillSendActionNotification = platform::kMenuWillSendActionNotification;

@@ -8,6 +8,7 @@
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
@@ -455,7 +456,7 @@ void Toolbar::insertMadeItem(const std::shared_ptr<ToolbarItem>& item, int index
 {
     if (m_pDelegate != nullptr)
         m_pDelegate->toolbarWillAddItem(*this, *item);
-    NotificationCenter::defaultCenter().postNotificationName(kToolbarWillAddItemNotification, this,
+    NotificationCenter::defaultCenter().postNotificationName(notification::kToolbarWillAddItem, this,
                                                              {{kToolbarItemKey, item.get()}});
     // An observer may have changed the items: the index is kept within them.
     index = std::clamp(index, 0, static_cast<int>(m_items.size()));
@@ -488,7 +489,7 @@ void Toolbar::removeItemAtIndex(int index)
     item->m_pToolbar = nullptr;
     if (m_pDelegate != nullptr)
         m_pDelegate->toolbarDidRemoveItem(*this, *item);
-    NotificationCenter::defaultCenter().postNotificationName(kToolbarDidRemoveItemNotification, this,
+    NotificationCenter::defaultCenter().postNotificationName(notification::kToolbarDidRemoveItem, this,
                                                              {{kToolbarItemKey, item.get()}});
     saveConfiguration();
     tellPeer(true);

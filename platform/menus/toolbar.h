@@ -29,10 +29,8 @@ inline constexpr const char* kToolbarPrintItemIdentifier = "NSToolbarPrintItem";
 inline constexpr const char* kToolbarShowColorsItemIdentifier = "NSToolbarShowColorsItem";
 inline constexpr const char* kToolbarCustomizeToolbarItemIdentifier = "NSToolbarCustomizeToolbarItem";
 
-// Posted by a toolbar (the sender) as an item enters or leaves it, with the item (a ToolbarItem*)
-// under the user-info key "item".
-inline constexpr const char* kToolbarWillAddItemNotification = "NSToolbarWillAddItemNotification";
-inline constexpr const char* kToolbarDidRemoveItemNotification = "NSToolbarDidRemoveItemNotification";
+// The key of the item (a ToolbarItem*) in the user information of notification::kToolbarWillAddItem
+// and notification::kToolbarDidRemoveItem.
 inline constexpr const char* kToolbarItemKey = "item";
 
 // Display modes; a toolbar on Linux shows icons only, whatever mode is asked.

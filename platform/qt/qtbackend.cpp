@@ -20,6 +20,7 @@
 
 #include "platform/application/workspace.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
 #include "platform/gl/glcontext.h"
 #include "platform/menus/menu.h"
@@ -298,7 +299,7 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     QObject::connect(
         qGuiApp, &QGuiApplication::commitDataRequest, s_state->screenWatcher,
         [](QSessionManager&)
-        { NotificationCenter::defaultCenter().postNotificationName(kWorkspaceWillPowerOffNotification); });
+        { NotificationCenter::defaultCenter().postNotificationName(notification::kWorkspaceWillPowerOff); });
     Screen::setScreens(backend().screens());
     installQtServices();
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -47,7 +48,7 @@ void Screen::setScreens(std::vector<Screen> screens)
     // An empty list asks the backend again (headless: the virtual desktop).
     list.bLoaded = !list.screens.empty();
     NotificationCenter::defaultCenter().postNotificationName(
-        kApplicationDidChangeScreenParametersNotification);
+        notification::kApplicationDidChangeScreenParameters);
 }
 
 const Screen* Screen::mainScreen()

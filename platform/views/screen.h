@@ -11,10 +11,6 @@
 namespace platform
 {
 
-// Posted by the default notification centre (platform/base/notifications.h) when the screens change.
-inline constexpr const char* kApplicationDidChangeScreenParametersNotification =
-    "NSApplicationDidChangeScreenParametersNotification";
-
 class Screen
 {
 public:
@@ -41,7 +37,7 @@ public:
     // and a 1280 x 1024 screen to its right, bottoms aligned.
     static std::vector<Screen> virtualDesktop();
     // The backend (or a test) replaces the list; an empty list restores the virtual desktop. The
-    // default notification centre then posts kApplicationDidChangeScreenParametersNotification.
+    // default notification centre then posts notification::kApplicationDidChangeScreenParameters.
     static void setScreens(std::vector<Screen> screens);
 
     // Global Cocoa coordinates against a top-left origin with y down (the X11 convention), over the

@@ -60,6 +60,7 @@ template <typename T, typename... Args> T* MakeWithId(int id, Args&&... args)
 
 #include "foundation/notificationcenter.h"
 #include "model/entity/layer.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/versionmap.h"
 
 namespace kvtest
@@ -100,7 +101,7 @@ class LayerChangeLog : public IObserver
 {
 public:
     using Changes = std::vector<std::pair<DWORD, CLayer*>>;
-    LayerChangeLog() { CNotificationCenter::GetInstance()->AddObserver(kLayerChangedNotification, this); }
+    LayerChangeLog() { CNotificationCenter::GetInstance()->AddObserver(notification::kLayerChanged, this); }
     ~LayerChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
     void OnNotify(const char*, void* data) override
     {

@@ -14,6 +14,7 @@
 #include "model/components/component.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/viewdefinition.h"
 #include "tools/camera/cameracontextmenu.h"
 #include "view/commands/command.h"
@@ -38,7 +39,6 @@ using tavrel::geometry::g_lengthTolerance;
 namespace
 {
 
-constexpr const char* kAnimationNotification = "Animation Notification";
 constexpr double kPi = std::numbers::pi;
 const CVector3d kWorldUp(0, 0, 1);
 // Below this a vector has no direction.
@@ -144,9 +144,9 @@ void CCameraTool::ObserveAnimation(bool bObserve)
     if (bObserve == m_bObservingAnimation)
         return;
     if (bObserve)
-        CNotificationCenter::GetInstance()->AddObserver(kAnimationNotification, this);
+        CNotificationCenter::GetInstance()->AddObserver(notification::kAnimation, this);
     else
-        CNotificationCenter::GetInstance()->RemoveObserver(kAnimationNotification, this);
+        CNotificationCenter::GetInstance()->RemoveObserver(notification::kAnimation, this);
     m_bObservingAnimation = bObserve;
 }
 
@@ -159,7 +159,7 @@ void CCameraTool::ShowStatusText()
 void CCameraTool::OnNotify(const char* name, void* data)
 {
     // Only the view's animation record is one; the label-edit notifications carry other data.
-    if (data != nullptr && name != nullptr && std::strcmp(name, kAnimationNotification) == 0)
+    if (data != nullptr && name != nullptr && std::strcmp(name, notification::kAnimation) == 0)
     {
         OnCameraChanged(dynamic_cast<ISketchView*>(static_cast<AnimationNotificationData*>(data)->pView));
         return;

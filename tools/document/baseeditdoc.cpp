@@ -36,6 +36,7 @@
 #include "tools/alignaxestoface.h"
 #include "tools/document/edittexturehelper.h"
 #include "tools/inference/inputpointfinder.h"
+#include "tools/toolsnotifications.h"
 #include "viewapi/isketchview.h"
 
 namespace
@@ -665,7 +666,7 @@ bool CBaseEditDoc::ExplodeSelection()
         KV_ASSERT(0);
         AfxMessageBox(kNothingExplodedMessage);
     }
-    CNotificationCenter::GetInstance()->PostNotification("On Explode", &m_model);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kOnExplode, &m_model);
     return bInstanceExploded;
 }
 

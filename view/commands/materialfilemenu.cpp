@@ -1,6 +1,7 @@
 #include "view/commands/materialfilemenu.h"
 
 #include "foundation/fileutils.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
@@ -24,7 +25,7 @@ void OnDeleteMaterialFile()
     {
         tavrel::utils::DeleteFile(ustring(static_cast<LPCTSTR>(path)));
         MaterialNotificationData data = {5, nullptr, path};
-        CNotificationCenter::GetInstance()->PostNotification("Material Notification", &data);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kMaterial, &data);
     }
     KeptPath().Empty();
 }

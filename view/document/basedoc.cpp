@@ -16,8 +16,10 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
+#include "view/viewnotifications.h"
 #include "viewapi/isketchview.h"
 
 namespace
@@ -35,8 +37,8 @@ constexpr int kColorByLayerChanged = 16;
 constexpr int kSectionPlanesShown = 1;
 constexpr int kSectionCutsShown = 2;
 
-const char* const kObservedNames[] = {"Rendering Options Change", "ShadowNotification",
-                                      "ModelMipmapChangedNotification"};
+const char* const kObservedNames[] = {notification::kRenderingOptionsChange, notification::kShadow,
+                                      notification::kModelMipmapChanged};
 
 std::vector<CBaseDoc*>& Documents()
 {
@@ -129,7 +131,7 @@ void CBaseDoc::OnNotify(const char* name, void* data)
 {
     if (name == nullptr)
         return;
-    if (std::strcmp(name, "Rendering Options Change") == 0)
+    if (std::strcmp(name, notification::kRenderingOptionsChange) == 0)
     {
         if (data != nullptr)
         {
@@ -146,7 +148,7 @@ void CBaseDoc::OnNotify(const char* name, void* data)
         }
         DropShadowCaches(m_model.GetShadowInfo());
     }
-    else if (std::strcmp(name, "ModelMipmapChangedNotification") == 0)
+    else if (std::strcmp(name, notification::kModelMipmapChanged) == 0)
     {
         m_model.ReleaseGLResources();
         InvalidateActiveView();
@@ -301,9 +303,11 @@ void CBaseDoc::OnTransactionEnd(int kind, UINT nIDName, UINT flags)
     if (flags & 2)
         UpdateViews();
     if (flags & 128)
-        CNotificationCenter::GetInstance()->PostNotification("Loaded Components Changed", &m_model);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kLoadedComponentsChanged,
+                                                             &m_model);
     if (kind != 1 && kind != 4)
-        CNotificationCenter::GetInstance()->PostNotification("Loaded Components Changed", &m_model);
+        CNotificationCenter::GetInstance()->PostNotification(notification::kLoadedComponentsChanged,
+                                                             &m_model);
     selection.EndTransaction();
     DropShadowCaches(m_model.GetShadowInfo());
 }

@@ -23,6 +23,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/colors/colorpanel.h"
 #include "tests/support/supportfolders_helpers.h"
 
@@ -123,7 +124,7 @@ public:
     {
         platform::NotificationCenter::defaultCenter().addObserver(
             this, [this](const platform::Notification&) { ++count; },
-            platform::NSColorListDidChangeNotification, pList);
+            platform::notification::kColorListDidChange, pList);
     }
     ~ChangeCounter() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
     int count = 0;

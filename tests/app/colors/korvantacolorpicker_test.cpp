@@ -26,6 +26,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
 #include "platform/colors/colorpanel.h"
 #include "platform/menus/menu.h"
@@ -817,7 +818,7 @@ TEST_F(ColorPickerTest, AModifiedListIsWrittenWhenAnotherIsChosenOrTheApplicatio
     EXPECT_FALSE(picker.saveModifiedColorList());
     Grid(picker).setIsModified(true);
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        platform::kApplicationWillTerminateNotification);
+        platform::notification::kApplicationWillTerminate);
     EXPECT_EQ(list->writes, 1);
     Choose(picker, "Basic");
     EXPECT_EQ(list->writes, 2);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/documents/applicationnotifications.h"
 #include "platform/base/notifications.h"
 #include "platform/colors/colorpanel.h"
 
@@ -20,7 +21,7 @@ struct WellSetup
         RegisterColorWell();
         platform::NotificationCenter::defaultCenter().addObserver(
             this, [this](const platform::Notification& n) { activations.push_back(n.object); },
-            kColorWellActivatedNotification);
+            notification::kColorWellActivated);
     }
     ~WellSetup()
     {

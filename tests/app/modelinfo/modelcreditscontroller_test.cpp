@@ -13,6 +13,7 @@
 #include "model/components/definitionlist.h"
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/backend.h"
 #include "platform/base/bundle.h"
@@ -159,7 +160,7 @@ TEST_F(ModelCreditsTest, TheModelLineAndTheRowsFollowTheContributors)
     manager->AddModelContributor(u"id-2", u"Ann");
     // Code 0 of the contributor notification refreshes the line: cut at 60, whole in the tool tip.
     CContributorNotification record{0, manager};
-    CNotificationCenter::GetInstance()->PostNotification(CContributorManager::kNotification, &record);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kContributor, &record);
     std::vector<CString> names;
     manager->GetModelContributorNames(&names);
     ASSERT_EQ(names.size(), 2u);

@@ -14,6 +14,7 @@
 #include "model/entity/attributenamed.h"
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 #include "platform/base/valuetransformer.h"
@@ -118,16 +119,16 @@ TEST_F(IndicatorsTest, CreditsFollowTheContributorsOfThisWindowsModelOnly)
     m_announced.clear();
     CKorvantaModel other;
     CContributorNotification change{0, other.GetContributorManager()};
-    Post(CContributorManager::kNotification, &change);
+    Post(notification::kContributor, &change);
     EXPECT_TRUE(m_announced.empty());
     EXPECT_FALSE(m_pController->persistentAttributionState());
     // This model's, code 2: the tooltip is announced, the state stays.
     CContributorNotification own{2, Contributors()};
-    Post(CContributorManager::kNotification, &own);
+    Post(notification::kContributor, &own);
     EXPECT_EQ(m_announced, (std::vector<std::string>{"will contributorToolTip", "did contributorToolTip"}));
     EXPECT_FALSE(m_pController->persistentAttributionState());
     own.m_code = 1;
-    Post(CContributorManager::kNotification, &own);
+    Post(notification::kContributor, &own);
     EXPECT_TRUE(m_pController->persistentAttributionState());
 }
 
@@ -166,7 +167,7 @@ TEST_F(IndicatorsTest, ARemovedComponentCountsAfterTheRunLoopTurn)
         SCOPED_TRACE(row.code);
         m_pController->setPersistentAttributionState(false);
         ComponentNotificationData data{row.code, nullptr, nullptr};
-        Post(kComponentNotification, &data);
+        Post(notification::kComponent, &data);
         EXPECT_EQ(m_pController->persistentAttributionState(), row.bAtOnce);
         platform::RunLoop::main().runUntilIdle();
         platform::RunLoop::main().advance(0.0);
@@ -175,7 +176,7 @@ TEST_F(IndicatorsTest, ARemovedComponentCountsAfterTheRunLoopTurn)
     // A closed window hears nothing more, and its pending turn is dropped.
     m_pController->setPersistentAttributionState(false);
     ComponentNotificationData removed{1, nullptr, nullptr};
-    Post(kComponentNotification, &removed);
+    Post(notification::kComponent, &removed);
     KorvantaDocumentController::shared().reset();
     platform::RunLoop::main().advance(0.0);
 }

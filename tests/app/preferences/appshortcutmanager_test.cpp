@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/preferences/shortcutfile.h"
 #include "platform/application/sound.h"
 #include "platform/base/bundle.h"
@@ -74,7 +75,10 @@ public:
 class ChangeObserver : public IObserver
 {
 public:
-    ChangeObserver() { CNotificationCenter::GetInstance()->AddObserver(kShortcutChangedNotification, this); }
+    ChangeObserver()
+    {
+        CNotificationCenter::GetInstance()->AddObserver(notification::kShortcutChanged, this);
+    }
     ~ChangeObserver() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
     void OnNotify(const char*, void* data) override
     {

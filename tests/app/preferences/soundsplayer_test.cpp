@@ -11,6 +11,7 @@
 #include "platform/application/application.h"
 #include "platform/application/sound.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/kvrnotificationcenter.h"
 #include "view/tool.h"
@@ -133,7 +134,7 @@ TEST_F(SoundsPlayerTest, TheSecondPlayerPlaysByIdAndGoesWhenTheApplicationEnds)
     EXPECT_NE(ApplicationSoundsPlayer(), nullptr);
     const int observers = platform::NotificationCenter::defaultCenter().observerCount();
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        platform::kApplicationWillTerminateNotification, nullptr);
+        platform::notification::kApplicationWillTerminate, nullptr);
     // The second player is gone with its registration; the application's own stays.
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observers - 1);
     EXPECT_NE(ApplicationSoundsPlayer(), nullptr);

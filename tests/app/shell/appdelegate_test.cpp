@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
@@ -20,6 +21,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
@@ -46,7 +48,8 @@ protected:
             m_delegate.setStartupHook(
                 stage, [this, stage]
                 { m_log.push_back(stage + " " + std::to_string(Controller().documents().size())); });
-        for (const char* name : {kModelWindowChangedNotification, kModelWindowOrSelectionChangedNotification})
+        for (const char* name :
+             {notification::kModelWindowChanged, notification::kModelWindowOrSelectionChanged})
             platform::NotificationCenter::defaultCenter().addObserver(
                 this, [this](const platform::Notification& n) { m_posted.push_back(n); }, name);
         // Copies under names of the cases the tests need.
@@ -193,8 +196,8 @@ TEST_F(LaunchTest, BecomeMainEventsOfOneTurnPostOneNotificationEach)
     pSecond->firstController()->window()->makeKeyAndOrderFront(nullptr);
     EXPECT_TRUE(m_posted.empty());
     platform::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(Posted(kModelWindowChangedNotification), 1);
-    EXPECT_EQ(Posted(kModelWindowOrSelectionChangedNotification), 1);
+    EXPECT_EQ(Posted(notification::kModelWindowChanged), 1);
+    EXPECT_EQ(Posted(notification::kModelWindowOrSelectionChanged), 1);
     for (const platform::Notification& n : m_posted)
         EXPECT_EQ(n.object, pSecond);
     EXPECT_EQ(Controller().currentDocument(), pSecond);
@@ -228,13 +231,13 @@ TEST_F(LaunchTest, APaletteOfAModelWindowAndTheEndOfTheSession)
     m_delegate.qelmarPaletteDidLoad(foreign);
     platform::RunLoop::main().runUntilIdle();
     ASSERT_EQ(m_posted.size(), 1u);
-    EXPECT_EQ(m_posted[0].name, kModelWindowOrSelectionChangedNotification);
+    EXPECT_EQ(m_posted[0].name, notification::kModelWindowOrSelectionChanged);
     EXPECT_EQ(m_posted[0].object, pDocument);
 
     // The session ending is heard and changes nothing: documents stay open, nothing terminates.
     m_posted.clear();
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        platform::kWorkspaceWillPowerOffNotification);
+        platform::notification::kWorkspaceWillPowerOff);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(App().isTerminated());
     EXPECT_EQ(Controller().documents().size(), 1u);

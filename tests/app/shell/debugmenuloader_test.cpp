@@ -8,6 +8,7 @@
 #include <any>
 #include <vector>
 
+#include "app/documents/applicationnotifications.h"
 #include "app/shell/mainmenu.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
@@ -30,7 +31,7 @@ protected:
                 EXPECT_EQ(n.object, &DebugMenuLoader::sharedLoader());
                 m_displayed.push_back(std::any_cast<bool>(n.userInfo.at(kDebugMenuDisplayedKey)));
             },
-            kToggleDebugMenuNotification);
+            notification::kToggleDebugMenu);
     }
     void TearDown() override
     {

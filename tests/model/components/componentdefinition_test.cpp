@@ -11,6 +11,7 @@
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
 #include "model/entity/layermanager.h"
+#include "model/root/modelnotifications.h"
 #include "model/topology/constructionpoint.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
@@ -32,7 +33,7 @@ using ComponentDefinitionTest = ModelTest;
 class ComponentLog : public IObserver
 {
 public:
-    ComponentLog() { CNotificationCenter::GetInstance()->AddObserver(kComponentNotification, this); }
+    ComponentLog() { CNotificationCenter::GetInstance()->AddObserver(notification::kComponent, this); }
     ~ComponentLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
     void OnNotify(const char*, void* data) override
     {

@@ -8,6 +8,7 @@
 #include "foundation/notificationcenter.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/root/modelnotifications.h"
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
@@ -71,7 +72,7 @@ TEST_F(DefinitionListTest, UniqueNames)
 TEST_F(DefinitionListTest, ContainerOperationsAndNotifications)
 {
     CComponentDefinition* pA = Add(u"A");
-    kvtest::NotificationLog log(kComponentNotification);
+    kvtest::NotificationLog log(notification::kComponent);
     List()->Add(pA); // already there: reported, nothing posted
     EXPECT_TRUE(log.m_data.empty());
     EXPECT_EQ(List()->GetCount(), 1);
@@ -229,7 +230,7 @@ TEST_F(DefinitionListTest, EraseContentsAnnouncesEveryDefinition)
     Add(u"Unused");
     Place(Add(u"Used"), pRoot);
     CComponentDefinition* pUsed = List()->GetDefinition(1);
-    kvtest::NotificationLog log(kComponentNotification);
+    kvtest::NotificationLog log(notification::kComponent);
     List()->EraseContents(true);
     // Both announced by the list, and the unused one again as it is erased.
     EXPECT_EQ(log.m_data.size(), 3u);

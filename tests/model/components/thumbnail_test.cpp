@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/materials/dib.h"
+#include "model/root/modelnotifications.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
@@ -115,7 +116,7 @@ TEST_F(ThumbnailTest, UndoExchangeDropsTheImage)
               30.0, 2.0);
     thumbnail.SetCamera(other);
     thumbnail.SetImage(new CDib);
-    kvtest::NotificationLog cleared(kThumbnailClearedNotification);
+    kvtest::NotificationLog cleared(notification::kThumbnailCleared);
     thumbnail.Swap(*pSnapshot);
     EXPECT_EQ(thumbnail.GetImage(), nullptr);
     EXPECT_EQ(thumbnail.GetCamera().GetEye(), CPoint3d(0.0, 0.0, 1.0));

@@ -12,6 +12,7 @@
 #include "model/components/definitionlist.h"
 #include "model/entity/attributenamed.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
@@ -25,10 +26,7 @@ namespace
 class ContributorLog : public IObserver
 {
 public:
-    ContributorLog()
-    {
-        CNotificationCenter::GetInstance()->AddObserver(CContributorManager::kNotification, this);
-    }
+    ContributorLog() { CNotificationCenter::GetInstance()->AddObserver(notification::kContributor, this); }
     ~ContributorLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
     void OnNotify(const char*, void* data) override
     {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 
 using namespace platform;
 
@@ -20,7 +21,7 @@ struct ChangeCounter
     {
         NotificationCenter::defaultCenter().addObserver(
             this, [this](const Notification& n) { senders.push_back(n.object); },
-            NSColorListDidChangeNotification);
+            platform::notification::kColorListDidChange);
     }
     ~ChangeCounter() { NotificationCenter::defaultCenter().removeObserver(this); }
     std::vector<const void*> senders;

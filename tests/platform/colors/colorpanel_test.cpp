@@ -16,6 +16,7 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/colors/colorwell.h"
 #include "platform/qt/qtcolorpanel.h"
 #include "platform/qt/qtpeers.h"
@@ -115,7 +116,7 @@ struct PanelChanges
     {
         NotificationCenter::defaultCenter().addObserver(
             this, [this](const Notification& n) { senders.push_back(n.object); },
-            NSColorPanelColorDidChangeNotification);
+            platform::notification::kColorPanelColorDidChange);
     }
     ~PanelChanges() { NotificationCenter::defaultCenter().removeObserver(this); }
     std::vector<const void*> senders;

@@ -8,6 +8,7 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
@@ -397,8 +398,8 @@ TEST_F(MenuTest, TheMenuTellsBeforeItSendsAnItemsAction)
                              found != n.userInfo.end() ? std::any_cast<MenuItem*>(found->second) : nullptr,
                              m_editor.received.size()});
         },
-        NSMenuWillSendActionNotification);
-    EXPECT_STREQ(NSMenuWillSendActionNotification, "NSMenuWillSendActionNotification");
+        platform::notification::kMenuWillSendAction);
+    EXPECT_STREQ(platform::notification::kMenuWillSendAction, "NSMenuWillSendActionNotification");
 
     std::shared_ptr<Menu> main = Menu::create(u"Main");
     auto editItem = main->addItemWithTitle(u"Edit", "", u"");

@@ -9,6 +9,7 @@
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/base/notifications.h"
+#include "platform/base/platformnotifications.h"
 
 namespace
 {
@@ -80,9 +81,9 @@ TEST(Screen, ANewListAndTerminationArePostedToTheDefaultCentre)
     platform::Application::shared().terminate(); // once only
     platform::Application::shared().reset();
     centre.removeObserver(&token);
-    const std::vector<std::string> expected = {platform::kApplicationDidChangeScreenParametersNotification,
-                                               platform::kApplicationDidChangeScreenParametersNotification,
-                                               platform::kApplicationWillTerminateNotification};
+    const std::vector<std::string> expected = {platform::notification::kApplicationDidChangeScreenParameters,
+                                               platform::notification::kApplicationDidChangeScreenParameters,
+                                               platform::notification::kApplicationWillTerminate};
     EXPECT_EQ(heard, expected);
 }
 
