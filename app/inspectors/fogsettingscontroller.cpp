@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "app/actions/applicationselectors.h"
 #include "app/inspectors/fogeditor.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/options/renderingoptions.h"

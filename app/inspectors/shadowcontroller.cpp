@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/actions/applicationselectors.h"
 #include "app/documents/documentglue.h"
-#include "app/shell/applicationselectors.h"
 #include "foundation/CString.h"
 #include "foundation/typeddate.h"
 #include "model/options/shadowinfo.h"

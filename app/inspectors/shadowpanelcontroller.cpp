@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "app/actions/applicationselectors.h"
 #include "app/inspectors/shadowcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"

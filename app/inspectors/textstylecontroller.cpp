@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/inspectors/fontpanelchanges.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
+#include "app/documents/fontpanelchanges.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/root/activeview.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/openurl.h"
 #include "model/components/componentcontributors.h"

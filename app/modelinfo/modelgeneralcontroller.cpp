@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/components/componentbehavior.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/actions/applicationselectors.h"
 #include "app/modelinfo/modelcreditscontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/root/korvantamodel.h"

@@ -1,6 +1,6 @@
 #include "app/shell/debugmenuloader.h"
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
