@@ -1,6 +1,6 @@
 #include "appkit/rkmenu.h"
 
-#include "appkit/command.h"
+#include "appkit/uicommand.h"
 #include "platform/views/platformselectors.h"
 
 namespace appkit

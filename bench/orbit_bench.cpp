@@ -31,8 +31,8 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/korvantaglview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
 #include "app/shell/modelrunner.h"
 #include "bench/barefacesandedges.h"
 #include "bench/frameshowssomething.h"

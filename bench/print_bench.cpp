@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/printing/korvantaprintview.h"
 #include "app/printing/printoptions.h"
 #include "geometry/plane.h"

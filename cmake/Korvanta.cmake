@@ -44,11 +44,11 @@ set(KV_UNITY_ALONE
   view/keptshadowdraw.cpp
   paintlib/plpngenc.cpp
   platform/views/window.cpp
-  app/modelwindow/macfeedbackmanager.cpp
+  app/modelview/macfeedbackmanager.cpp
   app/colors/coloreditor.cpp
   app/colors/colorsinmodellist.cpp
   app/colors/korvantacolorpicker.cpp
-  app/colors/materialutils.cpp
+  app/common/materialutils.cpp
   app/documents/fonttracker.cpp
   app/inspectors/pagepanelcontroller.cpp
   app/modelwindow/layercombobox.cpp

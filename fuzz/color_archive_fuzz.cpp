@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/colors/korvantacolor.h"
+#include "app/common/korvantacolor.h"
 #include "platform/colors/colors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -1,6 +1,6 @@
 // What the material colour names of the model and of the material conversions, for the archive's fuzz
 // target alone: decoding reaches none of it, so the target builds on the image and foundation layers.
-#include "app/colors/materialutils.h"
+#include "app/common/materialutils.h"
 #include "model/materials/materialnames.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/modelwindow/glcardssystem.h"
+#include "app/modelview/glcardssystem.h"
 #include "app/modelwindow/mainframesize.h"
 
 namespace

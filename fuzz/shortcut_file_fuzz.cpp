@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/preferences/appshortcutmanager.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "app/preferences/shortcutfile.h"
 #include "platform/base/defaults.h"
 #include "xml/xercesxmlio.h"

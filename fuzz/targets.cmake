@@ -42,7 +42,7 @@ kv_fuzz(face_geometry_fuzz face_geometry_fuzz.cpp)
 kv_link_layers(face_geometry_fuzz kv_render)
 kv_fuzz(textpath_fuzz textpath_fuzz.cpp)
 # Keyboard shortcuts file
-kv_fuzz(shortcut_file_fuzz shortcut_file_fuzz.cpp ../app/preferences/shortcutfile.cpp ../app/preferences/appshortcutmanager.cpp)
+kv_fuzz(shortcut_file_fuzz shortcut_file_fuzz.cpp ../app/preferences/shortcutfile.cpp ../app/preferences/macshortcutmanager.cpp)
 kv_link_layers(shortcut_file_fuzz kv_view)
 target_link_libraries(shortcut_file_fuzz PRIVATE kv_platform_gl)
 # Documents: the autosave list of the user defaults.
@@ -53,7 +53,7 @@ kv_fuzz(platform_image_fuzz platform_image_fuzz.cpp)
 kv_fuzz(html_text_fuzz html_text_fuzz.cpp)
 kv_fuzz(userdirs_fuzz userdirs_fuzz.cpp)
 # The graphics-card list of the model window's GL view, and the window's saved frame.
-kv_fuzz(glcards_fuzz glcards_fuzz.cpp ../app/modelwindow/glcardssystem.cpp ../app/modelwindow/mainframesize.cpp)
+kv_fuzz(glcards_fuzz glcards_fuzz.cpp ../app/modelview/glcardssystem.cpp ../app/modelwindow/mainframesize.cpp)
 # Windows: a frame saved in the user defaults.
 kv_fuzz(window_frame_fuzz window_frame_fuzz.cpp)
 # Desktop services: another program's clipboard as the general pasteboard reads it, and the URL opener.
@@ -86,7 +86,7 @@ kv_link_layers(locations_fuzz kv_model kv_model_drawstubs)
 kv_fuzz(sounds_plist_fuzz sounds_plist_fuzz.cpp ../app/preferences/soundsfile.cpp)
 kv_link_layers(sounds_plist_fuzz kv_xml)
 # Colours on the pasteboard and in colour lists: the colour archive, material colours included.
-kv_fuzz(color_archive_fuzz color_archive_fuzz.cpp color_archive_fuzz_support.cpp ../app/colors/korvantacolor.cpp)
+kv_fuzz(color_archive_fuzz color_archive_fuzz.cpp color_archive_fuzz_support.cpp ../app/common/korvantacolor.cpp)
 kv_link_layers(color_archive_fuzz kv_image)
 # The model's classes are only named here, so their type information is not linked: no vptr checks.
 target_compile_options(color_archive_fuzz PRIVATE -fno-sanitize=vptr)

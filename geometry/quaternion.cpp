@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "geometry/boundingbox.h"
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/plane.h"
 #include "geometry/quaternion.h"
 #include "geometry/ray3d.h"

@@ -19,7 +19,7 @@
 #include "model/draw/pickrecord.h"
 #include "model/entity/entityset.h"
 #include "model/entity/selectionset.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"

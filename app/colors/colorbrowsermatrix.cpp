@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/colors/korvantacolor.h"
+#include "app/common/korvantacolor.h"
 #include "foundation/CString.h"
 #include "model/materials/material.h"
 #include "platform/base/log.h"

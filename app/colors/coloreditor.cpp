@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/colors/colorsinmodellist.h"
-#include "app/colors/korvantacolor.h"
-#include "app/colors/materialutils.h"
-#include "app/documents/applicationnotifications.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/kvrlengthformatter.h"
+#include "app/common/materialutils.h"
 #include "app/documents/documentcontroller.h"
-#include "app/modelinfo/kvrlengthformatter.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/foundationnotifications.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/colors/coloreditor.h"
-#include "app/colors/korvantacolor.h"
-#include "app/colors/materialutils.h"
-#include "app/documents/applicationnotifications.h"
-#include "app/shell/applicationselectors.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/materialutils.h"
 #include "foundation/CString.h"
 #include "foundation/foundationnotifications.h"
 #include "foundation/materialnotification.h"

@@ -3,7 +3,7 @@
 #include "app/colors/coloreditor.h"
 #include "app/colors/korvantacolorpicker.h"
 #include "app/colors/kvrcolorwell.h"
-#include "app/colors/materialutils.h"
+#include "app/common/materialutils.h"
 
 void RegisterColors()
 {

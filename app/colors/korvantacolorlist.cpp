@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/colors/korvantacolor.h"
-#include "app/colors/materialutils.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/materialutils.h"
 #include "foundation/CString.h"
 #include "foundation/supportfolders.h"
 #include "image/fileimage.h"

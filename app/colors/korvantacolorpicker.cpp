@@ -4,17 +4,17 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/colors/colorbrowsermatrix.h"
 #include "app/colors/coloreditor.h"
 #include "app/colors/colorsinmodellist.h"
-#include "app/colors/korvantacolor.h"
 #include "app/colors/korvantacolorlist.h"
-#include "app/colors/materialutils.h"
-#include "app/documents/applicationnotifications.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/kvrlengthformatter.h"
+#include "app/common/materialutils.h"
+#include "app/common/startuphooks.h"
 #include "app/documents/documentcontroller.h"
-#include "app/modelinfo/kvrlengthformatter.h"
-#include "app/shell/appdelegate.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "image/fileimage.h"
 #include "platform/application/application.h"
@@ -1100,15 +1100,15 @@ void RegisterColorPicker()
                                               [] { return std::make_unique<KorvantaColorPicker>(); });
 }
 
-void SetColorStartupHooks(KorvantaAppDelegate& delegate)
+void SetColorStartupHooks(StartupHooks& hooks)
 {
     // Every picker but the platform's own list page, which the application's page replaces.
-    delegate.setStartupHook("colorPanel",
-                            []
-                            {
-                                platform::ColorPanel::setPickerMask(platform::kColorPanelAllModesMask &
-                                                                    ~platform::kColorPanelColorListModeMask);
-                                platform::ColorPanel::shared().setShowsAlpha(true);
-                            });
-    delegate.setStartupHook("colorLists", [] { ColorListManager::sharedInstance(); });
+    hooks.setStartupHook("colorPanel",
+                         []
+                         {
+                             platform::ColorPanel::setPickerMask(platform::kColorPanelAllModesMask &
+                                                                 ~platform::kColorPanelColorListModeMask);
+                             platform::ColorPanel::shared().setShowsAlpha(true);
+                         });
+    hooks.setStartupHook("colorLists", [] { ColorListManager::sharedInstance(); });
 }

@@ -220,5 +220,5 @@ private:
 void RegisterColorPicker();
 // Sets the colour start-up work of the launch: the panel's picker mask and alpha, the shared model
 // colour list.
-class KorvantaAppDelegate;
-void SetColorStartupHooks(KorvantaAppDelegate& delegate);
+class StartupHooks;
+void SetColorStartupHooks(StartupHooks& hooks);

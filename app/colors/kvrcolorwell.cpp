@@ -1,6 +1,6 @@
 #include "app/colors/kvrcolorwell.h"
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "platform/base/notifications.h"
 
 namespace

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/modelfilecheck.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/shell/applicationselectors.h"
+#include "app/modelview/documentwindowcontroller.h"
+#include "app/modelview/korvantawindow.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/root/korvantamodel.h"
@@ -74,7 +75,7 @@ KorvantaDocument* KorvantaDocumentController::documentForWindow(const platform::
     const auto* pModelWindow = dynamic_cast<const KorvantaWindow*>(pWindow);
     if (pModelWindow == nullptr || pModelWindow->controller() == nullptr)
         return nullptr;
-    return pModelWindow->controller()->korvantaDocument();
+    return dynamic_cast<KorvantaDocument*>(pModelWindow->controller()->document());
 }
 
 KorvantaDocument* KorvantaDocumentController::adopt(std::unique_ptr<KorvantaDocument> pDocument)
@@ -103,7 +104,7 @@ KorvantaDocument* KorvantaDocumentController::openUntitledDocumentAndDisplay(boo
 {
     KorvantaDocument* pDocument = makeUntitledDocumentOfType(kKorvantaDocumentType);
     pDocument->GetDoc()->Activate();
-    KorvantaController* pController = pDocument->makeWindowControllers();
+    DocumentWindowController* pController = pDocument->makeWindowControllers();
     if (display)
         pController->showWindow();
     CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileNew, pDocument->GetModel());
@@ -114,7 +115,7 @@ KorvantaDocument* KorvantaDocumentController::newDocument()
 {
     KorvantaDocument* pDocument = openUntitledDocumentAndDisplay(true);
     if (m_documents.size() == 1)
-        if (KorvantaController* pController = pDocument->firstController())
+        if (DocumentWindowController* pController = pDocument->firstWindowController())
             pController->adjustFrame();
     return pDocument;
 }
@@ -146,7 +147,7 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
     {
         pDocument = adopt(std::move(pNew));
         pDocument->GetDoc()->Activate();
-        KorvantaController* pController = pDocument->makeWindowControllers();
+        DocumentWindowController* pController = pDocument->makeWindowControllers();
         if (display)
             pController->showWindow();
         if (m_documents.size() == 1)
@@ -190,7 +191,7 @@ void KorvantaDocumentController::closeDocument()
     // A copy: each close takes its document out of the list on the next turn.
     for (KorvantaDocument* pDocument : documents())
     {
-        KorvantaController* pController = pDocument->firstController();
+        DocumentWindowController* pController = pDocument->firstWindowController();
         if (pController != nullptr && pController->window() != nullptr)
             pController->window()->performClose(nullptr);
         else

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/documents/korvantadocument.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/preferences/appshortcutmanager.h"
+#include "app/modelview/documentwindowcontroller.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "foundation/CString.h"
 #include "foundation/guid.h"
 #include "foundation/notificationcenter.h"
@@ -100,7 +100,7 @@ void InvalidateModelViews(CKorvantaModel* pModel)
         if (pKorvanta == nullptr || pKorvanta->GetModel() != pModel)
             continue;
         for (platform::WindowController* pController : pKorvanta->windowControllers())
-            if (KorvantaController* pWindow = dynamic_cast<KorvantaController*>(pController))
+            if (auto* pWindow = dynamic_cast<DocumentWindowController*>(pController))
                 pWindow->invalidateView();
     }
 }

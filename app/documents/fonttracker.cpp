@@ -1,6 +1,6 @@
 #include "app/documents/fonttracker.h"
 
-#include "app/inspectors/fontpanelchanges.h"
+#include "app/documents/fontpanelchanges.h"
 #include "model/root/korvantamodel.h"
 #include "view/document/basedoc.h"
 #include "view/tool.h"

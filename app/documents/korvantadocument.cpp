@@ -1,15 +1,15 @@
 #include "app/documents/korvantadocument.h"
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/fonttracker.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/modelfilecheck.h"
 #include "app/documents/templatemanager.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/documentwindowcontroller.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/plugins/pluginmanager.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
@@ -166,11 +166,11 @@ CKorvantaModel* KorvantaDocument::GetModel() const
     return m_pDoc ? m_pDoc->GetModel() : nullptr;
 }
 
-KorvantaController* KorvantaDocument::makeWindowControllers()
+DocumentWindowController* KorvantaDocument::makeWindowControllers()
 {
     if (!m_pOwnController)
     {
-        m_pOwnController = std::make_unique<KorvantaController>();
+        m_pOwnController = DocumentWindowController::make();
         addWindowController(m_pOwnController.get());
         // The window's actions on one model come to the document after the controller.
         m_pOwnController->setNextResponder(this);
@@ -180,9 +180,15 @@ KorvantaController* KorvantaDocument::makeWindowControllers()
 
 KorvantaController* KorvantaDocument::firstController() const
 {
+    DocumentWindowController* pController = firstWindowController();
+    return pController != nullptr ? pController->korvantaController() : nullptr;
+}
+
+DocumentWindowController* KorvantaDocument::firstWindowController() const
+{
     for (platform::WindowController* pController : windowControllers())
-        if (auto* pKorvanta = dynamic_cast<KorvantaController*>(pController))
-            return pKorvanta;
+        if (auto* pWindow = dynamic_cast<DocumentWindowController*>(pController))
+            return pWindow;
     return nullptr;
 }
 
@@ -308,7 +314,7 @@ void KorvantaDocument::runSaveAsPanel()
     const platform::String name = fileName().empty()
                                       ? platform::String::fromUTF8(displayName().utf8() + ".kvr")
                                       : platform::String::fromUTF8(fileName().filename().string());
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     std::weak_ptr<KorvantaDocument*> self = m_self;
     // The sheet keeps the panel until it ends; the document may have gone by then.
     panel->beginSheetForDirectory(panel->directory(), name,
@@ -332,7 +338,7 @@ void KorvantaDocument::savePanelDidEnd(platform::SavePanel& panel, int returnCod
     m_saveAsTypeIndex = chosen;
     if (!bCloseAfterSave)
         return;
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     if (pController != nullptr && pController->window() != nullptr)
         pController->window()->performClose(nullptr);
 }
@@ -364,7 +370,7 @@ void KorvantaDocument::showVersionWarning()
     request.message = bundle.localizedString(
         platform::String(bWritable ? u"OlderVersionWarning" : u"OlderVersionWarningReadOnly"));
     request.alternateButton = bundle.localizedString(platform::String(u"OlderVersionWarningSuppress"));
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     // The answer only touches the user defaults: it may come after the document has gone.
     platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
                             [](int returnCode) { verWarningEnd(returnCode); });
@@ -391,7 +397,7 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
         pModel->m_loadedPathname = path;
         CNotificationCenter::GetInstance()->PostNotification(notification::kModelNameChanged, nullptr);
     }
-    if (KorvantaController* pController = firstController())
+    if (DocumentWindowController* pController = firstWindowController())
         if (pController->window() != nullptr)
             pController->window()->setTitle(pController->windowTitleForDocumentDisplayName(title()));
     if (platform::UserDefaults::standard().boolForKey("CreateCustomIcon"))
@@ -436,15 +442,15 @@ void KorvantaDocument::closeCoreDocument()
     if (m_bCoreClosed)
         return;
     m_bCoreClosed = true;
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     // The lines these checks name are fixed: the text reaches the error stream on a user's road (a
     // package's document has no window), and must not move with every edit above it.
     if (pController == nullptr)
         AfxAssertFailedLine(kSource, 473, "controller != nil");
-    else if (pController->view() != nullptr)
+    else if (pController->GetView() != nullptr)
     {
         // A window without a view is ordinary until model windows get their content.
-        if (auto* pView = dynamic_cast<CSketchView*>(pController->view()))
+        if (auto* pView = dynamic_cast<CSketchView*>(pController->GetView()))
             pView->MakeCurrent();
         else
             AfxAssertFailedLine(kSource, 480, "documentView != NULL");
@@ -504,7 +510,7 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
     request.defaultButton = bundle.localizedString(platform::String(u"Save"));
     request.alternateButton = bundle.localizedString(platform::String(u"Don't Save"));
     request.otherButton = bundle.localizedString(platform::String(u"Cancel"));
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     std::weak_ptr<KorvantaDocument*> self = m_self;
     platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
                             [self, answer = std::move(answer)](int returnCode)
@@ -573,14 +579,14 @@ std::shared_ptr<platform::PrintInfo> KorvantaDocument::printInfo()
 
 const CViewDefinition* KorvantaDocument::printViewDefinition()
 {
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     CMacKorvantaView* pView = pController != nullptr ? pController->GetMacView() : nullptr;
     return pView != nullptr ? pView->GetViewDefinition() : nullptr;
 }
 
 platform::Window* KorvantaDocument::printWindow()
 {
-    KorvantaController* pController = firstController();
+    DocumentWindowController* pController = firstWindowController();
     return pController != nullptr ? pController->window() : nullptr;
 }
 

@@ -1,6 +1,6 @@
 // KorvantaDocument: the application's document class. It owns the CMacKorvantaDoc that holds the model
 // and forwards reading, writing, closing and the autosave timer to it, and its model window's controller
-// (app/modelwindow/korvantacontroller.h).
+// (app/modelview/documentwindowcontroller.h).
 #pragma once
 
 #include <filesystem>
@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/printing/korvantaprintjob.h"
 #include "foundation/CString.h"
 #include "platform/application/document.h"
@@ -19,6 +18,7 @@ class CBaseDoc;
 class CMacKorvantaDoc;
 class ISketchView;
 class CToolManager;
+class DocumentWindowController;
 class KorvantaController;
 class CFontTracker;
 class PrintOptions;
@@ -53,8 +53,9 @@ public:
     CKorvantaModel* GetModel() const;
     // The window controller of the document's model window; null before it has one.
     KorvantaController* firstController() const;
+    DocumentWindowController* firstWindowController() const;
     // Adds the document's own window controller (once) and answers it.
-    KorvantaController* makeWindowControllers();
+    DocumentWindowController* makeWindowControllers();
 
     // A KMZ package opens as a new untitled document whose import follows on the next turn; a model
     // file that the file system lets be read (ModelFileCheck) is read through the core document. Each
@@ -206,7 +207,7 @@ private:
 
     void buildSaveOptions();
 
-    std::unique_ptr<KorvantaController> m_pOwnController;
+    std::unique_ptr<DocumentWindowController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     std::unique_ptr<CFontTracker> m_pFontTracker;
     std::unique_ptr<KorvantaPrintJob> m_pPrintJob = std::make_unique<KorvantaPrintJob>(*this);

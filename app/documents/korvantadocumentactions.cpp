@@ -6,15 +6,14 @@
 #include <iostream>
 #include <string>
 
+#include "app/actions/applicationselectors.h"
 #include "app/documents/documentcontroller.h"
+#include "app/documents/fontpanelchanges.h"
 #include "app/documents/fonttracker.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/undomenutitles.h"
-#include "app/inspectors/fontpanelchanges.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/panels/areapanelcontroller.h"
 #include "app/panels/moveaxescontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"

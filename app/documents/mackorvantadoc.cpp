@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/colors/materialutils.h"
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/common/materialutils.h"
+#include "app/documents/appservices.h"
 #include "app/documents/korvantadocument.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/appservices.h"
+#include "app/documents/appservices.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/inspectors/fogeditor.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/options/renderingoptions.h"

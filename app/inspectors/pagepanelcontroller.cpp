@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
-#include "app/shell/applicationselectors.h"
-#include "app/shell/appservices.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/documents/appservices.h"
+#include "app/modelview/mackorvantaview.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "appkit/rktableview.h"

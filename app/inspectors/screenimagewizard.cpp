@@ -4,9 +4,9 @@
 #include <fstream>
 #include <utility>
 
+#include "app/actions/applicationselectors.h"
 #include "app/inspectors/watermarkeditops.h"
 #include "app/inspectors/watermarkscontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/materials/dib.h"
 #include "model/styles/watermark.h"

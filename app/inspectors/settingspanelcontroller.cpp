@@ -2,9 +2,9 @@
 
 #include <typeinfo>
 
+#include "app/actions/applicationselectors.h"
 #include "app/inspectors/displaypanelcontroller.h"
 #include "app/inspectors/fogsettingscontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "platform/base/bundle.h"

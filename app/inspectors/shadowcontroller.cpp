@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/documents/documentglue.h"
-#include "app/shell/applicationselectors.h"
 #include "foundation/CString.h"
 #include "foundation/typeddate.h"
 #include "model/options/shadowinfo.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/inspectors/shadowcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"

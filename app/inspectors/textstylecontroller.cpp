@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/inspectors/fontpanelchanges.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/documents/fontpanelchanges.h"
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/root/activeview.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/base/string.h"
 #include "platform/views/button.h"
 #include "platform/views/view.h"

@@ -1,7 +1,7 @@
 #include "app/inspectors/watermarkeditops.h"
 
+#include "app/documents/appservices.h"
 #include "app/documents/korvantadocument.h"
-#include "app/modelwindow/korvantacontroller.h"
 
 #include "app/colors/materialcmds.h"
 #include "foundation/msgbox.h"

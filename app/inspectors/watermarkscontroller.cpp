@@ -2,12 +2,14 @@
 
 #include <filesystem>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/documents/appservices.h"
 #include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkeditops.h"
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/shell/applicationselectors.h"
+#include "app/modelview/documentwindowcontroller.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/nib.h"
 #include "foundation/msgbox.h"
@@ -156,8 +158,10 @@ void WatermarkImageUIController::imageSaveAs(CWatermark* pWatermark)
 {
     if (pWatermark == nullptr)
         return;
-    KorvantaController* pController =
-        KorvantaController::controllerForModel(CKorvantaModel::GetActiveModel());
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    KorvantaDocument* pDocument = pModel != nullptr ? FindKorvantaDocumentForModel(pModel) : nullptr;
+    DocumentWindowController* pController =
+        pDocument != nullptr ? pDocument->firstWindowController() : nullptr;
     platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
     if (pWindow == nullptr)
     {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/angleformatter.h"
 #include "foundation/geocoordinates.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/components/componentbehavior.h"
 #include "model/root/korvantamodel.h"

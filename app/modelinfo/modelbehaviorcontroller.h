@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
 
 class CUndoCombiner;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
 
 namespace platform

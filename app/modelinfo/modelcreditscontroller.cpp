@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cairo.h>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/openurl.h"
 #include "model/components/componentcontributors.h"

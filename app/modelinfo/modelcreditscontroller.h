@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "foundation/CString.h"
 #include "platform/base/runloop.h"
 #include "platform/views/button.h"

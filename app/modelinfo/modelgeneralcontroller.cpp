@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/components/componentbehavior.h"

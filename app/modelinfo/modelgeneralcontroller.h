@@ -6,7 +6,7 @@
 #include <ctime>
 #include <optional>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
 
 class CComponentBehavior;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "app/modelinfo/modelcreditscontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/root/korvantamodel.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "app/plugins/panelclasses.h"
 #include "platform/base/notifications.h"
 #include "platform/base/string.h"

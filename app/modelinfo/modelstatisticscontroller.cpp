@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "app/actions/applicationselectors.h"
 #include "app/modelinfo/modelcolorscontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/components/componentstatistics.h"
 #include "model/root/korvantamodel.h"

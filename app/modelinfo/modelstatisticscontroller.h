@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
 #include "platform/views/tableview.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"

@@ -3,7 +3,7 @@
 // values are the current model's page and slideshow options (the built-in defaults without a model).
 #pragma once
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
 
 namespace platform

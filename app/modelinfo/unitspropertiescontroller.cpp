@@ -3,10 +3,10 @@
 #include <cmath>
 #include <memory>
 
+#include "app/actions/applicationselectors.h"
 #include "app/modelinfo/componentsettingscontroller.h"
 #include "app/modelinfo/modelbehaviorcontroller.h"
 #include "app/modelinfo/tourguidesettingscontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/msgbox.h"

@@ -4,7 +4,7 @@
 // every control is refilled from it.
 #pragma once
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
 
 namespace platform

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/documents/appservices.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
-#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"

@@ -3,16 +3,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/documents/appservices.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/mainframesize.h"
 #include "app/modelwindow/pagetabcontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/inspectormanager.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
@@ -162,6 +163,18 @@ public:
     }
 };
 
+std::unique_ptr<DocumentWindowController> MakeModelWindowController()
+{
+    return std::make_unique<KorvantaController>();
+}
+
+// Documents are also made in runs that never reach the application's start-up registration (the
+// fuzzers, tests that make their own documents), so the window's class is installed as the program
+// loads.
+const bool s_bModelWindowClassInstalled =
+    (DocumentWindowController::install(&MakeModelWindowController, &KorvantaController::firstViewDefinition),
+     true);
+
 } // namespace
 
 // ---- the window's delegate: hears the model window for the controller
@@ -225,43 +238,6 @@ public:
 private:
     KorvantaController& m_controller;
 };
-
-// ---- the window
-
-const KorvantaWindow* KorvantaWindow::fromObject(const void* object)
-{
-    // Only a window still in the process's list is looked at as one.
-    for (platform::Window* pWindow : platform::Window::windows())
-        if (pWindow == object)
-            return dynamic_cast<const KorvantaWindow*>(pWindow);
-    return nullptr;
-}
-
-KorvantaWindow::KorvantaWindow(KorvantaController* pController, platform::Rect contentRect)
-    : platform::Window(contentRect, platform::kTitledWindowMask | platform::kClosableWindowMask |
-                                        platform::kMiniaturizableWindowMask | platform::kResizableWindowMask),
-      m_pController(pController)
-{
-}
-
-void KorvantaWindow::sendEvent(const platform::Event& event)
-{
-    const platform::Event::Type type = event.type();
-    if ((type == platform::Event::Type::KeyDown || type == platform::Event::Type::KeyUp) &&
-        !event.characters().empty() && event.characters().units()[0] == platform::kEscapeCharacter)
-    {
-        if (type == platform::Event::Type::KeyDown && event.isARepeat())
-            return;
-        platform::Responder* pDelegate = delegate() != nullptr ? delegate()->delegateResponder() : nullptr;
-        const char* selector = type == platform::Event::Type::KeyDown ? "keyDown:" : "keyUp:";
-        // A modal session elsewhere leaves the window without input, Escape included.
-        if (pDelegate != nullptr && (platform::modalWindow() == nullptr || platform::modalWindow() == this) &&
-            attachedSheet() == nullptr &&
-            pDelegate->tryToPerform(selector, const_cast<platform::Event*>(&event)))
-            return;
-    }
-    platform::Window::sendEvent(event);
-}
 
 // ---- creation and destruction
 
@@ -1038,41 +1014,6 @@ void KorvantaController::showPercentDone(double percent)
 }
 
 // ---- lookups and services of the current view
-
-KorvantaDocument* FindKorvantaDocumentForModel(CKorvantaModel* pModel)
-{
-    if (pModel == nullptr)
-        pModel = CKorvantaModel::GetActiveModel();
-    if (pModel == nullptr)
-        return nullptr;
-    for (platform::Document* pDocument : platform::DocumentController::shared().documents())
-    {
-        KorvantaDocument* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
-        if (pKorvanta != nullptr && pKorvanta->GetModel() == pModel)
-            return pKorvanta;
-    }
-    return nullptr;
-}
-
-ISketchView* FindViewForModel(CKorvantaModel* pModel)
-{
-    if (pModel == nullptr)
-        return nullptr;
-    KorvantaDocument* pDocument = FindKorvantaDocumentForModel(pModel);
-    if (pDocument == nullptr)
-        return nullptr;
-    for (platform::WindowController* pController : pDocument->windowControllers())
-        if (KorvantaController* pKorvanta = dynamic_cast<KorvantaController*>(pController))
-            if (pKorvanta->GetView() != nullptr)
-                return pKorvanta->GetView();
-    return nullptr;
-}
-
-CMacKorvantaView* GetActiveMacView()
-{
-    KorvantaController* pController = CurrentController();
-    return pController != nullptr ? pController->GetMacView() : nullptr;
-}
 
 CMacFeedbackManager* GetActiveFeedbackManager()
 {

@@ -2,8 +2,8 @@
 // the GL view above a status bar of the prompt and the measurements box), binds the GL view's model
 // view to the document's model and tool manager, keeps the status panes, the measurements box and the
 // progress indicator, routes the window's keys to the model view, and keeps the stack of active views
-// through which the rest of the application reaches the window's view. KorvantaWindow is the model
-// window's class: it hands Escape to the controller before anything else sees it.
+// through which the rest of the application reaches the window's view. Its window is a KorvantaWindow
+// (app/modelview/korvantawindow.h).
 #pragma once
 
 #include <functional>
@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/modelview/documentwindowcontroller.h"
+#include "app/modelview/korvantawindow.h"
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
 #include "platform/application/document.h"
@@ -54,7 +56,7 @@ class ToolbarItem;
 class View;
 } // namespace platform
 
-class KorvantaController : public platform::WindowController,
+class KorvantaController : public DocumentWindowController,
                            public platform::ToolbarDelegate,
                            public platform::DraggingDestination
 {
@@ -85,15 +87,16 @@ public:
     static KorvantaController* controllerForModel(CKorvantaModel* pModel);
     // controllerForModel of the view's model.
     static KorvantaController* controllerForView(ISketchView* pView);
+    KorvantaController* korvantaController() override { return this; }
     KorvantaDocument* korvantaDocument() const;
     CMacKorvantaDoc* getDocument() const;
-    CKorvantaModel* getModel() const;
+    CKorvantaModel* getModel() const override;
     void incrementChangeCount();
 
     // ---- the window
     // Builds the window (once: then awakeFromNib and windowDidLoad) and puts it in front; nothing
     // while windows are not built.
-    void showWindow();
+    void showWindow() override;
     // Whether showWindow builds windows: a run without a display keeps its documents without them
     // (their controllers stay, windowless). On until set off.
     static void setBuildsWindows(bool bBuilds);
@@ -103,7 +106,7 @@ public:
     // model has scenes, the row of scene tabs. What a document without a window prints.
     static CViewDefinition firstViewDefinition(const CKorvantaModel* pModel);
     // The window; null until built.
-    platform::Window* window() const { return m_pWindow.get(); }
+    platform::Window* window() const override { return m_pWindow.get(); }
     KorvantaGLView* mainView() const { return m_pMainView; }
     platform::TextField* promptText() const { return m_pPromptText; }
     platform::TextField* vcbLabel() const { return m_pVcbLabel; }
@@ -111,16 +114,19 @@ public:
     // Moves the window off the tool palette when the palette stands at its screen's left edge, then
     // fits it into the room the docked inspectors leave; false (the frame untouched) when the palette
     // did not move it.
-    bool adjustFrame();
+    bool adjustFrame() override;
     // Types the window is registered for as a drop destination while it is open (it takes no drop).
     const std::vector<std::string>& registeredDraggedTypes() const { return m_draggedTypes; }
     // The snapshot that stands in for the GL view while the window is miniaturised; null otherwise.
     platform::ImageView* imageView() const { return m_pImageView.get(); }
 
     // ---- the active views: the top is the window's view
-    ISketchView* GetView() const { return m_activeViewStack.empty() ? nullptr : m_activeViewStack.back(); }
+    ISketchView* GetView() const override
+    {
+        return m_activeViewStack.empty() ? nullptr : m_activeViewStack.back();
+    }
     // The view as the model view of a model window; null when it is none.
-    CMacKorvantaView* GetMacView() const;
+    CMacKorvantaView* GetMacView() const override;
     // A null view is ignored.
     void pushActiveKorvantaView(ISketchView* pView);
     // Null when the stack is empty.
@@ -131,9 +137,9 @@ public:
     ISketchView* view() const { return GetView(); }
     // The tool manager the window's view works with: the document's until it closes.
     CToolManager* toolManager() const { return m_pToolManager; }
-    void setToolManager(CToolManager* pManager);
+    void setToolManager(CToolManager* pManager) override;
 
-    void invalidateView();
+    void invalidateView() override;
     // Ending the measurements box's editing this way never submits its text.
     void makeViewFirstResponder(platform::View* pView);
     // A point of the window's base coordinates in the GL view, origin top left.
@@ -146,7 +152,7 @@ public:
     // ---- window delegate
     void windowDidBecomeMain();
     void windowDidBecomeKey();
-    void windowWillClose();
+    void windowWillClose() override;
     // Lets go of the view's engine objects and render surface; the application calls it for every
     // window still open before it shuts the render engine down.
     void releaseRenderResources();
@@ -162,7 +168,7 @@ public:
     // The model is going: the window stops hearing the model's notifications.
     void onModelDeleted(CKorvantaModel* pModel);
     // "<name> - <application name>".
-    platform::String windowTitleForDocumentDisplayName(const platform::String& displayName) const;
+    platform::String windowTitleForDocumentDisplayName(const platform::String& displayName) const override;
 
     // ---- keys of the window
     void keyDown(const platform::Event& event) override;
@@ -463,30 +469,8 @@ private:
 // The tooltip of a command: the second line of its string, or the whole when it has one line.
 platform::String CommandToolTip(UINT nID);
 
-// The model window: the window side knows a document's window by this class.
-class KorvantaWindow : public platform::Window
-{
-public:
-    KorvantaWindow(KorvantaController* pController, platform::Rect contentRect);
-    KorvantaController* controller() const { return m_pController; }
-    // The model window a notification's object names; null when it is no live model window.
-    static const KorvantaWindow* fromObject(const void* object);
-    // Escape goes to the delegate's key handlers first, so that it arrives while another control has
-    // the keyboard; its auto-repeats are dropped.
-    void sendEvent(const platform::Event& event) override;
-
-private:
-    KorvantaController* m_pController;
-};
-
-// The view of the open document whose model it is; null when no window shows it.
-ISketchView* FindViewForModel(CKorvantaModel* pModel);
-// The open KorvantaDocument whose model it is; null asks for the active model's.
-KorvantaDocument* FindKorvantaDocumentForModel(CKorvantaModel* pModel);
-
 // ---- the application's services of the current view (the current document's first controller's)
 ISketchView* GetCurrentView();
-CMacKorvantaView* GetActiveMacView();
 // The current view's fast-feedback manager, made on first request; null without a current view.
 CMacFeedbackManager* GetActiveFeedbackManager();
 // Installs the window side of the shell services and the active-view stack's road for pushes.

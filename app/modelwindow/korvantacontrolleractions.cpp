@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/actions/applicationselectors.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
@@ -12,10 +13,9 @@
 #include "app/inspectors/shadowcontroller.h"
 #include "app/modelinfo/modelpropertiescontroller.h"
 #include "app/modelinfo/tourguidesettingscontroller.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/layercombobox.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/modelwindow/pagetabcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
 #include "model/components/component.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <system_error>
 
+#include "app/actions/applicationselectors.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/printing/documentsetupcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "platform/application/filepanel.h"
 
 namespace

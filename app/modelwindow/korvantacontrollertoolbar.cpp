@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/actions/applicationselectors.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/inspectors/shadowcontroller.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/displaystylecontrol.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/layercombobox.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/plugins/pluginmanager.h"
-#include "app/shell/applicationselectors.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"

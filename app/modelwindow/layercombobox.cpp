@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "foundation/CString.h"
 #include "model/components/component.h"
 #include "model/entity/layer.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
-#include "app/shell/applicationselectors.h"
 #include "foundation/strres.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/preferences/appshortcutmanager.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "appkit/nib.h"
 #include "foundation/profile.h"
 #include "platform/base/bundle.h"

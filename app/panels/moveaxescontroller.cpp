@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/modelinfo/kvrlengthformatter.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
+#include "app/common/kvrlengthformatter.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/angleformatter.h"

@@ -1,6 +1,6 @@
 #include "app/panels/warnhiddenlayermerge.h"
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/profile.h"

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "app/actions/applicationselectors.h"
 #include "app/plugins/importprogresspanelcontroller.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "platform/views/button.h"

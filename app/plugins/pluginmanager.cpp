@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/diagnostics.h"
 #include "platform/application/filepanel.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/preferences/appshortcutmanager.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "appkit/nib.h"
 #include "platform/application/alert.h"
 #include "platform/application/sound.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "foundation/CString.h"
 #include "platform/views/tableview.h"
 #include "platform/views/textfield.h"

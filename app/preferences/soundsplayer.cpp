@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "foundation/supportfolders.h"
 #include "platform/application/application.h"
 #include "platform/application/sound.h"

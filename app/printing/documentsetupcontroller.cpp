@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/documents/applicationnotifications.h"
-#include "app/modelwindow/korvantacontroller.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/modelview/documentwindowcontroller.h"
 #include "app/printing/korvantaprintjob.h"
 #include "app/printing/printoptions.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "foundation/lengthformatter.h"
@@ -31,7 +31,7 @@ namespace
 {
 
 // The next turn may come after the window's controller has gone.
-bool IsSetupControllerLive(const KorvantaController* pController)
+bool IsSetupControllerLive(const DocumentWindowController* pController)
 {
     for (platform::Document* pDocument : platform::DocumentController::shared().documents())
         for (platform::WindowController* pOther : pDocument->windowControllers())
@@ -120,7 +120,8 @@ void RegisterDocumentSetupPanel()
     appkit::registerNib(DocumentSetupController::kNibName, &BuildSetupNib);
 }
 
-DocumentSetupController::DocumentSetupController(KorvantaController* pController, bool bContinuePrinting)
+DocumentSetupController::DocumentSetupController(DocumentWindowController* pController,
+                                                 bool bContinuePrinting)
     : m_pController(pController), m_bShouldContinuePrinting(bContinuePrinting)
 {
     if (m_pController != nullptr)
@@ -473,7 +474,7 @@ void DocumentSetupController::onEndSheet(int returnCode)
     if (returnCode > 0 && m_bShouldContinuePrinting && m_pController != nullptr &&
         KorvantaPrintJob::clientOf(m_pController->document()) != nullptr)
     {
-        KorvantaController* pController = m_pController;
+        DocumentWindowController* pController = m_pController;
         platform::RunLoop::main().performAfterDelay(
             0.0,
             [pController]

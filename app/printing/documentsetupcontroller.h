@@ -13,7 +13,7 @@
 
 class CKorvantaModel;
 class ISketchView;
-class KorvantaController;
+class DocumentWindowController;
 class PrintOptions;
 namespace platform
 {
@@ -30,7 +30,7 @@ public:
     static const char* const kNibName; // "DocumentSetupPanel"
 
     // Keeps the controller (not owned), its view and the document's print options; builds the sheet.
-    DocumentSetupController(KorvantaController* pController, bool bContinuePrinting);
+    DocumentSetupController(DocumentWindowController* pController, bool bContinuePrinting);
     ~DocumentSetupController() override;
 
     // Shows the sheet on the model window; a beep and no sheet without a window or a controller.
@@ -119,7 +119,7 @@ private:
     platform::TextField* m_pMessageField = nullptr;
     platform::Button* m_pOKButton = nullptr;
     platform::Button* m_pCancelButton = nullptr;
-    KorvantaController* m_pController = nullptr;
+    DocumentWindowController* m_pController = nullptr;
     ISketchView* m_pView = nullptr;
     bool m_bViewIsScalable = false;
     bool m_bViewIsMeasurable = false;

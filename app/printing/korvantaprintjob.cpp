@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/documentwindowcontroller.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/printing/korvantaprintview.h"
 #include "app/printing/printoptions.h"
 #include "app/printing/printoptionscontroller.h"
@@ -132,7 +132,7 @@ const CViewDefinition* KorvantaPrintJob::viewDefinition(CViewDefinition& windowl
         return pDefinition;
     if (!m_pCommand)
         return nullptr;
-    windowless = KorvantaController::firstViewDefinition(m_client.printModel());
+    windowless = DocumentWindowController::firstViewDefinition(m_client.printModel());
     return &windowless;
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/printing/machlr.h"
 #include "app/printing/printoptions.h"
 #include "common/internet/progresscallback.h"

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "app/actions/applicationselectors.h"
 #include "app/printing/printoptions.h"
-#include "app/shell/applicationselectors.h"
 #include "appkit/nib.h"
 #include "geometry/tolerance.h"
 #include "platform/base/bundle.h"

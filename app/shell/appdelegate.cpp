@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/startuphooks.h"
 #include "platform/application/aboutpanel.h"
 #include "platform/application/application.h"
 #include "platform/menus/menu.h"
@@ -28,7 +29,8 @@ struct Notification;
 
 class KorvantaAppDelegate : public platform::ApplicationDelegate,
                             public platform::Responder,
-                            public platform::MenuDelegate
+                            public platform::MenuDelegate,
+                            public StartupHooks
 {
 public:
     KorvantaAppDelegate();
@@ -78,7 +80,7 @@ public:
     // "supportFiles", "toolPalette", "inspectors", "exporters", "plugins", "soundPlayer". Each runs the
     // hook set for it (later work sets them; none is set yet).
     static const std::vector<std::string>& startupStages();
-    void setStartupHook(const std::string& stage, std::function<void()> hook);
+    void setStartupHook(const std::string& stage, std::function<void()> hook) override;
     // Runs after the finishing step (the program: report and end headless, or end when nothing opened).
     void setLaunchFinishedAction(std::function<void()> action) { m_launchFinished = std::move(action); }
     // Whether the files named at launch open in windows (on by default); a picture made without a

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/actions/applicationselectors.h"
+#include "app/documents/appservices.h"
 #include "app/inspectors/displaypanelcontroller.h"
 #include "app/inspectors/fogsettingscontroller.h"
 #include "app/inspectors/pagepanelcontroller.h"
@@ -16,8 +18,6 @@
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "app/panels/aboutboxurlhelper.h"
 #include "app/shell/appdelegate.h"
-#include "app/shell/applicationselectors.h"
-#include "app/shell/appservices.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"

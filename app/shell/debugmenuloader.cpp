@@ -1,7 +1,7 @@
 #include "app/shell/debugmenuloader.h"
 
-#include "app/documents/applicationnotifications.h"
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
 #include "appkit/nib.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"

@@ -1,6 +1,6 @@
 #include "app/shell/mainmenu.h"
 
-#include "app/shell/applicationselectors.h"
+#include "app/actions/applicationselectors.h"
 #include "app/shell/debugmenuloader.h"
 #include "platform/base/bundle.h"
 #include "platform/menus/menu.h"

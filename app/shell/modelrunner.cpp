@@ -13,7 +13,7 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "app/plugins/pluginmanager.h"
-#include "app/preferences/appshortcutmanager.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "app/preferences/soundsplayer.h"
 #include "app/printing/printcommand.h"
 #include "app/shell/appdelegate.h"

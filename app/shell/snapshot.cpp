@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "platform/base/files.h"
 #include "platform/images/bitmapimagerep.h"
 

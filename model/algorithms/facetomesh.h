@@ -3,7 +3,7 @@
 // mapping: model points into the plane's frame, then (x, y, 1) to the homogeneous (u, v, q).
 #pragma once
 
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/plane.h"
 #include "geometry/point2d.h"
 #include "geometry/transformation.h"

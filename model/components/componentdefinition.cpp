@@ -15,7 +15,7 @@
 #include "model/components/thumbnail.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"

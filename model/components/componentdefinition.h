@@ -8,10 +8,10 @@
 
 #include "foundation/CString.h"
 #include "foundation/ctime.h"
+#include "foundation/guid.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/guid.h"
 
 class CComponentBehavior;
 class CComponentInstance;

@@ -5,7 +5,7 @@
 
 #include <GL/gl.h>
 
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/point3d.h"
 #include "model/algorithms/facetesselator.h"
 #include "model/topology/face.h"

@@ -4,7 +4,7 @@
 #include "foundation/notificationcenter.h"
 #include "geometry/plane.h"
 #include "model/entity/instancepath.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/options/renderingoptions.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"

@@ -15,7 +15,7 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/draw/faceclipper.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/topology/face.h"

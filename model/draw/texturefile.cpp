@@ -8,7 +8,7 @@
 
 #include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "image/fileimage.h"
 #include "image/imagerep.h"
 #include "model/draw/glimagehelper.h"

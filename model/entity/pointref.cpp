@@ -11,7 +11,7 @@
 #include "model/components/componentinstance.h"
 #include "model/components/sectionplane.h"
 #include "model/entity/backreferencemanager.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/arccurve.h"

@@ -10,7 +10,7 @@
 #include "model/entity/backreferencemanager.h"
 #include "model/entity/entityset.h"
 #include "model/entity/pointref.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/face.h"
 

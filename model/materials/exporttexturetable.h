@@ -8,7 +8,7 @@
 
 #include "foundation/CString.h"
 #include "geometry/boundingbox.h"
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 
 class CDrawingElement;
 class CFace;

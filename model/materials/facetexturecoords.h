@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/point2d.h"
 #include "geometry/unitvector3d.h"
 #include "model/entity/attribute.h"

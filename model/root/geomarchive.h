@@ -6,7 +6,7 @@
 #include "foundation/color.h"
 #include "geometry/circle3d.h"
 #include "geometry/line3d.h"
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/plane.h"
 #include "geometry/point2d.h"
 #include "geometry/point3d.h"

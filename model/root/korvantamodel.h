@@ -6,9 +6,9 @@
 
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
+#include "foundation/guid.h"
 #include "foundation/typedvalue.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/guid.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/selectionset.h"
 #include "model/scenes/camera.h"

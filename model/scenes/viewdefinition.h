@@ -6,7 +6,7 @@
 #pragma once
 
 #include "geometry/boundingbox.h"
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "geometry/plane.h"
 #include "geometry/point2d.h"
 #include "geometry/point3d.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "appkit/command.h"
+#include "appkit/uicommand.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry

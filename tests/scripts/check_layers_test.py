@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The include-direction check on small planted trees: it passes downward includes and fails on an
 upward one, on a file outside every layer, on an include of a layer not named on the line, on a GL
-or Qt header in a layer whose line does not link that library, and on a folder map that does not
-match the tree."""
+or Qt header in a layer whose line does not link that library, on a folder map that does not
+match the tree, on an include up the order of a layer's areas or between areas of one rank, on a
+file in no area of that order, and on a file name that two sources of the layers share."""
 import os
 import subprocess
 import sys
@@ -21,6 +22,13 @@ REAL_CASES = [
     ("foundation/planted.cpp", '#include "model/entity/entity.h"\n',
      "foundation/planted.cpp:1: includes model/entity/entity.h from layer kv_model"),
     ("render/planted.cpp", "#include <EGL/egl.h>\n", "render/planted.cpp:1: includes <EGL/egl.h>"),
+    ("app/documents/planted.cpp", '#include "app/modelwindow/korvantacontroller.h"\n',
+     "app/documents/planted.cpp:1: includes app/modelwindow/korvantacontroller.h from area modelwindow, which area "
+     "documents of layer kv_app may not use"),
+    ("app/panels/planted.cpp", '#include "app/plugins/pluginmanager.h"\n',
+     "includes app/plugins/pluginmanager.h from area plugins, which area panels"),
+    ("app/common/planted.h", '#include "app/shell/appdelegate.h"\n',
+     "includes app/shell/appdelegate.h from area shell, which area common"),
 ]
 MAP = """
 kv_layer(kv_low    DIRS low)
@@ -28,6 +36,9 @@ kv_shared(Engine   DIRS engine           LIBS ${SOME_LIBS})
 kv_layer(kv_mid    DIRS mid mid/more     LAYERS kv_low LINK Engine LIBS ${KV_GL_LIBS})
 kv_layer(kv_iface  DIRS high/interfaces  LAYERS kv_low)
 kv_layer(kv_high   DIRS high             LAYERS kv_mid kv_iface)
+kv_layer(kv_top    DIRS top top/a top/b top/c top/d LAYERS kv_high)
+# kv_top areas, top to bottom: a > b c
+#   > d
 """
 GOOD = {
     "low/a.h": "#pragma once\n",
@@ -39,8 +50,15 @@ GOOD = {
     "high/d.cpp": '#include "mid/more/c.cpp"\n#include "high/interfaces/i.h"\n#include "low/a.h"\n',
     "tests/low/a_test.cpp": '#include "high/d.cpp"\n',
     "mid/draws.cpp": "#include <GL/gl.h>\n#include <EGL/egl.h>\n",
+    "top/a/x.cpp": '#include "top/a/w.h"\n#include "top/b/y.h"\n#include "top/c/c.h"\n#include "top/d/z.h"\n'
+                   '#include "high/d.cpp"\n',
+    "top/a/w.h": "#pragma once\n",
+    "top/b/y.h": '#include "top/d/z.h"\n#include "low/a.h"\n',
+    "top/c/c.h": '#include "z.h"\n',
+    "top/d/z.h": "#pragma once\n",
     "README.md": "# Tree\n\n## Folders\n\n- `low/` (low)\n- `engine/` (engine)\n- `mid/` (mid)\n"
                  "- `mid/more/` (mid)\n- `high/` (high)\n- `high/interfaces/` (interfaces)\n- `tests/`: tests\n"
+                 "- `top/`\n- `top/a/`\n- `top/b/`\n- `top/c/`\n- `top/d/`\n"
                  "\n## Later\n\n- `nothere/` outside the map's section\n",
 }
 # (file planted, its text, what the message must name; None: the tree still passes)
@@ -61,6 +79,15 @@ CASES = [
     ("README.md", "## Folders\n\n- `low/`\n- `engine/`\n- `mid/`\n- `mid/more/`\n- `high/`\n- `high/interfaces/`\n"
                   "- `tests/`\n- `gone/`\n", "the folder map names gone/, which holds no sources"),
     ("README.md", "# Tree\n", "no folder map"),
+    ("high/a.h", "#pragma once\n", "a.h: the file name is used twice: high/a.h, low/a.h"),
+    ("mid/more/b.cpp", "int b;\n", "b.cpp: the file name is used twice: mid/b.cpp, mid/more/b.cpp"),
+    ("tests/mid/b.cpp", "int b;\n", None),
+    ("top/d/up.cpp", '#include "top/a/w.h"\n',
+     "top/d/up.cpp:1: includes top/a/w.h from area a, which area d of layer kv_top may not use"),
+    ("top/b/side.cpp", '// beside\n#include "../c/c.h"\n', "top/b/side.cpp:2: includes top/c/c.h from area c, which area b"),
+    ("top/c/up.h", '#include "top/a/x.cpp"\n', "top/c/up.h:1: includes top/a/x.cpp from area a"),
+    ("top/e/new.cpp", "int e;\n", "top/e/new.cpp: in no area of layer kv_top"),
+    ("top/loose.cpp", "int loose;\n", "top/loose.cpp: in no area of layer kv_top"),
 ]
 
 
@@ -105,7 +132,9 @@ def main():
     if REAL_MAP:
         for path, text, expected in REAL_CASES:
             with tempfile.TemporaryDirectory() as planted:
-                targets = {"viewapi/imodelview.h": "", "model/draw/facedisplay.h": "", "model/entity/entity.h": ""}
+                targets = {"viewapi/imodelview.h": "", "model/draw/facedisplay.h": "", "model/entity/entity.h": "",
+                           "app/modelwindow/korvantacontroller.h": "", "app/plugins/pluginmanager.h": "",
+                           "app/shell/appdelegate.h": ""}
                 plant(planted, {"CMakeLists.txt": open(REAL_MAP).read(), **targets, path: text})
                 result = run(planted)
                 if result.returncode == 0 or expected not in result.stderr:

@@ -14,8 +14,8 @@
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/materials/dib.h"
-#include "model/materials/image.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/modelimage.h"
 #include "model/materials/texture.h"
 #include "tests/support/face_helpers.h"
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"

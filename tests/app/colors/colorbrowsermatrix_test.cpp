@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "app/colors/korvantacolor.h"
+#include "app/common/korvantacolor.h"
 #include "platform/base/log.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"

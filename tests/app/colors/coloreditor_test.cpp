@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/colors/colorsinmodellist.h"
-#include "app/colors/korvantacolor.h"
-#include "app/colors/materialutils.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/materialutils.h"
 #include "foundation/CString.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"

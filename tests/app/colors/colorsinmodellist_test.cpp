@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/colors/korvantacolor.h"
-#include "app/colors/materialutils.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/materialutils.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "foundation/CString.h"

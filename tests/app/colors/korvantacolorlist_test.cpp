@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/colors/korvantacolor.h"
+#include "app/common/korvantacolor.h"
 #include "foundation/CString.h"
 #include "image/fileimage.h"
 #include "model/entity/attributecontainer.h"

@@ -13,9 +13,9 @@
 
 #include "app/colors/colorbrowsermatrix.h"
 #include "app/colors/colorsinmodellist.h"
-#include "app/colors/korvantacolor.h"
 #include "app/colors/korvantacolorlist.h"
-#include "app/colors/materialutils.h"
+#include "app/common/korvantacolor.h"
+#include "app/common/materialutils.h"
 #include "app/documents/documentcontroller.h"
 #include "app/shell/appdelegate.h"
 #include "appkit/nib.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "platform/base/notifications.h"
 #include "platform/colors/colorpanel.h"
 

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/documents/appservices.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/mackorvantadoc.h"

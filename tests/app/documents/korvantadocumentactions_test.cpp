@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
+#include "app/documents/fontpanelchanges.h"
 #include "app/documents/fonttracker.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/inspectors/fontpanelchanges.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/panels/areapanelcontroller.h"
 #include "app/panels/moveaxescontroller.h"
 #include "app/printing/printcommand.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/colors/korvantacolor.h"
+#include "app/common/korvantacolor.h"
 #include "app/documents/korvantadocument.h"
 #include "model/components/component.h"
 #include "model/entity/selectionset.h"

@@ -8,8 +8,8 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"

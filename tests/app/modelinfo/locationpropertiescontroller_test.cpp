@@ -11,6 +11,7 @@
 #include "foundation/profile.h"
 #include "model/entity/attributenamed.h"
 #include "model/options/shadowinfo.h"
+#include "platform/menus/menu.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/views/button.h"
 #include "platform/views/combobox.h"

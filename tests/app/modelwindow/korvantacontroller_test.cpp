@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/appservices.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "model/root/activeview.h"
 #include "model/scenes/viewdefinition.h"

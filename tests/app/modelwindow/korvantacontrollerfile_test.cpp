@@ -32,7 +32,7 @@ protected:
         m_folder = m_dir / "models";
         fs::create_directories(m_folder);
         m_pDocument = std::make_unique<KorvantaDocument>();
-        m_pController = m_pDocument->makeWindowControllers();
+        m_pController = m_pDocument->makeWindowControllers()->korvantaController();
     }
     void TearDown() override
     {

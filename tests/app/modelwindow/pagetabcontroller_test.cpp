@@ -14,9 +14,9 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"

@@ -7,7 +7,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
-#include "app/preferences/appshortcutmanager.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "foundation/profile.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"

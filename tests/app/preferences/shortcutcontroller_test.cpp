@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/preferences/appshortcutmanager.h"
+#include "app/preferences/macshortcutmanager.h"
 #include "platform/application/alert.h"
 #include "platform/application/backend.h"
 #include "platform/application/sound.h"

@@ -11,8 +11,8 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/panels/moveaxescontroller.h"
 #include "app/printing/printoptions.h"
 #include "foundation/CString.h"

@@ -17,8 +17,8 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/printing/korvantaprintview.h"
 #include "app/printing/printcommand.h"
 #include "app/printing/printoptions.h"

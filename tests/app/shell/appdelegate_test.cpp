@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/modelinfo/propertiescontroller.h"
+#include "app/common/propertiescontroller.h"
 #include "app/plugins/panelclasses.h"
 #include "app/shell/applicationclasses.h"
 #include "appkit/inspectormanager.h"

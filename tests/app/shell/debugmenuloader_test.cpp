@@ -8,7 +8,7 @@
 #include <any>
 #include <vector>
 
-#include "app/documents/applicationnotifications.h"
+#include "app/actions/applicationnotifications.h"
 #include "app/shell/mainmenu.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"

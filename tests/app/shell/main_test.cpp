@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"

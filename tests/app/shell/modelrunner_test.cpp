@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/modelview/korvantaglview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
 #include "foundation/profile.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"

@@ -23,9 +23,9 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "app/shell/modelrunner.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"

@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "foundation/ustring.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"

@@ -32,8 +32,8 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelview/korvantaglview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
 #include "app/printing/printoptionscontroller.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/ustring.h"

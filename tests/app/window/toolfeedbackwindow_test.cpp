@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
+#include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
-#include "app/modelwindow/korvantaglview.h"
-#include "app/modelwindow/mackorvantaview.h"
 #include "geometry/point3d.h"
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"

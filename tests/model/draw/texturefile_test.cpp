@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geometry/boundingbox.h"
-#include "geometry/matrix.h"
+#include "geometry/matrix3x3.h"
 #include "image/imagerep.h"
 #include "model/materials/dib.h"
 #include "model/materials/texture.h"

@@ -18,7 +18,7 @@
 #include "model/components/definitionlist.h"
 #include "model/components/sectionplane.h"
 #include "model/entity/backreferencemanager.h"
-#include "model/materials/image.h"
+#include "model/materials/modelimage.h"
 #include "model/topology/arccurve.h"
 #include "model/topology/constructionline.h"
 #include "model/topology/constructionpoint.h"

@@ -1,0 +1,648 @@
+#include "app/common/materialutils.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/common/korvantacolor.h"
+#include "foundation/color.h"
+#include "foundation/supportfolders.h"
+#include "foundation/unitsoptions.h"
+#include "geometry/tolerance.h"
+#include "image/fileimage.h"
+#include "model/entity/attribute.h"
+#include "model/entity/attributecontainer.h"
+#include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/materialpersister.h"
+#include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
+#include "viewapi/isketchview.h"
+
+using platform::BitmapImageRep;
+using platform::ColorRef;
+using tavrel::geometry::g_lengthTolerance;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+const int kThumbnailSize = 64;
+const double kPatternTextureSize = 36.0;
+const double kOpaqueAlpha = 0.999;
+const double kUnsetTextureSize = 0.0001;
+
+double& DefaultTextureSize()
+{
+    static double s_size = -1.0;
+    return s_size;
+}
+
+void Report(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+CString FromUTF8(const std::string& text)
+{
+    return CString(text.c_str());
+}
+
+bool IsPatternColor(const ColorRef& color)
+{
+    return color->colorSpaceName() == platform::NSPatternColorSpace;
+}
+
+// A fresh bitmap of the image: its own bitmap (decoded from its file when it has one), made into
+// uncompressed TIFF and read back.
+std::unique_ptr<BitmapImageRep> BitmapOfImage(const platform::Image& image)
+{
+    const std::vector<platform::ImageRepresentation>& representations = image.representations();
+    if (representations.empty() || !representations.front().bitmap)
+        return nullptr;
+    return BitmapImageRep::fromData(representations.front().bitmap->TIFFRepresentation());
+}
+
+// The pattern image as a model bitmap; null (reported) when there is none.
+CDib* DibFromPatternColor(const ColorRef& color)
+{
+    const std::shared_ptr<platform::Image> image = color->patternImage();
+    if (!image)
+    {
+        Report("Cannot get image from color");
+        return nullptr;
+    }
+    const std::unique_ptr<BitmapImageRep> bitmap = BitmapOfImage(*image);
+    CDib* pDib = bitmap ? DibFromBitmapImageRep(bitmap.get()) : nullptr;
+    if (pDib == nullptr)
+        Report("Cannot create DIB from image");
+    return pDib;
+}
+
+// The texture of a material colour on the material: its file name (else the material name), the
+// bitmap and the colour's scales; the type follows the colour's.
+void SetTextureFromColor(CMaterial* pMaterial, const KorvantaColor& color, CDib* pDib)
+{
+    const std::string& fileName =
+        !color.imageFilename().empty() ? color.imageFilename() : color.materialName();
+    pMaterial->SetTexture(new CTexture(FromUTF8(fileName), pDib, color.xScale(), color.yScale()));
+    if (color.materialType() == kMaterialColorizedTexture)
+    {
+        pMaterial->SetType(kMaterialColorizedTexture);
+        pMaterial->SetColorizeType(color.colorizeType());
+    }
+    else
+    {
+        pMaterial->SetType(kMaterialTexture);
+    }
+}
+
+// The pattern's picture as the material's texture, coloured by its average.
+bool SetTextureFromPattern(CMaterial* pMaterial, const ColorRef& color)
+{
+    CDib* pDib = DibFromPatternColor(color);
+    if (pDib == nullptr)
+        return false;
+    auto* pTexture = new CTexture(CString(), pDib, kPatternTextureSize, kPatternTextureSize);
+    pMaterial->SetColor(pDib->GetAverageColor());
+    pMaterial->SetTexture(pTexture);
+    pMaterial->SetType(kMaterialTexture);
+    return true;
+}
+
+void SetTransparencyFromAlpha(CMaterial* pMaterial, double alpha)
+{
+    if (alpha < kOpaqueAlpha)
+    {
+        pMaterial->SetTransparency(1.0 - alpha);
+        pMaterial->SetUseTransparency(true);
+    }
+    else
+    {
+        pMaterial->SetTransparency(1.0);
+        pMaterial->SetUseTransparency(false);
+    }
+}
+
+// A textured material given a plain colour keeps its texture, tinted by the colour.
+void ColorizeTexturedMaterial(CMaterial* pMaterial)
+{
+    if (pMaterial->GetType() == kMaterialTexture)
+    {
+        pMaterial->SetType(kMaterialColorizedTexture);
+        pMaterial->SetColorizeType(1);
+    }
+}
+
+// The transparency a material shows: none while it is switched off.
+double EffectiveTransparency(const CMaterial* pMaterial)
+{
+    return pMaterial->GetUseTransparency() ? pMaterial->GetTransparency() : 0.0;
+}
+
+// The colour filled into a square image of the thumbnail's size.
+std::shared_ptr<platform::Image> FilledImage(const ColorRef& color)
+{
+    std::shared_ptr<BitmapImageRep> bitmap(BitmapImageRep::create(
+        kThumbnailSize, kThumbnailSize, 8, 4, true, false, BitmapImageRep::ColorSpace::CalibratedRGB,
+        BitmapImageRep::kAlphaNonpremultiplied, 0, 0));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kThumbnailSize, kThumbnailSize);
+    if (!bitmap || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cairo = cairo_create(surface);
+    color->set(cairo);
+    cairo_rectangle(cairo, 0, 0, kThumbnailSize, kThumbnailSize);
+    cairo_fill(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    // Cairo keeps premultiplied native-endian words; the bitmap wants plain RGBA bytes.
+    const unsigned char* source = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < kThumbnailSize; ++y)
+    {
+        for (int x = 0; x < kThumbnailSize; ++x)
+        {
+            uint32_t word;
+            std::memcpy(&word, source + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+            const unsigned alpha = word >> 24;
+            unsigned char* pixel =
+                bitmap->bitmapData() + static_cast<size_t>(y) * bitmap->bytesPerRow() + x * 4;
+            for (int c = 0; c < 3; ++c)
+            {
+                const unsigned premultiplied = (word >> (16 - 8 * c)) & 0xFF;
+                pixel[c] =
+                    static_cast<unsigned char>(alpha == 0 ? 0 : (premultiplied * 255 + alpha / 2) / alpha);
+            }
+            pixel[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+    cairo_surface_destroy(surface);
+    std::shared_ptr<platform::Image> image =
+        platform::Image::withSize(platform::Size{kThumbnailSize, kThumbnailSize});
+    image->addRepresentation(bitmap);
+    return image;
+}
+
+bool HasExtension(const CString& path)
+{
+    return !CTexture::GetFileExtension(path).IsEmpty();
+}
+
+bool IsExistingFile(const CString& path)
+{
+    return !path.IsEmpty() && PathExists(path) && !IsDirectory(path);
+}
+
+} // namespace
+
+CMaterial* MaterialForColor(const ColorRef& color, CMaterialManager* pManager)
+{
+    if (!color || color->isDefaultColor() || pManager == nullptr)
+        return nullptr;
+    if (CMaterial* pFound = FindMaterialForColor(color, pManager))
+        return pFound;
+    auto* pMaterial = new CMaterial;
+    ApplyColorToMaterial(pMaterial, color);
+    NameMaterialFromColor(pMaterial, color, pManager);
+    pManager->AddMaterial(pMaterial);
+    return pMaterial;
+}
+
+CMaterial* FindMaterialForColor(const ColorRef& color, CMaterialManager* pManager)
+{
+    if (!color || pManager == nullptr)
+        return nullptr;
+    if (CMaterial* pBound = ColorMaterial(color))
+    {
+        if (pManager->HasMaterial(pBound))
+            return pBound;
+        KV_ASSERT(0);
+    }
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+    {
+        CMaterial* pFound =
+            pManager->GetMaterialByName(CMaterial::MakeDisplayName(FromUTF8(material->materialName())));
+        if (pFound == nullptr || pFound->GetType() != material->materialType())
+            return nullptr;
+        const int type = pFound->GetType();
+        if ((type == kMaterialColor || type == kMaterialColorizedTexture) &&
+            pFound->GetColor() != ColorFromNSColor(color))
+            return nullptr;
+        const double alpha = material->alphaComponent();
+        if (pFound->GetUseTransparency())
+        {
+            if (std::fabs((1.0 - pFound->GetTransparency()) - alpha) > g_lengthTolerance)
+                return nullptr;
+        }
+        else if (!(alpha > 1.0 - g_lengthTolerance))
+        {
+            return nullptr;
+        }
+        return pFound;
+    }
+    return pManager->FindMaterial(ColorFromNSColor(color), nullptr, 0.0, 0.0, false);
+}
+
+void NameMaterialFromColor(CMaterial* pMaterial, const ColorRef& color, CMaterialManager* pManager)
+{
+    if (pMaterial == nullptr || pManager == nullptr)
+        return;
+    const std::string name = NameOfColor(color);
+    if (name.empty())
+    {
+        pMaterial->SetName(pManager->GetUniqueAutoName());
+        return;
+    }
+    const CString text = FromUTF8(name);
+    if (pManager->GetMaterialByName(CMaterial::MakeDisplayName(text)) != nullptr)
+        pMaterial->SetName(pManager->GetUniqueName(text));
+    else
+        pMaterial->SetName(text);
+}
+
+void ApplyColorToMaterial(CMaterial* pMaterial, const ColorRef& color)
+{
+    if (pMaterial == nullptr || !color)
+        return;
+    double alpha = 1.0;
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+    {
+        CMaterial* pBound = material->material();
+        // A material set up from its own colour has its attributes already.
+        if (pBound != nullptr && pBound != pMaterial)
+        {
+            pMaterial->CopyAttributes(pBound, false);
+        }
+        else if (pBound == nullptr && material->attributes() != nullptr)
+        {
+            CAttributeContainer* pAttributes = material->attributes();
+            for (int i = 0; i < pAttributes->GetCount(); ++i)
+                if (CAttribute* pAttribute = pAttributes->GetAt(i))
+                    if (CAttribute* pCopy = pAttribute->Duplicate())
+                        pMaterial->AddAttribute(pCopy);
+        }
+        alpha = material->alphaComponent();
+        pMaterial->SetColor(
+            CColor(material->redComponent(), material->greenComponent(), material->blueComponent(), alpha));
+        if (material->imageFileRep() != nullptr)
+        {
+            CDib* pDib = DibFromImageFileRep(material->imageFileRep());
+            if (pDib == nullptr)
+            {
+                Report("Cannot create DIB from image");
+                return;
+            }
+            SetTextureFromColor(pMaterial, *material, pDib);
+        }
+        else
+        {
+            pMaterial->SetTexture(nullptr);
+            pMaterial->SetType(kMaterialColor);
+        }
+    }
+    else if (IsPatternColor(color))
+    {
+        if (!SetTextureFromPattern(pMaterial, color))
+            return;
+    }
+    else
+    {
+        pMaterial->SetColor(ColorFromNSColor(color));
+        pMaterial->SetTexture(nullptr);
+        pMaterial->SetType(kMaterialColor);
+        alpha = color->alphaComponent();
+    }
+    SetTransparencyFromAlpha(pMaterial, alpha);
+}
+
+bool UpdateMaterialFromColor(CMaterial* pMaterial, const ColorRef& color)
+{
+    if (pMaterial == nullptr || !color)
+        return false;
+    const double transparencyBefore = EffectiveTransparency(pMaterial);
+    double alpha = 1.0;
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+    {
+        alpha = material->alphaComponent();
+        pMaterial->SetColor(
+            CColor(material->redComponent(), material->greenComponent(), material->blueComponent(), alpha));
+        if (material->imageData())
+        {
+            CDib* pDib = DibFromImageFileRep(material->imageFileRep());
+            if (pDib == nullptr)
+            {
+                Report("Cannot create DIB from image");
+                return false;
+            }
+            SetTextureFromColor(pMaterial, *material, pDib);
+        }
+        else
+        {
+            ColorizeTexturedMaterial(pMaterial);
+        }
+    }
+    else if (IsPatternColor(color))
+    {
+        if (!SetTextureFromPattern(pMaterial, color))
+            return false;
+    }
+    else
+    {
+        ColorizeTexturedMaterial(pMaterial);
+        CColor packed;
+        if (const ColorRef rgb = color->colorUsingCalibratedRGB())
+        {
+            alpha = rgb->alphaComponent();
+            packed.SetFloatRGBA(rgb->redComponent(), rgb->greenComponent(), rgb->blueComponent(), alpha);
+        }
+        pMaterial->SetColor(packed);
+    }
+    const double transparencyAfter = alpha < kOpaqueAlpha ? 1.0 - alpha : 0.0;
+    const bool bTransparencyChanged = std::fabs(transparencyBefore - transparencyAfter) >= g_lengthTolerance;
+    SetTransparencyFromAlpha(pMaterial, alpha);
+    if (alpha < kOpaqueAlpha)
+    {
+        ISketchView* pView = GetActiveView();
+        if (CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr)
+            pOptions->CheckMaterialTransparency(pMaterial);
+    }
+    CMaterial::PostMaterialNotification(2, pMaterial);
+    return bTransparencyChanged;
+}
+
+ColorRef ColorForMaterial(CMaterial* pMaterial)
+{
+    if (pMaterial == nullptr)
+        return defaultColor();
+    const CColor packed = pMaterial->GetColor();
+    const double red = packed.GetRed() / 255.0;
+    const double green = packed.GetGreen() / 255.0;
+    const double blue = packed.GetBlue() / 255.0;
+    const double alpha = pMaterial->GetUseTransparency() ? 1.0 - pMaterial->GetTransparency() : 1.0;
+    const std::string name = pMaterial->GetName().ToUTF8();
+    std::shared_ptr<KorvantaColor> color;
+    if (pMaterial->IsTextured())
+    {
+        CTexture* pTexture = pMaterial->GetTexture();
+        CDib* pDib = pTexture != nullptr ? pTexture->GetDib() : nullptr;
+        BitmapImageRep* pBitmap = pDib != nullptr ? pDib->GetBitmapImageRep() : nullptr;
+        if (pBitmap == nullptr)
+            return platform::Color::colorWithCalibratedRed(red, green, blue, alpha);
+        color = KorvantaColor::colorWithName(name, pMaterial->GetType(), *pBitmap, pTexture->GetXScale(),
+                                             pTexture->GetYScale(), pMaterial->GetColorizeType(), red, green,
+                                             blue, alpha);
+        color->setImageFilename(pTexture->GetFileName().ToUTF8());
+        if (const FileImage* pFileImage = pDib->GetFileImage())
+        {
+            auto copy = std::make_unique<FileImage>();
+            if (copy->CopyFrom(*pFileImage))
+                color->setImageFileRep(std::move(copy));
+        }
+    }
+    else
+    {
+        color = KorvantaColor::colorWithName(name, red, green, blue, alpha);
+    }
+    color->setMaterial(pMaterial);
+    return color;
+}
+
+std::string NameOfColor(const ColorRef& color)
+{
+    if (!color)
+        return std::string();
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+        return material->materialName();
+    if (IsPatternColor(color))
+    {
+        const std::shared_ptr<platform::Image> image = color->patternImage();
+        return image ? image->name() : std::string();
+    }
+    return std::string();
+}
+
+CDib* MaterialThumbnailDib(CMaterial* pMaterial)
+{
+    if (pMaterial == nullptr)
+        return nullptr;
+    const ColorRef color = ColorForMaterial(pMaterial);
+    std::shared_ptr<platform::Image> image;
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+        image = material->thumbnailImage();
+    if (!image)
+        image = FilledImage(color);
+    return image ? DibFromImage(image.get()) : nullptr;
+}
+
+CDib* DibFromBitmapImageRep(const BitmapImageRep* pBitmap)
+{
+    if (pBitmap == nullptr)
+        return nullptr;
+    const BitmapImageRep* pSource = pBitmap;
+    std::unique_ptr<BitmapImageRep> redrawn;
+    // The model keeps 8-bit RGB or RGBA pixels row after row; anything else is drawn again first.
+    const bool bModelLayout = pBitmap->bitsPerPixel() > 23 && pBitmap->bitsPerSample() == 8 &&
+                              !pBitmap->isPlanar() &&
+                              (pBitmap->samplesPerPixel() == 3 || pBitmap->samplesPerPixel() == 4) &&
+                              pBitmap->bitsPerPixel() == pBitmap->samplesPerPixel() * 8;
+    if (!bModelLayout)
+    {
+        std::unique_ptr<BitmapImageRep> canvas = pBitmap->redrawnAsRGBA();
+        redrawn = canvas ? BitmapImageRep::fromData(canvas->TIFFRepresentation()) : nullptr;
+        if (!redrawn)
+            return nullptr;
+        if (redrawn->bitsPerPixel() <= 23)
+        {
+            std::printf("Only have %d bitsPerPixel\n", redrawn->bitsPerPixel());
+            std::fflush(stdout);
+            return nullptr;
+        }
+        pSource = redrawn.get();
+    }
+    const int width = pSource->pixelsWide();
+    const int height = pSource->pixelsHigh();
+    const int bytesPerPixel = pSource->bitsPerPixel() / 8;
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    // Rows padded past their pixels are packed first.
+    std::vector<unsigned char> packed;
+    const unsigned char* pixels = pSource->bitmapData();
+    if (static_cast<size_t>(pSource->bytesPerRow()) != rowBytes)
+    {
+        packed.resize(rowBytes * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + rowBytes * y,
+                        pixels + static_cast<size_t>(pSource->bytesPerRow()) * y, rowBytes);
+        pixels = packed.data();
+    }
+    auto* pDib = new CDib;
+    if (!pDib->Create(width, height, pSource->bitsPerPixel(), pixels, 1.0))
+    {
+        delete pDib;
+        return nullptr;
+    }
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel())
+    {
+        if (CDib* pShared = pModel->FindSharedDib(pDib))
+        {
+            delete pDib;
+            return pShared;
+        }
+    }
+    return pDib;
+}
+
+CDib* DibFromImage(const platform::Image* pImage)
+{
+    if (pImage == nullptr)
+        return nullptr;
+    const std::unique_ptr<BitmapImageRep> bitmap = BitmapOfImage(*pImage);
+    return bitmap ? DibFromBitmapImageRep(bitmap.get()) : nullptr;
+}
+
+CDib* DibFromImageData(const std::vector<unsigned char>& data)
+{
+    // The platform reads images with the same library as bitmaps: bytes it refuses as the one it
+    // refuses as the other.
+    const std::unique_ptr<BitmapImageRep> bitmap = BitmapImageRep::fromData(data);
+    return bitmap ? DibFromBitmapImageRep(bitmap.get()) : nullptr;
+}
+
+CDib* DibFromImageFileRep(const FileImage* pFileImage)
+{
+    if (pFileImage == nullptr)
+        return nullptr;
+    auto* pDib = new CDib;
+    if (!pDib->SetFileImage(pFileImage))
+    {
+        delete pDib;
+        return nullptr;
+    }
+    return pDib;
+}
+
+CString FindTextureFile(const CString& path)
+{
+    if (path.IsEmpty())
+        return CString();
+    if (IsExistingFile(path))
+        return path;
+    for (const char16_t* folder : {u"Textures", u"Materials"})
+    {
+        const CString found = FindSupportFolder(path, folder);
+        if (!found.IsEmpty())
+            return found;
+    }
+    if (HasExtension(path))
+        return CString();
+    for (const char16_t* extension : {u".jpg", u".png", u".jpeg", u".tif"})
+    {
+        const CString found = FindSupportFolder(path + extension, u"Textures");
+        if (!found.IsEmpty())
+            return found;
+    }
+    return CString();
+}
+
+CString TextureFileFolder(const CString& path)
+{
+    const CString found = FindTextureFile(path);
+    if (found.IsEmpty())
+        return CString();
+    const int slash = found.ReverseFind(u'/');
+    return slash >= 0 ? found.Left(slash) : CString();
+}
+
+CString TexturePathForStorage(const CString& path)
+{
+    const int slash = path.ReverseFind(u'/');
+    const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
+    if (!name.IsEmpty() && FindSupportFolder(name, u"Textures") == path)
+        return name;
+    return path;
+}
+
+bool ResolveTextureFilePath(CString& path)
+{
+    const CString found = FindTextureFile(path);
+    if (found.IsEmpty())
+        return false;
+    path = found;
+    return true;
+}
+
+double GetDefaultTextureSize()
+{
+    double& size = DefaultTextureSize();
+    if (size < kUnsetTextureSize)
+    {
+        const int unit = CUnitsOptions::GetLengthUnit();
+        // Three feet in inch and foot models, one metre in metric ones.
+        size = unit == tavrel::utils::CUnitsInfo::kInches || unit == tavrel::utils::CUnitsInfo::kFeet
+                   ? 36.0
+                   : 39.37007874015748;
+    }
+    return size;
+}
+
+void SetDefaultTextureSize(double size)
+{
+    DefaultTextureSize() = size;
+}
+
+std::string ImageExtensionForData(const unsigned char* bytes, size_t length)
+{
+    if (bytes == nullptr || length <= 3)
+        return std::string();
+    const auto starts = [bytes, length](std::initializer_list<unsigned char> head)
+    { return head.size() <= length && std::equal(head.begin(), head.end(), bytes); };
+    if (starts({0x4D, 0x4D, 0x00, 0x2A}) || starts({0x49, 0x49, 0x2A, 0x00}))
+        return "tif";
+    if (starts({0x89, 0x50, 0x4E, 0x47}))
+        return "png";
+    if (starts({0xFF, 0xD8}))
+        return "jpg";
+    if (starts({0x47, 0x49, 0x46, 0x38}))
+        return "png";
+    return std::string();
+}
+
+std::string ImageExtensionForData(const std::vector<unsigned char>& data)
+{
+    return ImageExtensionForData(data.data(), data.size());
+}
+
+void ClearCurrentMaterialData()
+{
+    if (CMaterialManager* pManager = GetActiveMaterialManager())
+        pManager->SetCurrentPlacement(nullptr);
+}
+
+namespace
+{
+
+CDib* MakeThumbnail(CMaterial* pMaterial)
+{
+    return MaterialThumbnailDib(pMaterial);
+}
+
+} // namespace
+
+void RegisterMaterialUtils()
+{
+    SetMaterialThumbnailMaker(MakeThumbnail);
+    SetTextureFileResolver(ResolveTextureFilePath);
+}

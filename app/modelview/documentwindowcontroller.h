@@ -1,0 +1,49 @@
+// DocumentWindowController: a document's model window as the document, its print road and the other
+// areas beneath the model window reach it. The model window's controller (app/modelwindow/) is the
+// one kind there is; it installs its maker as the program loads, so that every document, also one
+// made before or without the application's start-up, gets its window.
+#pragma once
+
+#include <memory>
+
+#include "platform/application/document.h"
+#include "platform/base/string.h"
+
+class CKorvantaModel;
+class CMacKorvantaView;
+class CToolManager;
+class CViewDefinition;
+class ISketchView;
+class KorvantaController;
+namespace platform
+{
+class Window;
+} // namespace platform
+
+class DocumentWindowController : public platform::WindowController
+{
+public:
+    using Maker = std::unique_ptr<DocumentWindowController> (*)();
+    using ViewDefinitionMaker = CViewDefinition (*)(const CKorvantaModel* pModel);
+    // The model window's class, as it loads: how a controller is made, and the view definition of a
+    // window built now for a model.
+    static void install(Maker maker, ViewDefinitionMaker firstViewDefinition);
+    // A new controller, not yet any document's.
+    static std::unique_ptr<DocumentWindowController> make();
+    // What a document without a window prints.
+    static CViewDefinition firstViewDefinition(const CKorvantaModel* pModel);
+
+    // The controller as its own class, for the code above the model window.
+    virtual KorvantaController* korvantaController() = 0;
+
+    virtual platform::Window* window() const = 0;
+    virtual void showWindow() = 0;
+    virtual bool adjustFrame() = 0;
+    virtual platform::String windowTitleForDocumentDisplayName(const platform::String& displayName) const = 0;
+    virtual void windowWillClose() = 0;
+    virtual CKorvantaModel* getModel() const = 0;
+    virtual ISketchView* GetView() const = 0;
+    virtual CMacKorvantaView* GetMacView() const = 0;
+    virtual void invalidateView() = 0;
+    virtual void setToolManager(CToolManager* pManager) = 0;
+};

@@ -1,0 +1,412 @@
+#include "app/preferences/macshortcutmanager.h"
+
+#include <cctype>
+#include <string>
+
+#include "app/actions/applicationnotifications.h"
+#include "app/actions/applicationselectors.h"
+#include "app/preferences/shortcutfile.h"
+#include "foundation/strres.h"
+#include "foundation/supportfolders.h"
+#include "platform/application/sound.h"
+#include "platform/base/bundle.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/base/platformnotifications.h"
+#include "platform/menus/menu.h"
+#include "platform/views/event.h"
+#include "platform/views/keymap.h"
+#include "platform/views/platformselectors.h"
+#include "platform/views/responder.h"
+
+namespace
+{
+
+const char* const kShortcutsFileName = "Shortcuts.plist";
+constexpr int kShortcutsEditItemMenuTag = 21531;
+constexpr int kContextMenuParentTag = 2;
+
+CString KeyName(UINT stringId)
+{
+    return CString(LoadNSString(stringId));
+}
+
+// The display name of a key as the keyboard shows it.
+CString NameOfKey(TCHAR key)
+{
+    if (key >= u'a' && key <= u'z')
+        return CString(static_cast<TCHAR>(key - u'a' + u'A'));
+    if (key >= 0x21 && key <= 0x7E)
+        return CString(key);
+    if (key >= 0xF704 && key <= 0xF726)
+    {
+        CString text;
+        text.Format(u"F%d", static_cast<int>(key - 0xF703));
+        return text;
+    }
+    switch (key)
+    {
+    case 0x20:
+        return KeyName(20574);
+    case 0xF700:
+        return KeyName(20626);
+    case 0xF701:
+        return KeyName(20580);
+    case 0xF702:
+        return KeyName(20578);
+    case 0xF703:
+        return KeyName(20579);
+    case 0xF727:
+        return KeyName(20581);
+    case 0xF728:
+        return KeyName(20582);
+    case 0xF729:
+        return KeyName(20583);
+    case 0xF72A:
+        return CString(u"Begin");
+    case 0xF72B:
+        return KeyName(20577);
+    case 0xF72C:
+        return KeyName(20575);
+    case 0xF72D:
+        return KeyName(20576);
+    default:
+        return CString(key);
+    }
+}
+
+platform::String Text(const CString& text)
+{
+    return platform::String(
+        std::u16string(static_cast<LPCTSTR>(text), static_cast<size_t>(text.GetLength())));
+}
+
+// Path components as a file path splits them; the "/" of the ends and empty components are no titles.
+std::vector<platform::String> MenuPathComponents(const std::u16string& path)
+{
+    std::vector<platform::String> components;
+    std::u16string current;
+    for (const char16_t c : path)
+    {
+        if (c == u'/')
+        {
+            if (!current.empty())
+                components.emplace_back(current);
+            current.clear();
+        }
+        else
+            current += c;
+    }
+    if (!current.empty())
+        components.emplace_back(current);
+    return components;
+}
+
+CString JoinPath(const CString& parent, const CString& name)
+{
+    if (parent.IsEmpty())
+        return name;
+    return parent + u"/" + name;
+}
+
+} // namespace
+
+bool PerformMenuItemAtPath(const std::u16string& path, const char16_t* editItemTitle)
+{
+    std::shared_ptr<platform::Menu> menu = platform::mainMenu();
+    int passedSubmenuTag = -1;
+    for (const platform::String& component : MenuPathComponents(path))
+    {
+        platform::MenuItem* item = menu ? menu->itemWithTitle(component) : nullptr;
+        if (item == nullptr && menu && passedSubmenuTag == kContextMenuParentTag &&
+            component == platform::String(editItemTitle))
+            item = menu->itemWithTag(kShortcutsEditItemMenuTag);
+        if (item == nullptr)
+        {
+            platform::beep();
+            return false;
+        }
+        if (item->hasSubmenu())
+        {
+            // The edit item's context submenu would be filled here; nothing fills it in this program.
+            passedSubmenuTag = item->tag();
+            menu = item->submenu();
+            continue;
+        }
+        if (item->action().empty())
+            return false;
+        // The item and its menu may go away with the item's own action.
+        std::shared_ptr<platform::Menu> keepMenu = menu;
+        std::shared_ptr<platform::MenuItem> keepItem =
+            menu->itemArray()[static_cast<size_t>(menu->indexOfItem(item))];
+        platform::sendAction(keepItem->action(), nullptr, keepItem.get());
+        return true;
+    }
+    return false;
+}
+
+// ---- the manager
+
+CMacShortcutManager::CMacShortcutManager()
+{
+    if (GetCurrentShortcutManager() == nullptr)
+        SetCurrentShortcutManager(this);
+}
+
+CMacShortcutManager::~CMacShortcutManager()
+{
+    if (GetCurrentShortcutManager() == this)
+        SetCurrentShortcutManager(nullptr);
+}
+
+void CMacShortcutManager::PostChanged(const CString& command)
+{
+    CString copy = command;
+    CNotificationCenter::GetInstance()->PostNotification(notification::kShortcutChanged, &copy);
+}
+
+bool CMacShortcutManager::AddShortcut(const ShortcutEntry& entry)
+{
+    const bool bAdded = CBaseShortcutManager::AddShortcut(entry);
+    PostChanged(entry.m_command);
+    return bAdded;
+}
+
+void CMacShortcutManager::RemoveShortcut(const ShortcutEntry& entry)
+{
+    const ShortcutEntry copy = entry;
+    CBaseShortcutManager::RemoveShortcut(copy);
+    PostChanged(copy.m_command);
+}
+
+void CMacShortcutManager::FormatShortcut(const ShortcutEntry& entry, CString& text)
+{
+    // The modifiers by the names of the keys this platform presses for them ("Super+Alt+Shift+").
+    const bool bPunctuation = entry.m_key < 0x80 && std::ispunct(static_cast<unsigned char>(entry.m_key));
+    const unsigned flags = (entry.m_bControl ? platform::kControlKeyMask : 0u) |
+                           (entry.m_bOption ? platform::kAlternateKeyMask : 0u) |
+                           (entry.m_bShift && !bPunctuation ? platform::kShiftKeyMask : 0u);
+    text = CString(platform::modifierKeysText(flags));
+    text += NameOfKey(entry.m_key);
+}
+
+bool CMacShortcutManager::HandleKey(bool bControl, bool bOption, bool bShift, TCHAR key)
+{
+    if (HandleBuiltinShortcut(bControl, bOption, bShift, key))
+        return true;
+    const ShortcutEntry* pEntry = FindShortcutForKey(bControl, bOption, bShift, key);
+    if (pEntry == nullptr || pEntry->m_bDisabled)
+        return false;
+    // A copy: the command may change the list.
+    const CString command = pEntry->m_command;
+    const std::string commandText = Text(command).utf8();
+    platform::logLine("action " + commandText);
+    if (command.GetLength() <= 1)
+        return false;
+
+    if (command[0] != u'/')
+    {
+        // An action: up the responder chain, consumed whoever takes it.
+        if (commandText.find('\0') != std::string::npos)
+        {
+            platform::logLine("Could not find action " + commandText);
+            return false;
+        }
+        platform::sendAction(commandText, nullptr, nullptr);
+        return true;
+    }
+
+    return PerformMenuItemAtPath(Text(command).units(), u"Context Menu Flyout");
+}
+
+void CMacShortcutManager::RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths)
+{
+    const CString path = MakeCommandPath(id, prefix);
+    m_actionForPath[path] = path;
+    CBaseShortcutManager::RegisterCommand(id, prefix, paths);
+}
+
+void CMacShortcutManager::CollectCommands(std::vector<CString>& paths)
+{
+    CollectMenuCommands(paths, nullptr, nullptr);
+    CBaseShortcutManager::CollectCommands(paths);
+}
+
+void CMacShortcutManager::CollectMenuCommands(std::vector<CString>& paths, platform::Menu* pMenu,
+                                              const CString* pParent)
+{
+    std::shared_ptr<platform::Menu> main;
+    if (pMenu == nullptr)
+    {
+        main = platform::mainMenu();
+        pMenu = main.get();
+    }
+    if (pMenu == nullptr)
+        return;
+    const CString menuPath = pParent == nullptr ? CString() : JoinPath(*pParent, CString(pMenu->title()));
+    for (const std::shared_ptr<platform::MenuItem>& item : pMenu->itemArray())
+    {
+        if (item->hasSubmenu())
+        {
+            if (item->tag() >= 0)
+            {
+                std::shared_ptr<platform::Menu> submenu = item->submenu();
+                CollectMenuCommands(paths, submenu.get(), &menuPath);
+            }
+            continue;
+        }
+        if (item->action().empty())
+            continue;
+        const CString itemPath = JoinPath(menuPath, CString(item->title()));
+        paths.push_back(itemPath);
+        const std::string& action = item->action();
+        const CString selector = CString(platform::String::fromUTF8(action));
+        const bool bByPath = action == platform::selector::kInvokeCommand ||
+                             action == selector::kRunExporter || action == selector::kRunImporter;
+        m_actionForPath[itemPath] = bByPath ? CString(u"/") + itemPath : selector;
+        m_pathForAction[selector] = CString(u"/") + itemPath;
+    }
+}
+
+CString CMacShortcutManager::GetActionForMenuPath(const CString& path)
+{
+    return m_actionForPath[path];
+}
+
+CString CMacShortcutManager::GetFunctionForName(const CString& name)
+{
+    const auto found = m_actionForPath.find(name);
+    if (found != m_actionForPath.end())
+        return found->second;
+    if (GetBuiltinCommandIdForPath(name) != 0)
+        return name;
+    return m_actionForPath[name];
+}
+
+CString CMacShortcutManager::GetDisplayName(const CString& function)
+{
+    for (const auto& [path, action] : m_actionForPath)
+        if (!action.IsEmpty() && action.Compare(function) == 0)
+            return path;
+    return function;
+}
+
+CString CMacShortcutManager::GetMenuPathForAction(const CString& action)
+{
+    const CString path = m_pathForAction[action];
+    return path.IsEmpty() ? action : path;
+}
+
+bool CMacShortcutManager::AddShortcutFromFlags(unsigned flags, TCHAR key, const CString& command)
+{
+    return AddShortcut((flags & kShortcutControl) != 0, (flags & kShortcutOption) != 0,
+                       (flags & kShortcutShift) != 0, key, command);
+}
+
+bool CMacShortcutManager::IsAssignableKeyWithFlags(TCHAR key, unsigned flags)
+{
+    if ((flags & kShortcutCommand) != 0)
+        return false;
+    return IsAssignableKey((flags & kShortcutControl) != 0, (flags & kShortcutOption) != 0,
+                           (flags & kShortcutShift) != 0, key);
+}
+
+CString CMacShortcutManager::GetShortcutText(const CString& command)
+{
+    std::list<ShortcutEntry> entries;
+    FindShortcutsForCommand(command, entries);
+    CString text;
+    if (!entries.empty())
+        FormatShortcut(entries.front(), text);
+    return text;
+}
+
+std::filesystem::path CMacShortcutManager::DefaultFilePath()
+{
+    const std::filesystem::path folder = GetUserProductFolder();
+    return folder.empty() ? std::filesystem::path() : folder / kShortcutsFileName;
+}
+
+bool CMacShortcutManager::LoadFromFile(const std::filesystem::path& path)
+{
+    std::vector<ShortcutFileTriple> triples;
+    if (path.empty() || !ReadShortcutFile(path, triples))
+        return false;
+    // The first triple of a key wins: later ones are refused by AddShortcut.
+    for (const ShortcutFileTriple& triple : triples)
+        AddShortcutFromFlags(triple.flags, triple.key, triple.command);
+    return true;
+}
+
+void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
+{
+    const std::filesystem::path target = path.empty() ? DefaultFilePath() : path;
+    // An empty list keeps the file as it was.
+    if (target.empty() || m_shortcuts.empty())
+        return;
+    std::vector<ShortcutFileTriple> triples;
+    triples.reserve(m_shortcuts.size());
+    for (const ShortcutEntry& entry : m_shortcuts)
+    {
+        ShortcutFileTriple triple;
+        triple.key = entry.m_key;
+        triple.flags = (entry.m_bControl ? kShortcutControl : 0u) | (entry.m_bOption ? kShortcutOption : 0u) |
+                       (entry.m_bShift ? kShortcutShift : 0u);
+        triple.command = entry.m_command;
+        triples.push_back(triple);
+    }
+    WriteShortcutFile(target, triples);
+}
+
+bool CMacShortcutManager::LoadDefaults()
+{
+    const std::filesystem::path resource = platform::Bundle::main().pathForResource("Shortcuts", "plist");
+    if (resource.empty())
+        return false;
+    DefaultShortcuts().clear();
+    LoadFromFile(resource);
+    // Kept as the defaults that the preferences page puts back.
+    DefaultShortcuts() = m_shortcuts;
+    const std::filesystem::path user = DefaultFilePath();
+    if (user.empty() || platform::FileManager::fileExists(user))
+        return false;
+    return platform::FileManager::copyItem(resource, user);
+}
+
+// ---- quitting
+
+MacShortcutManagerAppExit::MacShortcutManagerAppExit()
+{
+    CNotificationCenter::GetInstance()->AddObserver(platform::notification::kApplicationWillTerminate, this);
+}
+
+MacShortcutManagerAppExit::~MacShortcutManagerAppExit()
+{
+    CNotificationCenter::GetInstance()->RemoveObserver(this);
+}
+
+void MacShortcutManagerAppExit::OnNotify(const char* name, void* data)
+{
+    applicationWillTerminate(data);
+}
+
+void MacShortcutManagerAppExit::applicationWillTerminate(void*)
+{
+    GetShortcutManager()->SaveToFile(std::filesystem::path());
+}
+
+CMacShortcutManager* GetShortcutManager()
+{
+    static CMacShortcutManager s_manager;
+    static bool s_bLoaded = false;
+    if (!s_bLoaded)
+    {
+        s_bLoaded = true;
+        static MacShortcutManagerAppExit s_appExit;
+        if (!s_manager.LoadFromFile(CMacShortcutManager::DefaultFilePath()))
+            s_manager.LoadDefaults();
+        std::vector<CString> paths;
+        s_manager.CollectCommands(paths);
+    }
+    return &s_manager;
+}

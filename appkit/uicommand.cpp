@@ -1,0 +1,142 @@
+#include "appkit/uicommand.h"
+
+#include <cstdio>
+
+namespace tavrel::ui
+{
+
+namespace
+{
+
+constexpr int kFirstCommandId = 50000;
+
+// Main thread only, as menus are.
+struct Registry
+{
+    std::map<int, Command*> commandMap;
+    int nextAvailableCommandId = kFirstCommandId;
+    std::vector<int> releasedIds;
+    std::vector<int> commandsToDelete;
+    int lastCommand = 0;
+};
+
+// Never destroyed: commands may still be released while the program ends.
+Registry& TheRegistry()
+{
+    static auto* registry = new Registry;
+    return *registry;
+}
+
+int TakeId()
+{
+    Registry& r = TheRegistry();
+    if (!r.releasedIds.empty())
+    {
+        const int id = r.releasedIds.back();
+        r.releasedIds.pop_back();
+        return id;
+    }
+    return r.nextAvailableCommandId++;
+}
+
+void ReleaseNow(int id)
+{
+    if (Command* command = Command::Lookup(id))
+        command->Release();
+}
+
+} // namespace
+
+Command::Command(utils::CommandInvoker* invoker, CommandValidator* validator)
+    : m_invoker(invoker), m_validator(validator), m_id(TakeId())
+{
+    TheRegistry().commandMap[m_id] = this;
+}
+
+Command::~Command()
+{
+    delete m_invoker;
+    delete m_validator;
+    if (m_id != 0)
+    {
+        Registry& r = TheRegistry();
+        r.commandMap.erase(m_id);
+        r.releasedIds.push_back(m_id);
+    }
+}
+
+void Command::Invoke() const
+{
+    if (m_invoker != nullptr)
+        m_invoker->Invoke();
+}
+
+int Command::Release()
+{
+    if (m_refCount == 0)
+        return 0;
+    const unsigned long count = --m_refCount;
+    if (count == 0)
+        delete this;
+    return static_cast<int>(count);
+}
+
+unsigned long Command::GetState() const
+{
+    return m_validator != nullptr ? m_validator->GetState() : GetDefaultState();
+}
+
+Command* Command::Lookup(int id)
+{
+    const Registry& r = TheRegistry();
+    auto it = r.commandMap.find(id);
+    return it != r.commandMap.end() ? it->second : nullptr;
+}
+
+void Command::InvokeCommand(int id)
+{
+    Command* command = Lookup(id);
+    if (command == nullptr)
+    {
+        std::printf("Could not find command with ID %d\n", id);
+        return;
+    }
+    TheRegistry().lastCommand = id;
+    command->Invoke();
+}
+
+int Command::GetLastCommandId()
+{
+    return TheRegistry().lastCommand;
+}
+
+void Command::ReleaseCommand(int id, bool deferred)
+{
+    if (deferred)
+        TheRegistry().commandsToDelete.push_back(id);
+    else
+        ReleaseNow(id);
+}
+
+void Command::DeleteCommands()
+{
+    // A release may defer more: take the list as it stands.
+    std::vector<int> ids;
+    ids.swap(TheRegistry().commandsToDelete);
+    for (int id : ids)
+        ReleaseNow(id);
+}
+
+void Command::Cleanup()
+{
+    Registry& r = TheRegistry();
+    std::map<int, Command*> commands;
+    commands.swap(r.commandMap);
+    for (auto& [id, command] : commands)
+    {
+        command->m_id = 0;
+        delete command;
+    }
+}
+
+} // namespace tavrel::ui
