@@ -21,6 +21,7 @@
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/views/window.h"
+#include "tools/document/autosavelist.h"
 
 const char* const kModelsFolder = "Models";
 
@@ -163,6 +164,39 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
     CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileOpen,
                                                          CKorvantaModel::GetActiveModel());
     return pDocument;
+}
+
+KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::filesystem::path& autoSave,
+                                                                    bool display)
+{
+    auto pNew = std::make_unique<KorvantaDocument>();
+    if (!pNew->GetDoc()->RecoverAutoSave(CString(autoSave.u16string().c_str())))
+        return nullptr;
+    pNew->setRecoveredFile(pNew->GetModel()->m_loadedPathname.ToUTF8());
+    KorvantaDocument* pDocument = adopt(std::move(pNew));
+    pDocument->GetDoc()->Activate();
+    DocumentWindowController* pController = pDocument->makeWindowControllers();
+    if (display)
+        pController->showWindow();
+    if (m_documents.size() == 1)
+        pController->adjustFrame();
+    // Its changes were never saved: the document is edited, and its autosave follows the next change.
+    pDocument->updateChangeCount(platform::kChangeDone);
+    CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileOpen, pDocument->GetModel());
+    return pDocument;
+}
+
+void KorvantaDocumentController::offerAutoSaves(bool display)
+{
+    const autosave_list::Entries listed = autosave_list::Read();
+    autosave_list::Entries existing;
+    for (const std::u16string& entry : listed)
+        if (!entry.empty() && platform::FileManager::fileExists(std::filesystem::path(entry)))
+            existing.push_back(entry);
+    if (existing != listed)
+        autosave_list::Write(existing);
+    for (const std::u16string& entry : existing)
+        openRecoveredAutoSave(std::filesystem::path(entry), display);
 }
 
 void KorvantaDocumentController::openDocument()

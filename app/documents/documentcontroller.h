@@ -53,6 +53,13 @@ public:
     // Reads the file into a new document with its window (the first one placed); posts "On File
     // Open" with the active model in every case. Null when the file could not be read.
     KorvantaDocument* openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display);
+    // Offers the autosave file back (the document's recovery alert); taken, it opens as an edited
+    // document with its window (the first one placed), titled for the file it was an autosave of.
+    // Null when it was not taken or could not be read.
+    KorvantaDocument* openRecoveredAutoSave(const std::filesystem::path& autoSave, bool display);
+    // At start: each file of the autosave list that still exists is offered back in turn; the entries
+    // of files that are gone leave the list.
+    void offerAutoSaves(bool display);
     // File > Open...: the open panel for model files, then each chosen file opens with its window.
     void openDocument();
     // Saves the current document: in place when its file exists and may be written, else as the

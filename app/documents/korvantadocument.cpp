@@ -311,9 +311,12 @@ void KorvantaDocument::runSaveAsPanel()
     auto panel = std::make_shared<platform::SavePanel>();
     panel->setRequiredFileType(kModelFileType);
     prepareSavePanel(panel.get());
-    const platform::String name = fileName().empty()
-                                      ? platform::String::fromUTF8(displayName().utf8() + ".kvr")
-                                      : platform::String::fromUTF8(fileName().filename().string());
+    // A recovered model is offered its own file's name and folder: the user confirms writing there.
+    const std::filesystem::path& named = fileName().empty() ? m_recoveredFile : fileName();
+    if (fileName().empty() && m_recoveredFile.has_parent_path())
+        panel->setDirectory(m_recoveredFile.parent_path());
+    const platform::String name = named.empty() ? platform::String::fromUTF8(displayName().utf8() + ".kvr")
+                                                : platform::String::fromUTF8(named.filename().string());
     DocumentWindowController* pController = firstWindowController();
     std::weak_ptr<KorvantaDocument*> self = m_self;
     // The sheet keeps the panel until it ends; the document may have gone by then.
@@ -560,6 +563,8 @@ platform::String KorvantaDocument::title() const
 {
     if (!fileName().empty())
         return DisplayNameOfPath(fileName());
+    if (!m_recoveredFile.empty())
+        return DisplayNameOfPath(m_recoveredFile);
     CString untitled;
     untitled.LoadString(kUntitledTitle);
     return platform::String(static_cast<LPCTSTR>(untitled)).lowercase();

@@ -132,8 +132,13 @@ public:
     void updateChangeCount(int change) override;
     // The name autosave files take ("Untitled", "Untitled 2" ... while unsaved).
     platform::String displayName() const override;
-    // The window's title: the file's display name, or the lower-cased untitled text.
+    // The window's title: the file's display name, that of the file a recovered autosave was made
+    // for, or the lower-cased untitled text.
     platform::String title() const;
+    // A document read back from an autosave has no file of its own: its title and its Save As
+    // panel (name and folder) come from the file the autosave was made for.
+    void setRecoveredFile(const std::filesystem::path& path) { m_recoveredFile = path; }
+    const std::filesystem::path& recoveredFile() const { return m_recoveredFile; }
     bool isEmpty() const;
     // Follows the document's selection and tools for the font panel.
     CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
@@ -226,6 +231,7 @@ private:
     std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
+    std::filesystem::path m_recoveredFile;
 };
 
 // The selection's shadow flag (casts: true, receives: false): 0 without a document or with an empty

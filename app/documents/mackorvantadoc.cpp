@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -32,15 +35,18 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
+#include "platform/application/alert.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
 #include "platform/colors/colorpanel.h"
+#include "tools/document/autosavelist.h"
 #include "viewapi/isketchview.h"
 
 namespace
 {
 
 constexpr UINT kWriteFailedMessage = 20333;
+constexpr UINT kUntitledModelTitle = 20353;
 constexpr UINT kMakeFaceOperation = 20057;
 constexpr int kThumbnailSize = 128;
 
@@ -254,6 +260,61 @@ void CMacKorvantaDoc::UpdateViews()
 {
     if (ISketchView* pView = GetActiveView())
         pView->Invalidate(false);
+}
+
+bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
+{
+    const std::string file = path.ToUTF8();
+    const CString original = OriginalPathOfAutoSave(path);
+    std::string name;
+    if (original.IsEmpty())
+    {
+        CString untitled;
+        untitled.LoadString(kUntitledModelTitle);
+        name = untitled.ToUTF8();
+    }
+    else
+        name = DisplayNameOfPath(original.ToUTF8()).utf8();
+    std::string when = "an unknown time";
+    struct stat info
+    {
+    };
+    if (::stat(file.c_str(), &info) == 0)
+    {
+        std::tm local{};
+        char text[64];
+        if (::localtime_r(&info.st_mtime, &local) != nullptr &&
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) > 0)
+            when = text;
+    }
+    std::string message = "The model \"" + name + "\"";
+    if (!original.IsEmpty())
+        message += " (" + original.ToUTF8() + ")";
+    message += " was autosaved at " + when +
+               " with changes that were not saved before Korvanta ended.\n\n"
+               "Open shows it with those changes; Discard deletes the autosave file (" +
+               file + "); Later keeps it for the next start.";
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    request.message = platform::String::fromUTF8(message);
+    request.defaultButton = platform::String(u"Open");
+    request.alternateButton = platform::String(u"Later");
+    request.otherButton = platform::String(u"Discard");
+    const int answer = platform::runAlert(request);
+    if (answer == platform::AlertOther)
+    {
+        platform::FileManager::removeItem(std::filesystem::path(file));
+        autosave_list::Entries entries = autosave_list::Read();
+        autosave_list::Remove(entries,
+                              autosave_list::Find(entries, std::u16string(static_cast<LPCTSTR>(path))));
+        autosave_list::Write(entries);
+    }
+    return answer == platform::AlertDefault;
+}
+
+bool CMacKorvantaDoc::OpenRecoveredFile(const CString& autoSavePath, const CString&)
+{
+    return OpenFile(autoSavePath);
 }
 
 void CMacKorvantaDoc::WriteAutoSaveFile()

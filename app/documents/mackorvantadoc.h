@@ -32,6 +32,10 @@ public:
 
     void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override;
     void UpdateViews() override;
+    // The recovery alert: names the model and the time of its autosave; Open (true), Discard (the
+    // file and its list entry go) or Later (both stay; also Escape and the close button).
+    bool AskRecoverAutoSave(const CString& path) override;
+    bool OpenRecoveredFile(const CString& autoSavePath, const CString& newPath) override;
     void WriteAutoSaveFile() override;
     CString GetAutoSaveFolder() override;
     void StartAutoSaveTimer(int milliseconds) override;

@@ -208,8 +208,13 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
                     ReportDocument(*pDocument, out);
                 application.terminate();
             }
-            else if (controller.documents().empty())
-                application.terminate();
+            else
+            {
+                // What a run that did not end normally left in autosave files is offered back.
+                controller.offerAutoSaves(true);
+                if (controller.documents().empty())
+                    application.terminate();
+            }
         });
     controller.setLastDocumentClosedAction(
         [&]

@@ -33,10 +33,16 @@ public:
     void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override;
 
     // ---- autosave; the platform document supplies the hooks
-    // The base has no way to ask the user: false.
+    // Whether the user takes the autosave file back; the platform document asks (and may discard the
+    // file or leave it for later). The base has no way to ask the user: false.
     virtual bool AskRecoverAutoSave(const CString& path);
-    virtual void RecoverAutoSave();
-    virtual void OpenRecoveredFile(const CString& autoSavePath, const CString& newPath);
+    // Offers an autosave file that a run which did not end normally left: when the user takes it, the
+    // model is read from it and records the file it was an autosave of (empty for an untitled one);
+    // the autosave file becomes this document's, kept until its model is saved or discarded. False
+    // when the file is gone, the user did not take it, or it could not be read.
+    virtual bool RecoverAutoSave(const CString& autoSavePath);
+    // Reads the autosave file into the model; false when it cannot be read (the user was told why).
+    virtual bool OpenRecoveredFile(const CString& autoSavePath, const CString& newPath);
     virtual void WriteAutoSaveFile();
     virtual CString GetAutoSaveFolder();
     virtual void StartAutoSaveTimer(int milliseconds);
@@ -47,6 +53,10 @@ public:
     void DoAutoSave();
     CString BuildAutoSavePath();
     static CString MakeAutoSaveName(const CString& folder, const CString& title, int n);
+    // The file an autosave file was made for: beside it, its name without the autosave prefix and
+    // (unless a file of the numbered name exists) the number; empty for an untitled model's autosave in
+    // the autosave folder, or for a file whose name autosave does not make.
+    CString OriginalPathOfAutoSave(const CString& autoSavePath);
     // Stops the timer; deletes the file and its list entry unless the latest user save failed.
     void DiscardAutoSave();
     CString FindAutoSaveFile(const CString* pDocumentPath);

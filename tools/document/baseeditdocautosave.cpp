@@ -71,9 +71,10 @@ bool CBaseEditDoc::AskRecoverAutoSave(const CString&)
     return false;
 }
 
-void CBaseEditDoc::OpenRecoveredFile(const CString&, const CString&)
+bool CBaseEditDoc::OpenRecoveredFile(const CString&, const CString&)
 {
     KV_ASSERT(0);
+    return false;
 }
 
 void CBaseEditDoc::WriteAutoSaveFile()
@@ -236,16 +237,42 @@ CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
     return FileExists(entry) ? entry : CString();
 }
 
-void CBaseEditDoc::RecoverAutoSave()
+bool CBaseEditDoc::RecoverAutoSave(const CString& autoSavePath)
 {
-    const CString found = FindAutoSaveFile(nullptr);
-    if (found.IsEmpty() || !AskRecoverAutoSave(found))
-        return;
-    const CString newPath =
-        JoinFolder(FromPath(PathOf(found).parent_path()), LoadText(kUntitledTitle) + u".kvr");
-    OpenRecoveredFile(found, newPath);
-    m_model.m_loadedPathname = newPath;
-    platform::FileManager::removeItem(PathOf(found));
+    if (!FileExists(autoSavePath) || !AskRecoverAutoSave(autoSavePath))
+        return false;
+    const CString original = OriginalPathOfAutoSave(autoSavePath);
+    if (!OpenRecoveredFile(autoSavePath, original))
+        return false;
+    m_model.m_loadedPathname = original;
+    // The file stays until the user decides: the next autosave rewrites it rather than start another
+    // beside it, and a save or Don't Save discards it.
+    m_autoSavePath = autoSavePath;
+    return true;
+}
+
+CString CBaseEditDoc::OriginalPathOfAutoSave(const CString& autoSavePath)
+{
+    const fs::path autoSave = PathOf(autoSavePath);
+    const std::u16string prefix = Text(LoadText(kAutoSavePrefix));
+    std::u16string name = autoSave.stem().u16string();
+    if (autoSave.extension() != ".kvr" || name.compare(0, prefix.size(), prefix) != 0)
+        return CString();
+    name.erase(0, prefix.size());
+    const fs::path folder = autoSave.parent_path();
+    auto inFolder = [&folder](const std::u16string& title) { return folder / fs::path(title + u".kvr"); };
+    std::u16string unnumbered = name;
+    if (const size_t bar = name.rfind(u'_');
+        bar != std::u16string::npos && bar + 1 < name.size() &&
+        name.find_first_not_of(u"0123456789", bar + 1) == std::u16string::npos)
+        unnumbered.erase(bar);
+    const std::u16string untitled = Text(LoadText(kUntitledTitle));
+    if (unnumbered == untitled && PathOf(JoinFolder(GetAutoSaveFolder(), CString())) == folder / "")
+        return CString();
+    const fs::path chosen = unnumbered != name && !platform::FileManager::fileExists(inFolder(name))
+                                ? inFolder(unnumbered)
+                                : inFolder(name);
+    return CString(chosen.u16string().c_str());
 }
 
 void CBaseEditDoc::PrepareToolsForSave()
