@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/profile.h"
 #include "model/components/component.h"
@@ -33,6 +35,9 @@
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
 #include "tests/support/childrun.h"
+
+// Last: its macros would change the names above.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -191,6 +196,10 @@ TEST(RecoverWindowTest, AKilledRunsAutosavesAreOfferedAtTheNextStart)
     fs::create_directories(dir / "data");
     for (const char* name : {"box.kvr", "plan.kvr"})
         fs::copy_file("bin/Resources/Samples/red-box.kvr", dir / name);
+    // Xvfb starts over when its last client leaves: a connection held from before the child to the
+    // end keeps the server from resetting under the next start.
+    const std::unique_ptr<Display, int (*)(Display*)> held(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(held, nullptr);
     std::string err;
     const int status = testsupport::runChild(
         "RecoverWindowTest.ChildEditsAutosavesAndIsKilled",
