@@ -37,7 +37,8 @@ public:
     virtual bool AskRecoverAutoSave(const CString& path);
     virtual void RecoverAutoSave();
     virtual void OpenRecoveredFile(const CString& autoSavePath, const CString& newPath);
-    virtual void WriteAutoSaveFile();
+    // Answers whether the autosave file was written.
+    virtual bool WriteAutoSaveFile();
     virtual CString GetAutoSaveFolder();
     virtual void StartAutoSaveTimer(int milliseconds);
     virtual void StopAutoSaveTimer();
@@ -45,6 +46,7 @@ public:
     // A committed or redone change: the model counts as modified and the timer starts.
     void OnDocumentChanged();
     void DoAutoSave();
+    // Beside the model's file when that folder may be written, else in the autosave folder.
     CString BuildAutoSavePath();
     static CString MakeAutoSaveName(const CString& folder, const CString& title, int n);
     // Stops the timer; deletes the file and its list entry unless the latest user save failed.
