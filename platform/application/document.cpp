@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/runloop.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -188,7 +189,9 @@ void DocumentController::reviewNextUnsavedDocument(const std::shared_ptr<std::fu
                         (*done)(false);
                     return;
                 }
-                reviewNextUnsavedDocument(done);
+                // The next alert comes once this one has gone from the screen.
+                RunLoop::main().performAfterDelay(
+                    0.0, [this, done] { reviewNextUnsavedDocument(done); }, kCommonRunLoopModes);
             });
         return;
     }

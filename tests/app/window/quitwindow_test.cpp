@@ -51,6 +51,7 @@
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
 
 namespace fs = std::filesystem;
@@ -202,9 +203,13 @@ private:
 };
 
 // Each row: the models opened, then the answers given to the alerts in the order they come, Ctrl+Q
-// pressed again after each Cancel.
-TEST(QuitWindowTest, QuitAsksAboutEachEditedModel)
+// pressed again after each Cancel. Each runs in a process of its own (the next test), as each start of
+// the program is one.
+TEST(QuitWindowTest, ChildQuittingAsItsRowSays)
 {
+    const char* rowText = std::getenv("KV_QUIT_TEST_ROW");
+    if (rowText == nullptr)
+        GTEST_SKIP() << "run by QuitAsksAboutEachEditedModel";
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const struct
     {
@@ -219,8 +224,8 @@ TEST(QuitWindowTest, QuitAsksAboutEachEditedModel)
     };
     const fs::path dir = fs::temp_directory_path() / ("kv_quitwindow_" + std::to_string(::getpid()));
     const fs::path savedDefaults = platform::UserDefaults::standard().file();
-    for (const auto& row : rows)
     {
+        const auto& row = rows[std::atoi(rowText)];
         SCOPED_TRACE(row.what);
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -346,6 +351,19 @@ TEST(QuitWindowTest, QuitAsksAboutEachEditedModel)
     }
     platform::UserDefaults::standard().setFile(savedDefaults);
     fs::remove_all(dir);
+}
+
+TEST(QuitWindowTest, QuitAsksAboutEachEditedModel)
+{
+    for (const char* row : {"0", "1", "2"})
+    {
+        SCOPED_TRACE(row);
+        std::string err;
+        const int status = testsupport::runChild("QuitWindowTest.ChildQuittingAsItsRowSays",
+                                                 {std::string("KV_QUIT_TEST_ROW=") + row}, &err);
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    }
 }
 
 // Run in a child of the next test, on an X server of the test's own: the model named by

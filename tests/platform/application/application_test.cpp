@@ -195,6 +195,7 @@ TEST(Application, QuitAsksEachEditedDocumentThenTheDelegate)
             documents.back()->m_answer = row.answers[i];
         }
         application.terminate(nullptr);
+        RunLoop::main().runUntilIdle();
         EXPECT_EQ(asked, row.asked);
         std::vector<bool> closed;
         for (const auto& pDocument : documents)
@@ -229,6 +230,7 @@ TEST(Application, QuitWaitsForLaterAnswers)
     EXPECT_EQ(asked, std::vector<std::string>{"a"});
     ASSERT_TRUE(static_cast<bool>(document.m_held));
     std::exchange(document.m_held, nullptr)(true);
+    RunLoop::main().runUntilIdle();
     EXPECT_EQ(delegate.m_asked, 1);
     EXPECT_TRUE(application.isTerminationPending());
     EXPECT_FALSE(application.isTerminated());
@@ -264,6 +266,7 @@ TEST(Application, ADocumentThatCannotAskKeepsItsEdits)
     EXPECT_FALSE(Application::shared().isTerminated());
     document.updateChangeCount(kChangeCleared);
     Application::shared().terminate(nullptr);
+    RunLoop::main().runUntilIdle();
     EXPECT_TRUE(Application::shared().isTerminated());
     Application::shared().reset();
 }
