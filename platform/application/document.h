@@ -118,8 +118,8 @@ public:
     // The untitled number the next untitled document takes (1 for the first).
     int nextUntitledNumber() { return ++m_untitledCount; }
     // Before a quit: each edited document in turn is asked whether it may close and closes when it
-    // may (the next one is asked on a later turn of the run loop); the first that may not stops the review (the documents not asked yet stay open). done hears
-    // whether every edited document closed.
+    // may (the next one is asked on a later turn of the run loop); the first that may not stops the review
+    // (the documents not asked yet stay open). done hears whether every edited document closed.
     void reviewUnsavedDocuments(std::function<void(bool bAllClosed)> done);
 
 private:
