@@ -463,7 +463,7 @@ void KorvantaDocument::closeCoreDocument()
         pController->setToolManager(nullptr);
     {
         CUndoSuspend suspend(true);
-        m_pDoc->OnClose();
+        m_pDoc->OnClose(m_bCloseDecided || !isDocumentEdited());
         m_pDoc->DeleteContents();
     }
     stopAutosaveTimer();
@@ -542,9 +542,22 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
 void KorvantaDocument::korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer)
 {
     if (bShouldClose && m_pDoc)
+    {
+        m_bCloseDecided = true;
         closeCoreDocument();
+    }
     if (answer)
         answer(this, bShouldClose);
+}
+
+void KorvantaDocument::canCloseDocumentWithAnswer(std::function<void(bool)> answer)
+{
+    canCloseDocument(
+        [answer = std::move(answer)](KorvantaDocument*, bool bShouldClose)
+        {
+            if (answer)
+                answer(bShouldClose);
+        });
 }
 
 void KorvantaDocument::updateChangeCount(int change)

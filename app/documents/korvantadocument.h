@@ -107,7 +107,8 @@ public:
     // it cannot be read.
     bool revertToSaved();
     // Detaches the tool manager from the model window's view, closes the core document and empties
-    // the model, stops the timer, then leaves the document controller.
+    // the model, stops the timer, then leaves the document controller. The autosave of edits the
+    // user was not asked about stays for the next start.
     void close() override;
 
     // The document's print options while it has made them (null before, and after it closed).
@@ -127,6 +128,8 @@ public:
     // With a yes: the view's tool manager detached, the core document closed and its model emptied,
     // the timer stopped and the notifications left. Then, in every case, the answer.
     void korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer);
+    // The close alert above, for a quit's review of the edited documents.
+    void canCloseDocumentWithAnswer(std::function<void(bool bShouldClose)> answer) override;
 
     // Passes the change on, then a done change to the document's autosave.
     void updateChangeCount(int change) override;
@@ -227,6 +230,8 @@ private:
     bool m_bCustomIconChecked = false;
     bool m_bClosing = false;
     bool m_bCoreClosed = false;
+    // The user answered the close alert (or nothing was unsaved): the autosave has done its work.
+    bool m_bCloseDecided = false;
     // Lets the end of a sheet find out whether the document still exists.
     std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
     bool m_bWriting = false;

@@ -40,6 +40,8 @@
 #include "platform/base/notifications.h"
 #include "platform/colors/colorpanel.h"
 #include "tools/document/autosavelist.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 #include "viewapi/isketchview.h"
 
 namespace
@@ -47,6 +49,7 @@ namespace
 
 constexpr UINT kWriteFailedMessage = 20333;
 constexpr UINT kUntitledModelTitle = 20353;
+constexpr UINT kAutoSaveFailedMessage = 20334;
 constexpr UINT kMakeFaceOperation = 20057;
 constexpr int kThumbnailSize = 128;
 
@@ -122,7 +125,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
 {
     try
     {
-        if (ISketchView* pView = FindViewForModel(&m_model))
+        if (ISketchView* pView = m_bDrawThumbnail ? FindViewForModel(&m_model) : nullptr)
             pView->RenderToDib(kThumbnailSize);
         m_model.m_bAutoSaving = m_bAutoSaving;
         const bool bWritten = m_model.SaveFile(path);
@@ -137,14 +140,18 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
         }
         std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
         const CString problem = WriteProblem(path);
-        AfxMessageBox(problem.IsEmpty() ? AboutFile(path, kWriteFailedMessage) : AboutFile(path, problem));
+        m_writeProblem = problem.IsEmpty() ? AboutFile(path, kWriteFailedMessage) : AboutFile(path, problem);
+        if (!m_bQuietWrite)
+            AfxMessageBox(m_writeProblem);
         return false;
     }
     catch (...)
     {
         m_model.m_bAutoSaving = false;
         std::fprintf(stderr, "Exception caught during document save\n");
-        AfxMessageBox(AboutFile(path, kWriteFailedMessage));
+        m_writeProblem = AboutFile(path, kWriteFailedMessage);
+        if (!m_bQuietWrite)
+            AfxMessageBox(m_writeProblem);
         return false;
     }
 }
@@ -154,9 +161,12 @@ void CMacKorvantaDoc::LoadTemplate(LPCTSTR path)
     m_model.LoadTemplate(path);
 }
 
-void CMacKorvantaDoc::OnClose()
+void CMacKorvantaDoc::OnClose(bool bDiscardAutoSave)
 {
-    DiscardAutoSave();
+    if (bDiscardAutoSave)
+        DiscardAutoSave();
+    else
+        StopAutoSaveTimer();
     m_toolManager.Clear();
     if (CKorvantaModel::GetActiveModel() == &m_model)
     {
@@ -318,8 +328,33 @@ bool CMacKorvantaDoc::OpenRecoveredFile(const CString& autoSavePath, const CStri
 }
 
 void CMacKorvantaDoc::WriteAutoSaveFile()
+bool CMacKorvantaDoc::WriteAutoSaveFile()
 {
-    WriteFile(m_autoSavePath);
+    m_bQuietWrite = true;
+    const bool bWritten = WriteFile(m_autoSavePath);
+    m_bQuietWrite = false;
+    if (bWritten)
+    {
+        m_autoSaveProblem.Empty();
+        return true;
+    }
+    if (m_autoSaveProblem.IsEmpty())
+    {
+        CString prefix;
+        prefix.LoadString(kAutoSaveFailedMessage);
+        m_autoSaveProblem = prefix + CString(u" ") + m_writeProblem;
+        SetStatusPaneText(0, m_autoSaveProblem, true, FindViewForModel(&m_model));
+    }
+    return false;
+}
+
+void CMacKorvantaDoc::AutoSaveBeforeEnding()
+{
+    if (!IsAutoSaveAllowed() || !Preferences::GetAutoSave())
+        return;
+    m_bDrawThumbnail = false;
+    DoAutoSave();
+    m_bDrawThumbnail = true;
 }
 
 CString CMacKorvantaDoc::GetAutoSaveFolder()

@@ -25,8 +25,9 @@ public:
     // Writes the model to a path, shared by saving and autosaving; a failed write shows 20333.
     bool WriteFile(LPCTSTR path);
     void LoadTemplate(LPCTSTR path);
-    // Drops the autosave, clears the tools and, for the active model, the active model.
-    void OnClose();
+    // Drops the autosave when asked to (it stays for the next start when the user did not decide about
+    // the edits), clears the tools and, for the active model, the active model.
+    void OnClose(bool bDiscardAutoSave = true);
     CString GetDisplayName() const;
     void MakeFaceFromSelectedEdges();
 
@@ -36,7 +37,14 @@ public:
     // file and its list entry go) or Later (both stay; also Escape and the close button).
     bool AskRecoverAutoSave(const CString& path) override;
     bool OpenRecoveredFile(const CString& autoSavePath, const CString& newPath) override;
-    void WriteAutoSaveFile() override;
+    // A failed autosave shows no alert (it would come back at every interval): the model window's
+    // status bar says so once, until an autosave succeeds again.
+    bool WriteAutoSaveFile() override;
+    // Writes the autosave of unsaved changes now, when autosave is on, without drawing the thumbnail:
+    // the program is ending without asking and the display may be gone.
+    void AutoSaveBeforeEnding();
+    // What the status bar was last told of a failed autosave (empty once one succeeded).
+    const CString& GetAutoSaveProblem() const { return m_autoSaveProblem; }
     CString GetAutoSaveFolder() override;
     void StartAutoSaveTimer(int milliseconds) override;
     void StopAutoSaveTimer() override;
@@ -50,4 +58,8 @@ private:
     // The undo operation whose commit last counted as a change.
     UINT m_nCountedOperationId = 0;
     ModelFileKind m_openedKind = ModelFileKind::Model;
+    bool m_bQuietWrite = false;
+    bool m_bDrawThumbnail = true;
+    CString m_writeProblem;
+    CString m_autoSaveProblem;
 };

@@ -7,6 +7,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
 #include "app/documents/modelfilecheck.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/debugmenuloader.h"
@@ -220,6 +221,13 @@ void KorvantaAppDelegate::qelmarPaletteDidLoad(const platform::Notification& not
 }
 
 void KorvantaAppDelegate::terminateServer(const platform::Notification&) {}
+
+void KorvantaAppDelegate::applicationWillTerminateWithoutAsking(platform::Application&)
+{
+    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+        if (pDocument->isDocumentEdited() && pDocument->GetDoc() != nullptr)
+            pDocument->GetDoc()->AutoSaveBeforeEnding();
+}
 
 void KorvantaAppDelegate::viewRefreshNotification(ISketchView* pView)
 {

@@ -54,6 +54,9 @@ public:
     void applicationOpenFiles(platform::Application& application,
                               const std::vector<std::string>& paths) override;
     void applicationWillTerminate(platform::Application& application) override;
+    // Ending unasked (a termination signal, the display gone): each edited document's unsaved changes
+    // go to its autosave, which the document keeps for the next start.
+    void applicationWillTerminateWithoutAsking(platform::Application& application) override;
 
     void openFileWithPath(const std::string& path);
 

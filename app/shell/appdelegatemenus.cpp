@@ -108,7 +108,7 @@ const platform::ActionTable* KorvantaAppDelegate::actionTable() const
         {selector::kGetExporters, Action<&D::getExporters>},
         {selector::kDoTest, Action<&D::doTest>},
         {selector::kTerminate,
-         [](platform::Responder&, void*) { platform::Application::shared().terminate(); }},
+         [](platform::Responder&, void* sender) { platform::Application::shared().terminate(sender); }},
         // The toolbar's standard Colors item.
         {platform::selector::kOrderFrontColorPanel,
          [](platform::Responder&, void* sender) { platform::ColorPanel::shared().orderFront(sender); }},

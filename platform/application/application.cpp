@@ -1,5 +1,15 @@
 #include "platform/application/application.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "platform/application/document.h"
 #include "platform/base/defaults.h"
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
@@ -9,6 +19,64 @@
 
 namespace platform
 {
+
+namespace
+{
+
+// The signal handler only wakes the run loop; the work runs there, where anything may be done.
+int s_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM reaches the run loop for as long as the application runs.
+class TerminationSignalWatch
+{
+public:
+    explicit TerminationSignalWatch(std::function<void()> onSignal)
+    {
+        if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &m_previous);
+        m_source =
+            RunLoop::main().addFileDescriptor(s_signalPipe[0], POLLIN,
+                                              [onSignal = std::move(onSignal)](short)
+                                              {
+                                                  char bytes[16];
+                                                  while (::read(s_signalPipe[0], bytes, sizeof bytes) > 0)
+                                                  {
+                                                  }
+                                                  onSignal();
+                                              });
+    }
+    ~TerminationSignalWatch()
+    {
+        if (s_signalPipe[0] < 0)
+            return;
+        ::sigaction(SIGTERM, &m_previous, nullptr);
+        RunLoop::main().removeFileDescriptor(m_source);
+        ::close(s_signalPipe[0]);
+        ::close(s_signalPipe[1]);
+        s_signalPipe[0] = s_signalPipe[1] = -1;
+    }
+    TerminationSignalWatch(const TerminationSignalWatch&) = delete;
+    TerminationSignalWatch& operator=(const TerminationSignalWatch&) = delete;
+
+private:
+    struct sigaction m_previous = {};
+    RunLoop::Id m_source = 0;
+};
+
+} // namespace
 
 void ApplicationDelegate::applicationOpenFiles(Application& application,
                                                const std::vector<std::string>& paths)
@@ -84,7 +152,15 @@ void Application::run(const std::vector<std::string>& filesToOpen)
     if (m_bTerminated)
         return;
     m_bRunning = true;
-    RunLoop::main().run();
+    {
+        const TerminationSignalWatch watch(
+            [this]
+            {
+                m_terminationSignal = SIGTERM;
+                terminateWithoutAsking();
+            });
+        RunLoop::main().run();
+    }
     m_bRunning = false;
 }
 
@@ -99,6 +175,50 @@ void Application::terminate()
     // Values held for later (a window's frame after a drag) are not lost with the process.
     UserDefaults::standard().flush();
     RunLoop::main().stop();
+}
+
+void Application::terminate(void*)
+{
+    if (m_bTerminated || m_bTerminationPending)
+        return;
+    m_bTerminationPending = true;
+    DocumentController::shared().reviewUnsavedDocuments(
+        [this](bool bAllClosed)
+        {
+            if (!bAllClosed || m_bTerminated)
+            {
+                m_bTerminationPending = false;
+                return;
+            }
+            const int reply =
+                m_pDelegate != nullptr ? m_pDelegate->applicationShouldTerminate(*this) : kTerminateNow;
+            if (reply != kTerminateLater)
+                replyToApplicationShouldTerminate(reply == kTerminateNow);
+        });
+}
+
+void Application::replyToApplicationShouldTerminate(bool bShouldTerminate)
+{
+    if (!m_bTerminationPending)
+        return;
+    m_bTerminationPending = false;
+    if (bShouldTerminate)
+        terminate();
+}
+
+void Application::willTerminateWithoutAsking()
+{
+    if (m_bToldWithoutAsking)
+        return;
+    m_bToldWithoutAsking = true;
+    if (m_pDelegate != nullptr)
+        m_pDelegate->applicationWillTerminateWithoutAsking(*this);
+}
+
+void Application::terminateWithoutAsking()
+{
+    willTerminateWithoutAsking();
+    terminate();
 }
 
 void Application::endSheet(Window* sheet, int returnCode)

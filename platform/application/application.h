@@ -5,6 +5,10 @@
 // Launch: applicationWillFinishLaunching, then the open-file request of the command line (when it
 // names files), then applicationDidFinishLaunching; when no file was asked for and the delegate
 // agrees, an untitled document. Then the application runs the main run loop until terminate().
+//
+// Quitting ("terminate:") asks first: every edited document may keep the program running (its close
+// alert's Cancel), then the delegate; only when all agree does the application terminate. A termination
+// signal or a display that is gone asks nobody: the delegate keeps what it can before the end.
 #pragma once
 
 #include <string>
@@ -26,6 +30,15 @@ enum ApplicationReply : int
     kApplicationReplyFailure = 2,
 };
 
+// Answers to applicationShouldTerminate.
+enum ApplicationTerminateReply : int
+{
+    kTerminateCancel = 0,
+    kTerminateNow = 1,
+    // The delegate answers later through replyToApplicationShouldTerminate.
+    kTerminateLater = 2,
+};
+
 // What the application tells its delegate. Every method has a default.
 class ApplicationDelegate
 {
@@ -44,6 +57,11 @@ public:
     virtual bool applicationShouldOpenUntitledFile(Application& application) { return true; }
     // Answers whether an untitled document was opened.
     virtual bool applicationOpenUntitledFile(Application& application) { return false; }
+    // Asked once the documents have agreed to a quit.
+    virtual int applicationShouldTerminate(Application& application) { return kTerminateNow; }
+    // The program is about to end without asking anyone (a termination signal, the display gone):
+    // the last chance to keep the user's work where it can be found again. Heard at most once.
+    virtual void applicationWillTerminateWithoutAsking(Application& application) {}
     virtual void applicationWillTerminate(Application& application) {}
 };
 
@@ -74,13 +92,30 @@ public:
     void activate();
     void deactivate();
 
-    // Launches when not launched yet, then runs the main run loop until terminate().
+    // Launches when not launched yet, then runs the main run loop until terminate(). While it runs,
+    // SIGTERM ends it through terminateWithoutAsking.
     void run(const std::vector<std::string>& filesToOpen);
     bool isRunning() const { return m_bRunning; }
     // The delegate hears applicationWillTerminate once, then the observers of
     // notification::kApplicationWillTerminate; the run loop stops after the work in hand.
+    // Ends without asking: the program's own end (a finished run, its last window gone).
     void terminate();
     bool isTerminated() const { return m_bTerminated; }
+    // "terminate:", the user's Quit: each edited document is asked whether it may close (closing those
+    // that may), then the delegate; a no from any of them keeps the program running. A quit already
+    // waiting for answers is not asked for again.
+    void terminate(void* sender);
+    bool isTerminationPending() const { return m_bTerminationPending; }
+    // The delegate's later answer to applicationShouldTerminate.
+    void replyToApplicationShouldTerminate(bool bShouldTerminate);
+    // A termination signal or a lost display: the delegate hears
+    // applicationWillTerminateWithoutAsking (once), then the application terminates.
+    void terminateWithoutAsking();
+    // Only the delegate's last chance, for a process that must end at once where it stands.
+    void willTerminateWithoutAsking();
+    // The termination signal that ended the run, 0 when none did; the process ends by it once the
+    // program has wound down.
+    int terminationSignal() const { return m_terminationSignal; }
 
     // Ends a sheet from the sheet's side as Window::endSheet does from the parent's (the sheet goes off
     // screen, the completion hears the code); nothing for a window that is no sheet. Without a code:
@@ -106,6 +141,9 @@ private:
     bool m_bActive = false;
     bool m_bRunning = false;
     bool m_bTerminated = false;
+    bool m_bTerminationPending = false;
+    bool m_bToldWithoutAsking = false;
+    int m_terminationSignal = 0;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/runloop.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -103,6 +104,12 @@ void Document::close()
     DocumentController::shared().removeDocument(this);
 }
 
+void Document::canCloseDocumentWithAnswer(std::function<void(bool)> answer)
+{
+    if (answer)
+        answer(!isDocumentEdited());
+}
+
 WindowController::~WindowController()
 {
     if (m_pDocument != nullptr)
@@ -150,6 +157,46 @@ void DocumentController::removeDocument(Document* pDocument)
     m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), pDocument), m_documents.end());
     if (m_pCurrent == pDocument)
         m_pCurrent = nullptr;
+}
+
+void DocumentController::reviewUnsavedDocuments(std::function<void(bool)> done)
+{
+    reviewNextUnsavedDocument(std::make_shared<std::function<void(bool)>>(std::move(done)));
+}
+
+void DocumentController::reviewNextUnsavedDocument(const std::shared_ptr<std::function<void(bool)>>& done)
+{
+    // The list is looked at afresh each time: while an alert waited, documents may have come or gone.
+    for (Document* pDocument : m_documents)
+    {
+        if (!pDocument->isDocumentEdited())
+            continue;
+        pDocument->canCloseDocumentWithAnswer(
+            [this, pDocument, done](bool bShouldClose)
+            {
+                if (!bShouldClose)
+                {
+                    if (*done)
+                        (*done)(false);
+                    return;
+                }
+                if (std::find(m_documents.begin(), m_documents.end(), pDocument) != m_documents.end())
+                    pDocument->close();
+                // A document that stayed behind would be asked again and again.
+                if (std::find(m_documents.begin(), m_documents.end(), pDocument) != m_documents.end())
+                {
+                    if (*done)
+                        (*done)(false);
+                    return;
+                }
+                // The next alert comes once this one has gone from the screen.
+                RunLoop::main().performAfterDelay(
+                    0.0, [this, done] { reviewNextUnsavedDocument(done); }, kCommonRunLoopModes);
+            });
+        return;
+    }
+    if (*done)
+        (*done)(true);
 }
 
 void DocumentController::setCurrentDocument(Document* pDocument)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,10 @@ public:
 
     // Leaves the shared controller; the window controllers forget the document.
     virtual void close();
+    // Whether the document may close now, answered at once or once the user has answered. A clean
+    // document may; an edited one may not unless the subclass asks the user (Save, Don't Save, Cancel)
+    // and the answer allows it.
+    virtual void canCloseDocumentWithAnswer(std::function<void(bool bShouldClose)> answer);
 
 private:
     std::filesystem::path m_fileName;
@@ -111,8 +117,14 @@ public:
     void setCurrentDocument(Document* pDocument);
     // The untitled number the next untitled document takes (1 for the first).
     int nextUntitledNumber() { return ++m_untitledCount; }
+    // Before a quit: each edited document in turn is asked whether it may close and closes when it
+    // may (the next one is asked on a later turn of the run loop); the first that may not stops the review
+    // (the documents not asked yet stay open). done hears whether every edited document closed.
+    void reviewUnsavedDocuments(std::function<void(bool bAllClosed)> done);
 
 private:
+    void reviewNextUnsavedDocument(const std::shared_ptr<std::function<void(bool)>>& done);
+
     std::vector<Document*> m_documents;
     Document* m_pCurrent = nullptr;
     int m_untitledCount = 0;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/application/application.h"
+#include "platform/application/document.h"
 #include "platform/application/workspace.h"
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
@@ -132,8 +135,15 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 {
     if (message.startsWith(QLatin1String("The X11 connection broke")))
     {
+        // Keeping the user's work may reach the window system again and hear this once more: only
+        // the first hearing ends the process, once the work is kept.
+        static bool s_bEnding = false;
+        if (s_bEnding)
+            return;
+        s_bEnding = true;
         std::fprintf(stderr, "Korvanta: the connection to the display was lost; quitting.\n");
         std::fflush(stderr);
+        Application::shared().willTerminateWithoutAsking();
         std::_Exit(kExitDisplayLost);
     }
     if (s_state != nullptr && s_state->previousHandler != nullptr)
@@ -298,8 +308,18 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     // The session manager asks for the program's data before the user logs out or powers off.
     QObject::connect(
         qGuiApp, &QGuiApplication::commitDataRequest, s_state->screenWatcher,
-        [](QSessionManager&)
-        { NotificationCenter::defaultCenter().postNotificationName(notification::kWorkspaceWillPowerOff); });
+        [](QSessionManager& manager)
+        {
+            NotificationCenter::defaultCenter().postNotificationName(notification::kWorkspaceWillPowerOff);
+            // Logging out is a quit: unsaved work is not left to the session's end. The session cannot
+            // wait for the documents' alerts, so the logout is called off and the quit asks instead.
+            const std::vector<Document*>& documents = DocumentController::shared().documents();
+            if (std::none_of(documents.begin(), documents.end(),
+                             [](const Document* pDocument) { return pDocument->isDocumentEdited(); }))
+                return;
+            manager.cancel();
+            RunLoop::main().performAfterDelay(0.0, [] { Application::shared().terminate(nullptr); });
+        });
     Screen::setScreens(backend().screens());
     installQtServices();
     return true;

@@ -25,7 +25,7 @@ class AlignEditDoc : public CBaseEditDoc
 public:
     void StartAutoSaveTimer(int) override {}
     void StopAutoSaveTimer() override {}
-    void WriteAutoSaveFile() override {}
+    bool WriteAutoSaveFile() override { return true; }
     CString GetAutoSaveFolder() override { return CString(u"/tmp"); }
 };
 

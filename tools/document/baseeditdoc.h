@@ -43,7 +43,8 @@ public:
     virtual bool RecoverAutoSave(const CString& autoSavePath);
     // Reads the autosave file into the model; false when it cannot be read (the user was told why).
     virtual bool OpenRecoveredFile(const CString& autoSavePath, const CString& newPath);
-    virtual void WriteAutoSaveFile();
+    // Answers whether the autosave file was written.
+    virtual bool WriteAutoSaveFile();
     virtual CString GetAutoSaveFolder();
     virtual void StartAutoSaveTimer(int milliseconds);
     virtual void StopAutoSaveTimer();
@@ -51,6 +52,7 @@ public:
     // A committed or redone change: the model counts as modified and the timer starts.
     void OnDocumentChanged();
     void DoAutoSave();
+    // Beside the model's file when that folder may be written, else in the autosave folder.
     CString BuildAutoSavePath();
     static CString MakeAutoSaveName(const CString& folder, const CString& title, int n);
     // The file an autosave file was made for: beside it, its name without the autosave prefix and

@@ -77,9 +77,10 @@ bool CBaseEditDoc::OpenRecoveredFile(const CString&, const CString&)
     return false;
 }
 
-void CBaseEditDoc::WriteAutoSaveFile()
+bool CBaseEditDoc::WriteAutoSaveFile()
 {
     KV_ASSERT(0);
+    return false;
 }
 
 CString CBaseEditDoc::GetAutoSaveFolder()
@@ -145,13 +146,21 @@ void CBaseEditDoc::DoAutoSave()
         if (m_autoSavePath.IsEmpty())
             m_autoSavePath = BuildAutoSavePath();
         autosave_list::Entries entries = autosave_list::Read();
-        if (autosave_list::Find(entries, Text(m_autoSavePath)) < 0)
+        const bool bListed = autosave_list::Find(entries, Text(m_autoSavePath)) >= 0;
+        if (!bListed)
         {
             entries.push_back(Text(m_autoSavePath));
             autosave_list::Write(entries);
         }
-        WriteAutoSaveFile();
-        pUndo->MarkSaved();
+        // Only what was written counts as kept: a failed autosave leaves the changes to the next one.
+        if (WriteAutoSaveFile())
+            pUndo->MarkSaved();
+        else if (!bListed && !FileExists(m_autoSavePath))
+        {
+            entries = autosave_list::Read();
+            autosave_list::Remove(entries, autosave_list::Find(entries, Text(m_autoSavePath)));
+            autosave_list::Write(entries);
+        }
         m_bAutoSaving = false;
     }
     m_bAutoSavePending = false;
@@ -166,6 +175,9 @@ CString CBaseEditDoc::BuildAutoSavePath()
     CString folder;
     if (!recorded.IsEmpty())
         folder = FromPath(PathOf(recorded).parent_path());
+    // A model in a folder the user may not write to (a shared or read-only one) still gets its autosave.
+    if (!folder.IsEmpty() && !platform::FileManager::isWritable(PathOf(folder)))
+        folder.Empty();
     if (folder.IsEmpty())
         folder = GetAutoSaveFolder();
     std::u16string name = Text(title);

@@ -39,6 +39,7 @@
 #include "tests/support/recordingview_helpers.h"
 #include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 #include "view/toolmanager.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +138,126 @@ TEST_F(AutosaveTest, ASavedDocumentAutosavesBesideItAndAGoodSaveDiscards)
     EXPECT_TRUE(Doc()->GetAutoSavePath().IsEmpty());
 }
 
+// An autosave is the only copy of unsaved changes: it goes only when the user decided about them (Don't
+// Save); a document closed unasked, as when the program ends some other way, and a cancelled close
+// leave it and its list entry for the next start.
+TEST_F(AutosaveTest, AnAutosaveStaysUntilTheUserDecides)
+{
+    const struct
+    {
+        const char* what;
+        int answer; // -1: closed without asking
+        bool bKept;
+    } rows[] = {
+        {"closed unasked", -1, true},
+        {"Cancel", platform::AlertOther, true},
+        {"Don't Save", platform::AlertAlternate, false},
+    };
+    platform::clearAlertAnswers();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        Doc()->Activate();
+        BuildIn(Doc()->GetModel());
+        m_pEdge = E(P(0, 0, 0), P(1, 0, 0));
+        Change();
+        platform::RunLoop::main().advance(5 * kMinute);
+        const fs::path autosave = Doc()->GetAutoSavePath().ToUTF8();
+        ASSERT_TRUE(fs::exists(autosave));
+        if (row.answer < 0)
+            m_pDocument->close();
+        else
+        {
+            platform::pushAlertAnswer(row.answer);
+            m_pDocument->canCloseDocument(nullptr);
+            platform::RunLoop::main().runUntilIdle();
+        }
+        EXPECT_EQ(fs::exists(autosave), row.bKept);
+        EXPECT_EQ(List().find(U(autosave)) != std::u16string::npos, row.bKept) << fs::path(List()).string();
+        fs::remove(autosave);
+        WriteProfileString(u"AutoSave", u"AutoSaveFile", u"");
+    }
+}
+
+// A failed autosave interrupts nobody: no alert, a line in the status bar once (until an autosave
+// succeeds again), and the changes still count as not kept, so the next interval tries again.
+TEST_F(AutosaveTest, AFailedAutosaveSaysSoOnceAndKeepsTheChangesUnkept)
+{
+    const int alerts = platform::alertCount();
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    const fs::path autosave = AutosaveFolder() / "AutoSave_Untitled.kvr";
+    ASSERT_TRUE(fs::exists(autosave));
+    // A file where the folder was: nothing can be written there, whoever runs the test.
+    fs::remove_all(AutosaveFolder());
+    std::ofstream(AutosaveFolder().string()) << "in the way";
+
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    EXPECT_EQ(platform::alertCount(), alerts);
+    EXPECT_TRUE(Doc()->GetUndoManager()->IsModifiedSinceSave());
+    const std::string said = GetShellState().m_panes[0].ToUTF8();
+    EXPECT_EQ(said.rfind("Autosave failed, the changes are not kept yet: " + autosave.string() + ": ", 0), 0u)
+        << said;
+    EXPECT_EQ(Doc()->GetAutoSaveProblem().ToUTF8(), said);
+
+    // The next failure says nothing new.
+    SetStatusPaneText(0, CString(), false, nullptr);
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    EXPECT_EQ(platform::alertCount(), alerts);
+    EXPECT_TRUE(GetShellState().m_panes[0].IsEmpty());
+
+    // Once the folder is back, the next interval keeps the changes.
+    fs::remove(AutosaveFolder());
+    fs::create_directories(AutosaveFolder());
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    EXPECT_TRUE(fs::exists(autosave));
+    EXPECT_FALSE(Doc()->GetUndoManager()->IsModifiedSinceSave());
+    EXPECT_TRUE(Doc()->GetAutoSaveProblem().IsEmpty());
+    EXPECT_EQ(platform::alertCount(), alerts);
+}
+
+// A model kept in a folder that cannot be written autosaves into the user's autosave folder.
+TEST_F(AutosaveTest, AModelInAFolderThatCannotBeWrittenAutosavesInTheAutosaveFolder)
+{
+    const fs::path locked = m_dir / "locked";
+    fs::create_directories(locked);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(locked / "house.kvr"));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    Change();
+    platform::RunLoop::main().advance(5 * kMinute);
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(AutosaveFolder() / "AutoSave_house.kvr"));
+    EXPECT_FALSE(fs::exists(locked / "AutoSave_house.kvr"));
+    EXPECT_EQ(List(), U(AutosaveFolder() / "AutoSave_house.kvr"));
+}
+
+// When the program must end unasked, unsaved changes go to the autosave at once, not at the timer's
+// end; nothing is written for a document whose changes are kept already, or with autosave off.
+TEST_F(AutosaveTest, EndingUnaskedAutosavesAtOnce)
+{
+    const fs::path autosave = AutosaveFolder() / "AutoSave_Untitled.kvr";
+    SetAutoSave(false);
+    Change();
+    Doc()->AutoSaveBeforeEnding();
+    EXPECT_FALSE(fs::exists(autosave));
+    SetAutoSave(true);
+    Change();
+    Doc()->AutoSaveBeforeEnding();
+    ASSERT_TRUE(fs::exists(autosave));
+    EXPECT_FALSE(Doc()->GetUndoManager()->IsModifiedSinceSave());
+    fs::remove(autosave);
+    Doc()->AutoSaveBeforeEnding();
+    EXPECT_FALSE(fs::exists(autosave));
+    KorvantaDocument reopened;
+    Change();
+    Doc()->AutoSaveBeforeEnding();
+    EXPECT_TRUE(reopened.GetDoc()->OpenFile(CString(autosave.string().c_str())));
+}
+
 // A revert reads the file again and tells the window side, with the document as the sender; the
 // application's own centre does not carry the window side's name.
 TEST_F(AutosaveTest, RevertTellsTheWindowSideFromTheDocument)
@@ -179,8 +300,12 @@ TEST_F(AutosaveTest, ASecondUntitledDocumentTakesTheNextNumber)
     EXPECT_TRUE(fs::exists(next));
     EXPECT_EQ(List(), U(first) + u";" + U(next));
 
-    // Dropping the first entry leaves its ";" and the second one still found.
-    m_pDocument->close();
+    // Dropping the first entry (its document closed with Don't Save) leaves its ";" and the second one
+    // still found.
+    platform::clearAlertAnswers();
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    m_pDocument->canCloseDocument(nullptr);
+    platform::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(List(), u";" + U(next));
     EXPECT_EQ(second.GetDoc()->FindAutoSaveFile(nullptr), CString(next.string().c_str()));

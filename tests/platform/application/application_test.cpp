@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/application/document.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
@@ -62,4 +67,231 @@ TEST(Application, TerminatingWritesTheValuesHeldForLater)
     defaults.setFile(saved);
     std::filesystem::remove(file);
     RunLoop::main().reset();
+}
+
+namespace
+{
+
+// A document whose close question is answered by the test: each ask is recorded, and answered at
+// once by the scripted answer, or held for later when there is none.
+class AskedDocument : public Document
+{
+public:
+    AskedDocument(std::string name, bool bEdited, std::vector<std::string>& asked)
+        : m_name(std::move(name)), m_asked(asked)
+    {
+        DocumentController::shared().addDocument(this);
+        if (bEdited)
+            updateChangeCount(kChangeDone);
+    }
+    bool readFromFile(const std::filesystem::path&, const std::string&) override { return true; }
+    bool writeToFile(const std::filesystem::path&, const std::string&) override { return true; }
+    void canCloseDocumentWithAnswer(std::function<void(bool)> answer) override
+    {
+        m_asked.push_back(m_name);
+        if (m_answer.has_value())
+            answer(*m_answer);
+        else
+            m_held = std::move(answer);
+    }
+    void close() override
+    {
+        m_bClosed = true;
+        Document::close();
+    }
+
+    std::string m_name;
+    std::vector<std::string>& m_asked;
+    std::optional<bool> m_answer;
+    std::function<void(bool)> m_held;
+    bool m_bClosed = false;
+};
+
+class QuitDelegate : public ApplicationDelegate
+{
+public:
+    int applicationShouldTerminate(Application&) override
+    {
+        ++m_asked;
+        return m_reply;
+    }
+    void applicationWillTerminateWithoutAsking(Application&) override { ++m_toldWithoutAsking; }
+    void applicationWillTerminate(Application&) override { ++m_toldWillTerminate; }
+
+    int m_reply = kTerminateNow;
+    int m_asked = 0;
+    int m_toldWithoutAsking = 0;
+    int m_toldWillTerminate = 0;
+};
+
+} // namespace
+
+// The user's Quit asks each edited document in turn, closing those that agree; the first no keeps the
+// program and the documents not asked yet. Clean documents are not asked. Only when every edited
+// document has closed is the delegate asked, and its answer decides.
+TEST(Application, QuitAsksEachEditedDocumentThenTheDelegate)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<bool> edited;
+        std::vector<std::optional<bool>> answers;
+        int delegateReply;
+        std::vector<std::string> asked;
+        std::vector<bool> closed;
+        int delegateAsked;
+        bool bTerminated;
+    } rows[] = {
+        {"nothing edited", {false, false}, {true, true}, kTerminateNow, {}, {false, false}, 1, true},
+        {"one edited, Save or Don't Save",
+         {false, true},
+         {true, true},
+         kTerminateNow,
+         {"b"},
+         {false, true},
+         1,
+         true},
+        {"one edited, Cancel", {true, false}, {false, true}, kTerminateNow, {"a"}, {false, false}, 0, false},
+        {"two edited, both agree",
+         {true, true},
+         {true, true},
+         kTerminateNow,
+         {"a", "b"},
+         {true, true},
+         1,
+         true},
+        {"two edited, the second cancels",
+         {true, true},
+         {true, false},
+         kTerminateNow,
+         {"a", "b"},
+         {true, false},
+         0,
+         false},
+        {"two edited, the first cancels",
+         {true, true},
+         {false, true},
+         kTerminateNow,
+         {"a"},
+         {false, false},
+         0,
+         false},
+        {"the delegate cancels", {true}, {true}, kTerminateCancel, {"a"}, {true}, 1, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Application& application = Application::shared();
+        application.reset();
+        QuitDelegate delegate;
+        delegate.m_reply = row.delegateReply;
+        application.setDelegate(&delegate);
+        std::vector<std::string> asked;
+        std::vector<std::unique_ptr<AskedDocument>> documents;
+        for (size_t i = 0; i < row.edited.size(); ++i)
+        {
+            documents.push_back(std::make_unique<AskedDocument>(std::string(1, static_cast<char>('a' + i)),
+                                                                row.edited[i], asked));
+            documents.back()->m_answer = row.answers[i];
+        }
+        application.terminate(nullptr);
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(asked, row.asked);
+        std::vector<bool> closed;
+        for (const auto& pDocument : documents)
+            closed.push_back(pDocument->m_bClosed);
+        EXPECT_EQ(closed, row.closed);
+        EXPECT_EQ(delegate.m_asked, row.delegateAsked);
+        EXPECT_EQ(application.isTerminated(), row.bTerminated);
+        EXPECT_EQ(delegate.m_toldWillTerminate, row.bTerminated ? 1 : 0);
+        EXPECT_FALSE(application.isTerminationPending());
+        EXPECT_EQ(delegate.m_toldWithoutAsking, 0);
+        documents.clear();
+        application.setDelegate(nullptr);
+    }
+    Application::shared().reset();
+}
+
+// Answers that come later (an alert on screen, a delegate that replies later) keep the quit waiting; a
+// second Quit meanwhile asks nobody again.
+TEST(Application, QuitWaitsForLaterAnswers)
+{
+    Application& application = Application::shared();
+    application.reset();
+    QuitDelegate delegate;
+    delegate.m_reply = kTerminateLater;
+    application.setDelegate(&delegate);
+    std::vector<std::string> asked;
+    AskedDocument document("a", true, asked);
+
+    application.terminate(nullptr);
+    EXPECT_TRUE(application.isTerminationPending());
+    application.terminate(nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"a"});
+    ASSERT_TRUE(static_cast<bool>(document.m_held));
+    std::exchange(document.m_held, nullptr)(true);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate.m_asked, 1);
+    EXPECT_TRUE(application.isTerminationPending());
+    EXPECT_FALSE(application.isTerminated());
+
+    application.replyToApplicationShouldTerminate(false);
+    EXPECT_FALSE(application.isTerminationPending());
+    EXPECT_FALSE(application.isTerminated());
+    // A reply nobody waits for changes nothing.
+    application.replyToApplicationShouldTerminate(true);
+    EXPECT_FALSE(application.isTerminated());
+
+    application.terminate(nullptr);
+    application.replyToApplicationShouldTerminate(true);
+    EXPECT_TRUE(application.isTerminated());
+    application.setDelegate(nullptr);
+    application.reset();
+}
+
+// A document that cannot ask the user keeps unsaved work: an edited one refuses to close.
+TEST(Application, ADocumentThatCannotAskKeepsItsEdits)
+{
+    class Plain : public Document
+    {
+    public:
+        bool readFromFile(const std::filesystem::path&, const std::string&) override { return true; }
+        bool writeToFile(const std::filesystem::path&, const std::string&) override { return true; }
+    };
+    Plain document;
+    DocumentController::shared().addDocument(&document);
+    document.updateChangeCount(kChangeDone);
+    Application::shared().reset();
+    Application::shared().terminate(nullptr);
+    EXPECT_FALSE(Application::shared().isTerminated());
+    document.updateChangeCount(kChangeCleared);
+    Application::shared().terminate(nullptr);
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(Application::shared().isTerminated());
+    Application::shared().reset();
+}
+
+// SIGTERM while the application runs asks nobody: the delegate keeps what it can, the run ends and the
+// signal is remembered for the process to end by it.
+TEST(Application, ATerminationSignalEndsTheRunWithoutAsking)
+{
+    Application& application = Application::shared();
+    application.reset();
+    QuitDelegate delegate;
+    application.setDelegate(&delegate);
+    std::vector<std::string> asked;
+    AskedDocument document("a", true, asked);
+    RunLoop::main().performAfterDelay(0.0, [] { ::kill(::getpid(), SIGTERM); });
+    // Never runs for ever: a signal that did not arrive fails below.
+    const RunLoop::Id guard = RunLoop::main().performAfterDelay(30.0, [&] { application.terminate(); });
+    application.run({});
+    RunLoop::main().cancelTimer(guard);
+    EXPECT_EQ(application.terminationSignal(), SIGTERM);
+    EXPECT_EQ(delegate.m_toldWithoutAsking, 1);
+    EXPECT_EQ(delegate.m_asked, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(delegate.m_toldWillTerminate, 1);
+    EXPECT_FALSE(application.isRunning());
+    application.setDelegate(nullptr);
+    application.reset();
 }

@@ -46,7 +46,7 @@ class CountingEditDoc : public CBaseEditDoc
 public:
     void StartAutoSaveTimer(int) override { ++m_timerStarts; }
     void StopAutoSaveTimer() override {}
-    void WriteAutoSaveFile() override {}
+    bool WriteAutoSaveFile() override { return true; }
     CString GetAutoSaveFolder() override { return CString(u"/tmp"); }
     int m_timerStarts = 0;
 };
