@@ -258,6 +258,11 @@ bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveA
     return bSaved;
 }
 
+bool KorvantaDocument::keepBackupFile() const
+{
+    return Preferences::GetSaveBackup();
+}
+
 void KorvantaDocument::setSaveAsTypeIndex(int index)
 {
     m_saveAsTypeIndex = index;
@@ -311,6 +316,12 @@ void KorvantaDocument::runSaveAsPanel()
     auto panel = std::make_shared<platform::SavePanel>();
     panel->setRequiredFileType(kModelFileType);
     prepareSavePanel(panel.get());
+    // A file that could not be saved in place is saved anew beside it.
+    if (!m_saveAsReason.empty())
+    {
+        panel->setTitle(std::exchange(m_saveAsReason, platform::String()));
+        panel->setDirectory(fileName().parent_path());
+    }
     const platform::String name = fileName().empty()
                                       ? platform::String::fromUTF8(displayName().utf8() + ".kvr")
                                       : platform::String::fromUTF8(fileName().filename().string());
