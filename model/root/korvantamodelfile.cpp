@@ -930,6 +930,13 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         error = writer.error();
         return false;
     }
+    // The archive writes the temporary by name; the writer hears of the write first (an empty one),
+    // which is where the file system's faults reach this road too.
+    if (!writer.write(std::string()))
+    {
+        error = writer.error();
+        return false;
+    }
     const CString tempPath(platform::String::fromUTF8(writer.temporaryPath().string()));
     CFile file;
     if (!file.Open(tempPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive))

@@ -176,57 +176,45 @@ TEST_F(DocumentControllerTest, SaveFaultsKeepTheFileOrTheBackupAndSayWhy)
         platform::AtomicFileStep step;
         std::vector<int> answers; // to the alerts the save shows
         Stands stands;
+        bool bBackup;     // the file as it was is kept as the backup (else none is made)
         const char* told; // in the alert's title or message; null: no alert
     };
+    using Step = platform::AtomicFileStep;
     const bool bRoot = ::geteuid() == 0;
     const auto readOnlyFolder = [this]
     { fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec); };
     const auto changeOnDisk = [&] { std::ofstream(file, std::ios::binary) << elsewhere; };
+    const char* const changed = "changed by another application";
     const Row rows[] = {
-        {"a plain save", nullptr, 0, platform::AtomicFileStep::Write, {}, Stands::Saved, nullptr},
-        {"a full disk",
-         nullptr,
-         ENOSPC,
-         platform::AtomicFileStep::Write,
-         {},
-         Stands::Old,
-         "the disk is full"},
-        {"a full quota",
-         nullptr,
-         EDQUOT,
-         platform::AtomicFileStep::Sync,
-         {},
-         Stands::Old,
-         "the disk is full"},
+        {"a plain save", nullptr, 0, Step::Write, {}, Stands::Saved, true, nullptr},
+        {"a full disk", nullptr, ENOSPC, Step::Write, {}, Stands::Old, false, "the disk is full"},
+        {"a full quota", nullptr, EDQUOT, Step::Sync, {}, Stands::Old, false, "the disk is full"},
         // Root writes anywhere: the writer is told what others are.
         {"a read-only folder",
          readOnlyFolder,
          bRoot ? EACCES : 0,
-         platform::AtomicFileStep::CreateTemporary,
+         Step::CreateTemporary,
          {},
          Stands::Old,
+         false,
          "Permission denied"},
-        {"a rename that fails",
-         nullptr,
-         EIO,
-         platform::AtomicFileStep::Rename,
-         {},
-         Stands::Old,
-         "Input/output error"},
+        {"a rename that fails", nullptr, EIO, Step::Rename, {}, Stands::Old, true, "Input/output error"},
         {"changed on disk, Cancel",
          changeOnDisk,
          0,
-         platform::AtomicFileStep::Write,
+         Step::Write,
          {platform::AlertDefault},
          Stands::Elsewhere,
-         "changed by another application"},
+         false,
+         changed},
         {"changed on disk, Save Anyway",
          changeOnDisk,
          0,
-         platform::AtomicFileStep::Write,
+         Step::Write,
          {platform::AlertAlternate},
          Stands::Saved,
-         "changed by another application"},
+         true,
+         changed},
     };
     for (const Row& row : rows)
     {
@@ -253,15 +241,11 @@ TEST_F(DocumentControllerTest, SaveFaultsKeepTheFileOrTheBackupAndSayWhy)
 
         EXPECT_EQ(bSaved, row.stands == Stands::Saved);
         EXPECT_EQ(pBox->isDocumentEdited(), !bSaved);
-        if (row.stands == Stands::Saved)
+        EXPECT_EQ(FileBytes(file) == before, row.stands != Stands::Saved);
+        EXPECT_EQ(fs::exists(backup), row.bBackup);
+        if (row.bBackup)
         {
             EXPECT_EQ(FileBytes(backup), before);
-            EXPECT_FALSE(FileBytes(file).empty());
-        }
-        else
-        {
-            EXPECT_EQ(FileBytes(file), before);
-            EXPECT_FALSE(fs::exists(backup));
         }
         if (row.told == nullptr)
         {
