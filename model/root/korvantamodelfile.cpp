@@ -923,8 +923,9 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         guid.Generate();
         model.SetGuid(guid);
     }
-    platform::AtomicFileWriter writer(
-        std::filesystem::path(tavrel::utils::ToFileSystemString(ustring(path))));
+    // A user's model reached through a link stays reached through it.
+    platform::AtomicFileWriter writer(std::filesystem::path(tavrel::utils::ToFileSystemString(ustring(path))),
+                                      true);
     if (!writer.isOpen())
     {
         error = writer.error();

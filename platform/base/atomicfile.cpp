@@ -119,7 +119,8 @@ int MakeBackup(const fs::path& target, const fs::path& backup)
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& path) : m_target(ResolvedTarget(path))
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, bool bFollowLink)
+    : m_target(bFollowLink ? ResolvedTarget(path) : path)
 {
     RemoveAbandonedTemporaries(m_target);
     if (faulted(AtomicFileStep::CreateTemporary))

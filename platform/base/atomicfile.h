@@ -26,10 +26,10 @@ enum class AtomicFileStep
 class AtomicFileWriter
 {
 public:
-    // Resolves the user's own symbolic link (the link stays, the file it leads to is replaced; another
-    // user's link is replaced itself), removes temporaries of the same file whose writers died, and
-    // makes a new temporary ".<name>.XXXXXX" beside the file.
-    explicit AtomicFileWriter(const std::filesystem::path& path);
+    // With bFollowLink, resolves the user's own symbolic link (the link stays, the file it leads to is
+    // replaced; another user's link, or any link without it, is replaced itself). Removes temporaries
+    // of the same file whose writers died and makes a new temporary ".<name>.XXXXXX" beside the file.
+    explicit AtomicFileWriter(const std::filesystem::path& path, bool bFollowLink = false);
     // Removes the temporary unless it was renamed into place.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;

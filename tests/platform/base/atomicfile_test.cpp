@@ -72,7 +72,7 @@ protected:
     // A save as the model's and the settings' saves make it.
     static bool Save(const fs::path& path, const std::string& bytes, bool bBackup, int* pError = nullptr)
     {
-        AtomicFileWriter writer(path);
+        AtomicFileWriter writer(path, true);
         const bool bSaved = writer.write(bytes) && writer.commit(bBackup);
         if (pError != nullptr)
             *pError = writer.error();
@@ -185,10 +185,12 @@ TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr"), kNew);
     EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr~"), kOld);
     EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"model.kvr", "real"}));
-    // The plain writer follows the link too.
+    // The plain writer replaces the link itself: links into files that are not the user's to change
+    // (a build's resources) stay untouched.
     ASSERT_TRUE(platform::FileManager::writeAtomically(m_dir / "model.kvr", kOld));
-    EXPECT_TRUE(fs::is_symlink(m_dir / "model.kvr"));
-    EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr"), kOld);
+    EXPECT_FALSE(fs::is_symlink(m_dir / "model.kvr"));
+    EXPECT_EQ(ReadAll(m_dir / "model.kvr"), kOld);
+    EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr"), kNew);
 }
 
 // A save killed at any step of the road: the old file or the new one stands whole, and the next save
