@@ -140,7 +140,7 @@ void CFile::Write(const void* lpBuf, UINT nCount)
     if (nCount == 0)
         return;
     if (m_pStream == nullptr || std::fwrite(lpBuf, 1, nCount, m_pStream) != nCount)
-        AfxThrowFileException(CFileException::generic, 0, m_strFileName);
+        AfxThrowFileException(CFileException::generic, m_pStream != nullptr ? errno : 0, m_strFileName);
 }
 
 void CFile::Abort()
@@ -155,7 +155,7 @@ void CFile::Abort()
 void CFile::Flush()
 {
     if (m_pStream != nullptr && std::fflush(m_pStream) != 0)
-        AfxThrowFileException(CFileException::diskFull, 0, m_strFileName);
+        AfxThrowFileException(CFileException::diskFull, errno, m_strFileName);
 }
 
 void CFile::Close()
@@ -163,10 +163,11 @@ void CFile::Close()
     bool bFailed = false;
     if (m_pStream != nullptr)
         bFailed = std::fclose(m_pStream) != 0;
+    const int error = bFailed ? errno : 0;
     m_pStream = nullptr;
     m_bCloseOnDelete = false;
     if (bFailed)
-        AfxThrowFileException(CFileException::diskFull, 0, m_strFileName);
+        AfxThrowFileException(CFileException::diskFull, error, m_strFileName);
 }
 
 UINT CFile::GetBufferPtr(UINT, UINT, void**, void**)

@@ -12,6 +12,7 @@
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/root/korvantamodel.h"
+#include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/document.h"
 #include "platform/application/filepanel.h"
@@ -205,6 +206,23 @@ void KorvantaDocumentController::openDocument()
         openDocumentWithContentsOfFile(path, true);
 }
 
+namespace
+{
+
+bool ConfirmSaveOverChangedFile(const KorvantaDocument& document)
+{
+    platform::AlertRequest request;
+    request.title = platform::String::fromUTF8("\u201C" + document.fileName().filename().string() +
+                                               "\u201D has been changed by another application since you "
+                                               "opened or saved it.");
+    request.message = platform::String(u"Saving now writes your version over those changes.");
+    request.defaultButton = platform::String(u"Cancel");
+    request.alternateButton = platform::String(u"Save Anyway");
+    return platform::runAlert(request) == platform::AlertAlternate;
+}
+
+} // namespace
+
 void KorvantaDocumentController::saveDocument()
 {
     if (KorvantaDocument* pDocument = currentDocument())
@@ -215,7 +233,16 @@ bool KorvantaDocumentController::saveDocument(KorvantaDocument& document)
 {
     const std::filesystem::path& file = document.fileName();
     if (!file.empty() && platform::FileManager::isWritable(file))
+    {
+        // Another program's changes are not written over without the user's word.
+        if (document.fileChangedOnDisk() && !ConfirmSaveOverChangedFile(document))
+            return false;
         return document.saveDocument();
+    }
+    if (!file.empty() && platform::FileManager::fileExists(file))
+        document.setSaveAsReason(platform::String::fromUTF8(
+            "\u201C" + file.filename().string() +
+            "\u201D cannot be written (it is read-only): save it under another name."));
     runSaveAs(document);
     return false;
 }

@@ -258,6 +258,11 @@ bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveA
     return bSaved;
 }
 
+bool KorvantaDocument::keepBackupFile() const
+{
+    return Preferences::GetSaveBackup();
+}
+
 void KorvantaDocument::setSaveAsTypeIndex(int index)
 {
     m_saveAsTypeIndex = index;
@@ -311,7 +316,13 @@ void KorvantaDocument::runSaveAsPanel()
     auto panel = std::make_shared<platform::SavePanel>();
     panel->setRequiredFileType(kModelFileType);
     prepareSavePanel(panel.get());
-    // A recovered model is offered its own file's name and folder: the user confirms writing there.
+    // A file that could not be saved in place is saved anew beside it; a recovered model is offered its
+    // own file's name and folder: the user confirms writing there.
+    if (!m_saveAsReason.empty())
+    {
+        panel->setTitle(std::exchange(m_saveAsReason, platform::String()));
+        panel->setDirectory(fileName().parent_path());
+    }
     const std::filesystem::path& named = fileName().empty() ? m_recoveredFile : fileName();
     if (fileName().empty() && m_recoveredFile.has_parent_path())
         panel->setDirectory(m_recoveredFile.parent_path());

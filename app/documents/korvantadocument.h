@@ -68,6 +68,8 @@ public:
     // Save a Copy: writes the chosen file version to another file; the document keeps its own file
     // and stays edited when it was, since its own file still lacks the changes.
     bool writeCopyToFile(const std::filesystem::path& path);
+    // Whether a save over an existing file keeps the previous one beside it ("SaveBackup").
+    bool keepBackupFile() const;
     // Counts a Save As, then saves as usual.
     bool saveDocumentAs(const std::filesystem::path& path) override;
     // A new name: a model that had another file becomes a new model (new GUID, no "ModelID"); the
@@ -89,6 +91,8 @@ public:
     // File > Save As...: the save panel as a sheet on the model window; its answer goes to
     // savePanelDidEnd.
     void runSaveAsPanel();
+    // Said by the next Save As panel, when Save became Save As for a reason the user should hear.
+    void setSaveAsReason(const platform::String& reason) { m_saveAsReason = reason; }
     // OK saves under the chosen name in the chosen file version; a save that fails says why (the
     // document keeps its file, its version choice and its edits). After the close sheet's Save, a
     // good save closes the window.
@@ -226,6 +230,7 @@ private:
     platform::PopUpButton* m_pSaveAsTypeCombo = nullptr;
     platform::Button* m_pCustomIconCheck = nullptr;
     bool m_bCloseAfterSave = false;
+    platform::String m_saveAsReason;
     bool m_bShouldShowVersionWarning = false;
     bool m_bCustomIconChecked = false;
     bool m_bClosing = false;

@@ -32,6 +32,7 @@
 #include "model/materials/materialmanager.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/savemodelfile.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
@@ -68,24 +69,27 @@ CString AboutFile(LPCTSTR path, UINT messageId)
     return AboutFile(path, message);
 }
 
-// Why a file cannot be written there, in the system's words; empty when the system sees no reason.
-CString WriteProblem(LPCTSTR path)
+// Why a file could not be written there, in the system's words; empty when the system sees no reason.
+// error is the errno the save failed with (0 when it gave none).
+CString WriteProblem(LPCTSTR path, int error)
 {
     namespace fs = std::filesystem;
+    if (error == ENOSPC || error == EDQUOT)
+        return CString(u"the disk is full");
     const fs::path file(CString(path).ToUTF8());
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::error_code error;
-    if (!fs::exists(folder, error))
+    std::error_code ec;
+    if (!fs::exists(folder, ec))
         return CString(u"the folder does not exist");
-    if (!fs::is_directory(folder, error))
+    if (!fs::is_directory(folder, ec))
         return CString(u"there is a file where its folder should be");
-    const bool bExists = fs::exists(file, error);
-    if (::access((bExists ? file : folder).c_str(), W_OK) != 0)
-    {
-        const std::string reason = std::strerror(errno);
-        return CString(
-            (std::string(bExists ? "the file" : "the folder") + " cannot be written: " + reason).c_str());
-    }
+    // The new file is made beside the old one and renamed over it: the folder must take it.
+    if (::access(folder.c_str(), W_OK) != 0)
+        return CString((std::string("the folder cannot be written: ") + std::strerror(errno)).c_str());
+    if (fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
+        return CString((std::string("the file cannot be written: ") + std::strerror(errno)).c_str());
+    if (error != 0)
+        return CString(std::strerror(error));
     return CString();
 }
 
@@ -128,7 +132,10 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
         if (ISketchView* pView = m_bDrawThumbnail ? FindViewForModel(&m_model) : nullptr)
             pView->RenderToDib(kThumbnailSize);
         m_model.m_bAutoSaving = m_bAutoSaving;
-        const bool bWritten = m_model.SaveFile(path);
+        // An autosave is no save over the user's file: the backup stays the file before the last save.
+        const bool bBackup = !m_bAutoSaving && m_pDocument != nullptr && m_pDocument->keepBackupFile();
+        int error = 0;
+        const bool bWritten = SaveModelFile(m_model, path, bBackup, &error);
         m_model.m_bAutoSaving = false;
         if (bWritten)
         {
@@ -139,7 +146,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
             return true;
         }
         std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
-        const CString problem = WriteProblem(path);
+        const CString problem = WriteProblem(path, error);
         m_writeProblem = problem.IsEmpty() ? AboutFile(path, kWriteFailedMessage) : AboutFile(path, problem);
         if (!m_bQuietWrite)
             AfxMessageBox(m_writeProblem);

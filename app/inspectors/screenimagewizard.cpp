@@ -1,17 +1,20 @@
 #include "app/inspectors/screenimagewizard.h"
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <utility>
 
 #include "app/actions/applicationselectors.h"
 #include "app/inspectors/watermarkeditops.h"
 #include "app/inspectors/watermarkscontroller.h"
 #include "appkit/nib.h"
+#include "foundation/msgbox.h"
 #include "model/materials/dib.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/files.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/views/button.h"
 #include "platform/views/platformselectors.h"
@@ -80,24 +83,12 @@ void SavePictureAsTiff(CWatermark* pWatermark)
         return;
     const std::vector<unsigned char> data = screenimage::ImageData(*pWatermark);
     const std::filesystem::path path = panel.filename();
-    // Written beside the file first, so a failed write leaves no half a picture.
-    std::filesystem::path temporary = path;
-    temporary += ".part";
+    // Through the platform's atomic road: a failed write leaves the old file, not half a picture.
+    if (!platform::FileManager::writeAtomically(path, std::string(data.begin(), data.end())))
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out)
-        {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return;
-        }
+        const std::string cause = std::strerror(errno);
+        AfxMessageBox(CString((path.string() + ": " + cause).c_str()));
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
 }
 
 CString ChosenImageFile()

@@ -1,7 +1,9 @@
 #include "app/preferences/macshortcutmanager.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
@@ -107,6 +109,24 @@ CString JoinPath(const CString& parent, const CString& name)
     if (parent.IsEmpty())
         return name;
     return parent + u"/" + name;
+}
+
+// Why a shortcuts file that is there gave no shortcuts, for the one line that tells the user.
+std::string ShortcutFileProblem(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return "it is a folder";
+    if (!std::filesystem::is_regular_file(path, error))
+        return "it is not a file";
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return error.message();
+    if (size == 0)
+        return "it is empty";
+    if (size > kMaxShortcutFileSize)
+        return "it is larger than a shortcuts file can be";
+    return "it is not a list of shortcuts";
 }
 
 } // namespace
@@ -403,8 +423,15 @@ CMacShortcutManager* GetShortcutManager()
     {
         s_bLoaded = true;
         static MacShortcutManagerAppExit s_appExit;
-        if (!s_manager.LoadFromFile(CMacShortcutManager::DefaultFilePath()))
+        const std::filesystem::path file = CMacShortcutManager::DefaultFilePath();
+        if (!s_manager.LoadFromFile(file))
+        {
+            std::error_code error;
+            if (!file.empty() && std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+                platform::logLine("The shortcuts file " + file.string() + " cannot be read: " +
+                                  ShortcutFileProblem(file) + ". The default shortcuts are used.");
             s_manager.LoadDefaults();
+        }
         std::vector<CString> paths;
         s_manager.CollectCommands(paths);
     }

@@ -1,6 +1,7 @@
 // The model file: the model root's members behind a short leading block, read and written through
 // one archive; loading, saving by way of a temporary file beside the target, and templates.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelreadcounts.h"
+#include "model/root/savemodelfile.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
@@ -56,6 +58,8 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/string.h"
 
 int CKorvantaModel::s_productFamily = 0;
 
@@ -904,46 +908,62 @@ CString CKorvantaModel::GetTempFilePath(LPCTSTR targetPath)
 
 bool CKorvantaModel::SaveFile(LPCTSTR path)
 {
-    if (m_guid.IsNull() || (m_pUndoManager != nullptr && m_pUndoManager->IsChangedSinceFileSave()))
-        m_guid.Generate();
-    const CString tempPath = GetTempFilePath(path);
-    if (tempPath.IsEmpty())
+    return SaveModelFile(*this, path, false, nullptr);
+}
+
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError)
+{
+    int ignored = 0;
+    int& error = pError != nullptr ? *pError : ignored;
+    error = 0;
+    CUndoManager* pUndo = model.GetUndoManager();
+    if (model.GetGuid().IsNull() || (pUndo != nullptr && pUndo->IsChangedSinceFileSave()))
+    {
+        CGuid guid = model.GetGuid();
+        guid.Generate();
+        model.SetGuid(guid);
+    }
+    // A user's model reached through a link stays reached through it.
+    platform::AtomicFileWriter writer(std::filesystem::path(tavrel::utils::ToFileSystemString(ustring(path))),
+                                      true);
+    if (!writer.isOpen())
+    {
+        error = writer.error();
         return false;
-    const auto removeTemp = [&tempPath] { tavrel::utils::RemoveFile(ustring(LPCTSTR(tempPath))); };
+    }
+    // The archive writes the temporary by name; the writer hears of the write first (an empty one),
+    // which is where the file system's faults reach this road too.
+    if (!writer.write(std::string()))
+    {
+        error = writer.error();
+        return false;
+    }
+    const CString tempPath(platform::String::fromUTF8(writer.temporaryPath().string()));
     CFile file;
     if (!file.Open(tempPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive))
     {
-        removeTemp();
+        error = errno;
         return false;
     }
     try
     {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
         ar.SetStoreParams(5003, 128);
-        Serialize(ar);
+        model.Serialize(ar);
         ar.Close();
         file.Close();
     }
     catch (CException* e)
     {
+        const auto* pFileException = dynamic_cast<CFileException*>(e);
+        error = pFileException != nullptr ? static_cast<int>(pFileException->m_lOsError) : 0;
         file.Abort();
         e->Delete();
-        removeTemp();
         return false;
     }
-    // The new file takes the permissions of the one it replaces, or the usual ones of a new file.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(tavrel::utils::ToFileSystemString(ustring(path)));
-    const fs::path temp(tavrel::utils::ToFileSystemString(ustring(LPCTSTR(tempPath))));
-    const fs::file_status existing = fs::status(target, ec);
-    const fs::perms perms = fs::exists(existing) ? existing.permissions()
-                                                 : fs::perms::owner_read | fs::perms::owner_write |
-                                                       fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(temp, perms, ec);
-    if (!tavrel::utils::MoveFile(ustring(LPCTSTR(tempPath)), ustring(path)))
+    if (!writer.commit(bKeepBackup))
     {
-        removeTemp();
+        error = writer.error();
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/application/document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/base/runloop.h"
@@ -52,6 +54,7 @@ bool Document::openFile(const std::filesystem::path& path, const std::string& ty
     if (!readFromFile(path, type))
         return false;
     setFileName(path);
+    m_fileStamp = stampOf(path);
     m_fileType = type;
     updateChangeCount(kChangeCleared);
     return true;
@@ -63,6 +66,7 @@ bool Document::saveDocument()
         return false;
     if (!writeToFile(m_fileName, m_fileType))
         return false;
+    m_fileStamp = stampOf(m_fileName);
     updateChangeCount(kChangeCleared);
     return true;
 }
@@ -72,8 +76,24 @@ bool Document::saveDocumentAs(const std::filesystem::path& path)
     if (path.empty() || !writeToFile(path, m_fileType))
         return false;
     setFileName(path);
+    m_fileStamp = stampOf(path);
     updateChangeCount(kChangeCleared);
     return true;
+}
+
+bool Document::fileChangedOnDisk() const
+{
+    return !m_fileName.empty() && !(stampOf(m_fileName) == m_fileStamp);
+}
+
+Document::FileStamp Document::stampOf(const std::filesystem::path& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return FileStamp{};
+    return FileStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<long long>(st.st_size)};
 }
 
 void Document::addWindowController(WindowController* pController)

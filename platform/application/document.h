@@ -57,6 +57,9 @@ public:
     virtual bool saveDocument();
     // Writes to another file, which becomes the document's own on success.
     virtual bool saveDocumentAs(const std::filesystem::path& path);
+    // Whether the document's file is not the one it last read or wrote: its modification time or size
+    // changed (another program wrote it), or it went away. False while untitled.
+    bool fileChangedOnDisk() const;
 
     void addWindowController(WindowController* pController);
     void removeWindowController(WindowController* pController);
@@ -70,7 +73,17 @@ public:
     virtual void canCloseDocumentWithAnswer(std::function<void(bool bShouldClose)> answer);
 
 private:
+    struct FileStamp
+    {
+        long long seconds = 0;
+        long long nanoseconds = 0;
+        long long size = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const std::filesystem::path& path);
+
     std::filesystem::path m_fileName;
+    FileStamp m_fileStamp;
     std::string m_fileType;
     int m_changeCount = 0;
     mutable int m_untitledNumber = 0;

@@ -112,14 +112,38 @@ void UserDefaults::load()
 {
     m_values.clear();
     m_bReachable = storeReachable(m_file);
+    std::error_code error;
+    const fs::file_status status = fs::status(m_file, error);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+    {
+        logLine("Settings cannot be kept: " + m_file.string() + " is " +
+                (fs::is_directory(status) ? "a folder" : "not a file") +
+                ". The defaults are used and changes are not saved.");
+        return;
+    }
     std::ifstream in(m_file, std::ios::binary);
     std::string line;
+    size_t lineNumber = 0;
+    size_t firstDamaged = 0;
+    size_t damaged = 0;
     while (std::getline(in, line))
     {
+        ++lineNumber;
         std::string key, value;
         if (parseLine(line, key, value))
             m_values[key] = value;
+        else if (!line.empty())
+        {
+            ++damaged;
+            if (firstDamaged == 0)
+                firstDamaged = lineNumber;
+        }
     }
+    // Said once, as the file is read: the values it could not give take their defaults.
+    if (damaged != 0)
+        logLine("The settings file " + m_file.string() + " is damaged: " + std::to_string(damaged) +
+                (damaged == 1 ? " line" : " lines") + " (the first is line " + std::to_string(firstDamaged) +
+                ") cannot be read as \"key=value\". Their settings take their defaults.");
 }
 
 UserDefaults::DeferredSave::DeferredSave()

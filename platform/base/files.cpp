@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/atomicfile.h"
 #include "platform/base/bundle.h"
 
 namespace platform
@@ -203,35 +204,12 @@ unsigned long FileManager::atomicWriteCount()
 bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes)
 {
     ++g_atomicWrites;
-    fs::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += size_t(n);
-    }
-    // mkstemp makes the file for its owner only; it gets what the user's umask gives a new file.
-    ok = ok && ::fchmod(fd, newFileMode()) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
+    AtomicFileWriter writer(path);
+    const bool ok = writer.write(bytes) && writer.commit(false, false);
+    // errno stays the failed step's, for the caller's message, not the clean-up's.
+    const int error = writer.error();
     if (!ok)
-    {
-        // errno stays the failed step's, for the caller's message, not the clean-up's.
-        const int error = errno;
-        ::unlink(tmpl.c_str());
         errno = error;
-    }
     return ok;
 }
 

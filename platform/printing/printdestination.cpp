@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/atomicfile.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/files.h"
 
@@ -44,45 +45,14 @@ bool PdfFileDestination::submit(const PrintJob& job, std::string& error)
         error = "There is no file to save the document to.";
         return false;
     }
-    const std::filesystem::path folder = m_path.has_parent_path() ? m_path.parent_path() : ".";
-    std::string temporary = (folder / ("." + m_path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-    {
-        error = SystemError("Could not write the document to", m_path);
-        return false;
-    }
-    const char* data = job.pdf.data();
-    size_t left = job.pdf.size();
-    bool ok = true;
-    while (ok && left > 0)
-    {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok)
-        {
-            data += written;
-            left -= static_cast<size_t>(written);
-        }
-    }
-    ok = ok && fchmod(fd, FileManager::newFileMode()) == 0 && fsync(fd) == 0;
-    if (!ok)
-        error = SystemError("Could not write the document to", m_path);
-    if (::close(fd) != 0 && ok)
-    {
-        ok = false;
-        error = SystemError("Could not write the document to", m_path);
-    }
-    if (ok && std::rename(temporary.c_str(), m_path.c_str()) != 0)
-    {
-        ok = false;
-        error = SystemError("Could not save the document as", m_path);
-    }
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    AtomicFileWriter writer(m_path);
+    if (writer.write(job.pdf) && writer.commit(false, false))
+        return true;
+    errno = writer.error();
+    error = SystemError(writer.failedStep() == AtomicFileStep::Rename ? "Could not save the document as"
+                                                                      : "Could not write the document to",
+                        m_path);
+    return false;
 }
 
 bool CupsPrinterDestination::submit(const PrintJob& job, std::string& error)

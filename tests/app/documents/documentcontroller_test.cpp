@@ -19,6 +19,7 @@
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
@@ -125,6 +126,188 @@ TEST_F(DocumentControllerTest, SaveOfAFileThatCannotBeWrittenBecomesSaveAs)
     Controller().openUntitledDocumentAndDisplay(false);
     Controller().saveDocument();
     EXPECT_EQ(saveAs, 2);
+}
+
+namespace
+{
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Records the save panels shown and cancels them.
+class RecordingSavePanels : public platform::FilePanelPresenter
+{
+public:
+    explicit RecordingSavePanels(std::vector<platform::FilePanelRequest>& shown) : m_shown(shown) {}
+    platform::FilePanelAnswer run(const platform::FilePanelRequest& request) override
+    {
+        m_shown.push_back(request);
+        return platform::FilePanelAnswer(platform::kCancelButton, {});
+    }
+
+private:
+    std::vector<platform::FilePanelRequest>& m_shown;
+};
+
+} // namespace
+
+// Save (Ctrl+S) of an edited model under the faults a user's folder and disk give: each row checks the
+// file, its backup ("box.kvr~", the file before the save), whether the document is still edited and
+// what the user was told.
+TEST_F(DocumentControllerTest, SaveFaultsKeepTheFileOrTheBackupAndSayWhy)
+{
+    const fs::path file = m_dir / "box.kvr";
+    const fs::path backup = m_dir / "box.kvr~";
+    const std::string elsewhere = "written by another program";
+    enum class Stands
+    {
+        Old,       // the file as opened
+        Saved,     // a new save, the old file as the backup
+        Elsewhere, // another program's bytes, untouched
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        int failWith; // errno injected at the writer's step (0: none)
+        platform::AtomicFileStep step;
+        std::vector<int> answers; // to the alerts the save shows
+        Stands stands;
+        bool bBackup;     // the file as it was is kept as the backup (else none is made)
+        const char* told; // in the alert's title or message; null: no alert
+    };
+    using Step = platform::AtomicFileStep;
+    const bool bRoot = ::geteuid() == 0;
+    const auto readOnlyFolder = [this]
+    { fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec); };
+    const auto changeOnDisk = [&] { std::ofstream(file, std::ios::binary) << elsewhere; };
+    const char* const changed = "changed by another application";
+    const Row rows[] = {
+        {"a plain save", nullptr, 0, Step::Write, {}, Stands::Saved, true, nullptr},
+        {"a full disk", nullptr, ENOSPC, Step::Write, {}, Stands::Old, false, "the disk is full"},
+        {"a full quota", nullptr, EDQUOT, Step::Sync, {}, Stands::Old, false, "the disk is full"},
+        // Root writes anywhere: the writer is told what others are.
+        {"a read-only folder",
+         readOnlyFolder,
+         bRoot ? EACCES : 0,
+         Step::CreateTemporary,
+         {},
+         Stands::Old,
+         false,
+         "Permission denied"},
+        {"a rename that fails", nullptr, EIO, Step::Rename, {}, Stands::Old, true, "Input/output error"},
+        {"changed on disk, Cancel",
+         changeOnDisk,
+         0,
+         Step::Write,
+         {platform::AlertDefault},
+         Stands::Elsewhere,
+         false,
+         changed},
+        {"changed on disk, Save Anyway",
+         changeOnDisk,
+         0,
+         Step::Write,
+         {platform::AlertAlternate},
+         Stands::Saved,
+         true,
+         changed},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        fs::remove(backup);
+        fs::remove(file);
+        fs::copy_file("bin/Resources/Samples/red-box.kvr", file);
+        KorvantaDocument* pBox = Open("box.kvr");
+        ASSERT_NE(pBox, nullptr);
+        pBox->updateChangeCount(platform::kChangeDone);
+        if (row.arrange)
+            row.arrange();
+        const std::string before = FileBytes(file);
+        for (int answer : row.answers)
+            platform::pushAlertAnswer(answer);
+        if (row.failWith != 0)
+            platform::AtomicFileWriter::setFaultHook([&row](platform::AtomicFileStep step)
+                                                     { return step == row.step ? row.failWith : 0; });
+        const int shown = platform::alertCount();
+        const bool bSaved = Controller().saveDocument(*pBox);
+        platform::AtomicFileWriter::setFaultHook(nullptr);
+        platform::clearAlertAnswers();
+        fs::permissions(m_dir, fs::perms::owner_all);
+
+        EXPECT_EQ(bSaved, row.stands == Stands::Saved);
+        EXPECT_EQ(pBox->isDocumentEdited(), !bSaved);
+        EXPECT_EQ(FileBytes(file) == before, row.stands != Stands::Saved);
+        EXPECT_EQ(fs::exists(backup), row.bBackup);
+        if (row.bBackup)
+        {
+            EXPECT_EQ(FileBytes(backup), before);
+        }
+        if (row.told == nullptr)
+        {
+            EXPECT_EQ(platform::alertCount(), shown);
+        }
+        else
+        {
+            EXPECT_EQ(platform::alertCount(), shown + 1);
+            const std::string said =
+                platform::lastAlert().title.utf8() + " " + platform::lastAlert().message.utf8();
+            EXPECT_NE(said.find(row.told), std::string::npos) << said;
+            // The question names the file; a failure's message gives its whole path.
+            const std::string named = row.answers.empty() ? file.string() : std::string("box.kvr");
+            EXPECT_NE(said.find(named), std::string::npos) << said;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            if (entry.path().filename().string().rfind(".box.kvr", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        EXPECT_TRUE(names.empty()) << names.front();
+        Controller().reset();
+        platform::RunLoop::main().runUntilIdle();
+    }
+}
+
+// The backup is replaced at each save with the file before it; a save right after the document's own
+// save is no outside change and asks nothing.
+TEST_F(DocumentControllerTest, EachSaveReplacesTheBackupAndOwnSavesAreNoOutsideChange)
+{
+    const fs::path file = m_dir / "box.kvr";
+    KorvantaDocument* pBox = Open("box.kvr");
+    ASSERT_NE(pBox, nullptr);
+    const int shown = platform::alertCount();
+    pBox->updateChangeCount(platform::kChangeDone);
+    ASSERT_TRUE(Controller().saveDocument(*pBox));
+    const std::string first = FileBytes(file);
+    pBox->updateChangeCount(platform::kChangeDone);
+    ASSERT_TRUE(Controller().saveDocument(*pBox));
+    EXPECT_EQ(FileBytes(m_dir / "box.kvr~"), first);
+    EXPECT_EQ(platform::alertCount(), shown);
+}
+
+// A read-only file's Save becomes Save As, and its panel says why and starts beside the file.
+TEST_F(DocumentControllerTest, ASaveAsForAReadOnlyFileSaysWhyAndStartsBesideIt)
+{
+    std::vector<platform::FilePanelRequest> shown;
+    auto previous = platform::setFilePanelPresenter(std::make_unique<RecordingSavePanels>(shown));
+    Controller().setSaveAsAction([](KorvantaDocument& document) { document.runSaveAsPanel(); });
+    KorvantaDocument* pBox = Open("box.kvr");
+    ASSERT_NE(pBox, nullptr);
+    pBox->updateChangeCount(platform::kChangeDone);
+    fs::permissions(m_dir / "box.kvr", fs::perms::owner_read);
+    EXPECT_FALSE(Controller().saveDocument(*pBox));
+    platform::RunLoop::main().runUntilIdle();
+    fs::permissions(m_dir / "box.kvr", fs::perms::owner_all);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].title.utf8().find("\u201Cbox.kvr\u201D cannot be written (it is read-only)"),
+              std::string::npos)
+        << shown[0].title.utf8();
+    EXPECT_EQ(shown[0].directory, m_dir);
+    EXPECT_TRUE(pBox->isDocumentEdited());
+    platform::setFilePanelPresenter(std::move(previous));
 }
 
 // File > Open...: the panel for model files; a chosen model opens with its window. A file that is not

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
@@ -318,3 +325,59 @@ TEST_F(ScreenImageWindowsTest, EditorCancelRestoresWhatChanged)
 }
 
 } // namespace
+
+// The screen image's TIFF export writes through the platform's atomic road: a new file or one it
+// replaces holds the picture's bytes and nothing hidden is left; a full disk leaves the old file and
+// says which file and why.
+TEST_F(ScreenImageWindowsTest, TheTiffExportReplacesWholeOrSaysWhy)
+{
+    namespace fs = std::filesystem;
+    CWatermark* pLogo = Add(u"Logo");
+    const std::vector<unsigned char> picture = screenimage::ImageData(*pLogo);
+    const std::string bytes(picture.begin(), picture.end());
+    auto row = std::make_shared<MacWatermark>(pLogo, m_pModel->GetWatermarkManager());
+    const fs::path folder = fs::temp_directory_path() / ("kv_tiff_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "logo.tif";
+    const struct
+    {
+        const char* what;
+        const char* before; // null: no file there
+        int fault;          // at the writer's write; 0: none
+        const char* said;   // null: written, nothing said
+    } cases[] = {
+        {"a new file", nullptr, 0, nullptr},
+        {"over an old file", "old picture", 0, nullptr},
+        {"a full disk", "old picture", ENOSPC, "No space left on device"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        if (c.before != nullptr)
+            std::ofstream(file, std::ios::binary) << c.before;
+        const int alerts = platform::alertCount();
+        platform::AtomicFileWriter::setFaultHook(
+            [&c](platform::AtomicFileStep step)
+            { return step == platform::AtomicFileStep::Write ? c.fault : 0; });
+        ScreenImageEditor editor(row);
+        platform::pushFilePanelAnswer({platform::kOKButton, {file}});
+        editor.exportScreenImage(nullptr);
+        editor.cleanup();
+        platform::AtomicFileWriter::setFaultHook(nullptr);
+        std::ifstream in(file, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, c.said == nullptr ? bytes : std::string(c.before));
+        EXPECT_EQ(platform::alertCount(), alerts + (c.said == nullptr ? 0 : 1));
+        if (c.said != nullptr)
+        {
+            EXPECT_EQ(platform::lastAlert().message.utf8(), file.string() + ": " + c.said);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"logo.tif"});
+    }
+    fs::remove_all(folder);
+}

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -393,6 +394,41 @@ TEST_F(ProgramRunTest, WithoutFilesAnUntitledDocumentFromTheTemplateOpens)
     EXPECT_EQ(welcome.status, 0);
     EXPECT_EQ(welcome.out, "");
     EXPECT_EQ(welcome.err, kHeadless);
+}
+
+// A damaged settings file, or a settings path that is a folder, is said once, naming the file and what
+// was wrong; the program goes on with the defaults and opens the model as ever.
+TEST_F(ProgramRunTest, ADamagedSettingsFileIsSaidOnceAndTheProgramGoesOn)
+{
+    const fs::path folder = m_dir / "home" / "config" / "Korvanta";
+    const fs::path settings = folder / "defaults.conf";
+    const std::string model = kSamples + "red-box.kvr";
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::string said;
+    } cases[] = {
+        {"a damaged file", [&] { std::ofstream(settings, std::ios::binary) << "not a setting\n\xff\xfe\n"; },
+         "Korvanta: The settings file " + settings.string() +
+             " is damaged: 2 lines (the first is line 1) cannot be read as \"key=value\". Their settings "
+             "take "
+             "their defaults.\n"},
+        {"a folder", [&] { fs::create_directories(settings); },
+         "Korvanta: Settings cannot be kept: " + settings.string() +
+             " is a folder. The defaults are used and changes are not saved.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make();
+        const ProgramRun run = RunProgram({"--headless", model});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, Loaded(model, "faces 6, edges 12, components 0, materials 1, scenes 0"));
+        EXPECT_EQ(run.err, c.said);
+    }
 }
 
 // The display decides the backend: none, or one that refuses the connection, leaves the program

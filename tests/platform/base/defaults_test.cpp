@@ -5,6 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/log.h"
 
 namespace fs = std::filesystem;
 
@@ -148,3 +152,51 @@ TEST_F(DefaultsTest, TheFileIsRewrittenOnlyForChangesAndOnceWhenDeferred)
 }
 
 } // namespace
+
+// A settings file that cannot be read whole is said once as it is read (which file, what was wrong,
+// that defaults stand in); the lines that read still count. A settings path that is a folder says
+// settings cannot be kept.
+TEST_F(DefaultsTest, ADamagedOrMisplacedSettingsFileIsSaidOnce)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    const struct
+    {
+        const char* name;
+        const char* text; // null: the path is a folder
+        const char* said; // null: nothing is said
+        bool bKeptA;
+    } cases[] = {
+        {"whole.conf", "a=1\n\nb=2\n", nullptr, true},
+        {"damaged.conf", "a=1\nbroken\n\n=no key\nb=2\n",
+         "is damaged: 2 lines (the first is line 2) cannot be read as \"key=value\". Their settings take "
+         "their defaults.",
+         true},
+        {"folder.conf", nullptr, "is a folder. The defaults are used and changes are not saved.", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir / c.name;
+        if (c.text != nullptr)
+            std::ofstream(file, std::ios::binary) << c.text;
+        else
+            fs::create_directories(file);
+        std::vector<std::string> lines;
+        platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+        d.setFile(file);
+        platform::setLogSink(nullptr);
+        EXPECT_EQ(d.stringForKey("a").has_value(), c.bKeptA);
+        if (c.said == nullptr)
+        {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+        if (c.text == nullptr)
+        {
+            EXPECT_EQ(lines[0].rfind("Settings cannot be kept: ", 0), 0u) << lines[0];
+        }
+    }
+}

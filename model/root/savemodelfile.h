@@ -1,0 +1,11 @@
+// A model's save that can keep the file it replaces as a backup and says why it failed.
+#pragma once
+
+#include "foundation/datatypes.h"
+
+class CKorvantaModel;
+
+// Writes the model to path through the platform's atomic road; the old file becomes the backup beside
+// it when bKeepBackup. A failure leaves the errno it failed with in *pError (0 when the system gave
+// none).
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError);

@@ -1,0 +1,75 @@
+// The one road by which a user's file is replaced: the new bytes go to a temporary beside the file,
+// reach the disk, and are renamed over it, so that a reader, a crash or a kill finds the old file or
+// the new one whole, never a part, and never only inside a hidden name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace platform
+{
+
+// The steps of the road, in their order.
+enum class AtomicFileStep
+{
+    CreateTemporary,
+    Write,
+    Sync,
+    Backup,
+    Rename,
+    SyncFolder,
+};
+
+class AtomicFileWriter
+{
+public:
+    // With bFollowLink, resolves the user's own symbolic link (the link stays, the file it leads to is
+    // replaced; another user's link, or any link without it, is replaced itself). Removes temporaries
+    // of the same file whose writers died and makes a new temporary ".<name>.XXXXXX" beside the file.
+    explicit AtomicFileWriter(const std::filesystem::path& path, bool bFollowLink = false);
+    // Removes the temporary unless it was renamed into place.
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // False when the temporary could not be made; error() says why.
+    bool isOpen() const { return m_fd >= 0; }
+    // The file that is replaced: the path given, or the file its link leads to.
+    const std::filesystem::path& target() const { return m_target; }
+    // Where the bytes go until commit; a writer may also open it by name and write there.
+    const std::filesystem::path& temporaryPath() const { return m_temporary; }
+    bool write(const std::string& bytes);
+    // Syncs the temporary, gives it the old file's permissions when asked and there was one (else a new
+    // file's, from the umask), keeps the old file as backupPath() when asked, renames the temporary over
+    // the file and syncs the folder. The folder's sync failing leaves the save done.
+    bool commit(bool bKeepBackup, bool bKeepPermissions = true);
+
+    // The errno of the step that failed, and which step it was.
+    int error() const { return m_error; }
+    AtomicFileStep failedStep() const { return m_failedStep; }
+
+    // Where the previous file is kept: "name~" beside it, as the desktop's editors keep theirs.
+    static std::filesystem::path backupPath(const std::filesystem::path& target);
+    // Whether name is one this road gives its temporaries for a file named fileName.
+    static bool isTemporaryName(const std::string& name, const std::string& fileName);
+
+    // Tests stand in for the file system's faults: the hook is asked before each step and answers the
+    // errno that step fails with, or 0 to let it run. An empty hook removes it.
+    static void setFaultHook(std::function<int(AtomicFileStep)> hook);
+
+private:
+    bool fail(AtomicFileStep step, int error);
+    bool faulted(AtomicFileStep step);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    int m_fd = -1;
+    bool m_bCommitted = false;
+    int m_error = 0;
+    AtomicFileStep m_failedStep = AtomicFileStep::CreateTemporary;
+};
+
+} // namespace platform

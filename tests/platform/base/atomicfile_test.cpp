@@ -1,0 +1,270 @@
+// The road by which a user's file is replaced, under the faults a disk and a user's folder give: each
+// fault leaves the old file whole or the new one complete, the backup as it should be, no hidden
+// temporary behind, and the cause for the message.
+#include "platform/base/atomicfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/files.h"
+
+namespace fs = std::filesystem;
+using platform::AtomicFileStep;
+using platform::AtomicFileWriter;
+
+namespace
+{
+
+const std::string kOld = "the file as it was";
+const std::string kPrevious = "the file before that";
+const std::string kNew = std::string("the new file\0with a zero", 24);
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AtomicFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("kv_atomicfile_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        AtomicFileWriter::setFaultHook(nullptr);
+        fs::permissions(m_dir, fs::perms::owner_all);
+        fs::remove_all(m_dir);
+    }
+
+    // A save as the model's and the settings' saves make it.
+    static bool Save(const fs::path& path, const std::string& bytes, bool bBackup, int* pError = nullptr)
+    {
+        AtomicFileWriter writer(path, true);
+        const bool bSaved = writer.write(bytes) && writer.commit(bBackup);
+        if (pError != nullptr)
+            *pError = writer.error();
+        return bSaved;
+    }
+
+    fs::path m_dir;
+};
+
+} // namespace
+
+TEST_F(AtomicFileTest, TemporaryNamesAreTheWritersOwnPatternOnly)
+{
+    const struct
+    {
+        const char* name;
+        bool bTemporary;
+    } cases[] = {
+        {".box.kvr.a1B2c3", true},   {".box.kvr.a1B2c", false}, {".box.kvr.a1B2c34", false},
+        {".box.kvr.a1-2c3", false},  {"box.kvr.a1B2c3", false}, {".other.kvr.a1B2c3", false},
+        {".box.kvr~.a1B2c3", false}, {"box.kvr~", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AtomicFileWriter::isTemporaryName(c.name, "box.kvr"), c.bTemporary) << c.name;
+    EXPECT_EQ(AtomicFileWriter::backupPath("/a/box.kvr"), fs::path("/a/box.kvr~"));
+}
+
+// One row a fault: what stands before, what fails, and what must stand after.
+TEST_F(AtomicFileTest, SaveFaultsLeaveTheOldFileOrTheNewOneWithTheBackupAndTheCause)
+{
+    enum class Expect
+    {
+        Old,
+        New,
+        None
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void(const fs::path& folder)> arrange; // after the file and its backup are made
+        std::optional<AtomicFileStep> failAt;
+        int error; // what the step fails with (what the kernel gives where a fixture cannot make it)
+        bool bSaved;
+        Expect file;
+        Expect backup; // Old: the file before this save; None: the backup of the save before, untouched
+        int cause;     // the writer's error()
+    };
+    const bool bRoot = ::geteuid() == 0;
+    const Row rows[] = {
+        {"a plain save keeps the old file as the backup", nullptr, std::nullopt, 0, true, Expect::New,
+         Expect::Old, 0},
+        {"a read-only folder",
+         [](const fs::path& folder)
+         { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+         // Root passes the permission check: the fault stands in for what others meet.
+         bRoot ? std::optional(AtomicFileStep::CreateTemporary) : std::nullopt, EACCES, false, Expect::Old,
+         Expect::None, EACCES},
+        {"a full disk while writing", nullptr, AtomicFileStep::Write, ENOSPC, false, Expect::Old,
+         Expect::None, ENOSPC},
+        {"a full quota as the bytes reach the disk", nullptr, AtomicFileStep::Sync, EDQUOT, false,
+         Expect::Old, Expect::None, EDQUOT},
+        {"a backup that cannot be made", nullptr, AtomicFileStep::Backup, EIO, false, Expect::Old,
+         Expect::None, EIO},
+        {"a rename that fails", nullptr, AtomicFileStep::Rename, EIO, false, Expect::Old, Expect::Old, EIO},
+        {"a folder that cannot be synced: the file stands, the cause is kept", nullptr,
+         AtomicFileStep::SyncFolder, EIO, true, Expect::New, Expect::Old, EIO},
+        {"a read-only file is replaced with its mode kept",
+         [](const fs::path& folder) { fs::permissions(folder / "model.kvr", fs::perms::owner_read); },
+         std::nullopt, 0, true, Expect::New, Expect::Old, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = m_dir / "row";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path file = folder / "model.kvr";
+        WriteAll(file, kPrevious);
+        ASSERT_TRUE(Save(file, kOld, true));
+        ASSERT_EQ(ReadAll(folder / "model.kvr~"), kPrevious);
+        if (row.arrange)
+            row.arrange(folder);
+        const fs::perms arrangedMode = fs::status(file).permissions();
+        if (row.failAt)
+            AtomicFileWriter::setFaultHook([&row](AtomicFileStep step)
+                                           { return step == *row.failAt ? row.error : 0; });
+        int cause = -1;
+        EXPECT_EQ(Save(file, kNew, true, &cause), row.bSaved);
+        AtomicFileWriter::setFaultHook(nullptr);
+        fs::permissions(folder, fs::perms::owner_all);
+
+        EXPECT_EQ(ReadAll(file), row.file == Expect::New ? kNew : kOld);
+        EXPECT_EQ(ReadAll(folder / "model.kvr~"), row.backup == Expect::Old ? kOld : kPrevious);
+        EXPECT_EQ(cause, row.cause);
+        EXPECT_EQ(fs::status(file).permissions(), arrangedMode);
+        // Nothing hidden is left behind, whatever happened.
+        EXPECT_EQ(Names(folder), (std::vector<std::string>{"model.kvr", "model.kvr~"}));
+    }
+}
+
+// A link stays a link: the file it leads to is replaced, and its backup lies beside that file.
+TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheFileItLeadsTo)
+{
+    fs::create_directories(m_dir / "real");
+    WriteAll(m_dir / "real" / "model.kvr", kOld);
+    fs::create_symlink("real/model.kvr", m_dir / "model.kvr");
+    ASSERT_TRUE(Save(m_dir / "model.kvr", kNew, true));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "model.kvr"));
+    EXPECT_EQ(fs::read_symlink(m_dir / "model.kvr"), fs::path("real/model.kvr"));
+    EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr"), kNew);
+    EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr~"), kOld);
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"model.kvr", "real"}));
+    // The plain writer replaces the link itself: links into files that are not the user's to change
+    // (a build's resources) stay untouched.
+    ASSERT_TRUE(platform::FileManager::writeAtomically(m_dir / "model.kvr", kOld));
+    EXPECT_FALSE(fs::is_symlink(m_dir / "model.kvr"));
+    EXPECT_EQ(ReadAll(m_dir / "model.kvr"), kOld);
+    EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr"), kNew);
+}
+
+// A save killed at any step of the road: the old file or the new one stands whole, and the next save
+// into the folder takes away what the killed one left.
+TEST_F(AtomicFileTest, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextSaveTidies)
+{
+    const struct
+    {
+        AtomicFileStep step;
+        const char* name;
+        bool bNewStands;
+    } steps[] = {
+        {AtomicFileStep::CreateTemporary, "making the temporary", false},
+        {AtomicFileStep::Write, "writing", false},
+        {AtomicFileStep::Sync, "syncing", false},
+        {AtomicFileStep::Backup, "keeping the backup", false},
+        {AtomicFileStep::Rename, "renaming", false},
+        {AtomicFileStep::SyncFolder, "syncing the folder", true},
+    };
+    const fs::path file = m_dir / "model.kvr";
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        fs::remove_all(file);
+        fs::remove_all(file.string() + "~");
+        WriteAll(file, kOld);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            AtomicFileWriter::setFaultHook(
+                [step = s.step](AtomicFileStep reached)
+                {
+                    if (reached == step)
+                        ::_exit(9);
+                    return 0;
+                });
+            Save(file, kNew, true);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 9);
+        EXPECT_EQ(ReadAll(file), s.bNewStands ? kNew : kOld);
+
+        ASSERT_TRUE(Save(file, "after", true));
+        EXPECT_EQ(ReadAll(file), "after");
+        EXPECT_EQ(ReadAll(file.string() + "~"), s.bNewStands ? kNew : kOld);
+        EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"model.kvr", "model.kvr~"}));
+    }
+}
+
+// What a dead save left: its temporary and the hidden folder earlier saves staged in. A finished file
+// that never reached its place is put there; a temporary a live writer holds is left alone; another
+// file's temporaries are not this save's to take.
+TEST_F(AtomicFileTest, LeftoversOfDeadSavesAreTakenAwayOrPutInPlace)
+{
+    const fs::path file = m_dir / "model.kvr";
+    WriteAll(m_dir / ".model.kvr.Ab12Cd", "partial");
+    fs::create_directories(m_dir / ".model.kvr.Zz99yy");
+    WriteAll(m_dir / ".model.kvr.Zz99yy" / "new", kOld);
+    WriteAll(m_dir / ".other.kvr.Ab12Cd", "another file's");
+    {
+        AtomicFileWriter live(file);
+        ASSERT_TRUE(live.isOpen());
+        const std::string held = live.temporaryPath().filename().string();
+        // The staged file stood nowhere else: it is the file now.
+        EXPECT_EQ(ReadAll(file), kOld);
+        EXPECT_EQ(Names(m_dir), (std::vector<std::string>{held, ".other.kvr.Ab12Cd", "model.kvr"}));
+
+        ASSERT_TRUE(Save(file, kNew, false));
+        EXPECT_EQ(Names(m_dir), (std::vector<std::string>{held, ".other.kvr.Ab12Cd", "model.kvr"}));
+    }
+    EXPECT_EQ(ReadAll(file), kNew);
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{".other.kvr.Ab12Cd", "model.kvr"}));
+}
