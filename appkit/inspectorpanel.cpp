@@ -160,6 +160,8 @@ void RKInspectorPanel::removeFromOpenPanels()
 RKInspectorPanel::RKInspectorPanel(RKInspector& inspector)
     : Panel({0, 0, 1, 1}, platform::kUtilityWindowMask), m_inspector(inspector)
 {
+    // Close with the panel in front is the document's, as Save and Print are.
+    setHandsCloseToMainWindow(true);
     const platform::Screen* main = platform::Screen::mainScreen();
     const Rect v = main != nullptr ? main->visibleFrame() : Rect{};
     const Size size = defaultClosedSize();

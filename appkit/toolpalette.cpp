@@ -60,6 +60,8 @@ std::shared_ptr<platform::Image> ImageWithAdjustedSize(std::shared_ptr<platform:
 RKToolPalette::RKToolPalette(int controlSize)
     : Panel({0, 0, 1, 1}, platform::kBorderlessWindowMask), m_controlSize(controlSize)
 {
+    // Close with the panel in front is the document's, as Save and Print are.
+    setHandsCloseToMainWindow(true);
     const double c = cellSide(controlSize);
     const double t = miniTitleHeight();
     const platform::Screen* main = platform::Screen::mainScreen();

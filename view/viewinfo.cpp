@@ -73,6 +73,9 @@ void CViewHistory::Restore(CSketchView* pView, int index)
         if (CKorvantaModel* pModel = pView->GetModel())
             pModel->SetBackgroundImage(saved.m_pPhoto);
         pView->AnimateToCamera(saved.m_camera, 0.0);
+        // The model keeps the camera on screen, which its file stores: a step back from two-point
+        // perspective must not be saved as two-point.
+        pView->StoreCameraInModel();
     }
     m_records[static_cast<size_t>(index)] = present;
 }

@@ -1,6 +1,7 @@
 #include "app/documents/documentcontroller.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
@@ -33,6 +34,13 @@ bool IsFolder(const std::filesystem::path& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+// Untitled and never edited: nothing of the user's would go with it.
+bool IsUntouched(const KorvantaDocument& document)
+{
+    return document.fileName().empty() && !document.isDocumentEdited() &&
+           document.fileType() == kKorvantaDocumentType;
 }
 
 } // namespace
@@ -136,9 +144,33 @@ KorvantaDocumentController::fileNamesFromRunningOpenPanel(const std::vector<std:
     return chosen;
 }
 
+KorvantaDocument* KorvantaDocumentController::documentForFileName(const std::filesystem::path& path) const
+{
+    platform::Document* pOpen = platform::DocumentController::shared().documentForFileName(path);
+    for (const auto& pOwned : m_documents)
+        if (pOwned.get() == pOpen)
+            return pOwned.get();
+    return nullptr;
+}
+
+KorvantaDocument* KorvantaDocumentController::replaceableDocument() const
+{
+    if (m_documents.size() != 1 || !IsUntouched(*m_documents.front()))
+        return nullptr;
+    return m_documents.front().get();
+}
+
 KorvantaDocument*
 KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display)
 {
+    // A second document of the same file would let one save silently undo the other's.
+    if (KorvantaDocument* pOpen = documentForFileName(path))
+    {
+        if (DocumentWindowController* pController = pOpen->firstWindowController(); pController && display)
+            pController->showWindow();
+        return pOpen;
+    }
+    KorvantaDocument* pReplaceable = replaceableDocument();
     auto pNew = std::make_unique<KorvantaDocument>();
     // A package goes to the importers; anything else is read as a model, which says what it is.
     const std::string type = ModelFileCheck::ofName(path).kind() == ModelFileKind::Package
@@ -148,10 +180,21 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
     if (pNew->openFile(path, type))
     {
         pDocument = adopt(std::move(pNew));
+        // The untitled window the user never touched gives its place to the file.
+        std::optional<platform::Point> place;
+        if (pReplaceable != nullptr && IsUntouched(*pReplaceable))
+        {
+            if (DocumentWindowController* pOld = pReplaceable->firstWindowController();
+                pOld != nullptr && pOld->window() != nullptr && pOld->window()->isVisible())
+                place = platform::Point{pOld->window()->frame().x, pOld->window()->frame().maxY()};
+            pReplaceable->close();
+        }
         pDocument->GetDoc()->Activate();
         DocumentWindowController* pController = pDocument->makeWindowControllers();
         if (display)
             pController->showWindow();
+        if (place && pController->window() != nullptr)
+            pController->window()->setFrameTopLeftPoint(*place);
         if (m_documents.size() == 1)
             pController->adjustFrame();
         if (display)

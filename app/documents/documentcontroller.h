@@ -50,8 +50,14 @@ public:
     // The open panel in the remembered "Models" folder for the types; the chosen paths (none for
     // Cancel). A choice remembers the folder of its first path as the "Models" folder.
     std::vector<std::filesystem::path> fileNamesFromRunningOpenPanel(const std::vector<std::string>& types);
-    // Reads the file into a new document with its window (the first one placed); posts "On File
-    // Open" with the active model in every case. Null when the file could not be read.
+    // The open document of the file at the path, however the path names it (see
+    // platform::DocumentController::documentForFileName); null when none.
+    KorvantaDocument* documentForFileName(const std::filesystem::path& path) const;
+    // A file already open brings its document's window to the front (with display) and answers that
+    // document. Else reads the file into a new document with its window (the first one placed) and
+    // posts "On File Open" with the active model, also when the read failed (null then). The only
+    // document, when it is untitled and untouched, is closed once the file has been read: the file's
+    // window takes its place.
     KorvantaDocument* openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display);
     // Offers the autosave file back (the document's recovery alert); taken, it opens as an edited
     // document with its window (the first one placed), titled for the file it was an autosave of.
@@ -109,6 +115,8 @@ public:
 private:
     KorvantaDocumentController();
     KorvantaDocument* adopt(std::unique_ptr<KorvantaDocument> pDocument);
+    // The only document when it is untitled and untouched; else null.
+    KorvantaDocument* replaceableDocument() const;
 
     std::vector<std::unique_ptr<KorvantaDocument>> m_documents;
     std::vector<std::unique_ptr<KorvantaDocument>> m_closed;

@@ -239,10 +239,13 @@ bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, con
 
 bool KorvantaDocument::writeCopyToFile(const std::filesystem::path& path)
 {
-    return writeVersion(path, saveAsTypeIndex(), false);
+    if (!m_pDoc)
+        return false;
+    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(saveAsTypeIndex()));
+    return m_pDoc->WriteCopy(PathText(path));
 }
 
-bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveAsTypeIndex, bool bOwnFile)
+bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveAsTypeIndex)
 {
     if (!m_pDoc)
         return false;
@@ -251,7 +254,7 @@ bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveA
     m_pathBeforeWrite = GetModel()->m_loadedPathname;
     m_bWriting = true;
     const bool bSaved = m_pDoc->SaveToFile(PathText(path));
-    if (bSaved && bOwnFile)
+    if (bSaved)
         updateChangeCount(platform::kChangeCleared);
     else
         m_bWriting = false;

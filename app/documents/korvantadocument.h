@@ -65,8 +65,8 @@ public:
     bool writeToFile(const std::filesystem::path& path, const std::string& type) override;
     // Writes the current file version always.
     bool writeToCurrentFile(const std::filesystem::path& path, const std::string& type);
-    // Save a Copy: writes the chosen file version to another file; the document keeps its own file
-    // and stays edited when it was, since its own file still lacks the changes.
+    // Save a Copy: writes the chosen file version to another file and leaves the document alone: its
+    // file, its model's GUID and ModelID, its autosave and its edited state stay as they were.
     bool writeCopyToFile(const std::filesystem::path& path);
     // Whether a save over an existing file keeps the previous one beside it ("SaveBackup").
     bool keepBackupFile() const;
@@ -213,9 +213,8 @@ public:
 
 private:
     void closeCoreDocument();
-    // Writes the file version of that save-panel choice; the change count clears when it succeeds
-    // and the write was of the document's own file.
-    bool writeVersion(const std::filesystem::path& path, int saveAsTypeIndex, bool bOwnFile = true);
+    // Writes the file version of that save-panel choice; the change count clears when it succeeds.
+    bool writeVersion(const std::filesystem::path& path, int saveAsTypeIndex);
 
     void buildSaveOptions();
 

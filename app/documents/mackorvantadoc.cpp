@@ -125,7 +125,18 @@ bool CMacKorvantaDoc::SaveToFile(LPCTSTR path)
     return m_bLastSaveSucceeded;
 }
 
-bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
+bool CMacKorvantaDoc::WriteCopy(LPCTSTR path)
+{
+    PrepareToolsForSave();
+    // The write gives an edited model a new GUID for the file it writes: that is the copy's, and the
+    // open model keeps its own until it is saved itself.
+    const CGuid guid = m_model.GetGuid();
+    const bool bWritten = WriteFile(path, false);
+    m_model.SetGuid(guid);
+    return bWritten;
+}
+
+bool CMacKorvantaDoc::WriteFile(LPCTSTR path, bool bNoteSaved)
 {
     try
     {
@@ -139,7 +150,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
         m_model.m_bAutoSaving = false;
         if (bWritten)
         {
-            if (CUndoManager* pUndo = GetUndoManager())
+            if (CUndoManager* pUndo = GetUndoManager(); pUndo != nullptr && bNoteSaved)
                 pUndo->NoteFileSaved();
             CNotificationCenter::GetInstance()->PostNotification(notification::kComponentFolderChanged,
                                                                  const_cast<TCHAR*>(path));

@@ -22,8 +22,12 @@ public:
     ModelFileKind GetOpenedKind() const { return m_openedKind; }
     // Writes the model (after settling the tools) and drops the autosave file when that succeeded.
     bool SaveToFile(LPCTSTR path);
-    // Writes the model to a path, shared by saving and autosaving; a failed write shows 20333.
-    bool WriteFile(LPCTSTR path);
+    // Writes the model to a path, shared by saving and autosaving; a failed write shows 20333. A good
+    // write counts as the model's file save unless bNoteSaved is false.
+    bool WriteFile(LPCTSTR path, bool bNoteSaved = true);
+    // Save a Copy: writes the model to another file and leaves the document as it was: its file, the
+    // model's GUID, the undo manager's marks, the autosave file and the last save's result.
+    bool WriteCopy(LPCTSTR path);
     void LoadTemplate(LPCTSTR path);
     // Drops the autosave when asked to (it stays for the next start when the user did not decide about
     // the edits), clears the tools and, for the active model, the active model.

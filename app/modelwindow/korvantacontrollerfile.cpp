@@ -144,12 +144,9 @@ void KorvantaController::doSaveCopy(platform::SavePanel* panel, int code, void*)
     KorvantaDocument* pDocument = korvantaDocument();
     if (code != platform::kOKButton || panel == nullptr || pDocument == nullptr || panel->filename().empty())
         return;
-    // The write records the copy's path in the model as a save would; the document and its model stay
-    // with their own file, where autosave and the next save go. Its edits are not in that file yet,
-    // so it stays edited: closing it still asks.
-    const std::filesystem::path own = pDocument->fileName();
+    // The document stays with its own file, where autosave and the next save go; its edits are not in
+    // that file yet, so it stays edited and closing it still asks.
     pDocument->writeCopyToFile(panel->filename());
-    pDocument->setFileName(own);
 }
 
 void KorvantaController::insertComponent(void*)

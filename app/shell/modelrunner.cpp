@@ -82,18 +82,6 @@ void Report(const std::string& shown, CKorvantaModel& model, std::ostream& out)
         << model.GetPages()->GetCount() << "\n";
 }
 
-// Whether a document holds the file (named as given, or by another way to the same file).
-bool IsOpen(const std::string& path, const std::vector<KorvantaDocument*>& documents)
-{
-    for (const KorvantaDocument* pDocument : documents)
-    {
-        std::error_code ec;
-        if (pDocument->fileName() == path || std::filesystem::equivalent(pDocument->fileName(), path, ec))
-            return true;
-    }
-    return false;
-}
-
 // Starts the display backend when there is a display and the user did not ask to stay headless;
 // answers whether it started. Without one, or when it cannot connect, the program says so in one
 // line and goes on headless.
@@ -196,7 +184,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
         {
             // Each file that did not open has said why (its alert).
             for (const std::string& path : paths)
-                bAllOpened = bAllOpened && IsOpen(path, controller.documents());
+                bAllOpened = bAllOpened && controller.documentForFileName(path) != nullptr;
             if (headless)
             {
                 headlessStatus = headless(controller.documents());

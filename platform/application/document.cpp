@@ -165,6 +165,28 @@ DocumentController& DocumentController::shared()
     return s_controller;
 }
 
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec))
+        return true;
+    std::error_code ecA;
+    std::error_code ecB;
+    const std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, ecA);
+    const std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, ecB);
+    return !ecA && !ecB && resolvedA == resolvedB;
+}
+
+Document* DocumentController::documentForFileName(const std::filesystem::path& path) const
+{
+    for (Document* pDocument : m_documents)
+        if (isSameFile(pDocument->fileName(), path))
+            return pDocument;
+    return nullptr;
+}
+
 void DocumentController::addDocument(Document* pDocument)
 {
     if (pDocument != nullptr &&

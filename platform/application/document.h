@@ -117,12 +117,19 @@ private:
     bool m_bShouldCascade = true;
 };
 
+// Whether the two paths name the same file: the same file on the disk, or, for a file that is not
+// there (any more), the same path once links and relative parts are resolved.
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 class DocumentController
 {
 public:
     static DocumentController& shared();
 
     const std::vector<Document*>& documents() const { return m_documents; }
+    // The open document whose file is the one at the path, named as given or another way (a link, a
+    // relative name, a hard link); null when none is. One file is one document.
+    Document* documentForFileName(const std::filesystem::path& path) const;
     void addDocument(Document* pDocument);
     void removeDocument(Document* pDocument);
     // The document whose window is main; null when none is.

@@ -1399,6 +1399,19 @@ void Panel::setFloatingPanel(bool floating)
     setLevel(floating ? kFloatingWindowLevel : kNormalWindowLevel);
 }
 
+const ActionTable* Panel::actionTable() const
+{
+    if (!m_bHandsCloseToMainWindow)
+        return Window::actionTable();
+    static const ActionTable table = [this]
+    {
+        ActionTable withoutClose = *Window::actionTable();
+        withoutClose.erase(selector::kPerformClose);
+        return withoutClose;
+    }();
+    return &table;
+}
+
 // ---- modal sessions
 
 int runModalForWindow(Window& window)

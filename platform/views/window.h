@@ -355,10 +355,18 @@ public:
     bool worksWhenModal() const { return m_bWorksWhenModal; }
     void setWorksWhenModal(bool flag) { m_bWorksWhenModal = flag; }
     bool canBecomeMainWindow() const override { return false; }
+    // A panel that works on the main window's document (an inspector, a palette) leaves Close to the
+    // main window: Close (Ctrl+W) with the panel in front closes the document's window, as Save and
+    // Print with it in front act on that document. Its own close button still closes it.
+    bool handsCloseToMainWindow() const { return m_bHandsCloseToMainWindow; }
+    void setHandsCloseToMainWindow(bool flag) { m_bHandsCloseToMainWindow = flag; }
+    // The window's actions, without performClose: when the panel hands Close on.
+    const ActionTable* actionTable() const override;
 
 private:
     bool m_bKeyOnlyIfNeeded = false;
     bool m_bWorksWhenModal = false;
+    bool m_bHandsCloseToMainWindow = false;
 };
 
 // Return codes of modal sessions and sheets that were stopped or aborted rather than given a code.

@@ -10,6 +10,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/backgroundimage.h"
+#include "model/scenes/camera.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
@@ -211,6 +212,46 @@ TEST_F(ViewHistoryTest, UndoAndRedoSwapStates)
     EXPECT_DOUBLE_EQ(History().GetRecord(1).m_camera.GetEye().m_x, 1.0);
     scene.view.UndoView();
     EXPECT_DOUBLE_EQ(CameraX(), 1.0);
+}
+
+// The model keeps the camera on the screen, which its file stores: after each camera command, and
+// after every step back (Previous) and forward (Next) through the history, the model's camera is the
+// view's. Two-point perspective then Previous used to leave the model in two-point.
+TEST_F(ViewHistoryTest, EachStepLeavesTheModelWithTheCameraOnTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CSketchView&)> command;
+    };
+    const Case cases[] = {
+        {"two-point perspective", [](CSketchView& view) { view.SetTwoPointPerspective(); }},
+        {"parallel projection", [](CSketchView& view) { view.SetParallelProjection(); }},
+        {"zoom extents", [](CSketchView& view) { view.ZoomExtents(nullptr); }},
+    };
+    const auto onScreen = [this]
+    { return scene.m_pModel->GetCamera().IsEqual(scene.view.GetViewDefinition()->GetCamera()); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene.view.ResetCameraHistory();
+        // An orbit above the model, in perspective: every command has something to change.
+        scene.view.GetViewDefinition()->SetPerspective(true);
+        scene.view.GetViewDefinition()->SetEyeTargetUp(CPoint3d(6, -9, 7), CPoint3d(0, 0, 0),
+                                                       CVector3d(0, 0, 1));
+        scene.view.StoreCameraInModel();
+        const CCamera before = scene.view.GetViewDefinition()->GetCamera();
+        c.command(scene.view);
+        const CCamera after = scene.view.GetViewDefinition()->GetCamera();
+        ASSERT_FALSE(after.IsEqual(before));
+        EXPECT_TRUE(onScreen());
+        scene.view.UndoView();
+        EXPECT_TRUE(scene.view.GetViewDefinition()->GetCamera().IsEqual(before));
+        EXPECT_TRUE(onScreen());
+        scene.view.RedoView();
+        EXPECT_TRUE(scene.view.GetViewDefinition()->GetCamera().IsEqual(after));
+        EXPECT_TRUE(onScreen());
+    }
 }
 
 TEST_F(ViewHistoryTest, EmptyHistoryUndoesNothing)

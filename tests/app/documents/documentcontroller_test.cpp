@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -524,14 +525,22 @@ TEST_F(DocumentControllerTest, AnOlderModelShowsItsVersionWarning)
     platform::clearAlertAnswers();
     const int shown = platform::alertCount();
 
+    // One file is one document: each open below follows the close of the one before.
+    const auto openSix = [this](bool display)
+    {
+        for (KorvantaDocument* pOpen : Controller().documents())
+            if (pOpen->fileName() == m_dir / "six.kvr")
+                pOpen->close();
+        return Controller().openDocumentWithContentsOfFile(m_dir / "six.kvr", display);
+    };
     // Not displayed, or of the current version: no warning.
-    ASSERT_NE(Controller().openDocumentWithContentsOfFile(m_dir / "six.kvr", false), nullptr);
+    ASSERT_NE(openSix(false), nullptr);
     ASSERT_NE(Open("box.kvr"), nullptr);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(platform::alertCount(), shown);
 
     platform::pushAlertAnswer(platform::AlertDefault);
-    ASSERT_NE(Open("six.kvr"), nullptr);
+    ASSERT_NE(openSix(true), nullptr);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(platform::alertCount(), shown + 1);
     EXPECT_EQ(platform::lastAlert().message,
@@ -539,15 +548,109 @@ TEST_F(DocumentControllerTest, AnOlderModelShowsItsVersionWarning)
     EXPECT_FALSE(defaults.stringForKey("SuppressVersionWarning").has_value());
 
     platform::pushAlertAnswer(platform::AlertAlternate);
-    ASSERT_NE(Open("six.kvr"), nullptr);
+    ASSERT_NE(openSix(true), nullptr);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(platform::alertCount(), shown + 2);
     EXPECT_EQ(defaults.stringForKey("SuppressVersionWarning").value_or(""), "7.0.0");
 
     // Suppressed now: the next open shows nothing.
-    KorvantaDocument* pLast = Open("six.kvr");
+    KorvantaDocument* pLast = openSix(true);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(pLast->shouldShowVersionWarning());
     EXPECT_EQ(platform::alertCount(), shown + 2);
     defaults.removeKey("SuppressVersionWarning");
+}
+
+// One file is one document: opening a file that is open, by its own path or by another name for it,
+// brings its window to the front and makes no second document; closing it lets the file open anew.
+TEST_F(DocumentControllerTest, AnOpenFileOpensNoSecondDocument)
+{
+    fs::create_symlink(m_dir / "box.kvr", m_dir / "link.kvr");
+    fs::create_directories(m_dir / "sub");
+    const fs::path savedCwd = fs::current_path();
+    KorvantaDocument* pBox = Open("box.kvr");
+    KorvantaDocument* pScenes = Open("scenes.kvr");
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_NE(pScenes, nullptr);
+    ASSERT_EQ(Controller().currentDocument(), pScenes);
+    fs::current_path(m_dir / "sub");
+    const fs::path names[] = {m_dir / "box.kvr", m_dir / "link.kvr", "../box.kvr",
+                              m_dir / "sub" / ".." / "box.kvr"};
+    for (const fs::path& name : names)
+    {
+        pScenes->firstController()->window()->makeKeyAndOrderFront(nullptr);
+        ASSERT_EQ(Controller().currentDocument(), pScenes);
+        EXPECT_EQ(Controller().openDocumentWithContentsOfFile(name, true), pBox) << name;
+        EXPECT_EQ(Controller().documents().size(), 2u) << name;
+        EXPECT_EQ(Controller().currentDocument(), pBox) << name;
+        EXPECT_EQ(platform::Window::mainWindow(), pBox->firstController()->window()) << name;
+        // Headless there is no window to bring forward: the open document is the answer all the same.
+        EXPECT_EQ(Controller().openDocumentWithContentsOfFile(name, false), pBox) << name;
+    }
+    fs::current_path(savedCwd);
+    EXPECT_EQ(Controller().documentForFileName(m_dir / "link.kvr"), pBox);
+    EXPECT_EQ(Controller().documentForFileName(m_dir / "missing.kvr"), nullptr);
+
+    pBox->close();
+    KorvantaDocument* pAgain = Open("link.kvr");
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_EQ(Controller().documents().size(), 2u);
+    EXPECT_EQ(Controller().documentForFileName(m_dir / "box.kvr"), pAgain);
+}
+
+// A file opened while the only document is an untitled one the user never touched takes its place:
+// that document and its window go, and the file's window is placed as the first one. An edited
+// untitled document, a second document, a document with a file or a file that cannot be read
+// leave every document where it is.
+TEST_F(DocumentControllerTest, AnUntouchedUntitledDocumentGivesItsPlaceToAFile)
+{
+    std::ofstream(m_dir / "text.kvr") << "text\n";
+    struct Case
+    {
+        const char* name;
+        int untitled;     // untitled documents made first
+        bool bEdit;       // the first of them is edited
+        bool bFileFirst;  // a file's document is open before them
+        const char* open; // the file opened then
+        size_t documents; // documents afterwards
+        bool bReplaced;   // the first untitled document went
+    };
+    const Case cases[] = {
+        {"untouched", 1, false, false, "box.kvr", 1, true},
+        {"edited", 1, true, false, "box.kvr", 2, false},
+        {"two untitled", 2, false, false, "box.kvr", 3, false},
+        {"beside a file", 1, false, true, "box.kvr", 3, false},
+        {"unreadable file", 1, false, false, "text.kvr", 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        Controller().reset();
+        platform::RunLoop::main().runUntilIdle();
+        platform::clearAlertAnswers();
+        if (c.bFileFirst)
+            ASSERT_NE(Open("scenes.kvr"), nullptr) << c.name;
+        platform::WindowController::resetCascadePoint();
+        KorvantaDocument* pUntitled = Controller().newDocument();
+        for (int i = 1; i < c.untitled; ++i)
+            Controller().newDocument();
+        const platform::Rect firstFrame = pUntitled->firstController()->window()->frame();
+        if (c.bEdit)
+            pUntitled->updateChangeCount(platform::kChangeDone);
+        platform::pushAlertAnswer(platform::AlertDefault);
+        KorvantaDocument* pOpened = Open(c.open);
+        platform::RunLoop::main().runUntilIdle();
+        const std::vector<KorvantaDocument*> documents = Controller().documents();
+        EXPECT_EQ(documents.size(), c.documents) << c.name;
+        const bool bUntitledLeft =
+            std::find(documents.begin(), documents.end(), pUntitled) != documents.end();
+        EXPECT_EQ(bUntitledLeft, !c.bReplaced) << c.name;
+        if (c.bReplaced)
+        {
+            ASSERT_NE(pOpened, nullptr) << c.name;
+            EXPECT_EQ(Controller().currentDocument(), pOpened) << c.name;
+            EXPECT_EQ(pOpened->firstController()->window()->frame(), firstFrame) << c.name;
+            EXPECT_EQ(platform::Window::mainWindow(), pOpened->firstController()->window()) << c.name;
+        }
+    }
+    platform::clearAlertAnswers();
 }

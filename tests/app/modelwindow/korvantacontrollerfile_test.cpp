@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/documents/mackorvantadoc.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
 #include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/clock.h"
 #include "platform/base/runloop.h"
 #include "tests/support/document_helpers.h"
 
@@ -147,6 +153,79 @@ TEST_F(ControllerFileTest, TheCopyIsWrittenAndTheDocumentKeepsItsFile)
     EXPECT_TRUE(fs::is_regular_file(second));
     EXPECT_EQ(m_pDocument->fileName(), own);
     EXPECT_TRUE(m_pDocument->isDocumentEdited());
+}
+
+// Save a Copy leaves the document alone, edited or not: its file, its model's GUID and ModelID, the
+// undo manager's file-save mark, its edited state, its autosave file and that file's list entry stay
+// as they were. An unedited document's copy holds the bytes of its own file, and a Save after the copy
+// writes those bytes again (the clock stands still, so the save time is the same too); an edited
+// one's copy holds the edits, which its own file still lacks.
+TEST_F(ControllerFileTest, SaveACopyLeavesTheDocumentAlone)
+{
+    platform::VirtualClockScope clock;
+    const auto bytes = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto listed = [] { return CString(GetProfileString(u"AutoSave", u"AutoSaveFile", u"")).ToUTF8(); };
+    CKorvantaModel* pModel = m_pDocument->GetModel();
+    CMacKorvantaDoc* pDoc = m_pDocument->GetDoc();
+    BuildIn(pModel);
+    CEdge* pEdge = E(P(0, 0, 0), P(1, 0, 0));
+    pModel->GetRootComponent()->SetModelID(u"house-model");
+    const fs::path own = m_folder / "House.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(own));
+    const std::string saved = bytes(own);
+    ASSERT_FALSE(saved.empty());
+
+    for (const bool bEdited : {false, true})
+    {
+        SCOPED_TRACE(bEdited ? "edited" : "unedited");
+        if (bEdited)
+        {
+            pDoc->GetUndoManager()->StartOperation(21379);
+            pEdge->SetSoftAndSmooth(!pEdge->IsSoft(), false);
+            pDoc->GetUndoManager()->CommitOperation(0);
+            m_pDocument->updateChangeCount(platform::kChangeDone);
+            pDoc->DoAutoSave();
+            ASSERT_FALSE(pDoc->GetAutoSavePath().IsEmpty());
+        }
+        const CGuid guid = pModel->GetGuid();
+        const CString autosave = pDoc->GetAutoSavePath();
+        const std::string list = listed();
+        const bool bChanged = pDoc->GetUndoManager()->IsChangedSinceFileSave();
+        const fs::path copy = m_folder / (bEdited ? "edited copy.kvr" : "House copy.kvr");
+        platform::pushFilePanelAnswer({platform::kOKButton, {copy}});
+        ASSERT_TRUE(platform::sendAction("saveCopy:", m_pController, nullptr));
+        platform::RunLoop::main().runUntilIdle();
+
+        ASSERT_TRUE(fs::is_regular_file(copy));
+        EXPECT_EQ(m_pDocument->fileName(), own);
+        EXPECT_EQ(fs::path(pModel->m_loadedPathname.ToUTF8()), own);
+        EXPECT_TRUE(pModel->GetGuid() == guid);
+        EXPECT_EQ(pModel->GetRootComponent()->GetModelID().ToUTF8(), "house-model");
+        EXPECT_EQ(m_pDocument->isDocumentEdited(), bEdited);
+        EXPECT_EQ(pDoc->GetUndoManager()->IsChangedSinceFileSave(), bChanged);
+        EXPECT_EQ(pDoc->GetAutoSavePath(), autosave);
+        EXPECT_EQ(listed(), list);
+        if (!autosave.IsEmpty())
+            EXPECT_TRUE(fs::is_regular_file(autosave.ToUTF8()));
+        EXPECT_EQ(bytes(own), saved);
+        if (bEdited)
+        {
+            EXPECT_NE(bytes(copy), saved);
+            KorvantaDocument reader;
+            EXPECT_TRUE(reader.openFile(copy, kKorvantaDocumentType));
+            reader.close();
+        }
+        else
+        {
+            EXPECT_EQ(bytes(copy), saved);
+            ASSERT_TRUE(m_pDocument->saveDocument());
+            EXPECT_EQ(bytes(own), saved);
+        }
+    }
 }
 
 // Insert Component opens a sheet for model files in the remembered "Components" folder.

@@ -272,17 +272,18 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
         EXPECT_EQ(run.err, kHeadless + c.err);
     }
 
-    // Every file is opened in its turn, the good ones reported on the output.
+    // Every file is opened in its turn, the good ones reported on the output; a file given twice is
+    // one document, reported once.
     const ProgramRun run = RunProgram({good, empty, good});
     EXPECT_EQ(run.status, 1);
     const std::string loaded = Loaded(good, "faces 6, edges 12, components 0, materials 1, scenes 0");
-    EXPECT_EQ(run.out, loaded + loaded);
+    EXPECT_EQ(run.out, loaded);
     EXPECT_EQ(run.err, kHeadless + Alert(empty + ": empty file"));
 
     // A path not named as a model file is named; the model files beside it open all the same.
     const ProgramRun mixed = RunProgram({good, text + ".txt", good});
     EXPECT_EQ(mixed.status, 1);
-    EXPECT_EQ(mixed.out, loaded + loaded);
+    EXPECT_EQ(mixed.out, loaded);
     EXPECT_EQ(mixed.err, kHeadless + NotNamedAsModel(text + ".txt"));
     // Extensions are compared ignoring case.
     const std::string upper = Write("BOX.KVR", bytes);

@@ -104,7 +104,8 @@ std::string Alert(const std::string& message)
 } // namespace
 
 // Every file is opened in its turn: the good ones reported on the output, each bad one named in its
-// alert with what is wrong; one that does not open fails the run.
+// alert with what is wrong; one that does not open fails the run. A file given twice is one document,
+// reported once.
 TEST_F(ModelRunnerTest, GoodTruncatedAndTextFiles)
 {
     const std::string good = WriteModel("good.kvr");
@@ -116,7 +117,7 @@ TEST_F(ModelRunnerTest, GoodTruncatedAndTextFiles)
     const HeadlessRun run = RunHeadless({good, truncated, text, missing, good});
     EXPECT_EQ(run.status, 1);
     const std::string loaded = Loaded(good, "faces 0, edges 0, components 0, materials 0, scenes 0");
-    EXPECT_EQ(run.out, loaded + loaded);
+    EXPECT_EQ(run.out, loaded);
     EXPECT_EQ(run.err,
               Alert(truncated + ": The model could not be read: the file is damaged or incomplete.") +
                   Alert(text + ": This file is not a Korvanta model.") + Alert(missing + ": no such file"));

@@ -348,6 +348,19 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    seen.bStartedUntitled = WidgetOf(UntitledDocument()) != nullptr;
                    return seen.bStartedUntitled;
                });
+    // A second untitled window (Ctrl+N): a file opened from the only, untouched one would take its
+    // place, and the files' windows closed below would end the program with it.
+    script.add("Ctrl+N",
+               [&]
+               {
+                   pWindow = WidgetOf(UntitledDocument());
+                   if (!Active(pWindow))
+                       return false;
+                   Key(pWindow, Qt::Key_N, Qt::ControlModifier);
+                   return true;
+               });
+    script.add("two untitled windows",
+               [&] { return KorvantaDocumentController::shared().documents().size() == 2; });
     // A file that is not a model: the alert names it, and no document or window is left of it.
     openThroughPanel(text);
     script.add("the bad file's alert",
@@ -367,7 +380,7 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                {
                    if (Shown<QMessageBox>() != nullptr)
                        return false;
-                   seen.bBadLeftNothing = KorvantaDocumentController::shared().documents().size() == 1 &&
+                   seen.bBadLeftNothing = KorvantaDocumentController::shared().documents().size() == 2 &&
                                           DocumentOf(text) == nullptr;
                    return true;
                });

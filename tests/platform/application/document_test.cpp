@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -106,3 +109,63 @@ TEST(PlatformDocumentTest, UntitledDocumentsAreNumberedFromTheSecond)
 }
 
 } // namespace
+
+// One file is one document however its path is written: a link, a relative name or a hard link to
+// an open file finds its document; another file, or a path through a folder of the same name
+// elsewhere, does not.
+TEST(PlatformDocumentTest, TheControllerFindsTheDocumentOfAFileByAnyOfItsNames)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kv_samefile_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "a.kvr") << "a";
+    std::ofstream(dir / "b.kvr") << "b";
+    std::ofstream(dir / "sub" / "a.kvr") << "a";
+    fs::create_symlink(dir / "a.kvr", dir / "link.kvr");
+    fs::create_directory_symlink(dir, dir / "sub" / "up");
+    fs::create_hard_link(dir / "a.kvr", dir / "hard.kvr");
+    const fs::path savedCwd = fs::current_path();
+    fs::current_path(dir / "sub");
+
+    platform::DocumentController& controller = platform::DocumentController::shared();
+    RecordingDocument document;
+    controller.addDocument(&document);
+    ASSERT_TRUE(document.openFile(dir / "a.kvr", "kvr"));
+
+    struct Case
+    {
+        fs::path path;
+        bool bSame;
+    };
+    const Case cases[] = {
+        {dir / "a.kvr", true},
+        {dir / "link.kvr", true},
+        {dir / "hard.kvr", true},
+        {"../a.kvr", true},
+        {dir / "sub" / ".." / "a.kvr", true},
+        {dir / "sub" / "up" / "a.kvr", true},
+        {dir / "b.kvr", false},
+        {dir / "sub" / "a.kvr", false},
+        {"a.kvr", false}, // the one in the working folder
+        {dir / "missing.kvr", false},
+        {fs::path(), false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(platform::isSameFile(dir / "a.kvr", c.path), c.bSame) << c.path;
+        EXPECT_EQ(controller.documentForFileName(c.path), c.bSame ? &document : nullptr) << c.path;
+    }
+    // A file that went away is still its document's, by its resolved path.
+    fs::remove(dir / "hard.kvr");
+    fs::remove(dir / "a.kvr");
+    EXPECT_EQ(controller.documentForFileName(dir / "sub" / ".." / "a.kvr"), &document);
+    EXPECT_EQ(controller.documentForFileName(dir / "b.kvr"), nullptr);
+    // An untitled document is no file's.
+    RecordingDocument untitled;
+    controller.addDocument(&untitled);
+    EXPECT_EQ(controller.documentForFileName(fs::path()), nullptr);
+
+    fs::current_path(savedCwd);
+    fs::remove_all(dir);
+}

@@ -109,6 +109,36 @@ TEST(Responder, AnActionTheKeyPanelDoesNotTakeGoesToTheMainWindow)
     document.setDelegate(nullptr);
 }
 
+// Close with a panel in front: a panel of its own (a dialog) closes itself; one that works on the
+// main window's document (an inspector, a palette) hands Close on to the main window, whose other
+// actions it already reaches.
+TEST(Responder, APanelOfTheDocumentHandsCloseToTheMainWindow)
+{
+    for (const bool bHands : {false, true})
+    {
+        SCOPED_TRACE(bHands ? "hands Close on" : "closes itself");
+        platform::Window document({0, 0, 200, 100},
+                                  platform::kTitledWindowMask | platform::kClosableWindowMask);
+        platform::Panel panel({300, 0, 60, 100}, platform::kTitledWindowMask | platform::kClosableWindowMask |
+                                                     platform::kUtilityWindowMask);
+        panel.setHandsCloseToMainWindow(bHands);
+        document.makeKeyAndOrderFront(nullptr);
+        panel.makeKeyAndOrderFront(nullptr);
+        ASSERT_TRUE(panel.isKeyWindow());
+        ASSERT_TRUE(document.isMainWindow());
+        EXPECT_EQ(panel.respondsToSelector("performClose:"), !bHands);
+        // The panel's other window actions stay its own.
+        EXPECT_TRUE(panel.respondsToSelector("performMiniaturize:"));
+        EXPECT_EQ(platform::targetForAction("performClose:", nullptr),
+                  bHands ? static_cast<Responder*>(&document) : static_cast<Responder*>(&panel));
+        EXPECT_TRUE(platform::sendAction("performClose:", nullptr, nullptr));
+        EXPECT_EQ(document.isVisible(), !bHands);
+        EXPECT_EQ(panel.isVisible(), bHands);
+        panel.close();
+        document.close();
+    }
+}
+
 TEST(Responder, EventsPassUpTheChainAndAKeyDownNobodyTakesBeeps)
 {
     class Catcher : public Responder

@@ -1,0 +1,441 @@
+// The program on an X server (ctest starts this program under xvfb-run), driven as a user drives it:
+// one file is one window however often and by whatever name it is opened, a file opened from the
+// untouched untitled window takes that window's place, and what Ctrl+S saves is the camera on the
+// screen.
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/actions/applicationselectors.h"
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/inspectors/shadowpanelcontroller.h"
+#include "app/modelview/mackorvantaview.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/modelrunner.h"
+#include "appkit/inspector.h"
+#include "appkit/inspectormanager.h"
+#include "appkit/inspectorpanel.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "platform/application/application.h"
+#include "platform/application/filepanel.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/qt/qtreadback.h"
+#include "platform/views/responder.h"
+#include "platform/views/window.h"
+#include "tests/app/window/redbox_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+using Step = std::pair<std::string, std::function<bool()>>;
+
+// A scratch folder and preferences of the test's own.
+class DocumentRoadsWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+        m_dir = fs::temp_directory_path() / ("kv_documentroads_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_savedDefaults = platform::UserDefaults::standard().file();
+        platform::UserDefaults::standard().setFile(m_dir / "defaults.conf");
+        platform::clearFilePanelAnswers();
+    }
+    void TearDown() override
+    {
+        platform::clearFilePanelAnswers();
+        platform::UserDefaults::standard().setFile(m_savedDefaults);
+        fs::remove_all(m_dir);
+    }
+
+    // Runs the program on the arguments, taking each step once the one before has answered true; the
+    // last step's name is answered. The program ends after the last step, or after a minute anyway.
+    std::string Run(const std::vector<std::string>& arguments, std::vector<Step> steps)
+    {
+        platform::Application::shared().reset();
+        auto& loop = platform::RunLoop::main();
+        loop.reset();
+        std::string reached;
+        size_t next = 0;
+        std::function<void()> tick;
+        tick = [&]
+        {
+            if (next < steps.size() && steps[next].second())
+                reached = steps[next++].first;
+            if (next >= steps.size())
+            {
+                KorvantaDocumentController::shared().closeAllDocuments();
+                platform::Application::shared().terminate();
+                return;
+            }
+            loop.performAfterDelay(0.1, tick, platform::kCommonRunLoopModes);
+        };
+        loop.performAfterDelay(0.1, tick);
+        const platform::RunLoop::Id guard =
+            loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+        std::ostringstream out, err;
+        m_status = RunCommandLine(arguments, out, err);
+        loop.cancelTimer(guard);
+        m_errors = err.str();
+        return reached;
+    }
+
+    static std::vector<KorvantaDocument*> Documents()
+    {
+        return KorvantaDocumentController::shared().documents();
+    }
+    // The titles of the model windows on the screen.
+    static std::vector<std::string> ShownModelWindows()
+    {
+        std::vector<std::string> titles;
+        for (KorvantaDocument* pDocument : Documents())
+            if (KorvantaController* pController = pDocument->firstController();
+                pController != nullptr && pController->window() != nullptr &&
+                pController->window()->isVisible())
+                titles.push_back(pController->window()->title().utf8());
+        return titles;
+    }
+    static std::string MainWindowTitle()
+    {
+        platform::Window* pMain = platform::Window::mainWindow();
+        return pMain != nullptr ? pMain->title().utf8() : std::string();
+    }
+
+    fs::path m_dir;
+    fs::path m_savedDefaults;
+    int m_status = -1;
+    std::string m_errors;
+};
+
+// The widget of a window made the active window, as a click on it does; null until it is.
+QWidget* ActivateWidgetOf(platform::Window* pWindow)
+{
+    if (pWindow == nullptr || !pWindow->isVisible())
+        return nullptr;
+    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
+    if (pWidget == nullptr || !pWidget->isVisible())
+        return nullptr;
+    pWidget = pWidget->window();
+    if (!pWidget->isActiveWindow())
+    {
+        pWidget->activateWindow();
+        QApplication::setActiveWindow(pWidget);
+    }
+    return pWidget->isActiveWindow() ? pWidget : nullptr;
+}
+
+// A key as the window system delivers it, on the next turn of the loop.
+void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QPointer<QWidget> pTarget(pWindow);
+    platform::RunLoop::main().performAfterDelay(
+        0.0,
+        [pTarget, key, modifiers]
+        {
+            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
+                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
+        },
+        platform::kCommonRunLoopModes);
+}
+
+// Each group runs in a program of its own (one test entry each): a start of the display backend
+// per process, as a user's run has.
+class OneWindowPerFileTest : public DocumentRoadsWindowTest
+{
+};
+class UntitledWindowReplacedTest : public DocumentRoadsWindowTest
+{
+};
+class SavedCameraWindowTest : public DocumentRoadsWindowTest
+{
+};
+class InspectorInFrontKeysTest : public DocumentRoadsWindowTest
+{
+};
+
+} // namespace
+
+// The same file twice on the command line, and once more through a link to it, makes one document
+// and one window; File > Open of it brings that window to the front over another file's; a file not
+// open yet opens beside it.
+TEST_F(OneWindowPerFileTest, AFileOpenedAgainIsOneWindow)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    ASSERT_TRUE(WriteRedBox(m_dir / "other.kvr"));
+    fs::create_symlink(m_dir / "box.kvr", m_dir / "link.kvr");
+    std::vector<std::string> atStart;
+    std::vector<std::string> afterOpenAgain;
+    std::string frontAfterOpenAgain;
+    std::vector<std::string> afterOpenOther;
+    std::vector<Step> steps;
+    steps.emplace_back("the windows of the command line",
+                       [&]
+                       {
+                           if (ShownModelWindows().empty())
+                               return false;
+                           atStart = ShownModelWindows();
+                           return true;
+                       });
+    steps.emplace_back("File > Open of another file",
+                       [&]
+                       {
+                           platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "other.kvr"}});
+                           return platform::sendAction(selector::kOpenDocument, nullptr, nullptr);
+                       });
+    steps.emplace_back(
+        "its window in front",
+        [&] { return ShownModelWindows().size() == 2 && MainWindowTitle() == "other - Korvanta"; });
+    steps.emplace_back("File > Open of the open file by its link",
+                       [&]
+                       {
+                           platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "link.kvr"}});
+                           return platform::sendAction(selector::kOpenDocument, nullptr, nullptr);
+                       });
+    steps.emplace_back("its window in front again",
+                       [&]
+                       {
+                           if (MainWindowTitle() != "box - Korvanta")
+                               return false;
+                           afterOpenAgain = ShownModelWindows();
+                           frontAfterOpenAgain = MainWindowTitle();
+                           return true;
+                       });
+    const std::string reached = Run(
+        {(m_dir / "box.kvr").string(), (m_dir / "box.kvr").string(), (m_dir / "link.kvr").string()}, steps);
+    EXPECT_EQ(reached, "its window in front again");
+    EXPECT_EQ(m_status, 0);
+    EXPECT_EQ(m_errors, "");
+    EXPECT_EQ(atStart, std::vector<std::string>{"box - Korvanta"});
+    EXPECT_EQ(afterOpenAgain, (std::vector<std::string>{"box - Korvanta", "other - Korvanta"}));
+    EXPECT_EQ(frontAfterOpenAgain, "box - Korvanta");
+}
+
+// Started without a file the program shows an untitled window; a file opened from it while it is
+// untouched replaces it. Once edited, the untitled window stays beside the file's.
+TEST_F(UntitledWindowReplacedTest, AFileTakesThePlaceOfTheUntouchedUntitledWindow)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    ASSERT_TRUE(WriteRedBox(m_dir / "other.kvr"));
+    std::string untitled;
+    std::vector<std::string> afterOpen;
+    std::vector<std::string> afterEditedOpen;
+    std::vector<Step> steps;
+    steps.emplace_back("the untitled window",
+                       [&]
+                       {
+                           if (ShownModelWindows().size() != 1)
+                               return false;
+                           untitled = ShownModelWindows().front();
+                           return true;
+                       });
+    steps.emplace_back("File > Open of a file",
+                       [&]
+                       {
+                           platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "box.kvr"}});
+                           return platform::sendAction(selector::kOpenDocument, nullptr, nullptr);
+                       });
+    steps.emplace_back("the file's window alone",
+                       [&]
+                       {
+                           if (MainWindowTitle() != "box - Korvanta")
+                               return false;
+                           afterOpen = ShownModelWindows();
+                           return true;
+                       });
+    steps.emplace_back("File > New, edited",
+                       [&]
+                       {
+                           KorvantaDocument* pNew = KorvantaDocumentController::shared().newDocument();
+                           pNew->updateChangeCount(platform::kChangeDone);
+                           // Only the untitled window stays open: the file's goes.
+                           Documents().front()->close();
+                           return true;
+                       });
+    steps.emplace_back("File > Open of another file",
+                       [&]
+                       {
+                           if (ShownModelWindows().size() != 1)
+                               return false;
+                           platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "other.kvr"}});
+                           return platform::sendAction(selector::kOpenDocument, nullptr, nullptr);
+                       });
+    steps.emplace_back("both windows",
+                       [&]
+                       {
+                           if (MainWindowTitle() != "other - Korvanta")
+                               return false;
+                           afterEditedOpen = ShownModelWindows();
+                           return true;
+                       });
+    const std::string reached = Run({}, steps);
+    EXPECT_EQ(reached, "both windows");
+    EXPECT_EQ(m_status, 0);
+    EXPECT_EQ(untitled.rfind("untitled", 0), 0u) << untitled;
+    EXPECT_EQ(afterOpen, std::vector<std::string>{"box - Korvanta"});
+    ASSERT_EQ(afterEditedOpen.size(), 2u);
+    EXPECT_EQ(afterEditedOpen[1], "other - Korvanta");
+}
+
+// Two-point perspective, then Previous, then Ctrl+S: the file holds the camera on the screen, which
+// is no longer two-point; the model reopened shows it.
+TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
+{
+    const fs::path box = m_dir / "box.kvr";
+    ASSERT_TRUE(WriteRedBox(box));
+    const auto before = fs::last_write_time(box);
+    KorvantaController* pController = nullptr;
+    QWidget* pWindow = nullptr;
+    CCamera levelCamera;
+    CCamera twoPoint;
+    CCamera onScreen;
+    std::vector<Step> steps;
+    steps.emplace_back("the model's window in front",
+                       [&]
+                       {
+                           pController =
+                               Documents().size() == 1 ? Documents().front()->firstController() : nullptr;
+                           pWindow =
+                               ActivateWidgetOf(pController != nullptr ? pController->window() : nullptr);
+                           return pWindow != nullptr;
+                       });
+    steps.emplace_back("Camera > Two-Point Perspective, then Previous",
+                       [&]
+                       {
+                           levelCamera = pController->GetMacView()->GetViewDefinition()->GetCamera();
+                           platform::sendAction(selector::kViewTwoPointPerspective, nullptr, nullptr);
+                           twoPoint = pController->GetMacView()->GetViewDefinition()->GetCamera();
+                           platform::sendAction(selector::kViewUndo, nullptr, nullptr);
+                           onScreen = pController->GetMacView()->GetViewDefinition()->GetCamera();
+                           return true;
+                       });
+    steps.emplace_back("Ctrl+S",
+                       [&]
+                       {
+                           if (ActivateWidgetOf(pController != nullptr ? pController->window() : nullptr) ==
+                               nullptr)
+                               return false;
+                           // The file's time moves with the save: a second later than the one written.
+                           fs::last_write_time(box, before - std::chrono::seconds(10));
+                           Key(pWindow, Qt::Key_S, Qt::ControlModifier);
+                           return true;
+                       });
+    steps.emplace_back("the file saved",
+                       [&] { return fs::last_write_time(box) > before - std::chrono::seconds(10); });
+    const std::string reached = Run({box.string()}, steps);
+    EXPECT_EQ(reached, "the file saved");
+    EXPECT_EQ(m_status, 0);
+    EXPECT_TRUE(twoPoint.Is2d());
+    EXPECT_FALSE(twoPoint.IsEqual(levelCamera));
+    EXPECT_TRUE(onScreen.IsEqual(levelCamera));
+
+    KorvantaDocument reader;
+    ASSERT_TRUE(reader.openFile(box, kKorvantaDocumentType));
+    EXPECT_TRUE(reader.GetModel()->GetCamera().IsEqual(onScreen));
+    EXPECT_FALSE(reader.GetModel()->GetCamera().Is2d());
+    reader.close();
+}
+
+// With an inspector in front of the model windows, Ctrl+S saves the document of the main window and
+// Ctrl+W closes its window, as the menu items do.
+TEST_F(InspectorInFrontKeysTest, CtrlSAndCtrlWReachTheMainWindowFromAnInspector)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    const fs::path other = m_dir / "other.kvr";
+    ASSERT_TRUE(WriteRedBox(other));
+    const auto written = fs::last_write_time(other) - std::chrono::seconds(10);
+    fs::last_write_time(other, written);
+    KorvantaDocument* pOther = nullptr;
+    QWidget* pInspector = nullptr;
+    bool bSaved = false;
+    bool bEditedAfterSave = true;
+    std::vector<std::string> windowsAfterClose;
+    std::vector<Step> steps;
+    steps.emplace_back("both model windows, the second in front",
+                       [&]
+                       {
+                           if (ShownModelWindows().size() != 2 || MainWindowTitle() != "other - Korvanta")
+                               return false;
+                           pOther = Documents().back();
+                           return ActivateWidgetOf(pOther->firstController()->window()) != nullptr;
+                       });
+    steps.emplace_back("Window > Shadow Settings",
+                       [&]
+                       {
+                           return platform::qt::triggerShownMenuItem(*pOther->firstController()->window(),
+                                                                     {"Window"}, "Shadow Settings");
+                       });
+    steps.emplace_back("the inspector in front",
+                       [&]
+                       {
+                           appkit::RKInspector* pShadows = appkit::RKInspectorManager::inspectorForClass(
+                               ShadowPanelController::kClassName, false);
+                           pInspector =
+                               pShadows != nullptr ? ActivateWidgetOf(pShadows->inspectorPanel()) : nullptr;
+                           return pInspector != nullptr && MainWindowTitle() == "other - Korvanta";
+                       });
+    steps.emplace_back("an edit, then Ctrl+S on the inspector",
+                       [&]
+                       {
+                           pOther->updateChangeCount(platform::kChangeDone);
+                           Key(pInspector, Qt::Key_S, Qt::ControlModifier);
+                           return true;
+                       });
+    steps.emplace_back("the main window's file saved",
+                       [&]
+                       {
+                           if (fs::last_write_time(other) == written)
+                               return false;
+                           bSaved = true;
+                           bEditedAfterSave = pOther->isDocumentEdited();
+                           return true;
+                       });
+    steps.emplace_back("Ctrl+W on the inspector",
+                       [&]
+                       {
+                           if (!pInspector->isActiveWindow())
+                           {
+                               pInspector->activateWindow();
+                               QApplication::setActiveWindow(pInspector);
+                               return false;
+                           }
+                           Key(pInspector, Qt::Key_W, Qt::ControlModifier);
+                           return true;
+                       });
+    steps.emplace_back("the main window closed",
+                       [&]
+                       {
+                           if (ShownModelWindows().size() != 1)
+                               return false;
+                           windowsAfterClose = ShownModelWindows();
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string(), other.string()}, steps);
+    EXPECT_EQ(reached, "the main window closed");
+    EXPECT_EQ(m_status, 0);
+    EXPECT_TRUE(bSaved);
+    EXPECT_FALSE(bEditedAfterSave);
+    EXPECT_EQ(windowsAfterClose, std::vector<std::string>{"box - Korvanta"});
+}
