@@ -345,7 +345,6 @@ bool CMacKorvantaDoc::OpenRecoveredFile(const CString& autoSavePath, const CStri
     return OpenFile(autoSavePath);
 }
 
-void CMacKorvantaDoc::WriteAutoSaveFile()
 bool CMacKorvantaDoc::WriteAutoSaveFile()
 {
     m_bQuietWrite = true;
