@@ -540,8 +540,11 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
                                 if (returnCode == platform::AlertDefault)
                                 {
                                     const std::filesystem::path& file = pDocument->fileName();
+                                    // The controller's save: another program's changes are
+                                    // not written over without the user's word.
                                     if (!file.empty() && platform::FileManager::isWritable(file))
-                                        bShouldClose = pDocument->saveDocument();
+                                        bShouldClose =
+                                            KorvantaDocumentController::shared().saveDocument(*pDocument);
                                     else
                                     {
                                         // The window closes once Save As has saved.

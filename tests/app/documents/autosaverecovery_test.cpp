@@ -122,7 +122,11 @@ TEST_F(AutosaveRecoveryTest, EachListedAutosaveIsOfferedAndTheAnswerDecidesItsFa
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // Ending without the user's answer keeps an autosave (as a killed run does): the row before
+        // leaves one behind, which this row must not find.
         Controller().reset();
+        fs::remove(m_dir / "AutoSave_box.kvr");
+        SetList(u"");
         const fs::path autoSave = AutosaveOfAnErasedModel(m_dir / "box.kvr");
         ASSERT_EQ(autoSave, m_dir / "AutoSave_box.kvr");
         ASSERT_TRUE(fs::exists(autoSave));
@@ -203,6 +207,11 @@ TEST_F(AutosaveRecoveryTest, AnUntitledModelComesBackUntitledAndDontSaveDiscards
     EXPECT_TRUE(pRecovered->isDocumentEdited());
 
     // Closing with Don't Save is the user's decision: the autosave goes.
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    bool bShouldClose = false;
+    pRecovered->canCloseDocument([&](KorvantaDocument*, bool bClose) { bShouldClose = bClose; });
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(bShouldClose);
     pRecovered->close();
     EXPECT_FALSE(fs::exists(autoSave));
     EXPECT_EQ(List(), u"");

@@ -289,6 +289,56 @@ TEST_F(DocumentControllerTest, EachSaveReplacesTheBackupAndOwnSavesAreNoOutsideC
     EXPECT_EQ(platform::alertCount(), shown);
 }
 
+// The close question's Save is a save like Ctrl+S: another program's changes are not written over
+// without the user's word, and Cancel there keeps the window open and the document edited.
+TEST_F(DocumentControllerTest, SaveFromTheCloseQuestionAsksBeforeWritingOverAnOutsideChange)
+{
+    const fs::path file = m_dir / "box.kvr";
+    const std::string elsewhere = "written by another program";
+    const struct
+    {
+        const char* name;
+        int answerToChange;
+        bool bCloses;
+    } rows[] = {
+        {"Cancel", platform::AlertDefault, false},
+        {"Save Anyway", platform::AlertAlternate, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        fs::remove(file);
+        fs::copy_file("bin/Resources/Samples/red-box.kvr", file);
+        KorvantaDocument* pBox = Open("box.kvr");
+        ASSERT_NE(pBox, nullptr);
+        pBox->updateChangeCount(platform::kChangeDone);
+        std::ofstream(file, std::ios::binary) << elsewhere;
+        const int shown = platform::alertCount();
+        platform::pushAlertAnswer(platform::AlertDefault); // Save
+        platform::pushAlertAnswer(row.answerToChange);
+        int answers = 0;
+        bool bShouldClose = false;
+        pBox->canCloseDocument(
+            [&](KorvantaDocument*, bool bClose)
+            {
+                ++answers;
+                bShouldClose = bClose;
+            });
+        platform::RunLoop::main().runUntilIdle();
+        platform::clearAlertAnswers();
+        EXPECT_EQ(platform::alertCount(), shown + 2);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(bShouldClose, row.bCloses);
+        EXPECT_EQ(FileBytes(file) == elsewhere, !row.bCloses);
+        if (!row.bCloses)
+        {
+            EXPECT_TRUE(pBox->isDocumentEdited());
+        }
+        Controller().reset();
+        platform::RunLoop::main().runUntilIdle();
+    }
+}
+
 // A read-only file's Save becomes Save As, and its panel says why and starts beside the file.
 TEST_F(DocumentControllerTest, ASaveAsForAReadOnlyFileSaysWhyAndStartsBesideIt)
 {

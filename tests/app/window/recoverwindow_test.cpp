@@ -242,6 +242,7 @@ TEST(RecoverWindowTest, AKilledRunsAutosavesAreOfferedAtTheNextStart)
                           seen.bAutosaveKept = fs::exists(boxSave);
                           seen.list = List();
                           // Closed as Don't Save closes it: the user's decision.
+                          pDocument->korvantaDocumentShouldClose(true, {});
                           pDocument->close();
                       }
               });
