@@ -37,6 +37,7 @@
 #include "platform/application/filepanel.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/printing/printing.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/responder.h"
@@ -358,10 +359,32 @@ TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
     reader.close();
 }
 
-// With an inspector in front of the model windows, Ctrl+S saves the document of the main window and
-// Ctrl+W closes its window, as the menu items do.
-TEST_F(InspectorInFrontKeysTest, CtrlSAndCtrlWReachTheMainWindowFromAnInspector)
+namespace
 {
+
+// Records whose print each panel was for, and cancels it.
+class RecordingPrintPanels : public platform::PrintPanelPresenter
+{
+public:
+    explicit RecordingPrintPanels(std::vector<std::string>& jobs) : m_jobs(jobs) {}
+    int run(platform::PrintPanelRequest& request) override
+    {
+        m_jobs.push_back(request.jobTitle.utf8());
+        return platform::kCancelButton;
+    }
+
+private:
+    std::vector<std::string>& m_jobs;
+};
+
+} // namespace
+
+// With an inspector in front of the model windows, Ctrl+S saves the document of the main window,
+// Ctrl+P prints it and Ctrl+W closes its window, as the menu items do.
+TEST_F(InspectorInFrontKeysTest, CtrlSCtrlPAndCtrlWReachTheMainWindowFromAnInspector)
+{
+    std::vector<std::string> printed;
+    std::unique_ptr<platform::PrintPanelPresenter> previousPrintPanels;
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
     const fs::path other = m_dir / "other.kvr";
     ASSERT_TRUE(WriteRedBox(other));
@@ -412,6 +435,22 @@ TEST_F(InspectorInFrontKeysTest, CtrlSAndCtrlWReachTheMainWindowFromAnInspector)
                            bEditedAfterSave = pOther->isDocumentEdited();
                            return true;
                        });
+    steps.emplace_back("Ctrl+P on the inspector",
+                       [&]
+                       {
+                           if (!pInspector->isActiveWindow())
+                           {
+                               pInspector->activateWindow();
+                               QApplication::setActiveWindow(pInspector);
+                               return false;
+                           }
+                           // In place of the display's panel, which the program's start put up.
+                           previousPrintPanels =
+                               platform::setPrintPanelPresenter(std::make_unique<RecordingPrintPanels>(printed));
+                           Key(pInspector, Qt::Key_P, Qt::ControlModifier);
+                           return true;
+                       });
+    steps.emplace_back("the print panel of the main window's document", [&] { return !printed.empty(); });
     steps.emplace_back("Ctrl+W on the inspector",
                        [&]
                        {
@@ -438,4 +477,6 @@ TEST_F(InspectorInFrontKeysTest, CtrlSAndCtrlWReachTheMainWindowFromAnInspector)
     EXPECT_TRUE(bSaved);
     EXPECT_FALSE(bEditedAfterSave);
     EXPECT_EQ(windowsAfterClose, std::vector<std::string>{"box - Korvanta"});
+    EXPECT_EQ(printed, std::vector<std::string>{"other"});
+    platform::setPrintPanelPresenter(std::move(previousPrintPanels));
 }
