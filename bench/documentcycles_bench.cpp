@@ -7,6 +7,7 @@
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,7 @@ void Cycles(benchmark::State& state, bool bWindow)
         return;
     }
     long first = 0, last = 0, peak = 0;
+    size_t heapFirst = 0, heapLast = 0;
     for (auto _ : state)
     {
         for (int cycle = 0; cycle < kCycles; ++cycle)
@@ -123,8 +125,12 @@ void Cycles(benchmark::State& state, bool bWindow)
                 return;
             }
             last = ResidentKilobytes();
+            heapLast = mallinfo2().uordblks;
             if (cycle == 0)
+            {
                 first = last;
+                heapFirst = heapLast;
+            }
             peak = std::max(peak, last);
         }
     }
@@ -139,6 +145,9 @@ void Cycles(benchmark::State& state, bool bWindow)
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
     state.counters["growth_%"] = growth;
     state.counters["per_cycle_kB"] = static_cast<double>(last - first) / (kCycles - 1);
+    // The heap's part of it: what the program still holds, where the rest is the allocator's and the driver's.
+    state.counters["heap_per_cycle_kB"] =
+        (static_cast<double>(heapLast) - static_cast<double>(heapFirst)) / 1024.0 / (kCycles - 1);
     char label[96];
     std::snprintf(label, sizeof label, "resident growth %.1f%% over %d cycles (<= %g%%)", growth, kCycles,
                   kGrowthTarget);
