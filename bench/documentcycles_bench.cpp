@@ -89,8 +89,11 @@ std::string Cycle(bool bWindow)
     if (bWindow)
     {
         KorvantaGLView* pView = pController != nullptr ? pController->mainView() : nullptr;
-        if (pView == nullptr ||
-            !RunUntil([&] { return pView->window() != nullptr && pView->window()->isVisible() && !pView->needsDisplay(); }))
+        if (pView == nullptr || !RunUntil(
+                                    [&] {
+                                        return pView->window() != nullptr && pView->window()->isVisible() &&
+                                               !pView->needsDisplay();
+                                    }))
             return "the model's window showed no frame";
         pController->window()->performClose(nullptr);
     }
@@ -145,7 +148,8 @@ void Cycles(benchmark::State& state, bool bWindow)
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
     state.counters["growth_%"] = growth;
     state.counters["per_cycle_kB"] = static_cast<double>(last - first) / (kCycles - 1);
-    // The heap's part of it: what the program still holds, where the rest is the allocator's and the driver's.
+    // The heap's part of it: what the program still holds, where the rest is the allocator's and the
+    // driver's.
     state.counters["heap_per_cycle_kB"] =
         (static_cast<double>(heapLast) - static_cast<double>(heapFirst)) / 1024.0 / (kCycles - 1);
     char label[96];
@@ -167,7 +171,11 @@ void OpenCloseWithoutWindow(benchmark::State& state)
 } // namespace
 
 BENCHMARK(OpenCloseWithWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
-BENCHMARK(OpenCloseWithoutWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+BENCHMARK(OpenCloseWithoutWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(1);
 
 int main(int argc, char** argv)
 {
@@ -178,7 +186,8 @@ int main(int argc, char** argv)
         return 0;
     }
     // The program keeps its settings, recent files and autosaves in a scratch home.
-    const fs::path dir = fs::temp_directory_path() / ("kv_documentcycles_bench_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("kv_documentcycles_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir / "home");
     const std::string home = (dir / "home").string();
     ::setenv("HOME", home.c_str(), 1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -883,6 +884,12 @@ TEST_F(DocumentFileTest, BecomingMainChecksEditedPictureFiles)
 namespace
 {
 
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct CloseAnswerLog
 {
     int answers = 0;
@@ -932,8 +939,9 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         BuildIn(document.GetModel());
         E(P(0, 0, 0), P(0, 5, 0));
         document.updateChangeCount(platform::kChangeDone);
-        const auto before = fs::last_write_time(file);
-        fs::last_write_time(file, before - std::chrono::hours(1));
+        // Saved or not is told by the bytes: the file's time is the document's own check for another
+        // program's changes.
+        const std::string before = FileBytes(file);
         const int shown = platform::alertCount();
         platform::pushAlertAnswer(c.answer);
         CloseAnswerLog log;
@@ -945,7 +953,7 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         EXPECT_EQ(log.answers, 1);
         EXPECT_EQ(log.bShouldClose, c.bShouldClose);
         EXPECT_EQ(document.GetModel()->GetRootComponent()->IsEmpty(), c.bShouldClose);
-        EXPECT_EQ(fs::last_write_time(file) != before - std::chrono::hours(1), c.bSaved);
+        EXPECT_EQ(FileBytes(file) != before, c.bSaved);
         EXPECT_EQ(saveAs, c.saveAs);
         document.close();
     }

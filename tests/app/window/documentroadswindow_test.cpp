@@ -306,7 +306,10 @@ TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
 {
     const fs::path box = m_dir / "box.kvr";
     ASSERT_TRUE(WriteRedBox(box));
-    const auto before = fs::last_write_time(box);
+    // The file's time moves with the save: set back before the program opens it (a change after that
+    // would be another program's, which the save asks about).
+    const auto written = fs::last_write_time(box) - std::chrono::seconds(10);
+    fs::last_write_time(box, written);
     KorvantaController* pController = nullptr;
     QWidget* pWindow = nullptr;
     CCamera levelCamera;
@@ -338,13 +341,10 @@ TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
                            if (ActivateWidgetOf(pController != nullptr ? pController->window() : nullptr) ==
                                nullptr)
                                return false;
-                           // The file's time moves with the save: a second later than the one written.
-                           fs::last_write_time(box, before - std::chrono::seconds(10));
                            Key(pWindow, Qt::Key_S, Qt::ControlModifier);
                            return true;
                        });
-    steps.emplace_back("the file saved",
-                       [&] { return fs::last_write_time(box) > before - std::chrono::seconds(10); });
+    steps.emplace_back("the file saved", [&] { return fs::last_write_time(box) != written; });
     const std::string reached = Run({box.string()}, steps);
     EXPECT_EQ(reached, "the file saved");
     EXPECT_EQ(m_status, 0);
@@ -445,8 +445,8 @@ TEST_F(InspectorInFrontKeysTest, CtrlSCtrlPAndCtrlWReachTheMainWindowFromAnInspe
                                return false;
                            }
                            // In place of the display's panel, which the program's start put up.
-                           previousPrintPanels =
-                               platform::setPrintPanelPresenter(std::make_unique<RecordingPrintPanels>(printed));
+                           previousPrintPanels = platform::setPrintPanelPresenter(
+                               std::make_unique<RecordingPrintPanels>(printed));
                            Key(pInspector, Qt::Key_P, Qt::ControlModifier);
                            return true;
                        });
