@@ -3,12 +3,19 @@
 //   ExportInTiles vs PlainTileFrames: a 4000 x 3000 picture rendered off screen in tiles (a bitmap
 //   view of its own, 12 tiles of at most 1024 x 1024 read back row by row) beside a 1024 x 1024 view
 //   drawing the same 12 tile frusta with nothing read back. Target: within 1.5x.
+// Before timing each checks its work once: the plain frames show the model in the tile at the
+// picture's middle, and the export's pixels of that tile's inner part are its plain frame's where the
+// faces show (three in four or more: the export's view samples its strokes at every pixel, the plain
+// view fast, so their edges differ) and show edges.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
@@ -88,11 +95,71 @@ Scene& TheScene()
     return s_scene;
 }
 
+// The tile at the picture's middle, whose pixels both benchmarks check.
+constexpr int kCheckedColumn = 1;
+constexpr int kCheckedRow = 1;
+
 int TileCount()
 {
     const int step = kTileSize - 2;
     return ((kExportWidth + step - 1) / step) * ((kExportHeight + step - 1) / step);
 }
+
+// The tile-sized view set to draw the export's tiles; its own viewport and frustum come back at the end.
+class PlainTiles
+{
+public:
+    explicit PlainTiles(ExportBenchView& view)
+        : m_view(view), m_pDefinition(view.GetViewDefinition()),
+          m_tiles(&view, kExportWidth, kExportHeight, kTileSize, kTileSize, true)
+    {
+        m_view.MakeCurrent();
+        m_pDefinition->GetViewport(m_viewport);
+        m_bAdjusted = m_pDefinition->GetFrustum(m_l, m_r, m_b, m_t);
+        m_pDefinition->SetViewportSize(kExportWidth, kExportHeight);
+        m_pDefinition->GetFrustum(m_left0, m_right0, m_bottom0, m_top0);
+    }
+    ~PlainTiles()
+    {
+        m_pDefinition->SetViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        m_pDefinition->SetAdjustedFrustum(m_bAdjusted, m_l, m_r, m_b, m_t);
+    }
+    PlainTiles(const PlainTiles&) = delete;
+    PlainTiles& operator=(const PlainTiles&) = delete;
+
+    // Draws every tile; the checked tile's pixels (RGBA, bottom row first, margins included) go to
+    // pChecked when given, none when that frame shows nothing of the model.
+    void Frame(std::vector<uint8_t>* pChecked)
+    {
+        const int margin = m_tiles.GetMargin();
+        const double fw = m_right0 - m_left0, fh = m_top0 - m_bottom0;
+        for (int column = 0; column < m_tiles.GetNumColumns(); ++column)
+            for (int row = 0; row < m_tiles.GetNumRows(); ++row)
+            {
+                const int tileW = m_tiles.TileWidthOfColumn(column), tileH = m_tiles.TileHeightOfRow(row);
+                const double left = m_left0 + fw * (column * m_tiles.GetStepWidth() - margin) / kExportWidth;
+                const double top = m_top0 - fh * (row * m_tiles.GetStepHeight() - margin) / kExportHeight;
+                m_pDefinition->SetViewport(0, 0, tileW, tileH);
+                m_pDefinition->SetAdjustedFrustum(true, left, left + fw * tileW / kExportWidth,
+                                                  top - fh * tileH / kExportHeight, top);
+                m_view.Refresh(0, false);
+                if (pChecked != nullptr && column == kCheckedColumn && row == kCheckedRow)
+                    *pChecked =
+                        kvbench::FrameShowsSomething() ? kvbench::ViewportPixels() : std::vector<uint8_t>{};
+            }
+        glFinish();
+    }
+    const CTileRenderer& Tiles() const { return m_tiles; }
+
+private:
+    ExportBenchView& m_view;
+    CViewDefinition* m_pDefinition;
+    const CTileRenderer m_tiles;
+    int m_viewport[4] = {};
+    bool m_bAdjusted = false;
+    double m_l = 0, m_r = 0, m_b = 0, m_t = 0;
+    double m_left0 = 0, m_right0 = 0, m_bottom0 = 0, m_top0 = 0;
+};
 
 // The export's tiles drawn plainly: the tile-sized view takes each tile's share of the whole
 // picture's frustum, as the tile renderer gives it, and draws it with nothing read back.
@@ -104,40 +171,17 @@ void BM_PlainTileFrames(benchmark::State& state)
         state.SkipWithError("no off-screen OpenGL context");
         return;
     }
-    ExportBenchView& view = *s.pTileSized;
-    view.MakeCurrent();
-    CViewDefinition* pDefinition = view.GetViewDefinition();
-    int viewport[4];
-    pDefinition->GetViewport(viewport);
-    double l = 0, r = 0, b = 0, t = 0;
-    const bool bAdjusted = pDefinition->GetFrustum(l, r, b, t);
-    pDefinition->SetViewportSize(kExportWidth, kExportHeight);
-    double left0 = 0, right0 = 0, bottom0 = 0, top0 = 0;
-    pDefinition->GetFrustum(left0, right0, bottom0, top0);
-    const double fw = right0 - left0, fh = top0 - bottom0;
-    const CTileRenderer tiles(&view, kExportWidth, kExportHeight, kTileSize, kTileSize, true);
-    const int margin = tiles.GetMargin();
-    auto frame = [&]
+    PlainTiles plain(*s.pTileSized);
+    std::vector<uint8_t> checked;
+    plain.Frame(&checked); // warm too: the first frames build what later ones reuse
+    if (checked.empty())
     {
-        for (int column = 0; column < tiles.GetNumColumns(); ++column)
-            for (int row = 0; row < tiles.GetNumRows(); ++row)
-            {
-                const int tileW = tiles.TileWidthOfColumn(column), tileH = tiles.TileHeightOfRow(row);
-                const double left = left0 + fw * (column * tiles.GetStepWidth() - margin) / kExportWidth;
-                const double top = top0 - fh * (row * tiles.GetStepHeight() - margin) / kExportHeight;
-                pDefinition->SetViewport(0, 0, tileW, tileH);
-                pDefinition->SetAdjustedFrustum(true, left, left + fw * tileW / kExportWidth,
-                                                top - fh * tileH / kExportHeight, top);
-                view.Refresh(0, false);
-            }
-        glFinish();
-    };
-    frame(); // warm: the first frames build what later ones reuse
+        state.SkipWithError("the tile at the picture's middle shows nothing of the model");
+        return;
+    }
     for (auto _ : state)
-        frame();
-    pDefinition->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    pDefinition->SetAdjustedFrustum(bAdjusted, l, r, b, t);
-    state.counters["frames"] = tiles.GetNumColumns() * tiles.GetNumRows();
+        plain.Frame(nullptr);
+    state.counters["frames"] = plain.Tiles().GetNumColumns() * plain.Tiles().GetNumRows();
 }
 
 void BM_ExportInTiles(benchmark::State& state)
@@ -151,6 +195,51 @@ void BM_ExportInTiles(benchmark::State& state)
     // The frames draw through the model, as the plain ones do.
     CSuspendSceneGraphUse noSceneGraph(false, true);
     std::vector<unsigned char> pixels(static_cast<size_t>(kExportWidth) * kExportHeight * 3);
+    {
+        CRenderBitmapView bitmap(s.pWindow.get(), false, 24, 0);
+        const CTileRenderer tiles(&bitmap, kExportWidth, kExportHeight, kTileSize, kTileSize, true);
+        std::vector<uint8_t> plain;
+        {
+            PlainTiles plainTiles(*s.pTileSized);
+            plainTiles.Frame(&plain);
+        }
+        const int margin = tiles.GetMargin();
+        const int tileW = tiles.TileWidthOfColumn(kCheckedColumn), tileH = tiles.TileHeightOfRow(kCheckedRow);
+        if (plain.size() != static_cast<size_t>(tileW) * tileH * 4)
+        {
+            state.SkipWithError("the plain frame of the checked tile shows nothing of the model");
+            return;
+        }
+        if (bitmap.RenderToBitmap(kExportWidth, kExportHeight, 3, kExportWidth * 3, 0, GL_RGB,
+                                  GL_UNSIGNED_BYTE, 0, 72.0, pixels.data(), 0, 1.0) != 0)
+        {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        // The picture's rows run top first; the frame's bottom first. The margins are left out.
+        size_t differing = 0, inner = 0;
+        bool bShowsEdges = false;
+        for (int y = margin; y < tileH - margin; ++y)
+            for (int x = margin; x < tileW - margin; ++x, ++inner)
+            {
+                const int px = kCheckedColumn * tiles.GetStepWidth() + x - margin;
+                const int py = kCheckedRow * tiles.GetStepHeight() + y - margin;
+                const unsigned char* pPicture = &pixels[(static_cast<size_t>(py) * kExportWidth + px) * 3];
+                const uint8_t* pFrame = &plain[(static_cast<size_t>(tileH - 1 - y) * tileW + x) * 4];
+                bool bSame = true;
+                for (int k = 0; k < 3; ++k)
+                {
+                    bSame = bSame && std::abs(pPicture[k] - pFrame[k]) <= 1;
+                }
+                bShowsEdges = bShowsEdges || (pPicture[0] < 32 && pPicture[1] < 32 && pPicture[2] < 32);
+                differing += bSame ? 0 : 1;
+            }
+        if (!bShowsEdges || differing * 4 > inner)
+        {
+            state.SkipWithError("the export's pixels of the checked tile are not its plain frame's");
+            return;
+        }
+    }
     for (auto _ : state)
     {
         CRenderBitmapView bitmap(s.pWindow.get(), false, 24, 0);

@@ -12,6 +12,8 @@
 // the memory already faulted in), the lower bound. Before timing, each checks its work once: the program
 // ends with status 0 and the file it writes is a PNG of the size asked for; the baselines' conversions
 // give the grid's triangles, edges and profiles, and the warm frame shows the edges.
+// Start-up is measured here too, where the fresh processes are run: `Korvanta --version` beside a program
+// linked to the same Qt 6 and GL libraries that prints a version (target: within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -229,8 +231,37 @@ void BareLoadFrameEncode(benchmark::State& state)
     state.counters["edges"] = static_cast<double>(frame.edges.size() / 6);
 }
 
+// Start-up alone: `Korvanta --version`, which reads no file and opens no display, beside a program
+// that prints a version linked to the same Qt 6 and GL libraries (the floor the libraries set).
+void VersionStartup(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    if (RunBeside(model, "Korvanta", {"--version"}) != 0)
+    {
+        state.SkipWithError("Korvanta --version failed");
+        return;
+    }
+    for (auto _ : state)
+        RunBeside(model, "Korvanta", {"--version"});
+    state.SetLabel("vs BareQtGlStartup <= 1.5");
+}
+
+void BareQtGlStartup(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    if (RunBeside(model, "startup_baseline", {}) != 0)
+    {
+        state.SkipWithError("the baseline program failed");
+        return;
+    }
+    for (auto _ : state)
+        RunBeside(model, "startup_baseline", {});
+}
+
 } // namespace
 
+BENCHMARK(VersionStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BareQtGlStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(SnapshotFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FreshProcessBareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,13 +1,17 @@
 // The models of bench/user_figures: grids of unit quads as the window's benchmarks write them, of
 // 10,000, 50,000 and 100,000 faces in the template's render mode (shaded), and the 100,000-face grid
 // once more in the hidden-line mode, each seen from above at a slant with the whole grid in view; and
-// the 100,000-face grid from the orbit benchmark's closer camera.
+// the 100,000-face grid from the orbit benchmark's closer camera. Beside them fields of boxes standing
+// close (bench/boxesmodelfile.h) of about 10,000, 50,000, 100,000 and 300,000 faces, seen whole at a
+// lower slant, where faces hide each other.
 //   user_figures_models dir
-// writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr, grid-100k-hidden.kvr and grid-100k-near.kvr into dir.
+// writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr, grid-100k-hidden.kvr, grid-100k-near.kvr,
+// boxes-10k.kvr, boxes-50k.kvr, boxes-100k.kvr and boxes-300k.kvr into dir.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/boxesmodelfile.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
@@ -40,6 +44,21 @@ constexpr Grid kGrids[] = {
     {"grid-100k-near.kvr", 400, 250, -1, 260.0, 220.0, 35.0},
 };
 
+// Boxes fields in the grids' proportions (8 : 5), six faces a box.
+struct Boxes
+{
+    const char* name;
+    int columns;
+    int rows;
+};
+
+constexpr Boxes kBoxes[] = {
+    {"boxes-10k.kvr", 52, 32},
+    {"boxes-50k.kvr", 116, 72},
+    {"boxes-100k.kvr", 164, 102},
+    {"boxes-300k.kvr", 284, 176},
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +89,21 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%s: %d faces\n", path.c_str(), grid.columns * grid.rows);
+    }
+    for (const Boxes& boxes : kBoxes)
+    {
+        // Lower than the grids' eye, so the rows in front hide part of those behind them.
+        const double scale = boxes.columns / 400.0;
+        const CPoint3d centre(boxes.columns / 2.0, boxes.rows / 2.0, 1.0);
+        const CCamera camera(CPoint3d(centre.m_x, centre.m_y - 560.0 * scale, 420.0 * scale), centre,
+                             CUnitVector3d(0.0, 0.0, 1.0));
+        const std::string path = std::string(argv[1]) + "/" + boxes.name;
+        if (!kvbench::WriteBoxesModel(path, camera, boxes.columns, boxes.rows))
+        {
+            std::fprintf(stderr, "user_figures_models: %s could not be written\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s: %d faces\n", path.c_str(), 6 * boxes.columns * boxes.rows);
     }
     return 0;
 }

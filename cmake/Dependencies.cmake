@@ -13,12 +13,26 @@ set(KV_FONT_INCLUDE_DIRS ${FONTS_INCLUDE_DIRS})
 # Printing: cairo writes the PDF, libcups takes it to a printer.
 find_package(Cups REQUIRED)
 
+# kv_installed_soname(VAR library pkg-config-library-dirs): the name a library is installed under
+# (libfoo.so.N), for a library the program loads when it first needs it rather than at start-up.
+function(kv_installed_soname var library dirs)
+  find_library(_kv_file_${library} NAMES ${library} HINTS ${dirs} REQUIRED)
+  get_filename_component(_kv_real "${_kv_file_${library}}" REALPATH)
+  get_filename_component(_kv_real "${_kv_real}" NAME)
+  if(NOT _kv_real MATCHES "^(lib${library}\\.so\\.[0-9]+)")
+    message(FATAL_ERROR "The installed name of ${library} not found from ${_kv_file_${library}}")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 # Sound: libcanberra hands sound files to the system's sound server (PulseAudio or PipeWire, else ALSA),
 # one small thread and no media framework; ALSA itself only so that a machine without a card is silent.
+# Both are loaded with the first sound, by their installed names; only their headers come from here.
 pkg_check_modules(SOUND REQUIRED libcanberra alsa)
+kv_installed_soname(KV_CANBERRA_SONAME canberra "${SOUND_LIBRARY_DIRS}")
+kv_installed_soname(KV_ALSA_SONAME asound "${SOUND_LIBRARY_DIRS}")
 
-set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} ${SOUND_LINK_LIBRARIES} Cups::Cups Threads::Threads
-                     ${CMAKE_DL_LIBS})
+set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Cups::Cups Threads::Threads ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)

@@ -157,6 +157,10 @@ function(kv_shared name)
     return()
   endif()
   add_library(${name} SHARED ${srcs})
+  # Calls and vtable entries to the library's own functions bind inside it when it is linked, not by
+  # the loader's search at every start (most of the program's start-up was that search); its data
+  # stays interposable, as programs' copies of it require.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   foreach(l ${A_LINK})
     if(TARGET ${l})
       target_link_libraries(${name} PUBLIC ${l})

@@ -762,9 +762,10 @@ CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum)
         return nullptr;
     szClassName[nLen] = '\0';
     CRuntimeClass* pClass = FromName(szClassName);
+    // The file is refused with the caller's own message; the name only helps whoever looks into why.
     if (pClass == nullptr)
-        std::fprintf(stderr, "Warning: Cannot load %s from archive.  Class not defined.\n",
-                     EscapedClassName(szClassName, nLen).c_str());
+        DiagnosticLine("Warning: Cannot load %s from archive.  Class not defined.",
+                       EscapedClassName(szClassName, nLen).c_str());
     return pClass;
 }
 

@@ -10,6 +10,7 @@
 
 #include "image/fileimage.h"
 #include "image/imagerep.h"
+#include "paintlib/plpicdec.h"
 
 namespace
 {
@@ -59,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!image.DecodeFileImage(file))
         return 0;
     if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        std::abort();
+    // More pixels than any format's bytes can carry means a decoder allocated what its file cannot
+    // back: flagged at once instead of waiting for a slow run's timeout.
+    if (static_cast<long long>(image.GetWidth()) * image.GetHeight() >
+        PLPicDecoder::MaxPixelsPerFileByte * static_cast<long long>(size))
         std::abort();
     static volatile unsigned sink;
     sink = Checksum(image);

@@ -1,9 +1,8 @@
 // Fuzz target of whole model files: any bytes must load into the model or leave a reset model with
 // LoadFile's answer, and the summary readers must answer a result code, never with a crash, undefined
-// behaviour, a leak or an exit. Validity checks run around reading as they do for users. At start it
-// writes a model of every file version and reads every truncation of each, so that each way a file can
-// end is met before mutation begins (a sample of them when replayed by the test build); with
-// KV_MODEL_FILE_SEEDS=<folder> it also leaves those files there as seeds and stops.
+// behaviour, a leak or an exit. Validity checks run around reading as they do for users. With
+// KV_MODEL_FILE_SEEDS=<folder> it leaves a model of every file version there, and cuts of each, as
+// seeds and stops.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -101,32 +100,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kvfuzz::UsePrivatePreferences("model_file_fuzz");
     CKorvantaModel::s_bSuspendValidityChecks = false;
-    auto* pSource = new CKorvantaModel;
-    kvfuzz::FillSeedModel(*pSource);
-    std::vector<Bytes> seeds;
-    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
-        seeds.push_back(kvfuzz::WriteSeed(*pSource, version));
-    pSource->Release();
+    // Every way a file can end is met from the seeds: each seed cut at every 61st length (mutation
+    // finds the lengths between), written beside it. Read as the first inputs of a run, not here.
     if (const char* folder = std::getenv("KV_MODEL_FILE_SEEDS"))
     {
+        auto* pSource = new CKorvantaModel;
+        kvfuzz::FillSeedModel(*pSource);
+        std::vector<Bytes> seeds;
+        for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+            seeds.push_back(kvfuzz::WriteSeed(*pSource, version));
+        pSource->Release();
+        auto write = [folder](const std::string& name, const uint8_t* bytes, size_t size)
+        {
+            std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        };
         for (size_t i = 0; i < seeds.size(); ++i)
         {
-            std::ofstream out(std::filesystem::path(folder) /
-                                  ("seed_" + std::to_string(3000 + 1000 * i) + ".kvr"),
-                              std::ios::binary);
-            out.write(reinterpret_cast<const char*>(seeds[i].data()),
-                      static_cast<std::streamsize>(seeds[i].size()));
+            const std::string version = std::to_string(3000 + 1000 * i);
+            write("seed_" + version + ".kvr", seeds[i].data(), seeds[i].size());
+            for (size_t n = 0; n < seeds[i].size(); n += 61)
+                write("seed_" + version + "_cut_" + std::to_string(n) + ".kvr", seeds[i].data(), n);
         }
         std::exit(0);
     }
-    // Replayed by the test build, one length in 61 of each seed: every length would take minutes under
-    // its sanitizers, and the model tests cut files at many lengths already.
-    const size_t step = std::getenv("KV_FUZZ_REPLAY") != nullptr ? 61 : 1;
-    size_t truncations = 0;
-    for (const Bytes& seed : seeds)
-        for (size_t n = 0; n < seed.size(); n += step, ++truncations)
-            ReadInput(seed.data(), n);
-    std::fprintf(stderr, "model_file_fuzz: read %zu truncations of %zu seeds\n", truncations, seeds.size());
     return 0;
 }
 

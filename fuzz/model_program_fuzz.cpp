@@ -2,8 +2,9 @@
 // document controller opens as the program opens a file it is given (a document of its own, read
 // through CFile and the archive's own buffer, the alert of a file that does not open, the report of
 // one that does), with validity checks on, once without and once with every error repaired as the user
-// preference asks; then the path forms of the summary readers read it. Nothing may crash, show
-// undefined behaviour, leak, hang or exit, and a document opened must be reported. With
+// preference asks; a document opened is saved as a copy, which must open again with the same counts;
+// then the path forms of the summary readers read it. Nothing may crash, show undefined behaviour,
+// leak, hang or exit, and a document opened must be reported. With
 // KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every file version there as seeds and stops.
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +32,24 @@ namespace
 {
 
 std::filesystem::path g_input;
+std::filesystem::path g_copy;
 
 void WriteInput(const uint8_t* data, size_t size)
 {
     std::ofstream out(g_input, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The report's second line: faces, edges, components, materials, scenes.
+std::string Counts(KorvantaDocument& document)
+{
+    std::ostringstream out;
+    ReportDocument(document, out);
+    const std::string report = out.str();
+    const size_t line = report.find('\n');
+    if (line == std::string::npos || line + 1 >= report.size())
+        std::abort();
+    return report.substr(line + 1);
 }
 
 void ReadInput()
@@ -48,10 +62,16 @@ void ReadInput()
         CKorvantaModel::s_bSuspendValidityChecks = false;
         if (KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(g_input, false))
         {
-            std::ostringstream out;
-            ReportDocument(*pDocument, out);
-            if (out.str().empty())
-                std::abort();
+            const std::string counts = Counts(*pDocument);
+            // Save a Copy of what was read, then open the copy: the save road after a damaged load,
+            // and a file the program wrote must open again with the same contents.
+            std::filesystem::remove(g_copy);
+            if (pDocument->writeCopyToFile(g_copy))
+            {
+                KorvantaDocument* pCopy = controller.openDocumentWithContentsOfFile(g_copy, false);
+                if (pCopy == nullptr || Counts(*pCopy) != counts)
+                    std::abort();
+            }
         }
         controller.reset();
         platform::RunLoop::main().runUntilIdle();
@@ -75,6 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::filesystem::temp_directory_path() / ("kv_model_program_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     g_input = folder / "input.kvr";
+    g_copy = folder / "copy.kvr";
     if (const char* seeds = std::getenv("KV_MODEL_PROGRAM_SEEDS"))
     {
         CKorvantaModel::s_bSuspendValidityChecks = false;

@@ -52,6 +52,8 @@ kv_fuzz(stringtable_fuzz stringtable_fuzz.cpp)
 kv_fuzz(platform_image_fuzz platform_image_fuzz.cpp)
 kv_fuzz(html_text_fuzz html_text_fuzz.cpp)
 kv_fuzz(userdirs_fuzz userdirs_fuzz.cpp)
+# The settings file.
+kv_fuzz(settings_file_fuzz settings_file_fuzz.cpp)
 # The graphics-card list of the model window's GL view, and the window's saved frame.
 kv_fuzz(glcards_fuzz glcards_fuzz.cpp ../app/modelview/glcardssystem.cpp ../app/modelwindow/mainframesize.cpp)
 # Windows: a frame saved in the user defaults.

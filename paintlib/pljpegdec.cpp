@@ -136,6 +136,10 @@ void PLJPEGDecoder::Open(PLDataSource* source)
     }
     try
     {
+        // Huffman coding spends at least a bit on each 8x8 block; arithmetic coding is held to the
+        // general bound.
+        checkFillable("JPEG", s.info.image_width, s.info.image_height, size,
+                      s.info.arith_code ? MaxPixelsPerFileByte : 64 * 8);
         setHeader(s.info.image_width, s.info.image_height, pf);
     }
     catch (...)

@@ -6,6 +6,9 @@
 #include "paintlib/plmemsrc.h"
 #include "paintlib/plprognot.h"
 
+#include <algorithm>
+#include <string>
+
 PLPicDecoder::PLPicDecoder() = default;
 
 PLPicDecoder::~PLPicDecoder() = default;
@@ -79,6 +82,16 @@ void PLPicDecoder::setHeader(long long width, long long height, const PLPixelFor
     m_Height = static_cast<int>(height);
     m_PixelFormat = pf;
     m_Opened = true;
+}
+
+void PLPicDecoder::checkFillable(const char* format, long long width, long long height, long long bytes,
+                                 long long pixelsPerByte)
+{
+    PLBmpBase::CheckSize(width, height);
+    const long long fillable = std::max(bytes, 0LL) * std::clamp(pixelsPerByte, 1LL, MaxPixelsPerFileByte);
+    if (width * height > fillable)
+        throw PLTextException(PL_ERRBAD_DATA, std::string("Bad ") + format +
+                                                  " file: the picture is larger than its data can fill.");
 }
 
 void PLPicDecoder::MakeBmp(PLBmp* bmp, const PLPixelFormat& pf)

@@ -41,10 +41,19 @@ public:
     bool HasAlpha() const { return m_PixelFormat.HasAlpha(); }
     PLDataSource* GetDataSource() const { return m_pSource; }
 
+    // No format read here fills more pixels than this from one byte of its file (deflate expands at
+    // most 1032 times, a Huffman-coded JPEG block takes at least a bit, a fax row at least a bit), so a
+    // picture that claims more is damaged.
+    static constexpr long long MaxPixelsPerFileByte = 32768;
+
 protected:
     PLPicDecoder();
     // Records the header; throws when the size is not one the library allocates.
     void setHeader(long long width, long long height, const PLPixelFormat& pf);
+    // Throws, before anything is allocated, when bytes of the file at pixelsPerByte (capped at
+    // MaxPixelsPerFileByte) cannot fill width x height pixels.
+    static void checkFillable(const char* format, long long width, long long height, long long bytes,
+                              long long pixelsPerByte);
     void setSource(PLDataSource* source) { m_pSource = source; }
     // Creates bmp in the header's format and fills it.
     virtual void decode(PLBmp& bmp) = 0;

@@ -172,7 +172,10 @@ void PLPNGDecoder::Open(PLDataSource* source)
 
     PLPixelFormat pf;
     int channels = 0;
-    if (!readInfo(s.png, s.info) || !setTransforms(s.png, s.info, &pf, &channels))
+    bool good = readInfo(s.png, s.info);
+    // The file's own bits of a pixel, before the transformations widen them.
+    const int fileBits = good ? png_get_bit_depth(s.png, s.info) * png_get_channels(s.png, s.info) : 0;
+    if (!good || !setTransforms(s.png, s.info, &pf, &channels))
     {
         std::string message = "Bad PNG file: " + s.message;
         release();
@@ -197,7 +200,11 @@ void PLPNGDecoder::Open(PLDataSource* source)
     }
     try
     {
-        setHeader(png_get_image_width(s.png, s.info), png_get_image_height(s.png, s.info), pf);
+        // Deflate gives at most 1032 bytes for one of its stream.
+        const long long width = png_get_image_width(s.png, s.info),
+                        height = png_get_image_height(s.png, s.info);
+        checkFillable("PNG", width, height, source->GetFileSize(), 1032 * 8 / std::max(fileBits, 1));
+        setHeader(width, height, pf);
     }
     catch (...)
     {

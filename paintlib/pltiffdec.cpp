@@ -5,6 +5,7 @@
 #include "paintlib/plexcept.h"
 #include "paintlib/pltiffio.h"
 
+#include <algorithm>
 #include <vector>
 
 struct PLTIFFDecoder::State
@@ -26,6 +27,32 @@ void unpremultiply(PLBYTE* p)
         return;
     for (int c = 0; c < 3; ++c)
         p[c] = PLBYTE(std::min(255, (p[c] * 255 + a / 2) / a));
+}
+
+// The bytes of the strips (or tiles) that lie inside the file: all the pixels can come from.
+long long stripBytes(TIFF* tiff, int fileSize)
+{
+    long long total = 0;
+    const uint32_t count = TIFFNumberOfStrips(tiff);
+    for (uint32_t i = 0; i < count && total < fileSize; ++i)
+    {
+        const uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        const uint64_t bytes = TIFFGetStrileByteCount(tiff, i);
+        if (offset < static_cast<uint64_t>(fileSize))
+            total += static_cast<long long>(std::min<uint64_t>(bytes, fileSize - offset));
+    }
+    return std::min<long long>(total, fileSize);
+}
+
+// Uncompressed samples fill what their bits hold, four times that when chroma is subsampled; a
+// compressed strip fills at most the library's general bound.
+long long pixelsPerByte(TIFF* tiff, int samples, int bits)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE)
+        return PLPicDecoder::MaxPixelsPerFileByte;
+    return std::max(1, 4 * 8 / std::max(1, samples * bits));
 }
 } // namespace
 
@@ -113,6 +140,7 @@ void PLTIFFDecoder::Open(PLDataSource* source)
         pf = PLPixelFormat::I8;
     try
     {
+        checkFillable("TIFF", width, height, stripBytes(s.tiff, size), pixelsPerByte(s.tiff, samples, bits));
         setHeader(width, height, pf);
     }
     catch (...)

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/cexception.h"
@@ -68,35 +69,56 @@ int MaterialColorIndex(int face)
     return 1;
 }
 
-// Whether every corner of the model's bounds lies in front of the eye and inside the picture with
-// the margin zoom extents leaves.
-bool IsModelInPicture(CSketchView& view, CViewDefinition& definition)
+// Where the corners of the model's bounds fall in the picture, in the projection's normalised
+// coordinates (-1 to 1 across the picture, y up), from the view definition's camera as it stands.
+// False when the model is empty; bInFront tells whether every corner lies in front of the eye.
+bool ModelExtentsInPicture(CSketchView& view, CViewDefinition& definition, double& x0, double& y0, double& x1,
+                           double& y1, bool& bInFront)
 {
     CKorvantaModel* pModel = view.GetModel();
     CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
     if (pRoot == nullptr)
-        return true;
+        return false;
     const CBoundingBox3d bounds = pRoot->GetBounds();
     if (bounds.IsEmpty())
-        return true;
+        return false;
     int viewport[4];
     definition.GetViewport(viewport);
-    const double insetX = viewport[2] * (1.0 - CViewExtentsFinder::kFitMargin) / 2.0;
-    const double insetY = viewport[3] * (1.0 - CViewExtentsFinder::kFitMargin) / 2.0;
+    if (viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
     const CCamera& camera = definition.GetCamera();
     const CVector3d direction(camera.GetDirection());
+    x0 = y0 = 1e300;
+    x1 = y1 = -1e300;
+    bInFront = true;
     for (int i = 0; i < 8; ++i)
     {
         const CPoint3d corner = bounds.GetCorner(i);
         CPoint3d window;
         if ((corner - camera.GetEye()).Dot(direction) <= g_lengthTolerance ||
             !definition.Project(corner, window))
-            return false;
-        if (window.m_x < viewport[0] + insetX || window.m_x > viewport[0] + viewport[2] - insetX ||
-            window.m_y < viewport[1] + insetY || window.m_y > viewport[1] + viewport[3] - insetY)
-            return false;
+        {
+            bInFront = false;
+            continue;
+        }
+        const double x = 2.0 * (window.m_x - viewport[0]) / viewport[2] - 1.0;
+        const double y = 2.0 * (viewport[3] - window.m_y - viewport[1]) / viewport[3] - 1.0;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
     }
     return true;
+}
+
+// The image-space shift along one axis that brings [low, high] inside the picture less its margin at
+// the 2D scale s, moving the picture no further than needed.
+double FramingShift(double low, double high, double s)
+{
+    const double reach = s * CViewExtentsFinder::kFitMargin;
+    if (high - low >= 2.0 * reach)
+        return (low + high) / 2.0;
+    return std::clamp(0.0, high - reach, low + reach);
 }
 
 } // namespace
@@ -1190,11 +1212,28 @@ void CSketchView::EnterTwoPointPerspective()
     const CUnitVector3d direction = camera.GetDirection();
     const CUnitVector3d level(direction.m_x, direction.m_y, 0);
     m_viewDefinition.SetEyeDirectionUp(camera.GetEye(), CVector3d(level), CVector3d(camera.GetUp()));
-    // A level look from an orbit above or below the model can leave it out of the picture: the
-    // camera then frames it as zoom extents does, keeping the level direction.
-    if (!IsModelInPicture(*this, m_viewDefinition))
-        CViewExtentsFinder(this).ZoomExtents(nullptr);
     m_viewDefinition.Set2d(true, 1.0, 0, 0);
+    // A level look from an orbit above or below the model can turn it out of the picture. The eye
+    // and the level direction stay; the picture is shifted in image space, as a two-point view is
+    // framed, and widened only when the model cannot fit at its size. A model partly behind the eye
+    // cannot be framed from there: the eye then backs away as zoom extents does.
+    double x0, y0, x1, y1;
+    bool bInFront = true;
+    if (ModelExtentsInPicture(*this, m_viewDefinition, x0, y0, x1, y1, bInFront))
+    {
+        if (!bInFront)
+        {
+            m_viewDefinition.Set2d(false, 1.0, 0, 0);
+            CViewExtentsFinder(this).ZoomExtents(nullptr);
+            m_viewDefinition.Set2d(true, 1.0, 0, 0);
+        }
+        else
+        {
+            const double margin = CViewExtentsFinder::kFitMargin;
+            const double s = std::max({1.0, (x1 - x0) / (2.0 * margin), (y1 - y0) / (2.0 * margin)});
+            m_viewDefinition.Set2d(true, s, FramingShift(x0, x1, s), FramingShift(y0, y1, s));
+        }
+    }
     StoreCameraInModel();
     EndCameraChange(0);
     Invalidate(false);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "foundation/diagnostics.h"
 #include "platform/application/application.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
@@ -113,7 +114,8 @@ TextEditor::TextEditor()
 
 TextEditor::~TextEditor()
 {
-    platform::logLine("TextEditor dealloc");
+    if (DiagnosticsEnabled())
+        platform::logLine("TextEditor dealloc");
     setActiveEditor(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -274,7 +276,9 @@ void TextEditor::onMenuAction(const platform::Notification& notification)
     const std::string& action = pItem->action();
     if (!action.empty())
     {
-        platform::logLine("action = " + action + "\n");
+        // Every menu choice would print it: it is kept for the diagnostics log.
+        if (DiagnosticsEnabled())
+            platform::logLine("action = " + action + "\n");
         if (action == platform::selector::kPaste || action == platform::selector::kCopy ||
             action == platform::selector::kOrderFrontFontPanel || action == platform::selector::kAddFontTrait)
             return;

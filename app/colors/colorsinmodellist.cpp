@@ -8,6 +8,7 @@
 #include "app/common/korvantacolor.h"
 #include "app/common/materialutils.h"
 #include "foundation/CString.h"
+#include "foundation/diagnostics.h"
 #include "foundation/foundationnotifications.h"
 #include "foundation/materialnotification.h"
 #include "foundation/strres.h"
@@ -138,7 +139,7 @@ void ColorsInModelList::insertColor(const platform::ColorRef& color, const std::
         platform::ColorList::insertColor(color, key, index);
         return;
     }
-    if (AsKorvantaColor(color) == nullptr)
+    if (AsKorvantaColor(color) == nullptr && DiagnosticsEnabled())
         platform::logLine("inserting " + color->colorSpaceName() + " into list\n");
     CMaterialManager* pManager = GetActiveMaterialManager();
     if (pManager == nullptr)

@@ -14,6 +14,7 @@
 #include "app/documents/undomenutitles.h"
 #include "app/panels/areapanelcontroller.h"
 #include "app/panels/moveaxescontroller.h"
+#include "foundation/diagnostics.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -127,7 +128,8 @@ void HideSelection(KorvantaDocument& document)
 
 void ToggleSectionCutsLogged(KorvantaDocument& document)
 {
-    platform::logLine("- (void)toggleSectionCuts");
+    if (DiagnosticsEnabled())
+        platform::logLine("- (void)toggleSectionCuts");
     document.sectionToggleActivation();
 }
 

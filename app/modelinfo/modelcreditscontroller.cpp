@@ -461,6 +461,14 @@ std::optional<platform::String> ModelCreditsController::toolTipForCell(const pla
     return text;
 }
 
+std::optional<platform::String> ModelCreditsController::toolTipForCell(platform::TableView&,
+                                                                       platform::Rect cellRect,
+                                                                       const platform::TableColumn& column,
+                                                                       int row, platform::Point)
+{
+    return toolTipForCell(column, row, cellRect);
+}
+
 void ModelCreditsController::showhelp(void*)
 {
     const CString url = GetDatURL(CString("HELP_CREDITS"));

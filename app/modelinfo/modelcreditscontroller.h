@@ -101,6 +101,10 @@ public:
     // The cell's text when it is wider than the cell's rectangle; none otherwise.
     std::optional<platform::String> toolTipForCell(const platform::TableColumn& column, int row,
                                                    platform::Rect cellRect);
+    // What the table asks as the pointer rests on a cell: the same.
+    std::optional<platform::String> toolTipForCell(platform::TableView& table, platform::Rect cellRect,
+                                                   const platform::TableColumn& column, int row,
+                                                   platform::Point mouseLocation) override;
     int contributedComponentCount() const;
     const ContributorMap* contributorMapForRowIndex(int row) const;
 

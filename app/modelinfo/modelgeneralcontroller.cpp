@@ -78,16 +78,22 @@ bool BuildModelGeneralInfo(platform::Object& owner)
     auto view = std::make_unique<platform::View>(platform::Rect{0.0, 0.0, 390.0, 330.0});
     ModelGeneralController::Outlets outlets;
     double y = 300.0;
-    auto addRow = [&](const char16_t* title, bool editable)
+    auto addLabel = [&](const char16_t* title)
     {
         auto label = std::make_unique<platform::TextField>(platform::Rect{0.0, y, 100.0, 20.0});
         label->setStringValue(platform::String(title));
         label->setEditable(false);
         label->setDrawsBackground(false);
         view->addSubview(std::move(label));
+    };
+    auto addRow = [&](const char16_t* title, bool editable)
+    {
+        addLabel(title);
         auto field = std::make_unique<platform::TextField>(platform::Rect{105.0, y, 280.0, 20.0});
         field->setEditable(editable);
         field->setSelectable(true);
+        // What the user may type shows its box; what the page only tells does not.
+        field->setDrawsBackground(editable);
         auto* added = static_cast<platform::TextField*>(view->addSubview(std::move(field)));
         y -= 26.0;
         return added;
@@ -100,6 +106,7 @@ bool BuildModelGeneralInfo(platform::Object& owner)
     outlets.fileDescription->setTarget(page);
     outlets.fileDescription->setAction(selector::kDescriptionChanged);
 
+    addLabel(u"Align to:");
     auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{105.0, y, 180.0, 22.0});
     for (const char16_t* title : {u"None", u"Any", u"Horizontal", u"Vertical", u"Sloped"})
         popUp->addItemWithTitle(platform::String(title));

@@ -37,6 +37,7 @@ public:
     virtual KorvantaController* korvantaController() = 0;
 
     virtual platform::Window* window() const = 0;
+    platform::Window* documentWindow() const override { return window(); }
     virtual void showWindow() = 0;
     virtual bool adjustFrame() = 0;
     virtual platform::String windowTitleForDocumentDisplayName(const platform::String& displayName) const = 0;

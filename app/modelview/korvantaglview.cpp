@@ -12,6 +12,7 @@
 #include "app/modelview/glcardssystem.h"
 #include "app/modelview/mackorvantaview.h"
 #include "foundation/cexception.h"
+#include "foundation/diagnostics.h"
 #include "foundation/profile.h"
 #include "foundation/supportfolders.h"
 #include "model/draw/offscreenglcontext.h"
@@ -195,7 +196,9 @@ int KorvantaGLView::selectFormatAttributes(std::uint32_t* attributes, int choice
     {
         if (!bSoftwareRender)
             return;
-        platform::logLine("Using Software OpenGL rendering\n");
+        // Mesa draws every window of a machine without a GPU: a note for the diagnostics log only.
+        if (DiagnosticsEnabled())
+            platform::logLine("Using Software OpenGL rendering\n");
         put(platform::kOpenGLPFARendererID);
         put(rendererID);
     };

@@ -33,8 +33,10 @@
 #include "platform/views/imageview.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
+#include "tools/camera/cameratool.h"
 #include "tools/camera/cameratools.h"
 #include "tools/document/edittexturehelper.h"
+#include "tools/twopointtool.h"
 #include "view/commands/shortcutmanager.h"
 #include "view/document/basedoc.h"
 #include "view/document/kvrnotificationcenter.h"
@@ -174,6 +176,17 @@ std::unique_ptr<DocumentWindowController> MakeModelWindowController()
 const bool s_bModelWindowClassInstalled =
     (DocumentWindowController::install(&MakeModelWindowController, &KorvantaController::firstViewDefinition),
      true);
+
+// The prompt of the active tool; 0 for a tool that shows none.
+UINT PromptIdOfActiveTool(const CToolManager* pTools)
+{
+    CTool* pTool = pTools != nullptr ? pTools->GetActiveTool() : nullptr;
+    if (auto* pCamera = dynamic_cast<CCameraTool*>(pTool))
+        return pCamera->GetStatusTextId();
+    if (auto* pTwoPoint = dynamic_cast<CTwoPointTool*>(pTool))
+        return static_cast<UINT>(pTwoPoint->GetPromptId());
+    return 0;
+}
 
 } // namespace
 
@@ -399,6 +412,8 @@ void KorvantaController::showWindow()
         }
         loadWindow();
     }
+    if (platform::Document* pDocument = document())
+        pDocument->showEditedMark();
     m_pWindow->makeKeyAndOrderFront(nullptr);
 }
 
@@ -690,6 +705,10 @@ void KorvantaController::windowDidBecomeMain()
         CToolManager* pTools = pDoc->GetToolManager();
         if (pTools != nullptr && pTools->GetActiveTool() == nullptr)
             pTools->SelectTool(new CCameraOrbitTool(false), kOrbitToolId);
+        // The tool may have taken over before this window showed (File > Open), its prompt going to
+        // the window in front then: this window says it now.
+        if (const UINT prompt = PromptIdOfActiveTool(pTools); prompt != 0)
+            setStatusPaneId(0, prompt, true);
         // The box shows what this document's tool takes, whatever changed while it was behind.
         if (m_bVcbEditable != IsVCBEditable())
             setVCBEditable(IsVCBEditable());

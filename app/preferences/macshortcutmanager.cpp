@@ -8,6 +8,7 @@
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
 #include "app/preferences/shortcutfile.h"
+#include "foundation/diagnostics.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
 #include "platform/application/sound.h"
@@ -220,7 +221,9 @@ bool CMacShortcutManager::HandleKey(bool bControl, bool bOption, bool bShift, TC
     // A copy: the command may change the list.
     const CString command = pEntry->m_command;
     const std::string commandText = Text(command).utf8();
-    platform::logLine("action " + commandText);
+    // Every key would print it: it is kept for the diagnostics log.
+    if (DiagnosticsEnabled())
+        platform::logLine("action " + commandText);
     if (command.GetLength() <= 1)
         return false;
 

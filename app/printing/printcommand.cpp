@@ -36,7 +36,12 @@ private:
 class CommandPrintPanel : public platform::PrintPanelPresenter
 {
 public:
-    int run(platform::PrintPanelRequest&) override { return platform::kOKButton; }
+    // The file named on the command line is the user's word for replacing it.
+    int run(platform::PrintPanelRequest& request) override
+    {
+        request.replaceConfirmed = true;
+        return platform::kOKButton;
+    }
 };
 
 // The presenters and the log of the platform, the command's own while it prints.

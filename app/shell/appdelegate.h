@@ -122,7 +122,10 @@ public:
     void helpKorvantaWebSite(void* sender);
     void getExporters(void* sender);
     // Opens the URL the application data file gives the key; nothing for none.
-    static void openDatURL(const char* key);
+    // Opens the page of the user guide the application data file names under the key (a path in the
+    // resources) through the desktop's URL opener. A page missing from the
+    // install, or no program to open it, is said in an alert that shows the page's path.
+    static void openHelpPage(const char* key);
     // The user default "Korvanta/Test", counted up.
     void doTest(void* sender);
     platform::String ruvoLoginTooltip() const;

@@ -21,9 +21,11 @@
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
+#include "foundation/diagnostics.h"
 #include "foundation/openurl.h"
 #include "foundation/supportfolders.h"
 #include "model/undo/versioninfo.h"
+#include "platform/application/alert.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
@@ -65,9 +67,6 @@ const CreditsLink kCreditsLinks[] = {
 const char* const kOldColorFiles[] = {"Base Materials.clr",    "Colors.clr",    "Exterior Finishes.clr",
                                       "Interior Finishes.clr", "Landscape.clr", "Markers.clr",
                                       "Roofing.clr",           "Textures.clr"};
-
-// The contact page of the help menu.
-const char* const kContactURLKey = "CONTACT_US";
 
 int g_testCounter = 0;
 
@@ -253,7 +252,9 @@ void KorvantaAppDelegate::showModelPropertiesPanel(void* sender)
 
 void KorvantaAppDelegate::cameraRedo(void*)
 {
-    platform::logLine("[KorvantaAppDelegate cameraRedo:]");
+    // A trace for whoever develops the program: the diagnostics log, off in normal use.
+    if (DiagnosticsEnabled())
+        platform::logLine("[KorvantaAppDelegate cameraRedo:]");
 }
 
 void KorvantaAppDelegate::showWelcomePanel(void*)
@@ -291,32 +292,49 @@ void KorvantaAppDelegate::showAboutBox(void*)
     platform::orderFrontStandardAboutPanelWithOptions(aboutBoxOptions());
 }
 
-void KorvantaAppDelegate::openDatURL(const char* key)
+void KorvantaAppDelegate::openHelpPage(const char* key)
 {
-    const CString url = GetDatURL(CString(key));
-    if (url.IsEmpty())
+    const std::string page = GetDatString(CString(key), u"").ToUTF8();
+    if (page.empty())
         return;
-    OpenURL(CStringToUString(url), FALSE);
+    const std::filesystem::path path = platform::Bundle::main().resourcePath() / page;
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+    {
+        request.message = platform::String::fromUTF8(
+            "The help page " + path.string() + " is missing. Installing Korvanta again brings it back.");
+        platform::runAlert(request);
+        return;
+    }
+    if (OpenURL(ustring(path.string()), TRUE))
+        return;
+    request.message =
+        platform::String::fromUTF8("No program could open the help page (xdg-open is missing, or "
+                                   "found nothing to show it with). The page is " +
+                                   path.string() + ": open it in a web browser.");
+    platform::runAlert(request);
 }
 
 void KorvantaAppDelegate::contactUs(void*)
 {
-    openDatURL(kContactURLKey);
+    openHelpPage("HELP_CONTACT");
 }
 
 void KorvantaAppDelegate::showOnlineHelpCenter(void*)
 {
-    openDatURL("HELP_CENTER");
+    openHelpPage("HELP_GUIDE");
 }
 
 void KorvantaAppDelegate::helpKorvantaWebSite(void*)
 {
-    openDatURL("WEB");
+    openHelpPage("HELP_ABOUT");
 }
 
 void KorvantaAppDelegate::getExporters(void*)
 {
-    openDatURL("GET_EXPORTERS");
+    openHelpPage("HELP_EXPORTERS");
 }
 
 void KorvantaAppDelegate::doTest(void*)

@@ -2,6 +2,7 @@
 
 #include "app/actions/applicationselectors.h"
 #include "app/shell/debugmenuloader.h"
+#include "platform/application/application.h"
 #include "platform/base/bundle.h"
 #include "platform/menus/menu.h"
 #include "platform/views/event.h"
@@ -12,6 +13,9 @@ namespace
 
 constexpr unsigned kCmd = platform::kCommandKeyMask;
 constexpr unsigned kShiftCmd = platform::kCommandKeyMask | platform::kShiftKeyMask;
+// The Delete key (forward delete) as a key equivalent, in UTF-8.
+constexpr char kDeleteKey[] = "\xEF\x9C\xA8";
+static_assert(platform::kDeleteFunctionKey == 0xF728);
 
 MainMenuEntry Item(const char* title, const char* action, int tag = 0)
 {
@@ -37,6 +41,14 @@ MainMenuEntry Delegate(const char* title, const char* action, int tag = 0)
     return entry;
 }
 
+// Quit ends the File menu, where Linux desktops keep it.
+MainMenuEntry Quit()
+{
+    MainMenuEntry entry = Keyed("Quit", selector::kTerminate, 0, "q", kCmd);
+    entry.toDelegate = true;
+    return entry;
+}
+
 MainMenuEntry Separator()
 {
     return MainMenuEntry();
@@ -52,14 +64,6 @@ MainMenuEntry Submenu(const char* title, int tag, std::vector<MainMenuEntry> ite
 std::vector<MainMenuEntry> MakeTable()
 {
     std::vector<MainMenuEntry> menus;
-    menus.push_back(Submenu("Korvanta", 0,
-                            {
-                                Delegate("About Korvanta", selector::kShowAboutBox),
-                                Separator(),
-                                Keyed("Quit Korvanta", selector::kTerminate, 0, "q", kCmd),
-                            }));
-    menus.back().items.back().toDelegate = true;
-
     menus.push_back(Submenu("File", kFileMenuTag,
                             {
                                 Keyed("New", selector::kNewDocument, 57600, "n", kCmd),
@@ -74,6 +78,8 @@ std::vector<MainMenuEntry> MakeTable()
                                 Separator(),
                                 Item("Document Setup...", selector::kRunDocumentSetup),
                                 Keyed("Print...", platform::selector::kPrintDocument, 57607, "p", kCmd),
+                                Separator(),
+                                Quit(),
                             }));
 
     menus.push_back(
@@ -86,11 +92,11 @@ std::vector<MainMenuEntry> MakeTable()
                     Keyed("Copy", platform::selector::kCopy, 304, "c", kCmd),
                     Keyed("Paste", platform::selector::kPaste, 305, "v", kCmd),
                     Item("Paste In Place", selector::kPasteInPlace),
-                    Item("Delete", selector::kEditDelete, 21021),
+                    Keyed("Delete", selector::kEditDelete, 21021, kDeleteKey, 0),
                     Item("Delete Guides", selector::kEraseConstructionGeometry),
                     Separator(),
-                    Item("Select All", platform::selector::kSelectAll),
-                    Item("Select None", selector::kDeselectAll),
+                    Keyed("Select All", platform::selector::kSelectAll, 0, "a", kCmd),
+                    Keyed("Select None", selector::kDeselectAll, 0, "a", kShiftCmd),
                     Submenu("Select", 0,
                             {
                                 Item("All Connected", selector::kSelectAllConnected),
@@ -215,7 +221,7 @@ std::vector<MainMenuEntry> MakeTable()
     menus.push_back(Submenu("Window", 0,
                             {
                                 Keyed("Minimize", platform::selector::kPerformMiniaturize, 0, "m", kCmd),
-                                Item("Zoom", platform::selector::kPerformZoom),
+                                Item("Maximize", platform::selector::kPerformZoom),
                                 Separator(),
                                 Delegate("Model Info", selector::kShowModelPropertiesPanel, 21076),
                                 Delegate("Display Settings", selector::kShowDisplaySettingsPanel, 703),
@@ -228,7 +234,7 @@ std::vector<MainMenuEntry> MakeTable()
                                 Delegate("Show Inspectors", selector::kToggleInspectors),
                                 Delegate("Reset Workspace", selector::kResetWorkspace),
                                 Separator(),
-                                Item("Bring All to Front", platform::selector::kArrangeInFront),
+                                Item("Raise All", platform::selector::kArrangeInFront),
                             }));
 
     menus.push_back(Submenu("Help", 0,
@@ -237,6 +243,8 @@ std::vector<MainMenuEntry> MakeTable()
                                 Delegate("Korvanta Web Site", selector::kHelpKorvantaWebSite),
                                 Delegate("Get Exporters", selector::kGetExporters),
                                 Delegate("Contact Us", selector::kContactUs),
+                                Separator(),
+                                Delegate("About Korvanta", selector::kShowAboutBox),
                             }));
     return menus;
 }
@@ -291,6 +299,14 @@ std::shared_ptr<platform::Menu> InstallMainMenu(platform::Responder* delegate)
 {
     std::shared_ptr<platform::Menu> main = BuildMainMenu(delegate);
     platform::setMainMenu(main);
+    // The window menu is the one that starts with Minimize, as the command menus find it too.
+    for (const std::shared_ptr<platform::MenuItem>& item : main->itemArray())
+    {
+        const std::shared_ptr<platform::Menu>& menu = item->submenu();
+        if (menu != nullptr && menu->numberOfItems() > 0 &&
+            menu->itemAtIndex(0)->action() == platform::selector::kPerformMiniaturize)
+            platform::Application::shared().setWindowsMenu(menu);
+    }
     if (DebugMenuLoader::isSharedMenuDisplayed())
         DebugMenuLoader::sharedLoader().installDebugMenu();
     return main;

@@ -1,5 +1,6 @@
-// The application's main menu, built from one table: the application menu, File, Edit (with the
-// item menu), View, Camera, Window and Help; "Plugins" goes before the last menu and "Debug" is
+// The application's main menu, built from one table: File (ending with Quit), Edit (with the item
+// menu), View, Camera, Window (listing the document windows after its own items) and Help (ending with
+// About), as Linux desktops place them; "Plugins" goes before the last menu and "Debug" is
 // appended while the debug menu is shown. Items carry the actions and tags (command ids) of the
 // command table; the application delegate's own actions are sent to the delegate directly, the
 // others go along the responder chain (the model window's controller and its document).
@@ -35,7 +36,8 @@ struct MainMenuEntry
     int tag = 0;
     // The key equivalent, lower case; empty for none. Command shows as Ctrl on Linux.
     std::string key;
-    // The platform's key masks (platform/views/event.h); with a key, at least the Command mask.
+    // The platform's key masks (platform/views/event.h); with a key, the Command mask but for the
+    // Delete key, which the window gives the menu only when no view took it.
     unsigned modifiers = 0;
     // Sent to the application delegate rather than along the responder chain.
     bool toDelegate = false;

@@ -290,7 +290,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         "\n"
         "Exit status: 0 when every file opened; 1 when a file did not open (the error stream names\n"
         "it and says why: not a model file, damaged, empty, missing, unreadable or a folder) or the\n"
-        "picture or PDF file cannot be written; 2 for a wrong command line.\n";
+        "picture or PDF file cannot be written; 2 for a wrong command line; 3 when the display went\n"
+        "away while the program ran (each edited model's changes are then in its autosave).\n";
     static const char kUsageHint[] =
         "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
     std::vector<std::string> paths;

@@ -81,7 +81,7 @@ CMatrix3x3 GetUVMatrix(CFace* pFace, bool bFront, CMaterial* pFallback)
     CMatrix3x3 placement;
     const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(pFace);
     if (pCoords != nullptr && (pCoords->GetSide(bFront).m_flags & CFaceTextureSide::kTexturePlaced) != 0)
-        placement = pCoords->GetSide(bFront).m_matrix;
+        placement = pCoords->GetSide(bFront).m_inverse;
     return placement * GetTextureScaleMatrix(pTexture);
 }
 

@@ -50,7 +50,8 @@ public:
 
 // Model space to the frame of the side's plane (or of its projection direction).
 tavrel::geometry::CTransformation GetPlaneTransform(CFace* pFace, bool bFront);
-// The side's texture matrix followed by its texture's scale.
+// From the plane to the texture's coordinates (the inverse of the side's placement), followed by
+// the texture's scale.
 tavrel::geometry::CMatrix3x3 GetUVMatrix(CFace* pFace, bool bFront, CMaterial* pFallback);
 tavrel::geometry::CMatrix3x3 GetTextureScaleMatrix(const CTexture* pTexture);
 

@@ -126,7 +126,8 @@ void GetFaceTextureProjection(CFace* pFace, bool bFront, TextureProjection& proj
         projection.u[i] = frame[4 * i] / w;
         projection.v[i] = frame[4 * i + 1] / w;
     }
-    // The engine's texture matrix adds the texture's scale, so only the placement goes here.
+    // The engine's texture matrix adds the texture's scale, so only the placement goes here: from the
+    // plane into the texture, the inverse of the side's matrix.
     CMaterial* pMaterial = bFront ? pFace->GetMaterial() : pFace->GetBackMaterial();
     const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(pFace);
     if (pMaterial == nullptr || pMaterial->GetTexture() == nullptr || pCoords == nullptr)
@@ -134,7 +135,7 @@ void GetFaceTextureProjection(CFace* pFace, bool bFront, TextureProjection& proj
     const CFaceTextureSide& side = pCoords->GetSide(bFront);
     if ((side.m_flags & CFaceTextureSide::kTexturePlaced) == 0)
         return;
-    projection.transform = projection.transform * side.m_matrix;
+    projection.transform = projection.transform * side.m_inverse;
     projection.bTransform = true;
 }
 

@@ -88,7 +88,7 @@ bool CExportTextureTable::GetFaceTexture(CFace* pFace, bool bFront, CTexture*& p
         const CFaceTextureSide& side = pCoords->GetSide(bFront);
         if ((side.m_flags & CFaceTextureSide::kTexturePlaced) != 0)
         {
-            m = side.m_matrix;
+            m = side.m_inverse;
             bAffine = m.IsAffine();
         }
     }

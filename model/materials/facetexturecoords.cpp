@@ -139,9 +139,9 @@ void CFaceTextureSide::Transform(const CTransformation& transform, const CPlane&
         // Y takes coordinates in the moved plane's frame back to the old plane's frame; H goes forward.
         const CMatrix4x4 Y = A * (Inverse(C) * Inverse(B));
         const CMatrix4x4 H = Inverse(Y);
-        // A point carried along keeps its texture coordinates: the new placement looks the moved point
-        // up where it was before the move.
-        const CMatrix4x4 L = CMatrix4x4(m_matrix) * Y;
+        // The placement takes the texture into the face's plane: a point carried along keeps its
+        // texture coordinates when the texture is carried from the old plane into the moved one.
+        const CMatrix4x4 L = H * CMatrix4x4(m_matrix);
         CMatrix3x3 moved;
         moved.SetFromMatrix4x4(L);
         SetMatrix(moved, true);

@@ -52,6 +52,9 @@ public:
     void Transform(const tavrel::geometry::CTransformation& transform, const tavrel::geometry::CPlane& plane);
 
     DWORD m_flags;
+    // Takes the texture's own coordinates (model lengths, before its size makes them repeats) to
+    // the plane's frame, as a placed or exploded image puts them; the inverse finds the texture
+    // coordinates of a point of the plane.
     tavrel::geometry::CMatrix3x3 m_matrix;
     tavrel::geometry::CMatrix3x3 m_inverse;
     tavrel::geometry::CUnitVector3d m_projection;

@@ -14,6 +14,7 @@
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
 #include "platform/views/platformselectors.h"
 #include "platform/views/window.h"
 
@@ -240,16 +241,87 @@ void Application::arrangeInFront(void*)
         (*it)->orderFront(nullptr);
 }
 
+namespace
+{
+
+bool IsListedInWindowsMenu(const Window& window)
+{
+    return (window.styleMask() & kTitledWindowMask) != 0 && window.canBecomeMainWindow() &&
+           !window.isSheet() && (window.isVisible() || window.isMiniaturized());
+}
+
+// Makes the list anew as the menu opens: the items of the list are those that show a window.
+class WindowsMenuList : public MenuDelegate
+{
+public:
+    void menuNeedsUpdate(Menu& menu) override
+    {
+        for (int i = menu.numberOfItems() - 1; i >= 0; --i)
+            if (menu.itemAtIndex(i)->action() == selector::kShowWindowOfItem)
+                menu.removeItemAtIndex(i);
+        // The separator the last list left before it goes too.
+        while (menu.numberOfItems() > 0 && menu.itemAtIndex(menu.numberOfItems() - 1)->isSeparatorItem())
+            menu.removeItemAtIndex(menu.numberOfItems() - 1);
+        // In the order the windows were made, so that an entry keeps its place as others come forward.
+        std::vector<Window*> listed;
+        for (Window* window : Window::windows())
+            if (IsListedInWindowsMenu(*window))
+                listed.push_back(window);
+        if (listed.empty())
+            return;
+        menu.addItem(MenuItem::separatorItem());
+        Window* main = Window::mainWindow();
+        for (Window* window : listed)
+        {
+            std::shared_ptr<MenuItem> item =
+                menu.addItemWithTitle(window->title(), selector::kShowWindowOfItem, String());
+            item->setTag(window->windowNumber());
+            item->setTarget(&Application::shared());
+            item->setState(window == main ? kOnState : kOffState);
+        }
+    }
+};
+
+WindowsMenuList s_windowsMenuList;
+
+} // namespace
+
+void Application::setWindowsMenu(const std::shared_ptr<Menu>& menu)
+{
+    if (m_windowsMenu != nullptr && m_windowsMenu->delegate() == &s_windowsMenuList)
+        m_windowsMenu->setDelegate(nullptr);
+    m_windowsMenu = menu;
+    if (m_windowsMenu != nullptr)
+        m_windowsMenu->setDelegate(&s_windowsMenuList);
+}
+
+void Application::showWindowOfItem(void* sender)
+{
+    auto* item = static_cast<MenuItem*>(sender);
+    Window* window = item != nullptr ? Window::windowWithNumber(item->tag()) : nullptr;
+    if (window == nullptr)
+        return;
+    if (window->isMiniaturized())
+        window->deminiaturize(nullptr);
+    window->makeKeyAndOrderFront(nullptr);
+}
+
 const ActionTable* Application::actionTable() const
 {
     static const ActionTable table = {
         {selector::kArrangeInFront, Action<&Application::arrangeInFront>},
+        {selector::kShowWindowOfItem, Action<&Application::showWindowOfItem>},
     };
     return &table;
 }
 
 bool Application::validateMenuItem(MenuItem& item)
 {
+    if (item.action() == selector::kShowWindowOfItem)
+    {
+        const Window* window = Window::windowWithNumber(item.tag());
+        return window != nullptr && IsListedInWindowsMenu(*window);
+    }
     return !Window::orderedWindows().empty();
 }
 

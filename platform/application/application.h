@@ -11,6 +11,7 @@
 // signal or a display that is gone asks nobody: the delegate keeps what it can before the end.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace platform
 {
 
 class Application;
+class Menu;
 class Window;
 
 // Replies to an open (or print) request.
@@ -126,6 +128,14 @@ public:
     // "arrangeInFront:", the window menu's Bring All to Front: the shown windows come in front of other
     // programs' windows in the order they have; miniaturised and hidden ones stay as they are.
     void arrangeInFront(void* sender);
+    // The window menu: after its own items it lists the document windows (titled windows that can be
+    // main, shown or miniaturised), each under its title, the main one checked; the list is made anew
+    // each time the menu opens. Null: no menu lists them.
+    void setWindowsMenu(const std::shared_ptr<Menu>& menu);
+    const std::shared_ptr<Menu>& windowsMenu() const { return m_windowsMenu; }
+    // "showWindowOfItem:", an item of that list: its window (by the item's tag, the window number)
+    // comes back from the task bar when miniaturised and comes to the front as the key window.
+    void showWindowOfItem(void* sender);
     const ActionTable* actionTable() const override;
     bool validateMenuItem(MenuItem& item) override;
 
@@ -144,6 +154,7 @@ private:
     bool m_bTerminationPending = false;
     bool m_bToldWithoutAsking = false;
     int m_terminationSignal = 0;
+    std::shared_ptr<Menu> m_windowsMenu;
 };
 
 } // namespace platform

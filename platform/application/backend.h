@@ -30,6 +30,8 @@ public:
     virtual ~WindowPeer() = default;
     virtual void setFrame(Rect frame) = 0;
     virtual void setTitle(const String& title) = 0;
+    // The title shows the edited mark; a peer without a title bar ignores it.
+    virtual void setDocumentEdited(bool edited) {}
     virtual void setVisible(bool visible) = 0;
     virtual void setLevel(int level) = 0;
     virtual void setMinSize(Size size) = 0;

@@ -47,6 +47,14 @@ void Document::updateChangeCount(int change)
     default:
         break;
     }
+    showEditedMark();
+}
+
+void Document::showEditedMark() const
+{
+    for (WindowController* pController : m_windowControllers)
+        if (Window* window = pController->documentWindow())
+            window->setDocumentEdited(isDocumentEdited());
 }
 
 bool Document::openFile(const std::filesystem::path& path, const std::string& type)

@@ -45,8 +45,12 @@ public:
     virtual String displayName() const;
 
     // Done and redone changes count up, undone ones down; cleared makes the document clean.
+    // The windows of the document's controllers show whether it is edited.
     virtual void updateChangeCount(int change);
     bool isDocumentEdited() const { return m_changeCount != 0; }
+    // Gives the windows of the document's controllers the edited mark they should show (a window
+    // made after the change calls it as it shows).
+    void showEditedMark() const;
 
     // The subclass's reading and writing of the document's bytes.
     virtual bool readFromFile(const std::filesystem::path& path, const std::string& type) = 0;
@@ -100,6 +104,8 @@ public:
     WindowController& operator=(const WindowController&) = delete;
 
     Document* document() const { return m_pDocument; }
+    // The window that shows the document, for its edited mark; null while there is none.
+    virtual Window* documentWindow() const { return nullptr; }
     // Called by the document as the controller joins or leaves it.
     virtual void setDocument(Document* pDocument) { m_pDocument = pDocument; }
 

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <type_traits>
 
 #include "platform/base/bundle.h"
 #include "platform/base/files.h"
+#include "platform/base/sharedlibrary.h"
 
 namespace platform
 {
@@ -25,6 +28,41 @@ namespace
 // silence here.
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// libcanberra and ALSA's error hook, loaded with the first sound: most runs play none, and the two
+// bring a dozen libraries (Vorbis, Ogg, libltdl, tdb, ALSA) that start-up would otherwise load.
+struct CanberraLibrary
+{
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&snd_lib_error_set_handler) setAlsaErrorHandler = nullptr;
+
+    // Null when either library or any of its functions is missing: then there is no sound.
+    static const CanberraLibrary* load()
+    {
+        static std::unique_ptr<SharedLibrary> canberra = SharedLibrary::openInstalled(KV_CANBERRA_LIBRARY);
+        static std::unique_ptr<SharedLibrary> alsa = SharedLibrary::openInstalled(KV_ALSA_LIBRARY);
+        if (!canberra || !alsa)
+            return nullptr;
+        static CanberraLibrary api;
+        bool all = true;
+        auto bind = [&all](const SharedLibrary& library, auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.symbol(name));
+            all = all && function != nullptr;
+        };
+        bind(*canberra, api.create, "ca_context_create");
+        bind(*canberra, api.changeProps, "ca_context_change_props");
+        bind(*canberra, api.open, "ca_context_open");
+        bind(*canberra, api.destroy, "ca_context_destroy");
+        bind(*canberra, api.play, "ca_context_play");
+        bind(*alsa, api.setAlsaErrorHandler, "snd_lib_error_set_handler");
+        return all ? &api : nullptr;
+    }
+};
+
 // The system's sound server, opened on the first sound. A machine without one stays silent.
 class CanberraSoundSink : public SoundSink
 {
@@ -35,8 +73,8 @@ public:
         if (!open())
             return;
         // Failures are the device's (none, busy, or a file it cannot read): silence.
-        ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL,
-                        "volatile", nullptr);
+        m_api->play(m_context, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL,
+                    "volatile", nullptr);
     }
 
 private:
@@ -45,17 +83,20 @@ private:
         if (m_tried)
             return m_context != nullptr;
         m_tried = true;
-        snd_lib_error_set_handler(quietAlsaError);
-        if (ca_context_create(&m_context) != CA_SUCCESS)
+        m_api = CanberraLibrary::load();
+        if (m_api == nullptr)
+            return false;
+        m_api->setAlsaErrorHandler(quietAlsaError);
+        if (m_api->create(&m_context) != CA_SUCCESS)
         {
             m_context = nullptr;
             return false;
         }
-        ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Korvanta", CA_PROP_APPLICATION_ID,
-                                Bundle::main().bundleIdentifier().c_str(), nullptr);
-        if (ca_context_open(m_context) != CA_SUCCESS)
+        m_api->changeProps(m_context, CA_PROP_APPLICATION_NAME, "Korvanta", CA_PROP_APPLICATION_ID,
+                           Bundle::main().bundleIdentifier().c_str(), nullptr);
+        if (m_api->open(m_context) != CA_SUCCESS)
         {
-            ca_context_destroy(m_context);
+            m_api->destroy(m_context);
             m_context = nullptr;
         }
         return m_context != nullptr;
@@ -63,6 +104,7 @@ private:
 
     std::mutex m_mutex;
     bool m_tried = false;
+    const CanberraLibrary* m_api = nullptr;
     // Kept to the end of the process: the server's thread may still be playing at exit.
     ca_context* m_context = nullptr;
 };

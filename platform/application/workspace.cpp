@@ -1,7 +1,7 @@
 #include "platform/application/workspace.h"
 #include "platform/base/platformnotifications.h"
 
-#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace platform
 {
@@ -181,45 +184,40 @@ bool Workspace::launch(const std::string& program, const std::vector<std::string
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    // The grandchild reports a failed exec through a pipe closed on a successful one.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    // posix_spawn, not fork: a forked copy of this threaded program may find a lock another thread
+    // held (the allocator's) before it reaches exec. The program gets a session of its own, so it
+    // outlives ours and our terminal's signals miss it, and no signal this thread blocks.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
         return false;
-    const pid_t child = fork();
-    if (child < 0)
-    {
-        close(report[0]);
-        close(report[1]);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    // The C library reports a program that cannot be run as the call's result.
+    const int failed = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
         return false;
-    }
-    if (child == 0)
+    // Waited for on a thread of its own, so the program is nobody's zombie once it ends.
+    try
     {
-        // The intermediate child exits at once, so the editor is nobody's zombie.
-        const pid_t grandchild = fork();
-        if (grandchild == 0)
-        {
-            close(report[0]);
-            setsid();
-            execvp(argv[0], argv.data());
-            const int code = errno;
-            [[maybe_unused]] const ssize_t written = write(report[1], &code, sizeof code);
-            _exit(127);
-        }
-        _exit(grandchild < 0 ? 1 : 0);
+        std::thread(
+            [child]
+            {
+                int status = 0;
+                while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+                {
+                }
+            })
+            .detach();
     }
-    close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    catch (const std::system_error&)
     {
+        // Without a thread the program still runs; only its end stays unreaped.
     }
-    int code = 0;
-    ssize_t got = 0;
-    do
-    {
-        got = read(report[0], &code, sizeof code);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    return true;
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
+#include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
 #include "platform/images/image.h"
@@ -603,8 +604,10 @@ std::string Toolbar::configurationText() const
 }
 
 bool Toolbar::parseConfiguration(const std::string& text, std::vector<std::string>* identifiers,
-                                 bool* visible)
+                                 bool* visible, int* skipped)
 {
+    if (skipped != nullptr)
+        *skipped = 0;
     PlistValue root;
     PlistReader reader(text);
     if (!reader.readDocument(&root) || root.kind != PlistValue::Dictionary)
@@ -623,11 +626,14 @@ bool Toolbar::parseConfiguration(const std::string& text, std::vector<std::strin
     std::vector<std::string> taken;
     for (const PlistValue& element : list->elements)
     {
-        if (element.kind != PlistValue::Text)
-            continue;
         // Spacers may stand more than once; any other item is in a toolbar once.
-        if (!isSpacer(element.text) && std::find(taken.begin(), taken.end(), element.text) != taken.end())
+        if (element.kind != PlistValue::Text ||
+            (!isSpacer(element.text) && std::find(taken.begin(), taken.end(), element.text) != taken.end()))
+        {
+            if (skipped != nullptr)
+                ++*skipped;
             continue;
+        }
         taken.push_back(element.text);
     }
     if (identifiers != nullptr)
@@ -644,6 +650,8 @@ void Toolbar::fillIfReady()
         return;
     m_bFilled = true;
     std::vector<std::string> identifiers = m_pDelegate->toolbarDefaultItemIdentifiers(*this);
+    bool restoring = false;
+    int skipped = 0;
     if (m_bAutosaves)
     {
         if (const std::optional<std::string> stored =
@@ -653,10 +661,16 @@ void Toolbar::fillIfReady()
             bool visible = m_bVisible;
             // Items the user could not add may be restored: whatever the delegate makes an item for
             // comes back; the rest is skipped below.
-            if (parseConfiguration(*stored, &restored, &visible))
+            if (parseConfiguration(*stored, &restored, &visible, &skipped))
             {
                 identifiers = std::move(restored);
                 m_bVisible = visible;
+                restoring = true;
+            }
+            else
+            {
+                logLine("Toolbar \"" + m_identifier +
+                        "\": the stored configuration does not read; the default items are used");
             }
         }
     }
@@ -665,7 +679,13 @@ void Toolbar::fillIfReady()
         std::shared_ptr<ToolbarItem> item = makeItem(identifier, true);
         if (item != nullptr && item->m_pToolbar == nullptr)
             insertMadeItem(item, static_cast<int>(m_items.size()));
+        else if (restoring)
+            ++skipped;
     }
+    if (skipped > 0)
+        logLine("Toolbar \"" + m_identifier + "\": the stored configuration named " +
+                std::to_string(skipped) + (skipped == 1 ? " entry" : " entries") +
+                " unknown, repeated or not a name; left out");
     tellPeer(true);
 }
 

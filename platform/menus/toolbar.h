@@ -231,7 +231,8 @@ public:
 
     // ---- configuration: the identifiers in order and whether the toolbar shows, kept in the user
     // defaults under configurationKey(). A stored configuration skips identifiers nobody makes an item
-    // for, repeated and non-text ones; one that does not read leaves the defaults in place.
+    // for, repeated and non-text ones; one that does not read leaves the defaults in place. Either
+    // is said in one log line.
     bool autosavesConfiguration() const { return m_bAutosaves; }
     // Turning it on saves the configuration now (when the toolbar has its items).
     void setAutosavesConfiguration(bool autosaves);
@@ -240,9 +241,10 @@ public:
     // The configuration as the text stored in the defaults.
     std::string configurationText() const;
     // The text identifiers a stored text names, in order, each once (spacers aside); false when the
-    // text does not read as a configuration. Visible is untouched when the text does not say.
+    // text does not read as a configuration. Visible is untouched when the text does not say; skipped
+    // counts the entries left out (repeated or not text).
     static bool parseConfiguration(const std::string& text, std::vector<std::string>* identifiers,
-                                   bool* visible);
+                                   bool* visible, int* skipped = nullptr);
 
     // ---- what the window tells the toolbar
     void attachToWindow(Window* window);

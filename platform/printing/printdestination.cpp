@@ -188,4 +188,23 @@ void fetchPrinterNames(std::function<void(const std::vector<std::string>& printe
                           });
 }
 
+void fetchImageableBounds(const std::string& printer, Size paper,
+                          std::function<void(bool found, const Rect& bounds)> answer)
+{
+    struct Result
+    {
+        bool found = false;
+        Rect bounds;
+    };
+    auto result = std::make_shared<Result>();
+    PrintDestination* destination = &printerDestination();
+    BackgroundWork::start([destination, result, printer, paper]
+                          { result->found = destination->imageableBounds(printer, paper, result->bounds); },
+                          [result, answer = std::move(answer)]
+                          {
+                              if (answer)
+                                  answer(result->found, result->bounds);
+                          });
+}
+
 } // namespace platform

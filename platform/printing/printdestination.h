@@ -93,5 +93,9 @@ std::unique_ptr<PrintDestination> setPrinterDestination(std::unique_ptr<PrintDes
 // Asks the printer destination for its printers from a worker (a print server may be slow to
 // answer); answer hears them on the run loop.
 void fetchPrinterNames(std::function<void(const std::vector<std::string>& printers)> answer);
+// Asks the printer destination for the printer's imageable bounds on the paper the same way (the
+// printer itself may take a network timeout to answer); answer hears whether it had them.
+void fetchImageableBounds(const std::string& printer, Size paper,
+                          std::function<void(bool found, const Rect& bounds)> answer);
 
 } // namespace platform

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
 #include "platform/application/progresspanel.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/printing/printdestination.h"
 #include "platform/views/view.h"
@@ -570,15 +573,50 @@ int PrintPanel::runModal(PrintPanelRequest& request)
     PanelState& s = panelState();
     ++s.count;
     s.lastAccessory = request.accessoryView;
+    int answer;
     // Answers queued for tests win over any dialog, as they do for alerts.
     if (s.presenter && !hasQueuedAlertAnswer())
-        return s.presenter->run(request);
-    AlertRequest alert;
-    alert.title = String(u"Print");
-    alert.message = request.jobTitle;
-    alert.defaultButton = String(u"Print");
-    alert.alternateButton = String(u"Cancel");
-    return runAlert(alert) == AlertDefault ? kOKButton : kCancelButton;
+    {
+        answer = s.presenter->run(request);
+    }
+    else
+    {
+        AlertRequest alert;
+        alert.title = String(u"Print");
+        alert.message = request.jobTitle;
+        alert.defaultButton = String(u"Print");
+        alert.alternateButton = String(u"Cancel");
+        answer = runAlert(alert) == AlertDefault ? kOKButton : kCancelButton;
+    }
+    PrintInfo* info = request.printInfo;
+    if (answer != kOKButton || info == nullptr || info->jobDisposition() != kPrintSaveJob ||
+        info->savePath().empty())
+        return answer;
+    std::error_code error;
+    if (request.replaceConfirmed || !std::filesystem::exists(info->savePath(), error))
+        return answer;
+    // The safe answer is the default one: Return keeps the file, and no key but a click replaces it.
+    AlertRequest replace;
+    const std::string name = std::filesystem::path(info->savePath()).filename().string();
+    replace.title = String::fromUTF8("\u201c" + name + "\u201d already exists. Do you want to replace it?");
+    replace.message = String(u"A file with the same name already exists. Replacing it will overwrite its "
+                             u"current contents.");
+    replace.defaultButton = String(u"Cancel");
+    replace.otherButton = String(u"Replace");
+    return runAlert(replace) == AlertOther ? kOKButton : kCancelButton;
+}
+
+std::string PrintPanel::resolvedSavePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::filesystem::path homeFolder = homeDirectory();
+    if (path == "~")
+        return homeFolder.string();
+    if (path.rfind("~/", 0) == 0)
+        return (homeFolder / path.substr(2)).string();
+    const std::filesystem::path given(path);
+    return given.is_absolute() ? path : (homeFolder / given).string();
 }
 
 std::unique_ptr<PrintPanelPresenter> setPrintPanelPresenter(std::unique_ptr<PrintPanelPresenter> presenter)

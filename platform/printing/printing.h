@@ -247,6 +247,9 @@ struct PrintPanelRequest
     PrintInfo* printInfo = nullptr;
     View* accessoryView = nullptr;
     String jobTitle;
+    // The presenter has the user's word for replacing the PDF file (a save panel asked, or the user
+    // named the file outright); otherwise an existing file is replaced only after a question.
+    bool replaceConfirmed = false;
 };
 
 class PrintPanelPresenter
@@ -261,8 +264,12 @@ class PrintPanel
 {
 public:
     // Headless (and whenever an alert answer is queued) the panel is an alert: AlertDefault prints,
-    // any other answer cancels. With a display the presenter's dialog shows.
+    // any other answer cancels. With a display the presenter's dialog shows. A PDF file there already
+    // is replaced only when the user says so (the default answer cancels), unless the presenter asked.
     static int runModal(PrintPanelRequest& request);
+    // The save path as the panel takes it typed: "~" and a relative path resolved against the home
+    // folder.
+    static std::string resolvedSavePath(const std::string& path);
 };
 
 // Replaces the presenter (null: the headless one) and answers the previous.

@@ -6,6 +6,7 @@
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
+#include "platform/views/event.h"
 #include "platform/views/keymap.h"
 #include "platform/views/window.h"
 
@@ -58,6 +59,11 @@ QAction* makeAction(QObject* parent, const std::shared_ptr<MenuItem>& item)
         QString portable = toQString(shown);
         portable.replace(QStringLiteral("Super+"), QStringLiteral("Meta+"));
         action->setShortcut(QKeySequence::fromString(portable, QKeySequence::PortableText));
+        // A key without Ctrl or Alt (Delete) reaches the focused view first: the window performs the
+        // item only when no view took it, and the shortcut works here only while the menu is open.
+        constexpr unsigned kChordFlags = kCommandKeyMask | kControlKeyMask | kAlternateKeyMask;
+        if ((item->keyEquivalentModifierMask() & kChordFlags) == 0)
+            action->setShortcutContext(Qt::WidgetShortcut);
     }
     action->setText(text);
     action->setEnabled(item->isEnabled());

@@ -72,6 +72,7 @@ public:
 
     void setFrame(Rect frame) override;
     void setTitle(const String& title) override;
+    void setDocumentEdited(bool edited) override;
     void setVisible(bool visible) override;
     void setLevel(int level) override;
     void setOpaque(bool opaque) override;
@@ -106,6 +107,8 @@ private:
     void applyFlags();
     void applySizeLimits();
     void placeWidget();
+    // Whether the window shows the application's menu bar: titled windows that can become main.
+    bool carriesMenuBar() const;
     // The menu bar's and the toolbar's heights above the content.
     int headerHeight() const override;
 

@@ -1,19 +1,24 @@
 #include "platform/qt/qtprintpanel.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include "platform/application/filepanel.h"
+#include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qtembeddedaccessory.h"
@@ -78,11 +83,30 @@ public:
         {
             PrintInfo& info = *request.printInfo;
             applyPrintDialog(*dialog, info);
-            // A printer's hardware margins bound what can be printed; a PDF has none.
-            Rect bounds;
-            if (info.jobDisposition() == kPrintSpoolJob &&
-                printerDestination().imageableBounds(info.printerName(), info.paperSize(), bounds))
-                info.setImageablePageBounds(bounds);
+            // The save panel asked about the file it chose.
+            if (const auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("file")))
+                request.replaceConfirmed =
+                    !file->text().isEmpty() && file->property("confirmed").toString() == file->text();
+            // A printer's hardware margins bound what can be printed; a PDF has none. The printer
+            // is asked from a worker: the windows go on drawing while it takes its time.
+            if (info.jobDisposition() == kPrintSpoolJob)
+            {
+                bool answered = false;
+                fetchImageableBounds(info.printerName(), info.paperSize(),
+                                     [&answered, &info](bool found, const Rect& bounds)
+                                     {
+                                         if (found)
+                                             info.setImageablePageBounds(bounds);
+                                         answered = true;
+                                     });
+                RunLoop& loop = RunLoop::main();
+                while (!answered)
+                {
+                    if (loop.waiter() == nullptr)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                    loop.runOnce(kModalPanelRunLoopMode, loop.waiter() ? 0.05 : 0.0);
+                }
+            }
         }
         return kOKButton;
     }
@@ -106,7 +130,29 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
 
     auto* file = new QLineEdit(DefaultPdfPath(request));
     file->setObjectName(QStringLiteral("file"));
-    form->addRow(QStringLiteral("File:"), file);
+    // The save panel chooses the file and asks before replacing one; a path typed instead is asked
+    // about once the panel closes.
+    auto* choose = new QPushButton(QStringLiteral("Choose\u2026"));
+    choose->setObjectName(QStringLiteral("chooseFile"));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file, 1);
+    fileRow->addWidget(choose);
+    form->addRow(QStringLiteral("File:"), fileRow);
+    QObject::connect(choose, &QPushButton::clicked, file,
+                     [file]
+                     {
+                         const std::filesystem::path current(
+                             PrintPanel::resolvedSavePath(QFile::encodeName(file->text()).toStdString()));
+                         SavePanel panel;
+                         panel.setAllowedFileTypes({"pdf"});
+                         if (panel.runModalForDirectory(current.parent_path(),
+                                                        String::fromUTF8(current.filename().string())) !=
+                             kOKButton)
+                             return;
+                         const QString chosen = QFile::decodeName(panel.filename().c_str());
+                         file->setText(chosen);
+                         file->setProperty("confirmed", chosen);
+                     });
 
     auto* copies = new QSpinBox;
     copies->setObjectName(QStringLiteral("copies"));
@@ -117,9 +163,10 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
     if (info != nullptr)
         copies->setValue(info->copies());
     // The file entry matters only for a PDF; the copies only for a printer.
-    const auto follow = [printer, file, copies](int index)
+    const auto follow = [printer, file, choose, copies](int index)
     {
         file->setEnabled(index == 0);
+        choose->setEnabled(index == 0);
         copies->setEnabled(index != 0);
     };
     QObject::connect(printer, &QComboBox::currentIndexChanged, dialog.get(), follow);
@@ -177,7 +224,7 @@ void applyPrintDialog(const QDialog& dialog, PrintInfo& printInfo)
     if (printer->currentIndex() <= 0)
     {
         printInfo.setJobDisposition(kPrintSaveJob);
-        printInfo.setSavePath(QFile::encodeName(file->text()).toStdString());
+        printInfo.setSavePath(PrintPanel::resolvedSavePath(QFile::encodeName(file->text()).toStdString()));
         // A PDF has no unprintable edge.
         printInfo.clearImageablePageBounds();
         return;

@@ -1,3 +1,4 @@
+#include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -158,11 +159,7 @@ bool ContentWidget::event(QEvent* event)
                          static_cast<double>(height() - help->pos().y())};
         View* hit = m_pWindow->contentView()->hitTest(base);
         const Point at = hit != nullptr ? hit->convertPointFromView(base, nullptr) : Point{};
-        String tip;
-        if (auto* matrix = dynamic_cast<Matrix*>(hit))
-            tip = matrix->toolTipAtPoint(at);
-        else if (hit != nullptr)
-            tip = hit->toolTipAtPoint(at);
+        const String tip = hit != nullptr ? hit->toolTipAtPoint(at) : String();
         if (tip.empty())
         {
             QToolTip::hideText();
@@ -275,6 +272,24 @@ protected:
             const bool minimized = isMinimized();
             if (minimized != window.isMiniaturized())
                 window.peerDidMiniaturize(minimized);
+            // The window manager's maximise (its button, a double click on the title bar, a
+            // _NET_WM_STATE request) is the window's zoom: the window's delegate chooses the frame,
+            // and the next maximise goes back to the frame of before. Qt's own maximised state is
+            // left at once, so that the manager's next request is a maximise again.
+            if (isMaximized())
+            {
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+                const QPointer<WindowWidget> self(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [self]
+                    {
+                        EventScope scope;
+                        if (self != nullptr && self->m_pPeer != nullptr)
+                            self->m_pPeer->m_pWindow->performZoom(nullptr);
+                    },
+                    Qt::QueuedConnection);
+            }
         }
     }
 
@@ -286,6 +301,21 @@ private:
     QPointer<QMenuBar> m_menuBar;
     QPointer<QToolBar> m_toolBar;
 };
+
+namespace
+{
+
+// Qt's edited mark ("[*]", shown as an asterisk while the window is modified) goes after the document's
+// name, before the " - Korvanta" that follows it, as Linux programs show it.
+QString withEditedMark(const String& title)
+{
+    QString text = toQString(title);
+    const qsizetype program = text.lastIndexOf(QStringLiteral(" - "));
+    text.insert(program < 0 ? text.size() : program, QStringLiteral("[*]"));
+    return text;
+}
+
+} // namespace
 
 void WindowWidget::geometryChanged()
 {
@@ -322,7 +352,8 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
     m_widget = new WindowWidget(this);
     // A palette shows its buttons' tips while the document window behind it has the focus.
     m_widget->setAttribute(Qt::WA_AlwaysShowToolTips);
-    m_widget->setWindowTitle(toQString(window.title()));
+    m_widget->setWindowTitle(withEditedMark(window.title()));
+    m_widget->setWindowModified(window.isDocumentEdited());
     applyFlags();
     setFrame(m_frame);
 }
@@ -470,7 +501,13 @@ void WindowPeerImpl::setOpaque(bool opaque)
 void WindowPeerImpl::setTitle(const String& title)
 {
     if (m_widget != nullptr)
-        m_widget->setWindowTitle(toQString(title));
+        m_widget->setWindowTitle(withEditedMark(title));
+}
+
+void WindowPeerImpl::setDocumentEdited(bool edited)
+{
+    if (m_widget != nullptr)
+        m_widget->setWindowModified(edited);
 }
 
 void WindowPeerImpl::setVisible(bool visible)
@@ -478,6 +515,10 @@ void WindowPeerImpl::setVisible(bool visible)
     m_bVisible = visible;
     if (m_widget == nullptr)
         return;
+    // A window becomes a panel (or stops being one) only as it is made: its peer, made first, took the
+    // menu bar before the window knew.
+    if (visible && (m_widget->menuBar() != nullptr) != (m_menu != nullptr && carriesMenuBar()))
+        setMenu(m_menu);
     if (visible)
         m_widget->show();
     else
@@ -577,14 +618,20 @@ void WindowPeerImpl::setCursor(Cursor* cursor)
         m_widget->content()->setCursor(toQCursor(cursor));
 }
 
+bool WindowPeerImpl::carriesMenuBar() const
+{
+    // The windows that can become main are the documents' (and the like); the menu bar follows them.
+    return (m_styleMask & kTitledWindowMask) != 0 && (m_styleMask & kUtilityWindowMask) == 0 && !m_bSheet &&
+           m_pWindow != nullptr && m_pWindow->canBecomeMainWindow();
+}
+
 void WindowPeerImpl::setMenu(const std::shared_ptr<Menu>& menu)
 {
     m_menu = menu;
     if (m_widget == nullptr)
         return;
     // Only titled windows carry the application's menu bar; panels, sheets and borderless windows do not.
-    if (menu == nullptr || (m_styleMask & kTitledWindowMask) == 0 ||
-        (m_styleMask & kUtilityWindowMask) != 0 || m_bSheet)
+    if (menu == nullptr || !carriesMenuBar())
     {
         if (m_widget->menuBar() != nullptr)
         {

@@ -187,9 +187,8 @@ public:
     void setToolTip(const String& toolTip, ButtonCell* cell);
     void removeToolTipForCell(ButtonCell* cell);
     const String* toolTipForCell(const ButtonCell* cell) const;
-    // The tool tip of the cell under the point, else the view's (the window's peer asks a matrix
-    // this in place of the view's own).
-    String toolTipAtPoint(Point point);
+    // The tool tip of the cell under the point, else the view's.
+    String toolTipAtPoint(Point point) override;
 
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<Menu> menu) { m_menu = std::move(menu); }

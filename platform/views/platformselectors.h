@@ -21,6 +21,7 @@ inline constexpr char kPrintDocument[] = "printDocument:";
 inline constexpr char kRunToolbarCustomizationPalette[] = "runToolbarCustomizationPalette:";
 inline constexpr char kSelectAll[] = "selectAll:";
 inline constexpr char kSelectPicker[] = "selectPicker:";
+inline constexpr char kShowWindowOfItem[] = "showWindowOfItem:";
 inline constexpr char kToggleToolbarShown[] = "toggleToolbarShown:";
 
 // The command menus of the layers above (the view's and the window kit's) carry these: an item that

@@ -1,7 +1,9 @@
-// A pop-up button: a menu of items (titles and tags) of which one is selected and shown. Choosing an
-// item (a click steps to the next item, the arrow keys step either way, tests call performClickOnItem)
-// selects it and sends the button's action to its target, or along the responder chain when it has
-// none. Drawn with cairo like every plain view.
+// A pop-up button: a menu of items (titles and tags) of which one is selected and shown. A press opens
+// the menu in a window of its own (a child of the button's window) with the selected item over the
+// button; choosing an item there (a click on it, a drag released on it, or the arrow keys and Return;
+// tests call performClickOnItem) selects it and sends the button's action, once, to its target, or
+// along the responder chain when it has none. Escape, a press elsewhere in the window or the button's
+// losing the focus closes the menu unchanged. Drawn with cairo like every plain view.
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@ namespace platform
 
 class Menu;
 class MenuItem;
+class Window;
 
 class PopUpButton : public View
 {
@@ -58,30 +61,60 @@ public:
     const std::string& action() const { return m_action; }
     void setAction(const std::string& action) { m_action = action; }
     bool isEnabled() const { return m_bEnabled; }
-    void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    // Disabling closes an open menu.
+    void setEnabled(bool enabled);
 
     // A user's choice: a disabled button or an item outside the menu does nothing (false); otherwise
     // the item is selected and the action sent with the button as sender. False when nobody took it.
     bool performClickOnItem(int index);
 
+    // The open menu: shown while its window is (a child of the button's window). Opening needs an
+    // enabled button in a window and at least one item; the selected item starts highlighted.
+    bool isMenuOpen() const { return m_menuWindow != nullptr; }
+    void openMenu();
+    void closeMenu();
+    Window* menuWindow() const { return m_menuWindow.get(); }
+    // The item the open menu highlights (Return chooses it); -1 for none or a closed menu.
+    int highlightedIndex() const { return isMenuOpen() ? m_highlighted : -1; }
+    void highlightItemAtIndex(int index);
+    // The row of the open menu's window at a point in that window's base coordinates; -1 off the items.
+    int indexOfItemAtMenuPoint(Point point) const;
+    // Each row's place in the menu's window (base coordinates); empty for a closed menu.
+    Rect rectOfItemInMenu(int index) const;
+
     bool acceptsFirstResponder() const override { return m_bEnabled; }
-    // A click released inside chooses the next enabled item, wrapping after the last.
+    bool resignFirstResponder() override;
+    void viewWillMoveToWindow(Window* window) override;
+    // A press opens the menu (or closes an open one); a drag onto an item and its release there
+    // choose it, a release elsewhere off the button closes the menu.
     void mouseDown(const Event& event) override;
+    void mouseDragged(const Event& event) override;
     void mouseUp(const Event& event) override;
-    // Up and down arrows choose the item before and after the selected one.
+    // Closed: Space and the arrows open the menu. Open: the arrows move the highlight over the usable
+    // items, Return, Enter and Space choose the highlighted one, Escape closes.
     void keyDown(const Event& event) override;
     void drawRect(Rect dirtyRect) override;
 
 private:
-    void choose(int index);
+    // Chosen from the open menu: the menu closes, then the item is taken as performClickOnItem does.
+    void chooseFromMenu(int index);
+    // The next usable item from the index in the step's direction; -1 when there is none.
+    int usableFrom(int index, int step) const;
+    // The row of the menu's window under a point of this button's window, -1 when none.
+    int indexUnderWindowPoint(Point locationInWindow) const;
 
     std::shared_ptr<Menu> m_menu;
     // Follows the item as others come and go; expired or gone from the menu: none selected.
     std::weak_ptr<MenuItem> m_selected;
     Responder* m_pTarget = nullptr;
     std::string m_action;
+    std::unique_ptr<Window> m_menuWindow;
+    // A menu closed by a click on itself stays, hidden, until the next opens or the button goes.
+    std::unique_ptr<Window> m_retiredMenu;
+    int m_highlighted = -1;
     bool m_bEnabled = true;
     bool m_bTracking = false;
+    bool m_bDragged = false;
 };
 
 } // namespace platform

@@ -119,6 +119,23 @@ int TableView::rowAtPoint(Point point) const
     return row >= 0.0 && row < numberOfRows() ? static_cast<int>(row) : -1;
 }
 
+String TableView::toolTipAtPoint(Point point)
+{
+    const int column = columnAtPoint(point);
+    const int row = rowAtPoint(point);
+    if (m_pDataSource != nullptr && column >= 0 && row >= 0)
+    {
+        // What shows of the cell: a column running past the table's right edge is cut there.
+        Rect cell = frameOfCellAtColumn(column, row);
+        cell.width = std::max(0.0, std::min(cell.maxX(), bounds().maxX()) - cell.x);
+        if (const std::optional<String> tip = m_pDataSource->toolTipForCell(
+                *this, cell, *m_columns[static_cast<size_t>(column)], row, point);
+            tip && !tip->empty())
+            return *tip;
+    }
+    return View::toolTipAtPoint(point);
+}
+
 Rect TableView::frameOfCellAtColumn(int column, int row) const
 {
     const Rect c = rectOfColumn(column);

@@ -68,6 +68,14 @@ public:
                                               const TableColumn& column, int row)
     {
     }
+    // The tip of the cell under the pointer (the cell's frame and the pointer in the table's
+    // coordinates): the whole text of a cell too narrow for it, as a rule; none by default, and then
+    // the table's own tip shows.
+    virtual std::optional<String> toolTipForCell(TableView& table, Rect cellRect, const TableColumn& column,
+                                                 int row, Point mouseLocation)
+    {
+        return std::nullopt;
+    }
 };
 
 // What the table asks its owner about the rows the user picks and tells it after.
@@ -122,6 +130,9 @@ public:
     Rect rectOfRow(int row) const;
     // The cell's frame: its column's part of the row, less the spacing.
     Rect frameOfCellAtColumn(int column, int row) const;
+
+    // The data source's tip for the cell under the point, else the view's.
+    String toolTipAtPoint(Point point) override;
 
     // The band of column titles at the top: 0 high when no column has a title.
     double headerHeight() const;

@@ -176,8 +176,8 @@ public:
     void removeAllToolTips();
     int toolTipRectCount() const { return static_cast<int>(m_toolTipRects.size()); }
     // The text shown at a point of the view: the last rectangle added that holds it, else the view's
-    // own tool tip.
-    String toolTipAtPoint(Point point);
+    // own tool tip. Views made of cells answer their cells' tips first.
+    virtual String toolTipAtPoint(Point point);
 
     // ---- printing (platform/printing/printing.h): what a print operation asks the view it prints.
     // True when the view lays out its own pages (the range, and rectForPage for each); false lets

@@ -203,6 +203,15 @@ void Window::setTitle(const String& title)
         m_peer->setTitle(title);
 }
 
+void Window::setDocumentEdited(bool bEdited)
+{
+    if (m_bDocumentEdited == bEdited)
+        return;
+    m_bDocumentEdited = bEdited;
+    if (m_peer)
+        m_peer->setDocumentEdited(bEdited);
+}
+
 Rect Window::clampedFrame(Rect frame) const
 {
     const double maxWidth = std::max(m_minSize.width, m_maxSize.width);
@@ -737,8 +746,36 @@ bool Window::makeFirstResponder(Responder* responder)
     return true;
 }
 
+void Window::setTransientView(View* view, std::function<void()> closer)
+{
+    if (m_pTransientView != nullptr && m_pTransientView != view)
+        closeTransientView();
+    m_pTransientView = view;
+    m_transientCloser = view != nullptr ? std::move(closer) : nullptr;
+}
+
+void Window::forgetTransientView(const View* view)
+{
+    if (view == nullptr || view != m_pTransientView)
+        return;
+    m_pTransientView = nullptr;
+    m_transientCloser = nullptr;
+}
+
+void Window::closeTransientView()
+{
+    // The closer may set another or clear this one: taken out first.
+    std::function<void()> closer = std::move(m_transientCloser);
+    m_transientCloser = nullptr;
+    m_pTransientView = nullptr;
+    if (closer)
+        closer();
+}
+
 void Window::viewLeaving(View* view, bool leavingWindow)
 {
+    if (m_pTransientView == view)
+        closeTransientView();
     if (m_pFirstResponder == view)
         m_pFirstResponder = this;
     if (m_pMouseDownView == view)
@@ -824,6 +861,8 @@ void Window::dispatchMouse(const Event& event)
     case Event::Type::RightMouseDown:
     case Event::Type::OtherMouseDown:
     {
+        if (m_pTransientView != nullptr && hit != m_pTransientView)
+            closeTransientView();
         if (!isKeyWindow() && canBecomeKeyWindow())
         {
             const Panel* panel = dynamic_cast<const Panel*>(this);
@@ -1223,6 +1262,16 @@ void Window::keyDown(const Event& event)
     {
         button->performClick(this);
         return;
+    }
+    // A menu item's key without modifiers (the Delete key) is the menu's only once no view took it,
+    // so that a text field keeps it while it edits.
+    constexpr unsigned kEquivalentFlags = kCommandKeyMask | kControlKeyMask | kAlternateKeyMask;
+    if ((event.modifierFlags() & kEquivalentFlags) == 0)
+    {
+        if (const std::shared_ptr<Menu> menu = mainMenu();
+            menu != nullptr &&
+            menu->performKeyEquivalent(event.charactersIgnoringModifiers(), event.modifierFlags()))
+            return;
     }
     Responder::keyDown(event);
 }

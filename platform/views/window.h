@@ -110,6 +110,10 @@ public:
     void setStyleMask(unsigned mask);
     const String& title() const { return m_title; }
     virtual void setTitle(const String& title);
+    // The window's document has changes that are not saved: the title bar shows an asterisk after the
+    // title, as Linux programs mark an edited document.
+    void setDocumentEdited(bool bEdited);
+    bool isDocumentEdited() const { return m_bDocumentEdited; }
     Rect frame() const { return m_frame; }
     // Subclasses that keep other windows in step (panels of a stack) extend these.
     virtual void setFrame(Rect frame, bool display);
@@ -199,7 +203,8 @@ public:
     // The pointer's last known place in the window's base coordinates.
     Point mouseLocationOutsideOfEventStream() const { return m_lastMouse; }
     // Keys no view took: Return (or Enter) presses the default button, the one whose key equivalent is
-    // Return; Escape presses the one whose key equivalent is Escape (cancelOperation).
+    // Return; Escape presses the one whose key equivalent is Escape (cancelOperation); a key without
+    // modifiers that a main menu item carries (Delete) performs that item.
     void keyDown(const Event& event) override;
     // Presses the shown button whose key equivalent is Escape; false when there is none.
     bool cancelOperation(void* sender);
@@ -239,6 +244,13 @@ public:
     void removeChildWindow(Window* child);
     const std::vector<Window*>& childWindows() const { return m_children; }
     Window* parentWindow() const { return m_pParent; }
+
+    // ---- what a view opens beside itself for a moment (a pop-up button's menu): a press in this
+    // window anywhere but on that view, or the view's leaving the window, calls the closer once. One
+    // at a time: a new one closes the one before. Forgetting it (the view closed it itself) does not
+    // call the closer.
+    void setTransientView(View* view, std::function<void()> closer);
+    void forgetTransientView(const View* view);
 
     // ---- drawing
     void display();
@@ -289,6 +301,7 @@ private:
     // The content view moves elsewhere: the window lets go of it, handing over ownership when it had it.
     std::unique_ptr<View> giveUpContentView(View* view);
     void dispatchMouse(const Event& event);
+    void closeTransientView();
     void dispatchKey(const Event& event);
     void updateTracking(const Event& event);
     void updateCursor(Point point);
@@ -322,11 +335,14 @@ private:
     std::unique_ptr<View> m_ownedContentView;
     Responder* m_pFirstResponder = nullptr;
     View* m_pMouseDownView = nullptr;
+    View* m_pTransientView = nullptr;
+    std::function<void()> m_transientCloser;
     WindowDelegate* m_pDelegate = nullptr;
     Window* m_pSheet = nullptr;
     Window* m_pSheetParent = nullptr;
     std::function<void(int)> m_sheetCompletion;
     Window* m_pParent = nullptr;
+    bool m_bDocumentEdited = false;
     std::vector<Window*> m_children;
     String m_autosaveName;
     Point m_lastMouse;

@@ -14,6 +14,7 @@
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
+#include "foundation/diagnostics.h"
 #include "tests/foundation/archive_classes.h"
 
 namespace
@@ -695,19 +696,32 @@ TEST_F(ArchiveTest, BadObjectStreamsGiveTheRightCause)
         EXPECT_EQ(LoadCause(c.bytes, c.read), c.cause) << c.what;
 }
 
-// A class name comes from the file: its warning shows control bytes, bytes above ASCII and the
+// An unknown class is the reader's failure alone: nothing is printed unless the diagnostics log is
+// on. The class name comes from the file: the log shows control bytes, bytes above ASCII and the
 // backslash as \xNN, so that a file cannot drive the terminal.
-TEST_F(ArchiveTest, UnknownClassNamesArePrintedEscaped)
+TEST_F(ArchiveTest, UnknownClassNamesGoEscapedToTheDiagnosticsLogAlone)
 {
     std::ifstream in(std::string(KV_TEST_DATA) + "/invalid/archive_class_name_control_bytes.bin",
                      std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    testing::internal::CaptureStderr();
-    const int cause = LoadCause(bytes, [](CArchive& ar) { ar.ReadObject(nullptr); });
-    const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(cause, CArchiveException::badClass);
-    EXPECT_EQ(printed, "Warning: Cannot load C\\x1B[2J\\x07\\xFF\\x5Cx from archive.  Class not defined.\n");
+    for (const bool bDiagnostics : {false, true})
+    {
+        SCOPED_TRACE(bDiagnostics);
+        const bool bWas = SetDiagnosticsEnabled(bDiagnostics);
+        testing::internal::CaptureStderr();
+        const int cause = LoadCause(bytes, [](CArchive& ar) { ar.ReadObject(nullptr); });
+        const std::string printed = testing::internal::GetCapturedStderr();
+        SetDiagnosticsEnabled(bWas);
+        EXPECT_EQ(cause, CArchiveException::badClass);
+        const std::string warning =
+            "Warning: Cannot load C\\x1B[2J\\x07\\xFF\\x5Cx from archive.  Class not defined.\n";
+        // The log goes on with the exception the failed read throws.
+        if (bDiagnostics)
+            EXPECT_EQ(printed.rfind(warning, 0), 0u) << printed;
+        else
+            EXPECT_EQ(printed, "");
+    }
 }
 
 TEST_F(ArchiveTest, FailedReadsFreeTheObjectsTheyCreated)

@@ -227,10 +227,11 @@ TEST(AnyPicDecoder, RefusesEveryBrokenImage)
 
 TEST(AnyPicDecoder, OversizedHeadersAreRefusedBeforeAllocating)
 {
-    // A GIF of a few bytes whose screen is just under the pixel cap is refused too: its bytes could
-    // never fill it.
+    // A picture of a few bytes whose size is under the caps is refused too: its bytes could never
+    // fill it.
     for (const char* name : {"image_huge.png", "image_huge_area.png", "image_huge.jpg", "image_huge.gif",
-                             "image_huge_screen.gif", "image_huge.tif", "image_huge.bmp"})
+                             "image_huge_screen.gif", "image_huge.tif", "image_huge.bmp",
+                             "image_unfilled.tif", "image_unfilled.png", "image_unfilled.jpg"})
     {
         PLAnyPicDecoder decoder;
         try

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/korvanta/ShaderLibrary.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxSorter.h"
+#include "foundation/foundationnotifications.h"
 #include "foundation/materialnotification.h"
 #include "foundation/notificationcenter.h"
 #include "geometry/plane.h"
@@ -22,11 +24,14 @@
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/draw/drawnotifications.h"
 #include "model/materials/dib.h"
+#include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -330,6 +335,97 @@ TEST_F(SceneTest, AModelDrawsItsFacesTexelsEdgesMirroredCopiesAndTranslucency)
     }
 }
 
+// A 10 x 20 face painted with an 8-pixel checker of 2 x 2-pixel blocks whose texture is 12 units
+// across, seen from above at 8 pixels per unit. Without a placement of its own the picture repeats
+// every 12 units: blocks of 3. Placed as a picture at its own size (the placement takes the texture
+// into the plane at 8 / 12 of its length, as an image placed one pixel a unit gets it), each pixel
+// covers one unit: blocks of 2. Block by block the colours alternate like a checker's. The two faces
+// stand side by side, at x = 0 and x = 12.
+TEST_F(SceneTest, ATexturedFaceShowsTheCheckerBlocksItsPlacementPredicts)
+{
+    struct Case
+    {
+        const char* name;
+        bool bPlaced;
+        double x0;
+        double block;
+    };
+    const Case cases[] = {{"no placement", false, 0.0, 3.0},
+                          {"placed at the picture's size", true, 12.0, 2.0}};
+    constexpr double kPixelsPerUnit = 8.0, kCx = 11.0, kCy = 10.0;
+    const double view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -kCx, -kCy, -100, 1};
+    const double h = kSize / 2.0 / kPixelsPerUnit, n = 1, f = 200;
+    const double projection[16] = {
+        1 / h, 0, 0, 0, 0, 1 / h, 0, 0, 0, 0, -2 / (f - n), 0, 0, 0, -(f + n) / (f - n), 1};
+    scene_->SetViewMatrix(view);
+    scene_->SetProjectionMatrix(projection);
+    LightAlongTheView();
+
+    std::vector<unsigned char> texels(8 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if ((x / 2 + y / 2) % 2 == 0)
+                for (int k = 0; k < 3; ++k)
+                    texels[(size_t)(y * 8 + x) * 4 + (size_t)k] = 0;
+    auto* dib = new CDib;
+    dib->Create(8, 8, 32, texels.data(), 1.0);
+    CMaterial* checker = NewMaterial(tavrel::utils::CColor(128, 128, 128, 255));
+    checker->SetTexture(new CTexture(CString(u"checker.png"), dib, 12, 12));
+    checker->SetType(kMaterialTexture);
+    for (const Case& c : cases)
+    {
+        CFace* face = Face(m_pModel->GetRootComponent(),
+                           {CPoint3d(c.x0, 0, 0), CPoint3d(c.x0 + 10, 0, 0), CPoint3d(c.x0 + 10, 20, 0),
+                            CPoint3d(c.x0, 20, 0)},
+                           tavrel::geometry::CPlane(0, 0, 1, 0));
+        face->SetMaterial(checker);
+        if (c.bPlaced)
+        {
+            tavrel::geometry::CMatrix3x3 placement;
+            placement.SetScale(8.0 / 12.0, 8.0 / 12.0);
+            CFaceTextureSide side;
+            side.SetMatrix(placement, true);
+            CFaceTextureCoords::SetSide(face, true, &side);
+        }
+    }
+
+    // The colour under a model point of the plane z = 0 (rows from the bottom).
+    const auto colourAt = [&](const std::vector<unsigned char>& image, double x, double y)
+    {
+        const int px = (int)std::floor((x - kCx) * kPixelsPerUnit + kSize / 2.0);
+        const int py = (int)std::floor((y - kCy) * kPixelsPerUnit + kSize / 2.0);
+        const unsigned char* p = &image[((size_t)py * kSize + px) * 4];
+        return (int)p[0];
+    };
+    const std::vector<unsigned char> image = Frame();
+    ASSERT_EQ(image.size(), (size_t)kSize * kSize * 4);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Every whole block inside the face: dark or light at its centre, the neighbours across
+        // each side the other one, a quarter block from the centre still its own colour.
+        int dark = -1, blocks = 0;
+        for (int by = 0; (by + 1) * c.block <= 20.0; ++by)
+            for (int bx = 0; (bx + 1) * c.block <= 10.0; ++bx)
+            {
+                const double x = c.x0 + (bx + 0.5) * c.block, y = (by + 0.5) * c.block;
+                const int red = colourAt(image, x, y);
+                ASSERT_TRUE(red < 40 || red > 215) << bx << " " << by << ": " << red;
+                const int parity = (bx + by) % 2;
+                if (dark < 0)
+                    dark = red < 128 ? parity : 1 - parity;
+                EXPECT_EQ(red < 128, parity == dark) << bx << " " << by << ": " << red;
+                for (const double d : {-0.25, 0.25})
+                {
+                    EXPECT_EQ(colourAt(image, x + d * c.block, y) < 128, red < 128) << bx << " " << by;
+                    EXPECT_EQ(colourAt(image, x, y + d * c.block) < 128, red < 128) << bx << " " << by;
+                }
+                ++blocks;
+            }
+        EXPECT_GE(blocks, 18);
+    }
+}
+
 TEST_F(SceneTest, EdgeGroupShaderFollowsTheFrameFlagsAndEdgeSettings)
 {
     struct Case
@@ -552,10 +648,34 @@ TEST_F(SceneTest, ModelEditsWithUndoAndRedoDrawWithoutReadingFreedEntities)
     g_bUndoRecording = false;
 }
 
+// A destroyed scene leaves no listener with the undo manager and no observer with the notification
+// centre (the posts and the undone operation below would otherwise reach freed memory).
 TEST_F(SceneTest, ADestroyedSceneHearsNothingMore)
 {
     CUndoManager* undo = m_pModel->GetUndoManager();
+    CDBTalker* listeners = undo->GetListeners();
+    ASSERT_NE(listeners, nullptr);
+    const Scene* destroyed = scene_.get();
+    EXPECT_TRUE(listeners->HasListener(scene_.get()));
+    const int count = listeners->GetListenerCount();
     scene_.reset();
+    EXPECT_FALSE(listeners->HasListener(const_cast<Scene*>(destroyed)));
+    EXPECT_EQ(listeners->GetListenerCount(), count - 1);
+    // A scene made and destroyed again leaves the centre's names as they were without one.
+    CNotificationCenter* centre = CNotificationCenter::GetInstance();
+    const char* names[] = {notification::kComponent,
+                           notification::kEntityChanged,
+                           notification::kRenderingOptionsChange,
+                           notification::kMaterial,
+                           notification::kLayerChanged,
+                           notification::kModelMipmapChanged,
+                           notification::kMaxTextureSizeChanged};
+    std::vector<bool> observed;
+    for (const char* name : names)
+        observed.push_back(centre->HasObservers(name));
+    std::make_unique<Scene>(m_pModel).reset();
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(centre->HasObservers(names[i]), observed[i]) << names[i];
     Line(m_pModel->GetRootComponent(), CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
     RenderingOptionsChange own{16, options_};
     CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &own);
@@ -564,7 +684,6 @@ TEST_F(SceneTest, ADestroyedSceneHearsNothingMore)
     Line(m_pModel->GetRootComponent(), CPoint3d(0, 5, 0), CPoint3d(10, 5, 0));
     undo->CommitOperation(0);
     g_bUndoRecording = false;
-    SUCCEED();
 }
 
 TEST_F(SceneTest, SceneGraphDumpWritesIntoTheWorkingFolder)

@@ -227,6 +227,8 @@ void HttpServer::answer(int fd, const HttpServerReply& reply)
             if (::poll(&stop, 1, static_cast<int>(reply.pauseSeconds * 1000.0)) != 0)
                 return;
         }
+        if (i > 0 && reply.beforePiece && !reply.beforePiece(i))
+            return;
         const std::string& piece = reply.pieces[i];
         size_t sent = 0;
         while (sent < piece.size())

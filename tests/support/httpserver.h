@@ -31,6 +31,10 @@ struct HttpServerReply
     // Sent in order, with the pause between two pieces.
     std::vector<std::string> pieces;
     double pauseSeconds = 0.0;
+    // Asked before each piece after the first, after the pause: lets a test hold a piece back until
+    // the client has taken the ones before it, so no two pieces reach it in one read. The reply
+    // stops when it answers false.
+    std::function<bool(size_t piece)> beforePiece;
     // Keeps the connection open without a word until the server stops.
     bool silent = false;
 

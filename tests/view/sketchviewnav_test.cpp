@@ -531,6 +531,78 @@ TEST_F(SketchViewTwoPointTest, WithoutADocumentOrACommandNoToolChanges)
     EXPECT_TRUE(journal.empty());
 }
 
+// Two-point perspective keeps the eye and levels the direction. A model the level look keeps in the
+// picture stays as it is (no 2D zoom or shift); one it turns out of the picture is brought back by
+// shifting the picture in image space at its size; one too large for the picture from that eye is
+// shown whole by widening the picture. Looked at from 5 and 35 degrees above, the model stands at
+// 0.15 to 0.5 of the picture's height; from 60 degrees above and close by it fills the picture.
+TEST_F(SketchViewTwoPointTest, EnteringKeepsTheEyeAndTheModelsSize)
+{
+    struct Case
+    {
+        double elevation, distance;
+        bool shifted, widened;
+    };
+    const Case cases[] = {{5.0, 30.0, false, false}, {35.0, 30.0, true, false}, {60.0, 12.0, true, true}};
+    const CBoundingBox3d bounds = scene.m_pModel->GetRootComponent()->GetBounds();
+    const double w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+    // The model's bounds on screen, as fractions of the picture's width and height.
+    const auto extent = [&](double& x0, double& y0, double& x1, double& y1)
+    {
+        x0 = y0 = 1e30;
+        x1 = y1 = -1e30;
+        for (int i = 0; i < 8; ++i)
+        {
+            const CPoint3d s = Screen(bounds.GetCorner(i));
+            x0 = std::min(x0, s.m_x / w);
+            y0 = std::min(y0, s.m_y / h);
+            x1 = std::max(x1, s.m_x / w);
+            y1 = std::max(y1, s.m_y / h);
+        }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.elevation);
+        Leave();
+        const double a = c.elevation * M_PI / 180.0;
+        const CPoint3d target = bounds.GetCenter();
+        const CPoint3d eye = target + CVector3d(0.3, -std::cos(a), std::sin(a)) * c.distance;
+        scene.view.LookAt(eye, target, CVector3d(0, 0, 1), 35.0);
+        double x0, y0, x1, y1;
+        extent(x0, y0, x1, y1);
+        const double before = y1 - y0;
+        ASSERT_GT(before, 0.15);
+        if (!c.widened)
+            ASSERT_LT(before, 0.5);
+
+        scene.view.SetTwoPointPerspective();
+        ASSERT_TRUE(scene.view.IsTwoPointPerspective());
+        EXPECT_TRUE(Camera().GetEye() == eye);
+        EXPECT_NEAR(Camera().GetDirection().m_z, 0.0, 1e-12);
+        const CUnitVector3d level(CVector3d(target.m_x - eye.m_x, target.m_y - eye.m_y, 0));
+        EXPECT_TRUE(Camera().GetDirection().IsSameDirection(level));
+        EXPECT_EQ(Camera().Is2dIdentity(), !c.shifted);
+        EXPECT_EQ(Camera().Get2dScale() > 1.0 + 1e-9, c.widened);
+        extent(x0, y0, x1, y1);
+        EXPECT_GE(x0, 0.02);
+        EXPECT_GE(y0, 0.02);
+        EXPECT_LE(x1, 0.98);
+        EXPECT_LE(y1, 0.98);
+        // At its size the model keeps about the height the tilted look gave it (the level look sees
+        // its height undistorted), far from filling the picture; widened, the picture grows just
+        // enough to hold it with the margin zoom extents leaves.
+        if (c.widened)
+        {
+            EXPECT_NEAR(std::max(x1 - x0, y1 - y0), CViewExtentsFinder::kFitMargin, 0.01);
+        }
+        else
+        {
+            EXPECT_NEAR(y1 - y0, before, 0.5 * before);
+            EXPECT_LT(std::max(x1 - x0, y1 - y0), 0.6);
+        }
+    }
+}
+
 // ---- the model kept in the picture
 
 // Zoom extents and the switch to two-point perspective, from orbits of the samples at random

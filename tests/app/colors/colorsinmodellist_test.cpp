@@ -12,6 +12,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "foundation/CString.h"
+#include "foundation/diagnostics.h"
 #include "foundation/materialnotification.h"
 #include "foundation/strres.h"
 #include "model/components/component.h"
@@ -54,15 +55,23 @@ CMaterial* AddMaterial(CMaterialManager* pManager, const char16_t* name, CColor 
 }
 
 // Catches the log lines while it lives.
+// The log's lines, the diagnostics log's among them.
 class LogLines
 {
 public:
-    LogLines()
+    LogLines() : m_bDiagnosticsWere(SetDiagnosticsEnabled(true))
     {
         platform::setLogSink([this](const std::string& line) { lines.push_back(line); });
     }
-    ~LogLines() { platform::setLogSink({}); }
+    ~LogLines()
+    {
+        platform::setLogSink({});
+        SetDiagnosticsEnabled(m_bDiagnosticsWere);
+    }
     std::vector<std::string> lines;
+
+private:
+    bool m_bDiagnosticsWere;
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> keys)

@@ -207,6 +207,36 @@ TEST_F(ModelCreditsTest, TheModelLineAndTheRowsFollowTheContributors)
     EXPECT_EQ(page.userCanClaimCreditChanges(), before + 4);
 }
 
+TEST_F(ModelCreditsTest, TheTableShowsTheWholeNameAsTheTipOfACellThatCutsItOff)
+{
+    CUndoSuspend suspend(true);
+    const std::u16string longName(60, u'W');
+    CContributorManager* manager = m_pModel->GetContributorManager();
+    manager->AddComponentContributor(u"id-1", u"Ann", Definition(u"Chair"));
+    manager->AddComponentContributor(u"id-2", longName.c_str(), Definition(u"Table"));
+    ModelCreditsController& page = Page();
+    platform::TableView& table = *page.contributorTable();
+    ASSERT_EQ(table.numberOfRows(), 2);
+    table.setToolTip(platform::String(u"the table's own"));
+    struct Case
+    {
+        int column;
+        int row;
+        std::u16string tip;
+    };
+    const Case cases[] = {
+        {0, 0, u"the table's own"}, // "Chair" fits
+        {1, 0, u"the table's own"}, // "Ann" fits
+        {1, 1, longName},           // cut off
+    };
+    for (const Case& c : cases)
+    {
+        const platform::Rect cell = table.frameOfCellAtColumn(c.column, c.row);
+        EXPECT_EQ(table.toolTipAtPoint({cell.x + 5, cell.y + cell.height / 2}), platform::String(c.tip))
+            << c.column << ", " << c.row;
+    }
+}
+
 TEST_F(ModelCreditsTest, AnUnknownColumnAnswersAQuestionMarkWithAnAssertion)
 {
     CUndoSuspend suspend(true);

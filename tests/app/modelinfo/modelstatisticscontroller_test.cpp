@@ -217,7 +217,16 @@ TEST_F(ModelInfoPagesUnderQtTest, ClicksChooseTheTableAndTheColoursReachTheModel
     click(*o().expandCheck);
     EXPECT_EQ(o().expandCheck->state(), 1);
     EXPECT_EQ(cell("Count", CComponentStatistics::kInstanceRow), "3");
+    // A click opens the pop-up's menu; a click on an item there chooses it.
     click(*o().statisticsType);
+    platform::PopUpButton& popUp = *o().statisticsType;
+    ASSERT_TRUE(popUp.isMenuOpen());
+    platform::Window* pMenu = popUp.menuWindow();
+    const platform::Rect item = popUp.rectOfItemInMenu(popUp.indexOfItemWithTag(Stats::kDefinitionsTag));
+    for (auto type : {platform::Event::Type::LeftMouseDown, platform::Event::Type::LeftMouseUp})
+        pMenu->sendEvent(platform::Event::mouseEvent(
+            type, {item.x + item.width / 2, item.y + item.height / 2}, 0, 0.0, pMenu, 1));
+    EXPECT_FALSE(popUp.isMenuOpen());
     EXPECT_EQ(page().typeOfStatistics(), Stats::kDefinitionsTag);
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell("Name", 0), "Chair");

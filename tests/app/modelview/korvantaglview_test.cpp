@@ -11,6 +11,7 @@
 
 #include "app/modelview/glcardssystem.h"
 #include "app/modelview/mackorvantaview.h"
+#include "foundation/diagnostics.h"
 #include "foundation/profile.h"
 #include "model/draw/offscreenglcontext.h"
 #include "platform/base/clock.h"
@@ -46,12 +47,15 @@ constexpr unsigned kMiddle = kMiddleButtonHeldMask;
 // The GL view 200 x 100 at (10, 20) of a window's content view: events carry window coordinates.
 constexpr platform::Rect kViewFrame = {10, 20, 200, 100};
 
+// The log's lines, the diagnostics log's among them.
 std::vector<std::string> LogLines(const std::function<void()>& action)
 {
     std::vector<std::string> lines;
+    const bool bDiagnosticsWere = SetDiagnosticsEnabled(true);
     platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
     action();
     platform::setLogSink(nullptr);
+    SetDiagnosticsEnabled(bDiagnosticsWere);
     return lines;
 }
 

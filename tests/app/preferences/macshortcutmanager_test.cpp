@@ -13,6 +13,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/preferences/shortcutfile.h"
+#include "foundation/diagnostics.h"
 #include "platform/application/sound.h"
 #include "platform/base/bundle.h"
 #include "platform/base/log.h"
@@ -278,6 +279,14 @@ TEST_F(MacShortcutManagerTest, KeysRunActionsAndMenuPaths)
         EXPECT_EQ(recorder.actions.empty() ? std::string() : recorder.actions[0], c.action) << char(c.key);
         EXPECT_EQ(platform::beepCount() - beeps, c.bBeep ? 1 : 0) << char(c.key);
     }
+    // The action a key sends is a line of the diagnostics log only.
+    for (const std::string& line : log)
+        EXPECT_NE(line.rfind("action ", 0), 0u) << line;
+    log.clear();
+    manager.AddShortcut(false, false, false, u'a', u"viewTop:");
+    const bool bWas = SetDiagnosticsEnabled(true);
+    manager.HandleKey(false, false, false, u'a');
+    SetDiagnosticsEnabled(bWas);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "action viewTop:\n");
 

@@ -19,8 +19,10 @@
 #include "app/shell/debugmenuloader.h"
 #include "app/shell/mainmenu.h"
 #include "appkit/inspectormanager.h"
+#include "foundation/diagnostics.h"
 #include "foundation/openurl.h"
 #include "platform/application/aboutpanel.h"
+#include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
@@ -272,14 +274,21 @@ TEST_F(DelegateMenuTest, TheToolbarsColorsItemBringsUpTheColourPanel)
     platform::ColorPanel::reset();
 }
 
+// Its line is for the diagnostics log: nothing in normal use.
 TEST_F(DelegateMenuTest, CameraRedoOnlyLogs)
 {
-    std::vector<std::string> lines;
-    platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
-    EXPECT_TRUE(m_delegate.performSelector("cameraRedo:", nullptr));
-    platform::setLogSink(nullptr);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("[KorvantaAppDelegate cameraRedo:]"), std::string::npos);
+    for (const bool bDiagnostics : {false, true})
+    {
+        std::vector<std::string> lines;
+        const bool bWas = SetDiagnosticsEnabled(bDiagnostics);
+        platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        EXPECT_TRUE(m_delegate.performSelector("cameraRedo:", nullptr));
+        platform::setLogSink(nullptr);
+        SetDiagnosticsEnabled(bWas);
+        ASSERT_EQ(lines.size(), bDiagnostics ? 1u : 0u);
+        if (bDiagnostics)
+            EXPECT_NE(lines[0].find("[KorvantaAppDelegate cameraRedo:]"), std::string::npos);
+    }
 }
 
 namespace
@@ -333,23 +342,71 @@ const char* const kUrls = "WEB=https://korvanta.test/web\n"
 
 } // namespace
 
-TEST_F(DelegateLinksTest, HelpItemsOpenTheirURLsAsWebAddresses)
+const char* const kHelpPages = "HELP_GUIDE=Help/index.html\n"
+                               "HELP_ABOUT=Help/about.html\n"
+                               "HELP_EXPORTERS=Help/export.html\n"
+                               "HELP_CONTACT=Help/my contact.html\n";
+
+// The four Help items open the user guide's pages in the resources, as file addresses; a page missing
+// from the install, or an opener that takes nothing, is an alert that shows the page's path.
+TEST_F(DelegateLinksTest, HelpItemsOpenTheShippedPagesOrSayWhyNot)
 {
-    WriteDat(kUrls);
-    for (const char* action :
-         {"showOnlineHelpCenter:", "helpKorvantaWebSite:", "getExporters:", "contactUs:"})
+    WriteDat(kHelpPages);
+    const fs::path help = platform::Bundle::main().resourcePath() / "Help";
+    fs::create_directories(help);
+    for (const char* page : {"index.html", "about.html", "export.html", "my contact.html"})
+        kvtest::WriteTextFile(help / page, "<html><body>page</body></html>");
+    const char* const actions[] = {
+        "showOnlineHelpCenter:", "helpKorvantaWebSite:", "getExporters:", "contactUs:"};
+    const int alertsBefore = platform::alertCount();
+    for (const char* action : actions)
         EXPECT_TRUE(m_delegate.performSelector(action, nullptr)) << action;
-    EXPECT_EQ(m_opened,
-              (std::vector<std::string>{"https://korvanta.test/help?topic=a%20b", "https://korvanta.test/web",
-                                        "https://korvanta.test/exporters", "mailto:support@korvanta.test"}));
+    const std::string base = "file://" + help.lexically_normal().string();
+    EXPECT_EQ(m_opened, (std::vector<std::string>{base + "/index.html", base + "/about.html",
+                                                  base + "/export.html", base + "/my%20contact.html"}));
+    EXPECT_EQ(platform::alertCount(), alertsBefore);
+
+    const struct
+    {
+        const char* action;
+        const char* missing; // the page taken away first, or null
+        bool bOpenerTakes;
+        const char* said;
+    } faults[] = {
+        {"getExporters:", "export.html", true, " is missing. "},
+        {"showOnlineHelpCenter:", nullptr, false, "No program could open the help page"},
+    };
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE(fault.action);
+        if (fault.missing != nullptr)
+            fs::remove(help / fault.missing);
+        SetURLOpener(
+            [this, &fault](const std::string& url)
+            {
+                m_opened.push_back(url);
+                return fault.bOpenerTakes;
+            });
+        m_opened.clear();
+        const int before = platform::alertCount();
+        EXPECT_TRUE(m_delegate.performSelector(fault.action, nullptr));
+        EXPECT_EQ(m_opened.size(), fault.missing != nullptr ? 0u : 1u);
+        ASSERT_EQ(platform::alertCount(), before + 1);
+        const std::string message = platform::lastAlert().message.utf8();
+        EXPECT_NE(message.find(fault.said), std::string::npos) << message;
+        const fs::path page = help / (fault.missing != nullptr ? fault.missing : "index.html");
+        EXPECT_NE(message.find(page.string()), std::string::npos) << message;
+    }
 }
 
-TEST_F(DelegateLinksTest, AKeyWithoutAURLOpensNothing)
+TEST_F(DelegateLinksTest, AKeyWithoutAPageOpensNothing)
 {
-    WriteDat("WEB=\n");
+    WriteDat("HELP_ABOUT=\nHELP_GUIDE=\n");
+    const int alertsBefore = platform::alertCount();
     m_delegate.helpKorvantaWebSite(nullptr);
     m_delegate.showOnlineHelpCenter(nullptr);
     EXPECT_TRUE(m_opened.empty());
+    EXPECT_EQ(platform::alertCount(), alertsBefore);
 }
 
 TEST_F(DelegateLinksTest, TheAboutBoxShowsVersionNameAndLinkedCredits)

@@ -256,9 +256,8 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
          Alert(newer +
                ": This model was made by a newer version of Korvanta. This version writes files of version "
                "7.1.6978 but the model is of version 9.2.17.")},
-        {"a class name of control bytes", controlName,
-         "Warning: Cannot load C\\x1B]0;title\\x07 from archive.  Class not defined.\n" +
-             Damaged(controlName)},
+        // The alert is the one message: the unknown class is a line of the diagnostics log, off here.
+        {"a class name of control bytes", controlName, Damaged(controlName)},
         {"a model not named as one", unnamed, NotNamedAsModel(unnamed)},
         {"a picture", png, NotNamedAsModel(png)},
         {"a missing file not named as a model", "notes.txt", NotNamedAsModel("notes.txt")},
@@ -299,17 +298,33 @@ TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
     std::vector<std::string> prefix;
     if (::geteuid() == 0)
     {
-        // The superuser reads every file: the program runs as nobody, who may still reach the file,
-        // the program and its libraries, but not write the scratch home.
+        // The superuser reads every file: the program runs as the superuser without the powers to
+        // pass by a file's mode. Another user might not reach the program's own libraries when the
+        // build lies in a folder only its owner may enter.
         if (!fs::exists("/usr/bin/setpriv"))
             GTEST_SKIP() << "running as root without setpriv";
-        prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search",
+                  "--inh-caps=-dac_override,-dac_read_search", "--"};
+        if (std::system("/usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search "
+                        "--inh-caps=-dac_override,-dac_read_search -- /bin/true") != 0)
+            GTEST_SKIP() << "running as root without the right to give up capabilities";
     }
     const ProgramRun run = RunProgram({path}, prefix);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     // An unreachable user-defaults store is a debug line, not the program's own message.
     EXPECT_EQ(run.err, kHeadless + Alert(path + ": cannot be read: permission denied"));
+}
+
+// Libraries a run needs only now and then are loaded when first used: the program's start loads none of
+// them (nor what they bring), as the loader lists what a start loads without running the program.
+TEST_F(ProgramRunTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
+{
+    const ProgramRun run = RunProgram({"--version"}, {}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_NE(run.out.find("libQt6Core.so"), std::string::npos) << run.out;
+    for (const char* library : {"libgdal.so", "libcanberra.so", "libasound.so", "libvorbis"})
+        EXPECT_EQ(run.out.find(library), std::string::npos) << library;
 }
 
 TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)

@@ -57,9 +57,20 @@ TEST(MainMenu, MenusInTableOrderWithPluginsBeforeTheLast)
         tags.push_back(item->tag());
         EXPECT_TRUE(item->hasSubmenu()) << titles.back();
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Korvanta", "File", "Edit", "View", "Camera", "Window",
-                                                "Plugins", "Help"}));
-    EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 3, 4, 0, 100, 0}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"File", "Edit", "View", "Camera", "Window", "Plugins", "Help"}));
+    EXPECT_EQ(tags, (std::vector<int>{1, 2, 3, 4, 0, 100, 0}));
+
+    // Quit ends the File menu and About the Help menu, as Linux desktops place them; nothing is left of
+    // an application menu (Hide, Hide Others, Services).
+    const platform::Menu& file = *main->itemWithTag(kFileMenuTag)->submenu();
+    EXPECT_EQ(file.itemAtIndex(file.numberOfItems() - 1)->title().utf8(), "Quit");
+    EXPECT_EQ(file.itemAtIndex(file.numberOfItems() - 1)->target(), &delegate);
+    const platform::Menu& help = *main->itemAtIndex(main->numberOfItems() - 1)->submenu();
+    EXPECT_EQ(help.itemAtIndex(help.numberOfItems() - 1)->title().utf8(), "About Korvanta");
+    for (const char* title :
+         {"Hide Korvanta", "Hide Others", "Services", "Quit Korvanta", "Bring All to Front"})
+        EXPECT_EQ(Find(*main, title), nullptr) << title;
 
     // The edit menu ends with the item menu, which the command layer inserts before.
     const platform::Menu& edit = *main->itemWithTag(kEditMenuTag)->submenu();
@@ -79,11 +90,19 @@ TEST(MainMenu, KeyEquivalentsOfTheStandardItems)
         unsigned modifiers;
         const char* action;
     } cases[] = {
-        {"New", "n", cmd, "newDocument:"},   {"Open...", "o", cmd, "openDocument:"},
-        {"Save", "s", cmd, "saveDocument:"}, {"Print...", "p", cmd, "printDocument:"},
-        {"Undo", "z", cmd, "editUndo:"},     {"Redo", "z", cmd | platform::kShiftKeyMask, "editRedo:"},
-        {"Cut", "x", cmd, "cut:"},           {"Copy", "c", cmd, "copy:"},
+        {"New", "n", cmd, "newDocument:"},
+        {"Open...", "o", cmd, "openDocument:"},
+        {"Save", "s", cmd, "saveDocument:"},
+        {"Print...", "p", cmd, "printDocument:"},
+        {"Undo", "z", cmd, "editUndo:"},
+        {"Redo", "z", cmd | platform::kShiftKeyMask, "editRedo:"},
+        {"Cut", "x", cmd, "cut:"},
+        {"Copy", "c", cmd, "copy:"},
         {"Paste", "v", cmd, "paste:"},
+        {"Select All", "a", cmd, "selectAll:"},
+        {"Select None", "a", cmd | platform::kShiftKeyMask, "deselectAll:"},
+        {"Delete", "\xEF\x9C\xA8", 0, "editDelete:"}, // the Delete key, without modifiers
+        {"Quit", "q", cmd, "terminate:"},
     };
     int keyed = 0;
     ForEachItem(*main,
@@ -97,8 +116,8 @@ TEST(MainMenu, KeyEquivalentsOfTheStandardItems)
         EXPECT_EQ(item->keyEquivalentModifierMask(), c.modifiers);
         EXPECT_EQ(item->action(), c.action);
     }
-    // Besides those: Quit, Close and Minimize.
-    EXPECT_EQ(keyed, 12);
+    // Besides those: Close and Minimize.
+    EXPECT_EQ(keyed, 15);
 }
 
 TEST(MainMenu, ItemsCarryTheActionsTheCommandTableGivesTheirIds)

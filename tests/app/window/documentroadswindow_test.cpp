@@ -176,6 +176,9 @@ class SavedCameraWindowTest : public DocumentRoadsWindowTest
 class InspectorInFrontKeysTest : public DocumentRoadsWindowTest
 {
 };
+class WindowMenuListTest : public DocumentRoadsWindowTest
+{
+};
 
 } // namespace
 
@@ -479,4 +482,152 @@ TEST_F(InspectorInFrontKeysTest, CtrlSCtrlPAndCtrlWReachTheMainWindowFromAnInspe
     EXPECT_EQ(windowsAfterClose, std::vector<std::string>{"box - Korvanta"});
     EXPECT_EQ(printed, std::vector<std::string>{"other"});
     platform::setPrintPanelPresenter(std::move(previousPrintPanels));
+}
+
+namespace
+{
+
+// The document windows the Window menu lists after its own items (after its last separator), and the
+// one it checks.
+struct ListedWindows
+{
+    std::vector<std::string> titles;
+    std::string checked;
+};
+
+ListedWindows WindowMenuList(const platform::Window& window)
+{
+    const std::vector<platform::qt::ShownMenuItem> items = platform::qt::shownMenuItems(window, {"Window"});
+    ListedWindows listed;
+    for (const platform::qt::ShownMenuItem& item : items)
+    {
+        if (item.separator)
+        {
+            listed = ListedWindows();
+            continue;
+        }
+        listed.titles.push_back(item.title);
+        if (item.checked)
+            listed.checked = item.title;
+    }
+    return listed;
+}
+
+// The title the window system shows for the window.
+std::string ShownTitle(platform::Window* pWindow)
+{
+    QWidget* pWidget = pWindow != nullptr ? platform::qt::widgetOfWindowPeer(pWindow->peer()) : nullptr;
+    if (pWidget == nullptr || pWidget->window()->windowHandle() == nullptr)
+        return std::string();
+    return pWidget->window()->windowHandle()->title().toStdString();
+}
+
+} // namespace
+
+// Two models open: the Window menu lists both windows after its own items, the front one checked;
+// choosing the other brings it to the front. The window manager's maximise gives the window the frame
+// its zoom gives; Ctrl+A and the Delete key delete the model, and the title shows the edited mark until
+// the change is cleared.
+TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToTheFront)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    ASSERT_TRUE(WriteRedBox(m_dir / "other.kvr"));
+    ListedWindows atStart;
+    ListedWindows afterChoice;
+    std::string frontAfterChoice;
+    platform::Rect standard;
+    platform::Rect zoomed;
+    bool bQtMaximized = true;
+    std::string editedTitle;
+    std::string clearedTitle;
+    std::vector<Step> steps;
+    steps.emplace_back("both windows", [&] { return ShownModelWindows().size() == 2; });
+    steps.emplace_back("the list with the front window checked",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (ActivateWidgetOf(pMain) == nullptr)
+                               return false;
+                           atStart = WindowMenuList(*pMain);
+                           return atStart.checked == MainWindowTitle();
+                       });
+    steps.emplace_back("the other window chosen",
+                       [&]
+                       {
+                           const std::string other =
+                               MainWindowTitle() == "box - Korvanta" ? "other - Korvanta" : "box - Korvanta";
+                           return platform::qt::triggerShownMenuItem(*platform::Window::mainWindow(),
+                                                                     {"Window"}, other);
+                       });
+    steps.emplace_back("it in front, checked",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (pMain == nullptr || pMain->title().utf8() == atStart.checked)
+                               return false;
+                           frontAfterChoice = pMain->title().utf8();
+                           afterChoice = WindowMenuList(*pMain);
+                           return true;
+                       });
+    steps.emplace_back("the window manager's maximise",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           QWidget* pWidget = ActivateWidgetOf(pMain);
+                           if (pWidget == nullptr)
+                               return false;
+                           standard = pMain->standardFrame();
+                           pWidget->setWindowState(pWidget->windowState() | Qt::WindowMaximized);
+                           return true;
+                       });
+    steps.emplace_back("the window zoomed",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (!pMain->isZoomed())
+                               return false;
+                           zoomed = pMain->frame();
+                           bQtMaximized =
+                               platform::qt::widgetOfWindowPeer(pMain->peer())->window()->isMaximized();
+                           return true;
+                       });
+    steps.emplace_back("Ctrl+A and Delete",
+                       [&]
+                       {
+                           QWidget* pWidget = ActivateWidgetOf(platform::Window::mainWindow());
+                           if (pWidget == nullptr)
+                               return false;
+                           Key(pWidget, Qt::Key_A, Qt::ControlModifier);
+                           Key(pWidget, Qt::Key_Delete, Qt::NoModifier);
+                           return true;
+                       });
+    steps.emplace_back("the edited mark",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (pMain == nullptr || !pMain->isDocumentEdited())
+                               return false;
+                           editedTitle = ShownTitle(pMain);
+                           return true;
+                       });
+    steps.emplace_back("the change cleared",
+                       [&]
+                       {
+                           for (KorvantaDocument* pDocument : Documents())
+                               pDocument->updateChangeCount(platform::kChangeCleared);
+                           clearedTitle = ShownTitle(platform::Window::mainWindow());
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string(), (m_dir / "other.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the change cleared");
+    EXPECT_EQ(m_status, 0);
+    EXPECT_EQ(m_errors, "");
+    EXPECT_EQ(atStart.titles, (std::vector<std::string>{"box - Korvanta", "other - Korvanta"}));
+    EXPECT_EQ(afterChoice.titles, atStart.titles);
+    EXPECT_NE(frontAfterChoice, atStart.checked);
+    EXPECT_EQ(afterChoice.checked, frontAfterChoice);
+    EXPECT_EQ(zoomed, standard);
+    EXPECT_FALSE(bQtMaximized);
+    EXPECT_EQ(editedTitle, frontAfterChoice.substr(0, frontAfterChoice.find(' ')) + "* - Korvanta");
+    EXPECT_EQ(clearedTitle, frontAfterChoice);
 }

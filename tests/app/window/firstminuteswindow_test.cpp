@@ -5,7 +5,7 @@
 // in the dialog's accessory; Ctrl+W closes it; reopened it holds what it held, and the file says its
 // version. The model deleted from the Edit menu, Ctrl+W answered Save writes the edit, which the next open
 // shows. File > New gives an untitled window whose Save asks for a name. Bad files and a folder that cannot
-// be written are named in an alert and leave nothing half made.
+// be written are named in an alert and leave nothing half made. The program's error stream stays empty.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -53,6 +53,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
 
 namespace fs = std::filesystem;
@@ -402,6 +403,17 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    seen.bOrbited = (after - directionBefore).Length() > 1e-6;
                    return true;
                });
+    // The tools' own keys, as a user tries them: Pan, then Orbit again.
+    script.add("the pan and orbit tools by their keys",
+               [&]
+               {
+                   pWindow = WidgetOf(DocumentOf(box));
+                   if (!Active(pWindow))
+                       return false;
+                   Key(pWindow, Qt::Key_H);
+                   Key(pWindow, Qt::Key_O);
+                   return true;
+               });
     script.add("File > Save As...",
                [&]
                {
@@ -419,10 +431,19 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    seen.bAccessoryShown = pHolder != nullptr && pHolder->isVisible();
                    if (!seen.bAccessoryShown)
                        return true;
-                   // The file-version choice: each click steps to the next version, 7 to 6 to 5.
+                   // The file-version choice: a click opens its menu (7, 6, 5 from the top), a click
+                   // on its third row chooses version 5.
                    const QPoint choice(115 + 90, pHolder->height() - (34 + 12));
                    Click(pHolder, choice);
-                   Click(pHolder, choice);
+                   QWidget* pMenu = nullptr;
+                   for (platform::Window* pShown : platform::Window::windows())
+                       if (pShown->isVisible() && pShown->styleMask() == platform::kBorderlessWindowMask &&
+                           pShown->parentWindow() != nullptr)
+                           if (QWidget* pContent = platform::qt::widgetOfWindowPeer(pShown->peer()))
+                               pMenu = pContent;
+                   if (pMenu == nullptr)
+                       return true;
+                   Click(pMenu, QPoint(30, 4 + 2 * 20 + 10));
                    TypePath(pDialog, saved);
                    return true;
                });
@@ -579,8 +600,13 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
     const platform::RunLoop::Id guard = loop.performAfterDelay(
         180.0, [] { platform::Application::shared().terminate(); }, platform::kCommonRunLoopModes);
     std::ostringstream out, err;
+    // Normal use says nothing on the error stream: what the user needs to know comes in alerts.
+    ::testing::internal::CaptureStderr();
     RunCommandLine({}, out, err);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
     loop.cancelTimer(guard);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(err.str(), "");
 
     EXPECT_EQ(seen.reached, "the dialog gone");
     EXPECT_TRUE(seen.bStartedUntitled);

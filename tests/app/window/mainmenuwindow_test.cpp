@@ -78,7 +78,7 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         }
         seen.bChecked = true;
         seen.bar = platform::qt::shownMenuBarTitles(*pWindow);
-        for (const char* menu : {"Korvanta", "File", "Edit", "Window", "Help"})
+        for (const char* menu : {"File", "Edit", "Window", "Help"})
             seen.menus[menu] = platform::qt::shownMenuItems(*pWindow, {menu});
         seen.bTriggered = platform::qt::triggerShownMenuItem(*pWindow, {"Window"}, "Shadow Settings");
         seen.shadowStateAfter = appkit::RKInspector::state(ShadowPanelController::kClassName);
@@ -107,7 +107,18 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         if (seen.menus.count(menu.title) == 0)
             continue;
         SCOPED_TRACE(menu.title);
-        const std::vector<ShownMenuItem>& shown = seen.menus[menu.title];
+        std::vector<ShownMenuItem> shown = seen.menus[menu.title];
+        // The window menu lists the open document windows after its own items: the one model's window,
+        // checked.
+        if (menu.title == "Window")
+        {
+            ASSERT_EQ(shown.size(), menu.items.size() + 2);
+            EXPECT_TRUE(shown[menu.items.size()].separator);
+            EXPECT_EQ(shown.back().title, "box - Korvanta");
+            EXPECT_TRUE(shown.back().checked);
+            EXPECT_TRUE(shown.back().enabled);
+            shown.resize(menu.items.size());
+        }
         ASSERT_EQ(shown.size(), menu.items.size());
         for (size_t i = 0; i < shown.size(); ++i)
         {
@@ -126,10 +137,10 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         const char* title;
         const char* shortcut;
     } shortcuts[] = {
-        {"File", "New", "Ctrl+N"},      {"File", "Open...", "Ctrl+O"}, {"File", "Save", "Ctrl+S"},
-        {"File", "Print...", "Ctrl+P"}, {"Edit", "Undo ", "Ctrl+Z"},   {"Edit", "Redo ", "Ctrl+Shift+Z"},
-        {"Edit", "Cut", "Ctrl+X"},      {"Edit", "Copy", "Ctrl+C"},    {"Edit", "Paste", "Ctrl+V"},
-        {"Help", "Contact Us", ""},
+        {"File", "New", "Ctrl+N"},      {"File", "Open...", "Ctrl+O"},    {"File", "Save", "Ctrl+S"},
+        {"File", "Print...", "Ctrl+P"}, {"Edit", "Undo ", "Ctrl+Z"},      {"Edit", "Redo ", "Ctrl+Shift+Z"},
+        {"Edit", "Cut", "Ctrl+X"},      {"Edit", "Copy", "Ctrl+C"},       {"Edit", "Paste", "Ctrl+V"},
+        {"File", "Quit", "Ctrl+Q"},     {"Window", "Minimize", "Ctrl+M"}, {"Help", "Contact Us", ""},
     };
     for (const auto& c : shortcuts)
     {
@@ -151,7 +162,8 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         {"Window", "Model Info", false, true},
         {"Window", "Show Inspectors", false, true},
         {"Help", "Korvanta Help Center", false, true},
-        {"Korvanta", "About Korvanta", false, true},
+        {"Help", "About Korvanta", false, true},
+        {"File", "Quit", false, true},
         {"Edit", "Undo ", false, false},
         {"Edit", "Redo ", false, false},
     };

@@ -110,7 +110,7 @@ const Reason kDisabledForAReason[] = {
 const char* const kEarly[] = {"Edit > Intersect > Selected Only", "Edit > Intersect > With Model"};
 // Chosen last, in this order: they take the selection or the window away.
 const char* const kLate[] = {"Edit > Cut", "Edit > Delete", "Window > Minimize", "File > Close"};
-const char* const kQuit = "Korvanta > Quit Korvanta";
+const char* const kQuit = "File > Quit";
 
 std::string Joined(const std::vector<std::string>& path, const std::string& title)
 {
@@ -587,10 +587,15 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
         }
     }
 
-    // The Help items opened what the application data file names, and About showed the credits.
+    // The Help items opened the user guide's pages shipped with the program, and About showed the
+    // credits.
     EXPECT_EQ(audit.urls.size(), 4u);
     for (const std::string& url : audit.urls)
-        EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    {
+        EXPECT_EQ(url.rfind("file://", 0), 0u) << url;
+        EXPECT_NE(url.find("/Help/"), std::string::npos) << url;
+        EXPECT_EQ(url.substr(url.size() - 5), ".html") << url;
+    }
     EXPECT_TRUE(audit.bAboutHadCredits);
 
     std::ostringstream report;

@@ -327,7 +327,7 @@ namespace
 
 // What the camera menu's Two-Point Perspective and Zoom Extents left, each time: whether every corner of
 // the box lay in front of the eye and inside the picture with the fit's margin, and what the window
-// showed where the camera puts the box's middle and in the picture's corner.
+// showed where the camera puts the middle of the box's front and in the picture's corner.
 struct Framed
 {
     bool bTriggered = false;
@@ -359,7 +359,7 @@ void Frame(KorvantaGLView* pGLView, CMacKorvantaView* pView, Framed& framed)
     if (!pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
         return;
     CPoint3d s;
-    if (!pView->ModelToScreen(CPoint3d(kSide / 2, kSide / 2, kSide / 2), &s))
+    if (!pView->ModelToScreen(CPoint3d(kSide / 2, 0.0, kSide / 2), &s))
         return;
     const int x = static_cast<int>(s.m_x), y = static_cast<int>(s.m_y);
     if (x < 0 || x >= width || y < 0 || y >= height)
@@ -370,9 +370,11 @@ void Frame(KorvantaGLView* pGLView, CMacKorvantaView* pView, Framed& framed)
 
 } // namespace
 
-// From a view orbited steeply above the box, Camera > Two-Point Perspective levels the view and keeps
-// the box in the picture; Camera > Zoom Extents then frames it with its margin. The window shows the box
-// where the camera puts its middle (its red front, seen level), and the background in the corner.
+// From a view orbited steeply above the box, Camera > Two-Point Perspective levels the view from the
+// same eye and keeps the box in the picture; Camera > Zoom Extents then frames it with its margin. The
+// window shows the red front where the camera puts the front's middle (the eye stays above and in
+// front of the box, so its top may stand before the box's own middle), and the background in the
+// corner.
 TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
@@ -434,7 +436,7 @@ TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
         EXPECT_TRUE(framed.bInside);
         ASSERT_EQ(framed.middle.size(), 3u);
         ASSERT_EQ(framed.corner.size(), 3u);
-        // Still facing the red front: the box's middle lies behind it.
+        // Still facing the red front.
         EXPECT_GE(framed.middle[0], 128) << framed.middle[1] << " " << framed.middle[2];
         EXPECT_LE(framed.middle[1], 32);
         EXPECT_LE(framed.middle[2], 32);

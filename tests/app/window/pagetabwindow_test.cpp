@@ -93,7 +93,23 @@ struct Seen
     double contentHeight = 0.0;
     std::vector<int> before;
     std::vector<int> after;
+    // The highlighted tab and the model's selected scene, before and after the click.
+    int tabBefore = -1;
+    int tabAfter = -1;
+    std::string sceneBefore;
+    std::string sceneAfter;
 };
+
+// The index of the highlighted tab and the name of the model's selected scene.
+void Selection(KorvantaController* pController, int& tab, std::string& scene)
+{
+    PageTabView* pRow = pController->pageTabController()->pageTabs();
+    tab = pRow->indexOfTabViewItem(pRow->selectedTabViewItem());
+    CKorvantaModel* pModel = pController->getModel();
+    CPageList* pPages = pModel != nullptr ? pModel->GetPages() : nullptr;
+    CKorvantaPage* pSelected = pPages != nullptr ? pPages->GetSelectedPage() : nullptr;
+    scene = pSelected != nullptr ? pSelected->GetName().ToUTF8() : std::string();
+}
 
 void Look(KorvantaController* pController, Seen& seen)
 {
@@ -108,6 +124,7 @@ void Look(KorvantaController* pController, Seen& seen)
     seen.viewHeight = pGLView->frame().height;
     seen.contentHeight = pController->window()->contentView()->bounds().height;
     seen.before = CentrePixel(pGLView);
+    Selection(pController, seen.tabBefore, seen.sceneBefore);
     ASSERT_EQ(pRow->numberOfTabViewItems(), 2);
 
     // A click in the middle of the second tab, at the row's own widget (y down).
@@ -122,6 +139,7 @@ void Look(KorvantaController* pController, Seen& seen)
         QCoreApplication::sendEvent(pWidget, &event);
     }
     seen.after = CentrePixel(pGLView);
+    Selection(pController, seen.tabAfter, seen.sceneAfter);
 }
 
 } // namespace
@@ -173,6 +191,11 @@ TEST(PageTabWindowTest, AClickOnTheSecondTabShowsItsScene)
     EXPECT_GE(seen.after[2], 128) << seen.after[0] << " " << seen.after[1];
     EXPECT_LE(seen.after[0], 32);
     EXPECT_LE(seen.after[1], 32);
+    // The highlight moves to the clicked tab, whose scene the model selects.
+    EXPECT_EQ(seen.tabBefore, 0);
+    EXPECT_EQ(seen.sceneBefore, "Front");
+    EXPECT_EQ(seen.tabAfter, 1);
+    EXPECT_EQ(seen.sceneAfter, "Back");
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/internet/internetrequestdelegate.h"
 #include "common/internet/internetutils.h"
 #include "common/internet/progresscallback.h"
 #include "common/internet/urlconnection.h"
@@ -31,6 +36,40 @@ ustring U(const std::string& text)
 {
     return ustring(text);
 }
+
+// What the test has seen happen, shared with the server's thread: the server holds a piece back until
+// the event it waits for, so no pause has to guess how slow a loaded machine is.
+class Handshake
+{
+public:
+    void note(const std::string& report)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_reports.push_back(report);
+        }
+        m_changed.notify_all();
+    }
+    // False when the report has not come in a generous while: the test then fails on what it saw
+    // instead of hanging.
+    bool waitFor(const std::string& report)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&]
+                                  {
+                                      for (const std::string& seen : m_reports)
+                                          if (seen == report)
+                                              return true;
+                                      return false;
+                                  });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_reports;
+};
 
 // Every event of an asynchronous request, in order, as short words.
 class RecordingDelegate : public InternetDataDelegate
@@ -237,16 +276,23 @@ TEST_F(InternetDataTest, AClosedPortFailsWithTheConnectionsDescription)
 
 TEST_F(InternetDataTest, TimersKeepFiringDuringASynchronousWait)
 {
+    // The answer waits for the timer's second firing, so the wait lasts however slow the machine is.
+    Handshake handshake;
     HttpServer server(
-        [](const HttpServerRequest&)
+        [&handshake](const HttpServerRequest&)
         {
             HttpServerReply reply = HttpServerReply::make(200, "late");
             reply.pieces.insert(reply.pieces.begin(), std::string());
-            reply.pauseSeconds = 0.3;
+            reply.beforePiece = [&handshake](size_t) { return handshake.waitFor("fired 2"); };
             return reply;
         });
     int fired = 0;
-    platform::RunLoop::main().addTimer(0.01, 0.05, [&fired] { ++fired; });
+    platform::RunLoop::main().addTimer(0.01, 0.05,
+                                       [&]
+                                       {
+                                           ++fired;
+                                           handshake.note("fired " + std::to_string(fired));
+                                       });
     InternetData request(U(server.url("/late")));
     ASSERT_TRUE(request.Get());
     EXPECT_EQ(Body(request), "late");
@@ -346,12 +392,14 @@ TEST_F(InternetDataTest, AFalseProgressAnswerEndsWithCompleteAlone)
 
 TEST_F(InternetDataTest, DestroyingARunningAsyncRequestEndsItQuietly)
 {
+    // The answer comes only once the request is gone.
+    Handshake handshake;
     HttpServer server(
-        [](const HttpServerRequest&)
+        [&handshake](const HttpServerRequest&)
         {
             HttpServerReply reply = HttpServerReply::make(200, "late");
             reply.pieces.insert(reply.pieces.begin(), std::string());
-            reply.pauseSeconds = 0.2;
+            reply.beforePiece = [&handshake](size_t) { return handshake.waitFor("destroyed"); };
             return reply;
         });
     RecordingDelegate delegate;
@@ -360,6 +408,7 @@ TEST_F(InternetDataTest, DestroyingARunningAsyncRequestEndsItQuietly)
         request.GetAsync(&delegate, nullptr);
         platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.01);
     }
+    handshake.note("destroyed");
     platform::RunLoop::main().advance(0.4);
     EXPECT_TRUE(delegate.events.empty());
 }
@@ -393,9 +442,36 @@ HttpServerReply Pieces(const std::string& head, const std::vector<size_t>& sizes
     return reply;
 }
 
+// The delegate's own reports for chunks ending at 1,000, 99,999, 250,000 and 1,000,000 bytes of
+// 1,000,000: fed directly, so that no socket decides where the chunks end.
 TEST_F(InternetDataTest, ProgressFollowsTheAnnouncedLengthInWholePercent)
 {
-    // Chunk ends at 1,000, 99,999, 250,000 and 1,000,000 bytes of 1,000,000.
+    UrlRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(HttpServer::closedPort()) + "/big";
+    UrlConnection connection(request, std::make_shared<UrlConnectionDelegate>());
+    RecordingProgress progress;
+    InternetRequestDelegate delegate(nullptr, &progress);
+    HttpResponse response;
+    response.statusCode = 200;
+    response.expectedContentLength = 1000000;
+    delegate.didReceiveResponse(connection, response);
+    for (size_t size : {1000, 98999, 150001, 750000})
+        delegate.didReceiveData(connection, std::string(size, 'x').data(), size);
+    delegate.didFinishLoading(connection);
+    // The first chunk: a step of 409,600 / 1,000,000 (0) and 0 percent, no message; then for each
+    // chunk the whole percentage, a step, the bytes so far; at the end 100 and an empty message.
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::string>{"step 0", "percent 0",                                  //
+                                        "percent 9", "stepped", "message 99999 bytes received", //
+                                        "percent 25", "stepped", "message 250000 bytes received",
+                                        "percent 100", "stepped",
+                                        "message 1000000 bytes received", //
+                                        "percent 100", "stepped", "message "}));
+}
+
+// Through a real socket the kernel decides how the pieces are read: what holds for any chunking.
+TEST_F(InternetDataTest, ProgressOfARealLoadHoldsForAnyChunking)
+{
     HttpServer server(
         [](const HttpServerRequest&)
         {
@@ -407,25 +483,24 @@ TEST_F(InternetDataTest, ProgressFollowsTheAnnouncedLengthInWholePercent)
     request.SetProgressCallback(&progress);
     ASSERT_TRUE(request.Get());
     EXPECT_EQ(request.GetReceivedDataLength(), 1000000u);
-
-    // The first chunk: a step of 409,600 / 1,000,000 (0) and 0 percent, no message.
-    ASSERT_GE(progress.calls.size(), 2u);
+    ASSERT_GE(progress.calls.size(), 5u);
     EXPECT_EQ(progress.calls[0], "step 0");
     EXPECT_EQ(progress.calls[1], "percent 0");
-    // Later chunks: the whole percentage, a step, the message with the bytes so far.
-    auto has = [&progress](const std::string& percent, const std::string& message)
+    // Every later chunk: its whole percentage of the bytes so far, which only grow.
+    long long last = 0;
+    const size_t chunksEnd = progress.calls.size() - 3;
+    ASSERT_EQ((chunksEnd - 2) % 3, 0u);
+    for (size_t i = 2; i < chunksEnd; i += 3)
     {
-        for (size_t i = 0; i + 2 < progress.calls.size(); ++i)
-            if (progress.calls[i] == percent && progress.calls[i + 1] == "stepped" &&
-                progress.calls[i + 2] == message)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(has("percent 9", "message 99999 bytes received"));
-    EXPECT_TRUE(has("percent 25", "message 250000 bytes received"));
-    EXPECT_TRUE(has("percent 100", "message 1000000 bytes received"));
-    // The end: 100 and an empty message.
-    const std::vector<std::string> end(progress.calls.end() - 3, progress.calls.end());
+        const std::string& message = progress.calls[i + 2];
+        ASSERT_EQ(message.rfind("message ", 0), 0u) << message;
+        const long long bytes = std::stoll(message.substr(8));
+        EXPECT_GT(bytes, last);
+        EXPECT_EQ(progress.calls[i], "percent " + std::to_string(bytes * 100 / 1000000));
+        EXPECT_EQ(progress.calls[i + 1], "stepped");
+        last = bytes;
+    }
+    const std::vector<std::string> end(progress.calls.begin() + chunksEnd, progress.calls.end());
     EXPECT_EQ(end, (std::vector<std::string>{"percent 100", "stepped", "message "}));
 }
 
@@ -443,6 +518,7 @@ TEST_F(InternetDataTest, WithoutAnAnnouncedLengthOnlyTheEndIsReported)
     }
 }
 
+// However the kernel joins the pieces: the first report is marked first, the counts grow to all 30.
 TEST_F(InternetDataTest, AsyncProgressCountsBytesAndMarksTheFirstChunk)
 {
     HttpServer server(
@@ -453,13 +529,17 @@ TEST_F(InternetDataTest, AsyncProgressCountsBytesAndMarksTheFirstChunk)
     RecordingDelegate delegate;
     request.GetAsync(&delegate, nullptr);
     RunUntilComplete(delegate);
-    ASSERT_EQ(delegate.progress.size(), 3u);
-    EXPECT_EQ(delegate.progress[0].loaded, 10);
-    EXPECT_TRUE(delegate.progress[0].first);
-    EXPECT_EQ(delegate.progress[2].loaded, 30);
-    EXPECT_FALSE(delegate.progress[2].first);
-    for (const auto& step : delegate.progress)
-        EXPECT_EQ(step.expected, 30);
+    ASSERT_FALSE(delegate.progress.empty());
+    ASSERT_LE(delegate.progress.size(), 3u);
+    long long last = 0;
+    for (size_t i = 0; i < delegate.progress.size(); ++i)
+    {
+        EXPECT_EQ(delegate.progress[i].first, i == 0);
+        EXPECT_GT(delegate.progress[i].loaded, last);
+        EXPECT_EQ(delegate.progress[i].expected, 30);
+        last = delegate.progress[i].loaded;
+    }
+    EXPECT_EQ(last, 30);
 }
 
 // ---- authentication

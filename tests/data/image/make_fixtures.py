@@ -241,6 +241,8 @@ def write_tiff():
     save(os.path.join(INVALID, "image_header_only.tif"), good[:8])
     save(os.path.join(INVALID, "image_bad_strip.tif"), tiff(W, H, 3, 2, flat_rgb, strip_offset=100000))
     save(os.path.join(INVALID, "image_huge.tif"), tiff(100000, 100000, 3, 2, flat_rgb))
+    # 140 bytes: one uncompressed 6-byte strip of 1-bit samples for 2051 x 47362 pixels.
+    save(os.path.join(INVALID, "image_unfilled.tif"), tiff(2051, 47362, 1, 1, [0] * 6, bits=1))
 
 
 # ---- JPEG: the broken ones come from the fixture written by libjpeg.
@@ -252,6 +254,10 @@ def write_jpeg_invalid():
     huge = bytearray(good)
     huge[sof + 5:sof + 9] = struct.pack(">HH", 65000, 65000)
     save(os.path.join(INVALID, "image_huge.jpg"), bytes(huge))
+    # Within the size caps, but the few blocks of the file cannot fill it.
+    unfilled = bytearray(good)
+    unfilled[sof + 5:sof + 9] = struct.pack(">HH", 8000, 8000)
+    save(os.path.join(INVALID, "image_unfilled.jpg"), bytes(unfilled))
     save(os.path.join(INVALID, "image_garbage.jpg"), b"\xff\xd8\xff" + bytes(range(256)) * 2)
 
 
@@ -269,6 +275,7 @@ def write_other():
     save(os.path.join(INVALID, "image_bad_crc.png"), bytes(crc))
     save(os.path.join(INVALID, "image_huge.png"), png(70000, 70000, 2, [[0, 0, 0]]))
     save(os.path.join(INVALID, "image_huge_area.png"), png(20000, 20000, 2, [[0, 0, 0]]))
+    save(os.path.join(INVALID, "image_unfilled.png"), png(8000, 8000, 0, [[0]]))
     save(os.path.join(INVALID, "image_short_idat.png"), png(W, 50, 2, rows_of(RGB, lambda p: p)))
 
 

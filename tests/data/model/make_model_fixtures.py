@@ -577,10 +577,10 @@ def png(width, height, rgb):
 PICTURE = png(2, 2, PICTURE_COLOUR)
 
 
-def texture(a):
+def texture(a, picture=PICTURE, kind=4):
     def bitmap():
-        a.long(4, len(PICTURE))  # PNG
-        a.raw(PICTURE)
+        a.long(kind, len(picture))  # 4: PNG, 3: TIFF
+        a.raw(picture)
     if a.v(6000):
         a.entity()
         a.obj('bitmap', 'CDib', bitmap)
@@ -592,9 +592,10 @@ def texture(a):
     a.colour(*PICTURE_COLOUR)  # average colour
 
 
-def textured(version):
+def textured(version, picture=PICTURE, kind=4):
     def write(a):
-        a.obj('bricks', 'CMaterial', lambda: material(a, 'Bricks', PICTURE_COLOUR + (255,), False, texture, 1))
+        a.obj('bricks', 'CMaterial', lambda: material(a, 'Bricks', PICTURE_COLOUR + (255,), False,
+                                                      lambda a: texture(a, picture, kind), 1))
     return model(version, materials=[write])
 
 
@@ -658,3 +659,6 @@ if __name__ == '__main__':
         write('modelfile_texture_%d.kvr' % v, textured(v))
         write('modelfile_scenes_%d.kvr' % v, scenes(v))
     write('modelfile_texture_picture.png', PICTURE)
+    # The texture is a TIFF of 140 bytes that claims 2051 x 47362 pixels.
+    with open(os.path.join(here, '..', 'invalid', 'image_unfilled.tif'), 'rb') as f:
+        write(os.path.join('..', 'invalid', 'model_texture_unfilled.kvr'), textured(7000, f.read(), 3))

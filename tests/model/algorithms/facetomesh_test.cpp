@@ -198,7 +198,8 @@ TEST_F(FaceToMesh, ASharedPointKeepsTheFirstFacesData)
     EXPECT_EQ(mesh.CountPolygons(), 4);
     EXPECT_EQ(mesh.GetPointValue1(shared).m_x, before.m_x);
     const int own = mesh.FindPoint(CPoint3d(4, 0, 0));
-    EXPECT_GT(mesh.GetPointValue1(own).m_x, 9.0);
+    // The placement moves the texture 10 along the plane: the plane's point is 10 back in it.
+    EXPECT_LT(mesh.GetPointValue1(own).m_x, -5.0);
 }
 
 TEST_F(FaceToMesh, TesselatorKeepsFiveLoopCountsInAnArrayAndFreesEverything)

@@ -138,14 +138,15 @@ TEST_F(FaceTextureCoords, TransformingCarriesThePlacementWithTheFace)
     EXPECT_NEAR(pCoords->GetFront().m_pointPairs[0].second.x, 1.0, 1e-9);
     EXPECT_NEAR(pCoords->GetFront().m_pointPairs[0].second.y, 1.5, 1e-9);
 
-    // A point of the face keeps its texture coordinates when the face turns and moves.
+    // A point of the face keeps its texture coordinates when the face turns and moves (the placement
+    // takes the texture into the plane, so the plane's points find theirs through its inverse).
     const CTransformation move = CTransformation::Translation(CVector3d(3, -1, 2)) *
                                  CTransformation::Rotation(CPoint3d(), CUnitVector3d(1, 1, 1), 0.7);
     const CPoint3d p(1.5, 0.5, 0.0);
-    const CPoint2d before = UV(pCoords->GetFront().m_matrix, plane, p);
+    const CPoint2d before = UV(pCoords->GetFront().m_inverse, plane, p);
     pCoords->TransformSides(move, plane);
     CPlane movedPlane = move * plane;
-    const CPoint2d after = UV(pCoords->GetFront().m_matrix, movedPlane, move * p);
+    const CPoint2d after = UV(pCoords->GetFront().m_inverse, movedPlane, move * p);
     EXPECT_NEAR(after.x, before.x, 1e-9);
     EXPECT_NEAR(after.y, before.y, 1e-9);
     // The pair's plane position follows the face as the point does.

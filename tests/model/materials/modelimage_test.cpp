@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry/tolerance.h"
+#include "model/algorithms/facetomesh.h"
 #include "model/entity/relationship.h"
 #include "model/undo/undooperation.h"
 #include "tests/support/component_helpers.h"
@@ -293,6 +294,19 @@ TEST_F(ImageTest, ExplodingReusesAMaterialOfTheSameBitmap)
             EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetXScale(), 8.0);
             EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetYScale(), 6.0);
         }
+        // Whatever the material's texture size, the picture covers the 8 x 6 face once, as it did
+        // the image: its corners are the picture's corners.
+        CFaceUVMapping mapping;
+        mapping.ComputeMappings(pFace, true, true, nullptr);
+        for (const bool bFront : {true, false})
+            for (const auto& [corner, uv] :
+                 {std::pair{P(0, 0, 0), CPoint2d(0, 0)}, std::pair{P(8, 0, 0), CPoint2d(1, 0)},
+                  std::pair{P(8, 6, 0), CPoint2d(1, 1)}})
+            {
+                const CPoint2d at = mapping.GetUV(bFront, corner);
+                EXPECT_NEAR(at.x, uv.x, 1e-9) << bFront << " " << corner.m_x << " " << corner.m_y;
+                EXPECT_NEAR(at.y, uv.y, 1e-9) << bFront << " " << corner.m_x << " " << corner.m_y;
+            }
     }
 }
 

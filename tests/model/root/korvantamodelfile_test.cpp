@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -1037,7 +1038,8 @@ TEST_F(ModelFileTest, LoadingFilesFromDisk)
 // A file whose records end before its bytes do is damaged: bytes zeroed early in the body read as empty
 // lists and null objects and the read stops thousands of bytes short of the end; a sound file with a
 // byte more has something after its last record. So is a file whose records read in step but break a
-// check on the way, as a texture whose picture does not decode. None opens as an empty or a smaller
+// check on the way, as a texture whose picture does not decode or claims more pixels than its bytes can
+// fill. None opens as an empty or a smaller
 // model that a save would then write over the file: the load fails without a word on the error stream
 // (no failed assertion), and the model is reset without a path. The files as written still load.
 TEST_F(ModelFileTest, RecordsThatEndBeforeTheFileDoesMakeADamagedFile)
@@ -1062,6 +1064,8 @@ TEST_F(ModelFileTest, RecordsThatEndBeforeTheFileDoesMakeADamagedFile)
         {"longer.kvr", longer, false},
         {"textured.kvr", textured, true},
         {"broken picture.kvr", brokenPicture, false},
+        // Refused before its picture is allocated.
+        {"unfilled picture.kvr", ReadInvalidFixture("model_texture_unfilled.kvr"), false},
     };
     for (const auto& c : cases)
     {
@@ -1139,6 +1143,37 @@ TEST_F(ModelFileTest, SavingKeepsTheGuidAndNeverHalfWritesTheTarget)
     EXPECT_EQ(ReadFileBytes("saved.kvr"), before);
     // A folder that does not exist.
     EXPECT_FALSE(m_pModel->SaveFile(PathOf("no/such/folder/x.kvr")));
+}
+
+// A new model file gets what the user's umask leaves of read and write for all; a saved-over file keeps
+// the permissions its owner gave it.
+TEST_F(ModelFileTest, ANewFileFollowsTheUmaskAndASavedOverOneKeepsItsMode)
+{
+    const mode_t saved = ::umask(022);
+    const struct
+    {
+        mode_t mask;
+        std::filesystem::perms expected;
+    } cases[] = {
+        {002, std::filesystem::perms(0664)},
+        {027, std::filesystem::perms(0640)},
+        {077, std::filesystem::perms(0600)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        ::umask(c.mask);
+        const std::string name = "new" + std::to_string(c.mask) + ".kvr";
+        ASSERT_TRUE(m_pModel->SaveFile(PathOf(name.c_str())));
+        EXPECT_EQ(std::filesystem::status(m_folder / name).permissions(), c.expected);
+    }
+    ::umask(022);
+    const CString kept = PathOf("kept.kvr");
+    ASSERT_TRUE(m_pModel->SaveFile(kept));
+    std::filesystem::permissions(m_folder / "kept.kvr", std::filesystem::perms(0604));
+    ASSERT_TRUE(m_pModel->SaveFile(kept));
+    EXPECT_EQ(std::filesystem::status(m_folder / "kept.kvr").permissions(), std::filesystem::perms(0604));
+    ::umask(saved);
 }
 
 TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess)

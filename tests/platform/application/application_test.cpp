@@ -15,6 +15,8 @@
 #include "platform/application/document.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/menus/menu.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/window.h"
 
 using namespace platform;
@@ -294,4 +296,86 @@ TEST(Application, ATerminationSignalEndsTheRunWithoutAsking)
     EXPECT_FALSE(application.isRunning());
     application.setDelegate(nullptr);
     application.reset();
+}
+
+namespace
+{
+
+// The titles of the window menu's list (the items after its last separator) and the checked one.
+std::pair<std::vector<std::string>, std::string> ListedIn(platform::Menu& menu)
+{
+    std::vector<std::string> titles;
+    std::string checked;
+    for (const std::shared_ptr<platform::MenuItem>& item : menu.itemArray())
+    {
+        if (item->isSeparatorItem())
+        {
+            titles.clear();
+            checked.clear();
+            continue;
+        }
+        titles.push_back(item->title().utf8());
+        if (item->state() == platform::kOnState)
+            checked = item->title().utf8();
+    }
+    return {titles, checked};
+}
+
+} // namespace
+
+// The window menu lists the document windows after its own items, made anew as it opens: titled windows
+// that can be main, shown or miniaturised, the main one checked; panels and hidden windows are not
+// listed. Choosing an entry brings its window back and to the front.
+TEST(Application, TheWindowMenuListsTheDocumentWindowsAndChoosingOneBringsItToTheFront)
+{
+    platform::Application& application = platform::Application::shared();
+    application.reset();
+    std::shared_ptr<platform::Menu> menu = platform::Menu::create(platform::String(u"Window"));
+    menu->addItemWithTitle(platform::String(u"Minimize"), platform::selector::kPerformMiniaturize,
+                           platform::String());
+    menu->addItem(platform::MenuItem::separatorItem());
+    menu->addItemWithTitle(platform::String(u"Raise All"), platform::selector::kArrangeInFront,
+                           platform::String());
+    application.setWindowsMenu(menu);
+
+    const unsigned style = platform::kTitledWindowMask | platform::kMiniaturizableWindowMask;
+    platform::Window box(platform::Rect{0, 0, 200, 100}, style);
+    box.setTitle(u"box - Korvanta");
+    platform::Window other(platform::Rect{10, 10, 200, 100}, style);
+    other.setTitle(u"other - Korvanta");
+    platform::Window hidden(platform::Rect{20, 20, 200, 100}, style);
+    hidden.setTitle(u"hidden");
+    platform::Panel panel(platform::Rect{30, 30, 100, 100}, platform::kTitledWindowMask);
+    panel.setTitle(u"Shadows");
+    panel.orderFront(nullptr);
+    box.makeKeyAndOrderFront(nullptr);
+    other.makeKeyAndOrderFront(nullptr);
+
+    menu->menuWillOpen();
+    EXPECT_EQ(ListedIn(*menu), (std::pair<std::vector<std::string>, std::string>{
+                                   {"box - Korvanta", "other - Korvanta"}, "other - Korvanta"}));
+    // The menu's own items stay, the list once after them however often it opens.
+    menu->menuWillOpen();
+    EXPECT_EQ(menu->numberOfItems(), 3 + 1 + 2);
+    EXPECT_EQ(menu->itemAtIndex(2)->title().utf8(), "Raise All");
+
+    box.miniaturize(nullptr);
+    menu->menuWillOpen();
+    const int index = menu->indexOfItemWithTitle(platform::String(u"box - Korvanta"));
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(menu->itemAtIndex(index)->isEnabled());
+    EXPECT_TRUE(menu->performActionForItemAtIndex(index));
+    EXPECT_FALSE(box.isMiniaturized());
+    EXPECT_EQ(platform::Window::keyWindow(), &box);
+    menu->menuWillOpen();
+    EXPECT_EQ(ListedIn(*menu).second, "box - Korvanta");
+
+    // A closed window leaves the list; the last one gone takes the separator with it.
+    other.close();
+    box.close();
+    menu->menuWillOpen();
+    EXPECT_EQ(menu->numberOfItems(), 3);
+    application.setWindowsMenu(nullptr);
+    EXPECT_EQ(menu->delegate(), nullptr);
+    panel.close();
 }

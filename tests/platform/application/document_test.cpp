@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "platform/views/window.h"
+
 namespace
 {
 
@@ -59,6 +61,44 @@ TEST(PlatformDocumentTest, ChangeCountFollowsDoneUndoneAndSaves)
     document.updateChangeCount(platform::kChangeDone);
     EXPECT_TRUE(document.saveDocument());
     EXPECT_EQ(document.m_written, "/tmp/a.kvr");
+}
+
+// A controller that shows the document in a window.
+class WindowedController : public platform::WindowController
+{
+public:
+    platform::Window* documentWindow() const override { return m_pWindow; }
+    platform::Window* m_pWindow = nullptr;
+};
+
+// The windows of the document show whether it is edited: done, undone, saved; a window made after the
+// change takes the mark as it shows.
+TEST(PlatformDocumentTest, TheDocumentsWindowsShowTheEditedMark)
+{
+    RecordingDocument document;
+    platform::Window window(platform::Rect{0, 0, 200, 100}, platform::kTitledWindowMask);
+    WindowedController controller;
+    controller.m_pWindow = &window;
+    document.addWindowController(&controller);
+    const struct
+    {
+        int change;
+        bool bEdited;
+    } steps[] = {{platform::kChangeDone, true},   {platform::kChangeDone, true},
+                 {platform::kChangeUndone, true}, {platform::kChangeUndone, false},
+                 {platform::kChangeDone, true},   {platform::kChangeCleared, false}};
+    for (const auto& step : steps)
+    {
+        document.updateChangeCount(step.change);
+        EXPECT_EQ(window.isDocumentEdited(), step.bEdited) << step.change;
+    }
+    document.updateChangeCount(platform::kChangeDone);
+    platform::Window later(platform::Rect{0, 0, 200, 100}, platform::kTitledWindowMask);
+    controller.m_pWindow = &later;
+    EXPECT_FALSE(later.isDocumentEdited());
+    document.showEditedMark();
+    EXPECT_TRUE(later.isDocumentEdited());
+    document.removeWindowController(&controller);
 }
 
 TEST(PlatformDocumentTest, OpenTakesTheFileOnlyWhenReadingSucceeds)

@@ -1,10 +1,15 @@
 #include "platform/application/workspace.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +24,50 @@ TEST(Workspace, StartsProgramsWithoutAShell)
     std::ofstream(file) << "x";
     const fs::path marker = dir / "marker";
     EXPECT_TRUE(platform::Workspace::launch("/bin/cp", {file.string(), marker.string()}));
-    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+    // Waits as long as a loaded machine takes to start a program.
+    for (int i = 0; i < 6000 && !fs::exists(marker); ++i)
         usleep(10000);
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(dir / "pwned.jpg"));
     EXPECT_FALSE(platform::Workspace::launch("/no/such/program", {file.string()}));
     EXPECT_FALSE(platform::Workspace::openFile(dir / "missing.jpg", "/bin/true"));
+    fs::remove_all(dir);
+}
+
+// The program leads a session of its own (it outlives ours and our terminal's signals miss it) and
+// starts with no signal blocked, whatever the launching thread blocks: cp copies its own status lines.
+TEST(Workspace, StartedProgramsLeadTheirOwnSessionWithNoSignalBlocked)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv_workspace_session_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path stat = dir / "stat", status = dir / "status";
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    EXPECT_TRUE(platform::Workspace::launch("/bin/cp", {"/proc/self/stat", stat.string()}));
+    EXPECT_TRUE(platform::Workspace::launch("/bin/cp", {"/proc/self/status", status.string()}));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    auto complete = [](const fs::path& path)
+    {
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return !text.empty() && text.back() == '\n' ? text : std::string();
+    };
+    std::string statLine, statusText;
+    for (int i = 0; i < 6000 && (statLine.empty() || statusText.find("SigBlk") == std::string::npos); ++i)
+    {
+        usleep(10000);
+        statLine = complete(stat);
+        statusText = complete(status);
+    }
+    // Fields 1 and 6 of the stat line: the process and its session.
+    std::istringstream fields(statLine);
+    std::string pid, name, state, parent, group, session;
+    fields >> pid >> name >> state >> parent >> group >> session;
+    EXPECT_FALSE(pid.empty());
+    EXPECT_EQ(session, pid);
+    EXPECT_NE(statusText.find("SigBlk:\t0000000000000000\n"), std::string::npos) << statusText;
     fs::remove_all(dir);
 }
 

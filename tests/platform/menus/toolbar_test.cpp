@@ -13,6 +13,7 @@
 
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
+#include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
@@ -231,31 +232,34 @@ TEST_F(ToolbarTest, StoredConfigurationSkipsWhatItCannotTake)
         std::string stored;
         Ids expected;
         bool visible;
+        int left = 0;        // entries left out, said in one line
+        bool unread = false; // said in one line that the defaults are used
     };
     const Case cases[] = {
         {"order kept", R"({"TB Item Identifiers" = ("C", "A"); })", {"C", "A"}, true},
-        {"unknown skipped", R"({"TB Item Identifiers" = ("X", "A", "print"); })", {"A"}, true},
-        {"made though not offered", R"({"TB Item Identifiers" = ("W", "A", "W"); })", {"W", "A"}, true},
-        {"repeated skipped", R"({"TB Item Identifiers" = ("A", "B", "A"); })", {"A", "B"}, true},
+        {"unknown skipped", R"({"TB Item Identifiers" = ("X", "A", "print"); })", {"A"}, true, 2},
+        {"made though not offered", R"({"TB Item Identifiers" = ("W", "A", "W"); })", {"W", "A"}, true, 1},
+        {"repeated skipped", R"({"TB Item Identifiers" = ("A", "B", "A"); })", {"A", "B"}, true, 1},
         {"non-text skipped",
          R"({"TB Item Identifiers" = ("A", 12, ("B"), {k = v;}, <0a0b>, B, "C"); })",
          {"A", "C"},
-         true},
+         true,
+         5},
         {"spacers repeat",
          "{\"TB Item Identifiers\" = (\"" + sep + "\", \"A\", \"" + sep + "\"); }",
          {sep, "A", sep},
          true},
         {"hidden", R"({"TB Is Shown" = 0; "TB Item Identifiers" = ("B"); })", {"B"}, false},
         {"empty list", R"({"TB Item Identifiers" = (); })", {}, true},
-        {"escaped quote is text", R"({"TB Item Identifiers" = ("A\"", "B"); })", {"B"}, true},
+        {"escaped quote is text", R"({"TB Item Identifiers" = ("A\"", "B"); })", {"B"}, true, 1},
         // What does not read leaves the defaults.
-        {"cut short", R"({"TB Item Identifiers" = ("C", "A")", {"A", "B"}, true},
-        {"not a dictionary", R"(("C"))", {"A", "B"}, true},
-        {"list not an array", R"({"TB Item Identifiers" = "C"; })", {"A", "B"}, true},
-        {"no list", R"({"TB Is Shown" = 0; })", {"A", "B"}, true},
-        {"trailing bytes", R"({"TB Item Identifiers" = ("C"); } x)", {"A", "B"}, true},
-        {"deep nesting", std::string(200, '(') + std::string(200, ')'), {"A", "B"}, true},
-        {"empty", "", {"A", "B"}, true},
+        {"cut short", R"({"TB Item Identifiers" = ("C", "A")", {"A", "B"}, true, 0, true},
+        {"not a dictionary", R"(("C"))", {"A", "B"}, true, 0, true},
+        {"list not an array", R"({"TB Item Identifiers" = "C"; })", {"A", "B"}, true, 0, true},
+        {"no list", R"({"TB Is Shown" = 0; })", {"A", "B"}, true, 0, true},
+        {"trailing bytes", R"({"TB Item Identifiers" = ("C"); } x)", {"A", "B"}, true, 0, true},
+        {"deep nesting", std::string(200, '(') + std::string(200, ')'), {"A", "B"}, true, 0, true},
+        {"empty", "", {"A", "B"}, true, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -263,9 +267,21 @@ TEST_F(ToolbarTest, StoredConfigurationSkipsWhatItCannotTake)
         window->setToolbar(nullptr);
         Toolbar probe("TestToolbar");
         platform::UserDefaults::standard().setString(probe.configurationKey(), c.stored);
+        std::vector<std::string> lines;
+        platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
         auto toolbar = attached(true);
+        platform::setLogSink(nullptr);
         EXPECT_EQ(identifiersOf(*toolbar), c.expected) << c.name;
         EXPECT_EQ(toolbar->isVisible(), c.visible) << c.name;
+        std::vector<std::string> expectedLines;
+        if (c.unread)
+            expectedLines.push_back("Toolbar \"TestToolbar\": the stored configuration does not read; the "
+                                    "default items are used\n");
+        if (c.left > 0)
+            expectedLines.push_back("Toolbar \"TestToolbar\": the stored configuration named " +
+                                    std::to_string(c.left) + (c.left == 1 ? " entry" : " entries") +
+                                    " unknown, repeated or not a name; left out\n");
+        EXPECT_EQ(lines, expectedLines) << c.name;
     }
     // Without autosaving the stored configuration is not read.
     window->setToolbar(nullptr);

@@ -13,12 +13,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/application/alert.h"
 #include "platform/application/progresspanel.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 #include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/text/fonts.h"
@@ -696,6 +698,73 @@ TEST(PrintOperation, ThePanelsCancelPrintsNothingAndItsOkPrints)
     EXPECT_TRUE(print());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(printPanelCount(), panels + 2);
+}
+
+TEST(PrintOperation, ThePanelReplacesAFileOnlyAfterTheUserSaysSo)
+{
+    RecordingPrinter printer;
+    Scratch scratch;
+    Sheet sheet({0, 0, 100, 100}, false);
+    const fs::path file = scratch.path / "model.kvr.pdf";
+    struct Case
+    {
+        const char* name;
+        bool existing;
+        std::vector<int> answers; // the print panel's, then the question's
+        bool printed;
+        int alerts; // how many alerts showed
+    };
+    const Case cases[] = {
+        {"a new file: no question", false, {AlertDefault}, true, 1},
+        {"an existing file, the default answer keeps it", true, {AlertDefault, AlertDefault}, false, 2},
+        {"an existing file replaced", true, {AlertDefault, AlertOther}, true, 2},
+        {"the panel cancelled: no question", true, {AlertAlternate}, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.existing)
+            std::ofstream(file) << "a model, not to be lost";
+        for (int answer : c.answers)
+            pushAlertAnswer(answer);
+        const int before = alertCount();
+        auto info = Letter();
+        info->setJobDisposition(kPrintSaveJob);
+        info->setSavePath(file.string());
+        auto operation = PrintOperation::printOperationWithView(&sheet, info);
+        EXPECT_EQ(operation->runOperation(), c.printed);
+        EXPECT_EQ(alertCount() - before, c.alerts);
+        if (c.alerts == 2)
+        {
+            EXPECT_EQ(lastAlert().title.utf8(),
+                      "\u201cmodel.kvr.pdf\u201d already exists. Do you want to replace it?");
+            EXPECT_EQ(lastAlert().defaultButton.utf8(), "Cancel");
+            EXPECT_EQ(lastAlert().otherButton.utf8(), "Replace");
+        }
+        if (c.printed)
+            EXPECT_EQ(Read(file).substr(0, 5), "%PDF-");
+        else if (c.existing)
+            EXPECT_EQ(Read(file), "a model, not to be lost");
+        else
+            EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST(PrintPanel, ASavePathIsTakenInTheHomeFolderUnlessItIsAbsolute)
+{
+    const fs::path home = platform::homeDirectory();
+    const std::pair<std::string, std::string> cases[] = {
+        {"~/box.pdf", (home / "box.pdf").string()},
+        {"~", home.string()},
+        {"box.pdf", (home / "box.pdf").string()},
+        {"out/box.pdf", (home / "out/box.pdf").string()},
+        {"/tmp/box.pdf", "/tmp/box.pdf"},
+        {"~other/box.pdf", (home / "~other/box.pdf").string()},
+        {"", ""},
+    };
+    for (const auto& [given, resolved] : cases)
+        EXPECT_EQ(PrintPanel::resolvedSavePath(given), resolved) << given;
 }
 
 // A page the view leaves its context broken on fails the job, whether or not a reader watches the

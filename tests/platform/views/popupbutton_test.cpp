@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
 #include "platform/views/matrix.h"
+#include "platform/views/screen.h"
+#include "platform/views/textfield.h"
 #include "platform/views/window.h"
 
 using namespace platform;
@@ -128,37 +131,240 @@ TEST(PopUpButton, ItemsKeepUniqueTitlesAndTheSelectionFollowsItsItem)
     EXPECT_EQ(button.indexOfSelectedItem(), -1);
 }
 
-TEST(PopUpButton, ClicksAndArrowsChooseTheNextUsableItemAndSendTheAction)
+// A titled window with the quality pop-up at (20, 40), "300" disabled, "150" selected, and a text
+// field beside it that takes the focus.
+struct QualityWindow
 {
-    Chooser chooser;
-    Window window(Rect{0, 0, 200, 100}, 0);
-    auto* button = static_cast<PopUpButton*>(window.contentView()->addSubview(Quality()));
-    button->setTarget(&chooser);
-    button->setAction("choose:");
-    button->itemAtIndex(2)->setEnabled(false);
-
-    const auto click = [&](Point at)
+    QualityWindow() : window(Rect{300, 300, 300, 120}, kTitledWindowMask)
     {
-        button->mouseDown(Event::mouseEvent(Event::Type::LeftMouseDown, at, 0, 0, &window, 1));
-        button->mouseUp(Event::mouseEvent(Event::Type::LeftMouseUp, at, 0, 0, &window, 1));
-    };
-    click({10, 10});                             // 0 -> 1
-    click({10, 10});                             // 1 -> 3 (2 is disabled)
-    click({10, 10});                             // 3 -> 0, wrapping
-    click({150, 10});                            // released outside: nothing
-    button->keyDown(Key(kUpArrowFunctionKey));   // 0 -> 3, wrapping
-    button->keyDown(Key(kUpArrowFunctionKey));   // 3 -> 1
-    button->keyDown(Key(kDownArrowFunctionKey)); // 1 -> 3
-    EXPECT_EQ(chooser.tags, (std::vector<int>{1, 3, 0, 3, 1, 3}));
+        button = static_cast<PopUpButton*>(window.contentView()->addSubview(Quality()));
+        button->setFrameOrigin({20, 40});
+        button->setTarget(&chooser);
+        button->setAction("choose:");
+        button->itemAtIndex(2)->setEnabled(false);
+        button->selectItemAtIndex(1);
+        field = static_cast<TextField*>(
+            window.contentView()->addSubview(std::make_unique<TextField>(Rect{180, 40, 100, 22})));
+        window.makeKeyAndOrderFront(nullptr);
+    }
+    // A point of the open menu's row, in the button's window.
+    Point row(int index) const
+    {
+        const Rect rect = button->rectOfItemInMenu(index);
+        const Window* menu = button->menuWindow();
+        return window.convertScreenToBase(menu->convertBaseToScreen({rect.x + 30, rect.y + rect.height / 2}));
+    }
+    void mouse(Event::Type type, Point at)
+    {
+        window.sendEvent(Event::mouseEvent(type, at, 0, 0, &window, 1));
+    }
+    void click(Point at)
+    {
+        mouse(Event::Type::LeftMouseDown, at);
+        mouse(Event::Type::LeftMouseUp, at);
+    }
+    void key(char16_t key)
+    {
+        const String characters(std::u16string(1, key));
+        window.sendEvent(Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, &window, characters,
+                                         characters, false, 0));
+    }
+    // A click on the menu's own window, as the window system gives it there.
+    void clickInMenu(int index)
+    {
+        Window* menu = button->menuWindow();
+        const Rect rect = button->rectOfItemInMenu(index);
+        const Point at{rect.x + 30, rect.y + rect.height / 2};
+        menu->sendEvent(Event::mouseEvent(Event::Type::LeftMouseDown, at, 0, 0, menu, 1));
+        menu->sendEvent(Event::mouseEvent(Event::Type::LeftMouseUp, at, 0, 0, menu, 1));
+    }
 
-    EXPECT_FALSE(button->performClickOnItem(2)); // disabled item
-    EXPECT_FALSE(button->performClickOnItem(9));
-    EXPECT_TRUE(button->performClickOnItem(0));
-    button->setEnabled(false);
-    click({10, 10});
-    EXPECT_FALSE(button->performClickOnItem(1));
-    EXPECT_EQ(chooser.tags, (std::vector<int>{1, 3, 0, 3, 1, 3, 0}));
-    EXPECT_EQ(button->indexOfSelectedItem(), 0);
+    Chooser chooser;
+    Window window;
+    PopUpButton* button = nullptr;
+    TextField* field = nullptr;
+    const Point onButton{60, 51};
+};
+
+TEST(PopUpButton, AClickOpensTheMenuWithTheSelectedItemOverTheButton)
+{
+    QualityWindow w;
+    w.click(w.onButton);
+    ASSERT_TRUE(w.button->isMenuOpen());
+    Window* menu = w.button->menuWindow();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->parentWindow(), &w.window);
+    EXPECT_TRUE(w.window.isKeyWindow());
+    EXPECT_EQ(w.window.firstResponder(), w.button);
+    // Nothing chosen yet; "150" lit and lying over the button's middle.
+    EXPECT_EQ(w.chooser.tags, std::vector<int>{});
+    EXPECT_EQ(w.button->highlightedIndex(), 1);
+    const Rect row = w.button->rectOfItemInMenu(1);
+    const Point rowMiddle = menu->convertBaseToScreen({row.x, row.y + row.height / 2});
+    const Point buttonMiddle = w.window.convertBaseToScreen({20, 51});
+    EXPECT_NEAR(rowMiddle.y, buttonMiddle.y, 0.5);
+    EXPECT_NEAR(menu->frame().x, buttonMiddle.x, 0.5);
+    EXPECT_GE(menu->frame().width, w.button->frame().width);
+    // Each item has a row, top down, no two overlapping.
+    for (int i = 1; i < w.button->numberOfItems(); ++i)
+        EXPECT_LE(w.button->rectOfItemInMenu(i).maxY(), w.button->rectOfItemInMenu(i - 1).y);
+}
+
+TEST(PopUpButton, TheMenuChoosesByClickDragOrKeysAndSendsTheActionOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(QualityWindow&)> act;
+        std::vector<int> sent;
+        int selected;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"a click on an item",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.clickInMenu(3);
+         },
+         {3},
+         3,
+         false},
+        {"a click on the disabled item",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.clickInMenu(2);
+         },
+         {},
+         1,
+         true},
+        {"a press dragged onto an item and released",
+         [](QualityWindow& w)
+         {
+             w.mouse(Event::Type::LeftMouseDown, w.onButton);
+             w.mouse(Event::Type::LeftMouseDragged, w.row(0));
+             w.mouse(Event::Type::LeftMouseUp, w.row(0));
+         },
+         {0},
+         0,
+         false},
+        {"a press released off the button and the menu",
+         [](QualityWindow& w)
+         {
+             w.mouse(Event::Type::LeftMouseDown, w.onButton);
+             w.mouse(Event::Type::LeftMouseDragged, {280, 110});
+             w.mouse(Event::Type::LeftMouseUp, {280, 110});
+         },
+         {},
+         1,
+         false},
+        {"down passes the disabled item, Return chooses",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.key(kDownArrowFunctionKey);
+             w.key(kCarriageReturnCharacter);
+         },
+         {3},
+         3,
+         false},
+        {"the keys alone: Space opens, the highlight stops at the first item, Enter chooses",
+         [](QualityWindow& w)
+         {
+             w.window.makeFirstResponder(w.button);
+             w.key(u' ');
+             for (int i = 0; i < 3; ++i)
+                 w.key(kUpArrowFunctionKey);
+             w.key(kEnterCharacter);
+         },
+         {0},
+         0,
+         false},
+        {"Escape closes unchanged",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.key(kDownArrowFunctionKey);
+             w.key(kEscapeCharacter);
+         },
+         {},
+         1,
+         false},
+        {"a second click on the button closes it",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.click(w.onButton);
+         },
+         {},
+         1,
+         false},
+        {"a press elsewhere in the window closes it",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.click({150, 100});
+         },
+         {},
+         1,
+         false},
+        {"the focus going to another view closes it",
+         [](QualityWindow& w)
+         {
+             w.click(w.onButton);
+             w.click({200, 50});
+         },
+         {},
+         1,
+         false},
+        {"a disabled button does not open",
+         [](QualityWindow& w)
+         {
+             w.button->setEnabled(false);
+             w.click(w.onButton);
+             w.key(u' ');
+         },
+         {},
+         1,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QualityWindow w;
+        c.act(w);
+        EXPECT_EQ(w.chooser.tags, c.sent);
+        EXPECT_EQ(w.button->indexOfSelectedItem(), c.selected);
+        EXPECT_EQ(w.button->isMenuOpen(), c.openAfter);
+    }
+}
+
+TEST(PopUpButton, PerformClickOnItemTakesOnlyUsableItemsOfAnEnabledButton)
+{
+    QualityWindow w;
+    EXPECT_FALSE(w.button->performClickOnItem(2)); // disabled item
+    EXPECT_FALSE(w.button->performClickOnItem(9));
+    EXPECT_TRUE(w.button->performClickOnItem(0));
+    w.button->setEnabled(false);
+    EXPECT_FALSE(w.button->performClickOnItem(1));
+    EXPECT_EQ(w.chooser.tags, (std::vector<int>{0}));
+    EXPECT_EQ(w.button->indexOfSelectedItem(), 0);
+}
+
+TEST(PopUpButton, TheMenuStaysOnTheScreenAndGoesWithTheButton)
+{
+    QualityWindow w;
+    // The window at the screen's bottom: the menu opens upwards as far as needed.
+    const Rect visible = w.window.screen()->visibleFrame();
+    w.window.setFrameOrigin({visible.x, visible.y});
+    w.button->selectItemAtIndex(0);
+    w.click(w.onButton);
+    ASSERT_TRUE(w.button->isMenuOpen());
+    EXPECT_GE(w.button->menuWindow()->frame().y, visible.y);
+    // Hidden, the button closes its menu.
+    w.button->setHidden(true);
+    EXPECT_FALSE(w.button->isMenuOpen());
 }
 
 TEST(PopUpButton, DrawsItsTitleInsideItsBorder)

@@ -119,6 +119,57 @@ public:
 
 } // namespace
 
+TEST(TableViewTest, TheTipOfACellIsTheDataSourcesElseTheTablesOwn)
+{
+    // Tips for the cells of column "b" only; notes what it was asked.
+    class TipSource : public Source
+    {
+    public:
+        std::optional<String> toolTipForCell(TableView&, platform::Rect cellRect, const TableColumn& column,
+                                             int row, platform::Point) override
+        {
+            asked.push_back(cellRect);
+            if (column.identifier() != "b")
+                return std::nullopt;
+            return String::fromUTF8("tip b" + std::to_string(row));
+        }
+        std::vector<platform::Rect> asked;
+    };
+    TipSource source;
+    // The last column runs 40 points past the table's right edge.
+    TableView table(platform::Rect{0, 0, 200, 100});
+    table.setDataSource(&source);
+    table.addTableColumn(std::make_unique<TableColumn>("a", 90));
+    table.addTableColumn(std::make_unique<TableColumn>("b", 140));
+    table.setToolTip(String(u"table"));
+    struct Case
+    {
+        const char* name;
+        platform::Point at;
+        std::string tip;
+        double askedWidth; // -1: not asked
+    };
+    const double rowMiddle = table.rectOfRow(2).y + 2.0;
+    const Case cases[] = {
+        {"a cell without a tip", {10, rowMiddle}, "table", table.frameOfCellAtColumn(0, 2).width},
+        {"a cell with one, its width cut at the edge",
+         {120, rowMiddle},
+         "tip b2",
+         200.0 - table.frameOfCellAtColumn(1, 2).x},
+        {"below the rows", {10, 95}, "table", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        source.asked.clear();
+        EXPECT_EQ(table.toolTipAtPoint(c.at).utf8(), c.tip);
+        std::vector<double> widths;
+        for (const platform::Rect& asked : source.asked)
+            widths.push_back(asked.width);
+        EXPECT_EQ(widths, c.askedWidth < 0 ? std::vector<double>{} : std::vector<double>{c.askedWidth});
+    }
+}
+
 TEST(TableViewTest, ARightClickPopsUpTheDelegatesMenuForTheCellUnderThePointer)
 {
     Source source;

@@ -239,6 +239,37 @@ TEST_F(QtPrintPanelTest, ThePanelShowsTheAccessoryAndPrintsWhereTheUserChose)
     EXPECT_EQ(m_pRecorder->jobs()[0].copies, 2);
 }
 
+// After Print the printer's margins come from a worker: the window's thread goes on (a timer fires, and
+// it is what lets the server answer), and the margins still reach the print info.
+TEST_F(QtPrintPanelTest, ThePrintersMarginsAreAskedOffTheWindowsThread)
+{
+    auto gated = std::make_unique<GatedPrintDestination>();
+    GatedPrintDestination* server = gated.get();
+    server->setMargins(18, 36, 12, 24);
+    server->open();
+    setPrinterDestination(std::move(gated));
+    bool firedWhileAsking = false;
+    whenShown(
+        [&](QDialog& dialog)
+        {
+            dialog.accept();
+            RunLoop::main().performAfterDelay(
+                0.05,
+                [&]
+                {
+                    firedWhileAsking = true;
+                    server->openBounds();
+                },
+                kModalPanelRunLoopMode);
+        });
+    View sheet(Rect{0, 0, 100, 100});
+    auto printing = operation(sheet, nullptr);
+    EXPECT_TRUE(printing->runOperation());
+    EXPECT_TRUE(firedWhileAsking);
+    EXPECT_EQ(printing->printInfo().imageablePageBounds(), (Rect{18, 36, 612 - 30, 792 - 60}));
+    EXPECT_EQ(server->jobs().size(), 1u);
+}
+
 TEST_F(QtPrintPanelTest, CancelPrintsNothingAndAQueuedAnswerShowsNoDialog)
 {
     View sheet(Rect{0, 0, 100, 100});

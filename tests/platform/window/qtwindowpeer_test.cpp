@@ -143,8 +143,25 @@ TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
     EXPECT_EQ(answers.x, 100);
     EXPECT_EQ(answers.y, answers.rootHeight - 200 - 150);
     EXPECT_EQ(widget->geometry(), QRect(100, 1200 - 200 - 150, 300, 150));
-    window.setTitle(u"Plan — ground floor");
-    EXPECT_EQ(widget->windowTitle(), QStringLiteral("Plan — ground floor"));
+    // The title bar shows the title, with an asterisk after the document's name while it is edited.
+    const struct
+    {
+        const char16_t* title;
+        bool bEdited;
+        const char* shown;
+    } titles[] = {
+        {u"Plan — ground floor", false, "Plan — ground floor"},
+        {u"box - Korvanta", true, "box* - Korvanta"},
+        {u"box - Korvanta", false, "box - Korvanta"},
+        {u"Plan", true, "Plan*"},
+    };
+    for (const auto& t : titles)
+    {
+        window.setTitle(t.title);
+        window.setDocumentEdited(t.bEdited);
+        ASSERT_NE(widget->windowHandle(), nullptr);
+        EXPECT_EQ(widget->windowHandle()->title(), QString::fromUtf8(t.shown)) << t.shown;
+    }
     // The screens are the X server's.
     ASSERT_FALSE(platform::Screen::screens().empty());
     EXPECT_EQ(platform::Screen::screens()[0].frame(), (Rect{0, 0, 1600, 1200}));
@@ -411,6 +428,49 @@ TEST(QtWindowPeerTest, MinimizingGoesBothWays)
     EXPECT_FALSE(widget->isMinimized());
     EXPECT_FALSE(window.isMiniaturized());
     EXPECT_EQ(delegate.deminiaturized, 1);
+}
+
+namespace
+{
+
+class StandardFrameDelegate : public platform::WindowDelegate
+{
+public:
+    Rect windowWillUseStandardFrame(platform::Window&, Rect) override
+    {
+        ++asked;
+        return Rect{50, 60, 700, 500};
+    }
+    int asked = 0;
+};
+
+} // namespace
+
+// The window system's maximise is the window's zoom: the delegate's standard frame, and back to the
+// frame of before at the next maximise; Qt's maximised state does not stay.
+TEST(QtWindowPeerTest, TheWindowSystemsMaximiseZoomsToTheDelegatesFrameAndBack)
+{
+    platform::Window window(Rect{100, 100, 400, 300},
+                            platform::kTitledWindowMask | platform::kResizableWindowMask);
+    StandardFrameDelegate delegate;
+    window.setDelegate(&delegate);
+    window.orderFront(nullptr);
+    QWidget* widget = TopLevel(window);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return widget->isVisible(); }));
+    const struct
+    {
+        Rect frame;
+        bool bZoomed;
+    } steps[] = {{Rect{50, 60, 700, 500}, true}, {Rect{100, 100, 400, 300}, false}};
+    for (const auto& step : steps)
+    {
+        widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
+        ASSERT_TRUE(windowtest::processEventsUntil([&] { return window.frame() == step.frame; }))
+            << window.frame().width;
+        EXPECT_EQ(window.isZoomed(), step.bZoomed);
+        EXPECT_FALSE(widget->isMaximized());
+    }
+    EXPECT_GT(delegate.asked, 0);
 }
 
 // A sheet is a dialog of its parent, modal to it, at the middle of its top edge; ended, it is free again.

@@ -268,8 +268,9 @@ TEST_F(FaceBuilderTest, TextureCoordinatesFollowThePlacedSide)
     ASSERT_EQ(placed.size(), plain.size());
     for (size_t i = 0; i < placed.size(); ++i)
     {
-        EXPECT_FLOAT_EQ(placed[i].front_uvq[0], 2 * plain[i].front_uvq[0]) << i;
-        EXPECT_FLOAT_EQ(placed[i].front_uvq[1], 3 * plain[i].front_uvq[1]) << i;
+        // The placement takes the texture into the plane: the plane's points go through its inverse.
+        EXPECT_FLOAT_EQ(placed[i].front_uvq[0], plain[i].front_uvq[0] / 2) << i;
+        EXPECT_FLOAT_EQ(placed[i].front_uvq[1], plain[i].front_uvq[1] / 3) << i;
         // The back side has no texture: its frame alone.
         EXPECT_FLOAT_EQ(placed[i].back_uvq[0], plain[i].back_uvq[0]) << i;
     }
