@@ -18,6 +18,25 @@ namespace platform
 namespace
 {
 
+std::shared_ptr<BitmapImageRep> decodeFile(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return BitmapImageRep::fromData(bytes);
+}
+
+// Device pixels per unit of the context's user space, across.
+double deviceScale(cairo_t* cairo)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cairo, &ctm);
+    return std::hypot(ctm.xx, ctm.yx);
+}
+
 unsigned be32(const unsigned char* p)
 {
     return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
@@ -83,7 +102,18 @@ std::shared_ptr<Image> Image::named(const std::string& name)
             break;
         p = bundle.pathForResource(name, ext);
     }
-    return p.empty() ? nullptr : fromFile(p);
+    if (p.empty())
+        return nullptr;
+    std::shared_ptr<Image> image = fromFile(p);
+    if (image)
+    {
+        std::filesystem::path twice = p;
+        twice.replace_filename(p.stem().string() + "@2x" + p.extension().string());
+        std::error_code error;
+        if (std::filesystem::is_regular_file(twice, error))
+            image->m_doubleScalePath = twice;
+    }
+    return image;
 }
 
 namespace
@@ -151,17 +181,19 @@ const std::vector<ImageRepresentation>& Image::representations() const
     if (!m_bDecoded)
     {
         m_bDecoded = true;
-        std::ifstream in(m_path, std::ios::binary);
-        if (in)
-        {
-            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
-            std::shared_ptr<BitmapImageRep> bitmap = BitmapImageRep::fromData(bytes);
-            if (bitmap)
-                m_representations.insert(
-                    m_representations.begin(),
-                    ImageRepresentation{bitmap, bitmap->pixelsWide(), bitmap->pixelsHigh()});
-        }
+        std::shared_ptr<BitmapImageRep> single = decodeFile(m_path);
+        if (!single)
+            return m_representations;
+        // The file's own bitmap comes first: those who want one bitmap take the first.
+        auto at =
+            m_representations.insert(m_representations.begin(),
+                                     ImageRepresentation{single, single->pixelsWide(), single->pixelsHigh()});
+        // A double-scale file is kept only when it is what its name says, twice the pixels each way.
+        if (std::shared_ptr<BitmapImageRep> twice = decodeFile(m_doubleScalePath);
+            twice && twice->pixelsWide() == 2 * single->pixelsWide() &&
+            twice->pixelsHigh() == 2 * single->pixelsHigh())
+            m_representations.insert(std::next(at),
+                                     ImageRepresentation{twice, twice->pixelsWide(), twice->pixelsHigh()});
     }
     return m_representations;
 }
@@ -181,17 +213,34 @@ void Image::addRepresentation(std::shared_ptr<BitmapImageRep> bitmap)
     addRepresentation(ImageRepresentation{std::move(bitmap), w, h});
 }
 
-cairo_surface_t* Image::newCairoSurface() const
+const BitmapImageRep* Image::bitmapForScale(double pixelsPerPoint) const
 {
-    const BitmapImageRep* bitmap = nullptr;
+    const BitmapImageRep* first = nullptr;
+    const BitmapImageRep* largest = nullptr;
+    const BitmapImageRep* best = nullptr;
+    const double points = size().width;
+    // A little under the exact width still counts: rounding of the rectangle must not pick the larger.
+    const double wanted = points * pixelsPerPoint - 0.01;
     for (const ImageRepresentation& rep : representations())
     {
-        if (rep.bitmap)
-        {
-            bitmap = rep.bitmap.get();
-            break;
-        }
+        if (!rep.bitmap)
+            continue;
+        const BitmapImageRep* bitmap = rep.bitmap.get();
+        if (first == nullptr)
+            first = bitmap;
+        if (largest == nullptr || bitmap->pixelsWide() > largest->pixelsWide())
+            largest = bitmap;
+        if (bitmap->pixelsWide() >= wanted && (best == nullptr || bitmap->pixelsWide() < best->pixelsWide()))
+            best = bitmap;
     }
+    if (pixelsPerPoint <= 0.0 || points <= 0.0)
+        return first;
+    return best != nullptr ? best : largest;
+}
+
+cairo_surface_t* Image::newCairoSurface(double pixelsPerPoint) const
+{
+    const BitmapImageRep* bitmap = bitmapForScale(pixelsPerPoint);
     if (bitmap == nullptr)
         return nullptr;
     const int w = bitmap->pixelsWide();
@@ -226,7 +275,9 @@ void Image::drawInRect(cairo_t* cairo, Rect rect, double opacity) const
 {
     if (cairo == nullptr || rect.isEmpty())
         return;
-    cairo_surface_t* surface = newCairoSurface();
+    const Size points = size();
+    cairo_surface_t* surface =
+        newCairoSurface(points.width > 0.0 ? rect.width / points.width * deviceScale(cairo) : 0.0);
     if (surface == nullptr)
         return;
     const int w = cairo_image_surface_get_width(surface);
@@ -260,7 +311,8 @@ void Image::drawInRect(cairo_t* cairo, Rect rect, Rect source, CompositingOperat
 {
     if (cairo == nullptr || rect.isEmpty())
         return;
-    cairo_surface_t* surface = newCairoSurface();
+    const double across = source.isEmpty() ? size().width : source.width;
+    cairo_surface_t* surface = newCairoSurface(across > 0.0 ? rect.width / across * deviceScale(cairo) : 0.0);
     if (surface == nullptr)
         return;
     const double w = cairo_image_surface_get_width(surface);

@@ -42,7 +42,9 @@ public:
     // An image read from a file; null when the file cannot be read or holds no known image format
     // (PNG, JPEG, GIF, TIFF, BMP).
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
-    // An image of the application bundle by name ("name" or "name.ext"; PNG is tried first).
+    // An image of the application bundle by name ("name" or "name.ext"; PNG is tried first). A file of
+    // twice the pixels beside it, "name@2x.ext", becomes its second representation, for screens of
+    // more pixels than points.
     static std::shared_ptr<Image> named(const std::string& name);
 
     // An empty image of a size in points, to add representations to or draw into.
@@ -57,6 +59,8 @@ public:
     const std::string& name() const { return m_name; }
 
     const std::filesystem::path& path() const { return m_path; }
+    // The "@2x" file of a bundle image; empty when it has none.
+    const std::filesystem::path& doubleScalePath() const { return m_doubleScalePath; }
     const std::string& format() const { return m_format; }
     int width() const { return m_width; } // 0 when the header does not tell
     int height() const { return m_height; }
@@ -73,9 +77,10 @@ public:
     void addRepresentation(std::shared_ptr<BitmapImageRep> bitmap);
     // Whether the image has something to draw: a representation, or a file that decodes.
     bool isValid() const { return !representations().empty(); }
-    // Draws the first bitmap representation into the rectangle of the cairo context's user space,
-    // source over, at the opacity; upright whether the space runs y up (a view) or y down. Nothing
-    // without a bitmap.
+    // Draws the image into the rectangle of the cairo context's user space, source over, at the
+    // opacity; upright whether the space runs y up (a view) or y down. Of several bitmaps, the one
+    // drawn is the smallest that has as many pixels as the rectangle covers on the device, else the
+    // largest. Nothing without a bitmap.
     void drawInRect(cairo_t* cairo, Rect rect, double opacity = 1.0) const;
     // Draws the part source of the image, scaled, into the rectangle of the context's user space with
     // the operation, its alpha multiplied by fraction; only the rectangle changes. source is in the
@@ -84,15 +89,19 @@ public:
     // flipped image's rows run the other way up, so its source origin is at the top left of its pixels.
     void drawInRect(cairo_t* cairo, Rect rect, Rect source, CompositingOperation operation,
                     double fraction) const;
-    // The first bitmap representation as a new cairo image surface (premultiplied ARGB, one pixel per
-    // bitmap pixel) the caller destroys; null without a bitmap.
-    cairo_surface_t* newCairoSurface() const;
+    // A bitmap representation as a new cairo image surface (premultiplied ARGB, one pixel per bitmap
+    // pixel) the caller destroys: the first, or for a number of device pixels per point the one
+    // drawInRect would draw; null without a bitmap.
+    cairo_surface_t* newCairoSurface(double pixelsPerPoint = 0.0) const;
 
     // The file name extensions, lower case, of the formats fromFile reads.
     static const std::vector<std::string>& imageFileTypes();
 
 private:
+    const BitmapImageRep* bitmapForScale(double pixelsPerPoint) const;
+
     std::filesystem::path m_path;
+    std::filesystem::path m_doubleScalePath;
     std::string m_format;
     std::string m_name;
     int m_width = 0;

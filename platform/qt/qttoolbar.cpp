@@ -151,11 +151,19 @@ QIcon iconOf(const ToolbarItem& item)
     if (pixmap.isNull())
         return QIcon();
     const Size size = image->size();
-    if (size.width > 0 && size.height > 0)
-        pixmap = pixmap.scaled(static_cast<int>(std::lround(size.width)),
-                               static_cast<int>(std::lround(size.height)), Qt::KeepAspectRatio,
-                               Qt::SmoothTransformation);
-    return QIcon(pixmap);
+    const QSize points = size.width > 0 && size.height > 0 ? QSize(static_cast<int>(std::lround(size.width)),
+                                                                   static_cast<int>(std::lround(size.height)))
+                                                           : pixmap.size();
+    QIcon icon(pixmap.scaled(points, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The file of twice the pixels serves a screen of two pixels a point: Qt picks it by the screen.
+    QPixmap twice(QString::fromStdString(image->doubleScalePath().string()));
+    if (!image->doubleScalePath().empty() && !twice.isNull())
+    {
+        twice = twice.scaled(points * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        twice.setDevicePixelRatio(2.0);
+        icon.addPixmap(twice);
+    }
+    return icon;
 }
 
 // The items the toolbar has no room for, as the user reaches them: each item's text form, else a plain

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bundle.h"
 #include "platform/images/bitmapimagerep.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +182,76 @@ TEST(ImageTest, DrawsWithAnOperationAndAFraction)
 
 // Every extension listed names a format the image class reads: a file of that format under that name
 // is an image.
+// A bundle image takes the file of twice its pixels beside it, "name@2x", as its second bitmap and
+// draws it where the context has two device pixels a point, in both drawing forms; a file of another
+// size is no double-scale picture.
+TEST(ImageTest, ABundleImageDrawsItsDoubleScaleFileWhereAPointHasTwoPixels)
+{
+    struct Case
+    {
+        const char* what;
+        int doubleSide; // 0: no such file
+        size_t bitmaps;
+        Rgba atTwoPixels;
+    };
+    const Case cases[] = {
+        {"twice the pixels", 8, 2, kBlue},
+        {"no double-scale file", 0, 1, kRed},
+        {"a double-scale file of the wrong size", 6, 1, kRed},
+    };
+    using platform::BitmapImageRep;
+    const auto write = [](const fs::path& file, int side, const Rgba& colour)
+    {
+        std::shared_ptr<BitmapImageRep> bitmap = BitmapImageRep::create(
+            side, side, 8, 4, true, false, BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int i = 0; i < 4; ++i)
+                    bitmap->bitmapData()[y * bitmap->bytesPerRow() + x * 4 + i] =
+                        static_cast<unsigned char>(colour[i]);
+        const std::vector<uint8_t> png = bitmap->representationUsingType(BitmapImageRep::FileType::PNG, {});
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    };
+    platform::Bundle& bundle = platform::Bundle::main();
+    const fs::path resources = bundle.resourcePath();
+    const fs::path dir = fs::temp_directory_path() / ("kv_image_scales_" + std::to_string(::getpid()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write(dir / "dot.png", 4, kRed);
+        if (c.doubleSide != 0)
+            write(dir / "dot@2x.png", c.doubleSide, kBlue);
+        bundle.setResourcePath(dir);
+        const std::shared_ptr<platform::Image> image = platform::Image::named("dot");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), (platform::Size{4, 4}));
+        EXPECT_EQ(image->representations().size(), c.bitmaps);
+        EXPECT_EQ(image->representations().front().pixelsWide, 4) << "the one-pixel-a-point file first";
+        for (const bool whole : {true, false})
+        {
+            Canvas one(4, 4, false);
+            Canvas two(8, 8, false);
+            cairo_scale(two.cairo(), 2, 2);
+            for (const Canvas* canvas : {&one, &two})
+            {
+                if (whole)
+                    image->drawInRect(canvas->cairo(), {0, 0, 4, 4});
+                else
+                    image->drawInRect(canvas->cairo(), {0, 0, 4, 4}, {}, platform::CompositingOperation::Copy,
+                                      1.0);
+            }
+            // Inside, away from the edges that scaling blends with what lies beyond.
+            EXPECT_EQ(one.at(2, 2), kRed) << (whole ? "whole" : "with a source");
+            EXPECT_EQ(two.at(4, 4), c.atTwoPixels) << (whole ? "whole" : "with a source");
+        }
+    }
+    bundle.setResourcePath(resources);
+    fs::remove_all(dir);
+}
+
 TEST(ImageTest, ImageFileTypesAreTheFormatsItReads)
 {
     const std::vector<std::string>& types = platform::Image::imageFileTypes();
