@@ -20,7 +20,9 @@ foreach(lib paintlib kv_platform_gl kv_platform_glu QXCore QXMath QXUtils QXGfx 
 endforeach()
 
 # The sources' resources (the build's folder holds links to them), then what the build writes there.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/ DESTINATION share/korvanta PATTERN Desktop EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/ DESTINATION share/korvanta PATTERN Desktop EXCLUDE
+        PATTERN Icons EXCLUDE)
+install(FILES ${kv_icon_renders} DESTINATION share/korvanta)
 install(FILES ${KV_TEMPLATE} DESTINATION share/korvanta/en-US/Templates)
 install(FILES ${KV_STYLE_MODEL} DESTINATION share/korvanta/Styles)
 

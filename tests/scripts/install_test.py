@@ -44,9 +44,11 @@ with tempfile.TemporaryDirectory() as scratch:
     share = os.path.join(prefix, "share")
     for path in ["bin/Korvanta", "share/korvanta/en-US/Templates/default.kvr", "share/korvanta/Samples/red-box.kvr",
                  "share/applications/korvanta.desktop", "share/mime/packages/korvanta.xml",
-                 "share/icons/hicolor/scalable/apps/korvanta.svg"]:
+                 "share/icons/hicolor/scalable/apps/korvanta.svg", "share/korvanta/ToolOrbitLarge.png",
+                 "share/korvanta/ToolOrbitLarge@2x.png", "share/korvanta/SmallAppIcon.png"]:
         check(os.path.exists(os.path.join(prefix, path)), "installed: " + path)
     check(not os.path.exists(os.path.join(share, "korvanta", "Desktop")), "the desktop files stay out of the resources")
+    check(not os.path.exists(os.path.join(share, "korvanta", "Icons")), "the icons' drawings stay out of the resources")
 
     entry = os.path.join(share, "applications", "korvanta.desktop")
     validated = run(["desktop-file-validate", entry], env)
