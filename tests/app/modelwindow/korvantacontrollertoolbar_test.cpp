@@ -1,25 +1,38 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/colors/korvantacolorpicker.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/inspectors/shadowcontroller.h"
 #include "app/inspectors/shadowpanelcontroller.h"
+#include "app/inspectors/watermarkscontroller.h"
 #include "app/modelwindow/displaystylecontrol.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/layercombobox.h"
+#include "app/modelwindow/toolpalettecontroller.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
 #include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
+#include "platform/views/button.h"
+#include "platform/views/matrix.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"
@@ -443,6 +456,171 @@ TEST_F(ToolbarTest, EveryImageItemFindsItsImage)
         EXPECT_TRUE(item->image() != nullptr || item->view() != nullptr) << identifier;
         EXPECT_FALSE(item->toolTip().empty()) << identifier;
     }
+}
+
+// Every picture of the toolbar's items, the tool palette's buttons, the segments of the toolbar's
+// controls and of the Screen Images inspector, and the colour panel's button is drawn as an SVG in the
+// sources and rendered into the program's resources at the points it is shown at and at twice that,
+// with a picture on it: more than one colour, and a twentieth of it or more drawn.
+TEST_F(ToolbarTest, EveryPictureIsDrawnAndRenderedAtBothScales)
+{
+    struct Shown
+    {
+        std::string where;
+        platform::Size points; // empty: any size that fits within the limit
+        platform::Size limit;
+    };
+    std::map<std::string, Shown> pictures;
+    const auto add = [&pictures](const std::string& name, const Shown& shown)
+    {
+        EXPECT_FALSE(name.empty()) << shown.where;
+        if (!name.empty())
+            pictures.emplace(name, shown);
+    };
+    const platform::Size kItem{32, 32};
+
+    // The toolbar's items, the extra ones and those a stored configuration may name, and the
+    // toolbar's own.
+    platform::UserDefaults::standard().setString("ExtraToolbarItems", "YES");
+    Identifiers identifiers = m_pController->toolbarAllowedItemIdentifiers(*m_pToolbar);
+    for (const char* stored : {"ShowInspector", "ToggleTerrain", "Orbit", "ZoomNext", "ComponentMaker",
+                               "UploadComponent", "SelectTool", "3DTextTool", "FollowMeTool"})
+        identifiers.push_back(stored);
+    for (const std::string& identifier : identifiers)
+    {
+        const std::shared_ptr<platform::ToolbarItem> item =
+            identifier.rfind("NSToolbar", 0) == 0
+                ? nullptr
+                : m_pController->toolbarItemForItemIdentifier(*m_pToolbar, identifier, false);
+        if (item != nullptr && item->image() != nullptr)
+            add(item->imageName(), {"toolbar item " + identifier, item->image()->size(), {}});
+    }
+    for (const char* identifier :
+         {platform::kToolbarPrintItemIdentifier, platform::kToolbarShowColorsItemIdentifier,
+          platform::kToolbarCustomizeToolbarItemIdentifier})
+    {
+        platform::ToolbarItem* pItem = Insert(identifier);
+        ASSERT_NE(pItem, nullptr) << identifier;
+        add(pItem->imageName(), {identifier, kItem, {}});
+    }
+    // The on and off pictures of the items that show a state.
+    KorvantaController& controller = *m_pController;
+    const std::vector<std::pair<const char*, void (KorvantaController::*)(bool)>> states = {
+        {"ToggleShadows", &KorvantaController::setToggleShadowsToolbarItemStateImage},
+        {"ToggleTransparency", &KorvantaController::setToggleGlobalTransparencyToolbarItemStateImage},
+        {"ToggleTerrain", &KorvantaController::setToggleTerrainToolbarItemStateImage},
+        {"ToggleSectionOutlines", &KorvantaController::setToggleSectionDisplayToolbarItemStateImage},
+        {"ToggleSectionCuts", &KorvantaController::setToggleSectionCutsToolbarItemStateImage},
+    };
+    for (const auto& [identifier, setState] : states)
+    {
+        platform::ToolbarItem* pItem = Insert(identifier);
+        ASSERT_NE(pItem, nullptr) << identifier;
+        for (const bool bOn : {true, false})
+        {
+            (controller.*setState)(bOn);
+            add(pItem->imageName(),
+                {std::string(identifier) + (bOn ? " on" : " off"), pItem->image()->size(), {}});
+        }
+    }
+
+    // The segments and the palette's buttons, wherever they stand in a view tree.
+    const std::function<void(platform::View&, const std::string&)> walk =
+        [&walk, &add](platform::View& view, const std::string& where)
+    {
+        if (auto* pSegments = dynamic_cast<platform::SegmentedControl*>(&view))
+            for (int i = 0; i < pSegments->segmentCount(); ++i)
+            {
+                // A segment without a width of its own takes its share of the control's.
+                const double width = pSegments->widthForSegment(i) > 0
+                                         ? pSegments->widthForSegment(i)
+                                         : pSegments->frame().width / pSegments->segmentCount();
+                add(pSegments->imageName(i),
+                    {where + " segment " + std::to_string(i), {}, {width, pSegments->frame().height}});
+            }
+        if (auto* pMatrix = dynamic_cast<platform::Matrix*>(&view))
+            for (platform::ButtonCell* pCell : pMatrix->cells())
+                if (pCell->image() != nullptr)
+                    add(pCell->image()->name(),
+                        {where + " button " + std::to_string(pCell->tag()), {32, 32}, {}});
+        for (platform::View* pChild : view.subviews())
+            walk(*pChild, where);
+    };
+    walk(*m_pController->standardViewsView(), "standard views");
+    walk(*m_pController->renderingOptionsView(), "rendering options");
+    for (const int size : {0, 1})
+    {
+        DisplayStyleControl styles(m_pController->getModel(), size);
+        walk(styles, "display styles");
+    }
+    ToolPaletteController* pPalette = ToolPaletteController::sharedToolPaletteController();
+    ASSERT_NE(pPalette, nullptr);
+    walk(*pPalette->window()->contentView(), "tool palette");
+    RegisterScreenImagePanels();
+    {
+        WatermarksController screenImages;
+        ASSERT_NE(screenImages.mainView(), nullptr);
+        walk(*screenImages.mainView(), "screen images");
+    }
+    // The colour panel's button.
+    {
+        KorvantaColorPicker picker;
+        const std::shared_ptr<platform::Image> button = picker.provideNewButtonImage();
+        ASSERT_NE(button, nullptr);
+        add(button->name(), {"colour panel button", {32, 32}, {}});
+    }
+
+    const std::filesystem::path sources =
+        std::filesystem::path(KV_TEST_DATA) / ".." / ".." / "Resources" / "Icons";
+    const std::filesystem::path rendered = std::filesystem::absolute("bin/Resources");
+    EXPECT_GE(pictures.size(), 60u);
+    for (const auto& [name, shown] : pictures)
+    {
+        SCOPED_TRACE(name + " (" + shown.where + ")");
+        EXPECT_TRUE(std::filesystem::is_regular_file(sources / (name + ".svg"))) << "its drawing";
+        platform::Size single;
+        for (const int scale : {1, 2})
+        {
+            const std::filesystem::path file = rendered / (name + (scale == 2 ? "@2x.png" : ".png"));
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            const std::unique_ptr<platform::BitmapImageRep> bitmap =
+                platform::BitmapImageRep::fromData(bytes);
+            ASSERT_NE(bitmap, nullptr) << file;
+            const platform::Size pixels{double(bitmap->pixelsWide()), double(bitmap->pixelsHigh())};
+            if (scale == 1)
+            {
+                single = pixels;
+                if (shown.points.width > 0)
+                    EXPECT_EQ(pixels, shown.points);
+                else
+                    EXPECT_TRUE(pixels.width <= shown.limit.width && pixels.height <= shown.limit.height)
+                        << pixels.width << " x " << pixels.height << " in a segment of " << shown.limit.width
+                        << " x " << shown.limit.height;
+            }
+            else
+            {
+                EXPECT_EQ(pixels, (platform::Size{2 * single.width, 2 * single.height}));
+            }
+            // Blank: nothing drawn, or one colour all over.
+            std::set<uint32_t> colours;
+            int drawn = 0;
+            for (int y = 0; y < bitmap->pixelsHigh(); ++y)
+                for (int x = 0; x < bitmap->pixelsWide(); ++x)
+                {
+                    uint8_t rgba[4];
+                    bitmap->colorAt(x, y, rgba);
+                    colours.insert(uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 |
+                                   uint32_t(rgba[2]) << 8 | rgba[3]);
+                    drawn += rgba[3] >= 128 ? 1 : 0;
+                }
+            EXPECT_GE(colours.size(), 2u) << "one colour all over at " << scale << "x";
+            EXPECT_GE(drawn * 20, bitmap->pixelsWide() * bitmap->pixelsHigh())
+                << "next to nothing drawn at " << scale << "x";
+        }
+    }
+    ToolPaletteController::releaseShared();
 }
 
 TEST_F(ToolbarTest, CustomItemsHaveTheirTextFormsByTag)
