@@ -13,11 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/actions/applicationselectors.h"
@@ -43,6 +47,10 @@
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
+
+// After the program's headers: Xlib's macros (None, Status, Bool) would change their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -630,4 +638,139 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
     EXPECT_FALSE(bQtMaximized);
     EXPECT_EQ(editedTitle, frontAfterChoice.substr(0, frontAfterChoice.find(' ')) + "* - Korvanta");
     EXPECT_EQ(clearedTitle, frontAfterChoice);
+}
+
+namespace
+{
+
+// A window manager (openbox) on the test's display, ended with the test: the maximise a user asks for
+// reaches the program as the window manager's change of the window's state, not as a Qt call.
+class WindowManager
+{
+public:
+    WindowManager() = default;
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    ~WindowManager()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // False, with the reason, when openbox does not start or does not take the display within ten
+    // seconds.
+    bool start(std::string* error)
+    {
+        char program[] = "openbox";
+        char noSession[] = "--sm-disable";
+        char* argv[] = {program, noSession, nullptr};
+        if (::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
+        {
+            m_pid = -1;
+            *error = "openbox cannot be started";
+            return false;
+        }
+        const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+        if (display == nullptr)
+        {
+            *error = "no display";
+            return false;
+        }
+        const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 200; ++i)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool bFound =
+                XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False,
+                                   XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                count == 1;
+            if (data != nullptr)
+                XFree(data);
+            if (bFound)
+                return true;
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            {
+                m_pid = -1;
+                *error = "openbox ended at once";
+                return false;
+            }
+            ::usleep(50000);
+        }
+        *error = "openbox did not take the display";
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Asks the window manager, as a title bar's maximise button does, to maximise the top-level window.
+bool AskTheWindowManagerToMaximise(unsigned long window)
+{
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] = long(XInternAtom(display.get(), "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = long(XInternAtom(display.get(), "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1; // from an application, as pagers and title bars send it
+    const Status sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display.get());
+    return sent != 0;
+}
+
+} // namespace
+
+// Under a window manager, its maximise (a _NET_WM_STATE request, as the title bar's button sends)
+// zooms the window through its controller: the frame the zoom gives, and the window not left in the
+// window manager's maximised state.
+TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
+{
+    WindowManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.start(&error)) << error;
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    platform::Rect standard;
+    platform::Rect zoomed;
+    bool bQtMaximized = true;
+    std::vector<Step> steps;
+    steps.emplace_back("the window", [&] { return ShownModelWindows().size() == 1; });
+    steps.emplace_back("the window manager's maximise",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           QWidget* pWidget = ActivateWidgetOf(pMain);
+                           if (pWidget == nullptr)
+                               return false;
+                           standard = pMain->standardFrame();
+                           return AskTheWindowManagerToMaximise(pWidget->window()->winId());
+                       });
+    steps.emplace_back("the window zoomed",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (!pMain->isZoomed())
+                               return false;
+                           zoomed = pMain->frame();
+                           bQtMaximized =
+                               platform::qt::widgetOfWindowPeer(pMain->peer())->window()->isMaximized();
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the window zoomed");
+    EXPECT_EQ(m_status, 0);
+    EXPECT_EQ(m_errors, "");
+    EXPECT_EQ(zoomed, standard);
+    EXPECT_FALSE(bQtMaximized);
 }
