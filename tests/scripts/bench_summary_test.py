@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The benchmark summary on planted Google Benchmark results: a label naming one baseline prints its
-ratio, a label naming two prints both, the baseline is found with fewer of the case's arguments,
+ratio (with the range of its repetitions' ratios taken in order), a label naming two prints both, the baseline is found with fewer of the case's arguments,
 repetition markers are left out of names, and a named baseline that did not run is reported as
 missing, never left blank. A growth the program measured is held to the target its label gives. A
 benchmark that did not tell that it checked its work is listed as unchecked, without a time, and fails
@@ -54,7 +54,7 @@ def main():
         if fragment not in lines.get(name, ""):
             failures.append(f"{name}: expected {fragment!r} in {lines.get(name)!r}")
 
-    expect("Case", "3.00 x Bare")
+    expect("Case", "3.00 x Bare [2.67-4.00]")
     expect("Case", "1.50 x Other")
     expect("Grown/100", "5.00 x Grown/10")
     expect("Sized/100", "1.50 x Bare")
