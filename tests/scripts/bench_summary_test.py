@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The benchmark summary on planted Google Benchmark results: a label naming one baseline prints its
-ratio (with the range of its repetitions' ratios taken in order), a label naming two prints both, the baseline is found with fewer of the case's arguments,
-repetition markers are left out of names, and a named baseline that did not run is reported as
+ratio (with the range of its repetitions' ratios taken in order), a label naming two prints both, the
+baseline is found with fewer of the case's arguments, repetition markers are left out of names, and a named baseline that did not run is reported as
 missing, never left blank. A growth the program measured is held to the target its label gives. A
 benchmark that did not tell that it checked its work is listed as unchecked, without a time, and fails
 the summary."""
