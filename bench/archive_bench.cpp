@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/checked.h"
 #include "foundation/carchive.h"
 #include "foundation/cfile.h"
 
@@ -164,6 +165,7 @@ void BM_Memcpy(benchmark::State& state)
         state.SkipWithError("the copy or the stream is not the one written");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         std::memcpy(target.data(), source.data(), source.size());
@@ -185,6 +187,7 @@ void BM_ArchiveWriteMemFile(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CMemFile file(1 << 20);
@@ -208,6 +211,7 @@ void BM_ArchiveReadMemFile(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -235,6 +239,7 @@ void BM_ArchiveWriteDiskFile(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CFile file;
@@ -271,6 +276,7 @@ void BM_ArchiveReadDiskFile(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CFile file;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/checked.h"
 #include "foundation/CString.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
@@ -121,6 +122,7 @@ void BM_BareTypeWalk(benchmark::State& state)
     CComponent* pRoot = Model().Root();
     // Top-level counts, then nested ones.
     std::vector<int> counts(2 * KVR_EndOfEntityTypes);
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         std::fill(counts.begin(), counts.end(), 0);
@@ -136,6 +138,7 @@ void BM_StatisticsRecompute(benchmark::State& state)
 {
     CComponentStatistics stats;
     stats.SetComponent(Model().Root(), true);
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         stats.Recompute();

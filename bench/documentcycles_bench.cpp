@@ -25,6 +25,7 @@
 #include "app/modelview/korvantaglview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
+#include "bench/checked.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
@@ -117,6 +118,7 @@ void Cycles(benchmark::State& state, bool bWindow)
     }
     long first = 0, last = 0, peak = 0;
     size_t heapFirst = 0, heapLast = 0;
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         for (int cycle = 0; cycle < kCycles; ++cycle)

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -105,6 +106,7 @@ void EdgeBuilderBuild(benchmark::State& state)
         state.SkipWithError("the builder made no edge graph");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(w.BuildGraph().get());
     state.counters["edges"] = (double)w.edges.size();
@@ -127,6 +129,7 @@ void PipelineEdges(benchmark::State& state)
         state.SkipWithError("the frame drew nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         w.Frame(root.get());
     w.traversal->reset();
@@ -159,6 +162,7 @@ void BareEdgeBuffer(benchmark::State& state)
         state.SkipWithError("the frame drew nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         lines.Frame(w, runs);
     state.counters["edges"] = (double)w.edges.size();

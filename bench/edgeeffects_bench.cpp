@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -193,6 +194,7 @@ void PipelineFancyEdges(benchmark::State& state)
         state.SkipWithError("the frame drew nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         frame();
     w.traversal->reset();
@@ -213,6 +215,7 @@ void FancyEdgeEffectsOnly(benchmark::State& state)
         state.SkipWithError("no headless OpenGL context");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(w.Buckets().size());
 }
@@ -231,6 +234,7 @@ void FancyEdgeShapesOfTheGroup(benchmark::State& state)
         state.SkipWithError("no edge group");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         EdgeShapeCache cache;
@@ -272,6 +276,7 @@ void BareEffectSegments(benchmark::State& state)
         state.SkipWithError("the frame drew nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         lines.Frame(w, runs);
     size_t profiles = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/checked.h"
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxBlockMemoryPool.h"
 #include "engine/core/qxDazCore.h"
@@ -65,6 +66,7 @@ void allocateAndFree(benchmark::State& state, qxMemoryPool* pool)
         state.SkipWithError("the pool gave a null, shared or overwritten block");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         for (void*& block : blocks)
@@ -86,6 +88,7 @@ void GlibcMallocFree(benchmark::State& state)
         state.SkipWithError("malloc gave a null, shared or overwritten block");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         for (void*& block : blocks)

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "engine/attrs/qxDisplayListAttr.h"
 #include "engine/attrs/qxFrameStateAttr.h"
@@ -206,6 +207,7 @@ void traversalFrames(benchmark::State& state, bool renderLists, const char* base
         traversal->reset();
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         frame();
     state.counters["triangles"] = kTriangles;
@@ -310,6 +312,7 @@ void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0, bool di
             glDeleteBuffers(1, &buffer);
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         frame();
     if (list)

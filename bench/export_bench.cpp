@@ -3,8 +3,8 @@
 //   ExportInTiles vs PlainTileFrames: a 4000 x 3000 picture rendered off screen in tiles (a bitmap
 //   view of its own, 12 tiles of at most 1024 x 1024 read back row by row) beside a 1024 x 1024 view
 //   drawing the same 12 tile frusta with nothing read back. Target: within 1.5x.
-// Before timing each checks its work once: the plain frames show the model in the tile at the
-// picture's middle, and the export's pixels of that tile's inner part are its plain frame's where the
+// Before timing each checks its work once: the plain frames show the model and its edges in the tile
+// at the picture's middle, and the export's pixels of that tile's inner part are its plain frame's where the
 // faces show (three in four or more: the export's view samples its strokes at every pixel, the plain
 // view fast, so their edges differ) and show edges.
 #include <GL/gl.h>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "model/draw/offscreenglcontext.h"
@@ -179,6 +180,16 @@ void BM_PlainTileFrames(benchmark::State& state)
         state.SkipWithError("the tile at the picture's middle shows nothing of the model");
         return;
     }
+    // The grid's edges are drawn over its faces: black pixels among the faces' colour.
+    bool bShowsEdges = false;
+    for (size_t i = 0; i + 3 < checked.size() && !bShowsEdges; i += 4)
+        bShowsEdges = checked[i] < 32 && checked[i + 1] < 32 && checked[i + 2] < 32;
+    if (!bShowsEdges)
+    {
+        state.SkipWithError("the tile at the picture's middle shows no edges");
+        return;
+    }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         plain.Frame(nullptr);
     state.counters["frames"] = plain.Tiles().GetNumColumns() * plain.Tiles().GetNumRows();
@@ -240,6 +251,7 @@ void BM_ExportInTiles(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CRenderBitmapView bitmap(s.pWindow.get(), false, 24, 0);

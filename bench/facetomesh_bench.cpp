@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/checked.h"
 #include "geometry/plane.h"
 #include "geometry/polygonmesh.h"
 #include "model/algorithms/facetomesh.h"
@@ -149,6 +150,7 @@ void BM_FaceToMesh(benchmark::State& state)
     const Workload& w = Faces();
     if (!MeshesMatchTheBareTriangles(state, w))
         return;
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(MeshPolygons(w));
     state.SetItemsProcessed(state.iterations() * kFaces);
@@ -223,6 +225,7 @@ void BM_BareGlu(benchmark::State& state)
     const Workload& w = Faces();
     if (!MeshesMatchTheBareTriangles(state, w))
         return;
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(BareTessellate(w));
     state.SetItemsProcessed(state.iterations() * kFaces);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/checked.h"
 #include "platform/base/runloop.h"
 #include "platform/glview/openglview.h"
 #include "platform/qt/qtbackend.h"
@@ -183,6 +184,7 @@ void WindowFrame(benchmark::State& state, bool triangles, const char* baseline)
         state.SkipWithError("the window does not show the frame drawn");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         s_road->windowView->displayGL();
@@ -207,6 +209,7 @@ void PbufferFrame(benchmark::State& state, bool triangles)
         state.SkipWithError("the pbuffer does not hold the frame drawn");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         s_road->pbufferView->displayGL();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/checked.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "hlr/hlr.h"
@@ -147,6 +148,7 @@ void BM_HideScene(benchmark::State& state)
         state.SkipWithError("the hider drew too few pieces");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CountingOutput out;
@@ -303,6 +305,7 @@ void BM_BruteForceOracle(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         oracle.Run(hidden);

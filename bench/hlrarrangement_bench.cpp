@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "bench/checked.h"
 #include "geometry/boundingbox.h"
 #include "hlr/hlr.h"
 #include "model/undo/undomanager.h"
@@ -104,6 +105,7 @@ void DrawParts(benchmark::State& state, bool bRegions)
         state.SkipWithError("the arrangement drew too few strokes or fills");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         draw();
     state.counters["strokes"] = static_cast<double>(strokes);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench/checked.h"
 #include "bench/gridscene.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
@@ -76,6 +77,7 @@ void BM_InferencePointPick(benchmark::State& state)
         state.SkipWithError("the pick found nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(PickAtCentre(s, helper));
     state.counters["records"] = records;
@@ -95,6 +97,7 @@ void BM_FinderSearch(benchmark::State& state)
         }
         type = found->GetType();
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CInputPointPtr found =

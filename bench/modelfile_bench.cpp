@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/checked.h"
 #include "foundation/carchive.h"
 #include "foundation/carchiverecorder.h"
 #include "foundation/cfile.h"
@@ -233,6 +234,7 @@ void BM_ArchiveOnlyRead(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -259,6 +261,7 @@ void BM_ArchiveOnlyWrite(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CMemFile file(1 << 24);
@@ -279,6 +282,7 @@ void BM_ModelLoad(benchmark::State& state)
         state.SkipWithError("the model did not load as it was saved");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         // A document's model: not one loading a component, so reading records no undo.
@@ -319,6 +323,7 @@ void BM_ProgramLoad(benchmark::State& state)
         state.SkipWithError("the model did not load cleanly, as it was saved, with validity checked");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         auto* pModel = new CKorvantaModel(false);
@@ -428,6 +433,7 @@ void TimeFirstLoads(benchmark::State& state, const char* pszLoad)
         state.SkipWithError("the child's first load failed, reported a fault or did not count as the source");
     else
     {
+        kvbench::MarkChecked(state);
         for (auto _ : state)
         {
             const double seconds = FirstLoadSeconds(flag, false);
@@ -469,6 +475,7 @@ void BM_ModelSave(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CMemFile file(1 << 24);

@@ -4,17 +4,23 @@
 // system gives it, then the run loop until the frame it asked for is shown. Beside it, bare OpenGL
 // drawing what the window draws: the same triangles from one vertex buffer, then the model's edges as
 // 1-pixel black lines from another and its profiles at their width from a third, turned by the same
-// angle each frame, in the same window on the same view's context. Target: the window road at least
-// 0.8x the bare frame rate (a ratio of at most 1.25 in the summary). Before timing, the bare frame is
-// checked once to draw something (more than the background's colour read back) and to show its edges;
-// each orbit step must show a frame.
+// angle each frame, in the same window on the same view's context. Both sides draw every frame at full
+// detail: the window's view has its level of detail turned off, which would draw less while the pointer
+// drags. Target: the window road at least 0.8x the bare frame rate (a ratio of at most 1.25 in the
+// summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
+// reference drawn once by the bare side from the saved camera: the window's first frame and the bare
+// frame each agree with it on what shows at a pixel (background, face or edge) at nine in ten pixels
+// or more, and show edges; each orbit step must show a frame.
 //   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
 // and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 #include <malloc.h>
 #include <unistd.h>
@@ -32,9 +38,11 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "bench/barefacesandedges.h"
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
@@ -81,6 +89,10 @@ struct Road
     int step = 0;
     double angle = 0.0;
     std::string error;
+    // The bare frame from the saved camera as the window showed it, and how the window's own first
+    // frame disagreed with it (empty when it did not).
+    QImage reference;
+    std::string windowMismatch;
 
     QPointF pointer() const
     {
@@ -106,6 +118,51 @@ struct Road
 };
 
 Road* s_road = nullptr;
+
+// What the X server shows of the view now.
+QImage Shown(const Road& road)
+{
+    return road.widget->screen()
+        ->grabWindow(road.widget->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What a pixel shows: 0 the white background, 1 a face, 2 an edge.
+int Kind(QRgb pixel)
+{
+    constexpr int kDark = 64, kLight = 250;
+    if (qRed(pixel) < kDark && qGreen(pixel) < kDark && qBlue(pixel) < kDark)
+        return 2;
+    return qRed(pixel) >= kLight && qGreen(pixel) >= kLight && qBlue(pixel) >= kLight ? 0 : 1;
+}
+
+// Empty when the frame shows what the reference shows (the same kind at nine in ten pixels or more,
+// edges among them), else how it differs.
+std::string Disagreement(const QImage& frame, const QImage& reference)
+{
+    if (frame.isNull() || frame.size() != reference.size())
+        return "the frame shown is not the reference's size";
+    long same = 0, edges = 0;
+    for (int y = 0; y < frame.height(); ++y)
+    {
+        const auto* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+        {
+            const int kind = Kind(a[x]);
+            same += kind == Kind(b[x]) ? 1 : 0;
+            edges += kind == 2 ? 1 : 0;
+        }
+    }
+    const long all = static_cast<long>(frame.width()) * frame.height();
+    if (edges == 0)
+        return "the frame shows no edges";
+    if (same * 10 < all * 9)
+        return "the frame agrees with the reference at " + std::to_string(100 * same / all) +
+               "% of its pixels";
+    return {};
+}
 
 // The process's resident memory now, in kB; 0 where the system does not say.
 long ResidentKilobytes()
@@ -136,6 +193,7 @@ void OrbitMemory(benchmark::State& state)
     }
     long before = 0, peak = 0;
     size_t heapBefore = 0, heapAfter = 0;
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
@@ -186,10 +244,16 @@ void OrbitThroughWindow(benchmark::State& state)
         state.SkipWithError(road.error.c_str());
         return;
     }
+    if (!road.windowMismatch.empty())
+    {
+        state.SkipWithError(("the window's first frame: " + road.windowMismatch).c_str());
+        return;
+    }
     road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
     road.waitForFrame();
     road.mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton);
     road.waitForFrame();
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         ++road.step;
@@ -216,7 +280,12 @@ void DrawBareFrame(Road& road)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const double nearPlane = 1.0;
-    const double top = nearPlane * std::tan(kFieldOfView * 3.14159265358979323846 / 360.0);
+    // The saved camera's field of view, taken across the frame's height as the view takes it.
+    const CKorvantaModel* pModel = road.controller->getModel();
+    const double fieldOfView = pModel != nullptr
+                                   ? pModel->GetCamera().GetVerticalFOV(static_cast<double>(width) / height)
+                                   : kFieldOfView;
+    const double top = nearPlane * std::tan(fieldOfView * 3.14159265358979323846 / 360.0);
     glFrustum(-top * width / height, top * width / height, -top, top, nearPlane, 2000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -227,6 +296,49 @@ void DrawBareFrame(Road& road)
     glRotated(road.angle, 0.0, 0.0, 1.0);
     glTranslated(-kvbench::kModelColumns / 2.0, -kvbench::kModelRows / 2.0, 0.0);
     kvbench::DrawBareFacesAndEdges(road.bare);
+}
+
+void MakeBare(Road& road)
+{
+    if (road.bBareMade)
+        return;
+    CKorvantaModel* pModel = road.controller->getModel();
+    const int width = pModel != nullptr ? pModel->GetRenderingOptions()->GetSilhouetteWidth() : 1;
+    road.bare.Make(road.positions, road.edges, road.profiles, static_cast<float>(width));
+    road.bBareMade = true;
+}
+
+// Once, before any timing: the view at full detail, the reference drawn by the bare side from the saved
+// camera, and the window's first frame held against it; then the window's frame drawn again.
+void TakeReference(Road& road)
+{
+    road.view->GetView()->SetLevelOfDetailEnabled(false);
+    road.view->setNeedsDisplay(true);
+    road.waitForFrame();
+    const QImage first = Shown(road);
+    if (!road.view->makeCurrentContext())
+    {
+        road.error = "the view's context cannot be made current";
+        return;
+    }
+    MakeBare(road);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    DrawBareFrame(road);
+    road.view->openGLContext()->flushBuffer();
+    glPopAttrib();
+    road.reference = Shown(road);
+    bool bEdges = false;
+    for (int y = 0; y < road.reference.height() && !bEdges; ++y)
+        for (int x = 0; x < road.reference.width() && !bEdges; ++x)
+            bEdges = Kind(road.reference.pixel(x, y)) == 2;
+    if (!bEdges)
+    {
+        road.error = "the reference frame shows no edges";
+        return;
+    }
+    road.windowMismatch = Disagreement(first, road.reference);
+    road.view->setNeedsDisplay(true);
+    road.waitForFrame();
 }
 
 void BareOrbitSameWindow(benchmark::State& state)
@@ -242,26 +354,24 @@ void BareOrbitSameWindow(benchmark::State& state)
         state.SkipWithError("the view's context cannot be made current");
         return;
     }
-    if (!road.bBareMade)
-    {
-        CKorvantaModel* pModel = road.controller->getModel();
-        const int width = pModel != nullptr ? pModel->GetRenderingOptions()->GetSilhouetteWidth() : 1;
-        road.bare.Make(road.positions, road.edges, road.profiles, static_cast<float>(width));
-        road.bBareMade = true;
-    }
+    MakeBare(road);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     {
+        // The saved camera's frame, as shown, against the reference.
+        const double angle = road.angle;
+        road.angle = 0.0;
         DrawBareFrame(road);
-        const char* fault = !kvbench::FrameShowsSomething() ? "the bare frame drew nothing"
-                            : !kvbench::FrameShowsEdges()   ? "the bare frame drew no edges"
-                                                            : nullptr;
-        if (fault != nullptr)
+        road.view->openGLContext()->flushBuffer();
+        road.angle = angle;
+        const std::string fault = Disagreement(Shown(road), road.reference);
+        if (!fault.empty())
         {
             glPopAttrib();
-            state.SkipWithError(fault);
+            state.SkipWithError(("the bare frame: " + fault).c_str());
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         road.angle += kStepPoints * 90.0 / 480.0;
@@ -348,6 +458,7 @@ int main(int argc, char** argv)
             }
         }
         loop.cancelTimer(guard);
+        TakeReference(road);
         benchmark::RunSpecifiedBenchmarks();
         controller->window()->performClose(nullptr);
     };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/barefacesandedges.h"
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "geometry/boundingbox.h"
@@ -113,6 +114,7 @@ template <typename MakeHelper> void RunPick(benchmark::State& state, MakeHelper 
         state.SkipWithError("the pick found nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         CPickHelper helper(makeHelper(s.pView.get()));
@@ -149,6 +151,7 @@ void BM_BareLoop(benchmark::State& state)
         state.SkipWithError("the ray meets no face");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(BareLoop(s, ray));
 }
@@ -178,6 +181,7 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
         state.SkipWithError(fault);
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         frame();
 }

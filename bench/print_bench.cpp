@@ -5,13 +5,17 @@
 // view with an output that only counts. The print's label names the hidden-line run alone of its size,
 // so its ratio is what the mode, the page and the PDF cost on top of the hidden-line core; the larger
 // print names the smaller one of its mode as well, so its ratio is the growth per tenfold. Before
-// timing, each benchmark checks its work once: the run gives pieces, the print saves a PDF of a page
-// with something drawn on it.
+// timing, each benchmark checks its work once: the run gives as many visible pieces as an oracle of our
+// own finds (each edge cut where the rays from it to the eye pass through a face; exact but for pieces
+// within the run's tolerance), the print saves a PDF of a page with something drawn on it.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,15 +30,20 @@
 #include "app/modelview/mackorvantaview.h"
 #include "app/printing/korvantaprintview.h"
 #include "app/printing/printoptions.h"
+#include "bench/checked.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
+#include "geometry/tolerance.h"
 #include "hlr/hlr.h"
 #include "model/components/component.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/printing/printing.h"
@@ -157,6 +166,220 @@ long RunHlrCore(const Fixture& fixture)
     return out.pieces;
 }
 
+// The visible pieces of the fixture's edges as the eye sees them, found without the hidden-line code:
+// a point of an edge is hidden where the segment from it to the eye passes through a face. For a
+// convex face each of its conditions (behind the face's plane, within each of the wedges the eye
+// spans over its sides) holds on one interval of the edge's parameter, so the hidden part of an edge
+// is a union of exact intervals, and its visible pieces are the gaps between them. A piece that ends
+// where an edge in front passes over it (the side of the face that hides the rest) meets that edge
+// there, and the drawing's arrangement cuts the edge in front at that point when it shows there: one
+// piece more. The faces that may hide an edge are found through a grid of their boxes on the picture.
+// As the run draws on the plane at the view's far distance, points on it closer than the model's
+// length tolerance are one: pieces shorter than that are none, cuts closer than that to a piece's end
+// or to each other cut it once. Where a length is near the tolerance, whether the run keeps the piece
+// depends on how it merges points, which is what it is tested for, not what the oracle copies: the
+// oracle counts with the tolerance scaled, and the run's count must lie between the counts with twice
+// and half of it (the pieces clear of the tolerance are counted exactly).
+long OraclePieces(const Fixture& fixture, double scale)
+{
+    const CCamera& camera = fixture.pView->GetViewDefinition()->GetCamera();
+    const double plane = fixture.pView->GetViewDefinition()->GetFar();
+    const double tolerance = tavrel::geometry::g_lengthTolerance * scale;
+    const CPoint3d eye = camera.GetEye();
+    const CVector3d forward(camera.GetDirection());
+    const CVector3d up(camera.GetUp());
+    CVector3d right = forward.Cross(up);
+    right.Normalize();
+    const CVector3d upright = right.Cross(forward);
+    struct Face
+    {
+        std::vector<CVertex*> corners;
+        double box[4];
+    };
+    std::vector<Face> faces;
+    std::vector<CEdge*> edges;
+    std::map<std::pair<CVertex*, CVertex*>, int> edgeOf;
+    const auto onPicture = [&](const CPoint3d& p, double& x, double& y)
+    {
+        const CVector3d v = p - eye;
+        const double depth = v.Dot(forward);
+        x = v.Dot(right) / depth;
+        y = v.Dot(upright) / depth;
+    };
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (CDrawingElement* pElement : fixture.pModel->GetRootComponent()->GetElements())
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
+            edgeOf[std::minmax(pEdge->GetStart(), pEdge->GetEnd())] = static_cast<int>(edges.size());
+            edges.push_back(pEdge);
+            continue;
+        }
+        auto* pFace = dynamic_cast<CFace*>(pElement);
+        if (pFace == nullptr)
+            continue;
+        Face face;
+        CLoop* pLoop = pFace->GetOuterLoop();
+        CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+        face.box[0] = face.box[1] = 1e300;
+        face.box[2] = face.box[3] = -1e300;
+        for (int k = 0; k < pLoop->CountEdges(); ++k, pUse = pUse->GetNext())
+        {
+            face.corners.push_back(pUse->GetStart());
+            double x = 0.0, y = 0.0;
+            onPicture(pUse->GetStart()->GetPosition(), x, y);
+            face.box[0] = std::min(face.box[0], x);
+            face.box[1] = std::min(face.box[1], y);
+            face.box[2] = std::max(face.box[2], x);
+            face.box[3] = std::max(face.box[3], y);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            low[k] = std::min(low[k], face.box[k]);
+            high[k] = std::max(high[k], face.box[k + 2]);
+        }
+        faces.push_back(std::move(face));
+    }
+    constexpr int kCells = 256;
+    const auto cell = [&](double v, int axis) {
+        return std::clamp(static_cast<int>((v - low[axis]) / (high[axis] - low[axis]) * kCells), 0,
+                          kCells - 1);
+    };
+    std::vector<std::vector<int>> grid(kCells * kCells);
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (int cx = cell(faces[f].box[0], 0); cx <= cell(faces[f].box[2], 0); ++cx)
+            for (int cy = cell(faces[f].box[1], 1); cy <= cell(faces[f].box[3], 1); ++cy)
+                grid[cy * kCells + cx].push_back(static_cast<int>(f));
+
+    constexpr double kShortest = 1e-9;
+    // The distance on the run's plane between two points of the model.
+    const auto apart = [&](const CPoint3d& p, const CPoint3d& q)
+    {
+        double px = 0.0, py = 0.0, qx = 0.0, qy = 0.0;
+        onPicture(p, px, py);
+        onPicture(q, qx, qy);
+        return plane * std::hypot(px - qx, py - qy);
+    };
+    // A hidden interval, and the edge in front at each of its ends (-1: none, the face's plane).
+    struct Hidden
+    {
+        double from, to;
+        int fromEdge, toEdge;
+    };
+    // Each edge's visible pieces, and where pieces of others end on it.
+    std::vector<std::vector<std::pair<double, double>>> pieces(edges.size());
+    std::vector<std::vector<double>> cuts(edges.size());
+    std::vector<int> seen(faces.size(), -1);
+    std::vector<Hidden> hidden;
+    for (size_t e = 0; e < edges.size(); ++e)
+    {
+        const CPoint3d a = edges[e]->GetStart()->GetPosition();
+        const CVector3d along = edges[e]->GetEnd()->GetPosition() - a;
+        double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+        onPicture(a, ax, ay);
+        onPicture(a + along, bx, by);
+        hidden.clear();
+        for (int cx = cell(std::min(ax, bx), 0); cx <= cell(std::max(ax, bx), 0); ++cx)
+            for (int cy = cell(std::min(ay, by), 1); cy <= cell(std::max(ay, by), 1); ++cy)
+                for (int f : grid[cy * kCells + cx])
+                {
+                    if (seen[f] == static_cast<int>(e))
+                        continue;
+                    seen[f] = static_cast<int>(e);
+                    const std::vector<CVertex*>& q = faces[f].corners;
+                    Hidden h{0.0, 1.0, -1, -1};
+                    // Where value + slope * t > 0 on the edge; cause: the edge in front there.
+                    const auto keep = [&](double value, double slope, int cause)
+                    {
+                        if (slope == 0.0)
+                        {
+                            if (!(value > 0.0))
+                                h.to = -1.0;
+                            return;
+                        }
+                        const double root = -value / slope;
+                        if (slope > 0.0 && root > h.from)
+                            h.from = root, h.fromEdge = cause;
+                        else if (slope < 0.0 && root < h.to)
+                            h.to = root, h.toEdge = cause;
+                    };
+                    // On the far side of the face's plane from the eye.
+                    const CPoint3d q0 = q[0]->GetPosition();
+                    const CVector3d normal = (q[1]->GetPosition() - q0).Cross(q[2]->GetPosition() - q0);
+                    const double sign = normal.Dot(eye - q0) > 0.0 ? -1.0 : 1.0;
+                    keep(sign * normal.Dot(a - q0), sign * normal.Dot(along), -1);
+                    // Within the wedge the eye spans over each side, on the side of the face's corners.
+                    for (size_t i = 0; i < q.size() && h.from < h.to; ++i)
+                    {
+                        CVertex* pFrom = q[i];
+                        CVertex* pTo = q[(i + 1) % q.size()];
+                        const CVector3d wedge = (pFrom->GetPosition() - eye).Cross(pTo->GetPosition() - eye);
+                        const double inward =
+                            wedge.Dot(q[(i + 2) % q.size()]->GetPosition() - eye) > 0.0 ? 1.0 : -1.0;
+                        const auto side = edgeOf.find(std::minmax(pFrom, pTo));
+                        keep(inward * wedge.Dot(a - eye), inward * wedge.Dot(along),
+                             side == edgeOf.end() ? -1 : side->second);
+                    }
+                    if (h.to - h.from > kShortest)
+                        hidden.push_back(h);
+                }
+        std::sort(hidden.begin(), hidden.end(),
+                  [](const Hidden& l, const Hidden& r) { return l.from < r.from; });
+        // Where a piece ends at an edge in front, the point on that edge: where it crosses the plane
+        // through the eye and this edge.
+        const CVector3d across = (a - eye).Cross(along);
+        const auto cut = [&](int front)
+        {
+            if (front < 0)
+                return;
+            const CPoint3d c = edges[front]->GetStart()->GetPosition();
+            const CVector3d d = edges[front]->GetEnd()->GetPosition() - c;
+            cuts[front].push_back(across.Dot(eye - c) / across.Dot(d));
+        };
+        double reached = 0.0;
+        int reachedEdge = -1;
+        for (const Hidden& h : hidden)
+        {
+            if (h.from - reached > kShortest && apart(a + along * reached, a + along * h.from) > tolerance)
+            {
+                pieces[e].emplace_back(reached, h.from);
+                cut(reachedEdge);
+                cut(h.fromEdge);
+            }
+            if (h.to > reached)
+                reached = h.to, reachedEdge = h.toEdge;
+        }
+        if (1.0 - reached > kShortest && apart(a + along * reached, a + along) > tolerance)
+        {
+            pieces[e].emplace_back(reached, 1.0);
+            cut(reachedEdge);
+        }
+    }
+    long count = 0;
+    for (size_t e = 0; e < edges.size(); ++e)
+    {
+        std::sort(cuts[e].begin(), cuts[e].end());
+        count += static_cast<long>(pieces[e].size());
+        const CPoint3d a = edges[e]->GetStart()->GetPosition();
+        const CVector3d along = edges[e]->GetEnd()->GetPosition() - a;
+        for (const auto& [from, to] : pieces[e])
+        {
+            CPoint3d last = a + along * from;
+            for (double at : cuts[e])
+            {
+                const CPoint3d point = a + along * at;
+                if (at > from && at < to && apart(point, last) > tolerance &&
+                    apart(point, a + along * to) > tolerance)
+                {
+                    ++count;
+                    last = point;
+                }
+            }
+        }
+    }
+    return count;
+}
+
 void BM_HlrCore(benchmark::State& state)
 {
     const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)), 1);
@@ -165,13 +388,17 @@ void BM_HlrCore(benchmark::State& state)
         state.SkipWithError("no GL context");
         return;
     }
-    // Every box shows at least its top's four edges, unless hidden by another.
     const long pieces = RunHlrCore(fixture);
-    if (pieces < state.range(0) / 12)
+    const long fewest = OraclePieces(fixture, 2.0), most = OraclePieces(fixture, 0.5);
+    state.counters["oracle pieces"] = static_cast<double>(OraclePieces(fixture, 1.0));
+    if (pieces < fewest || pieces > most)
     {
-        state.SkipWithError("the run drew too few pieces");
+        state.SkipWithError(("the run drew " + std::to_string(pieces) + " pieces, the oracle finds " +
+                             std::to_string(fewest) + " to " + std::to_string(most))
+                                .c_str());
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(RunHlrCore(fixture));
     state.counters["pieces"] = static_cast<double>(pieces);
@@ -232,6 +459,7 @@ void BM_VectorPrint(benchmark::State& state)
                                       : "the page is blank");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         if (!PrintPage(fixture, platform::kPrintPreviewJob, std::string(), nullptr))

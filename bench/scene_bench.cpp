@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/checked.h"
+#include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
@@ -139,6 +141,14 @@ struct World : pipeline_bench::PipelineFrame
         scene->SetFrameParameters(0x3FF, 0.0f);
     }
 
+    // Cleared to a blue grey rather than black: faces the frame leaves unlit are black and would pass
+    // for the background in the check that the frame drew them.
+    void Clear()
+    {
+        glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
     void SceneFrame()
     {
         Clear();
@@ -209,6 +219,12 @@ void RunScene(benchmark::State& state, World& w, const char* baseline)
     }
     w.surface->MakeCurrent();
     w.SceneFrame(); // the graph is built and the geometry made on the first frame
+    if (!kvbench::FrameShowsSomething())
+    {
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         w.SceneFrame();
     state.counters["triangles"] = (double)(w.positions.size() / 9);
@@ -230,6 +246,13 @@ void RunBare(benchmark::State& state, World& w)
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     w.BareFrame(buffer);
+    if (!kvbench::FrameShowsSomething())
+    {
+        glDeleteBuffers(1, &buffer);
+        state.SkipWithError("the frame drew nothing");
+        return;
+    }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         w.BareFrame(buffer);
     glDeleteBuffers(1, &buffer);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "model/components/component.h"
@@ -76,6 +77,7 @@ void RunFrames(benchmark::State& state, bool bShadows)
         state.SkipWithError("the frame drew nothing");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         frame();
 }

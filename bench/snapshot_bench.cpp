@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/bareframe.h"
+#include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
 #include "foundation/ustring.h"
@@ -165,6 +166,7 @@ void SnapshotFirstPicture(benchmark::State& state)
         state.SkipWithError("Korvanta --snapshot failed or wrote no picture of the size asked for");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         RunSnapshot(model);
     state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.5, BareLoadFrameEncode");
@@ -181,6 +183,7 @@ void FreshProcessBareLoadFrameEncode(benchmark::State& state)
         state.SkipWithError("no model, or the baseline program failed or wrote no picture of the size");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         RunBaseline(model);
 }
@@ -218,6 +221,7 @@ void BareLoadFrameEncode(benchmark::State& state)
             return;
         }
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         auto* pModel = new CKorvantaModel;
@@ -241,6 +245,7 @@ void VersionStartup(benchmark::State& state)
         state.SkipWithError("Korvanta --version failed");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         RunBeside(model, "Korvanta", {"--version"});
     state.SetLabel("vs BareQtGlStartup <= 1.5");
@@ -254,6 +259,7 @@ void BareQtGlStartup(benchmark::State& state)
         state.SkipWithError("the baseline program failed");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
         RunBeside(model, "startup_baseline", {});
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/checked.h"
 #include "model/scenes/viewdefinition.h"
 
 namespace
@@ -44,27 +45,6 @@ void Report(benchmark::State& state, double seconds)
     state.counters["ns_per_point"] = perPoint * 1e9;
 }
 
-void BM_BareMatrixProduct(benchmark::State& state)
-{
-    CViewDefinition view = MakeView();
-    const CMatrix4x4 m = view.GetCompositeMatrix();
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        double sum = 0.0;
-        for (const CPoint3d& p : Points())
-        {
-            double v[4] = {p.X(), p.Y(), p.Z(), 1.0};
-            m.Transform(v);
-            sum += v[0] / v[3];
-        }
-        benchmark::DoNotOptimize(sum);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Report(state, total);
-}
-
 // The work checked once: the view's projection of the first points is the bare product's, carried
 // into the viewport.
 bool ProjectionMatchesTheProduct(CViewDefinition& view)
@@ -87,6 +67,33 @@ bool ProjectionMatchesTheProduct(CViewDefinition& view)
     return count > 0;
 }
 
+void BM_BareMatrixProduct(benchmark::State& state)
+{
+    CViewDefinition view = MakeView();
+    if (!ProjectionMatchesTheProduct(view))
+    {
+        state.SkipWithError("the product is not the view's projection");
+        return;
+    }
+    const CMatrix4x4 m = view.GetCompositeMatrix();
+    double total = 0.0;
+    kvbench::MarkChecked(state);
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        double sum = 0.0;
+        for (const CPoint3d& p : Points())
+        {
+            double v[4] = {p.X(), p.Y(), p.Z(), 1.0};
+            m.Transform(v);
+            sum += v[0] / v[3];
+        }
+        benchmark::DoNotOptimize(sum);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+
 // Projects every point, with an optional step before each, and reports the time per point.
 void ProjectAll(benchmark::State& state, bool bDirtyEachPoint)
 {
@@ -97,6 +104,7 @@ void ProjectAll(benchmark::State& state, bool bDirtyEachPoint)
         return;
     }
     double total = 0.0;
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();

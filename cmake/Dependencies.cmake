@@ -10,7 +10,8 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(FONTS REQUIRED cairo cairo-ft fontconfig freetype2)
 set(KV_FONT_INCLUDE_DIRS ${FONTS_INCLUDE_DIRS})
 
-# Printing: cairo writes the PDF, libcups takes it to a printer.
+# Printing: cairo writes the PDF, libcups takes it to a printer. libcups is loaded when a printer is first
+# asked for, by its installed name; only its headers and that name come from here.
 find_package(Cups REQUIRED)
 
 # kv_installed_soname(VAR library pkg-config-library-dirs): the name a library is installed under
@@ -31,8 +32,10 @@ endfunction()
 pkg_check_modules(SOUND REQUIRED libcanberra alsa)
 kv_installed_soname(KV_CANBERRA_SONAME canberra "${SOUND_LIBRARY_DIRS}")
 kv_installed_soname(KV_ALSA_SONAME asound "${SOUND_LIBRARY_DIRS}")
+get_filename_component(_kv_cups_dir "${CUPS_LIBRARIES}" DIRECTORY)
+kv_installed_soname(KV_CUPS_SONAME cups "${_kv_cups_dir}")
 
-set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Cups::Cups Threads::Threads ${CMAKE_DL_LIBS})
+set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Threads::Threads ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
@@ -72,7 +75,9 @@ set(KV_GLU_LIBS ${OPENGL_glu_LIBRARY})
 find_package(Qt6 REQUIRED COMPONENTS Widgets Gui)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 set(KV_QT_LIBS Qt6::Widgets Qt6::Gui PkgConfig::XCB)
-# libcurl (the OpenSSL flavour) carries the internet layer's HTTP; OpenSSL's libcrypto decodes Base64.
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# libcurl (the OpenSSL flavour) carries the internet layer's HTTP, loaded with the first transfer by its
+# installed name (only its headers and that name come from here); OpenSSL's libcrypto decodes Base64.
+pkg_check_modules(CURL REQUIRED libcurl)
+kv_installed_soname(KV_CURL_SONAME curl "${CURL_LIBRARY_DIRS}")
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-set(KV_INTERNET_LIBS PkgConfig::CURL OpenSSL::Crypto)
+set(KV_INTERNET_LIBS OpenSSL::Crypto)

@@ -6,10 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/gfx/qxVisualContext.h"
 #include "foundation/cexception.h"
 #include "foundation/fileutils.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
+#include "render/renderengine.h"
 #include "view/sketchview.h"
 #include "viewapi/isketchview.h"
 
@@ -323,7 +325,17 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
                 pSketchView->SetTilePlacement(placement);
             }
 
+            // No tile follows the last: what its draws would copy for later frames goes unread.
+            Qon::Gfx::qxVisualContext* pVisual =
+                pSketchView != nullptr && pSketchView->GetRenderSurface() != nullptr
+                    ? pSketchView->GetRenderSurface()->GetVisualContext()
+                    : nullptr;
+            const bool bLast = m_column == m_numColumns - 1 && m_row == m_numRows - 1;
+            if (pVisual != nullptr && bLast)
+                pVisual->setFinalDraws(true);
             RenderTile(readBuffer == GL_FRONT);
+            if (pVisual != nullptr && bLast)
+                pVisual->setFinalDraws(false);
             if (OutOfMemoryPending())
             {
                 bOk = false;

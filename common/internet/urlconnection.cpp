@@ -7,12 +7,15 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <tuple>
+#include <type_traits>
 
 #include "common/internet/url.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "platform/base/sharedlibrary.h"
 
 namespace tavrel::internet
 {
@@ -29,6 +32,82 @@ const char kTimedOut[] = "The request timed out.";
 const char kUnsupportedUrl[] = "unsupported URL";
 const char kTooLarge[] = "The response is too large.";
 const char kBadResponse[] = "cannot parse response";
+const char kNoCurl[] = "The network library (libcurl) is not installed.";
+
+// libcurl, loaded with the first transfer: most runs load no URL, and start-up need not load it and
+// the TLS library it brings.
+struct CurlApi
+{
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&curl_multi_socket_action) multi_socket_action = nullptr;
+    decltype(&curl_share_init) share_init = nullptr;
+    decltype(&curl_share_setopt) share_setopt = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+
+    // Null when the library or any of these functions is missing: then no URL loads.
+    static const CurlApi* load()
+    {
+        static const CurlApi* s_api = []() -> const CurlApi*
+        {
+            static std::unique_ptr<platform::SharedLibrary> curl =
+                platform::SharedLibrary::openInstalled(KV_CURL_LIBRARY);
+            if (!curl)
+                return nullptr;
+            static CurlApi api;
+            bool all = true;
+            auto bind = [&all](auto& function, const char* name)
+            {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(curl->symbol(name));
+                all = all && function != nullptr;
+            };
+            bind(api.easy_cleanup, "curl_easy_cleanup");
+            bind(api.easy_getinfo, "curl_easy_getinfo");
+            bind(api.easy_init, "curl_easy_init");
+            bind(api.easy_setopt, "curl_easy_setopt");
+            bind(api.easy_strerror, "curl_easy_strerror");
+            bind(api.free, "curl_free");
+            bind(api.global_init, "curl_global_init");
+            bind(api.multi_add_handle, "curl_multi_add_handle");
+            bind(api.multi_info_read, "curl_multi_info_read");
+            bind(api.multi_init, "curl_multi_init");
+            bind(api.multi_remove_handle, "curl_multi_remove_handle");
+            bind(api.multi_setopt, "curl_multi_setopt");
+            bind(api.multi_socket_action, "curl_multi_socket_action");
+            bind(api.share_init, "curl_share_init");
+            bind(api.share_setopt, "curl_share_setopt");
+            bind(api.slist_append, "curl_slist_append");
+            bind(api.slist_free_all, "curl_slist_free_all");
+            bind(api.url, "curl_url");
+            bind(api.url_cleanup, "curl_url_cleanup");
+            bind(api.url_get, "curl_url_get");
+            bind(api.url_set, "curl_url_set");
+            return all ? &api : nullptr;
+        }();
+        return s_api;
+    }
+};
+
+// Only where a transfer exists, which the library's loading came before.
+const CurlApi& Curl()
+{
+    return *CurlApi::load();
+}
 
 std::string Lowercase(std::string text)
 {
@@ -91,7 +170,7 @@ std::string Describe(CURLcode code)
     case CURLE_SSL_CACERT_BADFILE:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     default:
-        return curl_easy_strerror(code);
+        return Curl().easy_strerror(code);
     }
 }
 
@@ -131,15 +210,15 @@ std::string ResolveLocation(const std::string& base, const std::string& location
 {
     if (location.empty() || !IsSafeHeaderText(location))
         return std::string();
-    CURLU* url = curl_url();
+    CURLU* url = Curl().url();
     std::string resolved;
     char* text = nullptr;
-    if (url != nullptr && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+    if (url != nullptr && Curl().url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        Curl().url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+        Curl().url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
         resolved = text;
-    curl_free(text);
-    curl_url_cleanup(url);
+    Curl().free(text);
+    Curl().url_cleanup(url);
     return Url::parse(resolved) ? resolved : std::string();
 }
 
@@ -356,14 +435,17 @@ private:
 
 Driver::Driver()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Driver::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-    m_cookies = curl_share_init();
-    curl_share_setopt(m_cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    // Without the library every transfer fails at its start.
+    if (CurlApi::load() == nullptr)
+        return;
+    Curl().global_init(CURL_GLOBAL_DEFAULT);
+    m_multi = Curl().multi_init();
+    Curl().multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Driver::onSocket);
+    Curl().multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    Curl().multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
+    Curl().multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_cookies = Curl().share_init();
+    Curl().share_setopt(m_cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
 }
 
 int Driver::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
@@ -461,36 +543,36 @@ bool Driver::configure(UrlConnection::Transfer& transfer)
 {
     // A fresh handle for every load: a reset one keeps the cookie engine's list of files.
     if (transfer.easy != nullptr)
-        curl_easy_cleanup(transfer.easy);
-    transfer.easy = curl_easy_init();
+        Curl().easy_cleanup(transfer.easy);
+    transfer.easy = Curl().easy_init();
     if (transfer.easy == nullptr)
         return false;
     CURL* easy = transfer.easy;
     const UrlRequest& request = transfer.request;
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // The loopback never goes through a proxy.
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Driver::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Driver::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Driver::onHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Driver::onBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     if (request.method == "GET")
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     else
     {
         if (request.method == "POST")
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            Curl().easy_setopt(easy, CURLOPT_POST, 1L);
         else
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.data());
+            Curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        Curl().easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.data());
     }
-    curl_slist_free_all(transfer.headers);
+    Curl().slist_free_all(transfer.headers);
     transfer.headers = nullptr;
     for (const auto& [name, value] : request.headerFields)
     {
@@ -502,22 +584,22 @@ bool Driver::configure(UrlConnection::Transfer& transfer)
         }
         // "Name;" is libcurl's way to send a field with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        transfer.headers = Curl().slist_append(transfer.headers, line.c_str());
     }
     // No waiting for a "100 Continue" that a server may never send.
-    transfer.headers = curl_slist_append(transfer.headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    transfer.headers = Curl().slist_append(transfer.headers, "Expect:");
+    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
     if (request.handleCookies)
     {
         // The shared store in memory; the empty name turns the engine on without reading a file.
-        curl_easy_setopt(easy, CURLOPT_SHARE, m_cookies);
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        Curl().easy_setopt(easy, CURLOPT_SHARE, m_cookies);
+        Curl().easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
     if (transfer.credential)
     {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(easy, CURLOPT_USERNAME, transfer.credential->user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, transfer.credential->password.c_str());
+        Curl().easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        Curl().easy_setopt(easy, CURLOPT_USERNAME, transfer.credential->user.c_str());
+        Curl().easy_setopt(easy, CURLOPT_PASSWORD, transfer.credential->password.c_str());
     }
     return true;
 }
@@ -530,7 +612,13 @@ void Driver::start(const std::shared_ptr<UrlConnection::Transfer>& transfer)
     transfer->failure.clear();
     transfer->redirectUrl.clear();
     transfer->bodyLength = 0;
-    if (!configure(*transfer) || curl_multi_add_handle(m_multi, transfer->easy) != CURLM_OK)
+    if (m_multi == nullptr)
+    {
+        transfer->queue(UrlConnection::Transfer::EventKind::Fail, kNoCurl);
+        dispatchNextTurn(transfer);
+        return;
+    }
+    if (!configure(*transfer) || Curl().multi_add_handle(m_multi, transfer->easy) != CURLM_OK)
     {
         transfer->queue(UrlConnection::Transfer::EventKind::Fail, kUnsupportedUrl);
         dispatchNextTurn(transfer);
@@ -562,7 +650,7 @@ void Driver::stop(UrlConnection::Transfer& transfer)
     if (!transfer.inMulti)
         return;
     transfer.inMulti = false;
-    curl_multi_remove_handle(m_multi, transfer.easy);
+    Curl().multi_remove_handle(m_multi, transfer.easy);
     m_active.erase(transfer.easy);
 }
 
@@ -580,7 +668,7 @@ void Driver::timedOut(const std::shared_ptr<UrlConnection::Transfer>& transfer)
 void Driver::action(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    Curl().multi_socket_action(m_multi, socket, events, &running);
     readDone();
     dispatch();
 }
@@ -590,7 +678,7 @@ void Driver::readDone()
     using Kind = UrlConnection::Transfer::EventKind;
     using Mode = UrlConnection::Transfer::Mode;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left))
+    while (CURLMsg* message = Curl().multi_info_read(m_multi, &left))
     {
         if (message->msg != CURLMSG_DONE)
             continue;
@@ -774,8 +862,9 @@ UrlConnection::Transfer::~Transfer()
     if (idleTimer != 0)
         platform::RunLoop::main().cancelTimer(idleTimer);
     if (easy != nullptr)
-        curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+        Curl().easy_cleanup(easy);
+    if (headers != nullptr)
+        Curl().slist_free_all(headers);
 }
 
 void UrlConnection::Transfer::activity()
@@ -788,11 +877,11 @@ void UrlConnection::Transfer::finishHeaders()
 {
     bHeadersDone = true;
     curl_off_t expected = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) != CURLE_OK)
+    if (Curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) != CURLE_OK)
         expected = -1;
     reader.response.expectedContentLength = expected;
     char* effective = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
         reader.response.url = effective;
     const int status = reader.response.statusCode;
     const bool bHasField = [this](const char* wanted)

@@ -367,6 +367,7 @@ struct qxOglContextData
     std::map<int, qxGfxTextureInfo> textures;
     std::set<int> renderLists;
     int recording = -1;
+    bool finalDraws = false;
     qxSmartPointer<qxVertexArray> vertices;
     qxSmartPointer<qxIndexArray> indices;
     qxSmartPointer<qxPrimLengthArray> lengths;
@@ -1947,6 +1948,12 @@ void qxOglVisualContext::setIndexArray(qxIndexArray* indices)
     _data->indices = indices;
 }
 
+void qxOglVisualContext::setFinalDraws(bool final)
+{
+    trace("setFinalDraws", final);
+    _data->finalDraws = final;
+}
+
 void qxOglVisualContext::setPrimLengthArray(qxPrimLengthArray* lengths)
 {
     trace("setPrimLengthArray", (const void*)lengths);
@@ -2016,6 +2023,10 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->filled = true;
         return nullptr;
     }
+    // A copy made for the last draw would never be read: that draw too is from memory, and a draw after
+    // all, unexpected, still copies.
+    if (_data->finalDraws && !binding->inBuffer)
+        return nullptr;
     // The second draw fills the buffer; later ones find it filled.
     const bool copy = !binding->inBuffer;
     const bool weld = copy && !indexed;

@@ -144,6 +144,7 @@ public:
     void deleteRenderList(int list) override;
     void setVertexArray(qxVertexArray* vertices) override;
     void setIndexArray(qxIndexArray* indices) override;
+    void setFinalDraws(bool final) override;
     void setPrimLengthArray(qxPrimLengthArray* lengths) override;
     qxResult draw(int type, unsigned int count, unsigned int offset) override;
     qxResult drawMultiple(int mode, unsigned int count, unsigned int offset,

@@ -199,6 +199,11 @@ void qxVisualContext::setPixelPipelineMode(QX_GFX_PIXEL_PIPELINE_MODE mode)
     _state->pixelPipelineMode = mode;
 }
 
+void qxVisualContext::setFinalDraws(bool final)
+{
+    trace("setFinalDraws", final);
+}
+
 void qxVisualContext::setVertexArray2(qxVertexArray2* vertices, int unit)
 {
     trace("setVertexArray2", (const void*)vertices, unit);

@@ -251,6 +251,9 @@ public:
     virtual void setVertexArray2(qxVertexArray2* vertices, int unit);
     virtual void setIndexArray(qxIndexArray* indices) = 0;
     virtual void setPrimLengthArray(qxPrimLengthArray* lengths) = 0;
+    // While set, the draws are the last of the arrays they draw (the last tile of a picture): an array
+    // is not copied into a buffer for draws that will not come. Contexts that keep no buffers ignore it.
+    virtual void setFinalDraws(bool final);
     // `count` primitives of `type` (QX_GFX_DRAW) from vertex (or index) `offset`.
     virtual qxResult draw(int type, unsigned int count, unsigned int offset) = 0;
     // `count` strips or fans (QX_GFX_DRAW_MULTIPLE) whose lengths are entries primOffset on of the

@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <type_traits>
 
 #include "platform/base/atomicfile.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/files.h"
+#include "platform/base/sharedlibrary.h"
 
 namespace platform
 {
@@ -36,6 +39,60 @@ State& state()
     return s;
 }
 
+// libcups, loaded when a printer is first asked for: most runs print to none, and it brings Avahi,
+// GnuTLS and Kerberos that start-up would otherwise load.
+struct CupsLibrary
+{
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsGetDests2) getDests = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsAddOption) addOption = nullptr;
+    decltype(&cupsFreeOptions) freeOptions = nullptr;
+    decltype(&cupsCreateJob) createJob = nullptr;
+    decltype(&cupsStartDocument) startDocument = nullptr;
+    decltype(&cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&cupsCancelJob2) cancelJob = nullptr;
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&cupsCopyDestInfo) copyDestInfo = nullptr;
+    decltype(&cupsGetDestMediaBySize) getDestMediaBySize = nullptr;
+    decltype(&cupsFreeDestInfo) freeDestInfo = nullptr;
+
+    // Null when the library or any of these functions is missing: then there is no printer.
+    static const CupsLibrary* load()
+    {
+        static const CupsLibrary* s_api = []() -> const CupsLibrary*
+        {
+            static std::unique_ptr<SharedLibrary> cups = SharedLibrary::openInstalled(KV_CUPS_LIBRARY);
+            if (!cups)
+                return nullptr;
+            static CupsLibrary api;
+            bool all = true;
+            auto bind = [&all](auto& function, const char* name)
+            {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(cups->symbol(name));
+                all = all && function != nullptr;
+            };
+            bind(api.getNamedDest, "cupsGetNamedDest");
+            bind(api.getDests, "cupsGetDests2");
+            bind(api.freeDests, "cupsFreeDests");
+            bind(api.addOption, "cupsAddOption");
+            bind(api.freeOptions, "cupsFreeOptions");
+            bind(api.createJob, "cupsCreateJob");
+            bind(api.startDocument, "cupsStartDocument");
+            bind(api.writeRequestData, "cupsWriteRequestData");
+            bind(api.finishDocument, "cupsFinishDocument");
+            bind(api.cancelJob, "cupsCancelJob2");
+            bind(api.lastErrorString, "cupsLastErrorString");
+            bind(api.copyDestInfo, "cupsCopyDestInfo");
+            bind(api.getDestMediaBySize, "cupsGetDestMediaBySize");
+            bind(api.freeDestInfo, "cupsFreeDestInfo");
+            return all ? &api : nullptr;
+        }();
+        return s_api;
+    }
+};
+
 } // namespace
 
 bool PdfFileDestination::submit(const PrintJob& job, std::string& error)
@@ -57,46 +114,55 @@ bool PdfFileDestination::submit(const PrintJob& job, std::string& error)
 
 bool CupsPrinterDestination::submit(const PrintJob& job, std::string& error)
 {
+    const CupsLibrary* cups = CupsLibrary::load();
+    if (cups == nullptr)
+    {
+        error = "The printing system (CUPS) is not installed.";
+        return false;
+    }
     std::string printer = job.printer;
     if (printer.empty())
     {
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         if (dest == nullptr)
         {
             error = "There is no default printer.";
             return false;
         }
         printer = dest->name;
-        cupsFreeDests(1, dest);
+        cups->freeDests(1, dest);
     }
     cups_option_t* options = nullptr;
     int count = 0;
     const std::string copies = std::to_string(job.copies < 1 ? 1 : job.copies);
-    count = cupsAddOption("copies", copies.c_str(), count, &options);
-    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), job.name.c_str(), count, options);
+    count = cups->addOption("copies", copies.c_str(), count, &options);
+    const int id = cups->createJob(CUPS_HTTP_DEFAULT, printer.c_str(), job.name.c_str(), count, options);
     bool ok = id > 0;
     if (ok)
     {
-        ok = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), id, job.name.c_str(), CUPS_FORMAT_PDF,
-                               1) == HTTP_STATUS_CONTINUE;
-        ok = ok &&
-             cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.data(), job.pdf.size()) == HTTP_STATUS_CONTINUE;
+        ok = cups->startDocument(CUPS_HTTP_DEFAULT, printer.c_str(), id, job.name.c_str(), CUPS_FORMAT_PDF,
+                                 1) == HTTP_STATUS_CONTINUE;
+        ok = ok && cups->writeRequestData(CUPS_HTTP_DEFAULT, job.pdf.data(), job.pdf.size()) ==
+                       HTTP_STATUS_CONTINUE;
         // The document is finished even after a failed write, so the job does not hang in the queue.
-        const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
+        const ipp_status_t finished = cups->finishDocument(CUPS_HTTP_DEFAULT, printer.c_str());
         ok = ok && finished <= IPP_STATUS_OK_EVENTS_COMPLETE;
         if (!ok)
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
+            cups->cancelJob(CUPS_HTTP_DEFAULT, printer.c_str(), id, 0);
     }
-    cupsFreeOptions(count, options);
+    cups->freeOptions(count, options);
     if (!ok)
-        error = "The printer \"" + printer + "\" did not take the document: " + cupsLastErrorString();
+        error = "The printer \"" + printer + "\" did not take the document: " + cups->lastErrorString();
     return ok;
 }
 
 std::vector<std::string> CupsPrinterDestination::printerNames() const
 {
+    const CupsLibrary* cups = CupsLibrary::load();
+    if (cups == nullptr)
+        return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups->getDests(CUPS_HTTP_DEFAULT, &dests);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
     {
@@ -107,26 +173,29 @@ std::vector<std::string> CupsPrinterDestination::printerNames() const
         else
             names.emplace_back(dests[i].name);
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return names;
 }
 
 bool CupsPrinterDestination::imageableBounds(const std::string& printer, Size paper, Rect& bounds) const
 {
+    const CupsLibrary* cups = CupsLibrary::load();
+    if (cups == nullptr)
+        return false;
     cups_dest_t* dest =
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.empty() ? nullptr : printer.c_str(), nullptr);
+        cups->getNamedDest(CUPS_HTTP_DEFAULT, printer.empty() ? nullptr : printer.c_str(), nullptr);
     if (dest == nullptr)
         return false;
     bool found = false;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest))
+    if (cups_dinfo_t* info = cups->copyDestInfo(CUPS_HTTP_DEFAULT, dest))
     {
         // CUPS measures in hundredths of a millimetre.
         const auto toCups = [](double points)
         { return static_cast<int>(std::lround(points * 2540.0 / 72.0)); };
         const auto toPoints = [](int hundredths) { return hundredths * 72.0 / 2540.0; };
         cups_size_t size{};
-        if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, toCups(paper.width), toCups(paper.height),
-                                   CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0)
+        if (cups->getDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, toCups(paper.width), toCups(paper.height),
+                                     CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0)
         {
             const double left = toPoints(size.left);
             const double bottom = toPoints(size.bottom);
@@ -134,9 +203,9 @@ bool CupsPrinterDestination::imageableBounds(const std::string& printer, Size pa
                       paper.height - bottom - toPoints(size.top)};
             found = !bounds.isEmpty();
         }
-        cupsFreeDestInfo(info);
+        cups->freeDestInfo(info);
     }
-    cupsFreeDests(1, dest);
+    cups->freeDests(1, dest);
     return found;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The benchmark summary on planted Google Benchmark results: a label naming one baseline prints its
-ratio, a label naming two prints both, the baseline is found with fewer of the case's arguments,
-repetition markers are left out of names, and a named baseline that did not run is reported as
-missing, never left blank. A growth the program measured is held to the target its label gives."""
+ratio (with the range of its repetitions' ratios taken in order), a label naming two prints both, the
+baseline is found with fewer of the case's arguments, repetition markers are left out of names, and a named baseline that did not run is reported as
+missing, never left blank. A growth the program measured is held to the target its label gives. A
+benchmark that did not tell that it checked its work is listed as unchecked, without a time, and fails
+the summary."""
 import json
 import os
 import subprocess
@@ -12,9 +14,13 @@ import tempfile
 SUMMARY = sys.argv[1]
 
 
-def run(name, times, label="", unit="ms"):
-    return [{"name": f"{name}/repeats:3", "run_name": f"{name}/repeats:3", "run_type": "iteration",
-             "real_time": t, "time_unit": unit, "label": label} for t in times]
+def run(name, times, label="", unit="ms", checked=True):
+    entries = [{"name": f"{name}/repeats:3", "run_name": f"{name}/repeats:3", "run_type": "iteration",
+                "real_time": t, "time_unit": unit, "label": label} for t in times]
+    for entry in entries:
+        if checked:
+            entry["checked"] = 1.0
+    return entries
 
 
 def main():
@@ -31,14 +37,24 @@ def main():
             json.dump({"context": {"executable": "/x/planted_bench"}, "benchmarks": benchmarks}, out)
         text = subprocess.run([sys.executable, SUMMARY, path], capture_output=True, text=True,
                               check=True).stdout
+        # The same results with one benchmark that never checked its work.
+        with open(path, "w") as out:
+            json.dump({"context": {"executable": "/x/planted_bench"},
+                       "benchmarks": benchmarks + run("Blind", [0.5, 0.5, 0.5], "vs Bare", checked=False)}, out)
+        blind = subprocess.run([sys.executable, SUMMARY, path], capture_output=True, text=True)
     lines = {line.split()[0]: line for line in text.splitlines()[2:] if line.strip()}
     failures = []
+    blindLines = {line.split()[0]: line for line in blind.stdout.splitlines()[2:] if line.strip()}
+    if blind.returncode != 1:
+        failures.append(f"an unchecked benchmark left the summary's status at {blind.returncode}")
+    if "UNCHECKED" not in blindLines.get("Blind", "") or "0.5" in blindLines.get("Blind", ""):
+        failures.append(f"an unchecked benchmark listed as {blindLines.get('Blind')!r}")
 
     def expect(name, fragment):
         if fragment not in lines.get(name, ""):
             failures.append(f"{name}: expected {fragment!r} in {lines.get(name)!r}")
 
-    expect("Case", "3.00 x Bare")
+    expect("Case", "3.00 x Bare [2.67-4.00]")
     expect("Case", "1.50 x Other")
     expect("Grown/100", "5.00 x Grown/10")
     expect("Sized/100", "1.50 x Bare")

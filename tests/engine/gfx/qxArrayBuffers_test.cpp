@@ -303,6 +303,44 @@ TEST_F(qxArrayBufferDrawTest, AnArrayIsWeldedWhenDrawnASecondTimeUnchanged)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST_F(qxArrayBufferDrawTest, TheLastDrawsOfAPictureCopyNothing)
+{
+    // The tiles of a picture of two: the second draw is the last, and nothing is copied for it; a
+    // picture drawn after all, the draws no longer the last, copies as any second draw does.
+    quads(-1.0f, 0.0f, 8);
+    auto state = [this]() -> std::pair<bool, int>
+    {
+        if (!vertices->_buffers || vertices->_buffers->bindings.size() != 1)
+            return {false, -1};
+        const qxArrayBinding& binding = vertices->_buffers->bindings.front();
+        return {binding.inBuffer, binding.indexBuffer ? (int)binding.weldedCount : 0};
+    };
+    struct Step
+    {
+        const char* what;
+        bool final;
+        bool buffered;
+        int welded;
+    };
+    const Step steps[] = {
+        {"the first tile is drawn from memory", false, false, 0},
+        {"the last tile too", true, false, 0},
+        {"and again, while the draws are the last", true, false, 0},
+        {"a draw after all is welded", false, true, 18},
+        {"a last draw uses the buffer it finds", true, true, 18},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        context->setFinalDraws(step.final);
+        drawAll(16);
+        EXPECT_EQ(state(), std::make_pair(step.buffered, step.welded));
+        EXPECT_EQ(redColumns(), std::make_pair(0, kWidth / 2 - 1));
+    }
+    context->setFinalDraws(false);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST_F(qxArrayBufferDrawTest, ArraysAndContextsGoInEitherOrder)
 {
     quads(-1.0f, 0.0f, 4);
