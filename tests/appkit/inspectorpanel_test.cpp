@@ -52,8 +52,8 @@ TEST_F(InspectorPanelTest, ANewPanelIsNeverPushedBelowTheVisibleFrame)
     EXPECT_EQ(kittest::show("A")->frame(), (Rect{1030, 23, 250, 137}));
     EXPECT_EQ(kittest::show("B")->frame(), (Rect{1080, 6, 200, 17}));
     // Pushed past A and then past B it would start at -11: the column is full, so it wraps into a
-    // further column to the left, at the top.
-    EXPECT_EQ(kittest::show("C")->frame(), (Rect{880, 143, 200, 17}));
+    // further column to the left, below the part of A that reaches into it.
+    EXPECT_EQ(kittest::show("C")->frame(), (Rect{880, 6, 200, 17}));
 }
 
 TEST_F(InspectorPanelTest, ExpandedPanelsThatRunPastTheBottomWrapIntoAFurtherColumnOrCollapse)
