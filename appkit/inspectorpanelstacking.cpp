@@ -350,10 +350,11 @@ std::optional<Rect> RKInspectorPanel::freePlaceInColumns(Rect visible, double x,
         size.height > visible.height + kTolerance)
         return std::nullopt;
     x = std::clamp(x, visible.x, visible.maxX() - size.width);
-    for (; x >= visible.x - kTolerance; x -= size.width)
+    while (x >= visible.x - kTolerance)
     {
         // Down the column past every open panel in the way, as a new panel finds its place.
         Rect place{x, visible.maxY() - size.height, size.width, size.height};
+        double left = x;
         bool moved = true;
         while (moved && place.y >= visible.y - kTolerance)
         {
@@ -363,12 +364,15 @@ std::optional<Rect> RKInspectorPanel::freePlaceInColumns(Rect visible, double x,
                 if (panel == this || panel->frame().intersection(place).isEmpty())
                     continue;
                 place.y = panel->frame().y - size.height;
+                left = std::min(left, panel->frame().x);
                 moved = true;
                 break;
             }
         }
         if (place.y >= visible.y - kTolerance)
             return place;
+        // The next column starts left of everything that filled this one.
+        x = left - size.width;
     }
     return std::nullopt;
 }

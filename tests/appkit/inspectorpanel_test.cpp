@@ -52,8 +52,8 @@ TEST_F(InspectorPanelTest, ANewPanelIsNeverPushedBelowTheVisibleFrame)
     EXPECT_EQ(kittest::show("A")->frame(), (Rect{1030, 23, 250, 137}));
     EXPECT_EQ(kittest::show("B")->frame(), (Rect{1080, 6, 200, 17}));
     // Pushed past A and then past B it would start at -11: the column is full, so it wraps into a
-    // further column to the left, below the part of A that reaches into it.
-    EXPECT_EQ(kittest::show("C")->frame(), (Rect{880, 6, 200, 17}));
+    // further column left of A, at the top.
+    EXPECT_EQ(kittest::show("C")->frame(), (Rect{830, 143, 200, 17}));
 }
 
 TEST_F(InspectorPanelTest, ExpandedPanelsThatRunPastTheBottomWrapIntoAFurtherColumnOrCollapse)
@@ -65,11 +65,11 @@ TEST_F(InspectorPanelTest, ExpandedPanelsThatRunPastTheBottomWrapIntoAFurtherCol
     RKInspectorPanel* c = kittest::show("C");
     EXPECT_EQ(a->frame(), (Rect{200, 163, 250, 137}));
     EXPECT_EQ(b->frame(), (Rect{250, 26, 200, 137}));
-    // Under B it would end at -111: the next column to the left, below A's overhang.
-    EXPECT_EQ(c->frame(), (Rect{50, 26, 200, 137}));
+    // Under B it would end at -111: the next column, left of A and B, at the top.
+    EXPECT_EQ(c->frame(), (Rect{0, 163, 200, 137}));
     EXPECT_TRUE(kittest::inspector("C")->isExpanded());
     // No column has room for the 300-point Wide whole: collapsed to its 150-point title bar, it takes
-    // the first free place for that, at the bottom between the columns.
+    // the first free place for that, at the bottom under C and B.
     RKInspectorPanel* d = kittest::show("Wide");
     EXPECT_FALSE(kittest::inspector("Wide")->isExpanded());
     EXPECT_EQ(d->frame(), (Rect{150, 9, 150, 17}));
@@ -83,7 +83,7 @@ TEST_F(InspectorPanelTest, ExpandedPanelsThatRunPastTheBottomWrapIntoAFurtherCol
     kittest::inspector("Wide")->expand(nullptr);
     EXPECT_GE(d->frame().y, 0);
     // The places are saved as they are: a restart shows the same panels in the same places.
-    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("C_frame"), "50 26 200 137 0 0 450 300");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("C_frame"), "0 163 200 137 0 0 450 300");
 }
 
 TEST_F(InspectorPanelTest, CollapsingKeepsTheTopEdgeAndDropsTheGripWhichExpandingBringsBack)
