@@ -1,5 +1,6 @@
 #include "appkit/inspector.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -226,7 +227,8 @@ double RKInspector::desiredWidthForceExpanded(bool force) const
 
 void RKInspector::showPanel(void* sender)
 {
-    if (!m_panel)
+    const bool made = !m_panel;
+    if (made)
     {
         m_panel = std::make_unique<RKInspectorPanel>(*this);
         m_panel->setDelegate(this);
@@ -237,6 +239,15 @@ void RKInspector::showPanel(void* sender)
         m_panel->orderFront(sender);
     else
         m_panel->makeKeyAndOrderFront(sender);
+    if (made)
+    {
+        // A new panel grew downwards from its place as it expanded, and where the column was full
+        // its place lay on the last panel: in the list now, it finds room of its own (a place the
+        // user left it in stays), then joins the stack it touches, whose state holds its place.
+        m_panel->keepOnScreen(!m_bFrameRestored);
+        RKInspectorPanel::keepOpenPanelsOnScreen();
+        m_panel->fixChildren();
+    }
 }
 
 void RKInspector::expand(void* sender)
@@ -260,6 +271,7 @@ void RKInspector::expand(void* sender)
     if (!wasLoaded && m_mainView)
         windowDidLoad();
     setMinPanelSize();
+    RKInspectorPanel::keepOpenPanelsOnScreen();
 }
 
 void RKInspector::collapse(void* sender)
@@ -309,6 +321,7 @@ void RKInspector::showDetailView(platform::Button* sender)
     }
     if (sender != nullptr)
         sender->setState(1);
+    RKInspectorPanel::keepOpenPanelsOnScreen();
 }
 
 void RKInspector::hideDetailView(platform::Button* sender)
@@ -394,12 +407,15 @@ void RKInspector::restoreState(void* sender)
     double x = saved->x;
     double y = saved->y;
     const double w = saved->width;
-    const double h = resizable() ? saved->height : m_panel->frame().height;
+    double h = resizable() ? saved->height : m_panel->frame().height;
     const platform::Screen* screen = screenForPoint({x, y});
     if (screen != nullptr)
     {
         const Rect v = screen->visibleFrame();
         const Rect s = screen->frame();
+        // A panel sized on a taller screen shrinks to this one.
+        if (resizable() && h > v.height)
+            h = std::max(v.height, minSize().height);
         if (x > v.maxX() - 10)
             x = v.maxX() - w;
         if (y + h < s.y + 10)
@@ -408,9 +424,18 @@ void RKInspector::restoreState(void* sender)
             x = v.x;
         if (y + h > v.maxY())
             y = v.maxY() - h;
+        // A frame saved on a larger screen or half off its screen comes back whole where it fits:
+        // no part below the bottom or past a side, the title bar on the screen.
+        if (w <= v.width)
+            x = std::clamp(x, v.x, v.maxX() - w);
+        if (h <= v.height)
+            y = std::clamp(y, v.y, v.maxY() - h);
     }
     if (w > 10 && h > 10)
+    {
         m_panel->setFrame({x, y, w, h}, true);
+        m_bFrameRestored = true;
+    }
     RKInspectorPanel::sortPanels();
 }
 

@@ -108,6 +108,8 @@ private:
     platform::Size m_mainViewSize;
     platform::Size m_detailViewSize;
     std::unique_ptr<RKInspectorPanel> m_panel;
+    // The panel took the frame the user left it with, not a new place of its own.
+    bool m_bFrameRestored = false;
 };
 
 // The first four numbers of a saved frame ("x y w h ..."), or nothing when there are fewer, one is

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "appkit/windowtitleview.h"
@@ -40,6 +41,9 @@ public:
     static void saveOpenPanelConfiguration() {}
     // Brings stacks that fell off their screen's visible frame back whole.
     static void constrainOpenPanelsToScreen();
+    // Every open panel that runs past the bottom of its screen's visible frame goes where it lies
+    // whole (keepOnScreen), then the stacks are formed anew and their inspectors' state saved.
+    static void keepOpenPanelsOnScreen();
 
     RKInspector& inspector() const { return m_inspector; }
     RKWindowTitleView* titleView() const { return m_pTitleView; }
@@ -88,6 +92,16 @@ public:
     void fixCoincidentPanels();
 
     platform::Rect computeFrameForHeight(double dh, int mode);
+    // Where a panel of the size finds room whole inside the visible frame: in the column at x below
+    // the other open panels there, else in a further column to the left, each as wide as the panel;
+    // nothing when no column has room.
+    std::optional<platform::Rect> freePlaceInColumns(platform::Rect visible, double x,
+                                                     platform::Size size) const;
+    // A panel that runs past its screen's bottom (or, asked clear of others, overlaps an open panel)
+    // moves to the first free place of freePlaceInColumns; with none, its inspector collapses to the
+    // title bar and the panel takes the first free place for that, or the bottom of its column.
+    // True when the panel changed.
+    bool keepOnScreen(bool clearOfOthers = false);
     double desiredWidthForMode(int mode);
 
 private:

@@ -342,4 +342,93 @@ void RKInspectorPanel::constrainOpenPanelsToScreen()
     sortPanels();
 }
 
+// ---- panels that run past the screen's bottom
+
+std::optional<Rect> RKInspectorPanel::freePlaceInColumns(Rect visible, double x, platform::Size size) const
+{
+    if (size.width <= 0.0 || size.height <= 0.0 || size.width > visible.width + kTolerance ||
+        size.height > visible.height + kTolerance)
+        return std::nullopt;
+    x = std::clamp(x, visible.x, visible.maxX() - size.width);
+    while (x >= visible.x - kTolerance)
+    {
+        // Down the column past every open panel in the way, as a new panel finds its place.
+        Rect place{x, visible.maxY() - size.height, size.width, size.height};
+        double left = x;
+        bool moved = true;
+        while (moved && place.y >= visible.y - kTolerance)
+        {
+            moved = false;
+            for (const RKInspectorPanel* panel : openPanels())
+            {
+                if (panel == this || panel->frame().intersection(place).isEmpty())
+                    continue;
+                place.y = panel->frame().y - size.height;
+                left = std::min(left, panel->frame().x);
+                moved = true;
+                break;
+            }
+        }
+        if (place.y >= visible.y - kTolerance)
+            return place;
+        // The next column starts left of everything that filled this one.
+        x = left - size.width;
+    }
+    return std::nullopt;
+}
+
+bool RKInspectorPanel::keepOnScreen(bool clearOfOthers)
+{
+    const platform::Screen* screen = this->screen();
+    if (screen == nullptr)
+        screen = platform::Screen::mainScreen();
+    if (screen == nullptr)
+        return false;
+    const bool below = frame().y < screen->visibleFrame().y - kTolerance;
+    const bool covered =
+        clearOfOthers &&
+        std::any_of(openPanels().begin(), openPanels().end(),
+                    [this](const RKInspectorPanel* panel)
+                    { return panel != this && !panel->frame().intersection(frame()).isEmpty(); });
+    if (!below && !covered)
+        return false;
+    const Rect visible = screen->visibleFrame();
+    std::optional<Rect> place = freePlaceInColumns(visible, frame().x, frame().size());
+    if (!place)
+    {
+        // No column has room for the whole panel: its title bar still shows, and a click on it
+        // expands the panel where the user wants it.
+        if (m_inspector.isExpanded())
+            m_inspector.collapse(nullptr);
+        place = freePlaceInColumns(visible, frame().x, frame().size());
+        if (!place)
+        {
+            const double x = std::clamp(frame().x, visible.x, visible.maxX() - frame().width);
+            place = Rect{x, visible.y, frame().width, frame().height};
+        }
+    }
+    // The panel leaves its stack: the ones it carried and the one that carried it stay where they are.
+    if (parentWindow() != nullptr)
+        parentWindow()->removeChildWindow(this);
+    const std::vector<platform::Window*> children = childWindows();
+    for (platform::Window* child : children)
+        removeChildWindow(child);
+    setFrame(*place, true);
+    return true;
+}
+
+void RKInspectorPanel::keepOpenPanelsOnScreen()
+{
+    sortPanels();
+    const std::vector<RKInspectorPanel*> list = openPanels();
+    bool moved = false;
+    for (RKInspectorPanel* panel : list)
+        moved = panel->keepOnScreen() || moved;
+    if (!moved)
+        return;
+    sortPanels();
+    for (RKInspectorPanel* panel : list)
+        panel->fixChildren();
+}
+
 } // namespace appkit

@@ -305,6 +305,10 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         setImageForToolbarItem(pSpec->image, item.get());
         if (pSpec->tag != 0)
             item->setTag(pSpec->tag);
+        // Beside the Shadows group the palette would list a second "Shadows": the button says
+        // what it is there.
+        if (identifier == "ToggleShadows")
+            item->setPaletteLabel(Localized(u"Toggle Shadows"));
     }
     else if (identifier == "ToggleTerrain")
     {

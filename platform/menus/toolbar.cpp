@@ -578,6 +578,82 @@ bool Toolbar::addItemFromCustomizationPalette(const std::string& identifier)
     return insertItemWithItemIdentifier(identifier, static_cast<int>(m_items.size()));
 }
 
+bool Toolbar::dropItemFromCustomizationPalette(const std::string& identifier, int index)
+{
+    const std::vector<std::string> offered = customizationPaletteItemIdentifiers();
+    if (std::find(offered.begin(), offered.end(), identifier) == offered.end())
+        return false;
+    if (index < 0 || index > static_cast<int>(m_items.size()))
+        return false;
+    if (!isSpacer(identifier))
+        if (const int held = indexOfItemWithItemIdentifier(identifier); held >= 0)
+            return moveItem(held, std::min(index, static_cast<int>(m_items.size()) - 1));
+    return insertItemWithItemIdentifier(identifier, index);
+}
+
+bool Toolbar::moveItem(int from, int to)
+{
+    const int count = static_cast<int>(m_items.size());
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return false;
+    if (from == to)
+        return true;
+    std::shared_ptr<ToolbarItem> item = m_items[static_cast<size_t>(from)];
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+    saveConfiguration();
+    tellPeer(true);
+    return true;
+}
+
+std::vector<std::string> Toolbar::customizationPaletteDefaultItemIdentifiers() const
+{
+    if (!m_bPaletteRunning || m_pDelegate == nullptr)
+        return {};
+    return m_pDelegate->toolbarDefaultItemIdentifiers(*const_cast<Toolbar*>(this));
+}
+
+bool Toolbar::restoreDefaultItems()
+{
+    if (!m_bPaletteRunning || m_pDelegate == nullptr)
+        return false;
+    const std::vector<std::string> defaults = m_pDelegate->toolbarDefaultItemIdentifiers(*this);
+    // Items of the default set that are in already stay in (their views go on showing the same
+    // model); the others leave, then the missing ones come, in the default order.
+    for (int i = static_cast<int>(m_items.size()) - 1; i >= 0; --i)
+    {
+        const std::string& identifier = m_items[static_cast<size_t>(i)]->itemIdentifier();
+        const auto kept = std::find(defaults.begin(), defaults.end(), identifier);
+        const bool repeated =
+            isSpacer(identifier) && std::count(defaults.begin(), defaults.end(), identifier) <
+                                        std::count_if(
+                                            m_items.begin(), m_items.begin() + i + 1,
+                                            [&](const std::shared_ptr<ToolbarItem>& item)
+                                            { return item->itemIdentifier() == identifier; });
+        if (kept == defaults.end() || repeated)
+            removeItemAtIndex(i);
+    }
+    for (size_t i = 0; i < defaults.size(); ++i)
+    {
+        const int at = static_cast<int>(i);
+        ToolbarItem* there = itemAtIndex(at);
+        if (there != nullptr && there->itemIdentifier() == defaults[i])
+            continue;
+        int held = -1;
+        if (!isSpacer(defaults[i]))
+            held = indexOfItemWithItemIdentifier(defaults[i]);
+        else
+            for (int j = at; j < static_cast<int>(m_items.size()) && held < 0; ++j)
+                if (m_items[static_cast<size_t>(j)]->itemIdentifier() == defaults[i])
+                    held = j;
+        if (held >= 0)
+            moveItem(held, at);
+        else
+            insertItemWithItemIdentifier(defaults[i], std::min(at, static_cast<int>(m_items.size())));
+    }
+    return true;
+}
+
 void Toolbar::setAutosavesConfiguration(bool autosaves)
 {
     m_bAutosaves = autosaves;

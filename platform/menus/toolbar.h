@@ -228,6 +228,19 @@ public:
     // The user takes an item from the running palette: it goes to the end of the toolbar. False when no
     // palette runs, the palette does not offer it, or the toolbar holds it already (spacers excepted).
     bool addItemFromCustomizationPalette(const std::string& identifier);
+    // The user drops an item from the running palette at the index (0 .. count): a new one goes in
+    // there; one the toolbar holds already (spacers excepted) moves there, the index counting the
+    // other items only. False as above, or for an index outside 0 .. count.
+    bool dropItemFromCustomizationPalette(const std::string& identifier, int index);
+    // The user drags an item along the toolbar: the item at from ends up at index to, the others
+    // keeping their order; it neither leaves nor enters the toolbar. False for an index outside
+    // 0 .. count - 1.
+    bool moveItem(int from, int to);
+    // The user drops the palette's default set on the toolbar: the items become the delegate's
+    // defaults, each leaving or entering with its notification. Only while the palette runs.
+    bool restoreDefaultItems();
+    // The default set the palette offers as one group; empty while none runs.
+    std::vector<std::string> customizationPaletteDefaultItemIdentifiers() const;
 
     // ---- configuration: the identifiers in order and whether the toolbar shows, kept in the user
     // defaults under configurationKey(). A stored configuration skips identifiers nobody makes an item

@@ -1,12 +1,17 @@
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -18,6 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+
+#include <cairo.h>
 
 #include "platform/images/image.h"
 #include "platform/menus/menu.h"
@@ -206,8 +214,344 @@ void fillOverflowMenu(QMenu* menu, QToolBar* bar, Toolbar& toolbar)
     }
 }
 
-// The palette of the items the user may add: a button for each (its image and palette label) that
-// puts the item at the end of the toolbar, and Done.
+WindowPeerImpl* peerOfWindow(const Window* window)
+{
+    return window != nullptr ? dynamic_cast<WindowPeerImpl*>(window->peer()) : nullptr;
+}
+
+// The items a filled toolbar shows, in order, with their actions.
+std::vector<std::pair<ToolbarItem*, QAction*>> shownItems(QToolBar* bar, Toolbar& toolbar)
+{
+    std::vector<std::pair<ToolbarItem*, QAction*>> shown;
+    for (QAction* action : bar->actions())
+        if (ToolbarItem* item = itemOfAction(action, toolbar))
+            shown.emplace_back(item, action);
+    return shown;
+}
+
+// Whether the global point lies on the toolbar.
+bool isOnBar(QToolBar* bar, QPoint global)
+{
+    return bar != nullptr && bar->isVisible() && bar->rect().contains(bar->mapFromGlobal(global));
+}
+
+// Where an item dropped at the global point goes: the number of the other shown items whose middle
+// lies left of the point (the dragged one itself, when it is in the toolbar, not counted).
+int dropIndexAt(QToolBar* bar, Toolbar& toolbar, QPoint global, const ToolbarItem* dragged)
+{
+    const int x = bar->mapFromGlobal(global).x();
+    int index = 0;
+    for (const auto& [item, action] : shownItems(bar, toolbar))
+    {
+        if (item == dragged || !action->isVisible())
+            continue;
+        QWidget* widget = bar->widgetForAction(action);
+        if (widget != nullptr && widget->geometry().center().x() < x)
+            ++index;
+    }
+    return index;
+}
+
+// The picture of a spacer as the palette and a drag show it: a rule, an outlined gap, a gap with
+// arrows that says it stretches.
+QPixmap spacerPixmap(const std::string& identifier)
+{
+    const bool separator = identifier == kToolbarSeparatorItemIdentifier;
+    const bool flexible = identifier == kToolbarFlexibleSpaceItemIdentifier;
+    QPixmap pixmap(separator ? 12 : (flexible ? 64 : 32), 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(96, 96, 96);
+    if (separator)
+    {
+        painter.setPen(QPen(ink, 1.0));
+        painter.drawLine(QPointF(6.5, 3), QPointF(6.5, 29));
+        return pixmap;
+    }
+    painter.setPen(QPen(ink, 1.0, Qt::DashLine));
+    painter.drawRect(QRectF(1.5, 6.5, pixmap.width() - 3, 19));
+    if (flexible)
+    {
+        painter.setPen(QPen(ink, 1.5));
+        painter.drawLine(QPointF(10, 16), QPointF(54, 16));
+        for (const double tip : {10.0, 54.0})
+        {
+            const double back = tip < 32 ? tip + 5 : tip - 5;
+            painter.drawLine(QPointF(tip, 16), QPointF(back, 12));
+            painter.drawLine(QPointF(tip, 16), QPointF(back, 20));
+        }
+    }
+    return pixmap;
+}
+
+// A view drawn by itself into a picture of its bounds, as its peer would show it.
+QPixmap viewPixmap(View& view)
+{
+    const Rect bounds = view.bounds();
+    const int width = static_cast<int>(std::lround(bounds.width));
+    const int height = static_cast<int>(std::lround(bounds.height));
+    if (width <= 0 || height <= 0)
+        return QPixmap();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // Cairo's ARGB32 and Qt's premultiplied ARGB32 are the same words in memory.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_ARGB32, width,
+                                                                   height, image.bytesPerLine());
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, 0.0, height);
+    cairo_scale(cairo, 1.0, -1.0);
+    // Drawing clears the view's wish to be drawn: it is kept for the view's own place.
+    const bool wanted = view.needsDisplay();
+    view.drawHierarchy(cairo, Rect{0, 0, bounds.width, bounds.height});
+    if (wanted)
+        view.setNeedsDisplay(true);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return QPixmap::fromImage(image);
+}
+
+// What the palette and a drag show for an item: its image; for an item of a view, the view's
+// drawing (the group of controls it is); for a spacer, its picture.
+QPixmap itemPixmap(Toolbar& toolbar, ToolbarItem& item)
+{
+    const std::string& identifier = item.itemIdentifier();
+    if (identifier == kToolbarSeparatorItemIdentifier || identifier == kToolbarSpaceItemIdentifier ||
+        identifier == kToolbarFlexibleSpaceItemIdentifier)
+        return spacerPixmap(identifier);
+    if (View* view = item.view())
+    {
+        // In the toolbar the view shows in its place already: that is the picture.
+        if (WindowPeerImpl* peer = peerOfWindow(toolbar.window());
+            peer != nullptr && item.toolbar() == &toolbar)
+            if (QToolBar* bar = peer->toolBar())
+                if (QWidget* host = toolbarHostIn(bar, view))
+                    return host->grab();
+        return viewPixmap(*view);
+    }
+    const QIcon icon = iconOf(item);
+    return icon.isNull() ? QPixmap() : icon.pixmap(QSize(32, 32));
+}
+
+// The picture that follows the pointer while something is dragged.
+class DragImage : public QLabel
+{
+public:
+    explicit DragImage(const QPixmap& pixmap)
+        : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setPixmap(pixmap);
+        setWindowOpacity(0.75);
+        adjustSize();
+    }
+    void follow(QPoint global) { move(global - QPoint(width() / 2, height() / 2)); }
+};
+
+// A press, a move past the drag distance and a release, as one drag; what a release without a drag
+// was is left to the caller.
+class DragTracker
+{
+public:
+    void press(QPoint global)
+    {
+        m_start = global;
+        m_bPressed = true;
+        m_bDragging = false;
+    }
+    // True once the pointer went far enough from the press.
+    bool move(QPoint global, const QPixmap& pixmap)
+    {
+        if (!m_bPressed)
+            return false;
+        if (!m_bDragging && (global - m_start).manhattanLength() >= QApplication::startDragDistance())
+        {
+            m_bDragging = true;
+            if (!pixmap.isNull())
+            {
+                m_image = new DragImage(pixmap);
+                m_image->show();
+            }
+        }
+        if (m_bDragging && m_image != nullptr)
+            m_image->follow(global);
+        return m_bDragging;
+    }
+    // Whether the press became a drag; the tracker is ready for the next press.
+    bool release()
+    {
+        const bool dragged = m_bDragging;
+        m_bPressed = m_bDragging = false;
+        if (m_image != nullptr)
+            m_image->close();
+        m_image = nullptr;
+        return dragged;
+    }
+    bool isPressed() const { return m_bPressed; }
+
+private:
+    QPoint m_start;
+    bool m_bPressed = false;
+    bool m_bDragging = false;
+    QPointer<DragImage> m_image;
+};
+
+// The toolbar of the window, when it shows one.
+QToolBar* barOf(Window* window)
+{
+    WindowPeerImpl* peer = peerOfWindow(window);
+    return peer != nullptr ? peer->toolBar() : nullptr;
+}
+
+// Runs the change once the event that asked for it is done: the toolbar's widgets are made anew
+// after a change, the one under the pointer among them.
+void later(QObject* context, std::function<void()> change)
+{
+    QTimer::singleShot(0, context,
+                       [change = std::move(change)]
+                       {
+                           EventScope scope;
+                           noteInputDelivered();
+                           change();
+                       });
+}
+
+// An entry of the palette: its picture and palette label. Dragged onto the toolbar it goes in where
+// it is dropped; a click puts it at the end.
+class PaletteItemButton : public QToolButton
+{
+public:
+    PaletteItemButton(QWidget* parent, Window* window, std::string identifier)
+        : QToolButton(parent), m_pWindow(window), m_identifier(std::move(identifier))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_drag.press(event->globalPosition().toPoint());
+        QToolButton::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_drag.isPressed() && m_drag.move(event->globalPosition().toPoint(), icon().pixmap(iconSize())))
+        {
+            setDown(false);
+            return;
+        }
+        QToolButton::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_drag.release())
+        {
+            QToolButton::mouseReleaseEvent(event);
+            return;
+        }
+        setDown(false);
+        const QPoint global = event->globalPosition().toPoint();
+        QToolBar* bar = barOf(m_pWindow);
+        Toolbar* toolbar = m_pWindow->toolbar();
+        if (toolbar == nullptr || !isOnBar(bar, global))
+            return;
+        const int held = m_identifier == kToolbarSeparatorItemIdentifier ||
+                                 m_identifier == kToolbarSpaceItemIdentifier ||
+                                 m_identifier == kToolbarFlexibleSpaceItemIdentifier
+                             ? -1
+                             : toolbar->indexOfItemWithItemIdentifier(m_identifier);
+        const int index = dropIndexAt(bar, *toolbar, global, toolbar->itemAtIndex(held));
+        Window* window = m_pWindow;
+        const std::string identifier = m_identifier;
+        later(this,
+              [window, identifier, index]
+              {
+                  if (Toolbar* shown = window->toolbar())
+                      shown->dropItemFromCustomizationPalette(identifier, index);
+              });
+    }
+
+private:
+    Window* m_pWindow;
+    std::string m_identifier;
+    DragTracker m_drag;
+};
+
+// The default set as one group: dropped on the toolbar, it becomes the toolbar's items.
+class DefaultSetGroup : public QWidget
+{
+public:
+    DefaultSetGroup(QWidget* parent, Window* window) : QWidget(parent), m_pWindow(window)
+    {
+        setObjectName(QStringLiteral("DefaultSet"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(6, 4, 6, 4);
+        m_row = row;
+        setToolTip(QStringLiteral("The default set"));
+    }
+    void fill(Toolbar& toolbar)
+    {
+        while (QLayoutItem* old = m_row->takeAt(0))
+        {
+            delete old->widget();
+            delete old;
+        }
+        for (const std::string& identifier : toolbar.customizationPaletteDefaultItemIdentifiers())
+        {
+            const std::shared_ptr<ToolbarItem> item = toolbar.customizationPaletteItem(identifier);
+            if (item == nullptr)
+                continue;
+            auto* picture = new QLabel(this);
+            picture->setPixmap(itemPixmap(toolbar, *item));
+            picture->setToolTip(
+                toQString(item->paletteLabel().empty() ? item->label() : item->paletteLabel()));
+            m_row->addWidget(picture);
+        }
+        m_row->addStretch();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1.0));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_drag.press(event->globalPosition().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        m_drag.move(event->globalPosition().toPoint(), grab());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_drag.release())
+            return;
+        if (!isOnBar(barOf(m_pWindow), event->globalPosition().toPoint()))
+            return;
+        Window* window = m_pWindow;
+        later(this,
+              [window]
+              {
+                  if (Toolbar* shown = window->toolbar())
+                      shown->restoreDefaultItems();
+              });
+    }
+
+private:
+    Window* m_pWindow;
+    QHBoxLayout* m_row;
+    DragTracker m_drag;
+};
+
+// The palette of the items the user may add: each once, with its picture and palette label, to drag
+// onto the toolbar (or click, for the end of it); the default set as one group; and Done.
 class CustomizationPalette : public QDialog
 {
 public:
@@ -217,8 +561,14 @@ public:
         setWindowTitle(QStringLiteral("Customize Toolbar"));
         setAttribute(Qt::WA_DeleteOnClose);
         auto* column = new QVBoxLayout(this);
+        column->addWidget(
+            new QLabel(QStringLiteral("Drag your favorite items into the toolbar\u2026"), this));
         m_grid = new QGridLayout;
         column->addLayout(m_grid);
+        column->addWidget(
+            new QLabel(QStringLiteral("\u2026or drag the default set into the toolbar."), this));
+        m_defaults = new DefaultSetGroup(this, window);
+        column->addWidget(m_defaults);
         auto* done = new QPushButton(QStringLiteral("Done"), this);
         done->setObjectName(QStringLiteral("Done"));
         done->setDefault(true);
@@ -232,7 +582,7 @@ public:
                                  toolbar->endCustomizationPalette();
                          });
     }
-    // One button per offered identifier, in order.
+    // One entry per offered identifier, in order, each once.
     void fill(Toolbar& toolbar)
     {
         const std::vector<std::string> identifiers = toolbar.customizationPaletteItemIdentifiers();
@@ -246,16 +596,21 @@ public:
         }
         constexpr int kColumns = 6;
         int index = 0;
+        std::vector<std::string> listed;
         for (const std::string& identifier : identifiers)
         {
+            if (std::find(listed.begin(), listed.end(), identifier) != listed.end())
+                continue;
             const std::shared_ptr<ToolbarItem> item = toolbar.customizationPaletteItem(identifier);
             if (item == nullptr)
                 continue;
-            auto* button = new QToolButton(this);
+            listed.push_back(identifier);
+            auto* button = new PaletteItemButton(this, m_pWindow, identifier);
             button->setObjectName(QString::fromStdString(identifier));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setIcon(iconOf(*item));
-            button->setIconSize(QSize(32, 32));
+            const QPixmap pixmap = itemPixmap(toolbar, *item);
+            button->setIcon(QIcon(pixmap));
+            button->setIconSize(pixmap.isNull() ? QSize(32, 32) : pixmap.size());
             button->setText(toQString(item->paletteLabel().empty() ? item->label() : item->paletteLabel()));
             button->setToolTip(toQString(item->toolTip().empty() ? item->label() : item->toolTip()));
             button->setAutoRaise(true);
@@ -270,6 +625,7 @@ public:
             m_grid->addWidget(button, index / kColumns, index % kColumns);
             ++index;
         }
+        m_defaults->fill(toolbar);
     }
 
 protected:
@@ -290,7 +646,103 @@ protected:
 private:
     Window* m_pWindow;
     QGridLayout* m_grid;
+    DefaultSetGroup* m_defaults;
     std::vector<std::string> m_shown;
+};
+
+// Dragging the toolbar's own items: while the palette runs, or with Alt held (the key Linux gives
+// what Command is elsewhere), an item dragged along the toolbar moves there and one dragged off it
+// goes; a press that does not become a drag does nothing then.
+class ToolbarItemDragger : public QObject
+{
+public:
+    ToolbarItemDragger(QToolBar* bar, Window* window) : QObject(bar), m_pBar(bar), m_pWindow(window) {}
+
+    void watch(QWidget* widget, ToolbarItem* item)
+    {
+        widget->installEventFilter(this);
+        m_items.emplace_back(widget, item);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            Toolbar* toolbar = m_pWindow->toolbar();
+            if (mouse->button() != Qt::LeftButton || toolbar == nullptr ||
+                (!toolbar->customizationPaletteIsRunning() && !(mouse->modifiers() & Qt::AltModifier)))
+                return false;
+            m_pDragged = itemOf(watched);
+            if (m_pDragged == nullptr)
+                return false;
+            m_pDraggedWidget = static_cast<QWidget*>(watched);
+            m_drag.press(mouse->globalPosition().toPoint());
+            return true;
+        }
+        case QEvent::MouseMove:
+            if (!m_drag.isPressed() || watched != m_pDraggedWidget)
+                return false;
+            m_drag.move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint(),
+                        m_pDraggedWidget != nullptr ? m_pDraggedWidget->grab() : QPixmap());
+            return true;
+        case QEvent::MouseButtonRelease:
+        {
+            if (!m_drag.isPressed() || watched != m_pDraggedWidget)
+                return false;
+            const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            ToolbarItem* dragged = m_pDragged;
+            m_pDragged = nullptr;
+            m_pDraggedWidget = nullptr;
+            Toolbar* toolbar = m_pWindow->toolbar();
+            if (!m_drag.release() || toolbar == nullptr)
+                return true;
+            int from = -1;
+            for (size_t i = 0; i < toolbar->items().size(); ++i)
+                if (toolbar->items()[i].get() == dragged)
+                    from = static_cast<int>(i);
+            if (from < 0)
+                return true;
+            const bool onBar = isOnBar(m_pBar, global);
+            const int to = onBar ? dropIndexAt(m_pBar, *toolbar, global, dragged) : -1;
+            Window* window = m_pWindow;
+            later(m_pBar,
+                  [window, from, to]
+                  {
+                      Toolbar* shown = window->toolbar();
+                      if (shown == nullptr)
+                          return;
+                      if (to >= 0)
+                          shown->moveItem(from, to);
+                      else
+                          shown->removeItemAtIndex(from);
+                  });
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    ToolbarItem* itemOf(QObject* widget) const
+    {
+        for (const auto& [watched, item] : m_items)
+            if (watched == widget)
+                return item;
+        return nullptr;
+    }
+
+    QToolBar* m_pBar;
+    Window* m_pWindow;
+    std::vector<std::pair<QObject*, ToolbarItem*>> m_items;
+    ToolbarItem* m_pDragged = nullptr;
+    QWidget* m_pDraggedWidget = nullptr;
+    DragTracker m_drag;
 };
 
 // The toolbar's own menu: customising it, and while the palette runs, taking an item out.
@@ -434,6 +886,7 @@ void fillToolBar(QToolBar* bar, Toolbar& toolbar, Window& window)
     Window* owner = &window;
     QObject::connect(bar, &QWidget::customContextMenuRequested, bar,
                      [bar, owner](const QPoint& position) { showToolbarContextMenu(bar, owner, position); });
+    auto* dragger = new ToolbarItemDragger(bar, &window);
     for (const std::shared_ptr<ToolbarItem>& item : toolbar.visibleItems())
     {
         const std::string& identifier = item->itemIdentifier();
@@ -477,6 +930,8 @@ void fillToolBar(QToolBar* bar, Toolbar& toolbar, Window& window)
         {
             action->setProperty(kItemProperty, QVariant::fromValue(static_cast<void*>(item.get())));
             action->setObjectName(QString::fromStdString(identifier));
+            if (QWidget* widget = bar->widgetForAction(action))
+                dragger->watch(widget, item.get());
         }
     }
     // Last, the overflow button, shown only while some items have no room.

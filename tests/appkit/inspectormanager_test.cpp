@@ -43,8 +43,8 @@ TEST_F(InspectorManagerTest, TheOpenInspectorsAreRememberedInListOrderAndReopene
     EXPECT_EQ(RKInspector::state("B"), 1);
     EXPECT_EQ(RKInspector::state("C"), 1);
     EXPECT_EQ(RKInspector::state("A"), 0);
-    // B opened first, at the top right.
-    EXPECT_EQ(kittest::inspector("B")->inspectorPanel()->frame().maxY(), 778);
+    // B opened first, where it was left when it was shown: under A's place, not at the top right.
+    EXPECT_EQ(kittest::inspector("B")->inspectorPanel()->frame().maxY(), 641);
     EXPECT_NE(std::find(log.begin(), log.end(), "Could not find inspector class Gone\n"), log.end());
 
     // Closed before the next quit, none is remembered.

@@ -51,8 +51,39 @@ TEST_F(InspectorPanelTest, ANewPanelIsNeverPushedBelowTheVisibleFrame)
     platform::UserDefaults::standard().setInteger("C_state", 1);
     EXPECT_EQ(kittest::show("A")->frame(), (Rect{1030, 23, 250, 137}));
     EXPECT_EQ(kittest::show("B")->frame(), (Rect{1080, 6, 200, 17}));
-    // Pushed past A and then past B it would start at -11: it stops at the bottom.
-    EXPECT_EQ(kittest::show("C")->frame(), (Rect{1080, 0, 200, 17}));
+    // Pushed past A and then past B it would start at -11: the column is full, so it wraps into a
+    // further column left of A, at the top.
+    EXPECT_EQ(kittest::show("C")->frame(), (Rect{830, 143, 200, 17}));
+}
+
+TEST_F(InspectorPanelTest, ExpandedPanelsThatRunPastTheBottomWrapIntoAFurtherColumnOrCollapse)
+{
+    // A 450 x 300 screen: room for two 137-point panels in a column.
+    platform::Screen::setScreens({platform::Screen({0, 0, 450, 300}, {0, 0, 450, 300})});
+    RKInspectorPanel* a = kittest::show("A");
+    RKInspectorPanel* b = kittest::show("B");
+    RKInspectorPanel* c = kittest::show("C");
+    EXPECT_EQ(a->frame(), (Rect{200, 163, 250, 137}));
+    EXPECT_EQ(b->frame(), (Rect{250, 26, 200, 137}));
+    // Under B it would end at -111: the next column, left of A and B, at the top.
+    EXPECT_EQ(c->frame(), (Rect{0, 163, 200, 137}));
+    EXPECT_TRUE(kittest::inspector("C")->isExpanded());
+    // No column has room for the 300-point Wide whole: collapsed to its 150-point title bar, it takes
+    // the first free place for that, at the bottom under C and B.
+    RKInspectorPanel* d = kittest::show("Wide");
+    EXPECT_FALSE(kittest::inspector("Wide")->isExpanded());
+    EXPECT_EQ(d->frame(), (Rect{150, 9, 150, 17}));
+    for (RKInspectorPanel* panel : RKInspectorPanel::openPanels())
+    {
+        EXPECT_GE(panel->frame().y, 0) << panel->inspector().name();
+        EXPECT_LE(panel->frame().maxY(), 300) << panel->inspector().name();
+    }
+    // Expanding a panel whose column has no room below moves it where it fits whole, here nowhere:
+    // it collapses again.
+    kittest::inspector("Wide")->expand(nullptr);
+    EXPECT_GE(d->frame().y, 0);
+    // The places are saved as they are: a restart shows the same panels in the same places.
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("C_frame"), "0 163 200 137 0 0 450 300");
 }
 
 TEST_F(InspectorPanelTest, CollapsingKeepsTheTopEdgeAndDropsTheGripWhichExpandingBringsBack)

@@ -174,9 +174,11 @@ TEST_F(ToolbarTest, OneItemPerIdentifierAndNoneForAnUnknownOne)
         const char* action;
         const char* image;
         int tag;
+        const char* paletteLabel = nullptr; // null: the label
     };
     const Row rows[] = {
-        {"ToggleShadows", "Shadows", "Shadows", "toggleShadows:", "tbShadowsOn", 0},
+        // Beside the Shadows group the palette says which of the two it shows.
+        {"ToggleShadows", "Shadows", "Shadows", "toggleShadows:", "tbShadowsOn", 0, "Toggle Shadows"},
         {"ToggleSectionOutlines", "Section Display", "Toggle Section Display",
          "sectionToggleDisplay:", "ToolShowBoundsLarge", 0},
         {"RednerHLR", "Hidden Line", "Hidden Line", "renderHiddenLine:", "tbHLR", 0},
@@ -196,7 +198,7 @@ TEST_F(ToolbarTest, OneItemPerIdentifierAndNoneForAnUnknownOne)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, row.identifier, false), item);
         EXPECT_EQ(item->label().utf8(), row.label);
-        EXPECT_EQ(item->paletteLabel().utf8(), row.label);
+        EXPECT_EQ(item->paletteLabel().utf8(), row.paletteLabel != nullptr ? row.paletteLabel : row.label);
         EXPECT_EQ(item->toolTip().utf8(), row.toolTip);
         EXPECT_EQ(item->action(), row.action);
         // Items of an action send it up the chain; custom items keep the controller.

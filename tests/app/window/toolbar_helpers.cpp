@@ -7,7 +7,16 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QWidget>
 
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/modelrunner.h"
+#include "platform/application/application.h"
+#include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 
@@ -62,4 +71,52 @@ bool ClickPopupItem(const QString& title)
         }
     pMenu->close();
     return true;
+}
+
+void Script::start()
+{
+    platform::RunLoop::main().performAfterDelay(0.1, [this] { next(); });
+}
+
+void Script::next()
+{
+    if (m_done == m_steps.size())
+        return;
+    if (m_steps[m_done]())
+        ++m_done;
+    platform::RunLoop::main().performAfterDelay(
+        0.05, [this] { next(); }, platform::kCommonRunLoopModes);
+}
+
+KorvantaController* Controller()
+{
+    auto& documents = KorvantaDocumentController::shared();
+    KorvantaController* pController =
+        documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+    if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        return nullptr;
+    return pController;
+}
+
+int RunWithScript(const std::vector<std::string>& files, Script& script, size_t steps, std::string* errors)
+{
+    platform::Application::shared().reset();
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    script.add(
+        []
+        {
+            if (KorvantaController* pController = Controller())
+                pController->window()->performClose(nullptr);
+            return true;
+        });
+    script.start();
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine(files, out, err);
+    loop.cancelTimer(guard);
+    *errors = err.str();
+    EXPECT_GE(script.done(), steps) << "the script stopped at step " << script.done();
+    return status;
 }

@@ -59,41 +59,6 @@ namespace
 
 constexpr const char* kOverflowName = "KorvantaToolbarOverflow";
 
-// Steps run one after another on the program's loop; a step answering false is tried again shortly.
-class Script
-{
-public:
-    void add(std::function<bool()> step) { m_steps.push_back(std::move(step)); }
-    void start()
-    {
-        platform::RunLoop::main().performAfterDelay(0.1, [this] { next(); });
-    }
-    size_t done() const { return m_done; }
-
-private:
-    void next()
-    {
-        if (m_done == m_steps.size())
-            return;
-        if (m_steps[m_done]())
-            ++m_done;
-        platform::RunLoop::main().performAfterDelay(
-            0.05, [this] { next(); }, platform::kCommonRunLoopModes);
-    }
-    std::vector<std::function<bool()>> m_steps;
-    size_t m_done = 0;
-};
-
-KorvantaController* Controller()
-{
-    auto& documents = KorvantaDocumentController::shared();
-    KorvantaController* pController =
-        documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
-    if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        return nullptr;
-    return pController;
-}
-
 // Later, on the next turn of the loop: what the click starts may run a loop of its own (a menu).
 void ClickLater(QWidget* pWidget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint())
 {
@@ -124,30 +89,6 @@ std::string SelectedScene(KorvantaController* pController)
     CKorvantaModel* pModel = pController->getDocument()->GetModel();
     CKorvantaPage* pPage = pModel->GetPages() != nullptr ? pModel->GetPages()->GetSelectedPage() : nullptr;
     return pPage != nullptr ? platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8() : std::string();
-}
-
-// Runs the program on the file (none: a new document) while the script runs, then closes the window.
-int RunWithScript(const std::vector<std::string>& files, Script& script, size_t steps, std::string* errors)
-{
-    platform::Application::shared().reset();
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    script.add(
-        []
-        {
-            if (KorvantaController* pController = Controller())
-                pController->window()->performClose(nullptr);
-            return true;
-        });
-    script.start();
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine(files, out, err);
-    loop.cancelTimer(guard);
-    *errors = err.str();
-    EXPECT_GE(script.done(), steps) << "the script stopped at step " << script.done();
-    return status;
 }
 
 class ToolbarUserWindowTest : public ::testing::Test

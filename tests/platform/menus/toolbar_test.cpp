@@ -6,6 +6,7 @@
 
 #include <any>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -449,6 +450,78 @@ TEST_F(ToolbarTest, ThePaletteOffersTheAllowedItemsAndAddsThemAtTheEnd)
     toolbar->endCustomizationPalette();
     EXPECT_TRUE(toolbar->customizationPaletteItemIdentifiers().empty());
     EXPECT_FALSE(toolbar->addItemFromCustomizationPalette(platform::kToolbarSpaceItemIdentifier));
+}
+
+TEST_F(ToolbarTest, ThePalettesItemsDropWhereTheUserLetsGoAndTheToolbarsItemsMoveAndGo)
+{
+    platform::UserDefaults::standard().removeKey("NSToolbar Configuration TestToolbar");
+    auto toolbar = attached(true);
+    EXPECT_FALSE(toolbar->dropItemFromCustomizationPalette("C", 1)); // no palette
+    EXPECT_FALSE(toolbar->restoreDefaultItems());
+    EXPECT_TRUE(toolbar->customizationPaletteDefaultItemIdentifiers().empty());
+    toolbar->setAllowsUserCustomization(true);
+    toolbar->runCustomizationPalette(nullptr);
+    EXPECT_EQ(toolbar->customizationPaletteDefaultItemIdentifiers(), (Ids{"A", "B"}));
+    const std::string sep = platform::kToolbarSeparatorItemIdentifier;
+    delegate.told.clear();
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> run;
+        bool done;
+        Ids after;
+    };
+    const Step steps[] = {
+        {"C dropped at 1",
+         [&] { return toolbar->dropItemFromCustomizationPalette("C", 1); },
+         true,
+         {"A", "C", "B"}},
+        {"a separator at 0",
+         [&] { return toolbar->dropItemFromCustomizationPalette(sep, 0); },
+         true,
+         {sep, "A", "C", "B"}},
+        {"a second separator at the end",
+         [&] { return toolbar->dropItemFromCustomizationPalette(sep, 4); },
+         true,
+         {sep, "A", "C", "B", sep}},
+        // One that is in already moves: the place counts the others only.
+        {"A dropped again at 3",
+         [&] { return toolbar->dropItemFromCustomizationPalette("A", 3); },
+         true,
+         {sep, "C", "B", "A", sep}},
+        {"past the end",
+         [&] { return toolbar->dropItemFromCustomizationPalette("V", 6); },
+         false,
+         {sep, "C", "B", "A", sep}},
+        {"not offered",
+         [&] { return toolbar->dropItemFromCustomizationPalette("W", 0); },
+         false,
+         {sep, "C", "B", "A", sep}},
+        {"B moved to the front", [&] { return toolbar->moveItem(2, 0); }, true, {"B", sep, "C", "A", sep}},
+        {"the last moved to 1", [&] { return toolbar->moveItem(4, 1); }, true, {"B", sep, sep, "C", "A"}},
+        {"a move from outside", [&] { return toolbar->moveItem(5, 0); }, false, {"B", sep, sep, "C", "A"}},
+        {"a move to outside", [&] { return toolbar->moveItem(0, 5); }, false, {"B", sep, sep, "C", "A"}},
+        {"C dragged off",
+         [&]
+         {
+             toolbar->removeItemAtIndex(3);
+             return true;
+         },
+         true,
+         {"B", sep, sep, "A"}},
+        {"the default set dropped", [&] { return toolbar->restoreDefaultItems(); }, true, {"A", "B"}},
+    };
+    for (const Step& step : steps)
+    {
+        EXPECT_EQ(step.run(), step.done) << step.what;
+        EXPECT_EQ(identifiersOf(*toolbar), step.after) << step.what;
+        // Every change is kept as it happens.
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(toolbar->configurationKey()).value_or(""),
+                  toolbar->configurationText())
+            << step.what;
+    }
+    // Moves neither add nor remove; the default set takes out what it does not hold and keeps A and B.
+    EXPECT_EQ(delegate.told, (Ids{"+C", "+" + sep, "+" + sep, "-C", "-" + sep, "-" + sep}));
 }
 
 TEST_F(ToolbarTest, AnItemsViewJoinsTheWindowWhileShown)
