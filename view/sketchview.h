@@ -328,6 +328,8 @@ public:
     void AlignViewWithFace();
     void LookAtFace(CFace* pFace);
     void CenterOnPoint(POINT point);
+    // The name the window view's middle double-click uses.
+    void CenterViewAtPoint(POINT point) { CenterOnPoint(point); }
     // Keeps the model point under the pixel where it is.
     void ZoomAboutPoint(double factor, POINT point);
     virtual void OnMouseWheel(double delta, POINT point);
