@@ -262,7 +262,7 @@ TEST_F(TextEditingOnQtTest, TheEditorAndTheFontPanelShowThroughTheirPeers)
 
     platform::FontManager& manager = platform::FontManager::shared();
     FontChangeReceiver receiver;
-    receiver.font = platform::findFont("Nimbus Sans", false, false, 12.0);
+    receiver.font = platform::FindFont("Nimbus Sans", false, false, 12.0);
     platform::Responder* before = platform::applicationResponder();
     platform::setApplicationResponder(&receiver);
     manager.setSelectedFont(receiver.font);
