@@ -50,6 +50,8 @@ private:
         bool bImage;
         double key;
     };
+    // Images after the rest, each part by ascending key; the list is drawn from its back.
+    static bool CompareElements(const Element& a, const Element& b);
     std::vector<Element> m_elements;
     int m_capacity;
 };
@@ -75,6 +77,8 @@ public:
     const std::vector<Element>& GetElements() const { return m_pEd; }
 
 private:
+    // Ascending farthest depth, then ascending nearest depth.
+    static bool CompareDepth(const Element& a, const Element& b);
     void ProjectFaceBox(CFace* pFace, Element& element);
     void ProjectInstanceBox(CComponentInstance* pInstance, Element& element);
     // The twelve edges of the definition's box placed by the instance, each cut to the near plane's
