@@ -325,7 +325,7 @@ void CSketchView::CreateFont()
     if (m_pFont != nullptr)
         return;
     m_pFont = new CKvFont;
-    m_pFont->Set(u"Lucida Grande", false, false, 10, false, 1.0);
+    m_pFont->SetAttributes(u"Lucida Grande", false, false, 10, false, 1.0);
     m_pFont->SetTextCacheKind(kTextCacheImage);
 }
 
