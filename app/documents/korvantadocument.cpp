@@ -125,7 +125,7 @@ int FileVersionForSaveAsIndex(int index)
 
 KorvantaDocument::KorvantaDocument()
 {
-    PrepareFirstDocument();
+    InitializeModelLayer();
     setFileType(kKorvantaDocumentType);
     CUndoSuspend suspend(true);
     m_pDoc = std::make_unique<CMacKorvantaDoc>(this);
