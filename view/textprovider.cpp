@@ -92,7 +92,7 @@ void CTextProvider::OnCancelEditing(TextEditor*)
     delete this;
 }
 
-IUserText* CreateUserText()
+IUserText* CreateTextProvider()
 {
     return new CTextProvider();
 }

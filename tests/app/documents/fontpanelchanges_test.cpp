@@ -240,8 +240,8 @@ TEST_F(TextEditingOnQtTest, TheEditorAndTheFontPanelShowThroughTheirPeers)
         CString text;
     } heard;
     CNotificationCenter::GetInstance()->AddObserver("EndEditingNotificaiton", &heard);
-    CreateUserText()->StartEditing(&view, tavrel::geometry::CPoint3d(200, 300, 0), 9, 0, CString(u"Old"),
-                                   nullptr, false);
+    CreateTextProvider()->StartEditing(&view, tavrel::geometry::CPoint3d(200, 300, 0), 9, 0, CString(u"Old"),
+                                       nullptr, false);
     TextEditor* pEditor = TextEditor::sharedTextEditor();
     platform::Window* pWindow = pEditor->window();
     ASSERT_NE(pWindow->peer(), nullptr);
