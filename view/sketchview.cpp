@@ -236,6 +236,12 @@ void CSketchView::ReleaseFrameResources()
     }
 }
 
+void CSketchView::ReleaseDrawingObjects()
+{
+    ReleaseFrameResources();
+    SetRenderSurface(nullptr);
+}
+
 void CSketchView::SetRenderSurface(korvanta::graphics::RenderSurface* pSurface)
 {
     if (pSurface == m_pRenderSurface)

@@ -362,6 +362,9 @@ public:
     void EmptyHook5() {}
     bool ReturnsFalseHook() { return false; }
     void ReleaseFrameResources() override;
+    // What a closing window lets go of while the render engine still runs: the frame's objects and
+    // the render surface.
+    void ReleaseDrawingObjects();
     CInputPointFinder* GetInputPointFinder() override { return nullptr; }
     bool GetUserFlag() override { return m_userFlag; }
     void SetUserFlag(bool bFlag) override { m_userFlag = bFlag; }
