@@ -675,10 +675,14 @@ int CSimpleNNSSort::CompareFaceInstance(const Element& faceElement, const Elemen
     }
     if (!bStopped)
         return 1;
-    // The face's outline on screen covers part of the box.
+    return PolygonCoversBox(faceElement, instanceElement) ? -1 : 1;
+}
+
+bool CSimpleNNSSort::PolygonCoversBox(const Element& faceElement, const Element& instanceElement)
+{
     std::vector<CPoint2d> polygon = NnsFlat(ScreenPolygon(faceElement));
     if (polygon.size() < 3)
-        return 1;
+        return false;
     CPolygon2d outline;
     for (const CPoint2d& p : polygon)
         outline.AddPoint(p);
@@ -688,21 +692,24 @@ int CSimpleNNSSort::CompareFaceInstance(const Element& faceElement, const Elemen
         return m_pView->ModelToScreen(model, &screen) &&
                outline.Classify(CPoint2d(screen.m_x, screen.m_y)) != 8;
     };
+    auto* pInstance = static_cast<CComponentInstance*>(instanceElement.pEntity);
     if (!instanceElement.bClipped)
     {
+        const CBoundingBox3d box = NnsDefinitionBox(pInstance);
+        const CTransformation& t = pInstance->GetTransform();
         for (int i = 0; i < 8; ++i)
             if (covers(t * NnsBoxCorner(box, i)))
-                return -1;
-        return 1;
+                return true;
+        return false;
     }
     for (int edge = 0; edge < 12; ++edge)
     {
         CPoint3d a, b;
         bool bClipped = false;
         if (InstanceBoxEdge(pInstance, edge, a, b, bClipped) && (covers(a) || covers(b)))
-            return -1;
+            return true;
     }
-    return 1;
+    return false;
 }
 
 int CSimpleNNSSort::Compare(int i, int j)

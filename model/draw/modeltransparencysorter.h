@@ -91,6 +91,9 @@ private:
     int CompareInstances(const Element& a, const Element& b);
     int CompareFaceInstance(const Element& face, const Element& instance, bool bReversed);
     bool ScreenOverlap(const Element& a, const Element& b);
+    // The face's outline on screen holds, on an edge or a vertex included, a corner of the instance's
+    // box (or an end of a box edge cut to the near plane, for an instance the near plane cuts).
+    bool PolygonCoversBox(const Element& faceElement, const Element& instanceElement);
     // Outer loop in the component's coordinates, cut to the near plane's front with bClip (pCut: the
     // plane cut a piece).
     std::vector<tavrel::geometry::CPoint3d> OuterLoop(const Element& element, bool bClip,
