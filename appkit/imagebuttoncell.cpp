@@ -28,7 +28,7 @@ std::shared_ptr<const platform::Font> TitleFont()
 double LineWidth(const std::string& text)
 {
     const auto font = TitleFont();
-    return font ? platform::measureString(text, font->family, font->bold, font->italic, font->size).width
+    return font ? platform::MeasureString(text, font->family, font->bold, font->italic, font->size).width
                 : 0.0;
 }
 
@@ -103,7 +103,7 @@ void RKImageButtonCell::setUpTitleLayoutWithSize(platform::Size size)
     }
     const auto font = TitleFont();
     const double lineHeight =
-        font ? platform::measureString("X", font->family, font->bold, font->italic, font->size).height : 0.0;
+        font ? platform::MeasureString("X", font->family, font->bold, font->italic, font->size).height : 0.0;
     // Lines past the container's height are not laid out.
     const size_t fit = lineHeight > 0.0
                            ? static_cast<size_t>(std::max(1.0, std::floor(size.height / lineHeight)))

@@ -101,7 +101,7 @@ void RKBrowser::drawRect(Rect)
         const double shade = int(i) == m_selected ? 1.0 : 0.0;
         cairo_set_source_rgb(cr, shade, shade, shade);
         const platform::TextSize size =
-            platform::measureString(rows[i].title, font->family, false, false, 12.0);
+            platform::MeasureString(rows[i].title, font->family, false, false, 12.0);
         platform::drawCenteredString(cr, rows[i].title, *font, 4, top - kRowHeight, size.width, kRowHeight);
     }
 }

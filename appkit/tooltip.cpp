@@ -53,7 +53,7 @@ void RKToolTipView::sizeToFit()
         return;
     const std::shared_ptr<const platform::Font> font = TipFont();
     const platform::TextSize size =
-        font ? platform::measureString(m_text->utf8(), font->family, font->bold, font->italic, font->size)
+        font ? platform::MeasureString(m_text->utf8(), font->family, font->bold, font->italic, font->size)
              : platform::TextSize{};
     setFrameSize({size.width + kMargin, size.height + kMargin});
 }

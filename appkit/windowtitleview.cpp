@@ -326,7 +326,7 @@ void RKWindowTitleView::drawRect(Rect)
         const std::string title = window()->title().utf8();
         const std::shared_ptr<const platform::Font> font = platform::systemFont(kTitleFontSize);
         const platform::TextSize size =
-            platform::measureString(title, font->family, false, false, kTitleFontSize);
+            platform::MeasureString(title, font->family, false, false, kTitleFontSize);
         const double x = std::max(b.x + (b.width - size.width) / 2, 10.0 + closeButtonRect().width);
         const Rect box{x, b.y - 2, b.width - x - 2, b.height};
         cairo_save(cr);

@@ -6,7 +6,7 @@ void MeasureText(const CString& text, const CString& face, bool bold, bool itali
                  int& height)
 {
     const platform::TextSize measured =
-        platform::measureString(text.ToUTF8(), face.ToUTF8(), bold, italic, size);
+        platform::MeasureString(text.ToUTF8(), face.ToUTF8(), bold, italic, size);
     width = measured.width;
     height = measured.height;
 }

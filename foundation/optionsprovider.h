@@ -26,4 +26,11 @@ public:
     virtual COptionsProvider* Clone() const = 0;
     // Makes these the settings the provider class's static accessors answer with.
     virtual void Apply() = 0;
+
+    // The names the units, page, slide-show and named options know these operations by.
+    int GetKeyCount() const { return GetCount(); }
+    CString GetKeyName(int index) const { return GetKeyAt(index); }
+    bool IsKeySaved(const CString& key) const { return IsStoredInModel(key); }
+    bool IsStored(const CString& key) const { return IsStoredInModel(key); }
+    bool ShouldSaveKey(const CString& key) const { return IsStoredInModel(key); }
 };

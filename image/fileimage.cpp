@@ -51,7 +51,7 @@ uint32_t bytesPerPixel(int bitsPerPixel)
     return static_cast<uint32_t>((bitsPerPixel + 7) / 8);
 }
 
-PLPixelFormat pixelFormatFromBitsPerPixel(int bits)
+PLPixelFormat PixelFormatFromBitsPerPixel(int bits)
 {
     switch (bits)
     {
@@ -69,9 +69,9 @@ PLPixelFormat pixelFormatFromBitsPerPixel(int bits)
 }
 
 // A codec bitmap with the image's size, format and a copy of its pixels.
-void fillCodecBitmap(PLAnyBmp& bmp, const ImageRep& image)
+void FillCodecBitmap(PLAnyBmp& bmp, const ImageRep& image)
 {
-    bmp.Create(image.GetWidth(), image.GetHeight(), pixelFormatFromBitsPerPixel(image.GetBytesPerPixel() * 8),
+    bmp.Create(image.GetWidth(), image.GetHeight(), PixelFormatFromBitsPerPixel(image.GetBytesPerPixel() * 8),
                image.GetBits());
 }
 } // namespace
@@ -275,7 +275,7 @@ bool FileImage::Encode(const ImageRep& image, uint32_t format, int quality)
         PLAnyBmp bmp;
         try
         {
-            fillCodecBitmap(bmp, *pixels);
+            FillCodecBitmap(bmp, *pixels);
         }
         catch (...)
         {

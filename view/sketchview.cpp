@@ -236,6 +236,12 @@ void CSketchView::ReleaseFrameResources()
     }
 }
 
+void CSketchView::ReleaseDrawingObjects()
+{
+    ReleaseFrameResources();
+    SetRenderSurface(nullptr);
+}
+
 void CSketchView::SetRenderSurface(korvanta::graphics::RenderSurface* pSurface)
 {
     if (pSurface == m_pRenderSurface)
@@ -325,7 +331,7 @@ void CSketchView::CreateFont()
     if (m_pFont != nullptr)
         return;
     m_pFont = new CKvFont;
-    m_pFont->Set(u"Lucida Grande", false, false, 10, false, 1.0);
+    m_pFont->SetAttributes(u"Lucida Grande", false, false, 10, false, 1.0);
     m_pFont->SetTextCacheKind(kTextCacheImage);
 }
 

@@ -328,6 +328,8 @@ public:
     void AlignViewWithFace();
     void LookAtFace(CFace* pFace);
     void CenterOnPoint(POINT point);
+    // The name the window view's middle double-click uses.
+    void CenterViewAtPoint(POINT point) { CenterOnPoint(point); }
     // Keeps the model point under the pixel where it is.
     void ZoomAboutPoint(double factor, POINT point);
     virtual void OnMouseWheel(double delta, POINT point);
@@ -360,6 +362,9 @@ public:
     void EmptyHook5() {}
     bool ReturnsFalseHook() { return false; }
     void ReleaseFrameResources() override;
+    // What a closing window lets go of while the render engine still runs: the frame's objects and
+    // the render surface.
+    void ReleaseDrawingObjects();
     CInputPointFinder* GetInputPointFinder() override { return nullptr; }
     bool GetUserFlag() override { return m_userFlag; }
     void SetUserFlag(bool bFlag) override { m_userFlag = bFlag; }

@@ -119,7 +119,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
     const double dark = pShadowInfo->GetDark() * 0.01;
     const double light = pShadowInfo->GetLight() * 0.01;
 
-    if (context.m_bDrawFaceShadows && g_nShadowDrawGeometry != 0)
+    if (context.m_bDrawFaceShadows && g_bShadowDrawGeometry != 0)
     {
         // Everything as if in shadow; the darkened pass lasts through the volumes.
         End();
@@ -134,7 +134,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
         End();
 
         // The volumes, counted into the stencil only.
-        const bool bOffset = g_nShadowUsePolygonOffset != 0;
+        const bool bOffset = g_bShadowUsePolygonOffset != 0;
         if (bOffset)
             PushPolygonOffset(true, 1, 1);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -145,7 +145,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
         glFrontFace(GL_CCW);
         if (context.m_bDepthFail)
             context.m_bEyeMayBeInShadow = false;
-        if (g_nShadowSinglePassVolumes != 0)
+        if (g_bShadowSinglePassVolumes != 0)
             BuildShadowDisplayList(context);
         else
         {
@@ -191,7 +191,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
 
     if (context.m_bDrawFaceShadows)
     {
-        if (g_nShadowDrawVolumesSelected != 0)
+        if (g_bShadowDrawVolumes != 0)
         {
             End();
             glEnable(GL_BLEND);
@@ -212,7 +212,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
         }
-        if (g_nShadowDrawVolumeOutlines != 0)
+        if (g_bShadowDrawVolumeOutlines != 0)
         {
             context.m_bOutlineVolumes = true;
             BuildShadowDisplayList(context);
@@ -229,7 +229,7 @@ void CSketchView::BuildShadowDisplayList(CShadowDrawContext& context)
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
     if (pShadowInfo == nullptr || pRoot == nullptr)
         return;
-    const bool bCulling = g_nShadowVolumeCulling != 0;
+    const bool bCulling = g_bShadowVolumeCulling != 0;
     if (bCulling)
     {
         PopGeomFilter();
@@ -237,7 +237,7 @@ void CSketchView::BuildShadowDisplayList(CShadowDrawContext& context)
             AfxAssertFailedLine(kShadowSource, 3024, "GetGeomFilter() == NULL");
         PushExpandedFrustumFilter();
     }
-    const bool bCache = !bCulling && g_nShadowSinglePassVolumes == 0 && g_nShadowDrawVolumesSelected == 0 &&
+    const bool bCache = !bCulling && g_bShadowSinglePassVolumes == 0 && g_bShadowDrawVolumes == 0 &&
                         !context.m_bOutlineVolumes;
     std::vector<CEdgeSegment>& segments = pShadowInfo->GetEdgeSegments();
     if (bCache)
@@ -295,7 +295,7 @@ bool CSketchView::DrawKeptShadowVolumes(CShadowDrawContext& context)
     // Only the single pass that counts where the depth test passes turns its sides with the eye
     // alone; the debug pictures, cuts and the selection's casters are drawn by the walk.
     if (pShadowInfo == nullptr || pRoot == nullptr || pOptions == nullptr || !context.m_bDrawFaceShadows ||
-        g_nShadowSinglePassVolumes == 0 || g_nShadowDrawVolumesSelected != 0 || context.m_bOutlineVolumes ||
+        g_bShadowSinglePassVolumes == 0 || g_bShadowDrawVolumes != 0 || context.m_bOutlineVolumes ||
         context.m_bDepthFail || context.m_bEyeMayBeInShadow || (pStack != nullptr && !pStack->IsEmpty()) ||
         m_currentDisplayList != 0 || !ModelAllowsShadowCaching(m_pModel))
     {
@@ -311,12 +311,17 @@ bool CSketchView::DrawKeptShadowVolumes(CShadowDrawContext& context)
     key.cacheStamp = pShadowInfo->GetKeptShadowStamp();
     key.light = context.m_lightDirection;
     key.termination = context.m_terminationPlane;
-    const bool bSwitches[] = {pOptions->GetModelTransparency(),  pOptions->GetMaterialTransparency(),
-                              pOptions->GetDrawHidden(),         pOptions->GetPersistedFlag2(),
-                              pOptions->GetEdgeColorMode() != 0, context.m_bEdgesCastShadows,
-                              context.m_bTransparentCanCast,     context.m_bEliminateNonProfileEdges,
-                              g_nShadowOptimizeComponents != 0,  g_nShadowUseClipPlanes != 0,
-                              g_nShadowFixFaceMeShadows != 0};
+    const bool bSwitches[] = {pOptions->GetModelTransparency(),
+                              pOptions->GetMaterialTransparency(),
+                              pOptions->GetDrawHidden(),
+                              pOptions->GetPersistedFlag2(),
+                              pOptions->GetEdgeColorMode() != 0,
+                              context.m_bEdgesCastShadows,
+                              context.m_bTransparentCanCast,
+                              context.m_bEliminateNonProfileEdges,
+                              g_bShadowOptimizeComponents != 0,
+                              g_bShadowUseClipPlanes != 0,
+                              g_bShadowFixFaceMe != 0};
     for (size_t i = 0; i < std::size(bSwitches); ++i)
         key.options |= bSwitches[i] ? 1u << i : 0u;
     if (!m_keptShadows.IsKeptFor(key))

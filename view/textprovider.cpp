@@ -42,7 +42,7 @@ std::shared_ptr<const platform::Font> PlatformFontForEditing(ISketchView* pView,
 {
     if (pFont == nullptr)
         return nullptr;
-    return platform::findFont(pFont->GetFaceName().ToUTF8(), pFont->IsBold(), pFont->IsItalic(),
+    return platform::FindFont(pFont->GetFaceName().ToUTF8(), pFont->IsBold(), pFont->IsItalic(),
                               pFont->GetDisplayPixelSize(pView, point));
 }
 
@@ -92,7 +92,7 @@ void CTextProvider::OnCancelEditing(TextEditor*)
     delete this;
 }
 
-IUserText* CreateUserText()
+IUserText* CreateTextProvider()
 {
     return new CTextProvider();
 }

@@ -1,4 +1,4 @@
-// How tools ask for text typed in place: an IUserText from CreateUserText starts the shared text
+// How tools ask for text typed in place: an IUserText from CreateTextProvider starts the shared text
 // editor over a view at a model point in a model font. A modeless edit announces its end with
 // "EndEditingNotificaiton" (data: the provider, whose GetText is the typed text) or its cancellation
 // with "CancelEditingNotificaiton", and the provider then deletes itself; a modal edit answers at once
@@ -64,4 +64,4 @@ std::shared_ptr<const platform::Font>
 PlatformFontForEditing(ISketchView* pView, const tavrel::geometry::CPoint3d& point, const CKvFont* pFont);
 
 // The application's user-text factory: a new provider with an empty text.
-IUserText* CreateUserText();
+IUserText* CreateTextProvider();

@@ -465,7 +465,7 @@ void CTool::EditText(CText* pText, ISketchView* pView, int flag)
     CString text = pText->GetText();
     if (text.IsEmpty())
         text = u"Text";
-    IUserText* pUserText = CreateUserText();
+    IUserText* pUserText = CreateTextProvider();
     pUserText->StartEditing(pView, points[3], anchorCode, lines, text, pText->GetFont(), true);
     m_bEditingText = true;
 }
@@ -482,7 +482,7 @@ void CTool::EditDimensionText(CDimension* pDimension, ISketchView* pView, int fl
     const CString text = pDimension->GetDisplayText(pView, &noPlaceholder);
     CDimensionStyle* pStyle = pDimension->GetDimensionStyle();
     CKvFont* pFont = pStyle != nullptr ? pStyle->GetFont() : pDimension->GetFont();
-    IUserText* pUserText = CreateUserText();
+    IUserText* pUserText = CreateTextProvider();
     pUserText->StartEditing(pView, point, anchorCode, lines, text, pFont, false);
     m_pEditDimension = pDimension;
     m_bEditingText = true;

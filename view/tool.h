@@ -231,6 +231,8 @@ public:
     bool InsertChar(TCHAR ch, int repeatCount, int flags);
     // Caret keys and deletions; true when the text changed.
     bool HandleKey(UINT key, int repeatCount, int flags);
+    // The name the window view uses for the same keys.
+    bool HandleEditKey(UINT key, int repeatCount, int flags) { return HandleKey(key, repeatCount, flags); }
 
     const CString& GetText() const { return m_text; }
     int GetPosition() const { return m_position; }

@@ -87,6 +87,8 @@ public:
     ustring GetWorkFolder();
     void DeleteFromWorkFolder(const ustring& name);
     ustring GetReferenceFolder();
+    // The name the texture image readers and writers use.
+    ustring GetRefAttributeName() { return GetReferenceFolder(); }
 
     unsigned AddReference(const void* object, bool* isNew, const ustring& fileName);
     ustring GetReferenceFileName(unsigned id) const;

@@ -107,6 +107,23 @@ public:
     virtual bool GetRawAttribute(const ustring& name, ustring& value) = 0;
     virtual bool GetDateTimeAttribute(const ustring& name, ustring& value) = 0;
     virtual bool GetIdAttribute(const ustring& name, unsigned long& id) = 0;
+    // The typed readers material and texture documents use.
+    bool ReadStringAttribute(const ustring& name, ustring& value) { return GetAttribute(name, value); }
+    bool ReadIntAttribute(const ustring& name, int& value) { return GetAttribute(name, value); }
+    bool ReadUnsignedAttribute(const ustring& name, unsigned long& value)
+    {
+        return GetAttribute(name, value);
+    }
+    bool ReadDoubleAttribute(const ustring& name, double& value) { return GetAttribute(name, value); }
+    // Written as an integer: any value above 0 is true.
+    bool ReadBoolAttribute(const ustring& name, bool& value)
+    {
+        int number = 0;
+        if (!GetAttribute(name, number))
+            return false;
+        value = number > 0;
+        return true;
+    }
 
     virtual bool GetElementText(const ustring& name, ustring& text) = 0;
     virtual bool GetElementValue(const ustring& name, double& value) = 0;
@@ -178,6 +195,12 @@ public:
     virtual void SetAttribute(const ustring& name, bool value) = 0;
     virtual void SetRawAttribute(const ustring& name, const ustring& value) = 0;
     virtual void SetIdAttribute(const ustring& name, unsigned long id) = 0;
+    // The typed writers material and texture documents use; a flag is written as 1 or 0.
+    void WriteStringAttribute(const ustring& name, const ustring& value) { SetAttribute(name, value); }
+    void WriteIntAttribute(const ustring& name, int value) { SetAttribute(name, value); }
+    void WriteUnsignedAttribute(const ustring& name, unsigned long value) { SetAttribute(name, value); }
+    void WriteDoubleAttribute(const ustring& name, double value) { SetAttribute(name, value); }
+    void WriteBoolAttribute(const ustring& name, bool value) { SetAttribute(name, value); }
 
     virtual ustring DeclareDefaultNamespace(const ustring& uri) = 0;
     virtual ustring DeclareNamespace(const ustring& uri, const ustring& prefix) = 0;

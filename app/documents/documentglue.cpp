@@ -105,7 +105,7 @@ void InvalidateModelViews(CKorvantaModel* pModel)
     }
 }
 
-void PrepareFirstDocument()
+void InitializeModelLayer()
 {
     static bool s_bPrepared = false;
     if (s_bPrepared)
@@ -120,7 +120,7 @@ void ApplicationWillTerminate()
     // Every option is stored again at the end: one rewrite of the settings for all of them, and none
     // when they hold nothing new.
     platform::UserDefaults::DeferredSave deferred;
-    SaveOptionsToPreferences();
+    SaveApplicationOptions();
     Preferences::Save();
     // Keyboard shortcuts: their manager saves the list when it hears the application end.
     CNotificationCenter::GetInstance()->PostNotification(platform::notification::kApplicationWillTerminate,

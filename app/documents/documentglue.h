@@ -9,12 +9,17 @@ void LoadOptionsFromPreferences();
 // When the application is about to quit: every option kept in the preferences is written, then the
 // application's option sets are deleted.
 void SaveOptionsToPreferences();
+// The name the application's quit sequence uses.
+inline void SaveApplicationOptions()
+{
+    SaveOptionsToPreferences();
+}
 // Prints a new GUID, reads its text back and prints whether both agree.
 void TestGuidRoundTrip();
 // Asks every window that shows the model to redraw.
 class CKorvantaModel;
 void InvalidateModelViews(CKorvantaModel* pModel);
 // Before the first document: the preferences, then the options kept in them; once per run.
-void PrepareFirstDocument();
+void InitializeModelLayer();
 // At quit: the options and the preferences are written.
 void ApplicationWillTerminate();

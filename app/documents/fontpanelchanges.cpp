@@ -77,7 +77,7 @@ std::shared_ptr<const platform::Font> NSFontFromKvFont(const CKvFont* pFont)
 {
     if (pFont == nullptr)
         return nullptr;
-    return platform::findFont(pFont->GetFaceName().ToUTF8(), pFont->IsBold(), pFont->IsItalic(),
+    return platform::FindFont(pFont->GetFaceName().ToUTF8(), pFont->IsBold(), pFont->IsItalic(),
                               pFont->GetPointSize());
 }
 

@@ -125,7 +125,7 @@ int FileVersionForSaveAsIndex(int index)
 
 KorvantaDocument::KorvantaDocument()
 {
-    PrepareFirstDocument();
+    InitializeModelLayer();
     setFileType(kKorvantaDocumentType);
     CUndoSuspend suspend(true);
     m_pDoc = std::make_unique<CMacKorvantaDoc>(this);
@@ -423,7 +423,7 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
 
 bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
 {
-    Preferences::IncrementNewModelCount();
+    Preferences::CountSaveAs();
     return platform::Document::saveDocumentAs(path);
 }
 
@@ -581,7 +581,7 @@ void KorvantaDocument::updateChangeCount(int change)
 {
     platform::Document::updateChangeCount(change);
     if (change == platform::kChangeDone)
-        m_pDoc->OnDocumentChanged();
+        m_pDoc->ClearModified();
 }
 
 platform::String KorvantaDocument::displayName() const
@@ -651,7 +651,7 @@ void KorvantaDocument::stopAutosaveTimer()
 
 void KorvantaDocument::onAutosave()
 {
-    m_pDoc->OnAutoSaveTimer();
+    m_pDoc->OnAutosave();
 }
 
 void KorvantaDocument::sectionToggleDisplay()

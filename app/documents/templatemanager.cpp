@@ -58,7 +58,7 @@ bool LoadTemplateFileAtPath(const std::filesystem::path& path, TemplateDescripti
     const CString file(path.string().c_str());
     CDib* pPreview = nullptr;
     CString name, text, tags, units;
-    const int result = CKorvantaModel::ReadFileSummary(file, pPreview, name, text, tags, units);
+    const int result = CKorvantaModel::ReadDocumentPropertiesSummary(file, pPreview, name, text, tags, units);
     description = TemplateDescription();
     description.name = name.IsEmpty() || result != 0 ? path.stem().string() : name.ToUTF8();
     if (result == 0)
@@ -73,7 +73,7 @@ bool LoadTemplateFileAtPath(const std::filesystem::path& path, TemplateDescripti
     description.units = unitsText.ToUTF8();
     CDib* pThumbnail = nullptr;
     CString ignored;
-    if (CKorvantaModel::ReadFileThumbnail(file, pThumbnail, ignored) == 0)
+    if (CKorvantaModel::ReadModelSummary(file, pThumbnail, ignored) == 0)
         description.thumbnail.reset(pThumbnail);
     else
         delete pThumbnail;

@@ -181,7 +181,7 @@ void WatermarkImageUIController::imageSaveAs(CWatermark* pWatermark)
         for (const PictureFormat& format : kPictureFormats)
             m_pFormatPopup->addItemWithTitle(platform::String::fromUTF8(format.title));
         CDib* pDib = pWatermark->GetDib();
-        const std::string title = pDib != nullptr ? extensionFromType(pDib->GetFileFormat()) : std::string();
+        const std::string title = pDib != nullptr ? extensionFromType(pDib->GetImageFormat()) : std::string();
         if (!title.empty() && m_pFormatPopup->indexOfItemWithTitle(platform::String::fromUTF8(title)) >= 0)
             m_pFormatPopup->selectItemWithTitle(platform::String::fromUTF8(title));
     }

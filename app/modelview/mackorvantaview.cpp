@@ -365,7 +365,7 @@ void CMacKorvantaView::OnMButtonDblClk(int x, int y, UINT)
 {
     StopAutopan();
     HideToolTip(0);
-    CenterOnPoint(POINT{x, y});
+    CenterViewAtPoint(POINT{x, y});
 }
 
 void CMacKorvantaView::OnMButtonDrag(int x, int y, UINT flags)
@@ -422,7 +422,8 @@ void CMacKorvantaView::OnKeyDown(UINT key, UINT repeatCount, UINT flags)
 {
     if (m_pToolManager != nullptr && m_pToolManager->OnKeyDown(key, repeatCount, flags, this))
         return;
-    const bool bRemoved = m_editString.HandleKey(key, static_cast<int>(repeatCount), static_cast<int>(flags));
+    const bool bRemoved =
+        m_editString.HandleEditKey(key, static_cast<int>(repeatCount), static_cast<int>(flags));
     if (key > kLastTypedKey)
     {
         if (bRemoved)

@@ -737,10 +737,7 @@ void KorvantaController::releaseRenderResources()
     // The drawing objects go while the render engine still runs: the window itself may go only after
     // the application has shut the engine down.
     if (auto* pSketch = dynamic_cast<CSketchView*>(GetView()))
-    {
-        pSketch->ReleaseFrameResources();
-        pSketch->SetRenderSurface(nullptr);
-    }
+        pSketch->ReleaseDrawingObjects();
 }
 
 void KorvantaController::windowWillClose()

@@ -42,6 +42,8 @@ public:
     bool AddShortcutFromFlags(unsigned flags, TCHAR key, const CString& command) override;
     // Never with Command.
     bool IsAssignableKeyWithFlags(TCHAR key, unsigned flags);
+    // The name the shortcut page uses.
+    bool IsValidShortcut(TCHAR key, unsigned flags) { return IsAssignableKeyWithFlags(key, flags); }
     // The display text of the command's first shortcut; empty when it has none.
     CString GetShortcutText(const CString& command);
 

@@ -97,7 +97,7 @@ void ShortcutTextEditor::keyDown(const platform::Event& event)
     const unsigned flags = event.modifierFlags();
     CString text;
     CMacShortcutManager* pManager = GetShortcutManager();
-    if (key != 0 && pManager->IsAssignableKeyWithFlags(key, flags))
+    if (key != 0 && pManager->IsValidShortcut(key, flags))
     {
         const ShortcutEntry entry((flags & kShortcutControl) != 0, (flags & kShortcutOption) != 0,
                                   (flags & kShortcutShift) != 0, key, CString());
@@ -193,11 +193,11 @@ void ShortcutController::populateCommandList(const std::optional<CString>& filte
         return;
     if (!filterText)
     {
-        m_pManager->CollectCommands(list);
+        m_pManager->GetFunctionNames(list);
         return;
     }
     std::vector<CString> all;
-    m_pManager->CollectCommands(all);
+    m_pManager->GetFunctionNames(all);
     const std::u16string wanted = ShortcutPageText(*filterText).lowercase().units();
     for (const CString& name : all)
         if (ShortcutPageText(name).lowercase().units().find(wanted) != std::u16string::npos)
@@ -248,11 +248,11 @@ void ShortcutController::onKeyDown(const platform::Event& event)
     const unsigned flags = event.modifierFlags() & kShortcutFlagsMask;
 
     if (key == kForwardDeleteKey || key == kDeleteKey || key == kClearLineKey)
-        m_pManager->RemoveShortcutsForCommand(function);
-    else if (key == 0 || !m_pManager->IsAssignableKeyWithFlags(key, flags))
+        m_pManager->RemoveShortcutsOf(function);
+    else if (key == 0 || !m_pManager->IsValidShortcut(key, flags))
     {
         platform::beep();
-        m_pManager->RemoveShortcutsForCommand(function);
+        m_pManager->RemoveShortcutsOf(function);
         if (warningField != nullptr)
             warningField->setStringValue(PropertiesResourceString(kShortcutWarningId));
     }
@@ -261,8 +261,7 @@ void ShortcutController::onKeyDown(const platform::Event& event)
         ShortcutEntry& pending = PendingShortcut();
         pending = ShortcutEntry((flags & kShortcutControl) != 0, (flags & kShortcutOption) != 0,
                                 (flags & kShortcutShift) != 0, key, function);
-        const ShortcutEntry* pExisting =
-            m_pManager->FindShortcutForKey(pending.m_bControl, pending.m_bOption, pending.m_bShift, key);
+        const ShortcutEntry* pExisting = m_pManager->FindShortcut(pending);
         if (pExisting == nullptr)
             sheetDidEnd(platform::AlertDefault, &pending);
         else if (pExisting->m_command.Compare(function) != 0)
@@ -296,7 +295,7 @@ void ShortcutController::sheetDidEnd(int returnCode, ShortcutEntry* pending)
     {
         const ShortcutEntry entry = *pending;
         m_pManager->RemoveShortcut(entry);
-        m_pManager->RemoveShortcutsForCommand(entry.m_command);
+        m_pManager->RemoveShortcutsOf(entry.m_command);
         m_pManager->AddShortcut(entry);
     }
     reloadTable();
@@ -307,7 +306,7 @@ void ShortcutController::restoreDefaults()
 {
     if (m_pManager == nullptr)
         return;
-    m_pManager->RestoreDefaultShortcuts();
+    m_pManager->RestoreDefaults();
     reloadTable();
 }
 

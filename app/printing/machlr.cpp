@@ -651,7 +651,7 @@ void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, co
     const CVector3d u = up / upLength;
     if (std::fabs(d.m_x * u.m_y - d.m_y * u.m_x) < tavrel::geometry::g_lengthTolerance)
         return;
-    std::shared_ptr<const platform::Font> font = platform::findFont(family, bold, italic, H);
+    std::shared_ptr<const platform::Font> font = platform::FindFont(family, bold, italic, H);
     if (!font)
     {
         std::fputs("Could not get font to display text\n", stderr);
@@ -665,7 +665,7 @@ void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, co
         if (std::fabs(k - 1.0) > 0.05)
         {
             if (std::shared_ptr<const platform::Font> scaled =
-                    platform::findFont(family, bold, italic, H * k))
+                    platform::FindFont(family, bold, italic, H * k))
                 font = scaled;
         }
     }

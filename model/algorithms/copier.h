@@ -23,6 +23,8 @@ public:
 
     // A container whose items are shared, not copied; the copier deletes the iterator.
     void AddIterator(IEntityIterator* pIterator);
+    // The name the component controller uses.
+    void AddSharedEntities(IEntityIterator* pIterator) { AddIterator(pIterator); }
     // Replaces the entities by their copies; answers how many there are.
     int Copy(std::vector<CEntity*>& entities);
     CEntity* CopyEntity(CEntity* pEntity);

@@ -26,7 +26,7 @@ bool CComponentController::MakeInstanceUnique(CKorvantaModel* pModel, CComponent
 bool CComponentController::MakeUnique()
 {
     if (m_pModel == nullptr || m_pInstance == nullptr || m_pInstance->GetDefinition() == nullptr ||
-        m_pInstance->IsSoleInstance())
+        m_pInstance->IsOnlyInstance())
         return false;
     CComponentDefinition* pDefinition = m_pInstance->GetDefinition();
     CComponent* pRoot = m_pModel->GetRootComponent();
@@ -36,12 +36,12 @@ bool CComponentController::MakeUnique()
 
     // Shared, not copied: the materials, the layers and every other definition.
     if (CMaterialManager* pMaterials = pRoot->GetMaterialManager())
-        m_copier.AddIterator(pMaterials->CreateMaterialIterator());
+        m_copier.AddSharedEntities(pMaterials->CreateMaterialIterator());
     if (CLayerManager* pLayers = pRoot->GetLayerManager())
-        m_copier.AddIterator(pLayers->CreateIterator());
+        m_copier.AddSharedEntities(pLayers->CreateIterator());
     m_excluded.Add(pDefinition);
     m_pDefinitions.reset(pList->CreateIterator());
-    m_copier.AddIterator(new CFilteredIterator(m_pDefinitions.get(), &m_notExcluded));
+    m_copier.AddSharedEntities(new CFilteredIterator(m_pDefinitions.get(), &m_notExcluded));
 
     auto* pCopy = dynamic_cast<CComponentDefinition*>(m_copier.CopyEntity(pDefinition));
     if (pCopy == nullptr)
@@ -65,7 +65,7 @@ template <typename TAttached>
 void RepointAttached(TAttached* pAttached, const CComponentController& controller)
 {
     CEntitySet referenced;
-    pAttached->CollectReferencedEntities(referenced);
+    pAttached->CollectAttachedEntities(referenced);
     for (CEntity* pReferenced : referenced)
     {
         CEntity* pCopy = controller.GetCopy(pReferenced);
@@ -73,7 +73,7 @@ void RepointAttached(TAttached* pAttached, const CComponentController& controlle
             continue;
         pAttached->RemoveBackReferences();
         pAttached->RecordChange(true);
-        pAttached->ReplaceReferencedEntity(pReferenced, pCopy);
+        pAttached->ReplaceAttachedEntity(pReferenced, pCopy);
         pAttached->AddBackReferences();
     }
 }
@@ -101,12 +101,12 @@ void CComponentController::RepointAttachments()
         {
             if (auto* pText = dynamic_cast<CText*>(pElement))
             {
-                if (pText->ReferencesEntity(m_pInstance))
+                if (pText->IsAttachedTo(m_pInstance))
                     RepointAttached(pText, *this);
             }
             else if (auto* pDimension = dynamic_cast<CDimension*>(pElement))
             {
-                if (pDimension->ReferencesEntity(m_pInstance))
+                if (pDimension->IsAttachedTo(m_pInstance))
                     RepointAttached(pDimension, *this);
             }
         }

@@ -86,6 +86,8 @@ public:
     KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
     // The definition has exactly this one instance.
     virtual bool IsSoleInstance();
+    // The name the component controller uses.
+    bool IsOnlyInstance() { return IsSoleInstance(); }
     virtual void NormalizeTransform();
 
     CComponentDefinition* GetDefinition() const { return m_definition; }

@@ -125,7 +125,7 @@ CSectionPlane* DrawnSectionPlane(CComponent* pComponent, IModelView* pView)
 
 bool FacesCameraWithSwitch(CDrawingElement* pElement)
 {
-    if (!IsPlacement(pElement->GetEntityType()) || g_nShadowFixFaceMeShadows == 0)
+    if (!IsPlacement(pElement->GetEntityType()) || g_bShadowFixFaceMe == 0)
         return false;
     CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
     return pDefinition != nullptr && pDefinition->GetBehavior() != nullptr &&

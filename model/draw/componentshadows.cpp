@@ -103,7 +103,7 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
             local.m_pKeep->Refuse();
         local.m_bOptimizedComponent = 0;
         if (bNoSections && !local.m_bEyeMayBeInShadow && !local.m_bDepthFail &&
-            (local.m_bFaceMeInstance == 0 || g_nShadowFixFaceMeShadows == 0))
+            (local.m_bFaceMeInstance == 0 || g_bShadowFixFaceMe == 0))
         {
             ClassifySolid();
             local.m_bOptimizedComponent = m_solidState == 2 ? 1 : 0;
@@ -118,7 +118,7 @@ void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
         for (CDrawingElement* pElement : m_elements)
             if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
                 ClassifySmoothFace(static_cast<CFace*>(pElement), local.m_lightDirection, pView, pNormals,
-                                   g_nShadowFixSmoothEdgePopping != 0);
+                                   g_bShadowFixSmoothEdgePopping != 0);
 
         if (!local.m_bOutlineVolumes)
         {

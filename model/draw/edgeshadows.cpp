@@ -182,7 +182,7 @@ void CEdge::DrawShadows(IModelView* pView, CShadowDrawContext& context)
     if (along.Length() < g_lengthTolerance || CUnitVector3d(along).IsParallelTo(context.m_lightDirection))
         return;
     CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
-    if (g_nShadowUseClipPlanes != 0 && pStack != nullptr && !pStack->ClipSegment(p1, p2))
+    if (g_bShadowUseClipPlanes != 0 && pStack != nullptr && !pStack->ClipSegment(p1, p2))
         return;
     const bool bCasts = context.m_bEdgesCastShadows && IsShadowCaster(pView, context);
 
@@ -277,7 +277,7 @@ void CEdge::DrawShadows(IModelView* pView, CShadowDrawContext& context)
     {
         for (int i = 0; i < n; ++i)
         {
-            if (g_nShadowSinglePassVolumes != 0)
+            if (g_bShadowSinglePassVolumes != 0)
                 context.SetStencilOp(FacesEye(polygons[i], context));
             polygons[i].Draw(pView);
         }

@@ -65,7 +65,7 @@ int CFace::GetShadowClass(CShadowDrawContext& context, IModelView* pView)
     if (!IsVisible(pView) || !CastsShadows())
         return 0;
     CActiveSectionPlaneStack* pStack = pView != nullptr ? pView->GetActiveSectionPlaneStack() : nullptr;
-    if (g_nShadowUseClipPlanes != 0 && pStack != nullptr)
+    if (g_bShadowUseClipPlanes != 0 && pStack != nullptr)
     {
         if (pStack->ContainsPlane(m_plane) != 0)
             return 0;
@@ -76,7 +76,7 @@ int CFace::GetShadowClass(CShadowDrawContext& context, IModelView* pView)
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
     if (pOptions != nullptr && pOptions->GetModelTransparency())
         return 1;
-    if (context.m_bFaceMeInstance != 0 && g_nShadowFixFaceMeShadows != 0)
+    if (context.m_bFaceMeInstance != 0 && g_bShadowFixFaceMe != 0)
         return 3;
     const bool bLitSide = GetNormal().Dot(CVector3d(context.m_lightDirection)) < 0.0;
     CMaterial* pMaterial = GetSideMaterial(pView, bLitSide);
@@ -109,7 +109,7 @@ void CFace::DrawShadows(IModelView* pView, CShadowDrawContext& context)
     }
     if (shadowClass == 1)
         return;
-    if (g_nShadowSinglePassVolumes == 0)
+    if (g_bShadowSinglePassVolumes == 0)
         DrawVolumeTwoPass(pView, context, shadowClass);
     else
         DrawVolumeSinglePass(pView, context, shadowClass);
@@ -122,7 +122,7 @@ void CFace::DrawGroundShadow(IModelView* pView, CShadowDrawContext& context)
         std::fabs(GetNormal().Dot(CVector3d(light))) < g_lengthTolerance)
         return;
     CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
-    const bool bClip = g_nShadowUseClipPlanes != 0 && pStack != nullptr;
+    const bool bClip = g_bShadowUseClipPlanes != 0 && pStack != nullptr;
     if (bClip && pStack->ContainsPlane(m_plane) != 0)
         return;
     CFaceClipper clipper(this, pView, false);
@@ -145,7 +145,7 @@ void CFace::DrawVolumeTwoPass(IModelView* pView, CShadowDrawContext& context, in
     const bool bMirrored = pView->GetTransformation().IsMirrored();
     CFaceClipper clipper(this, pView, false);
     CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
-    if (g_nShadowUseClipPlanes != 0 && pStack != nullptr && !pStack->ClipPolygon(clipper, nullptr))
+    if (g_bShadowUseClipPlanes != 0 && pStack != nullptr && !pStack->ClipPolygon(clipper, nullptr))
     {
         AfxAssertFailedLine(kFaceShadowSource, __LINE__, "0");
         return;
@@ -200,7 +200,7 @@ void CFace::DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context,
     const CVector3d n(GetNormal());
     const bool bLightFacing = n.Dot(CVector3d(light)) < 0.0;
     CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
-    const bool bClip = g_nShadowUseClipPlanes != 0 && pStack != nullptr;
+    const bool bClip = g_bShadowUseClipPlanes != 0 && pStack != nullptr;
     if (bClip && pStack->ContainsPlane(m_plane) != 0)
     {
         AfxAssertFailedLine(kFaceShadowSource, __LINE__, "0");
@@ -212,7 +212,7 @@ void CFace::DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context,
         AfxAssertFailedLine(kFaceShadowSource, __LINE__, "0");
         return;
     }
-    const bool bOptimized = context.m_bOptimizedComponent != 0 && g_nShadowOptimizeComponents != 0;
+    const bool bOptimized = context.m_bOptimizedComponent != 0 && g_bShadowOptimizeComponents != 0;
     const CPlane& end = context.m_terminationPlane;
     for (int loop = 0; loop < clipper.GetLoopCount(); ++loop)
     {

@@ -65,7 +65,7 @@ CBoundingBox2d CKvFont::MeasureText(IModelView* pView, const CString& text, cons
     if (size <= 0)
         return box;
     const platform::TextSize measured =
-        platform::measureString(text.ToUTF8(), m_faceName.ToUTF8(), m_bBold, m_bItalic, size);
+        platform::MeasureString(text.ToUTF8(), m_faceName.ToUTF8(), m_bBold, m_bItalic, size);
     if (measured.width <= 0 && measured.height <= 0)
         return box;
     box.Add(CPoint2d(0.0, 0.0));

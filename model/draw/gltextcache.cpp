@@ -205,7 +205,7 @@ void RenderTextImage(const CString& text, int, const CString& face, bool bold, b
     if (cache == nullptr)
         return;
     platform::TextBitmap bitmap;
-    if (!platform::renderTextBitmap(text.ToUTF8(), face.ToUTF8(), bold, italic, pixelSize, bitmap))
+    if (!platform::RenderTextBitmap(text.ToUTF8(), face.ToUTF8(), bold, italic, pixelSize, bitmap))
         return;
     cache->GetImage()->Load(bitmap.width, bitmap.height, bitmap.pixels.data(), bitmap.bitsPerPixel,
                             bitmap.rowBytes, true, bitmap.displayScale, false);

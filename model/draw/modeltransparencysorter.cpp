@@ -79,18 +79,19 @@ void CBboxCenterSort::Add(CFace* pFace, CComponentInstance* pInstance)
     m_elements.push_back({pEntity, pFace == nullptr && pEntity->GetEntityType() == KVR_Image, key});
 }
 
+bool CBboxCenterSort::CompareElements(const Element& a, const Element& b)
+{
+    if (a.bImage != b.bImage)
+        return !a.bImage;
+    return a.key < b.key;
+}
+
 void CBboxCenterSort::Draw(IModelView* pView)
 {
     if (pView == nullptr || pView->IsDrawAborted())
         return;
     // Drawn from the back of the order: images far to near first, then the rest far to near.
-    std::stable_sort(m_elements.begin(), m_elements.end(),
-                     [](const Element& a, const Element& b)
-                     {
-                         if (a.bImage != b.bImage)
-                             return !a.bImage;
-                         return a.key < b.key;
-                     });
+    std::stable_sort(m_elements.begin(), m_elements.end(), CompareElements);
     for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it)
     {
         if (pView->IsDrawAborted())
@@ -144,7 +145,7 @@ int NnsBoxCode(const CPoint3d& p, const CBoundingBox3d& box, int flat)
            NnsAxisCode(p.m_z, box.GetMin(2), box.GetMax(2), (flat >> 4) & 3) << 4;
 }
 
-int NnsMirrorCode(int code)
+int MirrorCode(int code)
 {
     int mirrored = 0;
     for (int axis = 0; axis < 3; ++axis)
@@ -160,7 +161,7 @@ int NnsMirrorCode(int code)
     return mirrored;
 }
 
-bool NnsIsInRegion(int a, int b)
+bool IsInRegion(int a, int b)
 {
     if (a == b)
         return true;
@@ -194,16 +195,16 @@ bool NnsIsInRegion(int a, int b)
         }
         return same == 1 && zero == 1;
     }
-    return (b & NnsMirrorCode(a)) == 0;
+    return (b & MirrorCode(a)) == 0;
 }
 
-bool NnsIsConflict(int e, int k, bool bPerspective)
+bool IsConflict(int e, int k, bool bPerspective)
 {
     if (e == 0)
         return k != 0;
     if (bPerspective)
         return (e & k) == 0 || k == 0;
-    return NnsIsInRegion(NnsMirrorCode(e), k);
+    return IsInRegion(MirrorCode(e), k);
 }
 
 CPoint3d NnsBoxCorner(const CBoundingBox3d& box, int i)
@@ -249,7 +250,7 @@ double NnsSignedArea(const std::vector<CPoint2d>& p)
 }
 
 // Some vertex of q lies inside p, or touches it so that q's outline runs into p's inside.
-bool NnsContainsVertexOf(const std::vector<CPoint2d>& p, const std::vector<CPoint2d>& q)
+bool ContainsVertexOf(const std::vector<CPoint2d>& p, const std::vector<CPoint2d>& q)
 {
     const size_t n = p.size(), m = q.size();
     if (n < 3 || m < 3)
@@ -343,7 +344,7 @@ bool NnsEdgesCross(const std::vector<CPoint2d>& a, const std::vector<CPoint2d>& 
 }
 
 // 1 all above, -1 all below, 0 mixed or all within the tolerance.
-int NnsSideOfPlane(const std::vector<CPoint3d>& points, const CPlane& plane)
+int SideOfPlane(const std::vector<CPoint3d>& points, const CPlane& plane)
 {
     int above = 0, below = 0;
     for (const CPoint3d& p : points)
@@ -557,7 +558,7 @@ bool CSimpleNNSSort::ScreenOverlap(const Element& a, const Element& b)
     const std::vector<CPoint2d> pb = NnsFlat(ScreenPolygon(b));
     if (pa.size() < 3 || pb.size() < 3)
         return false;
-    return NnsContainsVertexOf(pa, pb) || NnsContainsVertexOf(pb, pa) || NnsEdgesCross(pa, pb);
+    return ContainsVertexOf(pa, pb) || ContainsVertexOf(pb, pa) || NnsEdgesCross(pa, pb);
 }
 
 int CSimpleNNSSort::ComparePlanar(const Element& a, const Element& b)
@@ -573,8 +574,8 @@ int CSimpleNNSSort::ComparePlanar(const Element& a, const Element& b)
             return 1;
         return ScreenOverlap(a, b) ? -1 : 1;
     }
-    const int s1 = NnsSideOfPlane(OuterLoop(a, false), pB);
-    const int s2 = NnsSideOfPlane(OuterLoop(b, false), pA);
+    const int s1 = SideOfPlane(OuterLoop(a, false), pB);
+    const int s2 = SideOfPlane(OuterLoop(b, false), pA);
     if (s1 > 0 || s2 < 0)
         return 1;
     if (!ScreenOverlap(a, b))
@@ -601,7 +602,7 @@ int CSimpleNNSSort::CompareInstances(const Element& a, const Element& b)
         const int e = NnsBoxCode(EyeIn(tA, boxA), boxA, 0);
         const int c = NnsBoxCode(m * boxB.GetCenter(), boxA, 0);
         for (int i = 0; i < 8; ++i)
-            if (NnsIsConflict(e, NnsBoxCode(m * NnsBoxCorner(boxB, i), boxA, c), m_bPerspective))
+            if (IsConflict(e, NnsBoxCode(m * NnsBoxCorner(boxB, i), boxA, c), m_bPerspective))
                 return -1;
         return 1;
     }
@@ -609,8 +610,8 @@ int CSimpleNNSSort::CompareInstances(const Element& a, const Element& b)
     const int c2 = NnsBoxCode(mInverse * boxA.GetCenter(), boxB, 0);
     const int c3 = NnsBoxCode(EyeIn(tA, boxA), boxA, 0);
     const int c4 = NnsBoxCode(m * boxB.GetCenter(), boxA, 0);
-    if (!NnsIsConflict(c1, c2, m_bPerspective) && (c3 & c4) == 0)
-        return (c1 & c2) == 0 && !NnsIsConflict(c3, c4, m_bPerspective) ? 0 : -1;
+    if (!IsConflict(c1, c2, m_bPerspective) && (c3 & c4) == 0)
+        return (c1 & c2) == 0 && !IsConflict(c3, c4, m_bPerspective) ? 0 : -1;
     return 1;
 }
 
@@ -666,7 +667,7 @@ int CSimpleNNSSort::CompareFaceInstance(const Element& faceElement, const Elemen
     for (const CPoint3d& p : loop)
     {
         const int k = NnsBoxCode(inverse * p, box, centreCode);
-        if (bReversed ? NnsIsConflict(e, k, m_bPerspective) : NnsIsInRegion(e, k))
+        if (bReversed ? IsConflict(e, k, m_bPerspective) : IsInRegion(e, k))
         {
             bStopped = true;
             break;
@@ -674,10 +675,14 @@ int CSimpleNNSSort::CompareFaceInstance(const Element& faceElement, const Elemen
     }
     if (!bStopped)
         return 1;
-    // The face's outline on screen covers part of the box.
+    return PolygonCoversBox(faceElement, instanceElement) ? -1 : 1;
+}
+
+bool CSimpleNNSSort::PolygonCoversBox(const Element& faceElement, const Element& instanceElement)
+{
     std::vector<CPoint2d> polygon = NnsFlat(ScreenPolygon(faceElement));
     if (polygon.size() < 3)
-        return 1;
+        return false;
     CPolygon2d outline;
     for (const CPoint2d& p : polygon)
         outline.AddPoint(p);
@@ -687,21 +692,24 @@ int CSimpleNNSSort::CompareFaceInstance(const Element& faceElement, const Elemen
         return m_pView->ModelToScreen(model, &screen) &&
                outline.Classify(CPoint2d(screen.m_x, screen.m_y)) != 8;
     };
+    auto* pInstance = static_cast<CComponentInstance*>(instanceElement.pEntity);
     if (!instanceElement.bClipped)
     {
+        const CBoundingBox3d box = NnsDefinitionBox(pInstance);
+        const CTransformation& t = pInstance->GetTransform();
         for (int i = 0; i < 8; ++i)
             if (covers(t * NnsBoxCorner(box, i)))
-                return -1;
-        return 1;
+                return true;
+        return false;
     }
     for (int edge = 0; edge < 12; ++edge)
     {
         CPoint3d a, b;
         bool bClipped = false;
         if (InstanceBoxEdge(pInstance, edge, a, b, bClipped) && (covers(a) || covers(b)))
-            return -1;
+            return true;
     }
-    return 1;
+    return false;
 }
 
 int CSimpleNNSSort::Compare(int i, int j)
@@ -720,17 +728,18 @@ int CSimpleNNSSort::Compare(int i, int j)
     return 0;
 }
 
+bool CSimpleNNSSort::CompareDepth(const Element& a, const Element& b)
+{
+    if (a.screen.GetMax(2) != b.screen.GetMax(2))
+        return a.screen.GetMax(2) < b.screen.GetMax(2);
+    return a.screen.GetMin(2) < b.screen.GetMin(2);
+}
+
 void CSimpleNNSSort::Draw(IModelView* pView)
 {
     if (pView == nullptr || pView->IsDrawAborted())
         return;
-    std::stable_sort(m_pEd.begin(), m_pEd.end(),
-                     [](const Element& a, const Element& b)
-                     {
-                         if (a.screen.GetMax(2) != b.screen.GetMax(2))
-                             return a.screen.GetMax(2) < b.screen.GetMax(2);
-                         return a.screen.GetMin(2) < b.screen.GetMin(2);
-                     });
+    std::stable_sort(m_pEd.begin(), m_pEd.end(), CompareDepth);
     const double tol = g_lengthTolerance;
     auto overlap = [](double lowA, double highA, double lowB, double highB)
     { return std::max(0.0, std::min(highA, highB) - std::max(lowA, lowB)); };

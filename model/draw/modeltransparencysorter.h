@@ -50,6 +50,8 @@ private:
         bool bImage;
         double key;
     };
+    // Images after the rest, each part by ascending key; the list is drawn from its back.
+    static bool CompareElements(const Element& a, const Element& b);
     std::vector<Element> m_elements;
     int m_capacity;
 };
@@ -75,6 +77,8 @@ public:
     const std::vector<Element>& GetElements() const { return m_pEd; }
 
 private:
+    // Ascending farthest depth, then ascending nearest depth.
+    static bool CompareDepth(const Element& a, const Element& b);
     void ProjectFaceBox(CFace* pFace, Element& element);
     void ProjectInstanceBox(CComponentInstance* pInstance, Element& element);
     // The twelve edges of the definition's box placed by the instance, each cut to the near plane's
@@ -87,6 +91,9 @@ private:
     int CompareInstances(const Element& a, const Element& b);
     int CompareFaceInstance(const Element& face, const Element& instance, bool bReversed);
     bool ScreenOverlap(const Element& a, const Element& b);
+    // The face's outline on screen holds, on an edge or a vertex included, a corner of the instance's
+    // box (or an end of a box edge cut to the near plane, for an instance the near plane cuts).
+    bool PolygonCoversBox(const Element& faceElement, const Element& instanceElement);
     // Outer loop in the component's coordinates, cut to the near plane's front with bClip (pCut: the
     // plane cut a piece).
     std::vector<tavrel::geometry::CPoint3d> OuterLoop(const Element& element, bool bClip,

@@ -32,21 +32,21 @@ constexpr const char* kShadowContextSource = "model/shadowdrawcontext";
 
 } // namespace
 
-int g_nShadowSinglePassVolumes = 1;
-int g_nShadowUseClipPlanes = 1;
-int g_nShadowOptimizeComponents = 1;
-int g_nShadowFixFaceMeShadows = 1;
-int g_nShadowEliminateNonProfileEdges = 1;
-int g_nShadowTransparentCanCast = 1;
+int g_bShadowSinglePassVolumes = 1;
+int g_bShadowUseClipPlanes = 1;
+int g_bShadowOptimizeComponents = 1;
+int g_bShadowFixFaceMe = 1;
+int g_bShadowEliminateNonProfileEdges = 1;
+int g_bShadowTransparentCanCast = 1;
 int g_nShadowCarmackReverse = 0;
-int g_nShadowDrawGeometry = 1;
-int g_nShadowUsePolygonOffset = 1;
-int g_nShadowDrawVolumesSelected = 0;
-int g_nShadowDrawVolumeOutlines = 0;
-int g_nShadowVolumeCulling = 0;
-int g_nShadowFixSmoothEdgePopping = 0;
-int g_nShadowVolumeCullFacesEdges = 0;
-int g_nShadowStencilSnapshot = 0;
+int g_bShadowDrawGeometry = 1;
+int g_bShadowUsePolygonOffset = 1;
+int g_bShadowDrawVolumes = 0;
+int g_bShadowDrawVolumeOutlines = 0;
+int g_bShadowVolumeCulling = 0;
+int g_bShadowFixSmoothEdgePopping = 0;
+int g_bShadowVolumeCullFacesEdges = 0;
+int g_bShadowStencilSnapshot = 0;
 double g_shadowTransparencyLimit = 0.3;
 
 CShadowDrawContext::CShadowDrawContext()
@@ -55,8 +55,8 @@ CShadowDrawContext::CShadowDrawContext()
       m_worldTerminationPlane(0, 0, 1, 0), m_worldLightDirection(0, 0, 1), m_nearDistance(0.0),
       m_bPerspective(true), m_bDrawGroundShadows(false), m_bDrawFaceShadows(false),
       m_bEdgesCastShadows(false), m_bFaceMeInstance(0), m_bOptimizedComponent(0),
-      m_bEliminateNonProfileEdges(g_nShadowEliminateNonProfileEdges != 0), m_bEyeMayBeInShadow(false),
-      m_eyeVolumeCount(0), m_bDepthFail(false), m_bTransparentCanCast(g_nShadowTransparentCanCast != 0),
+      m_bEliminateNonProfileEdges(g_bShadowEliminateNonProfileEdges != 0), m_bEyeMayBeInShadow(false),
+      m_eyeVolumeCount(0), m_bDepthFail(false), m_bTransparentCanCast(g_bShadowTransparentCanCast != 0),
       m_bOutlineVolumes(false), m_bSavedSectionClipping(IsSoftwareSectionClipping()), m_bCompilingList(false),
       m_pKeep(nullptr)
 {

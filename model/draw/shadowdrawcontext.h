@@ -26,21 +26,21 @@ class CTransformation;
 }
 
 // Switches of the shadow debug menu, read while shadows are drawn.
-extern int g_nShadowSinglePassVolumes;        // "Single Pass Volumes", 1
-extern int g_nShadowUseClipPlanes;            // "Use Clip Planes", 1
-extern int g_nShadowOptimizeComponents;       // "Optimize Components", 1
-extern int g_nShadowFixFaceMeShadows;         // "Fix Face Me Shadows", 1
-extern int g_nShadowEliminateNonProfileEdges; // "Eliminate Non-Profile Edges", 1
-extern int g_nShadowTransparentCanCast;       // "Transparent Can Cast", 1
+extern int g_bShadowSinglePassVolumes;        // "Single Pass Volumes", 1
+extern int g_bShadowUseClipPlanes;            // "Use Clip Planes", 1
+extern int g_bShadowOptimizeComponents;       // "Optimize Components", 1
+extern int g_bShadowFixFaceMe;                // "Fix Face Me Shadows", 1
+extern int g_bShadowEliminateNonProfileEdges; // "Eliminate Non-Profile Edges", 1
+extern int g_bShadowTransparentCanCast;       // "Transparent Can Cast", 1
 extern int g_nShadowCarmackReverse;           // "Carmack Reverse": 0 never, 1 always, 2 when inside
-extern int g_nShadowDrawGeometry;             // "Draw Geometry", 1
-extern int g_nShadowUsePolygonOffset;         // "Use Polygon Offset", 1
-extern int g_nShadowDrawVolumesSelected;      // "Draw Volumes (Selected Faces)", 0
-extern int g_nShadowDrawVolumeOutlines;       // "Draw Volume Outlines", 0
-extern int g_nShadowVolumeCulling;            // "Volume Culling", 0 ("Off")
-extern int g_nShadowFixSmoothEdgePopping;     // "Fix Smooth Edge Popping", 0
-extern int g_nShadowVolumeCullFacesEdges;     // "Faces/Edges" of "Volume Culling", 0
-extern int g_nShadowStencilSnapshot;          // "Do Stencil Snapshot", 0
+extern int g_bShadowDrawGeometry;             // "Draw Geometry", 1
+extern int g_bShadowUsePolygonOffset;         // "Use Polygon Offset", 1
+extern int g_bShadowDrawVolumes;              // "Draw Volumes (Selected Faces)", 0
+extern int g_bShadowDrawVolumeOutlines;       // "Draw Volume Outlines", 0
+extern int g_bShadowVolumeCulling;            // "Volume Culling", 0 ("Off")
+extern int g_bShadowFixSmoothEdgePopping;     // "Fix Smooth Edge Popping", 0
+extern int g_bShadowVolumeCullFacesEdges;     // "Faces/Edges" of "Volume Culling", 0
+extern int g_bShadowStencilSnapshot;          // "Do Stencil Snapshot", 0
 // Materials more transparent than this cast no shadow.
 extern double g_shadowTransparencyLimit;
 

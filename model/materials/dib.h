@@ -73,6 +73,8 @@ public:
     // picture is replaced; null without image.
     platform::BitmapImageRep* GetBitmapImageRep();
     unsigned int GetFileFormat() const;
+    // The name the screen-image list uses for its format column.
+    unsigned int GetImageFormat() const { return GetFileFormat(); }
     int GetFileQuality() const;
     bool IsSameImage(const CDib* pOther) const;
     bool CanSaveAs(const CString& extension) const;

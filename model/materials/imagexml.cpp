@@ -31,7 +31,7 @@ void WriteImageXML(tavrel::IXMLOutput& output, const ustring& elementName, CDib*
     bool isNew = false;
     unsigned id = persister->AddReference(pDib, &isNew, fileName);
     ustring name = persister->GetReferenceFileName(id);
-    ustring path = tavrel::utils::CombinePath(persister->GetReferenceFolder(), name);
+    ustring path = tavrel::utils::CombinePath(persister->GetRefAttributeName(), name);
     output.SetAttribute(kId, id);
     output.SetAttribute(kPath, name);
     // A picture that cannot be saved leaves the package without its file; readers then get no image.
@@ -61,7 +61,7 @@ CDib* ReadImageXML(tavrel::IXMLInput& input)
     // The name comes from the package: only a plain file name inside the reference folder is taken.
     if (!name.empty() && name.find(u'/') == ustring::npos && name != ustring("..") && name != ustring("."))
     {
-        ustring path = tavrel::utils::CombinePath(persister->GetReferenceFolder(), name);
+        ustring path = tavrel::utils::CombinePath(persister->GetRefAttributeName(), name);
         pDib = new CDib;
         if (!pDib->LoadFromFile(UStringToCString(path)))
         {

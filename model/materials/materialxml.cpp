@@ -39,15 +39,15 @@ bool CMaterial::ShouldWrite(const ustring&)
 
 bool CMaterial::WriteXML(tavrel::IXMLOutput& output)
 {
-    output.SetAttribute(ustring("name"), CStringToUString(m_name));
-    output.SetAttribute(ustring("type"), m_type);
-    output.SetAttribute(ustring("colorRed"), static_cast<int>(m_color.GetRed()));
-    output.SetAttribute(ustring("colorGreen"), static_cast<int>(m_color.GetGreen()));
-    output.SetAttribute(ustring("colorBlue"), static_cast<int>(m_color.GetBlue()));
-    output.SetAttribute(ustring("colorizeType"), m_colorizeType);
-    output.SetAttribute(ustring("trans"), m_trans);
-    output.SetAttribute(ustring("useTrans"), m_bUseTrans);
-    output.SetAttribute(ustring("hasTexture"), m_pTexture != nullptr);
+    output.WriteStringAttribute(ustring("name"), CStringToUString(m_name));
+    output.WriteIntAttribute(ustring("type"), m_type);
+    output.WriteIntAttribute(ustring("colorRed"), static_cast<int>(m_color.GetRed()));
+    output.WriteIntAttribute(ustring("colorGreen"), static_cast<int>(m_color.GetGreen()));
+    output.WriteIntAttribute(ustring("colorBlue"), static_cast<int>(m_color.GetBlue()));
+    output.WriteIntAttribute(ustring("colorizeType"), m_colorizeType);
+    output.WriteDoubleAttribute(ustring("trans"), m_trans);
+    output.WriteBoolAttribute(ustring("useTrans"), m_bUseTrans);
+    output.WriteBoolAttribute(ustring("hasTexture"), m_pTexture != nullptr);
     if (m_pTexture != nullptr)
         output.WriteObject(m_pTexture);
     if (m_pAttributes != nullptr && m_pAttributes->GetCount() != 0)
@@ -59,26 +59,24 @@ bool CMaterial::ReadXML(tavrel::IXMLInput& input)
 {
     bool ok = true;
     ustring name;
-    if (input.GetAttribute(ustring("name"), name))
+    if (input.ReadStringAttribute(ustring("name"), name))
         m_name = UStringToCString(name);
     else
         ok = false;
-    ok = input.GetAttribute(ustring("type"), m_type) && ok;
+    ok = input.ReadIntAttribute(ustring("type"), m_type) && ok;
     int red = 0;
     int green = 0;
     int blue = 0;
-    ok = input.GetAttribute(ustring("colorRed"), red) && ok;
-    ok = input.GetAttribute(ustring("colorGreen"), green) && ok;
-    ok = input.GetAttribute(ustring("colorBlue"), blue) && ok;
+    ok = input.ReadIntAttribute(ustring("colorRed"), red) && ok;
+    ok = input.ReadIntAttribute(ustring("colorGreen"), green) && ok;
+    ok = input.ReadIntAttribute(ustring("colorBlue"), blue) && ok;
     m_color = tavrel::utils::CColor(static_cast<unsigned char>(red), static_cast<unsigned char>(green),
                                     static_cast<unsigned char>(blue), static_cast<unsigned char>(255));
-    ok = input.GetAttribute(ustring("colorizeType"), m_colorizeType) && ok;
-    ok = input.GetAttribute(ustring("trans"), m_trans) && ok;
-    int useTrans = 0;
-    ok = input.GetAttribute(ustring("useTrans"), useTrans) && ok;
-    m_bUseTrans = useTrans > 0;
+    ok = input.ReadIntAttribute(ustring("colorizeType"), m_colorizeType) && ok;
+    ok = input.ReadDoubleAttribute(ustring("trans"), m_trans) && ok;
+    ok = input.ReadBoolAttribute(ustring("useTrans"), m_bUseTrans) && ok;
     int hasTexture = 0;
-    ok = input.GetAttribute(ustring("hasTexture"), hasTexture) && ok;
+    ok = input.ReadIntAttribute(ustring("hasTexture"), hasTexture) && ok;
     if (hasTexture == 0)
     {
         SetTexture(nullptr);

@@ -39,10 +39,10 @@ bool CTexture::ShouldWrite(const ustring&)
 bool CTexture::WriteXML(tavrel::IXMLOutput& output)
 {
     ustring fileName = tavrel::utils::GetFileName(CStringToUString(m_fileName), true);
-    output.SetAttribute(ustring("textureFilename"), fileName);
-    output.SetAttribute(ustring("xScale"), m_xScale);
-    output.SetAttribute(ustring("yScale"), m_yScale);
-    output.SetAttribute(ustring("avgColor"), static_cast<unsigned long>(m_averageColor.GetRGB()));
+    output.WriteStringAttribute(ustring("textureFilename"), fileName);
+    output.WriteDoubleAttribute(ustring("xScale"), m_xScale);
+    output.WriteDoubleAttribute(ustring("yScale"), m_yScale);
+    output.WriteUnsignedAttribute(ustring("avgColor"), static_cast<unsigned long>(m_averageColor.GetRGB()));
     if (m_pDib != nullptr)
     {
         ustring imageName = fileName;
@@ -57,13 +57,13 @@ bool CTexture::WriteXML(tavrel::IXMLOutput& output)
 bool CTexture::ReadXML(tavrel::IXMLInput& input)
 {
     ustring fileName;
-    bool ok = input.GetAttribute(ustring("textureFilename"), fileName);
+    bool ok = input.ReadStringAttribute(ustring("textureFilename"), fileName);
     if (ok)
         m_fileName = UStringToCString(fileName);
-    ok = input.GetAttribute(ustring("xScale"), m_xScale) && ok;
-    ok = input.GetAttribute(ustring("yScale"), m_yScale) && ok;
+    ok = input.ReadDoubleAttribute(ustring("xScale"), m_xScale) && ok;
+    ok = input.ReadDoubleAttribute(ustring("yScale"), m_yScale) && ok;
     unsigned long average = 0;
-    if (input.GetAttribute(ustring("avgColor"), average))
+    if (input.ReadUnsignedAttribute(ustring("avgColor"), average))
         m_averageColor.SetRGB(static_cast<uint32_t>(average));
     else
         ok = false;

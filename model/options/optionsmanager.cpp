@@ -84,7 +84,7 @@ bool COptionsManager::UpdatePrototype(COptionsProvider* pSource)
 void COptionsManager::ResetPrototypes()
 {
     if (s_pOptionsManager != nullptr)
-        s_pOptionsManager->ResetProviders();
+        s_pOptionsManager->ResetProvidersToDefaults();
 }
 
 COptionsProvider* COptionsManager::GetProvider(int i) const

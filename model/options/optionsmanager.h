@@ -29,6 +29,9 @@ public:
     // Copies every value of the source into the prototype of the same name; false without one.
     static bool UpdatePrototype(COptionsProvider* pSource);
     static void ResetPrototypes();
+    // The names the units options use for registering and updating their prototype.
+    static void RegisterProvider(COptionsProvider* pPrototype) { RegisterPrototype(pPrototype); }
+    static bool ApplyProvider(COptionsProvider* pSource) { return UpdatePrototype(pSource); }
 
     int GetProviderCount() const { return static_cast<int>(m_providers.size()); }
     // Null for an index out of range.
@@ -40,6 +43,9 @@ public:
     void AddProvider(COptionsProvider* pProvider);
     void ApplyAll();
     void ResetProviders();
+    // The names a model uses when it becomes active and when it resets its options.
+    void MakeProvidersCurrent() { ApplyAll(); }
+    void ResetProvidersToDefaults() { ResetProviders(); }
 
     void Serialize(CArchive& ar) override;
 

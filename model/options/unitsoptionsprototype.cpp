@@ -18,7 +18,7 @@ bool RegisterPrototypes()
 {
     COptionsManager::RegisterPrototype(new CPageOptions);
     COptionsManager::RegisterPrototype(new CSlideshowOptions);
-    COptionsManager::RegisterPrototype(new CUnitsOptions);
+    COptionsManager::RegisterProvider(new CUnitsOptions);
     COptionsManager::RegisterPrototype(new CNamedOptions);
     return true;
 }
@@ -32,9 +32,9 @@ void CUnitsOptions::StoreDefaults()
     if (s_pCurrent != nullptr)
     {
         Defaults() = s_pCurrent->m_values;
-        COptionsManager::UpdatePrototype(s_pCurrent);
+        COptionsManager::ApplyProvider(s_pCurrent);
         return;
     }
     std::unique_ptr<CUnitsOptions> pDefaults(new CUnitsOptions);
-    COptionsManager::UpdatePrototype(pDefaults.get());
+    COptionsManager::ApplyProvider(pDefaults.get());
 }

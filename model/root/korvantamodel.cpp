@@ -505,7 +505,7 @@ void CKorvantaModel::Activate()
 {
     SetActiveModel(this);
     if (m_pOptionsManager != nullptr)
-        m_pOptionsManager->ApplyAll();
+        m_pOptionsManager->MakeProvidersCurrent();
 }
 
 void CKorvantaModel::SetDefaultCamera()

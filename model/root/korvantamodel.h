@@ -267,6 +267,16 @@ public:
                                CString& tags, CString& units);
     static int ReadFileSummary(LPCTSTR path, CDib*& pPreview, CString& name, CString& description,
                                CString& tags, CString& units);
+    // The names the template list uses: the document properties, else an older file's summary.
+    static int ReadDocumentPropertiesSummary(LPCTSTR path, CDib*& pPreview, CString& name,
+                                             CString& description, CString& tags, CString& units)
+    {
+        return ReadFileSummary(path, pPreview, name, description, tags, units);
+    }
+    static int ReadModelSummary(LPCTSTR path, CDib*& pThumbnail, CString& description)
+    {
+        return ReadFileThumbnail(path, pThumbnail, description);
+    }
     static ModelMetadata* ReadFileMetadata(CArchive& ar);
     static ModelMetadata* ReadFileMetadata(LPCTSTR path);
 

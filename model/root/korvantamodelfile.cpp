@@ -274,7 +274,7 @@ void FreeUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes)
     delete pLayer;
 }
 
-void PromptValidityError(bool bLoading)
+void ReportValidityError(bool bLoading)
 {
     std::fprintf(stderr, "Validity error found during %s\n", bLoading ? "load" : "save");
 }
@@ -339,7 +339,7 @@ bool CKorvantaModel::CheckValidityBeforeSave(int& flag)
     {
         if (status != kStatusFatal)
             KV_ASSERT(status == kStatusFatal);
-        PromptValidityError(false);
+        ReportValidityError(false);
         LogFatalValidity(false);
         return false;
     }
@@ -347,7 +347,7 @@ bool CKorvantaModel::CheckValidityBeforeSave(int& flag)
     if (s_bAlwaysFixValidityErrors)
         RepairValidity(this);
     else
-        PromptValidityError(false);
+        ReportValidityError(false);
     ClearMessageLog();
     flag = 1;
     return true;
@@ -368,7 +368,7 @@ bool CKorvantaModel::CheckValidityAfterLoad(bool bStructuralOnly)
     if (status == kStatusFatal)
     {
         KV_ASSERT(0);
-        PromptValidityError(true);
+        ReportValidityError(true);
         LogFatalValidity(true);
         return false;
     }
@@ -378,7 +378,7 @@ bool CKorvantaModel::CheckValidityAfterLoad(bool bStructuralOnly)
     if (s_bAlwaysFixValidityErrors)
         RepairValidity(this);
     else
-        PromptValidityError(true);
+        ReportValidityError(true);
     return true;
 }
 

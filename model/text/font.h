@@ -79,6 +79,12 @@ public:
     void SetWorldSize(double size);
     // Records in any case; assigns all six when any differs (the face ignoring case).
     void Set(const CString& face, bool bItalic, bool bBold, int points, bool bWorld, double worldSize);
+    // The name a view uses when it makes its own font.
+    void SetAttributes(const CString& face, bool bItalic, bool bBold, int points, bool bWorld,
+                       double worldSize)
+    {
+        Set(face, bItalic, bBold, points, bWorld, worldSize);
+    }
     void SetTextCacheKind(int kind) { m_textCacheKind = kind; }
     void InvalidateMetrics() { m_bMetricsValid = false; }
     void ComputePixelSize();

@@ -65,7 +65,7 @@ std::string OutlineFaceName(LPCTSTR face)
 std::shared_ptr<const platform::Font> OutlineFont(LPCTSTR face, bool bold, bool italic, double size)
 {
     std::shared_ptr<const platform::Font> font =
-        platform::findFont(OutlineFaceName(face), bold, italic, size);
+        platform::FindFont(OutlineFaceName(face), bold, italic, size);
     if (font == nullptr || font->isSystem)
         return nullptr;
     return font;

@@ -64,6 +64,10 @@ public:
     virtual bool ReferencesEntity(const CEntity* pEntity) const;
     virtual void CollectReferencedEntities(CEntitySet& set) const;
     virtual void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo);
+    // The attachment names the component controller uses.
+    bool IsAttachedTo(const CEntity* pEntity) const { return ReferencesEntity(pEntity); }
+    void CollectAttachedEntities(CEntitySet& set) const { CollectReferencedEntities(set); }
+    void ReplaceAttachedEntity(CEntity* pFrom, CEntity* pTo) { ReplaceReferencedEntity(pFrom, pTo); }
     virtual bool ValidateReferences(bool bFix);
     virtual void SetText(const char16_t* pszText);
     virtual CString GetText() const { return m_text; }

@@ -68,7 +68,7 @@ bool FontManager::chooseFont(const std::string& family, bool bold, bool italic, 
     const bool taken = sendChangeFont();
     m_pending = {};
     // The panel goes on showing what the user picked.
-    m_selected = findFont(family, bold, italic, size);
+    m_selected = FindFont(family, bold, italic, size);
     return taken;
 }
 
@@ -94,7 +94,7 @@ std::shared_ptr<const Font> FontManager::convertFont(const std::shared_ptr<const
     const double size = m_pending.size.value_or(font->size);
     if (family == font->family && bold == font->bold && italic == font->italic && size == font->size)
         return font;
-    return findFont(family, bold, italic, size);
+    return FindFont(family, bold, italic, size);
 }
 
 unsigned FontManager::traitsOfFont(const Font& font) const

@@ -257,7 +257,7 @@ void copyPixels(cairo_surface_t* surface, TextBitmap& bitmap)
 
 } // namespace
 
-std::shared_ptr<const Font> findFont(const std::string& family, bool bold, bool italic, double size)
+std::shared_ptr<const Font> FindFont(const std::string& family, bool bold, bool italic, double size)
 {
     std::lock_guard<std::mutex> lock(s_fontMutex);
     return findFontLocked(family, bold, italic, size);
@@ -269,15 +269,15 @@ std::shared_ptr<const Font> systemFont(double size)
     return systemFontLocked(size);
 }
 
-std::string fontFilePath(const Font* font)
+std::string FontFilePath(const Font* font)
 {
     return font != nullptr ? font->file : std::string();
 }
 
-std::string fontFilePathForFace(const std::string& face, bool bold, bool italic, double size)
+std::string FontFilePathForFace(const std::string& face, bool bold, bool italic, double size)
 {
-    std::shared_ptr<const Font> font = findFont(face == "Arial" ? "Helvetica" : face, bold, italic, size);
-    return fontFilePath(font.get());
+    std::shared_ptr<const Font> font = FindFont(face == "Arial" ? "Helvetica" : face, bold, italic, size);
+    return FontFilePath(font.get());
 }
 
 bool useFontConfigFile(const std::string& path)
@@ -305,7 +305,7 @@ bool useFontConfigFile(const std::string& path)
     return true;
 }
 
-TextSize measureString(const std::string& text, const std::string& face, bool bold, bool italic, double size)
+TextSize MeasureString(const std::string& text, const std::string& face, bool bold, bool italic, double size)
 {
     if (!(size > 0.0) || text.empty())
         return {};
@@ -398,7 +398,7 @@ void drawStringAtPoint(cairo_t* cairo, const std::string& text, const Font& font
     cairo_restore(cairo);
 }
 
-bool renderTextBitmap(const std::string& text, const std::string& face, bool bold, bool italic, int size,
+bool RenderTextBitmap(const std::string& text, const std::string& face, bool bold, bool italic, int size,
                       TextBitmap& bitmap)
 {
     if (text.empty() || size <= 0)

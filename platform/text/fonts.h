@@ -31,13 +31,13 @@ struct Font
 // Grande", "Helvetica", "Monaco" and the like) gives fontconfig's sans-serif, serif or monospace face,
 // silently; any other unknown family gives the system font of the size, with the log line "Could not
 // find font named <family>" (silent for "Tahoma").
-std::shared_ptr<const Font> findFont(const std::string& family, bool bold, bool italic, double size);
+std::shared_ptr<const Font> FindFont(const std::string& family, bool bold, bool italic, double size);
 // The sans-serif face the system falls back to.
 std::shared_ptr<const Font> systemFont(double size);
 // The font file's path; empty without a font.
-std::string fontFilePath(const Font* font);
-// fontFilePath of findFont, with "Arial" looked up as "Helvetica".
-std::string fontFilePathForFace(const std::string& face, bool bold, bool italic, double size);
+std::string FontFilePath(const Font* font);
+// FontFilePath of FindFont, with "Arial" looked up as "Helvetica".
+std::string FontFilePathForFace(const std::string& face, bool bold, bool italic, double size);
 
 // Makes the fontconfig file the one fonts are looked up in (tests pin their fonts this way); false,
 // leaving the configuration as it was, when the file cannot be loaded.
@@ -51,7 +51,7 @@ struct TextSize
 
 // Width (the widest line) and height (the lines' spacing times their count), each raised to a whole
 // pixel; (0, 0) without a font or for a non-positive size.
-TextSize measureString(const std::string& text, const std::string& face, bool bold, bool italic, double size);
+TextSize MeasureString(const std::string& text, const std::string& face, bool bold, bool italic, double size);
 
 // Draws the text centred in the box (coordinates of the context's user space) with the context's
 // current source. A view's drawing context may be y-up (a view that is not flipped): the glyphs stand
@@ -96,7 +96,7 @@ struct TextBitmap
 // halved, so small text keeps its shapes; an image that would pass 2048 pixels on a side is drawn
 // scaled down to 2048 and carries the enlargement back as its display scale. False (with a log
 // line) when nothing could be rendered; an empty text renders nothing and answers false.
-bool renderTextBitmap(const std::string& text, const std::string& face, bool bold, bool italic, int size,
+bool RenderTextBitmap(const std::string& text, const std::string& face, bool bold, bool italic, int size,
                       TextBitmap& bitmap);
 
 // The largest side of a text image.

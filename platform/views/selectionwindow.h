@@ -1,7 +1,7 @@
 // The rectangle a tool drags out over the model (a zoom window): a thin black frame, solid or dashed,
 // in a borderless see-through window that floats over the model window, so the model is not drawn
 // again while the rectangle changes. One controller serves the process; the tools reach it through
-// the shell's Begin/Update/EndSelectionRectangle.
+// the shell's Begin/Update/EndSelectionRect.
 #pragma once
 
 #include <memory>

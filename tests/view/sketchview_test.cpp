@@ -1307,7 +1307,7 @@ TEST(SketchViewTest, FilledOutlinesInkOnlyTheRingOfAnO)
     for (const char16_t* face : {u"DejaVu Sans", u"Nimbus Sans"})
     {
         const std::string name = CString(face).ToUTF8();
-        const auto font = platform::findFont(name, false, false, 100.0);
+        const auto font = platform::FindFont(name, false, false, 100.0);
         ASSERT_FALSE(font->isSystem) << name << " is not installed (scripts/install-deps brings it)";
         CGLFontFilledOutlineCache cache;
         cache.SetText(u"o", 0, face, false, false, 100);

@@ -74,7 +74,7 @@ class ShadowPassTest : public ::testing::Test
 {
 protected:
     ShadowPassTest()
-        : m_savedSinglePass(g_nShadowSinglePassVolumes), m_savedDrawGeometry(g_nShadowDrawGeometry),
+        : m_savedSinglePass(g_bShadowSinglePassVolumes), m_savedDrawGeometry(g_bShadowDrawGeometry),
           m_savedCarmack(g_nShadowCarmackReverse)
     {
         g_nShadowCarmackReverse = 0;
@@ -91,8 +91,8 @@ protected:
     }
     ~ShadowPassTest() override
     {
-        g_nShadowSinglePassVolumes = m_savedSinglePass;
-        g_nShadowDrawGeometry = m_savedDrawGeometry;
+        g_bShadowSinglePassVolumes = m_savedSinglePass;
+        g_bShadowDrawGeometry = m_savedDrawGeometry;
         g_nShadowCarmackReverse = m_savedCarmack;
     }
 
@@ -294,7 +294,7 @@ TEST_F(ShadowPassTest, StencilPassDarkensThenLightsWhereTheCountIsBackAt127)
     for (int singlePass : {1, 0})
     {
         SCOPED_TRACE(singlePass ? "single-pass volumes" : "two-pass volumes");
-        g_nShadowSinglePassVolumes = singlePass;
+        g_bShadowSinglePassVolumes = singlePass;
         draws.clear();
         RecordDraws();
         scene.view.Refresh(0, true);
@@ -440,7 +440,7 @@ TEST_F(ShadowPassTest, WithoutDrawGeometryTheStencilPassDrawsNoModel)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     SetStencilShadows(true);
-    g_nShadowDrawGeometry = 0;
+    g_bShadowDrawGeometry = 0;
     RecordDraws();
     scene.view.Refresh(0, true);
     EXPECT_TRUE(draws.empty());
@@ -454,13 +454,13 @@ TEST_F(ShadowPassTest, VolumeListIsKeptOnlyForTwoPassVolumesOutsideAnEdit)
     const POINT shadow = scene.view.ScreenPoint(InShadow());
 
     // Single-pass volumes are drawn directly every frame.
-    g_nShadowSinglePassVolumes = 1;
+    g_bShadowSinglePassVolumes = 1;
     scene.view.Refresh(0, true);
     scene.view.Refresh(0, true);
     EXPECT_EQ(Shadows()->GetShadowDisplayList(), 0u);
 
     // Two passes: the first frame compiles the list, the second replays it with the same shadow.
-    g_nShadowSinglePassVolumes = 0;
+    g_bShadowSinglePassVolumes = 0;
     scene.view.Refresh(0, true);
     const unsigned list = Shadows()->GetShadowDisplayList();
     ASSERT_NE(list, 0u);
@@ -470,9 +470,9 @@ TEST_F(ShadowPassTest, VolumeListIsKeptOnlyForTwoPassVolumesOutsideAnEdit)
     EXPECT_TRUE(Near(scene.view.ReadPixel(shadow.x, shadow.y), Scaled(kGroundFace, 0.7), 2));
 
     // Volumes culled by the view's widened frustum depend on the camera: never kept.
-    g_nShadowVolumeCulling = 1;
+    g_bShadowVolumeCulling = 1;
     scene.view.Refresh(0, true);
-    g_nShadowVolumeCulling = 0;
+    g_bShadowVolumeCulling = 0;
     EXPECT_EQ(Shadows()->GetShadowDisplayList(), 0u);
     EXPECT_FALSE(glIsList(list));
     EXPECT_TRUE(Near(scene.view.ReadPixel(shadow.x, shadow.y), Scaled(kGroundFace, 0.7), 2));
@@ -499,7 +499,7 @@ TEST_F(ShadowPassTest, KeptVolumesFollowTheEyeTheSunAndTheModel)
     KV_REQUIRE_BOX_SCENE(scene);
     AddGroundFace();
     SetStencilShadows(true);
-    g_nShadowSinglePassVolumes = 1;
+    g_bShadowSinglePassVolumes = 1;
     const CColor dark = Scaled(kGroundFace, 0.7);
     // A point on the ground in the shadow of p: p along the sun down to z = 0.
     auto shadowOf = [this](const CPoint3d& p)

@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         platform::RunLoop::main().reset();
-        font = platform::findFont("DejaVu Sans", false, false, 14.0);
+        font = platform::FindFont("DejaVu Sans", false, false, 14.0);
     }
     void TearDown() override
     {

@@ -61,13 +61,13 @@ TEST(TextProviderTest, AModelessEditAnnouncesItsEndWithTheTypedText)
 {
     kvtest::RecordingView view;
     Announcements announcements;
-    IUserText* pUserText = CreateUserText();
+    IUserText* pUserText = CreateTextProvider();
     EXPECT_TRUE(pUserText->GetText().IsEmpty());
     EXPECT_FALSE(pUserText->QueryFlag());
     EXPECT_TRUE(pUserText->StartEditing(&view, CPoint3d(10, 20, 0), 0, 0, CString(u"Old"), nullptr, false));
     EXPECT_EQ(pUserText->GetText(), CString(u"Old"));
     Type(u"New\r");
-    CreateUserText()->StartEditing(&view, CPoint3d(10, 20, 0), 0, 0, CString(u"Gone"), nullptr, true);
+    CreateTextProvider()->StartEditing(&view, CPoint3d(10, 20, 0), 0, 0, CString(u"Gone"), nullptr, true);
     Type(u"x\x1b");
     EXPECT_EQ(announcements.heard,
               (std::vector<std::string>{"EndEditingNotificaiton: New", "CancelEditingNotificaiton: "}));
@@ -78,9 +78,9 @@ TEST(TextProviderTest, ANewEditAcceptsTheOneRunning)
 {
     kvtest::RecordingView view;
     Announcements announcements;
-    CreateUserText()->StartEditing(&view, CPoint3d(), 0, 0, CString(u"First"), nullptr, false);
+    CreateTextProvider()->StartEditing(&view, CPoint3d(), 0, 0, CString(u"First"), nullptr, false);
     Type(u"One");
-    CreateUserText()->StartEditing(&view, CPoint3d(), 0, 0, CString(u"Second"), nullptr, false);
+    CreateTextProvider()->StartEditing(&view, CPoint3d(), 0, 0, CString(u"Second"), nullptr, false);
     Type(u"Two\r");
     EXPECT_EQ(announcements.heard,
               (std::vector<std::string>{"EndEditingNotificaiton: One", "EndEditingNotificaiton: Two"}));

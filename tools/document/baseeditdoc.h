@@ -49,8 +49,12 @@ public:
     virtual void StartAutoSaveTimer(int milliseconds);
     virtual void StopAutoSaveTimer();
     virtual void OnAutoSaveTimer();
+    // The window document's name for the timer's firing.
+    void OnAutosave() { OnAutoSaveTimer(); }
     // A committed or redone change: the model counts as modified and the timer starts.
     void OnDocumentChanged();
+    // The window document's name for a done change.
+    void ClearModified() { OnDocumentChanged(); }
     void DoAutoSave();
     // Beside the model's file when that folder may be written, else in the autosave folder.
     CString BuildAutoSavePath();

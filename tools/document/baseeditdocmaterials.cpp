@@ -37,6 +37,12 @@ constexpr UINT kLockedNotMovedMessage = 57738;
 // How often the contents of layers are erased before giving up on layers still in use.
 constexpr int kMaxErasePasses = 102;
 
+// The layer new geometry goes on cannot be hidden.
+void ShowHideCurrentLayerMessage()
+{
+    AfxMessageBox(kCurrentLayerMessage);
+}
+
 std::vector<CEntity*> SelectedEntities(CSelectionSet& selection)
 {
     std::vector<CEntity*> entities;
@@ -211,7 +217,7 @@ bool CBaseEditDoc::SetLayerHidden(CLayer* pLayer, bool bHide)
         }
     if (bHide && pManager->IsCurrentLayer(pLayer))
     {
-        AfxMessageBox(kCurrentLayerMessage);
+        ShowHideCurrentLayerMessage();
         return false;
     }
     return pManager->SetLayerHidden(pLayer, bHide);

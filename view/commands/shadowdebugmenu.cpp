@@ -43,10 +43,10 @@ template <int* Switch> void Toggle()
 
 void ToggleDrawGeometry()
 {
-    g_nShadowDrawGeometry = g_nShadowDrawGeometry == 0 ? 1 : 0;
+    g_bShadowDrawGeometry = g_bShadowDrawGeometry == 0 ? 1 : 0;
     // Without the geometry the volumes are all there is to see.
-    if (g_nShadowDrawGeometry == 0)
-        g_nShadowDrawVolumesSelected = 1;
+    if (g_bShadowDrawGeometry == 0)
+        g_bShadowDrawVolumes = 1;
     InvalidateActiveView();
 }
 
@@ -69,17 +69,17 @@ CKorvantaMenu* CreateShadowDebugMenu()
     CKorvantaMenu* pMenu = CreateMenu(0);
     if (pMenu == nullptr)
         return nullptr;
-    pMenu->AddFunctionItem(u"Draw Volumes (Selected Faces)", &Toggle<&g_nShadowDrawVolumesSelected>,
-                           Checked(g_nShadowDrawVolumesSelected), 0);
-    pMenu->AddFunctionItem(u"Draw Geometry", &ToggleDrawGeometry, Checked(g_nShadowDrawGeometry), 0);
-    pMenu->AddFunctionItem(u"Optimize Components", &Toggle<&g_nShadowOptimizeComponents>,
-                           Checked(g_nShadowOptimizeComponents), 0);
-    pMenu->AddFunctionItem(u"Single Pass Volumes", &Toggle<&g_nShadowSinglePassVolumes>,
-                           Checked(g_nShadowSinglePassVolumes), 0);
-    pMenu->AddFunctionItem(u"Use Clip Planes", &Toggle<&g_nShadowUseClipPlanes>,
-                           Checked(g_nShadowUseClipPlanes), 0);
-    pMenu->AddFunctionItem(u"Eliminate Non-Profile Edges", &Toggle<&g_nShadowEliminateNonProfileEdges>,
-                           Checked(g_nShadowEliminateNonProfileEdges), 0);
+    pMenu->AddFunctionItem(u"Draw Volumes (Selected Faces)", &Toggle<&g_bShadowDrawVolumes>,
+                           Checked(g_bShadowDrawVolumes), 0);
+    pMenu->AddFunctionItem(u"Draw Geometry", &ToggleDrawGeometry, Checked(g_bShadowDrawGeometry), 0);
+    pMenu->AddFunctionItem(u"Optimize Components", &Toggle<&g_bShadowOptimizeComponents>,
+                           Checked(g_bShadowOptimizeComponents), 0);
+    pMenu->AddFunctionItem(u"Single Pass Volumes", &Toggle<&g_bShadowSinglePassVolumes>,
+                           Checked(g_bShadowSinglePassVolumes), 0);
+    pMenu->AddFunctionItem(u"Use Clip Planes", &Toggle<&g_bShadowUseClipPlanes>,
+                           Checked(g_bShadowUseClipPlanes), 0);
+    pMenu->AddFunctionItem(u"Eliminate Non-Profile Edges", &Toggle<&g_bShadowEliminateNonProfileEdges>,
+                           Checked(g_bShadowEliminateNonProfileEdges), 0);
 
     if (CKorvantaMenu* pCarmack = pMenu->AddSubMenu(u"Carmack Reverse"))
     {
@@ -92,27 +92,27 @@ CKorvantaMenu* CreateShadowDebugMenu()
     }
     if (CKorvantaMenu* pCulling = pMenu->AddSubMenu(u"Volume Culling"))
     {
-        pCulling->AddFunctionItem(g_nShadowVolumeCulling != 0 ? u"On" : u"Off",
-                                  &Toggle<&g_nShadowVolumeCulling>, 0, 0);
-        pCulling->AddFunctionItem(u"Faces/Edges", &Toggle<&g_nShadowVolumeCullFacesEdges>,
-                                  Checked(g_nShadowVolumeCullFacesEdges) |
-                                      (g_nShadowVolumeCulling == 0 ? kMenuItemDisabled : 0),
+        pCulling->AddFunctionItem(g_bShadowVolumeCulling != 0 ? u"On" : u"Off",
+                                  &Toggle<&g_bShadowVolumeCulling>, 0, 0);
+        pCulling->AddFunctionItem(u"Faces/Edges", &Toggle<&g_bShadowVolumeCullFacesEdges>,
+                                  Checked(g_bShadowVolumeCullFacesEdges) |
+                                      (g_bShadowVolumeCulling == 0 ? kMenuItemDisabled : 0),
                                   0);
         delete pCulling;
     }
 
-    pMenu->AddFunctionItem(u"Transparent Can Cast", &Toggle<&g_nShadowTransparentCanCast>,
-                           Checked(g_nShadowTransparentCanCast), 0);
-    pMenu->AddFunctionItem(u"Fix Smooth Edge Popping", &Toggle<&g_nShadowFixSmoothEdgePopping>,
-                           Checked(g_nShadowFixSmoothEdgePopping), 0);
-    pMenu->AddFunctionItem(u"Draw Volume Outlines", &Toggle<&g_nShadowDrawVolumeOutlines>,
-                           Checked(g_nShadowDrawVolumeOutlines), 0);
-    pMenu->AddFunctionItem(u"Use Polygon Offset", &Toggle<&g_nShadowUsePolygonOffset>,
-                           Checked(g_nShadowUsePolygonOffset), 0);
-    pMenu->AddFunctionItem(u"Do Stencil Snapshot", &Toggle<&g_nShadowStencilSnapshot>, 0, 0);
+    pMenu->AddFunctionItem(u"Transparent Can Cast", &Toggle<&g_bShadowTransparentCanCast>,
+                           Checked(g_bShadowTransparentCanCast), 0);
+    pMenu->AddFunctionItem(u"Fix Smooth Edge Popping", &Toggle<&g_bShadowFixSmoothEdgePopping>,
+                           Checked(g_bShadowFixSmoothEdgePopping), 0);
+    pMenu->AddFunctionItem(u"Draw Volume Outlines", &Toggle<&g_bShadowDrawVolumeOutlines>,
+                           Checked(g_bShadowDrawVolumeOutlines), 0);
+    pMenu->AddFunctionItem(u"Use Polygon Offset", &Toggle<&g_bShadowUsePolygonOffset>,
+                           Checked(g_bShadowUsePolygonOffset), 0);
+    pMenu->AddFunctionItem(u"Do Stencil Snapshot", &Toggle<&g_bShadowStencilSnapshot>, 0, 0);
     pMenu->AddFunctionItem(u"Add Eye/Sun Ray", &AddEyeSunRay, 0, 0);
-    pMenu->AddFunctionItem(u"Fix Face Me Shadows", &Toggle<&g_nShadowFixFaceMeShadows>,
-                           Checked(g_nShadowFixFaceMeShadows), 0);
+    pMenu->AddFunctionItem(u"Fix Face Me Shadows", &Toggle<&g_bShadowFixFaceMe>, Checked(g_bShadowFixFaceMe),
+                           0);
     return pMenu;
 }
 

@@ -88,6 +88,15 @@ public:
     void RemoveShortcutsForCommand(const CString& command);
     void CopyShortcutsFrom(const CBaseShortcutManager& other);
     void RestoreDefaultShortcuts();
+    // The names the shortcut page of the preferences uses for these.
+    ShortcutEntry* FindShortcut(const ShortcutEntry& entry)
+    {
+        return FindShortcutForKey(entry.m_bControl != FALSE, entry.m_bOption != FALSE,
+                                  entry.m_bShift != FALSE, entry.m_key);
+    }
+    void GetFunctionNames(std::vector<CString>& names) { CollectCommands(names); }
+    void RemoveShortcutsOf(const CString& function) { RemoveShortcutsForCommand(function); }
+    void RestoreDefaults() { RestoreDefaultShortcuts(); }
     void RegisterBuiltinCommands(std::vector<CString>& paths);
     static bool IsMeasurementStartText(const CString& text);
 

@@ -141,6 +141,11 @@ public:
     static void SetEnableCheckValidity(bool value);
     // Counts a Save As.
     static void IncrementNewModelCount();
+    // The window document's name for the same count.
+    static void CountSaveAs()
+    {
+        IncrementNewModelCount();
+    }
 
     // Reads the whole set: the regional defaults first, then every stored key, each with the value in
     // effect as its default, so a missing entry changes nothing.

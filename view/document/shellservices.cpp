@@ -140,7 +140,7 @@ platform::View* ResolvePlatformView(ISketchView* pView)
     return g_platformViewResolver != nullptr && pView != nullptr ? g_platformViewResolver(pView) : nullptr;
 }
 
-void BeginSelectionRectangle(ISketchView* pView, int x, int y)
+void BeginSelectionRect(ISketchView* pView, int x, int y)
 {
     if (pView == nullptr)
         return;
@@ -155,7 +155,7 @@ void BeginSelectionRectangle(ISketchView* pView, int x, int y)
         platform::SelectionWindowController::shared().beginSelection(pPlatformView, x, y);
 }
 
-void UpdateSelectionRectangle(int x, int y, bool bDashed)
+void UpdateSelectionRect(int x, int y, bool bDashed)
 {
     ShellState& state = GetShellState();
     if (!state.m_bSelectionRectangle)
@@ -165,7 +165,7 @@ void UpdateSelectionRectangle(int x, int y, bool bDashed)
     platform::SelectionWindowController::shared().updateRect(x, y, bDashed);
 }
 
-void EndSelectionRectangle()
+void EndSelectionRect()
 {
     GetShellState().m_bSelectionRectangle = false;
     platform::SelectionWindowController::shared().endSelection();

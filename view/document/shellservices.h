@@ -84,9 +84,22 @@ void SetDebugMenuDisplayedQuery(bool (*query)());
 // The zoom window's rectangle over the view, in view pixels from the top left: kept in the state and
 // shown by the shared selection window over the view's platform view. Nothing for a null view; an
 // update while none runs changes nothing.
-void BeginSelectionRectangle(ISketchView* pView, int x, int y);
-void UpdateSelectionRectangle(int x, int y, bool bDashed);
-void EndSelectionRectangle();
+void BeginSelectionRect(ISketchView* pView, int x, int y);
+void UpdateSelectionRect(int x, int y, bool bDashed);
+void EndSelectionRect();
+// The names the zoom-window tool knows them by.
+inline void BeginSelectionRectangle(ISketchView* pView, int x, int y)
+{
+    BeginSelectionRect(pView, x, y);
+}
+inline void UpdateSelectionRectangle(int x, int y, bool bDashed)
+{
+    UpdateSelectionRect(x, y, bDashed);
+}
+inline void EndSelectionRectangle()
+{
+    EndSelectionRect();
+}
 // How the shell finds the platform view of a sketch view (the application's GL view); without one the
 // rectangle is only kept in the state.
 using PlatformViewResolver = platform::View* (*)(ISketchView* pView);

@@ -240,8 +240,8 @@ TEST_F(TextEditingOnQtTest, TheEditorAndTheFontPanelShowThroughTheirPeers)
         CString text;
     } heard;
     CNotificationCenter::GetInstance()->AddObserver("EndEditingNotificaiton", &heard);
-    CreateUserText()->StartEditing(&view, tavrel::geometry::CPoint3d(200, 300, 0), 9, 0, CString(u"Old"),
-                                   nullptr, false);
+    CreateTextProvider()->StartEditing(&view, tavrel::geometry::CPoint3d(200, 300, 0), 9, 0, CString(u"Old"),
+                                       nullptr, false);
     TextEditor* pEditor = TextEditor::sharedTextEditor();
     platform::Window* pWindow = pEditor->window();
     ASSERT_NE(pWindow->peer(), nullptr);
@@ -262,7 +262,7 @@ TEST_F(TextEditingOnQtTest, TheEditorAndTheFontPanelShowThroughTheirPeers)
 
     platform::FontManager& manager = platform::FontManager::shared();
     FontChangeReceiver receiver;
-    receiver.font = platform::findFont("Nimbus Sans", false, false, 12.0);
+    receiver.font = platform::FindFont("Nimbus Sans", false, false, 12.0);
     platform::Responder* before = platform::applicationResponder();
     platform::setApplicationResponder(&receiver);
     manager.setSelectedFont(receiver.font);

@@ -554,18 +554,18 @@ TEST(KorvantaGLViewRoad, TheWindowShowsTheFrameWhereTheCameraPutsIt)
 TEST_F(KorvantaGLViewTest, TheShellPlacesTheSelectionRectangleOverTheGLView)
 {
     platform::SelectionWindowController& overlay = platform::SelectionWindowController::shared();
-    BeginSelectionRectangle(glView->GetView(), 10, 20);
+    BeginSelectionRect(glView->GetView(), 10, 20);
     EXPECT_EQ(overlay.view(), glView);
     EXPECT_EQ(overlay.anchor(), glView->screenPointWithXY(10, 20));
     ASSERT_NE(overlay.window(), nullptr);
     EXPECT_EQ(overlay.window()->parentWindow(), window.get());
-    UpdateSelectionRectangle(30, 5, true);
+    UpdateSelectionRect(30, 5, true);
     const platform::Point corner = glView->screenPointWithXY(30, 5);
     const platform::Point anchor = overlay.anchor();
     EXPECT_EQ(overlay.window()->frame(),
               (platform::Rect{anchor.x, anchor.y, corner.x - anchor.x, corner.y - anchor.y}));
     EXPECT_TRUE(overlay.window()->selectionView()->drawDashed());
-    EndSelectionRectangle();
+    EndSelectionRect();
     EXPECT_EQ(overlay.window(), nullptr);
     EXPECT_EQ(overlay.view(), nullptr);
 }

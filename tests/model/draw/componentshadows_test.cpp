@@ -96,7 +96,7 @@ TEST_F(ComponentShadows, TheSmoothEdgePoppingSwitchTurnsTheSmoothClassTwoIntoOne
         Face({{0, 0, 1}, {0, 2, 1}, {-2, 2, 0}, {-2, 0, 0}}, CPlane(P(-2, 0, 0), CUnitVector3d(-0.5, 0, 1)))};
     Root()->GetVertexNormals()->Calculate(Root());
     ASSERT_TRUE(slopes[0]->HasSmoothShading());
-    const int saved = g_nShadowFixSmoothEdgePopping;
+    const int saved = g_bShadowFixSmoothEdgePopping;
     int classTwos = 0;
     for (const CUnitVector3d& light : {CUnitVector3d(1, 0, -0.3), CUnitVector3d(-1, 0, -0.3),
                                        CUnitVector3d(1, 0, 0.3), CUnitVector3d(-1, 0, 0.3)})
@@ -110,7 +110,7 @@ TEST_F(ComponentShadows, TheSmoothEdgePoppingSwitchTurnsTheSmoothClassTwoIntoOne
             int codes[2][2];
             for (int on = 0; on < 2; ++on)
             {
-                g_nShadowFixSmoothEdgePopping = on;
+                g_bShadowFixSmoothEdgePopping = on;
                 Root()->DrawShadows(&view, context);
                 for (int i = 0; i < 2; ++i)
                     codes[on][i] = slopes[i]->GetShadowCode();
@@ -124,7 +124,7 @@ TEST_F(ComponentShadows, TheSmoothEdgePoppingSwitchTurnsTheSmoothClassTwoIntoOne
                 classTwos += codes[0][i] == 2 ? 1 : 0;
             }
         }
-    g_nShadowFixSmoothEdgePopping = saved;
+    g_bShadowFixSmoothEdgePopping = saved;
     EXPECT_GT(classTwos, 0) << "no smooth face was classified";
 }
 

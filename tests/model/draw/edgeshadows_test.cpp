@@ -146,7 +146,7 @@ TEST_F(EdgeShadows, ALooseEdgeCastsItsOwnShadowByTheContextsMode)
         context.m_bOutlineVolumes = c.bOutline;
         context.m_bEdgesCastShadows = c.bEdgesCast;
         g_bEdgeShadowVolumeCaps = c.bCaps;
-        g_nShadowSinglePassVolumes = c.singlePass;
+        g_bShadowSinglePassVolumes = c.singlePass;
         view.ClearLog();
         const std::string before = kvtest::CaptureGLState();
         pEdge->DrawShadows(&view, context);
@@ -158,7 +158,7 @@ TEST_F(EdgeShadows, ALooseEdgeCastsItsOwnShadowByTheContextsMode)
         EXPECT_EQ(view.Count("Vertex"), c.vertices) << c.name;
     }
     g_bEdgeShadowVolumeCaps = true;
-    g_nShadowSinglePassVolumes = 1;
+    g_bShadowSinglePassVolumes = 1;
 
     // Along the light, or cut away by a section plane: nothing.
     context.m_bDrawFaceShadows = false;

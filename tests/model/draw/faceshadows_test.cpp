@@ -138,8 +138,8 @@ TEST_F(FaceShadows, TwoPassVolumesAndTheEyeCount)
     context.m_bDrawFaceShadows = true;
     context.m_terminationPlane = CPlane(0, 0, 1, 1);
     context.m_lightDirection = CUnitVector3d(1, 0, 0);
-    const int savedSinglePass = g_nShadowSinglePassVolumes;
-    g_nShadowSinglePassVolumes = 0;
+    const int savedSinglePass = g_bShadowSinglePassVolumes;
+    g_bShadowSinglePassVolumes = 0;
     // A face parallel to the light casts no volume.
     CFace* pFlat = Square(0, 0, 1, 5);
     pFlat->SetSearchMark(2);
@@ -160,7 +160,7 @@ TEST_F(FaceShadows, TwoPassVolumesAndTheEyeCount)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(edges[static_cast<size_t>(i)]->GetShadowCount(), 0);
     EXPECT_EQ(edges[3]->GetShadowCount(), 1);
-    g_nShadowSinglePassVolumes = savedSinglePass;
+    g_bShadowSinglePassVolumes = savedSinglePass;
 
     // The eye under the face: the ray towards the sun passes through it.
     context.m_bEyeMayBeInShadow = true;

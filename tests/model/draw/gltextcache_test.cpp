@@ -119,7 +119,7 @@ TEST_F(GLTextCacheTest, SizesMatchThePlatformMeasure)
 {
     CGLTiledTextImageCache tiled;
     tiled.SetText(u"Wide text", 0, u"DejaVu Sans", false, false, 20);
-    const platform::TextSize size = platform::measureString("Wide text", "DejaVu Sans", false, false, 20);
+    const platform::TextSize size = platform::MeasureString("Wide text", "DejaVu Sans", false, false, 20);
     EXPECT_EQ(tiled.GetWidth(), size.width);
     EXPECT_EQ(tiled.GetHeight(), size.height);
     EXPECT_EQ(tiled.GetKind(), 0);

@@ -257,7 +257,7 @@ TEST_F(FontTest, MeasuresAtTheDisplaySize)
     const CPoint3d origin(0, 0, 0);
     EXPECT_EQ(pFont->GetDisplayPixelSize(&view, origin), 20);
     auto box = pFont->MeasureText(&view, CString(u"Hello"), origin);
-    auto expected = platform::measureString("Hello", "DejaVu Sans", false, false, 20.0);
+    auto expected = platform::MeasureString("Hello", "DejaVu Sans", false, false, 20.0);
     EXPECT_EQ(box.XRange().GetMax(), expected.width);
     EXPECT_EQ(box.YRange().GetMax(), expected.height);
     EXPECT_DOUBLE_EQ(pFont->GetModelHeight(&view, origin), 10.0);

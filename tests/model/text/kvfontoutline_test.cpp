@@ -78,7 +78,7 @@ protected:
     // Fails clearly when fontconfig does not have the face with the format asked for.
     static void RequireFace(const char* face, const char* extension)
     {
-        const auto font = platform::findFont(face, false, false, 12.0);
+        const auto font = platform::FindFont(face, false, false, 12.0);
         ASSERT_TRUE(font != nullptr && !font->isSystem)
             << face
             << " is not installed (scripts/install-deps brings fonts-dejavu-core and fonts-urw-base35)";
@@ -244,7 +244,7 @@ TEST_F(OutlineFaceTest, LinesAreAlignedAndSpacedByThePointSize)
 TEST_F(OutlineFaceTest, BuildForHeightMakesTheAscenderThatHigh)
 {
     RequireFace("DejaVu Sans", ".ttf");
-    const auto font = platform::findFont("DejaVu Sans", false, false, 2048.0);
+    const auto font = platform::FindFont("DejaVu Sans", false, false, 2048.0);
     const double ascender = platform::KVTextPath::ascender(*font);
     ASSERT_GT(ascender, 1000.0);
     CKvFontOutline* pLarge = CKvFontOutline::Create();

@@ -60,10 +60,10 @@ TEST_F(FontPanelTest, AChoiceChangesOnlyThePartsTheUserChanged)
     window.contentView()->addSubview(&receiver);
     window.makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(window.makeFirstResponder(&receiver));
-    const FontPointer bold = platform::findFont("DejaVu Sans", true, false, 20.0);
-    const FontPointer plain = platform::findFont("Nimbus Sans", false, false, 9.0);
+    const FontPointer bold = platform::FindFont("DejaVu Sans", true, false, 20.0);
+    const FontPointer plain = platform::FindFont("Nimbus Sans", false, false, 9.0);
     receiver.fonts = {bold, plain};
-    manager.setSelectedFont(platform::findFont("DejaVu Sans", false, false, 12.0));
+    manager.setSelectedFont(platform::FindFont("DejaVu Sans", false, false, 12.0));
     manager.orderFrontFontPanel();
     EXPECT_TRUE(manager.isPanelVisible());
 
@@ -84,7 +84,7 @@ TEST_F(FontPanelTest, AChoiceChangesOnlyThePartsTheUserChanged)
     EXPECT_EQ(receiver.fonts[1]->family, "Nimbus Sans");
     EXPECT_EQ(manager.traitsOfFont(*plain), 0u);
     EXPECT_EQ(manager.traitsOfFont(*bold), 2u);
-    EXPECT_EQ(manager.traitsOfFont(*platform::findFont("DejaVu Sans", false, true, 9.0)), 1u);
+    EXPECT_EQ(manager.traitsOfFont(*platform::FindFont("DejaVu Sans", false, true, 9.0)), 1u);
 
     // The font shown picked again changes nothing and sends nothing.
     EXPECT_FALSE(manager.chooseFont("DejaVu Sans", true, true, 13.7));
@@ -109,7 +109,7 @@ TEST_F(FontPanelTest, TheMainWindowHearsTheChangeWhenTheKeyWindowDoesNot)
     panel.makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(panel.isKeyWindow());
     ASSERT_TRUE(main.isMainWindow());
-    receiver.fonts = {platform::findFont("DejaVu Sans", false, false, 12.0)};
+    receiver.fonts = {platform::FindFont("DejaVu Sans", false, false, 12.0)};
     EXPECT_TRUE(platform::FontManager::shared().chooseFont("Nimbus Sans", false, false, 12.0));
     EXPECT_EQ(receiver.changes, 1);
     EXPECT_EQ(receiver.fonts[0]->family, "Nimbus Sans");

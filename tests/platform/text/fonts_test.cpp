@@ -32,14 +32,14 @@ int Ink(const platform::TextBitmap& bitmap, int x, int y)
 
 TEST_F(FontsTest, KnownFamilyIsFoundSilently)
 {
-    auto font = platform::findFont("DejaVu Sans", true, false, 12.0f);
+    auto font = platform::FindFont("DejaVu Sans", true, false, 12.0f);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->family, "DejaVu Sans");
     EXPECT_FALSE(font->isSystem);
     EXPECT_NE(font->file.find("DejaVuSans-Bold.ttf"), std::string::npos);
-    EXPECT_EQ(platform::fontFilePath(font.get()), font->file);
+    EXPECT_EQ(platform::FontFilePath(font.get()), font->file);
     // Family names are matched without regard to case.
-    EXPECT_FALSE(platform::findFont("dejavu sans", false, true, 12.0)->isSystem);
+    EXPECT_FALSE(platform::FindFont("dejavu sans", false, true, 12.0)->isSystem);
     EXPECT_TRUE(m_log.empty());
 }
 
@@ -53,7 +53,7 @@ TEST_F(FontsTest, UnknownFamilyGivesTheSystemFontAndLogsExceptForTahoma)
     for (const Case& c : cases)
     {
         m_log.clear();
-        auto font = platform::findFont(c.family, true, false, 12.0);
+        auto font = platform::FindFont(c.family, true, false, 12.0);
         ASSERT_NE(font, nullptr) << c.family;
         EXPECT_TRUE(font->isSystem) << c.family;
         EXPECT_EQ(font->family, "DejaVu Sans");
@@ -69,35 +69,35 @@ TEST_F(FontsTest, UnknownFamilyGivesTheSystemFontAndLogsExceptForTahoma)
             EXPECT_TRUE(m_log.empty());
         }
     }
-    EXPECT_NE(platform::fontFilePathForFace("Arial", false, false, 10.0).find("DejaVuSans.ttf"),
+    EXPECT_NE(platform::FontFilePathForFace("Arial", false, false, 10.0).find("DejaVuSans.ttf"),
               std::string::npos);
 }
 
 TEST_F(FontsTest, MeasuresLinesInWholePixels)
 {
-    auto one = platform::measureString("Hello", "DejaVu Sans", false, false, 20.0);
-    auto two = platform::measureString("Hello\nHello world", "DejaVu Sans", false, false, 20.0);
+    auto one = platform::MeasureString("Hello", "DejaVu Sans", false, false, 20.0);
+    auto two = platform::MeasureString("Hello\nHello world", "DejaVu Sans", false, false, 20.0);
     EXPECT_GT(one.width, 40);
     EXPECT_GE(one.height, 20);
     EXPECT_LT(one.height, 30);
     EXPECT_GT(two.width, one.width);
     EXPECT_NEAR(two.height, 2 * one.height, 1);
     // Twice the size, about twice the extent.
-    auto big = platform::measureString("Hello", "DejaVu Sans", false, false, 40.0);
+    auto big = platform::MeasureString("Hello", "DejaVu Sans", false, false, 40.0);
     EXPECT_NEAR(big.width, 2 * one.width, 2);
-    EXPECT_EQ(platform::measureString("", "DejaVu Sans", false, false, 20.0).width, 0);
-    EXPECT_EQ(platform::measureString("x", "DejaVu Sans", false, false, 0.0).height, 0);
+    EXPECT_EQ(platform::MeasureString("", "DejaVu Sans", false, false, 20.0).width, 0);
+    EXPECT_EQ(platform::MeasureString("x", "DejaVu Sans", false, false, 0.0).height, 0);
 }
 
 TEST_F(FontsTest, SmallTextIsRenderedAtDoubleSizeAndHalved)
 {
     platform::TextBitmap ten, twenty, eleven;
-    ASSERT_TRUE(platform::renderTextBitmap("Hg", "DejaVu Sans", false, false, 10, ten));
-    ASSERT_TRUE(platform::renderTextBitmap("Hg", "DejaVu Sans", false, false, 20, twenty));
-    ASSERT_TRUE(platform::renderTextBitmap("Hg", "DejaVu Sans", false, false, 11, eleven));
+    ASSERT_TRUE(platform::RenderTextBitmap("Hg", "DejaVu Sans", false, false, 10, ten));
+    ASSERT_TRUE(platform::RenderTextBitmap("Hg", "DejaVu Sans", false, false, 20, twenty));
+    ASSERT_TRUE(platform::RenderTextBitmap("Hg", "DejaVu Sans", false, false, 11, eleven));
     EXPECT_EQ(ten.width, (twenty.width + 1) / 2);
     EXPECT_EQ(ten.height, (twenty.height + 1) / 2);
-    auto measured = platform::measureString("Hg", "DejaVu Sans", false, false, 11.0);
+    auto measured = platform::MeasureString("Hg", "DejaVu Sans", false, false, 11.0);
     EXPECT_EQ(eleven.width, measured.width);
     EXPECT_EQ(eleven.height, measured.height);
     for (const auto* bitmap : {&ten, &eleven})
@@ -111,7 +111,7 @@ TEST_F(FontsTest, SmallTextIsRenderedAtDoubleSizeAndHalved)
 TEST_F(FontsTest, RendersBlackOnWhiteTopRowFirst)
 {
     platform::TextBitmap bitmap;
-    ASSERT_TRUE(platform::renderTextBitmap("T", "DejaVu Sans", false, false, 40, bitmap));
+    ASSERT_TRUE(platform::RenderTextBitmap("T", "DejaVu Sans", false, false, 40, bitmap));
     // The bar of a T is near the top, its stem reaches the baseline; the corner below the bar is white.
     int topInk = 0, bottomCornerInk = 0;
     for (int x = 0; x < bitmap.width; ++x)
@@ -126,10 +126,10 @@ TEST_F(FontsTest, RendersBlackOnWhiteTopRowFirst)
 TEST_F(FontsTest, WideTextIsScaledIntoTheLimitedImage)
 {
     const std::string text(150, 'W');
-    auto measured = platform::measureString(text, "DejaVu Sans", false, false, 40.0);
+    auto measured = platform::MeasureString(text, "DejaVu Sans", false, false, 40.0);
     ASSERT_GT(measured.width, platform::kMaxTextImageSide);
     platform::TextBitmap bitmap;
-    ASSERT_TRUE(platform::renderTextBitmap(text, "DejaVu Sans", false, false, 40, bitmap));
+    ASSERT_TRUE(platform::RenderTextBitmap(text, "DejaVu Sans", false, false, 40, bitmap));
     const double f = 2048.0 / measured.width;
     EXPECT_EQ(bitmap.width, 2048);
     EXPECT_EQ(bitmap.height, static_cast<int>(measured.height * f));
@@ -145,8 +145,8 @@ TEST_F(FontsTest, WideTextIsScaledIntoTheLimitedImage)
 TEST_F(FontsTest, NothingToRender)
 {
     platform::TextBitmap bitmap;
-    EXPECT_FALSE(platform::renderTextBitmap("", "DejaVu Sans", false, false, 12, bitmap));
-    EXPECT_FALSE(platform::renderTextBitmap("x", "DejaVu Sans", false, false, 0, bitmap));
+    EXPECT_FALSE(platform::RenderTextBitmap("", "DejaVu Sans", false, false, 12, bitmap));
+    EXPECT_FALSE(platform::RenderTextBitmap("x", "DejaVu Sans", false, false, 0, bitmap));
     EXPECT_TRUE(bitmap.pixels.empty());
 }
 
@@ -165,12 +165,12 @@ TEST_F(FontsTest, MacFamiliesMapToTheirKindOfFaceSilently)
                  {"Monaco", "DejaVu Sans"}};
     for (const Case& c : cases)
     {
-        auto font = platform::findFont(c.family, false, false, 10.0);
+        auto font = platform::FindFont(c.family, false, false, 10.0);
         ASSERT_NE(font, nullptr) << c.family;
         EXPECT_EQ(font->family, c.expected) << c.family;
         EXPECT_FALSE(font->isSystem) << c.family;
         // Found again from the kept faces, still without a word.
-        EXPECT_EQ(platform::findFont(c.family, false, false, 14.0)->file, font->file) << c.family;
+        EXPECT_EQ(platform::FindFont(c.family, false, false, 14.0)->file, font->file) << c.family;
     }
     EXPECT_TRUE(m_log.empty());
 }

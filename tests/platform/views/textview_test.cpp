@@ -112,7 +112,7 @@ TEST(TextViewTest, TheUsedSizeCountsTheLines)
 {
     ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
     platform::TextView view({0, 0, 300, 100});
-    view.setFont(platform::findFont("DejaVu Sans", false, false, 20.0));
+    view.setFont(platform::FindFont("DejaVu Sans", false, false, 20.0));
     const double line = view.defaultLineHeight();
     EXPECT_GT(line, 20.0);
     EXPECT_EQ(view.usedSize().height, line);

@@ -29,21 +29,21 @@ namespace
 // The switches as every launch starts them; each test begins there.
 void ResetSwitches()
 {
-    g_nShadowDrawVolumesSelected = 0;
-    g_nShadowDrawGeometry = 1;
-    g_nShadowOptimizeComponents = 1;
-    g_nShadowSinglePassVolumes = 1;
-    g_nShadowUseClipPlanes = 1;
-    g_nShadowEliminateNonProfileEdges = 1;
+    g_bShadowDrawVolumes = 0;
+    g_bShadowDrawGeometry = 1;
+    g_bShadowOptimizeComponents = 1;
+    g_bShadowSinglePassVolumes = 1;
+    g_bShadowUseClipPlanes = 1;
+    g_bShadowEliminateNonProfileEdges = 1;
     g_nShadowCarmackReverse = 0;
-    g_nShadowVolumeCulling = 0;
-    g_nShadowVolumeCullFacesEdges = 0;
-    g_nShadowTransparentCanCast = 1;
-    g_nShadowFixSmoothEdgePopping = 0;
-    g_nShadowDrawVolumeOutlines = 0;
-    g_nShadowUsePolygonOffset = 1;
-    g_nShadowStencilSnapshot = 0;
-    g_nShadowFixFaceMeShadows = 1;
+    g_bShadowVolumeCulling = 0;
+    g_bShadowVolumeCullFacesEdges = 0;
+    g_bShadowTransparentCanCast = 1;
+    g_bShadowFixSmoothEdgePopping = 0;
+    g_bShadowDrawVolumeOutlines = 0;
+    g_bShadowUsePolygonOffset = 1;
+    g_bShadowStencilSnapshot = 0;
+    g_bShadowFixFaceMe = 1;
 }
 
 // A shown menu as text: one line per item, "title flags", submenus indented under their item.
@@ -150,15 +150,12 @@ TEST_F(ShadowDebugMenuTest, ChoicesChangeTheSwitches)
          &g_nShadowCarmackReverse,
          0},
         {"Never", {"Carmack Reverse/When Inside", "Carmack Reverse/Never"}, &g_nShadowCarmackReverse, 0},
-        {"geometry off draws the volumes", {"Draw Geometry"}, &g_nShadowDrawVolumesSelected, 1},
-        {"geometry on again keeps them",
-         {"Draw Geometry", "Draw Geometry"},
-         &g_nShadowDrawVolumesSelected,
-         1},
-        {"a toggle", {"Use Polygon Offset"}, &g_nShadowUsePolygonOffset, 0},
-        {"the snapshot", {"Do Stencil Snapshot"}, &g_nShadowStencilSnapshot, 1},
-        {"culling", {"Volume Culling/Off"}, &g_nShadowVolumeCulling, 1},
-        {"faces and edges", {"Volume Culling/Faces/Edges"}, &g_nShadowVolumeCullFacesEdges, 1},
+        {"geometry off draws the volumes", {"Draw Geometry"}, &g_bShadowDrawVolumes, 1},
+        {"geometry on again keeps them", {"Draw Geometry", "Draw Geometry"}, &g_bShadowDrawVolumes, 1},
+        {"a toggle", {"Use Polygon Offset"}, &g_bShadowUsePolygonOffset, 0},
+        {"the snapshot", {"Do Stencil Snapshot"}, &g_bShadowStencilSnapshot, 1},
+        {"culling", {"Volume Culling/Off"}, &g_bShadowVolumeCulling, 1},
+        {"faces and edges", {"Volume Culling/Faces/Edges"}, &g_bShadowVolumeCullFacesEdges, 1},
     };
     for (const Case& c : cases)
     {

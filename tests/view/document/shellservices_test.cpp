@@ -215,8 +215,8 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
     const ShellState& state = GetShellState();
 
     // Idle: an update and a begin without a view change nothing.
-    UpdateSelectionRectangle(30, 40, true);
-    BeginSelectionRectangle(nullptr, 5, 5);
+    UpdateSelectionRect(30, 40, true);
+    BeginSelectionRect(nullptr, 5, 5);
     EXPECT_FALSE(state.m_bSelectionRectangle);
     EXPECT_EQ(state.m_selectionCorner.x, 0);
     EXPECT_FALSE(state.m_bSelectionDashed);
@@ -232,12 +232,12 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
         {0, 300, true, {0, 0, 10, 280}},
         {10, 20, false, {10, 280, 0, 0}},
     };
-    BeginSelectionRectangle(&view, 10, 20);
+    BeginSelectionRect(&view, 10, 20);
     EXPECT_TRUE(state.m_bSelectionRectangle);
     EXPECT_EQ(overlay.view(), &glView);
     for (const auto& update : updates)
     {
-        UpdateSelectionRectangle(update.x, update.y, update.dashed);
+        UpdateSelectionRect(update.x, update.y, update.dashed);
         EXPECT_EQ(state.m_selectionAnchor.x, 10);
         EXPECT_EQ(state.m_selectionAnchor.y, 20);
         EXPECT_EQ(state.m_selectionCorner.x, update.x);
@@ -248,19 +248,19 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
         ASSERT_NE(overlay.window(), nullptr);
         EXPECT_TRUE(overlay.window()->isVisible());
     }
-    EndSelectionRectangle();
+    EndSelectionRect();
     EXPECT_FALSE(state.m_bSelectionRectangle);
     EXPECT_EQ(overlay.window(), nullptr);
     EXPECT_EQ(overlay.view(), nullptr);
 
     // A view the shell cannot place on the screen keeps only the state.
     kvtest::RecordingView other;
-    BeginSelectionRectangle(&other, 1, 2);
+    BeginSelectionRect(&other, 1, 2);
     EXPECT_TRUE(state.m_bSelectionRectangle);
     EXPECT_EQ(overlay.view(), nullptr);
-    UpdateSelectionRectangle(5, 6, false);
+    UpdateSelectionRect(5, 6, false);
     EXPECT_EQ(state.m_selectionCorner.x, 5);
-    EndSelectionRectangle();
+    EndSelectionRect();
 
     SetPlatformViewResolver(nullptr);
     window.setContentView(static_cast<platform::View*>(nullptr));
