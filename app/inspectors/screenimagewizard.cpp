@@ -1,5 +1,8 @@
 #include "app/inspectors/screenimagewizard.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -61,6 +64,37 @@ std::vector<unsigned char> ImageData(CWatermark& watermark)
 }
 
 } // namespace screenimage
+
+void ScreenImageWell::setImageData(const std::vector<unsigned char>& data)
+{
+    m_image = data.empty() ? nullptr : platform::BitmapImageRep::fromData(data);
+    setNeedsDisplay(true);
+}
+
+void ScreenImageWell::drawRect(platform::Rect)
+{
+    cairo_t* cairo = drawingContext();
+    if (cairo == nullptr)
+        return;
+    const platform::Rect area = bounds();
+    cairo_set_source_rgb(cairo, 1.0, 1.0, 1.0);
+    cairo_rectangle(cairo, area.x, area.y, area.width, area.height);
+    cairo_fill(cairo);
+    cairo_set_source_rgb(cairo, 0.55, 0.55, 0.55);
+    cairo_set_line_width(cairo, 1.0);
+    cairo_rectangle(cairo, area.x + 0.5, area.y + 0.5, area.width - 1.0, area.height - 1.0);
+    cairo_stroke(cairo);
+    if (!m_image || m_image->pixelsWide() <= 0 || m_image->pixelsHigh() <= 0)
+        return;
+    constexpr double kInset = 4.0;
+    const double room = std::max(0.0, area.width - 2 * kInset);
+    const double height = std::max(0.0, area.height - 2 * kInset);
+    // Never larger than the picture itself: a small one stays sharp in the middle of the well.
+    const double factor = std::min({room / m_image->pixelsWide(), height / m_image->pixelsHigh(), 1.0});
+    const double w = m_image->pixelsWide() * factor;
+    const double h = m_image->pixelsHigh() * factor;
+    m_image->drawInRect(cairo, area.x + (area.width - w) / 2.0, area.y + (area.height - h) / 2.0, w, h);
+}
 
 namespace
 {
@@ -370,6 +404,8 @@ void ScreenImageWizard::syncFields()
         m_controls.scale->setFloatValue(m_scale);
     if (m_controls.lockAspectRatio != nullptr)
         m_controls.lockAspectRatio->setState(m_bLockAspectRatio ? 1 : 0);
+    if (m_controls.imageWell != nullptr)
+        m_controls.imageWell->setImageData(m_imageData);
 }
 
 CString ScreenImageWizard::imageTitle() const
@@ -515,6 +551,8 @@ void ScreenImageWizard::selectNewImage(void*)
     if (!SetWatermarkImageFile(m_pWatermark, path))
         return;
     m_imageData = screenimage::ImageData(*m_pWatermark);
+    if (m_controls.imageWell != nullptr)
+        m_controls.imageWell->setImageData(m_imageData);
     changed();
 }
 
@@ -901,6 +939,17 @@ bool BuildWizardWindow(platform::Object& owner)
     return true;
 }
 
+// A line of text beside or above a control; it takes no clicks.
+platform::TextField* MakeLabel(platform::View& parent, platform::Rect frame, const char* text)
+{
+    auto label = std::make_unique<platform::TextField>(frame);
+    label->setStringValue(platform::String::fromUTF8(text));
+    return static_cast<platform::TextField*>(parent.addSubview(std::move(label)));
+}
+
+// Each page tells on its first line what it sets.
+constexpr platform::Rect kPageHeading{20, 222, 380, 20};
+
 bool BuildScreenImagePages(platform::Object& owner)
 {
     auto* pWizard = dynamic_cast<ScreenImageWizard*>(&owner);
@@ -908,33 +957,48 @@ bool BuildScreenImagePages(platform::Object& owner)
         return false;
     const platform::Rect pageFrame{0, 0, 420, 256};
     std::vector<std::unique_ptr<platform::View>> pages;
+    ScreenImageWizard::Controls controls;
     // The picture.
     auto picture = std::make_unique<platform::View>(pageFrame);
-    MakeButton(*picture, {20, 100, 180, 28}, "Choose Picture...", pWizard, selector::kSelectNewImage);
-    MakeButton(*picture, {220, 100, 180, 28}, "Save Picture...", pWizard, selector::kExportScreenImage);
+    MakeLabel(*picture, kPageHeading, "The picture the screen image shows:");
+    controls.imageWell = static_cast<ScreenImageWell*>(
+        picture->addSubview(std::make_unique<ScreenImageWell>(platform::Rect{20, 40, 220, 170})));
+    MakeButton(*picture, {256, 150, 148, 28}, "Choose Picture...", pWizard, selector::kSelectNewImage);
+    MakeButton(*picture, {256, 110, 148, 28}, "Save Picture...", pWizard, selector::kExportScreenImage);
     pages.push_back(std::move(picture));
     // The name.
     auto title = std::make_unique<platform::View>(pageFrame);
-    pWizard->setTitleFieldOutlet(MakeField(*title, {20, 120, 380, 22}, nullptr, std::string()));
+    MakeLabel(*title, kPageHeading, "The name the list of screen images shows:");
+    MakeLabel(*title, {20, 170, 60, 20}, "Name:");
+    platform::TextField* name = MakeField(*title, {84, 168, 316, 22}, nullptr, std::string());
+    name->setDrawsBackground(true);
+    pWizard->setTitleFieldOutlet(name);
     pages.push_back(std::move(title));
     // How it blends.
     auto blending = std::make_unique<platform::View>(pageFrame);
-    ScreenImageWizard::Controls controls;
-    controls.background = MakeButton(*blending, {20, 180, 380, 20}, "Use as background image", pWizard,
+    MakeLabel(*blending, kPageHeading, "How the screen image blends with the model:");
+    controls.background = MakeButton(*blending, {20, 184, 380, 20}, "Use as background image", pWizard,
                                      selector::kTakeBackground, kSwitchButtonType);
     controls.intensityForAlpha =
-        MakeButton(*blending, {20, 150, 380, 20}, "Use color intensity for transparency", pWizard,
+        MakeButton(*blending, {20, 154, 380, 20}, "Use color intensity for transparency", pWizard,
                    selector::kTakeIntensityForAlpha, kSwitchButtonType);
-    controls.intensity = MakeField(*blending, {20, 110, 100, 22}, pWizard, selector::kTakeIntensity);
+    MakeLabel(*blending, {20, 118, 140, 20}, "Opacity (0 to 1):");
+    controls.intensity = MakeField(*blending, {164, 116, 80, 22}, pWizard, selector::kTakeIntensity);
+    controls.intensity->setDrawsBackground(true);
     pages.push_back(std::move(blending));
     // Where it goes.
     auto placement = std::make_unique<platform::View>(pageFrame);
+    MakeLabel(*placement, kPageHeading, "Where the screen image shows in the view:");
+    MakeLabel(*placement, {20, 184, 90, 20}, "Placement:");
     controls.placement =
-        MakePopup(*placement, {20, 180, 200, 24}, kPlacements, pWizard, selector::kTakePositionSelection);
+        MakePopup(*placement, {114, 182, 200, 24}, kPlacements, pWizard, selector::kTakePositionSelection);
+    MakeLabel(*placement, {20, 148, 90, 20}, "Position:");
     controls.location =
-        MakePopup(*placement, {20, 140, 200, 24}, kLocations, pWizard, selector::kTakePositionLocation);
-    controls.scale = MakeField(*placement, {20, 100, 100, 22}, pWizard, selector::kTakeScale);
-    controls.lockAspectRatio = MakeButton(*placement, {140, 100, 260, 20}, "Lock aspect ratio", pWizard,
+        MakePopup(*placement, {114, 146, 200, 24}, kLocations, pWizard, selector::kTakePositionLocation);
+    MakeLabel(*placement, {20, 112, 90, 20}, "Scale (%):");
+    controls.scale = MakeField(*placement, {114, 110, 80, 22}, pWizard, selector::kTakeScale);
+    controls.scale->setDrawsBackground(true);
+    controls.lockAspectRatio = MakeButton(*placement, {114, 80, 286, 20}, "Lock aspect ratio", pWizard,
                                           selector::kTakeLockAspectRatio, kSwitchButtonType);
     pages.push_back(std::move(placement));
     pWizard->setControlOutlets(controls);

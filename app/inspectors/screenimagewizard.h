@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/CString.h"
+#include "platform/images/bitmapimagerep.h"
 #include "platform/views/button.h"
 #include "platform/views/responder.h"
 #include "platform/views/view.h"
@@ -126,6 +127,20 @@ private:
     std::function<void(const std::string&)> m_keyObserver;
 };
 
+// The well of the picture page: the picture scaled to fit inside its frame, its proportions kept.
+class ScreenImageWell : public platform::View
+{
+public:
+    using View::View;
+    // TIFF data as the wizard keeps it; empty or unreadable data shows an empty well.
+    void setImageData(const std::vector<unsigned char>& data);
+    bool hasImage() const { return m_image != nullptr; }
+    void drawRect(platform::Rect dirtyRect) override;
+
+private:
+    std::unique_ptr<platform::BitmapImageRep> m_image;
+};
+
 // The wizard of a screen image the list panel has just added.
 class ScreenImageWizard : public KvrWizard
 {
@@ -179,6 +194,7 @@ public:
         platform::PopUpButton* location = nullptr;
         platform::TextField* scale = nullptr;
         platform::Button* lockAspectRatio = nullptr;
+        ScreenImageWell* imageWell = nullptr;
     };
     void setControlOutlets(const Controls& controls) { m_controls = controls; }
     const Controls& controls() const { return m_controls; }

@@ -109,29 +109,85 @@ platform::TextField* TextPageLabel(platform::View& parent, platform::Rect frame)
     return TextPageAdd(parent, std::make_unique<platform::TextField>(frame));
 }
 
+// A fixed text naming the control beside it or the group below it.
+void TextPageCaption(platform::View& parent, platform::Rect frame, const char16_t* text)
+{
+    TextPageLabel(parent, frame)->setStringValue(platform::String(text));
+}
+
+// A button whose action changes nothing in this program: shown, but not offered.
+void TextPageInertButton(platform::View& parent, platform::Rect frame, const char* title,
+                         platform::Responder* target, const char* action)
+{
+    TextPageButton(parent, frame, title, target, action)->setEnabled(false);
+}
+
+// How a text's size is given: in points on the screen, or as a height in the model.
+void TextPageSizeItems(platform::PopUpButton& popup)
+{
+    popup.addItemWithTitle(platform::String(u"Points"));
+    popup.addItemWithTitle(platform::String(u"Height"));
+}
+
+constexpr platform::Rect kTextPageFrame{0, 0, 410, 356};
+
+// One text box of the text page: its colour, font and size kind; y is the box's bottom.
+struct TextPageBox
+{
+    FocusView* focus = nullptr;
+    platform::ColorWell* well = nullptr;
+    platform::TextField* fontName = nullptr;
+    platform::Button* fontButton = nullptr;
+    platform::PopUpButton* sizeKind = nullptr;
+};
+
+TextPageBox TextPageTextBox(platform::View& v, TextStyleController* pPage, double y, const char16_t* heading,
+                            const char* sizeAction, const char* selectAllTitle, const char* selectAllAction)
+{
+    TextPageBox box;
+    TextPageCaption(v, {10, y + 98, 390, 18}, heading);
+    box.focus = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, y, 390, 94}, pPage));
+    box.well = TextPageWell(v, {20, y + 54, 40, 24}, pPage, selector::kOnColorChanged);
+    box.fontName = TextPageLabel(v, {68, y + 56, 212, 20});
+    box.fontButton = TextPageButton(v, {288, y + 54, 100, 24}, "Font...", pPage, selector::kShowFontPanel);
+    TextPageCaption(v, {20, y + 16, 44, 20}, u"Size:");
+    box.sizeKind = TextPagePopup(v, {68, y + 14, 110, 24}, pPage, sizeAction);
+    TextPageSizeItems(*box.sizeKind);
+    TextPageInertButton(v, {188, y + 14, 200, 24}, selectAllTitle, pPage, selectAllAction);
+    return box;
+}
+
 bool BuildModelTextInfoNib(platform::Object& owner)
 {
     auto* pPage = dynamic_cast<TextStyleController*>(&owner);
     if (pPage == nullptr)
         return false;
-    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 260});
+    auto content = std::make_unique<platform::View>(kTextPageFrame);
     platform::View& v = *content;
     TextStyleController& p = *pPage;
-    // The screen-text box above, the leader-text box below; the arrow and leader menus at the bottom.
-    p.screenFocusView = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, 150, 300, 100}, pPage));
-    p.screenTextColorWell = TextPageWell(v, {20, 210, 40, 24}, pPage, selector::kOnColorChanged);
-    p.screenFontNameField = TextPageLabel(v, {70, 212, 160, 20});
-    p.screenFontPanelButton = TextPageButton(v, {240, 210, 60, 24}, "Font", pPage, selector::kShowFontPanel);
-    p.screenTextTypePopUpButton = TextPagePopup(v, {20, 165, 160, 24}, pPage, selector::kOnSetFontTypeScreen);
-    p.leaderFocusView = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, 45, 300, 100}, pPage));
-    p.leaderTextColorWell = TextPageWell(v, {20, 105, 40, 24}, pPage, selector::kOnColorChanged);
-    p.leaderFontNameField = TextPageLabel(v, {70, 107, 160, 20});
-    p.leaderFontPanelButton = TextPageButton(v, {240, 105, 60, 24}, "Font", pPage, selector::kShowFontPanel);
-    p.leaderTextTypePopUpButton = TextPagePopup(v, {20, 60, 160, 24}, pPage, selector::kOnSetFontTypeLeader);
-    p.arrowTypePopup = TextPagePopup(v, {10, 10, 140, 24}, pPage, selector::kOnArrowTypeChanged);
+    // The screen-text box above, the leader-text box below; the leader lines' menus at the bottom.
+    const TextPageBox screen = TextPageTextBox(v, pPage, 236, u"Screen Text", selector::kOnSetFontTypeScreen,
+                                               "Select All Screen Text", selector::kOnSelectAllScreenText);
+    p.screenFocusView = screen.focus;
+    p.screenTextColorWell = screen.well;
+    p.screenFontNameField = screen.fontName;
+    p.screenFontPanelButton = screen.fontButton;
+    p.screenTextTypePopUpButton = screen.sizeKind;
+    const TextPageBox leader = TextPageTextBox(v, pPage, 114, u"Leader Text", selector::kOnSetFontTypeLeader,
+                                               "Select All Leader Text", selector::kOnSelectAllLeaderText);
+    p.leaderFocusView = leader.focus;
+    p.leaderTextColorWell = leader.well;
+    p.leaderFontNameField = leader.fontName;
+    p.leaderFontPanelButton = leader.fontButton;
+    p.leaderTextTypePopUpButton = leader.sizeKind;
+    TextPageCaption(v, {10, 88, 390, 18}, u"Leader Lines");
+    TextPageCaption(v, {20, 60, 80, 20}, u"End point:");
+    p.arrowTypePopup = TextPagePopup(v, {104, 58, 140, 24}, pPage, selector::kOnArrowTypeChanged);
     TextPageTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
-    p.leaderTypePopup = TextPagePopup(v, {170, 10, 140, 24}, pPage, selector::kOnLeaderTypeChanged);
+    TextPageCaption(v, {20, 30, 80, 20}, u"Leader:");
+    p.leaderTypePopup = TextPagePopup(v, {104, 28, 140, 24}, pPage, selector::kOnLeaderTypeChanged);
     TextPageTaggedItems(*p.leaderTypePopup, {kLeaderType2Tag, kLeaderType1Tag});
+    TextPageButton(v, {252, 28, 148, 24}, "Update Selected Text", pPage, selector::kOnUpdateSelectedText);
     p.setView(std::move(content));
     return true;
 }
@@ -141,55 +197,80 @@ bool BuildModelDimensionInfoNib(platform::Object& owner)
     auto* pPage = dynamic_cast<DimStyleController*>(&owner);
     if (pPage == nullptr)
         return false;
-    auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 260});
+    auto content = std::make_unique<platform::View>(kTextPageFrame);
     platform::View& v = *content;
     DimStyleController& p = *pPage;
-    p.fontNameField = TextPageLabel(v, {10, 230, 200, 20});
-    TextPageButton(v, {220, 226, 90, 24}, "Font", pPage, selector::kShowFontPanel);
-    p.fontTypePopup = TextPagePopup(v, {10, 196, 140, 24}, pPage, selector::kOnTextTypeChanged);
-    p.arrowTypePopup = TextPagePopup(v, {170, 196, 140, 24}, pPage, selector::kOnArrowTypeChanged);
+    TextPageCaption(v, {10, 334, 390, 18}, u"Text");
+    TextPageCaption(v, {20, 306, 50, 20}, u"Font:");
+    p.fontNameField = TextPageLabel(v, {74, 306, 206, 20});
+    TextPageInertButton(v, {288, 302, 100, 24}, "Font...", pPage, selector::kShowFontPanel);
+    TextPageCaption(v, {20, 274, 50, 20}, u"Size:");
+    p.fontTypePopup = TextPagePopup(v, {74, 272, 110, 24}, pPage, selector::kOnTextTypeChanged);
+    TextPageSizeItems(*p.fontTypePopup);
+    TextPageCaption(v, {200, 274, 50, 20}, u"Color:");
+    p.dimensionColorWell = TextPageWell(v, {254, 272, 40, 24}, pPage, selector::kOnDimensionColorChanged);
+
+    TextPageCaption(v, {10, 240, 390, 18}, u"Leader Lines");
+    TextPageCaption(v, {20, 212, 80, 20}, u"End point:");
+    p.arrowTypePopup = TextPagePopup(v, {104, 210, 140, 24}, pPage, selector::kOnArrowTypeChanged);
     TextPageTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
-    auto radio = std::make_unique<platform::Matrix>(platform::Rect{10, 140, 140, 44}, nullptr, 2, 1);
+
+    TextPageCaption(v, {10, 178, 390, 18}, u"Dimension");
+    TextPageCaption(v, {20, 134, 80, 20}, u"Text:");
+    // One of two: the text faces the screen, or lies along the dimension line.
+    auto cell = std::make_unique<platform::ButtonCell>();
+    cell->setButtonType(platform::kRadioButton);
+    auto radio = std::make_unique<platform::Matrix>(platform::Rect{104, 110, 90, 44}, std::move(cell), 2, 1);
+    radio->setMode(platform::Matrix::Mode::Radio);
+    radio->setCellSize({90, 22});
     radio->setTarget(pPage);
     radio->setAction(selector::kOnTextOrientationChanged);
     for (int row = 0; row < 2; ++row)
     {
-        if (platform::ButtonCell* cell = radio->cellAtRow(row, 0))
+        if (platform::ButtonCell* radioCell = radio->cellAtRow(row, 0))
         {
-            cell->setTag(row);
-            cell->setTitle(platform::String(row == 0 ? u"Screen" : u"Aligned"));
+            radioCell->setTag(row);
+            radioCell->setTitle(platform::String(row == 0 ? u"Screen" : u"Aligned"));
         }
     }
     p.textOrientationRadio = TextPageAdd(v, std::move(radio));
-    p.textPositionPopup = TextPagePopup(v, {170, 150, 140, 24}, pPage, selector::kOnTextPositionChanged);
+    TextPageCaption(v, {198, 112, 60, 20}, u"Position:");
+    p.textPositionPopup = TextPagePopup(v, {262, 110, 138, 24}, pPage, selector::kOnTextPositionChanged);
     for (int tag = 0; tag < 3; ++tag)
     {
         static const char16_t* const kPositions[] = {u"Above", u"Centered", u"Outside"};
         p.textPositionPopup->addItemWithTitle(platform::String(kPositions[tag]));
         p.textPositionPopup->itemAtIndex(tag)->setTag(tag);
     }
-    p.dimensionColorWell = TextPageWell(v, {10, 106, 40, 24}, pPage, selector::kOnDimensionColorChanged);
     p.showPrefixCheck =
-        TextPageButton(v, {60, 106, 200, 20}, "Show prefix", pPage, selector::kOnShowPrefixChanged);
-    TextPageButton(v, {10, 10, 140, 24}, "Expert", pPage, selector::kOnShowExpertDimensions);
+        TextPageButton(v, {104, 78, 296, 20}, "Show prefix", pPage, selector::kOnShowPrefixChanged);
+    p.showPrefixCheck->setButtonType(platform::kSwitchButton);
+    TextPageInertButton(v, {10, 40, 176, 24}, "Select All Dimensions", pPage,
+                        selector::kOnSelectAllDimensions);
+    TextPageInertButton(v, {192, 40, 208, 24}, "Update Selected Dimensions", pPage,
+                        selector::kOnUpdateSelectedDimensions);
+    TextPageButton(v, {10, 8, 176, 24}, "Expert Settings...", pPage, selector::kOnShowExpertDimensions);
 
     // The expert settings show in the drawer below the page's window.
     auto expert = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 120});
     platform::View& e = *expert;
     p.hideOutOfPlaneCheck =
         TextPageButton(e, {10, 90, 200, 20}, "Hide out of plane", pPage, selector::kOnHideOutOfPlaneChanged);
+    p.hideOutOfPlaneCheck->setButtonType(platform::kSwitchButton);
     auto slider = std::make_unique<platform::Slider>(platform::Rect{210, 90, 100, 20});
     slider->setTarget(pPage);
     slider->setAction(selector::kOnHideOutOfPlaneValueChanged);
     p.hideOutOfPlaneSlider = TextPageAdd(e, std::move(slider));
     p.hideSmallCheck =
         TextPageButton(e, {10, 60, 200, 20}, "Hide small", pPage, selector::kOnHideSmallChanged);
+    p.hideSmallCheck->setButtonType(platform::kSwitchButton);
     slider = std::make_unique<platform::Slider>(platform::Rect{210, 60, 100, 20});
     slider->setTarget(pPage);
     slider->setAction(selector::kOnHideSmallValueChanged);
     p.hideSmallSlider = TextPageAdd(e, std::move(slider));
     p.showNonAssociativeCheck = TextPageButton(e, {10, 30, 200, 20}, "Show non-associative", pPage,
                                                selector::kOnShowNonAssociativeChanged);
+    p.showNonAssociativeCheck->setButtonType(platform::kSwitchButton);
     p.overrideColorWell = TextPageWell(e, {220, 28, 40, 24}, pPage, selector::kOnOverrideColorChanged);
     p.expertDimensionsView = expert.get();
     p.expertDimensionsDrawer =
@@ -357,6 +438,18 @@ void TextStyleController::updateControls()
     TextPageShowColor(screenTextColorWell, pStyle->GetScreenTextColor());
     TextPageShowColor(leaderTextColorWell, pStyle->GetLeaderTextColor());
     updateFontNames();
+}
+
+void TextStyleController::updateFontNames()
+{
+    CTextStyle* pStyle = textStyle();
+    // Asking a style without fonts would give it the default ones: showing must not change the model.
+    if (pStyle == nullptr || !pStyle->HasLeaderFont())
+        return;
+    if (screenFontNameField != nullptr)
+        screenFontNameField->setStringValue(fontDisplayName(NSFontFromKvFont(pStyle->GetScreenFont()).get()));
+    if (leaderFontNameField != nullptr)
+        leaderFontNameField->setStringValue(fontDisplayName(NSFontFromKvFont(pStyle->GetLeaderFont()).get()));
 }
 
 platform::String TextStyleController::fontDisplayName(const platform::Font* font)
@@ -623,7 +716,9 @@ void DimStyleController::showFontName()
         return;
     }
     // Asking makes the default font when the style has none.
-    pStyle->GetFont();
+    const std::shared_ptr<const platform::Font> font = NSFontFromKvFont(pStyle->GetFont());
+    if (fontNameField != nullptr)
+        fontNameField->setStringValue(TextStyleController::fontDisplayName(font.get()));
 }
 
 void DimStyleController::onTextOrientationChanged(void* sender)

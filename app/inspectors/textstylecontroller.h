@@ -80,7 +80,8 @@ public:
     // The sender is the font panel's font manager (null: the shared one).
     void changeFont(void* sender);
     void onUpdateSelectedText(void* sender);
-    void updateFontNames() {}
+    // The name fields show the style's fonts; a style without fonts leaves them as they are.
+    void updateFontNames();
 
     // ---- outlets, connected by the nib; the views belong to the page's view
     platform::PopUpButton* arrowTypePopup = nullptr;

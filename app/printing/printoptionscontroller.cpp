@@ -214,6 +214,15 @@ void PrintOptionsController::showVectorMode(bool vector)
     if (m_pVectorCheckBox != nullptr)
         m_pVectorCheckBox->setState(vector ? 1 : 0);
     m_printOptions->setVectorMode(vector);
+    followVectorMode();
+}
+
+void PrintOptionsController::followVectorMode()
+{
+    // A drawing of lines has no pixels: its resolution is not the user's to choose then. The line
+    // weight counts for both kinds of print.
+    if (m_pPrintQualityMenu != nullptr && m_printOptions)
+        m_pPrintQualityMenu->setEnabled(!m_printOptions->vectorMode());
 }
 
 void PrintOptionsController::showPixelsPerInch(float ppi)
@@ -236,6 +245,7 @@ void PrintOptionsController::onVectorModeChanged(platform::Button* sender)
 {
     if (m_printOptions)
         m_printOptions->setVectorMode(sender != nullptr && sender->state() == 1);
+    followVectorMode();
 }
 
 void PrintOptionsController::onPrintQualityChanged(platform::View* sender)

@@ -76,6 +76,8 @@ private:
     // none of) and the options.
     void showVectorMode(bool vector);
     void showPixelsPerInch(float ppi);
+    // The raster quality is offered only while the print is a raster one.
+    void followVectorMode();
 
     std::unique_ptr<platform::View> m_accessoryView;
     platform::Button* m_pVectorCheckBox = nullptr;

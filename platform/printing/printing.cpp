@@ -342,6 +342,9 @@ bool PrintOperation::drawDocument(std::string& pdf)
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, PdfDate().c_str());
     cairo_t* cairo = cairo_create(surface);
     cairo_status_t recorded = CAIRO_STATUS_SUCCESS;
+    // A printer makes the copies itself; a file holds them, each a whole set of the pages in order.
+    const int copies = m_printInfo->jobDisposition() == kPrintSaveJob ? m_printInfo->copies() : 1;
+    std::vector<cairo_surface_t*> kept;
     int number = 1;
     for (const PrintPage& page : pages)
     {
@@ -376,10 +379,27 @@ bool PrintOperation::drawDocument(std::string& pdf)
         cairo_paint(cairo);
         if (m_pageObserver)
             m_pageObserver(number, paper, recording);
-        cairo_surface_destroy(recording);
+        if (copies > 1)
+            kept.push_back(recording);
+        else
+            cairo_surface_destroy(recording);
         cairo_show_page(cairo);
         ++number;
     }
+    if (!m_bCancelled && recorded == CAIRO_STATUS_SUCCESS && kept.size() == pages.size())
+    {
+        for (int copy = 1; copy < copies; ++copy)
+        {
+            for (cairo_surface_t* recording : kept)
+            {
+                cairo_set_source_surface(cairo, recording, 0.0, 0.0);
+                cairo_paint(cairo);
+                cairo_show_page(cairo);
+            }
+        }
+    }
+    for (cairo_surface_t* recording : kept)
+        cairo_surface_destroy(recording);
     view.endDocument();
     m_progressPanel.reset();
     m_currentPage = 0;

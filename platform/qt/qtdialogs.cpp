@@ -244,6 +244,8 @@ int runDialogModal(QDialog& dialog)
                                                                     result = code;
                                                                 });
     dialog.setWindowModality(Qt::ApplicationModal);
+    // Above the floating panels, which would hide it otherwise.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog.show();
     RunLoop& loop = RunLoop::main();
     while (!finished && watched)

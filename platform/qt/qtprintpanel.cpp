@@ -162,12 +162,11 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
     const PrintInfo* info = request.printInfo;
     if (info != nullptr)
         copies->setValue(info->copies());
-    // The file entry matters only for a PDF; the copies only for a printer.
-    const auto follow = [printer, file, choose, copies](int index)
+    // The file entry matters only for a PDF; the copies go to a printer or into the file alike.
+    const auto follow = [file, choose](int index)
     {
         file->setEnabled(index == 0);
         choose->setEnabled(index == 0);
-        copies->setEnabled(index != 0);
     };
     QObject::connect(printer, &QComboBox::currentIndexChanged, dialog.get(), follow);
     follow(printer->currentIndex());
@@ -225,6 +224,7 @@ void applyPrintDialog(const QDialog& dialog, PrintInfo& printInfo)
     {
         printInfo.setJobDisposition(kPrintSaveJob);
         printInfo.setSavePath(PrintPanel::resolvedSavePath(QFile::encodeName(file->text()).toStdString()));
+        printInfo.setCopies(copies->value());
         // A PDF has no unprintable edge.
         printInfo.clearImageablePageBounds();
         return;

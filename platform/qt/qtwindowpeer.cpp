@@ -705,7 +705,9 @@ void WindowPeerImpl::applyFlags()
         if (m_styleMask & kResizableWindowMask)
             flags |= Qt::WindowMaximizeButtonHint;
     }
-    if (m_level >= kFloatingWindowLevel)
+    // A window run modally stands above the floating panels, as at the platform's modal panel level:
+    // the user must see what waits for the answer.
+    if (m_level >= kFloatingWindowLevel || m_bModal)
         flags |= Qt::WindowStaysOnTopHint;
     const Qt::WindowModality modality =
         m_bModal ? Qt::ApplicationModal : (m_bSheet ? Qt::WindowModal : Qt::NonModal);

@@ -78,8 +78,8 @@ void ButtonCell::drawWithFrame(Rect frame, View& view)
     // A cell that shows neither image nor title (a swatch drawn by a subclass, a grid's spare place)
     // has no bezel of its own.
     const bool shows = m_image != nullptr || !m_title.empty();
-    const bool bezel =
-        shows && m_bBordered && m_buttonType != kSwitchButton && (!m_bBorderWhileInside || chosen);
+    const bool bezel = shows && m_bBordered && m_buttonType != kSwitchButton &&
+                       m_buttonType != kRadioButton && (!m_bBorderWhileInside || chosen);
     if (cr != nullptr && bezel && !frame.isEmpty())
     {
         cairo_save(cr);
@@ -116,6 +116,30 @@ void ButtonCell::drawInteriorWithFrame(Rect frame, View& view)
     cairo_save(cr);
     cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
     cairo_clip(cr);
+    if (m_buttonType == kRadioButton)
+    {
+        // The circle at the left, a dot in it when on; the title beside it.
+        const double side = std::min(frame.height, 14.0);
+        const double cx = frame.x + 1.0 + side / 2.0;
+        const double cy = frame.y + frame.height / 2.0;
+        cairo_new_path(cr);
+        cairo_arc(cr, cx, cy, side / 2.0 - 0.5, 0.0, 2.0 * M_PI);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, ink, ink, ink);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        if (m_state != 0)
+        {
+            cairo_arc(cr, cx, cy, side / 4.0, 0.0, 2.0 * M_PI);
+            cairo_fill(cr);
+        }
+        if (font && !title.empty())
+            drawStringInBox(cr, title, *font, frame.x + side + 5.0, frame.y, frame.width - side - 5.0,
+                            frame.height, false);
+        cairo_restore(cr);
+        return;
+    }
     if (m_buttonType == kSwitchButton)
     {
         // The box at the left, ticked when on, a bar when mixed; the title beside it.

@@ -27,6 +27,7 @@ enum : int
     kMomentaryPushInButton = 7,
     kPushOnPushOffButton = 1,
     kSwitchButton = 3,
+    kRadioButton = 4,
     kNoImage = 0,
     kImageOnly = 1,
     kImageLeft = 2,
@@ -92,8 +93,9 @@ public:
     // The bezel when bordered and showing an image or a title (darker while highlighted or on, as a
     // chosen tool's button shows), then the interior.
     void drawWithFrame(Rect frame, View& view) override;
-    // A check box draws its box and title; other buttons their image (shrunk to fit, faint while
-    // disabled) and title, placed as the image position says.
+    // A check box draws its box and title, a radio button its circle (dotted when on) and title; other
+    // buttons their image (shrunk to fit, faint while disabled) and title, placed as the image position
+    // says.
     void drawInteriorWithFrame(Rect frame, View& view) override;
 
 private:

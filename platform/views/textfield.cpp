@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,16 @@ std::string TextField::formatNumber(double value)
 {
     if (!std::isfinite(value))
         return "0";
+    // Numbers of everyday size read as plain decimals: 50, not 5e+01.
+    const double size = std::fabs(value);
+    if (size == 0.0)
+        return "0";
+    if (size >= 1e-5 && size < 1e15)
+    {
+        char plain[64];
+        const auto end = std::to_chars(plain, plain + sizeof plain, value, std::chars_format::fixed).ptr;
+        return std::string(plain, end);
+    }
     // The shortest of %.1g .. %.17g that reads back as the value.
     static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
     const locale_t previous = uselocale(c);
@@ -216,6 +227,14 @@ void TextField::drawRect(Rect)
         SetSource(cairo, m_backgroundColor);
         cairo_rectangle(cairo, area.x, area.y, area.width, area.height);
         cairo_fill(cairo);
+        // A box the user types into shows its edge, so an empty one is still seen on a pale window.
+        if (m_bEditable)
+        {
+            SetSource(cairo, Color::colorWithCalibratedWhite(m_bEnabled ? 0.55 : 0.75, 1.0));
+            cairo_set_line_width(cairo, 1.0);
+            cairo_rectangle(cairo, area.x + 0.5, area.y + 0.5, area.width - 1.0, area.height - 1.0);
+            cairo_stroke(cairo);
+        }
     }
     if (m_value.empty())
         return;

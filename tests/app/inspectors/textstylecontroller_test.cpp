@@ -354,7 +354,7 @@ TEST_F(TextPagesOnQtTest, ThePagesShowThroughTheirPeers)
     auto text = MakePage<TextStyleController>("TextStyleController");
     auto dimensions = MakePage<DimStyleController>("DimStyleController");
     ASSERT_TRUE(text && dimensions);
-    platform::Window window(platform::Rect{100, 400, 320, 260}, platform::kTitledWindowMask);
+    platform::Window window(platform::Rect{100, 400, 410, 356}, platform::kTitledWindowMask);
     window.contentView()->addSubview(text->view());
     window.makeKeyAndOrderFront(nullptr);
     text->activate();
@@ -362,8 +362,8 @@ TEST_F(TextPagesOnQtTest, ThePagesShowThroughTheirPeers)
     EXPECT_NE(text->arrowTypePopup->peer(), nullptr);
     QWidget* area = platform::qt::widgetOfWindowPeer(window.peer());
     ASSERT_NE(area, nullptr);
-    // The leader box spans window y 45 to 145: a press clear of its controls, at (290, 50).
-    const QPointF at(290.0, 260.0 - 50.0);
+    // The leader box spans window y 114 to 208: a press clear of its controls, at (300, 118).
+    const QPointF at(300.0, 356.0 - 118.0);
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
     {
         QMouseEvent event(type, at, area->mapToGlobal(at), Qt::LeftButton,
@@ -384,7 +384,7 @@ TEST_F(TextPagesOnQtTest, ThePagesShowThroughTheirPeers)
     platform::Window* pDrawerWindow = dimensions->expertDimensionsDrawer->drawerWindow();
     EXPECT_NE(pDrawerWindow->peer(), nullptr);
     EXPECT_TRUE(pDrawerWindow->isVisible());
-    EXPECT_EQ(pDrawerWindow->frame(), (platform::Rect{110, 280, 300, 120}));
+    EXPECT_EQ(pDrawerWindow->frame(), (platform::Rect{110, 280, 390, 120}));
     dimensions->deactivate();
     EXPECT_FALSE(pDrawerWindow->isVisible());
     dimensions->view()->removeFromSuperview();

@@ -153,6 +153,8 @@ TEST_F(PrintOptionsControllerTest, StoredVectorModeSetsTheCheckBox)
         ASSERT_NE(controller->accessoryView(), nullptr);
         EXPECT_EQ(m_options->vectorMode(), stored);
         EXPECT_EQ(controller->vectorCheckBox()->state(), stored ? 1 : 0);
+        // A drawing of lines has no resolution to choose.
+        EXPECT_EQ(controller->printQualityMenu()->isEnabled(), !stored);
     }
     // Every showing starts again from the defaults, whatever the options were set to since.
     auto controller = Controller();
@@ -174,9 +176,11 @@ TEST_F(PrintOptionsControllerTest, TheControlsWriteIntoThePrintOptions)
     box->setState(1);
     EXPECT_TRUE(Send(*controller, "onVectorModeChanged:", box));
     EXPECT_TRUE(m_options->vectorMode());
+    EXPECT_FALSE(controller->printQualityMenu()->isEnabled());
     box->setState(0);
     Send(*controller, "onVectorModeChanged:", box);
     EXPECT_FALSE(m_options->vectorMode());
+    EXPECT_TRUE(controller->printQualityMenu()->isEnabled());
     m_options->setVectorMode(true);
     controller->onVectorModeChanged(nullptr);
     EXPECT_FALSE(m_options->vectorMode());

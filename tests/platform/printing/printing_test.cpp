@@ -497,6 +497,55 @@ TEST(PrintOperation, WritesAPdfFileWithItsPagesPaperAndText)
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), fs::directory_iterator()), 1);
 }
 
+// A file takes the copies the panel asked for: each copy the whole set of pages, in page order (a
+// collated set, as a printer gives them).
+TEST(PrintOperation, APdfFileHoldsEveryCopyAsAWholeSetOfPages)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are missing";
+    struct Case
+    {
+        int copies;
+        std::string pages;
+        std::string text;
+    };
+    // The words stand on the first page only: copies one page after the other would read P1|P1|P1||||.
+    const Case cases[] = {{1, "2", "P1||"}, {3, "6", "P1||P1||P1||"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.copies);
+        RecordingPrinter printer;
+        Scratch scratch;
+        const fs::path file = scratch.path / "copies.pdf";
+        Sheet sheet({0, 0, 500, 300}, false);
+        sheet.draw = [](cairo_t* cr)
+        {
+            const std::shared_ptr<const Font> font = systemFont(12.0);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            drawStringInBox(cr, "P1", *font, 10, 10, 200, 20, false);
+        };
+        auto info = Letter();
+        info->setJobDisposition(kPrintSaveJob);
+        info->setSavePath(file.string());
+        info->setCopies(c.copies);
+        auto operation = PrintOperation::printOperationWithView(&sheet, info);
+        operation->setShowsPrintPanel(false);
+        ASSERT_TRUE(operation->runOperation()) << operation->lastError();
+        EXPECT_TRUE(printer.recorder->jobs().empty());
+        EXPECT_EQ(Field(Output("pdfinfo '" + file.string() + "'"), "Pages"), c.pages);
+        // Each page's words, the pages told apart by the form feed pdftotext ends them with.
+        std::string text;
+        for (char ch : Output("pdftotext '" + file.string() + "' -"))
+        {
+            if (ch == '\f')
+                text += '|';
+            else if (ch != '\n' && ch != ' ')
+                text += ch;
+        }
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 // A line's ends land in the PDF within a thousandth of a point of where the view put them, though
 // cairo keeps paths in fixed point of 1/256 of a device unit.
 TEST(PrintOperation, LineEndsLandInThePdfWithinAThousandthOfAPoint)
@@ -535,20 +584,21 @@ TEST(PrintOperation, APrinterJobReachesTheDestinationAsTheSamePdfBytes)
         cairo_rectangle(cr, 10, 20, 30, 40);
         cairo_fill(cr);
     };
-    const auto print = [&](const std::string& disposition)
+    // The printer makes the copies itself: its one set of pages is what a file of one copy holds.
+    const auto print = [&](const std::string& disposition, int copies)
     {
         auto info = Letter();
         info->setJobDisposition(disposition);
         info->setSavePath((scratch.path / "same.pdf").string());
         info->setPrinterName("Plotter");
-        info->setCopies(3);
+        info->setCopies(copies);
         auto operation = PrintOperation::printOperationWithView(&sheet, info);
         operation->setShowsPrintPanel(false);
         operation->setJobTitle(String(u"Box"));
         return operation->runOperation();
     };
-    ASSERT_TRUE(print(kPrintSpoolJob));
-    ASSERT_TRUE(print(kPrintSaveJob));
+    ASSERT_TRUE(print(kPrintSpoolJob, 3));
+    ASSERT_TRUE(print(kPrintSaveJob, 1));
     ASSERT_EQ(printer.recorder->jobs().size(), 1u);
     const PrintJob& job = printer.recorder->jobs()[0];
     EXPECT_EQ(job.name, "Box");
@@ -557,7 +607,7 @@ TEST(PrintOperation, APrinterJobReachesTheDestinationAsTheSamePdfBytes)
     EXPECT_EQ(job.pdf.substr(0, 5), "%PDF-");
     EXPECT_EQ(job.pdf, Read(scratch.path / "same.pdf"));
     // A preview draws and sends nothing.
-    ASSERT_TRUE(print(kPrintPreviewJob));
+    ASSERT_TRUE(print(kPrintPreviewJob, 3));
     EXPECT_EQ(printer.recorder->jobs().size(), 1u);
 }
 

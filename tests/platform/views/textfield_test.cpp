@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
@@ -217,6 +220,25 @@ public:
 };
 
 } // namespace
+
+TEST(TextField, ANumberShowsAsTheShortestTextThatReadsBackAsIt)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50, "50"},      {0.5, "0.5"},    {100000, "100000"}, {-1, "-1"},
+        {1.2, "1.2"},    {0, "0"},        {-0.0, "0"},        {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "1e+20"}, {1e-7, "1e-07"}, {std::nan(""), "0"}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(TextField::formatNumber(c.value), c.text) << c.value;
+        if (std::isfinite(c.value))
+            EXPECT_EQ(std::strtod(TextField::formatNumber(c.value).c_str(), nullptr), c.value) << c.value;
+    }
+}
 
 TEST(TextField, AFormatterShowsAndReadsTheValue)
 {

@@ -118,6 +118,7 @@ TEST_F(QtPrintPanelTest, TheDialogOffersAPdfFileAndThePrintersWithTheCopies)
     EXPECT_EQ(copies->value(), 2);
     EXPECT_TRUE(file->text().endsWith(QStringLiteral("/Box.pdf")));
     EXPECT_FALSE(file->isEnabled());
+    EXPECT_TRUE(copies->isEnabled());
 
     info.setPrinterName("Plotter");
     dialog = makePrintDialog(request, {"Laser", "Plotter"});
@@ -129,12 +130,16 @@ TEST_F(QtPrintPanelTest, TheDialogOffersAPdfFileAndThePrintersWithTheCopies)
     EXPECT_EQ(info.printerName(), "Plotter");
     EXPECT_EQ(info.copies(), 4);
 
+    // A file holds the copies too: the count stays offered.
     printer->setCurrentIndex(0);
     EXPECT_TRUE(dialog->findChild<QLineEdit*>(QStringLiteral("file"))->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->isEnabled());
+    dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(3);
     dialog->findChild<QLineEdit*>(QStringLiteral("file"))->setText(QStringLiteral("/tmp/x.pdf"));
     applyPrintDialog(*dialog, info);
     EXPECT_EQ(info.jobDisposition(), kPrintSaveJob);
     EXPECT_EQ(info.savePath(), "/tmp/x.pdf");
+    EXPECT_EQ(info.copies(), 3);
 }
 
 // The printers arrive after the dialog shows: the print info's printer is chosen then, unless the

@@ -402,6 +402,23 @@ TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
     }
 }
 
+// A window run modally stands above the floating panels while it runs, and goes back to its level after.
+TEST(QtWindowPeerTest, AWindowRunModallyStandsAboveTheFloatingPanels)
+{
+    platform::Window window(platform::Rect{100, 100, 240, 120}, platform::kTitledWindowMask);
+    window.orderFront(nullptr);
+    ASSERT_NE(window.peer(), nullptr);
+    QWidget* widget = TopLevel(window);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window.peer()->setModal(true);
+    widget = TopLevel(window);
+    EXPECT_TRUE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window.peer()->setModal(false);
+    widget = TopLevel(window);
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 class MiniaturizeDelegate : public platform::WindowDelegate
 {
 public:
