@@ -128,7 +128,7 @@ TEST(Color, ConvertsBetweenSpaces)
         ColorRef color;
         const char* space;
         bool converts;
-        double red, green, blue, alpha;
+        double red = 0, green = 0, blue = 0, alpha = 0;
     };
     const ColorRef rgb = Color::colorWithCalibratedRed(1.0, 0.5, 0.0, 0.25);
     const ColorRef device = Color::colorWithDeviceRed(0.2, 0.4, 0.6, 1.0);
