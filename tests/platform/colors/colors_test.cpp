@@ -215,7 +215,9 @@ TEST(Color, ComparesCopiesAndTakesAnotherAlpha)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.a->isEqualTo(c.b), c.equal);
         if (c.b)
+        {
             EXPECT_EQ(c.b->isEqualTo(c.a), c.equal);
+        }
         // A copy is another object holding the same colour, of the same class.
         const ColorRef copy = c.a->copy();
         EXPECT_NE(copy, c.a);
