@@ -163,7 +163,7 @@ std::unique_ptr<QDialog> makePrintDialog(const PrintPanelRequest& request,
     if (info != nullptr)
         copies->setValue(info->copies());
     // The file entry matters only for a PDF; the copies only for a printer.
-    const auto follow = [printer, file, choose, copies](int index)
+    const auto follow = [file, choose, copies](int index)
     {
         file->setEnabled(index == 0);
         choose->setEnabled(index == 0);
