@@ -59,7 +59,7 @@ fs::path MakeStagingFolder(const fs::path& target)
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / ('.' + target.filename().string() + ".XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return fs::path();
     return fs::path(pattern);

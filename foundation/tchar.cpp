@@ -424,7 +424,7 @@ void _tsplitpath(LPCTSTR path, LPTSTR drive, LPTSTR dir, LPTSTR fname, LPTSTR ex
         while (folder.size() > 1 && folder.back() == u'/')
             folder.pop_back();
         if (folder.empty())
-            folder = u"/";
+            folder.assign(1, u'/');
     }
     if (last == u"/")
         last.clear();

@@ -30,6 +30,9 @@ unsigned Checksum(const ImageRep& image)
     return sum + bits[size - 1];
 }
 
+// Where the checksums go, so that the reads behind them are never optimised away.
+volatile unsigned g_checksum;
+
 // TIFF is written from 32 bits, so only PNG must give back the very bytes.
 void CheckLosslessRoundTrip(const ImageRep& image, uint32_t format)
 {
@@ -66,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (static_cast<long long>(image.GetWidth()) * image.GetHeight() >
         PLPicDecoder::MaxPixelsPerFileByte * static_cast<long long>(size))
         std::abort();
-    static volatile unsigned sink;
-    sink = Checksum(image);
+    g_checksum = Checksum(image);
     int opaque = 0, clear = 0, partial = 0;
     image.CountAlpha(opaque, clear, partial);
     if (opaque + clear + partial != image.GetWidth() * image.GetHeight())

@@ -19,18 +19,6 @@
 namespace
 {
 
-bool Same(const std::vector<ShortcutFileTriple>& a, const std::vector<ShortcutFileTriple>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (a[i].key != b[i].key || a[i].flags != b[i].flags || a[i].command.Compare(b[i].command) != 0)
-            return false;
-    }
-    return true;
-}
-
 std::filesystem::path g_folder;
 
 // The manager's road: the file applied, the list written and read back by a new manager.

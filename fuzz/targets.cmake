@@ -95,4 +95,4 @@ target_compile_options(color_archive_fuzz PRIVATE -fno-sanitize=vptr)
 # The swatches draw with cairo.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KV_FUZZ_CAIRO REQUIRED cairo)
-target_include_directories(color_archive_fuzz PRIVATE ${KV_FUZZ_CAIRO_INCLUDE_DIRS})
+target_include_directories(color_archive_fuzz SYSTEM PRIVATE ${KV_FUZZ_CAIRO_INCLUDE_DIRS})

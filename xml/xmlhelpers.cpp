@@ -38,7 +38,7 @@ bool ReadXYZ(IXMLInput& input, const ustring& name, double& x, double& y, double
 
 ustring MatrixName(int i)
 {
-    char name[8];
+    char name[16];
     snprintf(name, sizeof name, "m%d", i);
     return ustring(name);
 }

@@ -21,7 +21,7 @@ namespace platform
 class Button;
 class ColorWell;
 class Drawer;
-class Font;
+struct Font;
 class Matrix;
 class PopUpButton;
 class Slider;

@@ -20,7 +20,7 @@ struct Point;
 class CMacFeedbackManager;
 class CRenderingOptions;
 class CToolManager;
-class InferenceIconManager;
+struct InferenceIconManager;
 class KorvantaGLView;
 
 class CMacKorvantaView : public CSketchView

@@ -85,5 +85,4 @@ private:
     std::unique_ptr<platform::Panel> m_pWindow;
     platform::Matrix* m_pToolButtons = nullptr;
     bool m_bIgnoreMoves = false;
-    char m_photoMatch = 0;
 };

@@ -26,10 +26,6 @@ inline char* roundUp(char* p, size_t to)
 {
     return reinterpret_cast<char*>(roundUp(size_t(address(p)), to));
 }
-inline char* roundDown(char* p, size_t to)
-{
-    return reinterpret_cast<char*>(address(p) & ~uintptr_t(to - 1));
-}
 // Messages print the low 32 bits of addresses, the width their formats have.
 inline unsigned int low32(const void* p)
 {

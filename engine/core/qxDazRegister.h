@@ -35,7 +35,7 @@ template <class C> void* qxRetrieveVTablePointer()
     C* object = ::new (buffer) C();
     void* table;
     std::memcpy(&table, static_cast<void*>(object), sizeof table);
-    object->~C();
+    object->C::~C();
     return table;
 }
 

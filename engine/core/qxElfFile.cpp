@@ -548,9 +548,13 @@ const qxValueName symbolTypeLookup[] = {{0, "STT_NOTYPE"},  {1, "STT_OBJECT"}, {
                                         {3, "STT_SECTION"}, {4, "STT_FILE"},   {13, "STT_LOPROC"},
                                         {15, "STT_HIPROC"}};
 
+// A line without arguments is printed as text: a '%' in it is no conversion.
 template <class... A> void line(const char* format, A... args)
 {
-    qxOutput::toStandardOut(format, args...);
+    if constexpr (sizeof...(A) == 0)
+        qxOutput::toStandardOut("%s", format);
+    else
+        qxOutput::toStandardOut(format, args...);
     qxOutput::flushStandardOut();
 }
 

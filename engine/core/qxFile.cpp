@@ -130,7 +130,7 @@ const char* qxFile::getSearchPath()
 {
     if (!searchPathMade)
     {
-        searchPath = ".";
+        searchPath.assign(1, '.');
         searchPathMade = true;
     }
     return searchPath.c_str();

@@ -487,7 +487,7 @@ int qxMemory::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned in
             else
                 emit(formats[unitSize - 1], value);
         }
-        emit("\n");
+        emit("%s", "\n");
     }
     if (file)
         file->fclose();

@@ -673,7 +673,7 @@ void qxMetaObject::postFileRead()
 // ---- Field declarations
 
 qxFieldDeclarations::qxFieldDeclarations(qxMetaObject* meta, const qxFieldDeclaration* fields, int count)
-    : _meta(meta), _fields(fields), _count(count), _first(meta->getMetaFieldCount())
+    : _meta(meta), _fields(fields), _first(meta->getMetaFieldCount())
 {
     for (int k = 0; k < count; ++k)
     {

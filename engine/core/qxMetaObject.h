@@ -216,7 +216,6 @@ public:
 private:
     qxMetaObject* _meta;
     const qxFieldDeclaration* _fields;
-    int _count;
     int _first;
 };
 

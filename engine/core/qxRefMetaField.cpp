@@ -742,18 +742,20 @@ void qxMemoryRefMetaField::resetByValue(qxObject* obj)
     releaseObjects(obj);
     if (_releaseOnReset)
         qxMemory::qxFree(get(obj));
+    // The default's storage holds the block's address.
     qxMemory* defaultBlock = nullptr;
     if (_default)
-        std::memcpy(&defaultBlock, _default, sizeof defaultBlock);
+        std::memcpy(&defaultBlock, static_cast<const void*>(_default), sizeof defaultBlock);
     setPointer(obj, defaultBlock ? defaultBlock->createCopy() : nullptr);
     refObjects(obj);
 }
 
 void qxMemoryRefMetaField::resetByReference(qxObject* obj)
 {
+    // The default's storage holds the block's address.
     qxMemory* defaultBlock = nullptr;
     if (_default)
-        std::memcpy(&defaultBlock, _default, sizeof defaultBlock);
+        std::memcpy(&defaultBlock, static_cast<const void*>(_default), sizeof defaultBlock);
     setPointer(obj, defaultBlock);
 }
 

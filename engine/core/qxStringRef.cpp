@@ -546,7 +546,7 @@ char* qxStringPoolContainer::mallocString(unsigned int length, qxStringPoolConta
         }
         if (!c->_next)
         {
-            unsigned int size = _pool->_firstContainer->_size;
+            unsigned int size = _pool->_containerSize;
             if (needed > size)
                 size = needed;
             c->_next = new (_pool->getMemoryPool()) qxStringPoolContainer(c, _pool, size);

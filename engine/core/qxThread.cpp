@@ -1,5 +1,6 @@
 #include "engine/core/qxThread.h"
 
+#include <algorithm>
 #include <climits>
 #include <sched.h>
 #include <unistd.h>
@@ -14,11 +15,6 @@ namespace Qon::Core
 
 namespace
 {
-
-qxSemaphore* newSemaphore(qxMemoryPool* pool)
-{
-    return static_cast<qxSemaphore*>(qxSemaphore::getClassTypeSafe()->createInstance(pool));
-}
 
 // Runs with the calling thread's cancellation held off, restoring it afterwards.
 template <class F> void withoutCancellation(F f)
@@ -363,8 +359,7 @@ qxResult qxPthreadThread::activate()
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     size_t size = _stackSize;
-    size_t minimum =
-        (size_t)PTHREAD_STACK_MIN > kMinimumSystemStack ? (size_t)PTHREAD_STACK_MIN : kMinimumSystemStack;
+    size_t minimum = std::max<size_t>(PTHREAD_STACK_MIN, kMinimumSystemStack);
     pthread_attr_setstacksize(&attributes, size > minimum ? size : minimum);
 
     if (_threadDoneSema->isActive())

@@ -23,9 +23,13 @@ const char* const kIndent = "     ";
 const char* const kLastIndent = "   ";
 const char* const kArrow = "|--->";
 
+// Text without arguments is printed as it is: a '%' in it is no conversion.
 template <class... A> void write(const char* format, A... args)
 {
-    qxOutput::toStandardOut(format, args...);
+    if constexpr (sizeof...(A) == 0)
+        qxOutput::toStandardOut("%s", format);
+    else
+        qxOutput::toStandardOut(format, args...);
     qxOutput::flushStandardOut();
 }
 

@@ -351,7 +351,7 @@ void CComponent::DrawSortedPass(IModelView* pView)
 
 void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparencySorter* pSorter)
 {
-    KV_ASSERT(this && IsKindOf(RUNTIME_CLASS(CComponent)));
+    KV_ASSERT(IsKindOf(RUNTIME_CLASS(CComponent)));
     if (pView->IsDrawAborted())
         return;
     const CRenderingOptions& options = DrawOptionsOf(pView);

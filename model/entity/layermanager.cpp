@@ -291,7 +291,7 @@ void CLayerManager::RemoveAllButFirst()
 void CLayerManager::TruncateToFirst()
 {
     if (m_layers.size() > 1)
-        m_layers.resize(1);
+        m_layers.erase(m_layers.begin() + 1, m_layers.end());
     m_pCurrentLayer = m_layers.empty() ? nullptr : m_layers.front();
     Post(kLayerCurrentChanged, m_pCurrentLayer);
 }

@@ -174,10 +174,13 @@ CSmallBlocks* ThreadBlocks()
     return t_blocks.pBlocks;
 }
 
+#ifndef KV_SMALL_BLOCKS_FROM_HEAP
+// Only the pooled road rounds sizes up to its classes.
 constexpr std::size_t RoundedUp(std::size_t size)
 {
     return (size + CSmallBlocks::kGranule - 1) / CSmallBlocks::kGranule * CSmallBlocks::kGranule;
 }
+#endif
 
 } // namespace
 

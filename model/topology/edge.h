@@ -243,6 +243,8 @@ class CEnumEdgeUseEdge : public CEnumEdgeUse
 public:
     explicit CEnumEdgeUseEdge(const CEdge* pEdge);
     void Reset() override { m_pCurrent = nullptr; }
+    // The backward walk of the base stays callable beside the forward one overridden here.
+    using CEnumEdgeUse::Next;
     bool Next(CEdgeUse*& out) override;
 
 private:

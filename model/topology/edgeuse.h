@@ -75,6 +75,8 @@ class CEnumEdgeUsePartners : public CEnumEdgeUse
 public:
     explicit CEnumEdgeUsePartners(CEdgeUse* pStart) : m_pStart(pStart) { CEnumEdgeUsePartners::Reset(); }
     void Reset() override;
+    // The backward walk of the base stays callable beside the forward one overridden here.
+    using CEnumEdgeUse::Next;
     bool Next(CEdgeUse*& out) override;
 
 private:

@@ -318,6 +318,8 @@ public:
     CEnumEdgeUseFace(const CEnumEdgeUseFace&) = delete;
     CEnumEdgeUseFace& operator=(const CEnumEdgeUseFace&) = delete;
     void Reset() override;
+    // The backward walk of the base stays callable beside the forward one overridden here.
+    using CEnumEdgeUse::Next;
     bool Next(CEdgeUse*& out) override;
 
 private:

@@ -125,7 +125,7 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, bool bFollowLink)
     RemoveAbandonedTemporaries(m_target);
     if (faulted(AtomicFileStep::CreateTemporary))
         return;
-    std::string pattern = (FolderOf(m_target) / ("." + m_target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (FolderOf(m_target) / ('.' + m_target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
     {

@@ -55,7 +55,6 @@ protected:
 
 private:
     QPointer<QWidget> m_host;
-    View* m_pPage = nullptr; // the built-in page shown last
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_chooser;
 };

@@ -324,7 +324,7 @@ String keyEquivalentText(const String& keyEquivalent, unsigned modifierFlags)
     }
     else if (c >= kF1FunctionKey && c < kF1FunctionKey + 35)
     {
-        key = "F" + std::to_string(c - kF1FunctionKey + 1);
+        key = 'F' + std::to_string(c - kF1FunctionKey + 1);
     }
     else
     {

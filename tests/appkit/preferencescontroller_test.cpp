@@ -14,7 +14,7 @@ using platform::Rect;
 class NamedPane : public RKPreferencePane
 {
 public:
-    NamedPane(std::string name, double height) : m_name(std::move(name)), m_height(height) {}
+    NamedPane(std::string name, double height) : m_height(height), m_name(std::move(name)) {}
     std::string name() const override { return m_name; }
     std::string nibName() const override { return m_height > 0 ? "TestPane" : ""; }
     std::string className() const override { return "NamedPane"; }

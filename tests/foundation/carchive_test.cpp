@@ -391,7 +391,8 @@ TEST_F(ArchiveTest, DestroyingAStoringArchiveFlushesUnlessTold)
     {
         CMemFile memFile(64);
         {
-            CArchive ar(&memFile, CArchive::store | (bNoFlush ? CArchive::bNoFlushOnDelete : 0));
+            CArchive ar(&memFile,
+                        CArchive::store | (bNoFlush ? static_cast<UINT>(CArchive::bNoFlushOnDelete) : 0u));
             ar << static_cast<DWORD>(7);
         }
         EXPECT_EQ(memFile.GetLength(), bNoFlush ? 0u : 4u);

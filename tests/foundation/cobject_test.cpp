@@ -9,9 +9,8 @@
 #include "foundation/cfile.h"
 #include "tests/foundation/archive_classes.h"
 
-namespace
-{
-// A small hierarchy for the kind tests: a chain of three and a sibling.
+// A small hierarchy for the kind tests: a chain of three and a sibling. Outside the anonymous namespace,
+// as the model's classes: the serial macros define archive readers that no test here calls.
 class CKindBase : public CObject
 {
     DECLARE_SERIAL(CKindBase)
@@ -30,7 +29,6 @@ class CKindSibling : public CKindBase
 {
     DECLARE_SERIAL(CKindSibling)
 };
-} // namespace
 
 IMPLEMENT_SERIAL(CKindBase, CObject, VERSIONABLE_SCHEMA | 3)
 IMPLEMENT_SERIAL(CKindMiddle, CKindBase, VERSIONABLE_SCHEMA | 1)

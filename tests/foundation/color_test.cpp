@@ -388,7 +388,9 @@ TEST(ColorTest, FromAndToTheWindowSidesColours)
         platform::setLogSink(nullptr);
         EXPECT_EQ(lines.size(), c.bLogged ? 1u : 0u) << c.what;
         if (c.bLogged && !lines.empty())
+        {
             EXPECT_EQ(lines[0].rfind("Cannot convert color to RGB: ", 0), 0u) << lines[0];
+        }
     }
 
     const platform::ColorRef made = MakeNSColor(CColor(255, 128, 0, 51));

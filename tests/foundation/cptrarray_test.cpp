@@ -99,7 +99,9 @@ TEST(MapPtrToPtrTest, ManyEntriesSurviveGrowthAndRemovalInAnyOrder)
         void* value = nullptr;
         EXPECT_EQ(map.Lookup(P(i * 64), value), i % 3 != 0) << i;
         if (i % 3 != 0)
+        {
             EXPECT_EQ(value, P(i));
+        }
     }
     void* value = nullptr;
     EXPECT_TRUE(map.Lookup(P(~uintptr_t{0}), value));

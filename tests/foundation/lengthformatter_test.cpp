@@ -246,7 +246,9 @@ void ExpectParses(const CLengthFormatter& formatter, const ParseCase* cases, siz
         double length = 99;
         EXPECT_EQ(formatter.Parse(c.text, &length, format, unit), c.ok) << CString(c.text).ToUTF8();
         if (c.ok)
+        {
             EXPECT_NEAR(length, c.inches, 1e-12) << CString(c.text).ToUTF8();
+        }
     }
 }
 
@@ -383,7 +385,9 @@ TEST_F(LengthTextTest, FormatThenParseGivesTheShownLength)
                 const double tolerance =
                     s.format == 0 ? 0.001 / CLengthFormatter::GetUnitsPerInch(s.unit) : 0.001;
                 if (text[0] != u'~')
+                {
                     EXPECT_LE(std::fabs(parsed - length), tolerance + 1e-9) << Text(text);
+                }
             }
         }
     }

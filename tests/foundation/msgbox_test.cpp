@@ -123,7 +123,9 @@ TEST_F(MessageBoxTest, MergeWarningsShareOneBox)
         EXPECT_EQ(platform::alertCount(), shown + (c.text.IsEmpty() ? 0 : 1))
             << c.bHidden << c.bOnHiddenLayer;
         if (!c.text.IsEmpty())
+        {
             EXPECT_EQ(platform::lastAlert().message, platform::String(static_cast<LPCTSTR>(c.text)));
+        }
         platform::clearAlertAnswers();
     }
     platform::Bundle::main().setResourcePath(fixtures);

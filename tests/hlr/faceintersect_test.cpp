@@ -307,7 +307,9 @@ TEST(FaceIntersections, FacesWhosePartsLieApartAlongTheirCommonLineGiveNoLine)
         EXPECT_EQ(MeetApartAlongTheirLine(*run.GetItem(i), *run.GetItem(j)), c.bApart) << c.name;
         EXPECT_EQ(MeetApartAlongTheirLine(*run.GetItem(j), *run.GetItem(i)), c.bApart) << c.name;
         if (c.line >= 0)
+        {
             EXPECT_EQ(!Intersections(run).empty(), c.line == 1) << c.name;
+        }
     }
     // A corner at no number could lie anywhere: nothing is told apart.
     CHlr run;

@@ -510,7 +510,9 @@ TEST_F(ArrangementTest, DanglingPiecesLeaveTheRegionsAndShowOnTop)
     for (const auto& call : m_out.calls)
     {
         if (call.kind == DrawingRecorder::Call::kSection)
+        {
             EXPECT_EQ(call.colour, kRed);
+        }
     }
 }
 

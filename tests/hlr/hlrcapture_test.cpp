@@ -319,7 +319,9 @@ TEST_F(HlrCaptureTest, LinesOfATextAreJustifiedWithinItsBlock)
         EXPECT_NEAR(centred[i].m_anchor.m_x - left[i].m_anchor.m_x, rightShift / 2, 1e-9) << i;
         // One line height apart, top line first; up reaches the line above's anchor.
         if (i > 0)
+        {
             EXPECT_NEAR(left[i - 1].m_anchor.m_y - left[i].m_anchor.m_y, left[i].m_up.m_y, 1e-9) << i;
+        }
         EXPECT_GT(left[i].m_up.m_y, 0.0);
         EXPECT_NEAR(left[i].m_height, left[0].m_height, 1e-12);
     }

@@ -273,7 +273,9 @@ TEST_F(AnimationExporterTest, NotFollowingTheScenesRestoresTheCameraAlsoAfterACa
         progress.cancelAfter = cancelAfter;
         EXPECT_EQ(run.Export(&progress), cancelAfter < 0 ? 0 : -2);
         if (cancelAfter > 0)
+        {
             EXPECT_EQ(static_cast<int>(writer.images.size()), cancelAfter);
+        }
         EXPECT_EQ(writer.closes, 1);
         ExpectSameCamera(ViewCamera(), before);
         ExpectSameCamera(scene.m_pModel->GetCamera(), modelBefore);

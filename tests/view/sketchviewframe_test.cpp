@@ -326,7 +326,9 @@ TEST_F(FrameRoadTest, ShortMovesSetTheCameraAtOnce)
         scene.view.AnimateToCamera(to, c.seconds);
         EXPECT_EQ(scene.view.IsAnimating(), c.bAnimates);
         if (!c.bAnimates)
+        {
             EXPECT_TRUE(scene.view.GetViewDefinition()->GetCamera().IsEqual(to));
+        }
         // An immediate move leaves the redraw to its caller; an animation's first step sets its frame
         // delay, which asks for the frame.
         EXPECT_EQ(scene.view.m_invalidations, c.bAnimates ? 1 : 0);

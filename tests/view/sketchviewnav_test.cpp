@@ -573,7 +573,9 @@ TEST_F(SketchViewTwoPointTest, EnteringKeepsTheEyeAndTheModelsSize)
         const double before = y1 - y0;
         ASSERT_GT(before, 0.15);
         if (!c.widened)
+        {
             ASSERT_LT(before, 0.5);
+        }
 
         scene.view.SetTwoPointPerspective();
         ASSERT_TRUE(scene.view.IsTwoPointPerspective());
@@ -658,7 +660,9 @@ protected:
         EXPECT_GE(y0, 0.02 * h);
         EXPECT_LE(y1, 0.98 * h);
         if (bFilled)
+        {
             EXPECT_GE(std::max((x1 - x0) / w, (y1 - y0) / h), 0.9);
+        }
     }
 
     kvtest::BoxSceneView view;

@@ -70,12 +70,6 @@ CDrawingElement* AsElement(CEntity* pEntity)
     return dynamic_cast<CDrawingElement*>(pEntity);
 }
 
-bool IsLockedElement(CEntity* pEntity)
-{
-    CDrawingElement* pElement = AsElement(pEntity);
-    return pElement != nullptr && pElement->IsLocked();
-}
-
 // Calls the action for every item an owner's enumerator hands out; the enumerator is deleted after.
 template <typename T, typename Enum, typename Action> void ForEachOf(Enum* pEnum, Action action)
 {

@@ -678,7 +678,9 @@ TEST_F(DocumentControllerTest, AnUntouchedUntitledDocumentGivesItsPlaceToAFile)
         platform::RunLoop::main().runUntilIdle();
         platform::clearAlertAnswers();
         if (c.bFileFirst)
+        {
             ASSERT_NE(Open("scenes.kvr"), nullptr) << c.name;
+        }
         platform::WindowController::resetCascadePoint();
         KorvantaDocument* pUntitled = Controller().newDocument();
         for (int i = 1; i < c.untitled; ++i)

@@ -935,7 +935,9 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         saveAs = 0;
         KorvantaDocument document;
         if (c.bTitled)
+        {
             ASSERT_TRUE(document.openFile(file, kKorvantaDocumentType));
+        }
         BuildIn(document.GetModel());
         E(P(0, 0, 0), P(0, 5, 0));
         document.updateChangeCount(platform::kChangeDone);

@@ -233,7 +233,9 @@ TEST_F(DocumentActionsTest, TheTagTableEnablesAndChecks)
         auto item = Item(row.tag, row.action);
         EXPECT_EQ(Validate(*item), row.bEnabled);
         if (row.check != kAny)
+        {
             EXPECT_EQ(item->state(), row.check == kOn ? platform::kOnState : platform::kOffState);
+        }
     }
 }
 

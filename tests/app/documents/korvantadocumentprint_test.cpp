@@ -99,7 +99,9 @@ TEST_F(DocumentPrintTest, ThePanelShowsWhenAskedAndItsAnswerDecides)
         platform::clearAlertAnswers();
         EXPECT_EQ(platform::printPanelCount(), panels + (row.bPanel ? 1 : 0));
         if (row.bPanel)
+        {
             EXPECT_NE(platform::lastPrintPanelAccessory(), nullptr);
+        }
         EXPECT_EQ(m_pDocument->printJob().lastOutcome().bPrinted, row.bPrinted);
         EXPECT_EQ(m_pDocument->printJob().lastOutcome().error, "");
         ASSERT_EQ(m_pRecorder->jobs().size(), jobs + (row.bPrinted ? 1 : 0));

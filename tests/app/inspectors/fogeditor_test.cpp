@@ -51,7 +51,9 @@ TEST_F(FogEditorTest, TheScaleFollowsNearAndFar)
         EXPECT_NEAR(FogDistanceFromFraction(c.slider / 100.0), c.distance, 1e-9 * std::max(1.0, c.distance))
             << c.slider;
         if (c.slider < 100)
+        {
             EXPECT_NEAR(FogFractionFromDistance(c.distance), c.slider / 100.0, 1e-9) << c.slider;
+        }
     }
     // Beyond the top of the scale it stays at its end; below 0 it is 0.
     EXPECT_EQ(FogDistanceFromFraction(5.0), FogDistanceFromFraction(kFogMaxFraction));

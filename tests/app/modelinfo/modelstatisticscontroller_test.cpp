@@ -93,7 +93,9 @@ TEST_F(ModelStatisticsTest, ThePageTakesOutItsButtonsAndStartsWithTheEntityTable
     for (platform::View* pSubview : pView->subviews())
     {
         if (auto* pButton = dynamic_cast<platform::Button*>(pSubview))
+        {
             EXPECT_EQ(pButton, o().expandCheck);
+        }
     }
     EXPECT_EQ(page().typeOfStatistics(), Stats::kEntityTypesTag);
     // Nothing counted before the first update.

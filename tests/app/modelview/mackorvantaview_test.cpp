@@ -214,9 +214,13 @@ TEST_F(MacKorvantaViewTest, ReturnAndEscapeEndTheTypedValue)
         EXPECT_TRUE(view->IsTypedTextEmpty());
         EXPECT_TRUE(shortcuts.AreKeyShortcutsEnabled());
         if (row.calls.back() == "Text")
+        {
             EXPECT_EQ(tool->m_texts, std::vector<CString>{CString(u"12")});
+        }
         if (row.calls.back() == "Cancel")
+        {
             EXPECT_EQ(tool->m_calls.back().x, 0); // reason 0
+        }
     }
     // A key the tool takes goes no further.
     tool->m_bTakesKeys = true;

@@ -265,7 +265,9 @@ TEST_F(ViewBitmapsTest, AnOffScreenViewDrawsTheWindowViewsPicturesWithoutAContex
                                          static_cast<size_t>(width) * 3) != 0;
         EXPECT_EQ(differingRows, 0);
         if (width == 200)
+        {
             EXPECT_TRUE(IsRed(At(*picture, x, y)));
+        }
     }
     EXPECT_FALSE(offScreen.makeCurrentContext());
 }

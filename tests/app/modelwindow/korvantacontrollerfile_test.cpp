@@ -210,7 +210,9 @@ TEST_F(ControllerFileTest, SaveACopyLeavesTheDocumentAlone)
         EXPECT_EQ(pDoc->GetAutoSavePath(), autosave);
         EXPECT_EQ(listed(), list);
         if (!autosave.IsEmpty())
+        {
             EXPECT_TRUE(fs::is_regular_file(autosave.ToUTF8()));
+        }
         EXPECT_EQ(bytes(own), saved);
         if (bEdited)
         {

@@ -158,9 +158,11 @@ TEST_F(ToolbarTest, AllowedIdentifiersWithAndWithoutTheExtraItems)
         // Every allowed identifier makes an item.
         for (const std::string& identifier : allowed)
             if (identifier.rfind("NSToolbar", 0) != 0)
+            {
                 EXPECT_NE(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, identifier, false),
                           nullptr)
                     << identifier;
+            }
     }
 }
 

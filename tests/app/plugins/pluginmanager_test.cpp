@@ -348,7 +348,9 @@ std::vector<SubmenuItem> Populate(ExporterPluginManager& registry)
         const auto* type = static_cast<const platform::String*>(added->representedObject().get());
         EXPECT_NE(type, nullptr);
         if (type != nullptr)
+        {
             EXPECT_EQ(type->utf8() + "...", added->title().utf8());
+        }
     }
     return items;
 }

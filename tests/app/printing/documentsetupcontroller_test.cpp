@@ -315,7 +315,9 @@ TEST_F(DocumentSetupTest, OKStoresAndPrintsOnlyOnTheWarningsRoad)
             EXPECT_NE(after, before);
             for (const auto& [key, value] : after)
                 if (before.count(key) == 0 || before.at(key) != value)
+                {
                     EXPECT_EQ(key.rfind("Print.", 0), 0u) << key;
+                }
             for (const char* key : {"Print.Width", "Print.Height", "Print.FitToPage", "Print.LineWeight",
                                     "Print.ComputeSizeFromScale", "Print.SizeInPrint", "Print.SizeInModel",
                                     "Print.NumberOfPages"})

@@ -287,7 +287,9 @@ TEST_F(DelegateMenuTest, CameraRedoOnlyLogs)
         SetDiagnosticsEnabled(bWas);
         ASSERT_EQ(lines.size(), bDiagnostics ? 1u : 0u);
         if (bDiagnostics)
+        {
             EXPECT_NE(lines[0].find("[KorvantaAppDelegate cameraRedo:]"), std::string::npos);
+        }
     }
 }
 

@@ -154,8 +154,10 @@ TEST(MainMenu, ItemsCarryTheActionsTheCommandTableGivesTheirIds)
             const platform::Menu& menu = *item.submenu();
             for (const auto& entry : menu.itemArray())
                 if (!entry->isSeparatorItem())
+                {
                     EXPECT_EQ(menu.indexOfItemWithTitle(entry->title()), menu.indexOfItem(entry.get()))
                         << entry->title().utf8();
+                }
         });
 }
 

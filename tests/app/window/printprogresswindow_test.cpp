@@ -321,8 +321,10 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
                        [pTarget]
                        {
                            if (pTarget != nullptr)
+                           {
                                EXPECT_TRUE(ChooseMenuItem(pTarget, QStringLiteral("File"),
                                                           QStringLiteral("Print...")));
+                           }
                        },
                        platform::kCommonRunLoopModes);
                    return true;

@@ -24,7 +24,7 @@ TEST(Base64Test, HeaderValuesDecodeOnlyWhenTheyAreOneUpperCaseUtf8BWord)
         {u"=?UTF-8?B?R3LDvMOfZQ==?=", u"Grüße"},
         {u"=?UTF-8?B?5pel5pys?=", u"日本"},
         {u"=?UTF-8?B?=", u""},                       // prefix and a single "="
-        {u"=?UTF-8?B??=", u""},                      // nothing between prefix and suffix
+        {u"=?UTF-8?B?\?=", u""},                     // nothing between prefix and suffix
         {u"=?utf-8?B?R3LDvMOfZQ==?=", nullptr},      // charset in lower case
         {u"=?UTF-8?b?R3LDvMOfZQ==?=", nullptr},      // encoding in lower case
         {u"=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=", nullptr},   // the Q encoding

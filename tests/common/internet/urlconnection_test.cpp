@@ -89,7 +89,9 @@ TEST(UrlConnectionTest, UntrustedResponsesTakeTheFailurePath)
         EXPECT_NE(recorder->outcome, "finished");
         EXPECT_FALSE(recorder->outcome.empty());
         if (c.outcome != nullptr)
+        {
             EXPECT_EQ(recorder->outcome, c.outcome);
+        }
     }
 }
 

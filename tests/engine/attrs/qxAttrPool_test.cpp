@@ -155,7 +155,9 @@ TEST_F(qxAttrPoolTest, ClassesStaySortedWithParallelLists)
     for (int i = 0; i < 4; ++i)
     {
         if (i > 0)
+        {
             EXPECT_LT((uintptr_t)pool->_metaList->get(i - 1), (uintptr_t)pool->_metaList->get(i));
+        }
         qxAttrList* list = pool->_attributeList->get(i);
         EXPECT_EQ(list->getCount(), pool->_metaList->get(i) == classes[0] ? 2 : 1);
         for (int k = 0; k < list->getCount(); ++k)

@@ -95,11 +95,6 @@ void expectVec(const std::vector<float>& gl, const qxVec4f& v)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(gl[i], v[i], 1e-3) << "component " << i;
 }
-void expectVec3(const std::vector<float>& gl, const qxVec3f& v)
-{
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(gl[i], v[i], 1e-3) << "component " << i;
-}
 qxVec4f unpacked(unsigned int packed)
 {
     qxVec4f v;
@@ -582,7 +577,9 @@ std::vector<StateRow> stateRows()
         {
             EXPECT_EQ(glOn(GL_COLOR_MATERIAL), a->_mode != 0);
             if (a->_mode != 0)
+            {
                 EXPECT_EQ((GLenum)glInt(GL_COLOR_MATERIAL_PARAMETER), kMaterialModes[a->_mode]);
+            }
         }));
     rows.push_back(row<qxLightingStateAttr>(
         "qxLightingStateAttr", [](auto* a) { EXPECT_FALSE(a->_enabled); }, [](auto* a) { a->setState(true); },

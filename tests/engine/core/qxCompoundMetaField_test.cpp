@@ -11,9 +11,8 @@
 namespace Qon::Core
 {
 
-namespace
-{
-
+// Outside the anonymous namespace, as the engine's own classes: the class macros define members that
+// no test here calls.
 struct Triple
 {
     unsigned char bytes[12];
@@ -41,6 +40,9 @@ void qxTestStructHolder::dazRegisterInitialize()
     triple->_alignment = 4;
     declared.complete();
 }
+
+namespace
+{
 
 class CompoundTest : public qxEngineTest
 {

@@ -12,6 +12,10 @@ namespace
 
 int initialised = 0;
 
+} // namespace
+
+// Outside the anonymous namespace, as the engine's own classes: the class macros define members that
+// no test here calls.
 class qxTestGoodExt : public qxContextExt
 {
     QX_DECLARE_CLASS(qxTestGoodExt)
@@ -41,6 +45,9 @@ public:
 QX_IMPLEMENT_CLASS(qxTestGoodExt, qxContextExt, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestRefusingExt, qxContextExt, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestContext, qxContext, nullptr, nullptr, nullptr)
+
+namespace
+{
 
 class ContextTest : public qxEngineTest
 {

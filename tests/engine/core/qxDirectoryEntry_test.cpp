@@ -165,7 +165,9 @@ TEST_F(ExternalEntryTest, LoadsByNameThenBesideTheFileThenTheRoot)
         EXPECT_EQ(object ? object->_a : 0, c.expected) << c.directory << " " << c.name;
         // The file's objects outlive it through the entry's reference alone.
         if (object)
+        {
             EXPECT_EQ(object->getRefCount(), 1u);
+        }
     }
 }
 

@@ -27,6 +27,10 @@ struct Handle
     bool open = false;
 };
 
+} // namespace
+
+// Outside the anonymous namespace, as the engine's own classes: the class macros define members that
+// no test here calls.
 class qxTestMedia : public qxMedia
 {
     QX_DECLARE_CLASS(qxTestMedia)
@@ -90,6 +94,9 @@ public:
 };
 
 QX_IMPLEMENT_CLASS(qxTestMedia, qxMedia, nullptr, nullptr, nullptr)
+
+namespace
+{
 
 class MediaTest : public qxEngineTest
 {

@@ -16,9 +16,8 @@
 namespace Qon::Core
 {
 
-namespace
-{
-
+// Outside the anonymous namespace, as the engine's own classes: the class macros define members that
+// no test here calls.
 // A loader that records the paths it is asked for and loads nothing but "good.so".
 class qxTestLibraryLoader : public qxLibraryLoader
 {
@@ -55,8 +54,6 @@ public:
     }
     static void countRegistration() { ++registered(); }
 };
-
-} // namespace
 
 QX_IMPLEMENT_CLASS(qxTestLibraryLoader, qxLibraryLoader, nullptr, nullptr, nullptr)
 

@@ -16,10 +16,9 @@
 namespace Qon::Core
 {
 
-namespace
-{
-
-// Stand-ins for the scene graph's classes that the compatibility step knows by name.
+// Stand-ins for the scene graph's classes that the compatibility step knows by name. Outside the
+// anonymous namespace, as the engine's own classes: the class macros define members that no test here
+// calls.
 class qxNode : public qxNamedObject
 {
     QX_DECLARE_CLASS(qxNode)
@@ -54,8 +53,6 @@ public:
     qxObjectList* _sceneGraphList;
     qxObject* _cameras;
 };
-
-} // namespace
 
 QX_IMPLEMENT_CLASS(qxNode, qxNamedObject, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxSceneWrapper, qxObject, &qxSceneWrapper::dazRegisterInitialize, nullptr, nullptr)

@@ -74,7 +74,9 @@ TEST_F(qxBitMaskTest, LengthChangesKeepWordsInStepAndClearGrownBits)
         EXPECT_EQ(m->getBitCount(), s.bitCount) << s.what;
         EXPECT_EQ(m->getCount(), s.words) << s.what;
         if (s.words > 1)
+        {
             EXPECT_EQ(m->get(1), s.word1) << s.what;
+        }
     }
     EXPECT_EQ(bits(m), std::string(33, '1'));
 }

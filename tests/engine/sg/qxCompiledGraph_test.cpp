@@ -288,10 +288,14 @@ TEST_F(qxCompiledGraphTest, DefaultStateByPriorStateUsage)
             EXPECT_GE(graph->_dupDefaultAttrs->find(static_cast<Core::qxObject*>(a)), 0);
         }
         if (c.usage == qxCompiledGraph::kNotUsed)
+        {
             EXPECT_EQ(graph->_destRestoreAttrPtr->getCount(), 0);
+        }
         if (c.usage == qxCompiledGraph::kUsed && graph->_destRestoreAttrPtr->getCount() > 0)
+        {
             EXPECT_LT(graph->_destRestoreAttrPtr->get(graph->_destRestoreAttrPtr->getCount() - 1),
                       list->getCount() - 1);
+        }
     }
 }
 

@@ -215,8 +215,10 @@ TEST_F(qxInverseKinematicsTest, AnIKAnimationBendsAnActorsChainOntoItsGoal)
         traversal->setTimeAsLong(frame * 1000000LL);
         actor->traverse(traversal.get());
         if (frame == 0)
+        {
             EXPECT_EQ(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(2, 0, 0))
                 << "the rest pose first";
+        }
     }
     EXPECT_TRUE(source->_evaluated);
     EXPECT_LT(distanceIK(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(0.6f, 1.3f, 0)), 1e-3f);

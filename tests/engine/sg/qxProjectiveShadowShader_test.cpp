@@ -185,9 +185,11 @@ TEST_F(qxProjectiveShadowGLTest, ShadowDarkensOnlyWhatLiesUnderTheCasterAndFollo
             const bool under = std::fabs(wx) < 0.57f && std::fabs(wy) < 0.57f;
             const bool near = std::fabs(wx) < 0.57f + 0.35f && std::fabs(wy) < 0.57f + 0.35f;
             if (!near)
+            {
                 ASSERT_TRUE(std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
                             std::fabs(a.z - b.z) <= tolerance)
                     << "pixel " << x << "," << y << " changed outside the shadow";
+            }
             if (under && std::fabs(wx) < 0.3f && std::fabs(wy) < 0.3f)
             {
                 // Deep inside: the colour times the shadow's grey (0.3 x 1.01).

@@ -124,8 +124,10 @@ TEST_F(qxSorterTest, GeometryUnderUnchangedStateJoinsOnePackageOrSharesItsState)
         m->popAttr(depth);
         ASSERT_EQ(sorter->getOpaqueRenderPackages()->getCount(), c.packages) << c.what;
         if (c.packages == 2)
+        {
             EXPECT_EQ(sorter->getOpaqueRenderPackages()->get(0)->_cachedStateAttrs,
                       sorter->getOpaqueRenderPackages()->get(1)->_cachedStateAttrs);
+        }
         sorter->getOutput(m);
         std::vector<qxAttr*> out = contents(sorter->_opaqueAttrs);
         ASSERT_EQ(out.size(), 3u) << c.what;

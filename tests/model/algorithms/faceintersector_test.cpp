@@ -137,7 +137,9 @@ TEST_F(FaceIntersector, ABentSelectedFaceIsTriangulatedFirstAndRedundantPiecesMe
         CFace* pFirst = nullptr;
         CFace* pSecond = nullptr;
         if (pEdge->IsMarked() && pEdge->CountEdgeUses() == 2)
+        {
             EXPECT_FALSE(pEdge->FindMergeableFaces(&pFirst, &pSecond, false));
+        }
     }
     EXPECT_EQ(kvtest::CheckRings(Faces()), std::vector<std::string>());
 }

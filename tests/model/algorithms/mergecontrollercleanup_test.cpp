@@ -90,7 +90,9 @@ TEST_F(MergeCleanUp, CoplanarEdgesGoOnlyBetweenFacesThatCanBeOne)
         EXPECT_EQ(CountFaces(), c.faces);
         EXPECT_EQ(kvtest::CheckRings(Faces()), std::vector<std::string>());
         if (c.faces == 1)
+        {
             EXPECT_NEAR(Faces()[0]->GetArea(), c.squares, 1e-9);
+        }
     }
 }
 

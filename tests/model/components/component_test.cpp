@@ -264,7 +264,9 @@ TEST_F(ComponentTest, HandBuiltRecordsOfEverySchemaRead)
         EXPECT_DOUBLE_EQ(pPlane->GetPlane().D(), -2.0);
         EXPECT_EQ(pComponent->GetStoredTransform().IsIdentity(), !c.bStoredTransform);
         if (c.bStoredTransform)
+        {
             EXPECT_EQ(pComponent->GetStoredTransform().GetOrigin(), CPoint3d(1.0, 2.0, 3.0));
+        }
         EXPECT_EQ(pComponent->GetActiveSectionPlane() == pPlane, c.bActivePlane);
         EXPECT_EQ(pComponent->GetDefinitions()->GetParent(), pComponent);
         pComponent->Erase();

@@ -81,7 +81,9 @@ TEST_F(FacePick, InteriorVertexAndEdgeEachReportTheirElement)
         pick.pickedEntities.clear();
         EXPECT_EQ(pFace->Pick(pick), c.pExpected != nullptr ? 1 : 0) << c.name;
         if (c.pExpected != nullptr)
+        {
             EXPECT_EQ(pick.pickedEntities, std::vector<CEntity*>{c.pExpected}) << c.name;
+        }
     }
 
     // The nearest boundary element of a hit point.

@@ -20,11 +20,6 @@ using tavrel::utils::CTypedValue;
 namespace
 {
 
-ustring Types(const char* local)
-{
-    return ustring(tavrel::kTypesNamespace) + ustring(":") + ustring(local);
-}
-
 // One value written as an Attribute element: the document and the value read back.
 std::pair<std::string, CTypedValue> RoundTrip(const CTypedValue& value)
 {

@@ -262,7 +262,8 @@ TEST_F(DrawingElementTest, RoundTripKeepsFlagsMaterialAndLayer)
         CDrawingElement* pRead = nullptr;
         LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
         ASSERT_NE(pRead, nullptr);
-        DWORD expected = kDECastsShadows | kDESoft | (version >= KORVANTA5_0 ? kDELocked : 0);
+        DWORD expected =
+            kDECastsShadows | kDESoft | (version >= KORVANTA5_0 ? static_cast<DWORD>(kDELocked) : 0u);
         EXPECT_EQ(pRead->GetFlags(), expected) << version;
         ASSERT_NE(pRead->GetMaterial(), nullptr);
         EXPECT_EQ(pRead->GetMaterial()->GetColor(), CColor(200, 100, 50, 255));

@@ -101,7 +101,9 @@ TEST_F(Dib, OwnEncodingIsPNGForAlphaAndJPEGOtherwise)
         ASSERT_TRUE(dib.Create(4, 3, c.bits, pixels.data(), 1.0)) << c.bits;
         EXPECT_EQ(dib.GetFileFormat(), c.format) << c.bits;
         if (c.quality > 0)
+        {
             EXPECT_EQ(dib.GetFileQuality(), c.quality);
+        }
         EXPECT_EQ(dib.GetWidth(), 4);
         EXPECT_EQ(dib.GetBitsPerPixel(), c.bits);
     }

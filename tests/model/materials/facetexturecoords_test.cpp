@@ -324,9 +324,13 @@ TEST_F(FaceTextureCoords, OlderSchemasDeriveTheirFlags)
         EXPECT_EQ(read.GetFront().m_matrix[6], 0.5);
         EXPECT_EQ(read.GetFront().m_inverse[0], 0.5);
         if (c.schema >= 1)
+        {
             EXPECT_EQ(read.GetFront().m_projection.Z(), 1.0); // normalised on reading
+        }
         if (c.schema >= 3)
+        {
             EXPECT_EQ(read.GetFront().m_pointPairs.size(), 1u);
+        }
     }
 }
 

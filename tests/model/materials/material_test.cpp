@@ -289,7 +289,9 @@ TEST_F(MaterialTest, ValidityOfTransparencyAndType)
         CValidityStatusMap fixes;
         EXPECT_EQ(pMaterial->CheckValidity(1, &fixes), 0) << c.trans;
         if (c.status != 0)
+        {
             EXPECT_EQ(pMaterial->GetTransparency(), 0.0);
+        }
         pMaterial->Erase();
     }
     CMaterial* pMaterial = new CMaterial;
@@ -505,7 +507,9 @@ TEST_F(MaterialTest, OlderSchemasFromStoredFixtures)
             EXPECT_EQ(pMaterial->GetColor(), CColor(64, 64, 64, 255));
         }
         if (c.schema == 8)
+        {
             EXPECT_EQ(pMaterial->GetSecondaryName(), CString(u"second"));
+        }
         pMaterial->Erase();
     }
 }

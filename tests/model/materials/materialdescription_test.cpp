@@ -239,7 +239,9 @@ TEST_F(MaterialDescriptionTest, ImageMaterialsTakeThePicturesAlpha)
         EXPECT_TRUE(pMaterial->GetUsedByImageFlag());
         EXPECT_EQ(pMaterial->GetUseTransparency(), bSeeThrough);
         if (bSeeThrough)
+        {
             EXPECT_DOUBLE_EQ(pMaterial->GetTransparency(), 0.0);
+        }
         ASSERT_NE(pMaterial->GetTexture(), nullptr);
         EXPECT_EQ(pMaterial->GetTexture()->GetWidth(), 8);
         EXPECT_EQ(pMaterial->GetColor().GetRGB(),
@@ -380,7 +382,9 @@ TEST_F(MaterialDescriptionTest, KeywordValuesLoseTheirLineEndOnly)
         EXPECT_EQ(d->name, CString(c.name));
         EXPECT_EQ(d->hasTexture, c.texture != nullptr);
         if (c.texture != nullptr)
+        {
             EXPECT_EQ(d->textureFile, CString((m_prefsDir / c.texture).c_str()));
+        }
     }
 }
 

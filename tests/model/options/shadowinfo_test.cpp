@@ -377,7 +377,9 @@ TEST_F(ShadowInfoTest, OlderSchemasFromHandBuiltRecords)
         EXPECT_EQ(info.GetUseSunForAllShading(), row.bFlags);
         // Schema 0 keeps the sun of the constructed object; sunrise always follows the date read.
         if (row.schema == 0)
+        {
             EXPECT_EQ(info.GetSunDirection(), fresh.GetSunDirection());
+        }
         EXPECT_EQ(GetDayOfYearOfTime(info.GetSunRise()), 172);
     }
     kvtest::SchemaScope scope({{RUNTIME_CLASS(CShadowInfo), 7}});

@@ -223,9 +223,11 @@ TEST_F(ModelFileTest, LeadingRowsTakeTheirSizesAtEveryVersion)
                         file.begin() + static_cast<long>(reservedAt) + 8),
                   Cat({Long(2), Long(1200)}));
         if (familyRow != 0)
+        {
             EXPECT_EQ(
                 Bytes(file.begin() + static_cast<long>(c.rows - 4), file.begin() + static_cast<long>(c.rows)),
                 Long(0));
+        }
         // The version map ends with its closing entry right before the reserved values.
         const Bytes closing = Cat({ArchiveString(u"End-Of-Version-Map"), Long(0)});
         EXPECT_EQ(Bytes(file.begin() + static_cast<long>(reservedAt - closing.size()),
@@ -420,7 +422,9 @@ TEST_F(ModelFileTest, StylesTravelWithTheFileFromSixThousandOn)
                 EXPECT_EQ(pRead->GetSelectedStyle(), pRead->GetStyles()[1]);
                 EXPECT_TRUE(pRead->IsActiveStyleModified());
                 if (bComponent)
+                {
                     EXPECT_EQ(notifications.count, 0);
+                }
             }
             else if (!bComponent)
             {
@@ -723,7 +727,9 @@ TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
             }
         }
         if (!bFix)
+        {
             EXPECT_GT(faces, 0);
+        }
         pModel->Release();
     }
     CKorvantaModel::s_bSuspendValidityChecks = saved;
@@ -1138,7 +1144,9 @@ TEST_F(ModelFileTest, SavingKeepsTheGuidAndNeverHalfWritesTheTarget)
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool bRoot = ::geteuid() == 0;
     if (!bRoot)
+    {
         EXPECT_FALSE(m_pModel->SaveFile(path));
+    }
     std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFileBytes("saved.kvr"), before);
     // A folder that does not exist.

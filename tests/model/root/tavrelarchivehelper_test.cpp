@@ -419,7 +419,9 @@ TEST_F(TavrelArchiveTest, ValuesOfEveryKindTravelAndTheRestKeepTheStreamInStep)
                   });
         EXPECT_EQ(read.GetType(), value.GetType()) << value.GetType();
         if (value.GetType() != Variant::kVTypeEmpty)
+        {
             EXPECT_TRUE(read == value) << value.GetType();
+        }
         EXPECT_EQ(sentinel, 77) << value.GetType();
     }
     Variant time;

@@ -165,7 +165,9 @@ TEST(LocalTimeTest, DaysOfTheYear)
         EXPECT_EQ(month, c.month) << c.year << " day " << c.dayOfYear;
         EXPECT_EQ(day, c.day) << c.year << " day " << c.dayOfYear;
         if (c.month <= 12)
+        {
             EXPECT_EQ(GetDayOfYearOfTime(At(c.year, c.month, c.day)), c.dayOfYear);
+        }
     }
     EXPECT_EQ(GetDaysInYearOfTime(At(2024, 1, 1)), 366);
     EXPECT_EQ(GetDaysInYearOfTime(At(2023, 1, 1)), 365);

@@ -31,7 +31,9 @@ TEST(TimeZoneTest, NamesAndAbbreviations)
         EXPECT_EQ(platform::TimeZoneOffsetHours(c.name, 2003, 1, 2, 0, 0, &hours), c.known)
             << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
         if (c.known)
+        {
             EXPECT_EQ(hours, c.hours);
+        }
     }
     // Summer in Paris.
     double hours = 0.0;

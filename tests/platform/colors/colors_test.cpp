@@ -128,7 +128,7 @@ TEST(Color, ConvertsBetweenSpaces)
         ColorRef color;
         const char* space;
         bool converts;
-        double red, green, blue, alpha;
+        double red = 0, green = 0, blue = 0, alpha = 0;
     };
     const ColorRef rgb = Color::colorWithCalibratedRed(1.0, 0.5, 0.0, 0.25);
     const ColorRef device = Color::colorWithDeviceRed(0.2, 0.4, 0.6, 1.0);
@@ -215,7 +215,9 @@ TEST(Color, ComparesCopiesAndTakesAnotherAlpha)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.a->isEqualTo(c.b), c.equal);
         if (c.b)
+        {
             EXPECT_EQ(c.b->isEqualTo(c.a), c.equal);
+        }
         // A copy is another object holding the same colour, of the same class.
         const ColorRef copy = c.a->copy();
         EXPECT_NE(copy, c.a);

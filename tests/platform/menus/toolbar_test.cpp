@@ -530,7 +530,9 @@ TEST_F(ToolbarTest, AnItemsViewJoinsTheWindowWhileShown)
     ASSERT_TRUE(toolbar->insertItemWithItemIdentifier("V", 1));
     EXPECT_EQ(delegate.view.window(), window.get());
     if (!platform::isHeadless())
+    {
         EXPECT_NE(delegate.view.peer(), nullptr);
+    }
     toolbar->setVisible(false);
     EXPECT_EQ(delegate.view.window(), nullptr);
     toolbar->setVisible(true);

@@ -75,7 +75,9 @@ TEST(Drawer, FollowsItsWindowAndTogglesShut)
     parent.setFrameOrigin(Point{40, 40});
     EXPECT_EQ(drawer.drawerWindow()->frame(), (Rect{360, 0, 50, 240}));
     if (!isHeadless())
+    {
         EXPECT_NE(drawer.drawerWindow()->peer(), nullptr);
+    }
 }
 
 TEST(Drawer, ContentSizesAreHeldAndAParentThatGoesFirstIsLetGo)

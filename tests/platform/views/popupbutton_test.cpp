@@ -49,12 +49,6 @@ std::unique_ptr<PopUpButton> Quality()
     return button;
 }
 
-Event Key(char16_t key)
-{
-    const String characters(std::u16string(1, key));
-    return Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, nullptr, characters, characters, false, 0);
-}
-
 } // namespace
 
 TEST(PopUpButton, TagMethodsSelectByTagAndAnswerTheSelectedItemsTag)

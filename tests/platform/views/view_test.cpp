@@ -147,7 +147,9 @@ TEST(View, PointsAndRectanglesConvertThroughPlainAndFlippedViews)
         }
         EXPECT_EQ(k.from->convertPointToView(k.in, k.to), k.out);
         if (k.to != nullptr)
+        {
             EXPECT_EQ(k.from->convertPointFromView(k.out, k.to), k.in);
+        }
     }
     // A rectangle through a flip keeps a positive size and covers the same place.
     EXPECT_EQ(c->convertRectToView(c->bounds(), b), (Rect{10, 10, 30, 20}));

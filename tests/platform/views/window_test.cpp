@@ -701,7 +701,9 @@ TEST_F(WindowTest, CascadedWindowsGoDownAndRightAndStayOnTheirScreen)
         const Rect f = windows.back()->frame();
         EXPECT_EQ(f.intersection(visible), f) << i;
         if (i > 0)
+        {
             EXPECT_NE(f.origin(), windows[i - 1]->frame().origin()) << i;
+        }
     }
 }
 

@@ -41,8 +41,8 @@ struct Seen
     double deltaX = 0.0;
     double deltaY = 0.0;
     bool precise = false;
-    std::u16string characters;
-    std::u16string ignoringModifiers;
+    std::u16string characters{};
+    std::u16string ignoringModifiers{};
     unsigned short keyCode = 0;
     bool repeat = false;
 };

@@ -133,10 +133,14 @@ TEST_F(InputPointFinderTest, SnapsToTheKindOfGeometryUnderTheCursor)
         const CPoint3d p = found->GetPosition();
         EXPECT_LT(PixelsFrom(p, cursor), 1.5);
         if (c.type == 2 || c.type == 4)
+        {
             EXPECT_TRUE(p.IsEqual(c.at, g_lengthTolerance)) << p;
+        }
         if (c.type == 5)
+        {
             EXPECT_TRUE(std::fabs(p.m_y) < g_lengthTolerance && std::fabs(p.m_z - 2) < g_lengthTolerance)
                 << p;
+        }
         if (c.type == 7)
         {
             EXPECT_NEAR(p.m_y, 0.0, g_lengthTolerance);

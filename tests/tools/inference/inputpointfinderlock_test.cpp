@@ -205,8 +205,6 @@ TEST_F(InputPointFinderLockTest, ARememberedVertexOffTheLockComesBackProjectedOn
     KV_REQUIRE_BOX_SCENE(m_scene);
     // Remember the corner (2, 0, 2) by hovering it for 0.6 s.
     const POINT corner = m_scene.view.ScreenPoint(CPoint3d(2, 0, 2));
-    auto find = [&](POINT p)
-    { return m_finder.FindInputPoint(p, false, nullptr, nullptr, kPickPoint, 0, false); };
     FindAt(corner);
     m_clock.clock().advance(0.6);
     FindAt(corner);

@@ -278,7 +278,9 @@ TEST_F(InputPointKindsTest, EditContextIconsAndInferenceTexts)
         CComponentInstance* pInstance = nullptr;
         EXPECT_EQ(vertex->GetEditContext(&pInstance), c.context) << c.name;
         if (c.context == 1)
+        {
             EXPECT_EQ(pInstance, c.path.GetAt(c.path.GetDepth() - 2)) << c.name;
+        }
         EXPECT_EQ(vertex->GetContextIcon(kIconOnPoint), c.vertexIcon) << c.name;
         EXPECT_EQ(vertex->GetContextIcon(kIconOrigin), kIconOrigin) << c.name;
         EXPECT_EQ(vertex->GetContextColor(CColor::kRed, &m_scene.view) == CColor::kMagenta, c.context == 1)

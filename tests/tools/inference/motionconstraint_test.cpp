@@ -141,7 +141,9 @@ TEST(MotionConstraintTest, CombinationsAnswerTheConstraintThatSatisfiesBoth)
         const ConstraintPtr combined(a->Combine(b.get(), c.bParallel));
         EXPECT_EQ(KindOf(combined.get()), c.kind) << c.name;
         if (combined)
+        {
             EXPECT_TRUE(c.check(combined.get())) << c.name;
+        }
     }
 }
 
