@@ -236,7 +236,9 @@ TEST(TextField, ANumberShowsAsTheShortestTextThatReadsBackAsIt)
     {
         EXPECT_EQ(TextField::formatNumber(c.value), c.text) << c.value;
         if (std::isfinite(c.value))
+        {
             EXPECT_EQ(std::strtod(TextField::formatNumber(c.value).c_str(), nullptr), c.value) << c.value;
+        }
     }
 }
 
