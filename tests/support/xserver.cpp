@@ -38,7 +38,9 @@ bool XServer::start(std::string* error, const std::vector<std::string>& extra)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], childFd);
     std::vector<std::string> arguments = {
-        program, "-displayfd", std::to_string(childFd), "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+        program, "-displayfd", std::to_string(childFd), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        // A test's next client must not meet a server in the middle of the reset after the last one left.
+        "-noreset"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
