@@ -521,7 +521,13 @@ void WatermarksController::addNewWatermark(void*)
         m_pRunningWizard = nullptr;
     }
     if (!bFinished)
+    {
         pManager->RemoveWatermark(pWatermark);
+        // The add counted a change; with the image gone again the model is as it was, and a cancelled
+        // add must not leave a question about saving behind.
+        if (KorvantaDocument* pDocument = FindKorvantaDocumentForModel(nullptr))
+            pDocument->updateChangeCount(platform::kChangeUndone);
+    }
     InvalidateActiveView();
     updateWatermarkList();
 }

@@ -323,7 +323,14 @@ TEST_F(ScreenImagesTest, ACancelledWizardLeavesTheScreenImagesAsTheyWere)
     EXPECT_TRUE(bSeen);
     EXPECT_EQ(List(), before);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"A", "-"}));
+    EXPECT_FALSE(m_pDocument->isDocumentEdited());
+    // An edit made before the add stays counted after a cancelled add.
+    m_pDocument->updateChangeCount(platform::kChangeDone);
+    AnswerOpenPanel(kGrey);
+    InModalRun([&] { Panel().runningWizard()->cancel(nullptr); });
+    Panel().addNewWatermark(nullptr);
     EXPECT_TRUE(m_pDocument->isDocumentEdited());
+    m_pDocument->updateChangeCount(platform::kChangeCleared);
 
     // Finished: it stays.
     AnswerOpenPanel(kGrey);
