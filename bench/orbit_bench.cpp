@@ -6,11 +6,11 @@
 // 1-pixel black lines from another and its profiles at their width from a third, turned by the same
 // angle each frame, in the same window on the same view's context. Both sides draw every frame at full
 // detail: the window's view has its level of detail turned off, which would draw less while the pointer
-// drags. Target: the window road at least 0.8x the bare frame rate (a ratio of at most 1.25 in the
-// summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
-// reference drawn once by the bare side from the saved camera: the window's first frame and the bare
-// frame each agree with it on what shows at a pixel (background, face or edge) at nine in ten pixels
-// or more, and show edges; each orbit step must show a frame.
+// drags. Target: the window road at least the bare frame rate (a ratio of at most 1 in the summary). Before
+// timing, both sides' pixels, as the X server shows them, are checked against a reference drawn once by the
+// bare side from the saved camera: the window's first frame and the bare frame each agree with it on what
+// shows at a pixel (background, face or edge) at nine in ten pixels or more, and show edges; each orbit step
+// must show a frame.
 //   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
 // and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -217,7 +217,7 @@ void OrbitThroughWindow(benchmark::State& state)
     }
     road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
     road.waitForFrame();
-    state.SetLabel("vs BareOrbitSameWindow <= 1.25");
+    state.SetLabel("vs BareOrbitSameWindow <= 1");
 }
 
 // The frame the saved camera sees, turned about the vertical through the grid's middle.
