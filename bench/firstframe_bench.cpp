@@ -3,8 +3,9 @@
 // process to the moment its window first shows the model, beside `Korvanta --snapshot` of the same model
 // at the size of the window's view, also a whole process. Target: the window within 1.2x.
 // Each window run is this program again, in a mode of its own that opens the model by the program's
-// command-line road (the model window on the Qt backend), watches its run loop for the view's first
-// frame shown and says so at once through a pipe: the time ends there. Then, untimed, it holds what the
+// command-line road (the model window on the Qt backend), watches for the end of the first frame its
+// view draws at full detail (the view's own refresh notification) and says so at once through a pipe:
+// the time ends there. Then, untimed, it holds what the
 // X server showed at that moment against the bare frame of the grid drawn on the view's context from the
 // same camera (the same kind of pixel, background, face or edge, at nine in ten pixels or more, edges
 // among them), closes the window and ends with status 0 only when they agree. Every window run is
@@ -31,18 +32,21 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelview/korvantaglview.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "bench/barefacesandedges.h"
 #include "bench/checked.h"
 #include "bench/gridmodelfile.h"
 #include "bench/windowframe.h"
+#include "foundation/notificationcenter.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
+#include "view/viewnotifications.h"
 
 extern char** environ;
 
@@ -93,43 +97,66 @@ std::string CheckShown(KorvantaController& controller, KorvantaGLView& view, QWi
     return kvbench::Disagreement(shown, reference);
 }
 
+// Watches the model view's frames: at the end of the first one the window's view draws, it tells the
+// parent at once, then takes what the X server shows and, when the run loop comes round, checks it and
+// closes the window.
+class FirstFrameWatch : public IObserver
+{
+public:
+    FirstFrameWatch() { CNotificationCenter::GetInstance()->AddObserver(notification::kViewRefresh, this); }
+    ~FirstFrameWatch() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    FirstFrameWatch(const FirstFrameWatch&) = delete;
+    FirstFrameWatch& operator=(const FirstFrameWatch&) = delete;
+
+    void OnNotify(const char*, void* data) override
+    {
+        if (m_bTold)
+            return;
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* controller =
+            documents.documents().empty() ? nullptr : documents.documents()[0]->firstController();
+        KorvantaGLView* view = controller != nullptr ? controller->mainView() : nullptr;
+        QWidget* widget = view != nullptr ? platform::qt::widgetOfViewPeer(view->peer()) : nullptr;
+        // A frame drawn at less than full detail is not yet the picture the snapshot makes.
+        if (widget == nullptr || view->GetView() == nullptr ||
+            data != static_cast<ISketchView*>(view->GetView()) || !view->GetView()->IsFullDetail())
+            return;
+        // Told first: what follows is not the first picture's time.
+        char line[64];
+        const int n = std::snprintf(line, sizeof line, "%d %d\n", static_cast<int>(view->bounds().width),
+                                    static_cast<int>(view->bounds().height));
+        m_bTold = ::write(kReportDescriptor, line, static_cast<size_t>(n)) == n;
+        ::close(kReportDescriptor);
+        const QImage shown = kvbench::ShownFrame(widget);
+        platform::RunLoop::main().performAfterDelay(0.0,
+                                                    [this, controller, view, widget, shown]
+                                                    {
+                                                        m_fault =
+                                                            CheckShown(*controller, *view, widget, shown);
+                                                        controller->window()->performClose(nullptr);
+                                                    });
+    }
+
+    bool told() const { return m_bTold; }
+    const std::string& fault() const { return m_fault; }
+
+private:
+    bool m_bTold = false;
+    std::string m_fault = "the model's window showed no frame within a minute";
+};
+
 int RunWindow(const std::string& path)
 {
     auto& loop = platform::RunLoop::main();
-    std::string fault = "the model's window showed no frame within a minute";
-    bool bShown = false;
-    platform::RunLoop::Id watch = 0;
-    watch = loop.addTimer(
-        0.0, 0.002,
-        [&]
-        {
-            auto& documents = KorvantaDocumentController::shared();
-            KorvantaController* controller =
-                documents.documents().empty() ? nullptr : documents.documents()[0]->firstController();
-            KorvantaGLView* view = controller != nullptr ? controller->mainView() : nullptr;
-            QWidget* widget = view != nullptr ? platform::qt::widgetOfViewPeer(view->peer()) : nullptr;
-            if (widget == nullptr || view->window() == nullptr || !view->window()->isVisible() ||
-                view->needsDisplay())
-                return;
-            // Told first: what follows is not the first picture's time.
-            char line[64];
-            const int n = std::snprintf(line, sizeof line, "%d %d\n", static_cast<int>(view->bounds().width),
-                                        static_cast<int>(view->bounds().height));
-            bShown = ::write(kReportDescriptor, line, static_cast<size_t>(n)) == n;
-            ::close(kReportDescriptor);
-            loop.cancelTimer(watch);
-            const QImage shown = kvbench::ShownFrame(widget);
-            fault = CheckShown(*controller, *view, widget, shown);
-            controller->window()->performClose(nullptr);
-        });
+    FirstFrameWatch watch;
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
     std::ostringstream out, err;
     const int status = RunCommandLine({path}, out, err);
     loop.cancelTimer(guard);
-    if (status != 0 || !bShown || !fault.empty())
+    if (status != 0 || !watch.told() || !watch.fault().empty())
     {
-        std::fprintf(stderr, "firstframe_bench: %s %s\n", fault.c_str(), err.str().c_str());
+        std::fprintf(stderr, "firstframe_bench: %s %s\n", watch.fault().c_str(), err.str().c_str());
         return 1;
     }
     return 0;
