@@ -29,9 +29,16 @@ inline std::vector<uint8_t> ViewportPixels()
     if (viewport[2] <= 0 || viewport[3] <= 0)
         return {};
     std::vector<uint8_t> pixels(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]) * 4);
+    // From the buffer the frame was drawn into, whatever buffer the context reads from by default (a
+    // double-buffered pbuffer may read its front buffer, which a frame not yet shown never reached).
+    GLint drawBuffer = GL_BACK, readBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glReadBuffer(static_cast<GLenum>(drawBuffer));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());
+    glReadBuffer(static_cast<GLenum>(readBuffer));
     return pixels;
 }
 

@@ -6,11 +6,11 @@
 // 1-pixel black lines from another and its profiles at their width from a third, turned by the same
 // angle each frame, in the same window on the same view's context. Both sides draw every frame at full
 // detail: the window's view has its level of detail turned off, which would draw less while the pointer
-// drags. Target: the window road at least 0.8x the bare frame rate (a ratio of at most 1.25 in the
-// summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
-// reference drawn once by the bare side from the saved camera: the window's first frame and the bare
-// frame each agree with it on what shows at a pixel (background, face or edge) at nine in ten pixels
-// or more, and show edges; each orbit step must show a frame.
+// drags. Target: the window road at least the bare frame rate (a ratio of at most 1 in the summary). Before
+// timing, both sides' pixels, as the X server shows them, are checked against a reference drawn once by the
+// bare side from the saved camera: the window's first frame and the bare frame each agree with it on what
+// shows at a pixel (background, face or edge) at nine in ten pixels or more, and show edges; each orbit step
+// must show a frame.
 //   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
 // and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -19,14 +19,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPixmap>
-#include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,8 +42,7 @@
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
-#include "geometry/point3d.h"
-#include "geometry/vector3d.h"
+#include "bench/windowframe.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
@@ -59,13 +55,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using tavrel::geometry::CPoint3d;
-using tavrel::geometry::CUnitVector3d;
 
-// The saved camera: perspective, from the south and above, at the grid's middle.
-constexpr double kEyeBack = 260.0;
-constexpr double kEyeUp = 220.0;
-constexpr double kFieldOfView = 35.0;
 // Points the pointer moves in a step, and steps before it turns back; a middle-button drag of 480
 // points turns the camera by 90 degrees.
 constexpr int kStepPoints = 2;
@@ -122,46 +112,7 @@ Road* s_road = nullptr;
 // What the X server shows of the view now.
 QImage Shown(const Road& road)
 {
-    return road.widget->screen()
-        ->grabWindow(road.widget->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// What a pixel shows: 0 the white background, 1 a face, 2 an edge.
-int Kind(QRgb pixel)
-{
-    constexpr int kDark = 64, kLight = 250;
-    if (qRed(pixel) < kDark && qGreen(pixel) < kDark && qBlue(pixel) < kDark)
-        return 2;
-    return qRed(pixel) >= kLight && qGreen(pixel) >= kLight && qBlue(pixel) >= kLight ? 0 : 1;
-}
-
-// Empty when the frame shows what the reference shows (the same kind at nine in ten pixels or more,
-// edges among them), else how it differs.
-std::string Disagreement(const QImage& frame, const QImage& reference)
-{
-    if (frame.isNull() || frame.size() != reference.size())
-        return "the frame shown is not the reference's size";
-    long same = 0, edges = 0;
-    for (int y = 0; y < frame.height(); ++y)
-    {
-        const auto* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
-        for (int x = 0; x < frame.width(); ++x)
-        {
-            const int kind = Kind(a[x]);
-            same += kind == Kind(b[x]) ? 1 : 0;
-            edges += kind == 2 ? 1 : 0;
-        }
-    }
-    const long all = static_cast<long>(frame.width()) * frame.height();
-    if (edges == 0)
-        return "the frame shows no edges";
-    if (same * 10 < all * 9)
-        return "the frame agrees with the reference at " + std::to_string(100 * same / all) +
-               "% of its pixels";
-    return {};
+    return kvbench::ShownFrame(road.widget);
 }
 
 // The process's resident memory now, in kB; 0 where the system does not say.
@@ -266,7 +217,7 @@ void OrbitThroughWindow(benchmark::State& state)
     }
     road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
     road.waitForFrame();
-    state.SetLabel("vs BareOrbitSameWindow <= 1.25");
+    state.SetLabel("vs BareOrbitSameWindow <= 1");
 }
 
 // The frame the saved camera sees, turned about the vertical through the grid's middle.
@@ -274,28 +225,11 @@ void DrawBareFrame(Road& road)
 {
     const int width = static_cast<int>(road.view->bounds().width);
     const int height = static_cast<int>(road.view->bounds().height);
-    glViewport(0, 0, width, height);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double nearPlane = 1.0;
-    // The saved camera's field of view, taken across the frame's height as the view takes it.
     const CKorvantaModel* pModel = road.controller->getModel();
     const double fieldOfView = pModel != nullptr
                                    ? pModel->GetCamera().GetVerticalFOV(static_cast<double>(width) / height)
-                                   : kFieldOfView;
-    const double top = nearPlane * std::tan(fieldOfView * 3.14159265358979323846 / 360.0);
-    glFrustum(-top * width / height, top * width / height, -top, top, nearPlane, 2000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    // Eye at the origin looking down -z: tilt the view down to the grid, step back, turn, centre.
-    const double distance = std::hypot(kEyeBack, kEyeUp);
-    glTranslated(0.0, 0.0, -distance);
-    glRotated(-std::atan2(kEyeBack, kEyeUp) * 180.0 / 3.14159265358979323846, 1.0, 0.0, 0.0);
-    glRotated(road.angle, 0.0, 0.0, 1.0);
-    glTranslated(-kvbench::kModelColumns / 2.0, -kvbench::kModelRows / 2.0, 0.0);
-    kvbench::DrawBareFacesAndEdges(road.bare);
+                                   : kvbench::kGridFieldOfView;
+    kvbench::DrawBareGridFrame(width, height, fieldOfView, road.angle, road.bare);
 }
 
 void MakeBare(Road& road)
@@ -327,16 +261,12 @@ void TakeReference(Road& road)
     road.view->openGLContext()->flushBuffer();
     glPopAttrib();
     road.reference = Shown(road);
-    bool bEdges = false;
-    for (int y = 0; y < road.reference.height() && !bEdges; ++y)
-        for (int x = 0; x < road.reference.width() && !bEdges; ++x)
-            bEdges = Kind(road.reference.pixel(x, y)) == 2;
-    if (!bEdges)
+    if (!kvbench::ShowsEdges(road.reference))
     {
         road.error = "the reference frame shows no edges";
         return;
     }
-    road.windowMismatch = Disagreement(first, road.reference);
+    road.windowMismatch = kvbench::Disagreement(first, road.reference);
     road.view->setNeedsDisplay(true);
     road.waitForFrame();
 }
@@ -363,7 +293,7 @@ void BareOrbitSameWindow(benchmark::State& state)
         DrawBareFrame(road);
         road.view->openGLContext()->flushBuffer();
         road.angle = angle;
-        const std::string fault = Disagreement(Shown(road), road.reference);
+        const std::string fault = kvbench::Disagreement(Shown(road), road.reference);
         if (!fault.empty())
         {
             glPopAttrib();
@@ -408,10 +338,7 @@ int main(int argc, char** argv)
 
     Road road;
     s_road = &road;
-    const CPoint3d centre(kvbench::kModelColumns / 2.0, kvbench::kModelRows / 2.0, 0.0);
-    CCamera camera(CPoint3d(centre.m_x, centre.m_y - kEyeBack, kEyeUp), centre, CUnitVector3d(0.0, 0.0, 1.0));
-    camera.SetPerspective(true);
-    camera.SetFOV(kFieldOfView);
+    const CCamera camera = kvbench::GridWindowCamera();
     const std::string path = (dir / "grid.kvr").string();
     if (!kvbench::WriteGridModel(path, camera, road.positions))
     {

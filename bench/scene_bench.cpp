@@ -3,13 +3,22 @@
 // both sides. A flat grid of 500,000 quad faces (1,000,000 triangles, no edges shown) measures the
 // faces' road; 10,000 instances of a 100-face component (many small nodes, triangles a few pixels
 // wide) measure what the graph itself costs. The ratio bare / Scene is the figure of merit (targets
-// 0.8 and 0.5: Scene / bare of at most 1.25 and 2 in the summary); scripts/bench prints it. Before timing,
-// each frame is checked once to draw something.
+// 0.8 and 0.5: Scene / bare of at most 1.25 and 2 in the summary); scripts/bench prints it. Both sides
+// are lit alike, as the model view lights its frame: a headlight along the viewing axis and the fixed
+// pipeline's default ambient (the Scene takes no light of its own; without one its faces come out
+// black). Before timing, each frame is checked once against where the camera puts the faces: the
+// pixels the bare frame shows as lit faces (neither the clear colour nor black) and those the Scene's
+// frame shows so agree at 95 in 100 or more, and faces show.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/barefacesandedges.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
@@ -34,6 +43,8 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 
 constexpr int kSize = 256;
+// The colour both sides clear to, a blue grey: faces left unlit (black) do not pass for it.
+constexpr float kClear[3] = {0.1f, 0.1f, 0.2f};
 
 // A cells x cells grid of unit quads in z = 0 of the component, sharing vertices and edges; the
 // triangles' corners (two per quad, counter-clockwise from +z) go into positions.
@@ -141,32 +152,56 @@ struct World : pipeline_bench::PipelineFrame
         scene->SetFrameParameters(0x3FF, 0.0f);
     }
 
-    // Cleared to a blue grey rather than black: faces the frame leaves unlit are black and would pass
-    // for the background in the check that the frame drew them.
+    // The light of both sides, as the model view sets it before its frame: a headlight along the viewing
+    // axis, placed under an identity model-view, and the default ambient, which the Scene takes as its
+    // own scene ambient.
+    void Light()
+    {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const GLfloat headlight[4] = {0, 0, 1, 0};
+        glLightfv(GL_LIGHT0, GL_POSITION, headlight);
+        glEnable(GL_LIGHT0);
+        const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        surface->GetVisualContext()->setSceneAmbient(Qon::Math::qxVec4f(0.2f, 0.2f, 0.2f, 1.0f));
+    }
+
     void Clear()
     {
-        glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     void SceneFrame()
     {
+        Light();
         Clear();
         scene->Render(surface.get());
         glFinish();
     }
 
-    // The same triangles, lit alike, from one vertex buffer.
+    // The same triangles, lit alike, from one vertex buffer. The state it needs is set here, whatever
+    // the Scene's frame left on the context, and what it sets goes when it ends, so that the Scene's
+    // next frame finds the context as its own left it.
     void BareFrame(GLuint buffer)
     {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        Light();
         Clear();
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(&projection[0]);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&view[0]);
+        for (GLenum capability : {GL_TEXTURE_2D, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_ALPHA_TEST,
+                                  GL_FOG, GL_POLYGON_OFFSET_FILL})
+            glDisable(capability);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         glNormal3f(0, 0, 1);
         glColor4f(0.8f, 0.8f, 0.8f, 1);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -175,8 +210,8 @@ struct World : pipeline_bench::PipelineFrame
         glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(positions.size() / 3));
         glDisableClientState(GL_VERTEX_ARRAY);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDisable(GL_LIGHTING);
         glFinish();
+        glPopAttrib();
     }
 
     CKorvantaModel* model = nullptr;
@@ -210,6 +245,54 @@ World& Instances()
     return *w;
 }
 
+// Which pixels of the frame just drawn show a lit face: neither the clear colour nor black. Read
+// against the colour the frame was cleared to, not the context's clear value, which the Scene's own
+// state may have changed since.
+std::vector<bool> LitFaces()
+{
+    const std::vector<uint8_t> pixels = kvbench::ViewportPixels();
+    std::vector<bool> lit(pixels.size() / 4);
+    for (size_t i = 0; i < lit.size(); ++i)
+    {
+        const uint8_t* p = &pixels[4 * i];
+        bool bClear = true;
+        for (int k = 0; k < 3; ++k)
+            bClear = bClear && std::abs(p[k] - static_cast<int>(kClear[k] * 255.0f + 0.5f)) <= 1;
+        constexpr int kBlack = 8;
+        lit[i] = !bClear && !(p[0] < kBlack && p[1] < kBlack && p[2] < kBlack);
+    }
+    return lit;
+}
+
+// The lit faces of the bare frame of the world's triangles: where the camera puts its faces.
+std::vector<bool> BareLitFaces(World& w)
+{
+    const GLuint buffer = kvbench::VertexBuffer(w.positions);
+    w.BareFrame(buffer);
+    glDeleteBuffers(1, &buffer);
+    return LitFaces();
+}
+
+// Empty when the Scene's frame shows lit faces where the bare frame does, at 95 in 100 pixels or more.
+std::string SceneFrameFault(World& w)
+{
+    const std::vector<bool> expected = BareLitFaces(w);
+    w.SceneFrame();
+    const std::vector<bool> shown = LitFaces();
+    size_t same = 0, faces = 0;
+    for (size_t i = 0; i < shown.size() && i < expected.size(); ++i)
+    {
+        same += shown[i] == expected[i] ? 1 : 0;
+        faces += shown[i] ? 1 : 0;
+    }
+    if (faces == 0)
+        return "the frame shows no lit face";
+    if (shown.empty() || shown.size() != expected.size() || same * 100 < shown.size() * 95)
+        return "the frame's lit faces agree with where the camera puts them at " +
+               std::to_string(shown.empty() ? 0 : 100 * same / shown.size()) + "% of its pixels";
+    return {};
+}
+
 void RunScene(benchmark::State& state, World& w, const char* baseline)
 {
     if (!w.ok)
@@ -219,9 +302,9 @@ void RunScene(benchmark::State& state, World& w, const char* baseline)
     }
     w.surface->MakeCurrent();
     w.SceneFrame(); // the graph is built and the geometry made on the first frame
-    if (!kvbench::FrameShowsSomething())
+    if (const std::string fault = SceneFrameFault(w); !fault.empty())
     {
-        state.SkipWithError("the frame drew nothing");
+        state.SkipWithError(fault.c_str());
         return;
     }
     kvbench::MarkChecked(state);
@@ -246,10 +329,11 @@ void RunBare(benchmark::State& state, World& w)
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     w.BareFrame(buffer);
-    if (!kvbench::FrameShowsSomething())
+    const std::vector<bool> lit = LitFaces();
+    if (std::find(lit.begin(), lit.end(), true) == lit.end())
     {
         glDeleteBuffers(1, &buffer);
-        state.SkipWithError("the frame drew nothing");
+        state.SkipWithError("the frame shows no lit face");
         return;
     }
     kvbench::MarkChecked(state);

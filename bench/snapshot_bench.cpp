@@ -14,6 +14,11 @@
 // give the grid's triangles, edges and profiles, and the warm frame shows the edges.
 // Start-up is measured here too, where the fresh processes are run: `Korvanta --version` beside a program
 // linked to the same Qt 6 and GL libraries that prints a version (target: within 1.5x).
+// And the headless open of the boxes field of about 100,000 faces (bench/user_figures' boxes-100k, faces
+// hiding each other): `Korvanta --headless boxes.kvr`, which loads the model and reports what it holds,
+// beside the budget it is held to: start-up (`Korvanta --version`) plus 1.3x the model's load from the
+// file's bytes in this process, as the model file benchmark's ModelLoad loads (target: within it). Before
+// timing, the open reports the field's faces and the load reads them all.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -22,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,14 +36,19 @@
 #include <vector>
 
 #include "bench/bareframe.h"
+#include "bench/boxesmodelfile.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
+#include "foundation/cfile.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
+#include "model/components/component.h"
 #include "model/draw/iglcontext.h"
 #include "model/draw/offscreenglcontext.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 
@@ -88,8 +99,10 @@ GeneratedModel& Model()
     return model;
 }
 
-// A program beside this benchmark, in a scratch home; its exit status.
-int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<std::string> argv)
+// A program beside this benchmark, in a scratch home; its exit status. Its output goes to the file
+// given, else nowhere.
+int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<std::string> argv,
+              const std::string& output = "/dev/null")
 {
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -115,7 +128,7 @@ int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     int status = -1;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
@@ -264,6 +277,128 @@ void BareQtGlStartup(benchmark::State& state)
         RunBeside(model, "startup_baseline", {});
 }
 
+// The boxes field of bench/user_figures' boxes-100k, seen at a slant, and its file's bytes.
+constexpr int kBoxColumns = 164;
+constexpr int kBoxRows = 102;
+constexpr int kBoxFaces = 6 * kBoxColumns * kBoxRows;
+
+struct BoxesFile
+{
+    std::string path;
+    std::vector<BYTE> bytes;
+};
+
+const BoxesFile& Boxes()
+{
+    static const BoxesFile s_file = []
+    {
+        BoxesFile file;
+        const GeneratedModel& model = Model();
+        const CPoint3d centre(kBoxColumns / 2.0, kBoxRows / 2.0, 1.0);
+        const double scale = kBoxColumns / 400.0;
+        const CCamera camera(CPoint3d(centre.m_x, centre.m_y - 560.0 * scale, 420.0 * scale), centre,
+                             CUnitVector3d(0.0, 0.0, 1.0));
+        const std::string path = (model.dir / "boxes.kvr").string();
+        if (!kvbench::WriteBoxesModel(path, camera, kBoxColumns, kBoxRows))
+            return file;
+        std::FILE* pFile = std::fopen(path.c_str(), "rb");
+        if (pFile == nullptr)
+            return file;
+        for (BYTE buffer[65536]; const size_t n = std::fread(buffer, 1, sizeof buffer, pFile);)
+            file.bytes.insert(file.bytes.end(), buffer, buffer + n);
+        std::fclose(pFile);
+        file.path = path;
+        return file;
+    }();
+    return s_file;
+}
+
+// The model read from the file's bytes, or null when the load failed.
+CKorvantaModel* LoadBoxes(const BoxesFile& file)
+{
+    // A document's model: not one loading a component, so reading records no undo.
+    auto* pModel = new CKorvantaModel(false);
+    CMemFile memory(const_cast<BYTE*>(file.bytes.data()), static_cast<UINT>(file.bytes.size()));
+    if (pModel->Load(memory))
+        return pModel;
+    pModel->Release();
+    return nullptr;
+}
+
+int CountFaces(CKorvantaModel& model)
+{
+    int faces = 0;
+    for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
+        faces += pElement != nullptr && pElement->GetEntityType() == KVR_Face ? 1 : 0;
+    return faces;
+}
+
+void HeadlessOpen(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    const BoxesFile& boxes = Boxes();
+    if (boxes.path.empty())
+    {
+        state.SkipWithError("the boxes model could not be written");
+        return;
+    }
+    // The report's second line counts the faces.
+    const fs::path report = model.dir / "open.txt";
+    std::string text;
+    if (RunBeside(model, "Korvanta", {"--headless", boxes.path}, report.string()) == 0)
+    {
+        std::FILE* pFile = std::fopen(report.string().c_str(), "r");
+        for (char line[256]; pFile != nullptr && std::fgets(line, sizeof line, pFile) != nullptr;)
+            text += line;
+        if (pFile != nullptr)
+            std::fclose(pFile);
+    }
+    if (text.find("\nfaces " + std::to_string(kBoxFaces) + ",") == std::string::npos)
+    {
+        state.SkipWithError("Korvanta --headless failed or did not report the boxes' faces");
+        return;
+    }
+    kvbench::MarkChecked(state);
+    for (auto _ : state)
+        RunBeside(model, "Korvanta", {"--headless", boxes.path});
+    state.SetLabel("vs OpenBudget <= 1");
+}
+
+// Start-up plus 1.3x the model's load, each measured in the iteration: the budget of a headless open.
+void OpenBudget(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    const BoxesFile& boxes = Boxes();
+    CKorvantaModel* pChecked = boxes.path.empty() ? nullptr : LoadBoxes(boxes);
+    const bool bAllFaces = pChecked != nullptr && CountFaces(*pChecked) == kBoxFaces;
+    if (pChecked != nullptr)
+        pChecked->Release();
+    if (!bAllFaces || RunBeside(model, "Korvanta", {"--version"}) != 0)
+    {
+        state.SkipWithError("the boxes model did not load with all its faces, or Korvanta --version failed");
+        return;
+    }
+    kvbench::MarkChecked(state);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        RunBeside(model, "Korvanta", {"--version"});
+        const Clock::time_point started = Clock::now();
+        CKorvantaModel* pModel = LoadBoxes(boxes);
+        const Clock::time_point loaded = Clock::now();
+        if (pModel == nullptr)
+        {
+            state.SkipWithError("the boxes model did not load");
+            break;
+        }
+        pModel->Release();
+        state.SetIterationTime(std::chrono::duration<double>(started - start).count() +
+                               1.3 * std::chrono::duration<double>(loaded - started).count());
+    }
+    state.SetLabel("start-up + 1.3x the model's load");
+}
+
 } // namespace
 
 BENCHMARK(VersionStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -271,5 +406,7 @@ BENCHMARK(BareQtGlStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(SnapshotFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FreshProcessBareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(HeadlessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(OpenBudget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -149,16 +149,6 @@ KorvantaGLView::~KorvantaGLView()
     }
 }
 
-void KorvantaGLView::scanGraphicsCardsOffScreen()
-{
-    if (GetProfileBool(u"GLCARDS", u"GLCARDS", FALSE) != FALSE)
-        return;
-    // Current on return; it makes the one current before current again as it goes.
-    const std::unique_ptr<IGLContext> context(CreateOffscreenGLContext(0, 0, false, 1, 1, 24, 8, 8, 24, 0));
-    if (context)
-        scanGraphicsCards();
-}
-
 void KorvantaGLView::scanGraphicsCards()
 {
     if (GetProfileBool(u"GLCARDS", u"GLCARDS", FALSE) != FALSE)

@@ -51,10 +51,6 @@ public:
     // The views for a window (not off screen) the process has made, each with its context: a run
     // without a display makes none.
     static int windowViewsMade();
-    // What a view for a window learns of the graphics card as it is made (whether fast feedback suits
-    // it), learnt on a small context of its own: for a run that builds no window. Nothing once a scan
-    // has found the card in the list.
-    static void scanGraphicsCardsOffScreen();
 
     // ---- the OpenGL view
     void prepareOpenGL() override;

@@ -404,12 +404,11 @@ void KorvantaController::showWindow()
 {
     if (!m_pWindow)
     {
+        // A run without a display draws, if at all, on contexts of its own: it loads no window's GL
+        // view, nor the graphics driver such a view would look at (the card list is read by the GL view
+        // of the next run that shows a window).
         if (!buildsWindows())
-        {
-            // The run keeps what the window's GL view would have learnt of the graphics card.
-            KorvantaGLView::scanGraphicsCardsOffScreen();
             return;
-        }
         loadWindow();
     }
     if (platform::Document* pDocument = document())

@@ -25,6 +25,7 @@
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
 #include "tests/support/document_helpers.h"
+#include "view/document/preferences.h"
 
 namespace
 {
@@ -145,7 +146,9 @@ TEST_F(ModelRunnerTest, WithoutFilesTheTemplateIsLoaded)
 
 // A run without a display builds no model window, nor the window's GL view and its context: the
 // report comes from the models, the picture from a view off screen, and the print, hidden-line or
-// raster, from the print job's own view. Each still says what it did.
+// raster, from the print job's own view. Each still says what it did. Nor does it look at the graphics
+// card as a window's GL view would: the shipped card list, which names Mesa's software renderer, is
+// left for the first window to read, and fast feedback keeps its value.
 TEST_F(ModelRunnerTest, RunsWithoutADisplayBuildNoWindowView)
 {
     const std::string box = "bin/Resources/Samples/red-box.kvr";
@@ -171,10 +174,14 @@ TEST_F(ModelRunnerTest, RunsWithoutADisplayBuildNoWindowView)
         platform::Application::shared().reset();
         platform::RunLoop::main().reset();
         const int made = KorvantaGLView::windowViewsMade();
+        WriteProfileBool(u"GLCARDS", u"GLCARDS", FALSE);
+        Preferences::SetUseFastFeedback7(1);
         std::ostringstream out, err;
         EXPECT_EQ(RunCommandLine(row.arguments, out, err), 0) << err.str();
         EXPECT_EQ(out.str().rfind(row.out, 0), 0u) << out.str();
         EXPECT_EQ(KorvantaGLView::windowViewsMade(), made);
         EXPECT_TRUE(KorvantaController::buildsWindows());
+        EXPECT_EQ(GetProfileBool(u"GLCARDS", u"GLCARDS", FALSE), FALSE);
+        EXPECT_EQ(Preferences::GetUseFastFeedback7(), 1);
     }
 }
