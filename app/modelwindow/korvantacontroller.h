@@ -87,6 +87,9 @@ public:
     static KorvantaController* controllerForModel(CKorvantaModel* pModel);
     // controllerForModel of the view's model.
     static KorvantaController* controllerForView(ISketchView* pView);
+    // The names of the globe viewer's two layers.
+    static const char16_t* OrviniaTerrainLayer() { return u"Orvinia Terrain"; }
+    static const char16_t* OrviniaSnapshotLayer() { return u"Orvinia Snapshot"; }
     KorvantaController* korvantaController() override { return this; }
     KorvantaDocument* korvantaDocument() const;
     CMacKorvantaDoc* getDocument() const;
