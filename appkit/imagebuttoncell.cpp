@@ -72,7 +72,7 @@ RKImageButtonCell::RKImageButtonCell()
 void RKImageButtonCell::setTitle(const platform::String& title)
 {
     m_bLaidOut = false;
-    m_titleLines.clear();
+    m_titleText.clear();
     m_titleHeight = 0.0;
     ButtonCell::setTitle(title);
 }
@@ -82,7 +82,7 @@ void RKImageButtonCell::setUpTitleLayoutWithSize(platform::Size size)
     if (title().empty())
     {
         m_bLaidOut = false;
-        m_titleLines.clear();
+        m_titleText.clear();
         m_titleHeight = 0.0;
         return;
     }
@@ -90,13 +90,13 @@ void RKImageButtonCell::setUpTitleLayoutWithSize(platform::Size size)
         return;
     m_layoutSize = size;
     m_bLaidOut = true;
-    m_titleLines.clear();
+    m_titleText.clear();
     const std::string text = title().utf8();
     size_t start = 0;
     for (;;)
     {
         const size_t end = text.find('\n', start);
-        m_titleLines.push_back(TruncateMiddle(text.substr(start, end - start), size.width));
+        m_titleText.push_back(TruncateMiddle(text.substr(start, end - start), size.width));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -107,10 +107,10 @@ void RKImageButtonCell::setUpTitleLayoutWithSize(platform::Size size)
     // Lines past the container's height are not laid out.
     const size_t fit = lineHeight > 0.0
                            ? static_cast<size_t>(std::max(1.0, std::floor(size.height / lineHeight)))
-                           : m_titleLines.size();
-    if (m_titleLines.size() > fit)
-        m_titleLines.resize(fit);
-    m_titleHeight = lineHeight * static_cast<double>(m_titleLines.size());
+                           : m_titleText.size();
+    if (m_titleText.size() > fit)
+        m_titleText.resize(fit);
+    m_titleHeight = lineHeight * static_cast<double>(m_titleText.size());
 }
 
 std::optional<platform::Rect> RKImageButtonCell::imageRectForFrame(platform::Rect frame, bool flipped)
@@ -147,22 +147,22 @@ void RKImageButtonCell::drawInteriorWithFrame(platform::Rect frame, platform::Vi
     const bool flipped = view.isFlipped();
     const std::optional<platform::Rect> area = imageRectForFrame(frame, flipped);
 
-    if (!m_titleLines.empty())
+    if (!m_titleText.empty())
     {
         // The title band sits t + 4 points inside the bottom edge, never at a negative coordinate.
         const double t = m_titleHeight;
         const double bottom = flipped ? frame.maxY() : frame.y;
         const double bandY = std::max(0.0, flipped ? bottom - t - kTitleInset : bottom + kTitleInset);
-        const double lineHeight = t / static_cast<double>(m_titleLines.size());
+        const double lineHeight = t / static_cast<double>(m_titleText.size());
         cairo_save(cr);
         cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-        for (size_t i = 0; i < m_titleLines.size(); ++i)
+        for (size_t i = 0; i < m_titleText.size(); ++i)
         {
             // Line 0 is the top line.
             const double y = flipped ? bandY + lineHeight * static_cast<double>(i)
                                      : bandY + t - lineHeight * static_cast<double>(i + 1);
             if (const auto font = TitleFont())
-                platform::drawCenteredString(cr, m_titleLines[i], *font, frame.x + kTitleInset, y,
+                platform::drawCenteredString(cr, m_titleText[i], *font, frame.x + kTitleInset, y,
                                              frame.width - 2 * kTitleInset, lineHeight);
         }
         cairo_restore(cr);

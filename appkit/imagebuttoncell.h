@@ -27,7 +27,7 @@ public:
     // Lays the title out for a container of that size (nothing kept for an empty title).
     void setUpTitleLayoutWithSize(platform::Size size);
     // The laid-out lines and their height; none before a layout or for an empty title.
-    const std::vector<std::string>& titleLines() const { return m_titleLines; }
+    const std::vector<std::string>& titleLines() const { return m_titleText; }
     double titleHeight() const { return m_titleHeight; }
 
     bool dropShadow() const { return m_bDropShadow; }
@@ -44,7 +44,7 @@ public:
     static constexpr double kGrayColour[3] = {0.5, 0.5, 0.5};
 
 private:
-    std::vector<std::string> m_titleLines;
+    std::vector<std::string> m_titleText;
     platform::Size m_layoutSize;
     double m_titleHeight = 0.0;
     bool m_bLaidOut = false;

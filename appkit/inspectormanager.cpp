@@ -33,8 +33,8 @@ std::map<std::string, RKInspectorManager::Factory>& factories()
 
 std::unique_ptr<RKInspectorManager>& sharedSlot()
 {
-    static std::unique_ptr<RKInspectorManager> manager;
-    return manager;
+    static std::unique_ptr<RKInspectorManager> theSharedInspectorManager;
+    return theSharedInspectorManager;
 }
 
 std::vector<std::string> splitList(const std::string& text)
@@ -119,13 +119,13 @@ RKInspectorManager::~RKInspectorManager()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The inspectors' panels leave the open-panel list as they go.
-    m_inspectors.clear();
+    inspectorDictionary.clear();
 }
 
 RKInspector* RKInspectorManager::inspectorForClassName(const std::string& className, bool createIfNeeded)
 {
-    auto it = m_inspectors.find(className);
-    if (it != m_inspectors.end())
+    auto it = inspectorDictionary.find(className);
+    if (it != inspectorDictionary.end())
         return it->second.get();
     if (!createIfNeeded)
         return nullptr;
@@ -137,7 +137,7 @@ RKInspector* RKInspectorManager::inspectorForClassName(const std::string& classN
         return nullptr;
     inspector->setClassName(className);
     RKInspector* raw = inspector.get();
-    m_inspectors[className] = std::move(inspector);
+    inspectorDictionary[className] = std::move(inspector);
     return raw;
 }
 
@@ -184,9 +184,9 @@ void RKInspectorManager::screenParameterChanged()
 
 void RKInspectorManager::closeAndResetAll()
 {
-    for (auto& [name, inspector] : m_inspectors)
+    for (auto& [name, inspector] : inspectorDictionary)
         inspector->resetState();
-    m_inspectors.clear();
+    inspectorDictionary.clear();
 }
 
 Rect RKInspectorManager::adjustFrame(Rect f, const platform::Window& window) const

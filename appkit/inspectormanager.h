@@ -58,7 +58,7 @@ public:
     platform::Rect adjustFrame(platform::Rect frame, const platform::Window& window) const;
 
 private:
-    std::map<std::string, std::unique_ptr<RKInspector>> m_inspectors;
+    std::map<std::string, std::unique_ptr<RKInspector>> inspectorDictionary;
 };
 
 } // namespace appkit

@@ -28,7 +28,7 @@ const platform::Screen* screenOf(const platform::Window& window)
 
 // The list order: columns from left to right (left edges within 0.5 are one column), then the
 // higher top, then the higher bottom.
-int comparePanels(const RKInspectorPanel* a, const RKInspectorPanel* b)
+int sortInspectorPanels(const RKInspectorPanel* a, const RKInspectorPanel* b)
 {
     const Rect fa = a->frame();
     const Rect fb = b->frame();
@@ -49,13 +49,13 @@ int comparePanels(const RKInspectorPanel* a, const RKInspectorPanel* b)
 
 std::vector<RKInspectorPanel*>& RKInspectorPanel::openPanelsForEdit()
 {
-    static std::vector<RKInspectorPanel*> panels = []
+    static std::vector<RKInspectorPanel*> allOpenInspactorPanels = []
     {
         std::vector<RKInspectorPanel*> list;
         list.reserve(5);
         return list;
     }();
-    return panels;
+    return allOpenInspactorPanels;
 }
 
 const std::vector<RKInspectorPanel*>& RKInspectorPanel::openPanels()
@@ -70,7 +70,7 @@ void RKInspectorPanel::sortPanels()
     std::vector<RKInspectorPanel*>& list = openPanelsForEdit();
     for (size_t i = 1; i < list.size(); ++i)
     {
-        for (size_t j = i; j > 0 && comparePanels(list[j - 1], list[j]) > 0; --j)
+        for (size_t j = i; j > 0 && sortInspectorPanels(list[j - 1], list[j]) > 0; --j)
             std::swap(list[j - 1], list[j]);
     }
 }
@@ -201,8 +201,8 @@ RKInspectorPanel::RKInspectorPanel(RKInspector& inspector)
     Window::setTitle(platform::String::fromUTF8(inspector.name()));
 
     const Size min = inspector.minSize();
-    m_minSizeOfGroup = {std::max(min.width, 100.0), min.height + m_pTitleView->frame().height};
-    m_panelMinSize = m_minSizeOfGroup;
+    minSizeOfGroup = {std::max(min.width, 100.0), min.height + m_pTitleView->frame().height};
+    m_panelMinSize = minSizeOfGroup;
     if (RKInspectorManager* manager = RKInspectorManager::existingManager())
         manager->registerInspectorPanel(this);
 }
@@ -275,20 +275,38 @@ void RKInspectorPanel::takeStackAlong()
     addChildren(connectedPanels());
 }
 
+namespace
+{
+
+using ResizeMasks = std::map<platform::View*, unsigned>;
+
+// Pins the view to the top of its window, its own mask kept in masks.
+void FixResizeMaskOfSubview(platform::View* view, ResizeMasks& masks)
+{
+    masks[view] = view->autoresizingMask();
+    view->setAutoresizingMask(platform::kViewMinYMargin);
+}
+
+void RestoreResizeMasks(const ResizeMasks& masks)
+{
+    for (const auto& [view, mask] : masks)
+        view->setAutoresizingMask(mask);
+}
+
+} // namespace
+
 void RKInspectorPanel::setFrameKeepingViewsAtTop(Rect frame)
 {
-    std::map<platform::View*, unsigned> masks;
+    ResizeMasks masks;
     for (platform::View* view : contentView()->subviews())
     {
         if (view == m_pTitleView || dynamic_cast<RKWindowResizerView*>(view) != nullptr)
             continue;
-        masks[view] = view->autoresizingMask();
-        view->setAutoresizingMask(platform::kViewMinYMargin);
+        FixResizeMaskOfSubview(view, masks);
     }
     // Frame changes are immediate here, animated or not.
     setFrame(frame, true);
-    for (const auto& [view, mask] : masks)
-        view->setAutoresizingMask(mask);
+    RestoreResizeMasks(masks);
 }
 
 void RKInspectorPanel::addView(platform::View* view, bool detail)
@@ -486,7 +504,7 @@ void RKInspectorPanel::beginResizing(RKWindowResizerView*)
     Size min = m_inspector.minSize();
     for (RKInspectorPanel* panel : stack)
         min.width = std::max(min.width, panel->inspector().minSize().width);
-    m_minSizeOfGroup = min;
+    minSizeOfGroup = min;
     m_panelMinSize = min;
 }
 

@@ -73,7 +73,7 @@ public:
 
     // ---- resizing with the grip
     void beginResizing(RKWindowResizerView* grip) override;
-    platform::Size minSizeForResizing() override { return m_minSizeOfGroup; }
+    platform::Size minSizeForResizing() override { return minSizeOfGroup; }
     platform::Rect willResizeToFrame(platform::Rect frame) override;
     void endResizing(RKWindowResizerView* grip) override;
 
@@ -122,7 +122,7 @@ private:
     RKInspector& m_inspector;
     RKWindowTitleView* m_pTitleView = nullptr;
     std::uint64_t m_settleTimer = 0;
-    platform::Size m_minSizeOfGroup;
+    platform::Size minSizeOfGroup;
     platform::Size m_panelMinSize;
     bool m_bShowing = false;
 };

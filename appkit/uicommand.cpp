@@ -13,11 +13,11 @@ constexpr int kFirstCommandId = 50000;
 // Main thread only, as menus are.
 struct Registry
 {
-    std::map<int, Command*> commandMap;
-    int nextAvailableCommandId = kFirstCommandId;
-    std::vector<int> releasedIds;
-    std::vector<int> commandsToDelete;
-    int lastCommand = 0;
+    std::map<int, Command*> s_commandMap;
+    int s_nextAvailableCommandId = kFirstCommandId;
+    std::vector<int> s_releasedIds;
+    std::vector<int> s_commandsToDelete;
+    int s_lastCommand = 0;
 };
 
 // Never destroyed: commands may still be released while the program ends.
@@ -30,13 +30,13 @@ Registry& TheRegistry()
 int TakeId()
 {
     Registry& r = TheRegistry();
-    if (!r.releasedIds.empty())
+    if (!r.s_releasedIds.empty())
     {
-        const int id = r.releasedIds.back();
-        r.releasedIds.pop_back();
+        const int id = r.s_releasedIds.back();
+        r.s_releasedIds.pop_back();
         return id;
     }
-    return r.nextAvailableCommandId++;
+    return r.s_nextAvailableCommandId++;
 }
 
 void ReleaseNow(int id)
@@ -50,7 +50,7 @@ void ReleaseNow(int id)
 Command::Command(utils::CommandInvoker* invoker, CommandValidator* validator)
     : m_invoker(invoker), m_validator(validator), m_id(TakeId())
 {
-    TheRegistry().commandMap[m_id] = this;
+    TheRegistry().s_commandMap[m_id] = this;
 }
 
 Command::~Command()
@@ -60,8 +60,8 @@ Command::~Command()
     if (m_id != 0)
     {
         Registry& r = TheRegistry();
-        r.commandMap.erase(m_id);
-        r.releasedIds.push_back(m_id);
+        r.s_commandMap.erase(m_id);
+        r.s_releasedIds.push_back(m_id);
     }
 }
 
@@ -89,8 +89,8 @@ unsigned long Command::GetState() const
 Command* Command::Lookup(int id)
 {
     const Registry& r = TheRegistry();
-    auto it = r.commandMap.find(id);
-    return it != r.commandMap.end() ? it->second : nullptr;
+    auto it = r.s_commandMap.find(id);
+    return it != r.s_commandMap.end() ? it->second : nullptr;
 }
 
 void Command::InvokeCommand(int id)
@@ -101,19 +101,19 @@ void Command::InvokeCommand(int id)
         std::printf("Could not find command with ID %d\n", id);
         return;
     }
-    TheRegistry().lastCommand = id;
+    TheRegistry().s_lastCommand = id;
     command->Invoke();
 }
 
 int Command::GetLastCommandId()
 {
-    return TheRegistry().lastCommand;
+    return TheRegistry().s_lastCommand;
 }
 
 void Command::ReleaseCommand(int id, bool deferred)
 {
     if (deferred)
-        TheRegistry().commandsToDelete.push_back(id);
+        TheRegistry().s_commandsToDelete.push_back(id);
     else
         ReleaseNow(id);
 }
@@ -122,7 +122,7 @@ void Command::DeleteCommands()
 {
     // A release may defer more: take the list as it stands.
     std::vector<int> ids;
-    ids.swap(TheRegistry().commandsToDelete);
+    ids.swap(TheRegistry().s_commandsToDelete);
     for (int id : ids)
         ReleaseNow(id);
 }
@@ -131,7 +131,7 @@ void Command::Cleanup()
 {
     Registry& r = TheRegistry();
     std::map<int, Command*> commands;
-    commands.swap(r.commandMap);
+    commands.swap(r.s_commandMap);
     for (auto& [id, command] : commands)
     {
         command->m_id = 0;

@@ -70,20 +70,20 @@ void RKWindowTitleView::reloadResources()
 {
     const platform::Bundle& bundle = platform::Bundle::main();
     Resources r;
-    r.endImage = imageNamed("TitleBarEnd", bundle);
-    r.centerImage = imageNamed("TitleBarCenter", bundle);
+    r.titlebarEndImage = imageNamed("TitleBarEnd", bundle);
+    r.titlebarCenterImage = imageNamed("TitleBarCenter", bundle);
     const char* closeNames[6] = {"SmallCloseButtonNormal",  "SmallCloseButtonActive",
                                  "SmallCloseButtonPressed", "MiniCloseButtonNormal",
                                  "MiniCloseButtonActive",   "MiniCloseButtonPressed"};
     for (int i = 0; i < 6; ++i)
-        r.closeImages[i] = imageNamed(closeNames[i], bundle);
-    if (r.endImage)
+        r.closeButtonImages[i] = imageNamed(closeNames[i], bundle);
+    if (r.titlebarEndImage)
     {
-        r.endCapWidth = r.endImage->size().width;
-        r.titlebarHeight = r.endImage->size().height;
+        r.endCapWidth = r.titlebarEndImage->size().width;
+        r.titlebarHeight = r.titlebarEndImage->size().height;
     }
-    r.smallCloseButtonSize = imageSize(r.closeImages[0], {13.0, 13.0});
-    r.miniCloseButtonSize = imageSize(r.closeImages[3], {8.0, 8.0});
+    r.smallCloseButtonSize = imageSize(r.closeButtonImages[0], {13.0, 13.0});
+    r.miniCloseButtonSize = imageSize(r.closeButtonImages[3], {8.0, 8.0});
     resourceStore() = std::move(r);
     resizerImage() = imageNamed("WindowResizer", bundle);
     resourcesLoaded() = true;
@@ -192,9 +192,9 @@ void RKWindowTitleView::mouseExited(const platform::Event&)
 
 void RKWindowTitleView::setOverClose(bool over)
 {
-    if (over == m_bOverClose)
+    if (over == overClose)
         return;
-    m_bOverClose = over;
+    overClose = over;
     setNeedsDisplay(true);
 }
 
@@ -214,15 +214,15 @@ void RKWindowTitleView::mouseDown(const platform::Event& event)
     if (event.clickCount() > 1)
         return;
     m_mouseDownPoint = event.locationInWindow();
-    m_bMouseButtonDown = true;
+    mouseButtonDown = true;
     m_bTracking = true;
     m_bDragging = false;
     const Point s = screenLocation(event);
     m_pressSquare = {s.x - 3.0, s.y - 3.0, 6.0, 6.0};
     if (pointerOverClose(event))
     {
-        m_bOverClose = true;
-        m_bMouseDownOverCloseButton = true;
+        overClose = true;
+        mouseDownOverCloseButton = true;
         setNeedsDisplay(true);
     }
 }
@@ -232,7 +232,7 @@ void RKWindowTitleView::mouseDragged(const platform::Event& event)
     platform::Window* w = window();
     if (!m_bTracking || w == nullptr)
         return;
-    if (m_bMouseDownOverCloseButton)
+    if (mouseDownOverCloseButton)
     {
         setOverClose(pointerOverClose(event));
         return;
@@ -269,12 +269,12 @@ void RKWindowTitleView::mouseUp(const platform::Event& event)
         return;
     m_bTracking = false;
     platform::Window* w = window();
-    if (m_bMouseDownOverCloseButton)
+    if (mouseDownOverCloseButton)
     {
         const bool over = pointerOverClose(event);
         setOverClose(over);
-        m_bMouseButtonDown = false;
-        m_bMouseDownOverCloseButton = false;
+        mouseButtonDown = false;
+        mouseDownOverCloseButton = false;
         if (w != nullptr && over && (w->delegate() == nullptr || w->delegate()->windowShouldClose(*w)))
             w->close();
         return;
@@ -284,8 +284,8 @@ void RKWindowTitleView::mouseUp(const platform::Event& event)
     else if (auto* moving = dynamic_cast<RKMovingWindow*>(w))
         moving->finishedMoving();
     m_bDragging = false;
-    m_bMouseButtonDown = false;
-    m_bMouseDownOverCloseButton = false;
+    mouseButtonDown = false;
+    mouseDownOverCloseButton = false;
 }
 
 void RKWindowTitleView::drawRect(Rect)
@@ -312,13 +312,14 @@ void RKWindowTitleView::drawRect(Rect)
     }
     else
     {
-        if (r.endImage)
+        if (r.titlebarEndImage)
         {
-            r.endImage->drawInRect(cr, {b.x, b.y, r.endCapWidth, r.titlebarHeight});
-            r.endImage->drawInRect(cr, {b.maxX() - r.endCapWidth, b.y, r.endCapWidth, r.titlebarHeight});
+            r.titlebarEndImage->drawInRect(cr, {b.x, b.y, r.endCapWidth, r.titlebarHeight});
+            r.titlebarEndImage->drawInRect(cr,
+                                           {b.maxX() - r.endCapWidth, b.y, r.endCapWidth, r.titlebarHeight});
         }
-        if (r.centerImage)
-            r.centerImage->drawInRect(
+        if (r.titlebarCenterImage)
+            r.titlebarCenterImage->drawInRect(
                 cr, {b.x + r.endCapWidth, b.y, b.width - 2 * r.endCapWidth, r.titlebarHeight});
     }
     if (m_bShouldDrawTitle && window() != nullptr && !window()->title().empty())
@@ -338,8 +339,8 @@ void RKWindowTitleView::drawRect(Rect)
         cairo_restore(cr);
     }
     const int set = m_controlSize == kMiniControlSize ? 3 : 0;
-    const int state = m_bOverClose ? (m_bMouseButtonDown ? 2 : 1) : 0;
-    if (const std::shared_ptr<platform::Image>& image = r.closeImages[set + state])
+    const int state = overClose ? (mouseButtonDown ? 2 : 1) : 0;
+    if (const std::shared_ptr<platform::Image>& image = r.closeButtonImages[set + state])
     {
         const Rect close = closeButtonRect();
         image->drawInRect(cr, {close.x, close.y, image->size().width, image->size().height});

@@ -75,8 +75,8 @@ public:
     void setControlSize(int size);
     bool shouldDrawTitle() const { return m_bShouldDrawTitle; }
     void setShouldDrawTitle(bool flag);
-    bool isOverClose() const { return m_bOverClose; }
-    bool isMouseButtonDown() const { return m_bMouseButtonDown; }
+    bool isOverClose() const { return overClose; }
+    bool isMouseButtonDown() const { return mouseButtonDown; }
 
     platform::Rect closeButtonRect() const;
     void onClick(const platform::Event& event);
@@ -93,10 +93,10 @@ public:
     // The class-wide resources (tests reload them after changing the bundle).
     struct Resources
     {
-        std::shared_ptr<platform::Image> endImage;
-        std::shared_ptr<platform::Image> centerImage;
+        std::shared_ptr<platform::Image> titlebarEndImage;
+        std::shared_ptr<platform::Image> titlebarCenterImage;
         // normal, active, pressed: small then mini.
-        std::shared_ptr<platform::Image> closeImages[6];
+        std::shared_ptr<platform::Image> closeButtonImages[6];
         double endCapWidth = 1.0;
         double titlebarHeight = 17.0;
         platform::Size smallCloseButtonSize{13.0, 13.0};
@@ -116,9 +116,9 @@ private:
     std::string m_action;
     int m_controlSize = kSmallControlSize;
     bool m_bShouldDrawTitle = true;
-    bool m_bOverClose = false;
-    bool m_bMouseButtonDown = false;
-    bool m_bMouseDownOverCloseButton = false;
+    bool overClose = false;
+    bool mouseButtonDown = false;
+    bool mouseDownOverCloseButton = false;
     // The press being followed (drags and the release of a press that was ignored do nothing).
     bool m_bTracking = false;
     bool m_bDragging = false;
@@ -129,9 +129,10 @@ private:
 class RKWindowResizerView : public platform::View
 {
 public:
-    // The grip is always 12 x 12, whatever the frame asks.
+    // The grip is always WindowResizerViewWidth square, whatever the frame asks.
     explicit RKWindowResizerView(platform::Rect frame);
-    static double width() { return 12.0; }
+    static constexpr double WindowResizerViewWidth = 12.0;
+    static double width() { return WindowResizerViewWidth; }
 
     bool acceptsFirstMouse(const platform::Event*) const override { return true; }
     void mouseDown(const platform::Event& event) override;

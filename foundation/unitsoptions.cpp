@@ -250,34 +250,34 @@ bool CUnitsOptions::SetValue(const CString& key, const tavrel::utils::CTypedValu
     switch (index)
     {
     case 0:
-        v.lengthPrecision = value.AsInt();
+        v.m_lengthPrecision = value.AsInt();
         break;
     case 1:
-        v.lengthFormat = value.AsInt();
+        v.m_lengthFormat = value.AsInt();
         break;
     case 2:
-        v.lengthUnit = value.AsInt();
+        v.m_lengthUnit = value.AsInt();
         break;
     case 3:
-        v.lengthSnapEnabled = value.AsBool();
+        v.m_bLengthSnapEnabled = value.AsBool();
         break;
     case 4:
-        v.lengthSnapLength = value.AsDouble();
+        v.m_lengthSnapLength = value.AsDouble();
         break;
     case 5:
-        v.anglePrecision = value.AsInt();
+        v.m_anglePrecision = value.AsInt();
         break;
     case 6:
-        v.angleSnapEnabled = value.AsBool();
+        v.m_bAngleSnapEnabled = value.AsBool();
         break;
     case 7:
-        v.snapAngle = value.AsDouble();
+        v.m_snapAngle = value.AsDouble();
         break;
     case 8:
-        v.suppressUnitsDisplay = value.AsBool();
+        v.m_bSuppressUnitsDisplay = value.AsBool();
         break;
     case 9:
-        v.forceInchDisplay = value.AsBool();
+        v.m_bForceInchDisplay = value.AsBool();
         break;
     default:
         return false;
@@ -293,25 +293,25 @@ tavrel::utils::CTypedValue CUnitsOptions::GetValue(const CString& key) const
     switch (FindKey(key))
     {
     case 0:
-        return v.lengthPrecision;
+        return v.m_lengthPrecision;
     case 1:
-        return v.lengthFormat;
+        return v.m_lengthFormat;
     case 2:
-        return v.lengthUnit;
+        return v.m_lengthUnit;
     case 3:
-        return v.lengthSnapEnabled;
+        return v.m_bLengthSnapEnabled;
     case 4:
-        return v.lengthSnapLength;
+        return v.m_lengthSnapLength;
     case 5:
-        return v.anglePrecision;
+        return v.m_anglePrecision;
     case 6:
-        return v.angleSnapEnabled;
+        return v.m_bAngleSnapEnabled;
     case 7:
-        return v.snapAngle;
+        return v.m_snapAngle;
     case 8:
-        return v.suppressUnitsDisplay;
+        return v.m_bSuppressUnitsDisplay;
     case 9:
-        return v.forceInchDisplay;
+        return v.m_bForceInchDisplay;
     default:
         return tavrel::utils::CTypedValue();
     }
@@ -319,45 +319,45 @@ tavrel::utils::CTypedValue CUnitsOptions::GetValue(const CString& key) const
 
 int CUnitsOptions::GetLengthFormat()
 {
-    return Active().lengthFormat;
+    return Active().m_lengthFormat;
 }
 int CUnitsOptions::GetLengthPrecision()
 {
-    return Active().lengthPrecision;
+    return Active().m_lengthPrecision;
 }
 bool CUnitsOptions::GetLengthSnapEnabled()
 {
-    return Active().lengthSnapEnabled;
+    return Active().m_bLengthSnapEnabled;
 }
 int CUnitsOptions::GetAnglePrecision()
 {
-    return Active().anglePrecision;
+    return Active().m_anglePrecision;
 }
 bool CUnitsOptions::GetAngleSnapEnabled()
 {
-    return Active().angleSnapEnabled;
+    return Active().m_bAngleSnapEnabled;
 }
 double CUnitsOptions::GetSnapAngle()
 {
-    return Active().snapAngle;
+    return Active().m_snapAngle;
 }
 bool CUnitsOptions::GetSuppressUnitsDisplay()
 {
-    return Active().suppressUnitsDisplay;
+    return Active().m_bSuppressUnitsDisplay;
 }
 bool CUnitsOptions::GetForceInchDisplay()
 {
-    return Active().forceInchDisplay;
+    return Active().m_bForceInchDisplay;
 }
 
 int CUnitsOptions::GetLengthUnit()
 {
     const Values& values = Active();
-    if (values.lengthFormat == tavrel::utils::CUnitsInfo::kArchitectural)
+    if (values.m_lengthFormat == tavrel::utils::CUnitsInfo::kArchitectural)
         return tavrel::utils::CUnitsInfo::kInches;
-    if (values.lengthFormat == tavrel::utils::CUnitsInfo::kEngineering)
+    if (values.m_lengthFormat == tavrel::utils::CUnitsInfo::kEngineering)
         return tavrel::utils::CUnitsInfo::kFeet;
-    return values.lengthUnit;
+    return values.m_lengthUnit;
 }
 
 void CUnitsOptions::PostChanged(COptionsProvider* pProvider, const char* key, bool materialsToo)
@@ -374,61 +374,61 @@ void CUnitsOptions::PostChanged(COptionsProvider* pProvider, const char* key, bo
 
 void CUnitsOptions::SetLengthFormat(int format)
 {
-    Target().lengthFormat = format;
+    Target().m_lengthFormat = format;
     PostChanged(s_pCurrent, "LengthFormat", true);
 }
 
 void CUnitsOptions::SetLengthUnit(int unit)
 {
-    Target().lengthUnit = unit;
+    Target().m_lengthUnit = unit;
     PostChanged(s_pCurrent, "LengthUnit", true);
 }
 
 void CUnitsOptions::SetLengthPrecision(int precision)
 {
-    Target().lengthPrecision = precision;
+    Target().m_lengthPrecision = precision;
     PostChanged(s_pCurrent, "LengthPrecision", false);
 }
 
 void CUnitsOptions::SetLengthSnapEnabled(bool enabled)
 {
-    Target().lengthSnapEnabled = enabled;
+    Target().m_bLengthSnapEnabled = enabled;
     PostChanged(s_pCurrent, "LengthSnapEnabled", false);
 }
 
 void CUnitsOptions::SetLengthSnapLength(double length)
 {
-    Target().lengthSnapLength = length;
+    Target().m_lengthSnapLength = length;
     PostChanged(s_pCurrent, "LengthSnapLength", false);
 }
 
 void CUnitsOptions::SetAnglePrecision(int precision)
 {
-    Target().anglePrecision = precision;
+    Target().m_anglePrecision = precision;
     PostChanged(s_pCurrent, "AnglePrecision", false);
 }
 
 void CUnitsOptions::SetAngleSnapEnabled(bool enabled)
 {
-    Target().angleSnapEnabled = enabled;
+    Target().m_bAngleSnapEnabled = enabled;
     PostChanged(s_pCurrent, "AngleSnapEnabled", false);
 }
 
 void CUnitsOptions::SetSnapAngle(double degrees)
 {
-    Target().snapAngle = degrees;
+    Target().m_snapAngle = degrees;
     PostChanged(s_pCurrent, "SnapAngle", false);
 }
 
 void CUnitsOptions::SetSuppressUnitsDisplay(bool suppress)
 {
-    Target().suppressUnitsDisplay = suppress;
+    Target().m_bSuppressUnitsDisplay = suppress;
     PostChanged(s_pCurrent, "SuppressUnitsDisplay", false);
 }
 
 void CUnitsOptions::SetForceInchDisplay(bool force)
 {
-    Target().forceInchDisplay = force;
+    Target().m_bForceInchDisplay = force;
     PostChanged(s_pCurrent, "ForceInchDisplay", false);
 }
 
@@ -462,7 +462,7 @@ double CUnitsOptions::GetDisplayStep()
 double CUnitsOptions::GetEffectiveSnapLength()
 {
     const double step = GetDisplayStep();
-    const double snapLength = Active().lengthSnapLength;
+    const double snapLength = Active().m_lengthSnapLength;
     if (GetLengthSnapEnabled() && step <= snapLength)
         return step * std::floor(snapLength / step + 0.99);
     return step;

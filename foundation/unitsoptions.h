@@ -153,16 +153,16 @@ public:
 private:
     struct Values
     {
-        int32_t lengthFormat;
-        int32_t lengthUnit;
-        int32_t lengthPrecision;
-        bool lengthSnapEnabled;
-        double lengthSnapLength;
-        int32_t anglePrecision;
-        bool angleSnapEnabled;
-        double snapAngle;
-        bool suppressUnitsDisplay;
-        bool forceInchDisplay;
+        int32_t m_lengthFormat;
+        int32_t m_lengthUnit;
+        int32_t m_lengthPrecision;
+        bool m_bLengthSnapEnabled;
+        double m_lengthSnapLength;
+        int32_t m_anglePrecision;
+        bool m_bAngleSnapEnabled;
+        double m_snapAngle;
+        bool m_bSuppressUnitsDisplay;
+        bool m_bForceInchDisplay;
     };
 
     static Values& Defaults();

@@ -38,6 +38,11 @@ void TransformNormal(Qon::Math::qxVec3f& out, const Qon::Math::qxVec3f& normal,
 void ToVec4f(float out[4], const double in[4]);
 void ColorToVec4f(float out[4], const tavrel::utils::CColor& color);
 void ToAABox(const tavrel::geometry::CBoundingBox3d& box, Qon::Math::qxAABox* qx_box);
+// ToAABox under the name the face builder knows it by.
+inline void ConvertBoundingBox(const tavrel::geometry::CBoundingBox3d& box, Qon::Math::qxAABox* qx_box)
+{
+    ToAABox(box, qx_box);
+}
 // A new geometry attribute of positions only with room for count vertices; the caller writes them
 // with setPosition and closes the attribute with configurePrimitive.
 Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count);

@@ -129,26 +129,26 @@ void TextEditor::createWindow()
     view->setTextContainerInset({0.0, 0.0});
     view->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
     view->setDelegate(this);
-    m_pTextView = view.get();
+    theEditor = view.get();
     window->contentView()->addSubview(std::move(view));
-    m_pWindow = std::move(window);
+    theWindow = std::move(window);
 }
 
 bool TextEditor::prepareToEdit(const platform::String* text, platform::Point at,
                                const std::shared_ptr<const platform::Font>& font, int justify, int align,
                                bool multiline)
 {
-    if (!m_pWindow || m_pTextView == nullptr)
+    if (!theWindow || theEditor == nullptr)
         return false;
-    m_basePoint = at;
+    basePoint = at;
     m_justification = justify;
-    m_bMultiline = multiline;
+    m_multiline = multiline;
     m_alignment = align;
     if (font)
     {
         m_pointSize = static_cast<float>(font->size);
-        m_pTextView->setFont(font);
-        m_textHeight = static_cast<float>(m_pTextView->defaultLineHeight());
+        theEditor->setFont(font);
+        m_textHeight = static_cast<float>(theEditor->defaultLineHeight());
     }
     else
     {
@@ -157,24 +157,24 @@ bool TextEditor::prepareToEdit(const platform::String* text, platform::Point at,
     switch (align)
     {
     case 0:
-        m_pTextView->setAlignment(platform::TextAlignment::Left);
+        theEditor->setAlignment(platform::TextAlignment::Left);
         break;
     case 1:
-        m_pTextView->setAlignment(platform::TextAlignment::Center);
+        theEditor->setAlignment(platform::TextAlignment::Center);
         break;
     case 2:
-        m_pTextView->setAlignment(platform::TextAlignment::Right);
+        theEditor->setAlignment(platform::TextAlignment::Right);
         break;
     default:
-        m_pTextView->setAlignment(platform::TextAlignment::Natural);
+        theEditor->setAlignment(platform::TextAlignment::Natural);
         break;
     }
-    m_pWindow->setFrame(computeFrameForSize({m_pointSize, m_pointSize}), false);
+    theWindow->setFrame(computeFrameForSize({m_pointSize, m_pointSize}), false);
     if (text != nullptr)
     {
-        m_pTextView->setString(*text);
+        theEditor->setString(*text);
         if (!text->empty())
-            m_pTextView->selectAll();
+            theEditor->selectAll();
     }
     recomputeSize();
     return true;
@@ -188,11 +188,11 @@ void TextEditor::startEditing(const platform::String* text, platform::Point at,
     if (m_pDelegate != nullptr)
         endEditing();
     m_pDelegate = delegate;
-    m_bRunningModal = false;
+    runningModal = false;
     if (!prepareToEdit(text, at, font, justify, align, multiline))
         return;
-    m_pWindow->makeKeyAndOrderFront(nullptr);
-    m_pWindow->makeFirstResponder(m_pTextView);
+    theWindow->makeKeyAndOrderFront(nullptr);
+    theWindow->makeFirstResponder(theEditor);
     setActiveEditor(this);
     if (!m_bObservingMenus)
     {
@@ -210,13 +210,13 @@ TextEditor::runModalWithText(const platform::String* text, platform::Point at,
 {
     if (m_pDelegate != nullptr)
         endEditing();
-    m_bRunningModal = true;
+    runningModal = true;
     if (!prepareToEdit(text, at, font, justify, align, multiline))
         return std::nullopt;
-    m_pWindow->makeKeyAndOrderFront(nullptr);
-    m_pWindow->makeFirstResponder(m_pTextView);
-    const int response = platform::runModalForWindow(*m_pWindow);
-    m_bRunningModal = false;
+    theWindow->makeKeyAndOrderFront(nullptr);
+    theWindow->makeFirstResponder(theEditor);
+    const int response = platform::runModalForWindow(*theWindow);
+    runningModal = false;
     if (response != platform::kModalResponseStop)
         return std::nullopt;
     // The text as it was accepted: the Return that ends the edit still reaches the text view and
@@ -233,11 +233,11 @@ void TextEditor::finishEditing(bool accepted)
             this, platform::notification::kMenuWillSendAction);
         m_bObservingMenus = false;
     }
-    if (m_pWindow)
-        m_pWindow->orderOut(nullptr);
-    if (m_bRunningModal && accepted)
+    if (theWindow)
+        theWindow->orderOut(nullptr);
+    if (runningModal && accepted)
         m_modalAnswer = string();
-    if (m_bRunningModal)
+    if (runningModal)
         platform::stopModalWithCode(accepted ? platform::kModalResponseStop : platform::kModalResponseAbort);
     if (ITextEditorDelegate* pDelegate = m_pDelegate)
     {
@@ -292,10 +292,10 @@ void TextEditor::textDidChange(platform::TextView& view)
     const size_t n = units.size();
     if (n > 1 && units[n - 1] == u'\n')
     {
-        if (!m_bMultiline || units[n - 2] == u'\n')
+        if (!m_multiline || units[n - 2] == u'\n')
             endEditing();
     }
-    else if (n > 1 && !m_bMultiline)
+    else if (n > 1 && !m_multiline)
     {
         const size_t feed = units.find(u'\n');
         if (feed != std::u16string::npos)
@@ -311,14 +311,14 @@ void TextEditor::textDidChange(platform::TextView& view)
 
 bool TextEditor::wantsEnterKey() const
 {
-    return m_bMultiline && !m_bRunningModal;
+    return m_multiline && !runningModal;
 }
 
 platform::String TextEditor::string() const
 {
-    if (m_pTextView == nullptr)
+    if (theEditor == nullptr)
         return {};
-    std::u16string units = m_pTextView->string().units();
+    std::u16string units = theEditor->string().units();
     while (!units.empty() && units.back() == u'\n')
         units.pop_back();
     return platform::String(std::move(units));
@@ -328,8 +328,8 @@ platform::Rect TextEditor::computeFrameForSize(platform::Size size) const
 {
     const double w = size.width;
     const double h = size.height;
-    const double bx = m_basePoint.x;
-    const double by = m_basePoint.y;
+    const double bx = basePoint.x;
+    const double by = basePoint.y;
     const double t = std::trunc(m_textHeight / 2.0f);
     platform::Point origin{bx, by};
     switch (m_justification)
@@ -377,16 +377,16 @@ platform::Rect TextEditor::computeFrameForSize(platform::Size size) const
 
 void TextEditor::recomputeSize()
 {
-    if (!m_pWindow || m_pTextView == nullptr)
+    if (!theWindow || theEditor == nullptr)
         return;
     platform::Size size{m_pointSize, m_pointSize};
-    if (!m_pTextView->string().empty())
+    if (!theEditor->string().empty())
     {
-        const platform::Size used = m_pTextView->usedSize();
+        const platform::Size used = theEditor->usedSize();
         size = {used.width + 1.0, used.height};
     }
-    m_pWindow->setFrame(computeFrameForSize(size), false);
-    const platform::Rect content = m_pWindow->contentView()->frame();
-    m_pTextView->setFrame(content);
-    m_pTextView->setNeedsDisplay(true);
+    theWindow->setFrame(computeFrameForSize(size), false);
+    const platform::Rect content = theWindow->contentView()->frame();
+    theEditor->setFrame(content);
+    theEditor->setNeedsDisplay(true);
 }

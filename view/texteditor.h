@@ -64,26 +64,26 @@ public:
     bool wantsEnterKey() const;
     // The text without its trailing line feeds.
     platform::String string() const;
-    platform::Panel* window() const { return m_pWindow.get(); }
-    platform::TextView* textView() const { return m_pTextView; }
+    platform::Panel* window() const { return theWindow.get(); }
+    platform::TextView* textView() const { return theEditor; }
     // The window's frame for a content size, placed around the base point by the anchor code.
     platform::Rect computeFrameForSize(platform::Size size) const;
     void recomputeSize();
 
-    bool isRunningModal() const { return m_bRunningModal; }
+    bool isRunningModal() const { return runningModal; }
     ITextEditorDelegate* delegate() const { return m_pDelegate; }
 
 private:
     void createWindow();
     void finishEditing(bool accepted);
 
-    std::unique_ptr<platform::Panel> m_pWindow;
-    platform::TextView* m_pTextView = nullptr;
-    bool m_bRunningModal = false;
-    platform::Point m_basePoint;
+    std::unique_ptr<platform::Panel> theWindow;
+    platform::TextView* theEditor = nullptr;
+    bool runningModal = false;
+    platform::Point basePoint;
     int m_justification = 0;
     int m_alignment = 0;
-    bool m_bMultiline = false;
+    bool m_multiline = false;
     float m_pointSize = 12.0f;
     float m_textHeight = 12.0f;
     ITextEditorDelegate* m_pDelegate = nullptr;

@@ -158,7 +158,7 @@ bool BuildEditColorView(platform::Object& owner)
     o.lockAspectButton->setState(1);
 
     button("Remove Texture", {8, 6, 100, 22}, selector::kOnClearTexture);
-    o.textureExternalEditButton = button("Edit Texture", {112, 6, 80, 22}, selector::kOnEditTexture);
+    o.textureExternalEditButton_ = button("Edit Texture", {112, 6, 80, 22}, selector::kOnEditTexture);
     button("Reset Color", {196, 6, 80, 22}, selector::kOnResetColor);
     button("Done", {280, 6, 52, 22}, selector::kOnEndEditing);
 
@@ -223,14 +223,14 @@ void ColorEditor::setView(std::unique_ptr<platform::View> view)
 void ColorEditor::setColor(const platform::ColorRef& color, const std::string& name,
                            const platform::ColorListRef& list)
 {
-    m_bWeAreSettingColor = true;
+    weAreSettingColor = true;
     platform::ColorPanel::shared().setColor(color);
-    m_bWeAreSettingColor = false;
+    weAreSettingColor = false;
 
-    m_color = color;
-    if (name != m_colorName)
-        m_colorName = name;
-    m_colorList = list;
+    theColor = color;
+    if (name != theColorName)
+        theColorName = name;
+    theColorList = list;
 
     auto material = AsKorvantaColor(color);
     if (m_outlets.colorWell != nullptr)
@@ -273,21 +273,21 @@ void ColorEditor::endEditing()
     m_pUndoCombiner->Reset();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     KVRNotificationCenter::defaultCenter()->removeObserver(this);
-    m_color.reset();
-    m_colorName.clear();
-    m_colorList.reset();
+    theColor.reset();
+    theColorName.clear();
+    theColorList.reset();
     if (platform::ColorPanel* pPanel = SharedPanelIfAny())
     {
-        m_editorPickerMode = pPanel->mode();
-        if (m_originalPickerMode >= 0)
+        editorPickerMode = pPanel->mode();
+        if (originalPickerMode >= 0)
         {
-            pPanel->setMode(m_originalPickerMode);
-            m_originalPickerMode = -1;
+            pPanel->setMode(originalPickerMode);
+            originalPickerMode = -1;
         }
         if (m_bHasOriginalPanelTitle)
         {
-            pPanel->setTitle(platform::String::fromUTF8(m_originalPanelTitle));
-            m_originalPanelTitle.clear();
+            pPanel->setTitle(platform::String::fromUTF8(originalPanelTitle));
+            originalPanelTitle.clear();
             m_bHasOriginalPanelTitle = false;
         }
     }
@@ -343,12 +343,12 @@ void ColorEditor::onMaterialNotification(void* data)
     const auto* pData = static_cast<const MaterialNotificationData*>(data);
     if (pData == nullptr || pData->kind != kMaterialUndoneOrRedone || !m_bActive)
         return;
-    CMaterial* pMaterial = ColorMaterial(m_color);
+    CMaterial* pMaterial = ColorMaterial(theColor);
     if (pMaterial == nullptr || pMaterial != pData->pMaterial)
         return;
     // The edited material came back to an earlier state: the colour (the list's own object, which
     // the list keeps) takes it over, and the well, the fields and the panel show it.
-    auto color = AsKorvantaColor(m_color);
+    auto color = AsKorvantaColor(theColor);
     auto restored = AsKorvantaColor(ColorForMaterial(pMaterial));
     if (color == nullptr || restored == nullptr)
         return;
@@ -363,19 +363,19 @@ void ColorEditor::onMaterialNotification(void* data)
                   restored->alphaComponent());
     color->setMaterialType(restored->materialType());
     color->setColorizeType(restored->colorizeType());
-    setColor(m_color, m_colorName, m_colorList);
+    setColor(theColor, theColorName, theColorList);
 }
 
 // ---- following the panel
 
 void ColorEditor::onColorChanged()
 {
-    if (m_bWeAreSettingColor)
+    if (weAreSettingColor)
         return;
     platform::ColorRef panelColor = platform::ColorPanel::shared().color();
-    if (!panelColor || !m_color)
+    if (!panelColor || !theColor)
         return;
-    if (CMaterial* pMaterial = ColorMaterial(m_color))
+    if (CMaterial* pMaterial = ColorMaterial(theColor))
     {
         m_pUndoCombiner->Begin();
         ColorListManager& manager = ColorListManager::sharedInstance();
@@ -384,7 +384,7 @@ void ColorEditor::onColorChanged()
         manager.setIgnoreChanges(false);
         m_pUndoCombiner->End(bTransparencyChanged ? kEditorCommitFlagsTransparency : kEditorCommitFlags);
     }
-    if (auto material = AsKorvantaColor(m_color))
+    if (auto material = AsKorvantaColor(theColor))
         material->setColor(panelColor);
     redisplayWell();
     enableExternalEdit();
@@ -394,11 +394,11 @@ void ColorEditor::onColorChanged()
 
 void ColorEditor::onNameChanged(void* sender)
 {
-    if (m_colorName.empty())
+    if (theColorName.empty())
         return;
     auto* pField = static_cast<platform::TextField*>(sender);
     const std::string newName = pField != nullptr ? pField->stringValue().utf8() : std::string();
-    const std::string oldName = DisplayName(m_colorName);
+    const std::string oldName = DisplayName(theColorName);
     if (newName.empty())
     {
         platform::beep();
@@ -408,10 +408,10 @@ void ColorEditor::onNameChanged(void* sender)
     }
     if (newName == oldName)
         return;
-    if (!m_colorList || !m_colorList->renameColorFrom(oldName, newName))
+    if (!theColorList || !theColorList->renameColorFrom(oldName, newName))
         return;
-    m_colorName = newName;
-    if (auto material = AsKorvantaColor(m_color))
+    theColorName = newName;
+    if (auto material = AsKorvantaColor(theColor))
         material->setMaterialName(newName);
 }
 
@@ -434,7 +434,7 @@ double AspectRatio(const KorvantaColor& color)
 
 void ColorEditor::onWidthChanged(void* sender)
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     if (!material)
         return;
     auto* pField = static_cast<platform::TextField*>(sender);
@@ -451,7 +451,7 @@ void ColorEditor::onWidthChanged(void* sender)
 
 void ColorEditor::onHeightChanged(void* sender)
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     if (!material)
         return;
     auto* pField = static_cast<platform::TextField*>(sender);
@@ -468,7 +468,7 @@ void ColorEditor::onHeightChanged(void* sender)
 
 void ColorEditor::updateWidth(double width, double height)
 {
-    CMaterial* pMaterial = ColorMaterial(m_color);
+    CMaterial* pMaterial = ColorMaterial(theColor);
     if (pMaterial != nullptr && pMaterial->GetTexture() != nullptr)
     {
         m_pUndoCombiner->Begin();
@@ -476,7 +476,7 @@ void ColorEditor::updateWidth(double width, double height)
         pMaterial->GetTexture()->SetYScale(height);
         m_pUndoCombiner->End();
     }
-    if (auto material = AsKorvantaColor(m_color))
+    if (auto material = AsKorvantaColor(theColor))
         material->setXScale(width, height);
 }
 
@@ -499,36 +499,36 @@ void ColorEditor::setWidth(double width, double height, bool enable)
 
 bool ColorEditor::isBoundTexture() const
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     return material && material->materialType() >= 1 && material->material() != nullptr;
 }
 
 void ColorEditor::enableExternalEdit()
 {
-    if (m_outlets.textureExternalEditButton != nullptr)
-        m_outlets.textureExternalEditButton->setEnabled(isBoundTexture());
+    if (m_outlets.textureExternalEditButton_ != nullptr)
+        m_outlets.textureExternalEditButton_->setEnabled(isBoundTexture());
 }
 
 void ColorEditor::redisplayWell()
 {
     if (m_outlets.colorWell != nullptr)
     {
-        if (m_color)
-            m_outlets.colorWell->setColor(m_color);
+        if (theColor)
+            m_outlets.colorWell->setColor(theColor);
         m_outlets.colorWell->setNeedsDisplay(true);
     }
 }
 
 void ColorEditor::setPanelColor()
 {
-    m_bWeAreSettingColor = true;
-    platform::ColorPanel::shared().setColor(m_color);
-    m_bWeAreSettingColor = false;
+    weAreSettingColor = true;
+    platform::ColorPanel::shared().setColor(theColor);
+    weAreSettingColor = false;
 }
 
 void ColorEditor::onLoadTexture(void*)
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     std::filesystem::path folder;
     std::string file;
     if (material && material->materialType() > 0 && !material->imageFilename().empty())
@@ -558,7 +558,7 @@ void ColorEditor::loadTexture(const std::string& chosenPath, int returnCode)
 
 bool ColorEditor::loadTextureFile(const std::string& path)
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     if (!material)
         return false;
     const std::string found = ToUTF8(FindTextureFile(FromUTF8(path)));
@@ -574,7 +574,7 @@ bool ColorEditor::loadTextureFile(const std::string& path)
     if (CMaterial* pMaterial = material->material())
     {
         m_pUndoCombiner->Begin();
-        ApplyColorToMaterial(pMaterial, m_color);
+        ApplyColorToMaterial(pMaterial, theColor);
         m_pUndoCombiner->End();
     }
     redisplayWell();
@@ -602,7 +602,7 @@ void ColorEditor::onTextureChanged(void* sender)
 
 void ColorEditor::clearTexture()
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     if (material)
     {
         material->setTexturePath(std::string());
@@ -610,7 +610,7 @@ void ColorEditor::clearTexture()
         if (CMaterial* pMaterial = material->material())
         {
             m_pUndoCombiner->Begin();
-            ApplyColorToMaterial(pMaterial, m_color);
+            ApplyColorToMaterial(pMaterial, theColor);
             m_pUndoCombiner->End();
         }
     }
@@ -623,7 +623,7 @@ void ColorEditor::clearTexture()
 
 void ColorEditor::onEditTexture(void*)
 {
-    if (CMaterial* pMaterial = ColorMaterial(m_color))
+    if (CMaterial* pMaterial = ColorMaterial(theColor))
     {
         auto* pDocument = dynamic_cast<CBaseEditDoc*>(FindDocumentForModel(nullptr));
         EditMaterialTexture(pMaterial,
@@ -637,7 +637,7 @@ void ColorEditor::onEditTexture(void*)
 
 void ColorEditor::onResetColor(void*)
 {
-    auto material = AsKorvantaColor(m_color);
+    auto material = AsKorvantaColor(theColor);
     if (!material)
         return;
     CMaterial* pMaterial = material->material();
@@ -668,8 +668,8 @@ void ColorEditor::onResetColor(void*)
 
 bool ColorEditor::validateMenuItem(platform::MenuItem& item)
 {
-    auto material = AsKorvantaColor(m_color);
-    if (!m_color)
+    auto material = AsKorvantaColor(theColor);
+    if (!theColor)
         return false;
     const int type = material ? material->materialType() : 0;
     switch (item.tag())
@@ -679,7 +679,7 @@ bool ColorEditor::validateMenuItem(platform::MenuItem& item)
     case kColorizedItemTag:
         return type > 1;
     case kBoundTextureItemTag:
-        return type >= 1 && ColorMaterial(m_color) != nullptr;
+        return type >= 1 && ColorMaterial(theColor) != nullptr;
     default:
         return true;
     }

@@ -56,9 +56,9 @@ public:
     platform::View* editColorView();
 
     bool isActive() const { return m_bActive; }
-    const platform::ColorRef& color() const { return m_color; }
-    const std::string& colorName() const { return m_colorName; }
-    const platform::ColorListRef& colorList() const { return m_colorList; }
+    const platform::ColorRef& color() const { return theColor; }
+    const std::string& colorName() const { return theColorName; }
+    const platform::ColorListRef& colorList() const { return theColorList; }
 
     // Starts editing the colour held in the list under the name: the panel, the well and the fields
     // show it, and the edit goes live.
@@ -112,7 +112,7 @@ public:
         platform::TextField* widthField = nullptr;
         platform::TextField* heightField = nullptr;
         platform::Button* lockAspectButton = nullptr;
-        platform::Button* textureExternalEditButton = nullptr;
+        platform::Button* textureExternalEditButton_ = nullptr;
         platform::TextField* textureNameField = nullptr;
     };
     void setOutlets(const Outlets& outlets) { m_outlets = outlets; }
@@ -133,15 +133,15 @@ private:
 
     Outlets m_outlets;
     std::unique_ptr<platform::View> m_view;
-    platform::ColorRef m_color;
-    std::string m_colorName;
-    platform::ColorListRef m_colorList;
+    platform::ColorRef theColor;
+    std::string theColorName;
+    platform::ColorListRef theColorList;
     bool m_bActive = false;
     std::unique_ptr<CUndoCombiner> m_pUndoCombiner;
-    bool m_bWeAreSettingColor = false;
-    int m_originalPickerMode = -1;
-    int m_editorPickerMode = -1;
-    std::string m_originalPanelTitle;
+    bool weAreSettingColor = false;
+    int originalPickerMode = -1;
+    int editorPickerMode = -1;
+    std::string originalPanelTitle;
     bool m_bHasOriginalPanelTitle = false;
     std::uint64_t m_endTimer = 0; // the deferred close, while one waits
 };

@@ -77,7 +77,7 @@ std::vector<KorvantaDocument*> KorvantaDocumentController::documents() const
 
 KorvantaDocument* KorvantaDocumentController::currentDocument() const
 {
-    return platform::Application::shared().isActive() ? m_pCurrent : nullptr;
+    return platform::Application::shared().isActive() ? currentKorvantaDocument_ : nullptr;
 }
 
 KorvantaDocument* KorvantaDocumentController::documentForWindow(const platform::Window* pWindow) const
@@ -98,12 +98,12 @@ KorvantaDocument* KorvantaDocumentController::makeUntitledDocumentOfType(const s
 {
     KorvantaDocument* pDocument = adopt(std::make_unique<KorvantaDocument>());
     pDocument->setFileType(type);
-    m_pCurrent = pDocument;
+    currentKorvantaDocument_ = pDocument;
     platform::DocumentController::shared().setCurrentDocument(pDocument);
     if (type == kKorvantaDocumentType)
     {
-        if (!m_templatePath.empty())
-            pDocument->loadTemplateWithPath(m_templatePath);
+        if (!templatePath_.empty())
+            pDocument->loadTemplateWithPath(templatePath_);
         else
             pDocument->loadTemplate();
     }
@@ -302,7 +302,7 @@ void KorvantaDocumentController::closeDocument()
             pDocument->close();
     }
     if (m_documents.empty())
-        m_pCurrent = nullptr;
+        currentKorvantaDocument_ = nullptr;
 }
 
 const platform::ActionTable* KorvantaDocumentController::actionTable() const
@@ -326,9 +326,9 @@ bool KorvantaDocumentController::validateMenuItem(platform::MenuItem& item)
 
 void KorvantaDocumentController::removeDocument(KorvantaDocument* pDocument)
 {
-    if (m_pCurrent == pDocument)
+    if (currentKorvantaDocument_ == pDocument)
     {
-        m_pCurrent = nullptr;
+        currentKorvantaDocument_ = nullptr;
         platform::DocumentController::shared().setCurrentDocument(nullptr);
     }
     auto found = std::find_if(m_documents.begin(), m_documents.end(),
@@ -361,7 +361,7 @@ void KorvantaDocumentController::closeAllDocuments()
 {
     while (!m_documents.empty())
         m_documents.back()->close();
-    m_pCurrent = nullptr;
+    currentKorvantaDocument_ = nullptr;
 }
 
 void KorvantaDocumentController::windowDidBecomeMain(const platform::Notification& notification)
@@ -369,8 +369,8 @@ void KorvantaDocumentController::windowDidBecomeMain(const platform::Notificatio
     const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
     if (pWindow == nullptr)
         return;
-    m_pCurrent = documentForWindow(pWindow);
-    platform::DocumentController::shared().setCurrentDocument(m_pCurrent);
+    currentKorvantaDocument_ = documentForWindow(pWindow);
+    platform::DocumentController::shared().setCurrentDocument(currentKorvantaDocument_);
 }
 
 void KorvantaDocumentController::windowDidResignMain(const platform::Notification&)
@@ -378,7 +378,7 @@ void KorvantaDocumentController::windowDidResignMain(const platform::Notificatio
     for (platform::Window* pWindow : platform::Window::windows())
         if (dynamic_cast<KorvantaWindow*>(pWindow) != nullptr && pWindow->isVisible())
             return;
-    m_pCurrent = nullptr;
+    currentKorvantaDocument_ = nullptr;
     platform::DocumentController::shared().setCurrentDocument(nullptr);
 }
 
@@ -388,7 +388,7 @@ void KorvantaDocumentController::reset()
     m_saveAs = nullptr;
     closeAllDocuments();
     m_closed.clear();
-    m_templatePath.clear();
+    templatePath_.clear();
 }
 
 // ---- remembered folders

@@ -37,7 +37,7 @@ public:
     std::vector<KorvantaDocument*> documents() const;
     // The document of the model window in front while the application is active, else null.
     KorvantaDocument* currentDocument() const;
-    KorvantaDocument* currentKorvantaDocument() const { return m_pCurrent; }
+    KorvantaDocument* currentKorvantaDocument() const { return currentKorvantaDocument_; }
     KorvantaDocument* documentForWindow(const platform::Window* pWindow) const;
 
     // A new empty document (owned here) that becomes the current one; one of the model type loads
@@ -95,8 +95,8 @@ public:
     void windowDidResignMain(const platform::Notification& notification);
 
     // The template chosen for new documents; empty means the default one.
-    const std::filesystem::path& templatePath() const { return m_templatePath; }
-    void setTemplatePath(const std::filesystem::path& path) { m_templatePath = path; }
+    const std::filesystem::path& templatePath() const { return templatePath_; }
+    void setTemplatePath(const std::filesystem::path& path) { templatePath_ = path; }
 
     // Run when the last open document has left (the application ends then, with a display).
     void setLastDocumentClosedAction(std::function<void()> action) { m_lastClosed = std::move(action); }
@@ -120,8 +120,8 @@ private:
 
     std::vector<std::unique_ptr<KorvantaDocument>> m_documents;
     std::vector<std::unique_ptr<KorvantaDocument>> m_closed;
-    KorvantaDocument* m_pCurrent = nullptr;
-    std::filesystem::path m_templatePath;
+    KorvantaDocument* currentKorvantaDocument_ = nullptr;
+    std::filesystem::path templatePath_;
     std::function<void()> m_lastClosed;
     std::function<void(KorvantaDocument&)> m_saveAs;
 };

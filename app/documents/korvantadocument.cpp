@@ -138,7 +138,7 @@ KorvantaDocument::KorvantaDocument()
         [this](const platform::Notification& n)
         {
             const auto* pChange = static_cast<const ModelChangeNotification*>(n.object);
-            if (pChange != nullptr && pChange->to != nullptr && pChange->to == GetModel())
+            if (pChange != nullptr && pChange->newModel != nullptr && pChange->newModel == GetModel())
                 m_pFontTracker->Refresh();
         },
         notification::kModelChanged);

@@ -234,7 +234,7 @@ bool BuildPagePanelNib(platform::Object& owner)
     {
         auto box = MakeCheckBox({20, 126.0 - 18.0 * i, 230, 18}, kPropertyTitles[i], controller,
                                 kPropertyActions[i]);
-        outlets.saveProperty[i] = box.get();
+        *outlets.saveBoxSlots()[i] = box.get();
         content->addSubview(std::move(box));
     }
 
@@ -246,7 +246,7 @@ bool BuildPagePanelNib(platform::Object& owner)
     for (int i = 0; i < PagePanelController::kPropertyCount; ++i)
     {
         auto box = MakeCheckBox({30, 168.0 - 18.0 * i, 230, 18}, kPropertyTitles[i], controller, nullptr);
-        outlets.updateProperty[i] = box.get();
+        *outlets.updateBoxSlots()[i] = box.get();
         updateContent->addSubview(std::move(box));
     }
     updateContent->addSubview(MakeButton({100, 12, 80, 24}, u"Cancel", controller, selector::kCloseSheet, 0));
@@ -282,7 +282,7 @@ UINT PagePanelController::propertyFlag(int index)
     return 1u << index;
 }
 
-PagePanelController::PagePanelController() : m_pPageToSelect(nullptr) {}
+PagePanelController::PagePanelController() : pageToSelect(nullptr) {}
 
 PagePanelController::~PagePanelController()
 {
@@ -306,7 +306,7 @@ void PagePanelController::setOutlets(const Outlets& outlets,
 
 void PagePanelController::awakeFromNib()
 {
-    for (platform::Button* box : m_outlets.saveProperty)
+    for (platform::Button* box : m_outlets.saveBoxes())
         if (box != nullptr)
             box->setAllowsMixedState(true);
     if (m_outlets.displayInSlideshow != nullptr)
@@ -445,8 +445,8 @@ void PagePanelController::setSelectedPage()
     }
     if (ActiveView() == nullptr)
         return;
-    CKorvantaPage* pPage = m_pPageToSelect != nullptr ? m_pPageToSelect : pPages->GetSelectedPage();
-    m_pPageToSelect = nullptr;
+    CKorvantaPage* pPage = pageToSelect != nullptr ? pageToSelect : pPages->GetSelectedPage();
+    pageToSelect = nullptr;
     if (pPage == nullptr)
     {
         clearPageProperties();
@@ -479,7 +479,7 @@ void PagePanelController::onPageNotification(const PageNotificationData* pData)
         invalidatePageList();
         break;
     case kPageSelected:
-        m_pPageToSelect = nullptr;
+        pageToSelect = nullptr;
         setSelectedPage();
         break;
     default:
@@ -491,7 +491,7 @@ void PagePanelController::clearPageProperties()
 {
     SetFieldText(m_outlets.pageName, platform::String(), true);
     SetFieldText(m_outlets.pageDescription, platform::String(), true);
-    for (platform::Button* box : m_outlets.saveProperty)
+    for (platform::Button* box : m_outlets.saveBoxes())
         if (box != nullptr)
             box->setState(platform::kOnState);
     if (m_outlets.displayInSlideshow != nullptr)
@@ -531,7 +531,7 @@ void PagePanelController::updatePageProperties()
     {
         const CommonPageProperties common = getCommonProperties();
         for (int i = 0; i < kPropertyCount; ++i)
-            setCheckBox(m_outlets.saveProperty[i], propertyFlag(i), common);
+            setCheckBox(m_outlets.saveBoxes()[i], propertyFlag(i), common);
         if (m_outlets.displayInSlideshow != nullptr)
             m_outlets.displayInSlideshow->setState(common.slideshow == 1   ? platform::kOnState
                                                    : common.slideshow == 2 ? platform::kOffState
@@ -614,7 +614,7 @@ void PagePanelController::addPage(void*)
         flags = pViewPage->GetFlags();
     else
         for (int i = 0; i < kPropertyCount; ++i)
-            if (IsOn(m_outlets.saveProperty[i]))
+            if (IsOn(m_outlets.saveBoxes()[i]))
                 flags |= propertyFlag(i);
     CSketchView* pView = ActiveView();
     if (pView == nullptr)
@@ -633,7 +633,7 @@ void PagePanelController::updatePage(void*)
     CViewPage* pSingle = rows.size() == 1 ? viewPageAtRow(rows.front()) : nullptr;
     const UINT preset = pSingle != nullptr ? pSingle->GetFlags() : s_multiPageUpdateFlags;
     for (int i = 0; i < kPropertyCount; ++i)
-        if (platform::Button* box = m_outlets.updateProperty[i])
+        if (platform::Button* box = m_outlets.updateBoxes()[i])
             box->setState((preset & propertyFlag(i)) != 0 ? platform::kOnState : platform::kOffState);
     pWindow->beginSheet(m_propertiesToUpdateSheet.get(),
                         [this](int returnCode) { updateSheetDidEnd(returnCode); });
@@ -663,7 +663,7 @@ void PagePanelController::updateSheetDidEnd(int returnCode)
         return;
     UINT flags = 0;
     for (int i = 0; i < kPropertyCount; ++i)
-        if (IsOn(m_outlets.updateProperty[i]))
+        if (IsOn(m_outlets.updateBoxes()[i]))
             flags |= propertyFlag(i);
     if (selectedRows().size() > 1)
         s_multiPageUpdateFlags = flags;
@@ -754,9 +754,9 @@ void PagePanelController::pageNameChanged(void*)
         CUndoSuspend suspend(true);
         pPage->SetName(FieldText(m_outlets.pageName));
     }
-    m_pPageToSelect = pPage;
+    pageToSelect = pPage;
     CKorvantaPage::PostNotification(pPage, kPageChanged);
-    m_pPageToSelect = nullptr;
+    pageToSelect = nullptr;
 }
 
 void PagePanelController::pageDescriptionChanged(void*)
@@ -795,9 +795,9 @@ void PagePanelController::displayInSlideshowClicked(platform::Button* sender)
     for (CViewPage* pPage : selectedViewPages())
     {
         pPage->m_bIncludeInAnimation = bOn;
-        m_pPageToSelect = pPage;
+        pageToSelect = pPage;
         CKorvantaPage::PostNotification(pPage, kPageChanged);
-        m_pPageToSelect = nullptr;
+        pageToSelect = nullptr;
     }
 }
 

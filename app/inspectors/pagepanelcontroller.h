@@ -6,6 +6,7 @@
 // scenes and their operations are the model's and the view's: the panel only passes them on.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,16 +112,51 @@ public:
         platform::TableView* pageList = nullptr;
         platform::TextField* pageName = nullptr;
         platform::TextField* pageDescription = nullptr;
-        // Camera, display, shadows, axes, hidden, layers, sections.
-        platform::Button* saveProperty[kPropertyCount] = {};
+        platform::Button* saveCameraOrientation = nullptr;
+        platform::Button* saveDisplayOptions = nullptr;
+        platform::Button* saveShadowInfo = nullptr;
+        platform::Button* saveAxesDisplay = nullptr;
+        platform::Button* saveHidden = nullptr;
+        platform::Button* saveLayers = nullptr;
+        platform::Button* saveActiveSection = nullptr;
         platform::Button* displayInSlideshow = nullptr;
         platform::Button* deleteButton = nullptr;
         platform::Button* moveUpButton = nullptr;
         platform::Button* moveDownButton = nullptr;
         platform::Button* updateButton = nullptr;
-        // The sheet's boxes in the same order as saveProperty.
-        platform::Button* updateProperty[kPropertyCount] = {};
+        platform::Button* updateCameraCheck = nullptr;
+        platform::Button* updateDisplayCheck = nullptr;
+        platform::Button* updateShadowsCheck = nullptr;
+        platform::Button* updateHiddenCheck = nullptr;
+        platform::Button* updateSectionsCheck = nullptr;
+        platform::Button* updateAxesCheck = nullptr;
+        platform::Button* updateLayersCheck = nullptr;
         platform::TextField* deletePanelTextField = nullptr;
+
+        // The property boxes of the panel and of the update sheet in the order of their flags
+        // (propertyFlag), camera first: the operations that go through all seven go by it.
+        std::array<platform::Button**, kPropertyCount> saveBoxSlots()
+        {
+            return {&saveCameraOrientation, &saveDisplayOptions, &saveShadowInfo,
+                    &saveAxesDisplay,       &saveHidden,         &saveLayers,
+                    &saveActiveSection};
+        }
+        std::array<platform::Button**, kPropertyCount> updateBoxSlots()
+        {
+            return {&updateCameraCheck, &updateDisplayCheck, &updateShadowsCheck, &updateAxesCheck,
+                    &updateHiddenCheck, &updateLayersCheck,  &updateSectionsCheck};
+        }
+        std::array<platform::Button*, kPropertyCount> saveBoxes() const
+        {
+            return {saveCameraOrientation, saveDisplayOptions, saveShadowInfo,
+                    saveAxesDisplay,       saveHidden,         saveLayers,
+                    saveActiveSection};
+        }
+        std::array<platform::Button*, kPropertyCount> updateBoxes() const
+        {
+            return {updateCameraCheck, updateDisplayCheck, updateShadowsCheck, updateAxesCheck,
+                    updateHiddenCheck, updateLayersCheck,  updateSectionsCheck};
+        }
     };
     void setOutlets(const Outlets& outlets, std::unique_ptr<platform::Window> propertiesToUpdateSheet,
                     std::unique_ptr<platform::Window> deletePanel);
@@ -140,7 +176,8 @@ private:
     Outlets m_outlets;
     std::unique_ptr<platform::Window> m_propertiesToUpdateSheet;
     std::unique_ptr<platform::Window> m_deletePanel;
-    CKorvantaPage* m_pPageToSelect = nullptr;
+    // The scene to select at the next refresh of the list; not owned.
+    CKorvantaPage* pageToSelect = nullptr;
     bool m_bObserving = false;
 
     static UINT s_multiPageUpdateFlags;

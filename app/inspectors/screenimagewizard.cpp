@@ -280,7 +280,7 @@ bool KvrWizard::runModal()
 {
     if (!m_wizardWindow)
         return false;
-    m_bShouldValidate = true;
+    shouldValidate = true;
     m_bValidated = true;
     m_wizardWindow->setTitle(kvrWizardTitle().GetNSString());
     updateUIStatus();
@@ -422,7 +422,7 @@ void ScreenImageWizard::setImageTitle(const CString& title)
 
 unsigned ScreenImageWizard::validateImageTitle(const CString& title, CString* pError)
 {
-    if (!m_bShouldValidate)
+    if (!shouldValidate)
     {
         m_bValidated = true;
         return 0;
@@ -442,7 +442,7 @@ void ScreenImageWizard::endEditing()
     const CString text(m_pTitleField->stringValue());
     if (text.Compare(m_pWatermark->GetName()) == 0)
         return;
-    if (validateImageTitle(text, nullptr) == 0 && m_bShouldValidate)
+    if (validateImageTitle(text, nullptr) == 0 && shouldValidate)
         setImageTitle(text);
 }
 
@@ -563,7 +563,7 @@ void ScreenImageWizard::exportScreenImage(void*)
 
 void ScreenImageWizard::cancel(void* sender)
 {
-    m_bShouldValidate = false;
+    shouldValidate = false;
     KvrWizard::cancel(sender);
 }
 
@@ -628,7 +628,7 @@ ScreenImageEditor::ScreenImageEditor(std::shared_ptr<MacWatermark> row) : m_row(
     // The controls bind through the editor from here on.
     m_bHasContent = true;
     m_bValidated = true;
-    m_bInDismiss = false;
+    bInDismiss = false;
 }
 
 ScreenImageEditor::~ScreenImageEditor() = default;
@@ -693,7 +693,7 @@ void ScreenImageEditor::setName(const CString& name)
     }
     if (m_pNameEdit != nullptr)
         m_pNameEdit->setStringValue(pWatermark->GetName().GetNSString());
-    m_bValidated = !m_bInDismiss;
+    m_bValidated = !bInDismiss;
 }
 
 void ScreenImageEditor::nameChanged(void*)
@@ -798,7 +798,7 @@ void ScreenImageEditor::selectNewWatermark(void*)
     const CString path = ChosenImageFile();
     if (path.IsEmpty() || pWatermark == nullptr)
         return;
-    save(m_imagePath, pWatermark->GetFileName());
+    save(imagePath, pWatermark->GetFileName());
     SetWatermarkImageFile(pWatermark, path);
     changed();
 }
@@ -823,7 +823,7 @@ void ScreenImageEditor::restore()
         return;
     // Put back through the setters, which would save again: the saved values go first.
     const auto title = std::exchange(m_imageTitle, std::nullopt);
-    const auto path = std::exchange(m_imagePath, std::nullopt);
+    const auto path = std::exchange(imagePath, std::nullopt);
     const auto intensityForAlpha = std::exchange(m_useColorIntensityForTransparency, std::nullopt);
     const auto alpha = std::exchange(m_intensity, std::nullopt);
     const auto selection = std::exchange(m_positionSelection, std::nullopt);
@@ -853,9 +853,9 @@ void ScreenImageEditor::dismissPanel(void* sender)
 {
     if (sender != nullptr && sender == m_pOkButton)
     {
-        m_bInDismiss = true;
+        bInDismiss = true;
         endEditing();
-        m_bInDismiss = false;
+        bInDismiss = false;
         if (m_bValidated)
         {
             platform::stopModal();

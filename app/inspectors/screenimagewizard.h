@@ -108,7 +108,7 @@ protected:
     // The buttons follow the status.
     void refreshButtons();
 
-    bool m_bShouldValidate = true;
+    bool shouldValidate = true;
     bool m_bValidated = true;
 
 private:
@@ -281,9 +281,9 @@ private:
     platform::TextField* m_pNameEdit = nullptr;
     bool m_bHasContent = false;
     bool m_bValidated = true;
-    bool m_bInDismiss = false;
+    bool bInDismiss = false;
     std::optional<CString> m_imageTitle;
-    std::optional<CString> m_imagePath;
+    std::optional<CString> imagePath;
     std::optional<bool> m_useColorIntensityForTransparency;
     std::optional<double> m_intensity;
     std::optional<int> m_positionSelection;

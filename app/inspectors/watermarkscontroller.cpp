@@ -245,7 +245,7 @@ private:
 };
 
 WatermarksController::WatermarksController()
-    : m_pCurrentModel(CKorvantaModel::GetActiveModel()), m_observer(std::make_unique<Observer>(*this))
+    : m_currentModel(CKorvantaModel::GetActiveModel()), m_observer(std::make_unique<Observer>(*this))
 {
     m_arrayController.setColumnValue("name",
                                      [](const std::any& object) -> std::optional<platform::String>
@@ -335,15 +335,15 @@ void WatermarksController::rebuildAndUpdate()
 void WatermarksController::onModelChanged(const void* object)
 {
     const auto* pChange = static_cast<const ModelChangeNotification*>(object);
-    if (pChange == nullptr || pChange->from == pChange->to)
+    if (pChange == nullptr || pChange->oldModel == pChange->newModel)
         return;
-    m_pCurrentModel = pChange->to;
+    m_currentModel = pChange->newModel;
     updateWatermarkList();
 }
 
 CWatermarkManager* WatermarksController::watermarkManager() const
 {
-    return m_pCurrentModel != nullptr ? m_pCurrentModel->GetWatermarkManager() : nullptr;
+    return m_currentModel != nullptr ? m_currentModel->GetWatermarkManager() : nullptr;
 }
 
 bool WatermarksController::rowsAreCurrent() const
@@ -616,7 +616,7 @@ std::shared_ptr<platform::Menu> WatermarksController::menuForRow(int row, int co
         return nullptr;
     const MacWatermarkRef entry = rowAt(row);
     m_pExportWatermark = entry ? entry->watermark() : nullptr;
-    return m_pExportWatermark != nullptr ? m_contextualMenu : nullptr;
+    return m_pExportWatermark != nullptr ? contextualMenu : nullptr;
 }
 
 void WatermarksController::exportScreenImage(void*)

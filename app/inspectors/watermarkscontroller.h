@@ -136,12 +136,12 @@ public:
 
     // ---- outlets (the nib's builder)
     void setActiveTableViewOutlet(platform::TableView* table);
-    void setContextualMenuOutlet(std::shared_ptr<platform::Menu> menu) { m_contextualMenu = std::move(menu); }
+    void setContextualMenuOutlet(std::shared_ptr<platform::Menu> menu) { contextualMenu = std::move(menu); }
     void setButtonsOutlets(platform::Button* up, platform::Button* down, platform::Button* display);
     platform::ArrayController& wmArrayController() { return m_arrayController; }
     platform::TableView* activeTableView() const { return m_pTable; }
 
-    CKorvantaModel* currentModel() const { return m_pCurrentModel; }
+    CKorvantaModel* currentModel() const { return m_currentModel; }
     CWatermarkManager* watermarkManager() const;
     // The rows, built when none are cached.
     const std::vector<MacWatermarkRef>& watermarks();
@@ -194,9 +194,9 @@ private:
     platform::Button* m_pDisplayCheck = nullptr;
     bool m_bDisplayImages = false;
     std::optional<std::vector<MacWatermarkRef>> m_watermarks;
-    CKorvantaModel* m_pCurrentModel = nullptr;
+    CKorvantaModel* m_currentModel = nullptr;
     int m_newSelectionIndex = 0;
-    std::shared_ptr<platform::Menu> m_contextualMenu;
+    std::shared_ptr<platform::Menu> contextualMenu;
     CWatermark* m_pExportWatermark = nullptr;
     ScreenImageWizard* m_pRunningWizard = nullptr;
     std::unique_ptr<Observer> m_observer;

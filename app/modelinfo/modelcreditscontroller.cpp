@@ -223,35 +223,35 @@ ContributorMap::ContributorMap(const std::optional<platform::String>& componentN
 
 void ContributorMap::setComponentName(const std::optional<platform::String>& name)
 {
-    m_componentName = name.value_or(platform::String(u"?"));
+    componentName_ = name.value_or(platform::String(u"?"));
 }
 
 void ContributorMap::setContributors(const std::optional<std::vector<platform::String>>& contributors)
 {
-    m_contributors = contributors.value_or(std::vector<platform::String>());
+    contributors_ = contributors.value_or(std::vector<platform::String>());
 }
 
 void ContributorMap::addContributor(const platform::String& name)
 {
-    m_contributors.push_back(name);
+    contributors_.push_back(name);
 }
 
 platform::String ContributorMap::contributorsAsDisplayString() const
 {
     const std::u16string separator = CreditsToString(CreditsResource(21621)).units();
     std::u16string text;
-    for (size_t i = 0; i < m_contributors.size(); ++i)
+    for (size_t i = 0; i < contributors_.size(); ++i)
     {
         if (i > 0)
             text += separator;
-        text += m_contributors[i].units();
+        text += contributors_[i].units();
     }
     return platform::String(text);
 }
 
 int ContributorMap::compare(const ContributorMap& other) const
 {
-    return m_componentName.caseInsensitiveCompare(other.m_componentName);
+    return componentName_.caseInsensitiveCompare(other.componentName_);
 }
 
 // ---- the page
@@ -272,22 +272,22 @@ void ModelCreditsController::setOutlets(platform::TextField* modelContributorsFi
                                         platform::Button* claimCreditButton, platform::Button* showHelpButton,
                                         platform::TableView* contributorTable)
 {
-    m_pModelContributorsField = modelContributorsField;
-    m_pClaimCreditButton = claimCreditButton;
-    m_pShowHelpButton = showHelpButton;
-    m_pContributorTable = contributorTable;
+    modelContributorsField_ = modelContributorsField;
+    claimCreditButton_ = claimCreditButton;
+    showHelpButton_ = showHelpButton;
+    contributorTable_ = contributorTable;
 }
 
 void ModelCreditsController::awakeFromNib()
 {
     // The view owns the buttons: leaving it frees them.
-    if (m_pClaimCreditButton != nullptr)
-        m_pClaimCreditButton->removeFromSuperview();
-    if (m_pShowHelpButton != nullptr)
-        m_pShowHelpButton->removeFromSuperview();
-    m_pClaimCreditButton = nullptr;
-    m_pShowHelpButton = nullptr;
-    m_componentContributors.reset();
+    if (claimCreditButton_ != nullptr)
+        claimCreditButton_->removeFromSuperview();
+    if (showHelpButton_ != nullptr)
+        showHelpButton_->removeFromSuperview();
+    claimCreditButton_ = nullptr;
+    showHelpButton_ = nullptr;
+    componentContributors_.reset();
     registerNotificationHandler();
     updateModelContributors();
     rebuildComponentContributors();
@@ -364,29 +364,29 @@ void ModelCreditsController::announceClaimCredit()
 
 void ModelCreditsController::updateControls()
 {
-    if (m_pContributorTable != nullptr)
-        m_pContributorTable->setNeedsDisplay(true);
+    if (contributorTable_ != nullptr)
+        contributorTable_->setNeedsDisplay(true);
 }
 
 void ModelCreditsController::updateModelContributors()
 {
-    if (m_pModelContributorsField == nullptr)
+    if (modelContributorsField_ == nullptr)
         return;
     CKorvantaModel* model = CKorvantaModel::GetActiveModel();
     const CString prefix = CreditsResource(61701);
     if (model == nullptr)
     {
-        m_pModelContributorsField->setStringValue(CreditsToString(prefix + CreditsResource(10033)));
-        m_pModelContributorsField->setToolTip(platform::String());
+        modelContributorsField_->setStringValue(CreditsToString(prefix + CreditsResource(10033)));
+        modelContributorsField_->setToolTip(platform::String());
         return;
     }
-    m_pModelContributorsField->setStringValue(CreditsToString(prefix + GetModelContributorsText(model, 60)));
-    m_pModelContributorsField->setToolTip(CreditsToString(GetModelContributorsText(model)));
+    modelContributorsField_->setStringValue(CreditsToString(prefix + GetModelContributorsText(model, 60)));
+    modelContributorsField_->setToolTip(CreditsToString(GetModelContributorsText(model)));
 }
 
 void ModelCreditsController::rebuildComponentContributors()
 {
-    m_componentContributors.reset();
+    componentContributors_.reset();
     CKorvantaModel* model = CKorvantaModel::GetActiveModel();
     if (model != nullptr)
     {
@@ -395,16 +395,16 @@ void ModelCreditsController::rebuildComponentContributors()
             CComponentDefinition* definition = walk.GetCurrent();
             if (definition == nullptr)
                 break;
-            if (m_componentContributors == nullptr)
-                m_componentContributors = std::make_unique<std::vector<ContributorMap>>();
+            if (componentContributors_ == nullptr)
+                componentContributors_ = std::make_unique<std::vector<ContributorMap>>();
             ContributorMap row(CreditsToString(definition->GetName()), std::nullopt);
             const int count = walk.GetNicknameCount();
             for (int i = 0; i < count; ++i)
                 row.addContributor(CreditsToString(walk.GetNickname(i)));
-            m_componentContributors->push_back(std::move(row));
+            componentContributors_->push_back(std::move(row));
         }
-        if (m_componentContributors != nullptr)
-            std::stable_sort(m_componentContributors->begin(), m_componentContributors->end(),
+        if (componentContributors_ != nullptr)
+            std::stable_sort(componentContributors_->begin(), componentContributors_->end(),
                              [](const ContributorMap& a, const ContributorMap& b)
                              { return a.compare(b) < 0; });
     }
@@ -413,14 +413,14 @@ void ModelCreditsController::rebuildComponentContributors()
 
 int ModelCreditsController::contributedComponentCount() const
 {
-    return m_componentContributors != nullptr ? static_cast<int>(m_componentContributors->size()) : 0;
+    return componentContributors_ != nullptr ? static_cast<int>(componentContributors_->size()) : 0;
 }
 
 const ContributorMap* ModelCreditsController::contributorMapForRowIndex(int row) const
 {
     if (row < 0 || row >= contributedComponentCount())
         return nullptr;
-    return &(*m_componentContributors)[static_cast<size_t>(row)];
+    return &(*componentContributors_)[static_cast<size_t>(row)];
 }
 
 int ModelCreditsController::numberOfRowsInTableView(platform::TableView&)
@@ -447,12 +447,12 @@ ModelCreditsController::objectValueForTableColumn(platform::TableView&, const pl
 std::optional<platform::String> ModelCreditsController::toolTipForCell(const platform::TableColumn& column,
                                                                        int row, platform::Rect cellRect)
 {
-    if (m_pContributorTable == nullptr)
+    if (contributorTable_ == nullptr)
         return std::nullopt;
     const std::string& identifier = column.identifier();
     if (identifier != kComponentColumn && identifier != kContributorColumn)
         return std::nullopt;
-    const std::optional<platform::String> text = objectValueForTableColumn(*m_pContributorTable, column, row);
+    const std::optional<platform::String> text = objectValueForTableColumn(*contributorTable_, column, row);
     const std::shared_ptr<const platform::Font> font = platform::systemFont(kCreditsFontSize);
     if (!text || font == nullptr)
         return std::nullopt;

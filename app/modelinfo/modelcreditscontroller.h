@@ -43,22 +43,22 @@ public:
     ContributorMap(const std::optional<platform::String>& componentName,
                    const std::optional<std::vector<platform::String>>& contributors);
 
-    const platform::String& componentName() const { return m_componentName; }
+    const platform::String& componentName() const { return componentName_; }
     // None becomes "?".
     void setComponentName(const std::optional<platform::String>& name);
-    const std::vector<platform::String>& contributors() const { return m_contributors; }
+    const std::vector<platform::String>& contributors() const { return contributors_; }
     // None becomes an empty list.
     void setContributors(const std::optional<std::vector<platform::String>>& contributors);
     void addContributor(const platform::String& name);
-    int contributorCount() const { return static_cast<int>(m_contributors.size()); }
+    int contributorCount() const { return static_cast<int>(contributors_.size()); }
     // The contributors joined with the separator text (string 21621).
     platform::String contributorsAsDisplayString() const;
     // The names compared ignoring case, as the user reads them: negative, 0 or positive.
     int compare(const ContributorMap& other) const;
 
 private:
-    platform::String m_componentName;
-    std::vector<platform::String> m_contributors;
+    platform::String componentName_;
+    std::vector<platform::String> contributors_;
 };
 
 class ModelCreditsController : public PropertiesController, public platform::TableDataSource
@@ -122,20 +122,20 @@ public:
     // ---- the nib's outlets
     void setOutlets(platform::TextField* modelContributorsField, platform::Button* claimCreditButton,
                     platform::Button* showHelpButton, platform::TableView* contributorTable);
-    platform::TextField* modelContributorsField() const { return m_pModelContributorsField; }
-    platform::TableView* contributorTable() const { return m_pContributorTable; }
-    platform::Button* claimCreditButton() const { return m_pClaimCreditButton; }
-    platform::Button* showHelpButton() const { return m_pShowHelpButton; }
+    platform::TextField* modelContributorsField() const { return modelContributorsField_; }
+    platform::TableView* contributorTable() const { return contributorTable_; }
+    platform::Button* claimCreditButton() const { return claimCreditButton_; }
+    platform::Button* showHelpButton() const { return showHelpButton_; }
 
 private:
     void announceClaimCredit();
 
-    platform::TextField* m_pModelContributorsField = nullptr;
-    platform::Button* m_pClaimCreditButton = nullptr;
-    platform::Button* m_pShowHelpButton = nullptr;
-    platform::TableView* m_pContributorTable = nullptr;
+    platform::TextField* modelContributorsField_ = nullptr;
+    platform::Button* claimCreditButton_ = nullptr;
+    platform::Button* showHelpButton_ = nullptr;
+    platform::TableView* contributorTable_ = nullptr;
     // None when there are no rows.
-    std::unique_ptr<std::vector<ContributorMap>> m_componentContributors;
+    std::unique_ptr<std::vector<ContributorMap>> componentContributors_;
     platform::RunLoop::Id m_delayedRebuild = 0;
     bool m_bRegistered = false;
     int m_claimChanges = 0;

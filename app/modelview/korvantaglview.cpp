@@ -100,7 +100,7 @@ KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(fram
 {
     ++WindowViewsMade();
     SetPlatformViewResolver(&PlatformViewOf);
-    m_bBlockDrawing = false;
+    blockDrawing = false;
     makeCurrentContext();
     scanGraphicsCards();
 
@@ -303,9 +303,9 @@ bool KorvantaGLView::isOpaque() const
 
 void KorvantaGLView::drawRect(platform::Rect)
 {
-    if (m_bBlockDrawing)
+    if (blockDrawing)
     {
-        m_bBlockDrawing = false;
+        blockDrawing = false;
         return;
     }
     if (m_pKorvantaView != nullptr)

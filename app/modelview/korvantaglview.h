@@ -64,8 +64,8 @@ public:
     bool isOpaque() const override;
     void drawRect(platform::Rect dirtyRect) override;
     // The next drawRect draws nothing.
-    void blockNextDraw() { m_bBlockDrawing = true; }
-    bool isDrawingBlocked() const { return m_bBlockDrawing; }
+    void blockNextDraw() { blockDrawing = true; }
+    bool isDrawingBlocked() const { return blockDrawing; }
 
     // ---- the model view
     CKorvantaModel* model() const;
@@ -165,7 +165,7 @@ private:
     // Matches the current context's card against the list of cards too slow for fast feedback.
     static void scanGraphicsCards();
 
-    bool m_bBlockDrawing = false;
+    bool blockDrawing = false;
     bool m_bOffScreen = false;
     platform::Cursor* m_cursor = nullptr;
     std::unique_ptr<CMacKorvantaView> m_pKorvantaView;

@@ -254,10 +254,10 @@ private:
 
 // ---- creation and destruction
 
-KorvantaController::KorvantaController() : m_vcbTitleTextColor(DarkGrey())
+KorvantaController::KorvantaController() : vcbTitleTextColor_(DarkGrey())
 {
     InstallModelWindowServices();
-    m_vcbCharInputTimer = platform::RunLoop::main().addTimer(1.0, 1.0, [this] { vcbCharInputTimerFired(); });
+    vcbCharInputTimer_ = platform::RunLoop::main().addTimer(1.0, 1.0, [this] { vcbCharInputTimerFired(); });
 }
 
 KorvantaController::~KorvantaController()
@@ -267,8 +267,8 @@ KorvantaController::~KorvantaController()
         AfxAssertFailedLine(kControllerSource, __LINE__, "activeViewStack.empty()");
         forgetActiveViews();
     }
-    if (m_vcbCharInputTimer != 0)
-        platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
+    if (vcbCharInputTimer_ != 0)
+        platform::RunLoop::main().cancelTimer(vcbCharInputTimer_);
     stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The scene tabs' row leaves the window before the window goes.
@@ -338,8 +338,8 @@ void KorvantaController::loadWindow()
     platform::View* pContent = m_pWindow->contentView();
 
     auto glView = std::make_unique<KorvantaGLView>(platform::Rect{0, kStatusBarHeight, width, kViewHeight});
-    m_pMainView = glView.get();
-    m_pMainView->setController(this);
+    mainView_ = glView.get();
+    mainView_->setController(this);
     pContent->addSubview(std::move(glView));
 
     m_pStatusBar =
@@ -390,13 +390,13 @@ void KorvantaController::layoutStatusBar()
     m_pPromptText->setFrame(platform::Rect{kMargin, y, std::max(labelX - 2.0 * kMargin, 0.0), kFieldHeight});
     if (m_pProgressBar)
         m_pProgressBar->setFrame(platform::Rect{labelX, y, kLabelWidth + kValueWidth, kFieldHeight});
-    if (m_pMainView != nullptr)
+    if (mainView_ != nullptr)
     {
         // The scene tabs, while shown, keep the top row of the window.
         const bool bTabsShown = m_pPageTabController && m_pPageTabController->areTabsShown();
         const double tabs = bTabsShown ? kTabRowHeight : 0.0;
-        m_pMainView->setFrame(platform::Rect{0, kStatusBarHeight, content.width,
-                                             std::max(content.height - kStatusBarHeight - tabs, 1.0)});
+        mainView_->setFrame(platform::Rect{0, kStatusBarHeight, content.width,
+                                           std::max(content.height - kStatusBarHeight - tabs, 1.0)});
     }
 }
 
@@ -459,8 +459,8 @@ CViewDefinition KorvantaController::firstViewDefinition(const CKorvantaModel* pM
 
 void KorvantaController::awakeFromNib()
 {
-    if (m_pMainView != nullptr)
-        pushActiveKorvantaView(m_pMainView->GetView());
+    if (mainView_ != nullptr)
+        pushActiveKorvantaView(mainView_->GetView());
     CMacKorvantaView* pView = GetMacView();
     CMacKorvantaDoc* pDoc = getDocument();
     if (pDoc != nullptr && pView != nullptr)
@@ -498,8 +498,8 @@ void KorvantaController::awakeFromNib()
     setStatusPaneString(0, platform::String(), false);
     setStatusPaneString(1, platform::String(), false);
     setStatusPaneString(2, platform::String(), false);
-    m_bIgnoreTextFromVCB = false;
-    m_vcbPromptDelta = m_pVcbValue->frame().maxX() - m_pPromptText->frame().maxX();
+    ignoreTextFromVCB = false;
+    vcbPromptDelta_ = m_pVcbValue->frame().maxX() - m_pPromptText->frame().maxX();
     KVRNotificationCenter::defaultCenter()->addObserver(this, "onModelDeleted:", notification::kDeleteModel);
 }
 
@@ -542,12 +542,12 @@ platform::Rect KorvantaController::windowWillUseStandardFrame(platform::Rect def
 
 void KorvantaController::windowWillMiniaturize()
 {
-    if (m_pMainView == nullptr || m_pImageView || m_pWindow == nullptr)
+    if (mainView_ == nullptr || m_pImageView || m_pWindow == nullptr)
         return;
-    std::shared_ptr<const platform::BitmapImageRep> snapshot = m_pMainView->imageWithTIFFInsideRect({});
+    std::shared_ptr<const platform::BitmapImageRep> snapshot = mainView_->imageWithTIFFInsideRect({});
     if (!snapshot)
         return;
-    m_pImageView = std::make_unique<platform::ImageView>(m_pMainView->frame());
+    m_pImageView = std::make_unique<platform::ImageView>(mainView_->frame());
     m_pImageView->setImage(std::move(snapshot));
     m_pImageView->setEditable(false);
     m_pImageView->setImageAlignment(platform::kImageAlignCenter);
@@ -555,7 +555,7 @@ void KorvantaController::windowWillMiniaturize()
     m_pWindow->display();
     // The GL view keeps its place (and its owner) hidden under the picture and draws nothing meanwhile:
     // no draw of it needs blocking (a block left standing would eat its first frame back).
-    m_pMainView->setHidden(true);
+    mainView_->setHidden(true);
     popActiveKorvantaView();
 }
 
@@ -563,16 +563,16 @@ void KorvantaController::windowDidDeminiaturize()
 {
     if (m_pImageView)
     {
-        m_pMainView->setFrame(m_pImageView->frame());
+        mainView_->setFrame(m_pImageView->frame());
         m_pImageView->removeFromSuperview();
         m_pImageView.reset();
-        m_pMainView->setHidden(false);
-        pushActiveKorvantaView(m_pMainView->GetView());
+        mainView_->setHidden(false);
+        pushActiveKorvantaView(mainView_->GetView());
     }
-    if (m_pMainView != nullptr)
+    if (mainView_ != nullptr)
     {
-        m_pMainView->resetSurface();
-        makeViewFirstResponder(m_pMainView);
+        mainView_->resetSurface();
+        makeViewFirstResponder(mainView_);
     }
 }
 
@@ -648,19 +648,19 @@ void KorvantaController::makeViewFirstResponder(platform::View* pView)
 {
     if (m_pWindow == nullptr)
         return;
-    m_bIgnoreTextFromVCB = true;
+    ignoreTextFromVCB = true;
     // A view that takes no keys leaves them to the window, and so to this controller.
     if (!m_pWindow->makeFirstResponder(pView))
         m_pWindow->makeFirstResponder(nullptr);
-    m_bIgnoreTextFromVCB = false;
+    ignoreTextFromVCB = false;
 }
 
 POINT KorvantaController::pointFromPoint(platform::Point point) const
 {
-    if (m_pMainView == nullptr)
+    if (mainView_ == nullptr)
         return POINT{static_cast<int>(point.x), 0};
-    const platform::Point local = m_pMainView->convertPointFromView(point, nullptr);
-    return POINT{static_cast<int>(local.x), static_cast<int>(m_pMainView->bounds().height - local.y)};
+    const platform::Point local = mainView_->convertPointFromView(point, nullptr);
+    return POINT{static_cast<int>(local.x), static_cast<int>(mainView_->bounds().height - local.y)};
 }
 
 CFace* KorvantaController::pickFaceAtPoint(platform::Point point) const
@@ -680,12 +680,12 @@ CFace* KorvantaController::pickFaceAtPoint(platform::Point point) const
 
 void KorvantaController::mouseMoved(const platform::Event& event)
 {
-    if (m_pMainView == nullptr || m_pMainView->superview() == nullptr)
+    if (mainView_ == nullptr || mainView_->superview() == nullptr)
         return;
     const platform::Point inSuperview =
-        m_pMainView->superview()->convertPointFromView(event.locationInWindow(), nullptr);
-    if (m_pMainView->hitTest(inSuperview) == m_pMainView)
-        m_pMainView->mouseMoved(event);
+        mainView_->superview()->convertPointFromView(event.locationInWindow(), nullptr);
+    if (mainView_->hitTest(inSuperview) == mainView_)
+        mainView_->mouseMoved(event);
 }
 
 // ---- window delegate
@@ -709,7 +709,7 @@ void KorvantaController::windowDidBecomeMain()
         if (const UINT prompt = PromptIdOfActiveTool(pTools); prompt != 0)
             setStatusPaneId(0, prompt, true);
         // The box shows what this document's tool takes, whatever changed while it was behind.
-        if (m_bVcbEditable != IsVCBEditable())
+        if (vcbEditable_ != IsVCBEditable())
             setVCBEditable(IsVCBEditable());
         // Back from the image editor: pictures edited meanwhile come into their materials.
         CheckTextureFileChanges(pDoc->GetEditTextureMonitor(false));
@@ -741,13 +741,13 @@ void KorvantaController::releaseRenderResources()
 
 void KorvantaController::windowWillClose()
 {
-    if (m_vcbCharInputTimer != 0)
+    if (vcbCharInputTimer_ != 0)
     {
-        platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
-        m_vcbCharInputTimer = 0;
+        platform::RunLoop::main().cancelTimer(vcbCharInputTimer_);
+        vcbCharInputTimer_ = 0;
     }
-    if (m_pMainView != nullptr)
-        m_pMainView->cancelNextFrame();
+    if (mainView_ != nullptr)
+        mainView_->cancelNextFrame();
     if (ISketchView* pView = GetView())
     {
         releaseRenderResources();
@@ -869,10 +869,10 @@ void KorvantaController::flagsChanged(const platform::Event& event)
 
 void KorvantaController::setVCBLabelText(const platform::String& text, const platform::ColorRef& color)
 {
-    m_vcbLabelText = text;
-    m_vcbTitleTextColor = color;
+    vcbLabel_ = text;
+    vcbTitleTextColor_ = color;
     // Both places of the box show the same label and value.
-    for (platform::TextField* pLabel : {m_pVcbLabel, m_pVcbToolbarLabel})
+    for (platform::TextField* pLabel : {m_pVcbLabel, vcbToolbarItemTitle_})
         if (pLabel != nullptr)
         {
             pLabel->setStringValue(text);
@@ -882,8 +882,8 @@ void KorvantaController::setVCBLabelText(const platform::String& text, const pla
 
 void KorvantaController::setVCBValueText(const platform::String& text)
 {
-    m_vcbValueText = text;
-    for (platform::TextField* pValue : {m_pVcbValue, m_pVcbToolbarItemValue})
+    vcbValue_ = text;
+    for (platform::TextField* pValue : {m_pVcbValue, vcbToolbarItemValue_})
         if (pValue != nullptr)
             pValue->setStringValue(text);
 }
@@ -936,7 +936,7 @@ void KorvantaController::setStatusPaneId(int pane, UINT nID, bool bUpdate)
 
 void KorvantaController::setStatusPaneFromTextInput(int pane, const CString& text, bool bUpdate)
 {
-    m_vcbCharInputDate = platform::monotonicTime();
+    vcbCharInputDate_ = platform::monotonicTime();
     setStatusPaneText(pane, text, bUpdate);
     setVCBColorEdited(true);
 }
@@ -944,41 +944,41 @@ void KorvantaController::setStatusPaneFromTextInput(int pane, const CString& tex
 void KorvantaController::setVCBColorEdited(bool bEdited)
 {
     m_bVcbEdited = bEdited;
-    for (platform::TextField* pValue : {m_pVcbValue, m_pVcbToolbarItemValue})
+    for (platform::TextField* pValue : {m_pVcbValue, vcbToolbarItemValue_})
         if (pValue != nullptr)
             pValue->setBackgroundColor(bEdited ? EditedColor() : PlainColor());
 }
 
 void KorvantaController::vcbCharInputTimerFired()
 {
-    if (!m_vcbCharInputDate || platform::monotonicTime() - *m_vcbCharInputDate > 5.0)
+    if (!vcbCharInputDate_ || platform::monotonicTime() - *vcbCharInputDate_ > 5.0)
         setVCBColorEdited(false);
 }
 
 void KorvantaController::setVCBEditable(bool bEditable)
 {
-    m_bVcbEditable = bEditable;
-    for (platform::TextField* pValue : {m_pVcbValue, m_pVcbToolbarItemValue})
+    vcbEditable_ = bEditable;
+    for (platform::TextField* pValue : {m_pVcbValue, vcbToolbarItemValue_})
         if (pValue != nullptr)
             pValue->setEditable(bEditable);
-    makeViewFirstResponder(m_pMainView);
+    makeViewFirstResponder(mainView_);
     if (!bEditable)
     {
-        m_vcbCharInputDate.reset();
+        vcbCharInputDate_.reset();
         setVCBColorEdited(false);
     }
 }
 
 void KorvantaController::onVCBTextEntered(platform::TextField* pSender)
 {
-    if (m_bIgnoreTextFromVCB || pSender == nullptr)
+    if (ignoreTextFromVCB || pSender == nullptr)
         return;
     CMacKorvantaView* pView = GetMacView();
     if (pView == nullptr)
         return;
     pView->OnUserText(CString(pSender->stringValue().c_str()));
     // The keyboard goes back to the model view on the next turn.
-    platform::RunLoop::main().performAfterDelay(0.0, [this] { makeViewFirstResponder(m_pMainView); });
+    platform::RunLoop::main().performAfterDelay(0.0, [this] { makeViewFirstResponder(mainView_); });
 }
 
 void KorvantaController::showProgressBar(bool bShow)

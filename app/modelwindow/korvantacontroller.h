@@ -87,6 +87,9 @@ public:
     static KorvantaController* controllerForModel(CKorvantaModel* pModel);
     // controllerForModel of the view's model.
     static KorvantaController* controllerForView(ISketchView* pView);
+    // The names of the globe viewer's two layers.
+    static const char16_t* OrviniaTerrainLayer() { return u"Orvinia Terrain"; }
+    static const char16_t* OrviniaSnapshotLayer() { return u"Orvinia Snapshot"; }
     KorvantaController* korvantaController() override { return this; }
     KorvantaDocument* korvantaDocument() const;
     CMacKorvantaDoc* getDocument() const;
@@ -107,7 +110,7 @@ public:
     static CViewDefinition firstViewDefinition(const CKorvantaModel* pModel);
     // The window; null until built.
     platform::Window* window() const override { return m_pWindow.get(); }
-    KorvantaGLView* mainView() const { return m_pMainView; }
+    KorvantaGLView* mainView() const { return mainView_; }
     platform::TextField* promptText() const { return m_pPromptText; }
     platform::TextField* vcbLabel() const { return m_pVcbLabel; }
     platform::TextField* vcbValue() const { return m_pVcbValue; }
@@ -320,7 +323,7 @@ public:
     std::string geoImage() const;
     platform::String geoToolTip() const;
     platform::String contributorToolTip() const;
-    bool persistentAttributionState() const { return m_persistentAttributionState; }
+    bool persistentAttributionState() const { return persistentAttributionState_; }
     void setPersistentAttributionState(bool bState);
     void showGeoLocation(void* sender);
     void showPersistentAttribution(void* sender);
@@ -371,14 +374,14 @@ public:
     void showPercentDone(double percent);
 
     // What the window's two places of the measurements box show.
-    const platform::String& vcbLabelText() const { return m_vcbLabelText; }
-    const platform::String& vcbValueText() const { return m_vcbValueText; }
-    const platform::ColorRef& vcbTitleTextColor() const { return m_vcbTitleTextColor; }
-    bool isVCBEditable() const { return m_bVcbEditable; }
+    const platform::String& vcbLabelText() const { return vcbLabel_; }
+    const platform::String& vcbValueText() const { return vcbValue_; }
+    const platform::ColorRef& vcbTitleTextColor() const { return vcbTitleTextColor_; }
+    bool isVCBEditable() const { return vcbEditable_; }
     bool isVCBColorEdited() const { return m_bVcbEdited; }
     platform::ProgressIndicator* progressBar() const { return m_pProgressBar.get(); }
-    bool isIgnoringTextFromVCB() const { return m_bIgnoreTextFromVCB; }
-    platform::RunLoop::Id vcbCharInputTimer() const { return m_vcbCharInputTimer; }
+    bool isIgnoringTextFromVCB() const { return ignoreTextFromVCB; }
+    platform::RunLoop::Id vcbCharInputTimer() const { return vcbCharInputTimer_; }
 
 private:
     // The area tables that actionTable() joins.
@@ -405,11 +408,15 @@ private:
     std::shared_ptr<platform::Menu> m_pTbMenus;
     std::unique_ptr<platform::MenuDelegate> m_pLayerFormFiller;
     // The toolbar's place of the measurements box (null until the item is made).
-    platform::TextField* m_pVcbToolbarLabel = nullptr;
-    platform::TextField* m_pVcbToolbarItemValue = nullptr;
+    platform::TextField* vcbToolbarItemTitle_ = nullptr;
+    platform::TextField* vcbToolbarItemValue_ = nullptr;
     platform::RunLoop::Id m_componentChangeRequest = 0;
-    // Views of the custom toolbar items the controller makes, by identifier.
-    std::map<std::string, std::unique_ptr<platform::View>> m_toolbarViews;
+    // Views of the custom toolbar items the controller makes (null until made).
+    std::unique_ptr<platform::View> tbShadowsView;
+    std::unique_ptr<platform::View> tbLayersView;
+    std::unique_ptr<platform::View> tbSlideshowView;
+    std::unique_ptr<platform::View> tbDisplayStyleView;
+    std::unique_ptr<platform::View> vcbToolbarItemView_;
     // The face-style buttons' controller the toolbar made, when no other was set.
     std::shared_ptr<DisplayModeController> m_pOwnedDisplayModeController;
 
@@ -426,26 +433,26 @@ private:
     void setVCBValueText(const platform::String& text);
 
     unsigned m_lastFlags = 0;
-    KorvantaGLView* m_pMainView = nullptr;
+    KorvantaGLView* mainView_ = nullptr;
     platform::TextField* m_pPromptText = nullptr;
     platform::TextField* m_pVcbLabel = nullptr;
     platform::TextField* m_pVcbValue = nullptr;
     platform::View* m_pStatusBar = nullptr;
-    bool m_bIgnoreTextFromVCB = false;
+    bool ignoreTextFromVCB = false;
     std::unique_ptr<platform::ProgressIndicator> m_pProgressBar;
     std::unique_ptr<platform::ImageView> m_pImageView;
     std::vector<std::string> m_draggedTypes;
     std::vector<ISketchView*> m_activeViewStack;
     CToolManager* m_pToolManager = nullptr;
-    platform::String m_vcbLabelText;
-    platform::String m_vcbValueText;
-    double m_vcbPromptDelta = 0.0;
-    bool m_bVcbEditable = false;
+    platform::String vcbLabel_;
+    platform::String vcbValue_;
+    double vcbPromptDelta_ = 0.0;
+    bool vcbEditable_ = false;
     bool m_bVcbEdited = false;
-    bool m_bHideDocumentVCB = false;
-    platform::RunLoop::Id m_vcbCharInputTimer = 0;
-    std::optional<double> m_vcbCharInputDate;
-    platform::ColorRef m_vcbTitleTextColor;
+    bool hideDocumentVCB_ = false;
+    platform::RunLoop::Id vcbCharInputTimer_ = 0;
+    std::optional<double> vcbCharInputDate_;
+    platform::ColorRef vcbTitleTextColor_;
     std::unique_ptr<WindowWatcher> m_pWatcher;
     std::unique_ptr<platform::Window> m_pWindow;
     // The status bar's fields stay the controller's: the measurements box leaves the bar while the
@@ -454,16 +461,16 @@ private:
 
     // ---- state of the menu and toolbar actions
     bool m_terrainFlag = false;
-    bool m_persistentAttributionState = false;
+    bool persistentAttributionState_ = false;
     KeyObserver m_keyObserver;
     LayerComboBox* m_pLayerCombo = nullptr;
     DisplayModeController* m_pDisplayModeController = nullptr;
     mutable std::shared_ptr<PageTabController> m_pPageTabController;
     mutable std::shared_ptr<ShadowController> m_pShadowController;
     // Toolbar items made so far, by identifier.
-    std::map<std::string, std::shared_ptr<platform::ToolbarItem>> m_toolbarItems;
-    std::shared_ptr<platform::SegmentedControl> m_pTbROPView;
-    std::shared_ptr<platform::SegmentedControl> m_pTbStdViewsView;
+    std::map<std::string, std::shared_ptr<platform::ToolbarItem>> toolbarItems;
+    std::shared_ptr<platform::SegmentedControl> tbROPView;
+    std::shared_ptr<platform::SegmentedControl> tbStdViewsView;
 };
 
 // The tooltip of a command: the second line of its string, or the whole when it has one line.

@@ -74,9 +74,6 @@ constexpr UINT kFolivoTitleId = 58101;
 // Properties a scene stores when there is no selected scene to copy them from.
 constexpr int kAllPageProperties = 0xFFF;
 
-const char16_t kTerrainLayerName[] = u"Orvinia Terrain";
-const char16_t kSnapshotLayerName[] = u"Orvinia Snapshot";
-
 // Cancelling from the menu, not from the Escape key.
 constexpr int kCancelFromMenu = 1;
 
@@ -785,8 +782,8 @@ void KorvantaController::toggleTerrain(void*)
     CLayerManager* pLayers = LayerManagerOf(pModel);
     if (pLayers == nullptr)
         return;
-    CLayer* pTerrain = pLayers->FindLayer(kTerrainLayerName);
-    CLayer* pSnapshot = pLayers->FindLayer(kSnapshotLayerName);
+    CLayer* pTerrain = pLayers->FindLayer(OrviniaTerrainLayer());
+    CLayer* pSnapshot = pLayers->FindLayer(OrviniaSnapshotLayer());
     if (pTerrain == nullptr && pSnapshot == nullptr)
         return;
     const bool bOpened = OpenOperation(pModel, kTerrainOperationId, false);

@@ -130,7 +130,7 @@ platform::String KorvantaController::contributorToolTip() const
 void KorvantaController::setPersistentAttributionState(bool bState)
 {
     willChangeValueForKey("persistentAttributionState");
-    m_persistentAttributionState = bState;
+    persistentAttributionState_ = bState;
     didChangeValueForKey("persistentAttributionState");
 }
 

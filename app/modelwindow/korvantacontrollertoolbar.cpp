@@ -29,6 +29,9 @@
 namespace
 {
 
+// The window's toolbar items add nothing to the platform's.
+using KNToolbarItem = platform::ToolbarItem;
+
 constexpr platform::Size kItemImageSize{32.0, 32.0};
 constexpr int kWireframeMode = 0;
 
@@ -292,11 +295,11 @@ std::shared_ptr<platform::ToolbarItem>
 KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, const std::string& identifier,
                                                  bool bWillBeInserted)
 {
-    const auto made = m_toolbarItems.find(identifier);
-    if (made != m_toolbarItems.end())
+    const auto made = toolbarItems.find(identifier);
+    if (made != toolbarItems.end())
         return made->second;
 
-    auto item = std::make_shared<platform::ToolbarItem>(identifier);
+    auto item = std::make_shared<KNToolbarItem>(identifier);
     item->setTarget(this);
     platform::View* pView = nullptr;
     if (const ImageItem* pSpec = FindImageItem(identifier))
@@ -327,8 +330,8 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         else if (identifier == "DisplayStyle")
         {
             SetLabels(*item, Localized(u"Face Styles"));
-            m_toolbarViews[identifier] = std::make_unique<DisplayStyleControl>(getModel(), 0);
-            pView = m_toolbarViews[identifier].get();
+            tbDisplayStyleView = std::make_unique<DisplayStyleControl>(getModel(), 0);
+            pView = tbDisplayStyleView.get();
             menuFormTag = kDisplayStyleForm;
         }
         else if (identifier == "Layers")
@@ -336,15 +339,15 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
             SetLabels(*item, Localized(u"Layers"));
             auto combo = std::make_unique<LayerComboBox>(platform::Rect{0, 0, 160.0, 26.0});
             setLayerCombo(combo.get());
-            m_toolbarViews[identifier] = std::move(combo);
-            pView = m_toolbarViews[identifier].get();
+            tbLayersView = std::move(combo);
+            pView = tbLayersView.get();
             menuFormTag = kLayersForm;
         }
         else if (identifier == "Shadows")
         {
             SetLabels(*item, Localized(u"Shadows"));
-            m_toolbarViews[identifier] = shadowController()->makeToolbarView();
-            pView = m_toolbarViews[identifier].get();
+            tbShadowsView = shadowController()->makeToolbarView();
+            pView = tbShadowsView.get();
             menuFormTag = kShadowsForm;
         }
         else if (identifier == "Slideshow")
@@ -384,7 +387,7 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         item->setMinSize(pView->bounds().size());
         item->setMaxSize(pView->bounds().size());
     }
-    m_toolbarItems[identifier] = item;
+    toolbarItems[identifier] = item;
     return item;
 }
 
@@ -452,13 +455,13 @@ void KorvantaController::toolbarWillAddItem(platform::Toolbar&, platform::Toolba
         displayModeController()->setModel(pModel);
         displayModeController()->setView(GetMacView());
     }
-    else if (identifier == "Measurements" && !m_bHideDocumentVCB)
+    else if (identifier == "Measurements" && !hideDocumentVCB_)
     {
-        m_bHideDocumentVCB = true;
+        hideDocumentVCB_ = true;
         for (platform::TextField* pField : {m_pVcbLabel, m_pVcbValue})
             if (pField != nullptr)
                 pField->setHidden(true);
-        resizePromptBy(m_vcbPromptDelta);
+        resizePromptBy(vcbPromptDelta_);
     }
 }
 
@@ -474,13 +477,13 @@ void KorvantaController::toolbarDidRemoveItem(platform::Toolbar&, platform::Tool
         if (LayerComboBox* pLayers = layerCombo())
             pLayers->deactivate();
     }
-    else if (identifier == "Measurements" && m_bHideDocumentVCB)
+    else if (identifier == "Measurements" && hideDocumentVCB_)
     {
-        resizePromptBy(-m_vcbPromptDelta);
+        resizePromptBy(-vcbPromptDelta_);
         for (platform::TextField* pField : {m_pVcbLabel, m_pVcbValue})
             if (pField != nullptr)
                 pField->setHidden(false);
-        m_bHideDocumentVCB = false;
+        hideDocumentVCB_ = false;
     }
 }
 
@@ -498,7 +501,7 @@ void KorvantaController::resizePromptBy(double delta)
 
 platform::View* KorvantaController::slideshowView()
 {
-    std::unique_ptr<platform::View>& pView = m_toolbarViews["Slideshow"];
+    std::unique_ptr<platform::View>& pView = tbSlideshowView;
     if (pView)
         return pView.get();
     // One button that starts the scenes playing, or stops them while they play.
@@ -520,7 +523,7 @@ platform::View* KorvantaController::slideshowView()
 
 platform::View* KorvantaController::measurementsView()
 {
-    std::unique_ptr<platform::View>& pView = m_toolbarViews["Measurements"];
+    std::unique_ptr<platform::View>& pView = vcbToolbarItemView_;
     if (pView)
         return pView.get();
     const double y = kVcbGap;
@@ -538,13 +541,13 @@ platform::View* KorvantaController::measurementsView()
     pValue->setDrawsBackground(true);
     pValue->setTarget(this);
     pValue->setAction(selector::kOnVCBTextEntered);
-    m_pVcbToolbarLabel = static_cast<platform::TextField*>(pView->addSubview(std::move(pLabel)));
-    m_pVcbToolbarItemValue = static_cast<platform::TextField*>(pView->addSubview(std::move(pValue)));
+    vcbToolbarItemTitle_ = static_cast<platform::TextField*>(pView->addSubview(std::move(pLabel)));
+    vcbToolbarItemValue_ = static_cast<platform::TextField*>(pView->addSubview(std::move(pValue)));
     // The box shows what the status bar's shows.
-    setVCBLabelText(m_vcbLabelText, m_vcbTitleTextColor);
-    setVCBValueText(m_vcbValueText);
+    setVCBLabelText(vcbLabel_, vcbTitleTextColor_);
+    setVCBValueText(vcbValue_);
     setVCBColorEdited(m_bVcbEdited);
-    m_pVcbToolbarItemValue->setEditable(m_bVcbEditable);
+    vcbToolbarItemValue_->setEditable(vcbEditable_);
     return pView.get();
 }
 
@@ -739,19 +742,19 @@ bool KorvantaController::isWireframe() const
 
 platform::SegmentedControl* KorvantaController::standardViewsView()
 {
-    if (m_pTbStdViewsView)
-        return m_pTbStdViewsView.get();
-    return MakeSegmentedControl(m_pTbStdViewsView, {0, 0, 150, 32}, platform::kSegmentSwitchTrackingMomentary,
+    if (tbStdViewsView)
+        return tbStdViewsView.get();
+    return MakeSegmentedControl(tbStdViewsView, {0, 0, 150, 32}, platform::kSegmentSwitchTrackingMomentary,
                                 kStandardViewSegments, static_cast<int>(std::size(kStandardViewSegments)),
                                 this, selector::kTbStdViewPicked);
 }
 
 platform::SegmentedControl* KorvantaController::renderingOptionsView()
 {
-    if (m_pTbROPView)
-        return m_pTbROPView.get();
+    if (tbROPView)
+        return tbROPView.get();
     return MakeSegmentedControl(
-        m_pTbROPView, {0, 0, 100, 32}, platform::kSegmentSwitchTrackingSelectAny, kRenderingOptionSegments,
+        tbROPView, {0, 0, 100, 32}, platform::kSegmentSwitchTrackingSelectAny, kRenderingOptionSegments,
         static_cast<int>(std::size(kRenderingOptionSegments)), this, selector::kTbRenderingOptionPicked);
 }
 

@@ -64,7 +64,7 @@ const char* const ImportDxfDwgStatsController::kClassName = "ImportDxfDwgStatsCo
 const char* const ImportDxfDwgStatsController::kNibName = "ImportDxfDwgStatsPanel";
 
 ImportDxfDwgStatsController::ImportDxfDwgStatsController(const CDWGImporterStats* pStats)
-    : m_statsString(statsText(pStats))
+    : statsString_(statsText(pStats))
 {
     appkit::loadNibNamed(kNibName, *this);
 }
@@ -97,8 +97,8 @@ void ImportDxfDwgStatsController::awakeFromNib()
     // A name column at 10 and the counts at 175; the second stop is given twice, as the panel's
     // layout always had it.
     m_paragraphStyle = StatsParagraphStyle{{10.0, 175.0, 175.0}, 0.0, true};
-    if (m_pStatsText != nullptr)
-        m_pStatsText->setString(m_statsString);
+    if (statsText_ != nullptr)
+        statsText_->setString(statsString_);
 }
 
 int ImportDxfDwgStatsController::showModal()

@@ -67,16 +67,16 @@ public:
 
     // The nib connects these; the controller owns the window.
     void setWindow(std::unique_ptr<platform::Window> window) { m_window = std::move(window); }
-    void setStatsText(platform::TextView* pText) { m_pStatsText = pText; }
+    void setStatsText(platform::TextView* pText) { statsText_ = pText; }
     platform::Window* window() const { return m_window.get(); }
-    platform::TextView* statsTextView() const { return m_pStatsText; }
-    const platform::String& statsString() const { return m_statsString; }
+    platform::TextView* statsTextView() const { return statsText_; }
+    const platform::String& statsString() const { return statsString_; }
     const StatsParagraphStyle& paragraphStyle() const { return m_paragraphStyle; }
 
 private:
     std::unique_ptr<platform::Window> m_window;
-    platform::TextView* m_pStatsText = nullptr;
-    platform::String m_statsString;
+    platform::TextView* statsText_ = nullptr;
+    platform::String statsString_;
     StatsParagraphStyle m_paragraphStyle;
 };
 

@@ -137,7 +137,7 @@ void ExporterPluginManager::addExporter(const std::shared_ptr<KvrExporter>& expo
 {
     if (!exporter)
         return;
-    std::vector<std::shared_ptr<KvrExporter>>& exporters = m_exportersDictionary[exporter->exporterType()];
+    std::vector<std::shared_ptr<KvrExporter>>& exporters = exportersDictionary[exporter->exporterType()];
     if (exporters.empty())
         exporters.reserve(5);
     exporters.push_back(exporter);
@@ -146,15 +146,15 @@ void ExporterPluginManager::addExporter(const std::shared_ptr<KvrExporter>& expo
 const std::vector<std::shared_ptr<KvrExporter>>*
 ExporterPluginManager::exportersOfType(const std::string& type) const
 {
-    auto found = m_exportersDictionary.find(type);
-    return found != m_exportersDictionary.end() ? &found->second : nullptr;
+    auto found = exportersDictionary.find(type);
+    return found != exportersDictionary.end() ? &found->second : nullptr;
 }
 
 std::vector<std::shared_ptr<KvrExporter>> ExporterPluginManager::plugins()
 {
     loadInternalPlugins();
     std::vector<std::shared_ptr<KvrExporter>> all;
-    for (const auto& [type, exporters] : m_exportersDictionary)
+    for (const auto& [type, exporters] : exportersDictionary)
         all.insert(all.end(), exporters.begin(), exporters.end());
     return all;
 }
@@ -167,9 +167,9 @@ void ExporterPluginManager::populateMenu(platform::MenuItem* item)
     std::vector<std::string> types{kKvr2DGraphicExporterType};
     // Only a registry with more types than the list gets its types appended: a lone type of another
     // kind shows as "2D Graphic" alone.
-    if (m_exportersDictionary.size() > types.size())
+    if (exportersDictionary.size() > types.size())
     {
-        for (const auto& [type, exporters] : m_exportersDictionary)
+        for (const auto& [type, exporters] : exportersDictionary)
         {
             if (std::find(types.begin(), types.end(), type) == types.end())
                 types.push_back(type);
@@ -196,7 +196,7 @@ void ExporterPluginManager::setKMZ21Exporter(const std::shared_ptr<KvrExporter>&
 
 void ExporterPluginManager::reset()
 {
-    m_exportersDictionary.clear();
+    exportersDictionary.clear();
     m_pOrviniaPlugin = nullptr;
     m_pKmz21ExporterPlugin = nullptr;
 }
@@ -416,7 +416,7 @@ bool KvrPluginManager::panelShouldShowFilename(platform::OpenPanel*, const std::
     std::error_code error;
     if (fs::is_directory(path, error))
         return true;
-    platform::MenuItem* selected = m_pFormatPopup != nullptr ? m_pFormatPopup->selectedItem() : nullptr;
+    platform::MenuItem* selected = _formatPopup != nullptr ? _formatPopup->selectedItem() : nullptr;
     const auto* identifier = selected != nullptr
                                  ? static_cast<const platform::String*>(selected->representedObject().get())
                                  : nullptr;
@@ -428,7 +428,7 @@ bool KvrPluginManager::panelShouldShowFilename(platform::OpenPanel*, const std::
 
 void KvrPluginManager::runImporterOptionsDialog(void*)
 {
-    platform::MenuItem* selected = m_pFormatPopup != nullptr ? m_pFormatPopup->selectedItem() : nullptr;
+    platform::MenuItem* selected = _formatPopup != nullptr ? _formatPopup->selectedItem() : nullptr;
     const auto* identifier = selected != nullptr
                                  ? static_cast<const platform::String*>(selected->representedObject().get())
                                  : nullptr;
@@ -494,8 +494,8 @@ void KvrPluginManager::setOutlets(std::unique_ptr<platform::View> accessoryView,
                                   platform::PopUpButton* formatPopup, platform::PopUpButton* imagePopUpButton,
                                   platform::Button* optionsButton)
 {
-    m_accessoryView = std::move(accessoryView);
-    m_pFormatPopup = formatPopup;
-    m_pImagePopUpButton = imagePopUpButton;
-    m_pOptionsButton = optionsButton;
+    _accessoryView = std::move(accessoryView);
+    _formatPopup = formatPopup;
+    _imagePopUpButton = imagePopUpButton;
+    _optionsButton = optionsButton;
 }

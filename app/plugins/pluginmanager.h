@@ -69,7 +69,7 @@ public:
     void reset();
 
 private:
-    std::map<std::string, std::vector<std::shared_ptr<KvrExporter>>> m_exportersDictionary;
+    std::map<std::string, std::vector<std::shared_ptr<KvrExporter>>> exportersDictionary;
     KvrExporter* m_pOrviniaPlugin = nullptr;
     KvrExporter* m_pKmz21ExporterPlugin = nullptr;
 };
@@ -114,8 +114,8 @@ public:
     // Every object's identifiers, appended in list order.
     std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar) override;
 
-    const std::shared_ptr<KvrPluginObject>& plexbinPlugin() const { return m_plexbinPlugin; }
-    void setPlexbinPlugin(std::shared_ptr<KvrPluginObject> plugin) { m_plexbinPlugin = std::move(plugin); }
+    const std::shared_ptr<KvrPluginObject>& plexbinPlugin() const { return _plexbinPlugin; }
+    void setPlexbinPlugin(std::shared_ptr<KvrPluginObject> plugin) { _plexbinPlugin = std::move(plugin); }
 
     // ---- import: this program has no importer, so every look-up fails
     std::vector<std::string> importerIDs() const;
@@ -145,19 +145,19 @@ public:
     static platform::String cleanPanelFilename(const platform::String& filename);
 
     // ---- the accessory view's outlets (set by its nib)
-    platform::View* accessoryView() const { return m_accessoryView.get(); }
-    platform::PopUpButton* formatPopup() const { return m_pFormatPopup; }
-    platform::PopUpButton* imagePopUpButton() const { return m_pImagePopUpButton; }
-    platform::Button* optionsButton() const { return m_pOptionsButton; }
+    platform::View* accessoryView() const { return _accessoryView.get(); }
+    platform::PopUpButton* formatPopup() const { return _formatPopup; }
+    platform::PopUpButton* imagePopUpButton() const { return _imagePopUpButton; }
+    platform::Button* optionsButton() const { return _optionsButton; }
     void setOutlets(std::unique_ptr<platform::View> accessoryView, platform::PopUpButton* formatPopup,
                     platform::PopUpButton* imagePopUpButton, platform::Button* optionsButton);
 
 private:
-    std::shared_ptr<KvrPluginObject> m_plexbinPlugin;
-    std::unique_ptr<platform::View> m_accessoryView;
-    platform::PopUpButton* m_pFormatPopup = nullptr;
-    platform::PopUpButton* m_pImagePopUpButton = nullptr;
-    platform::Button* m_pOptionsButton = nullptr;
+    std::shared_ptr<KvrPluginObject> _plexbinPlugin;
+    std::unique_ptr<platform::View> _accessoryView;
+    platform::PopUpButton* _formatPopup = nullptr;
+    platform::PopUpButton* _imagePopUpButton = nullptr;
+    platform::Button* _optionsButton = nullptr;
     // Imports scheduled on the run loop, cancelled should the manager go first.
     std::vector<std::uint64_t> m_scheduledImports;
 };

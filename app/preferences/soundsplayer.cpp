@@ -43,8 +43,8 @@ bool SoundsPlayer::init()
 {
     const CString path = FindSupportFolder(u"Sounds.plist", nullptr);
     if (!path.IsEmpty())
-        m_idToSound = ReadToolSoundsFile(platform::String(static_cast<LPCTSTR>(path)).utf8());
-    if (m_idToSound)
+        idToSoundDictionary = ReadToolSoundsFile(platform::String(static_cast<LPCTSTR>(path)).utf8());
+    if (idToSoundDictionary)
         KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnToolChange,
                                                             notification::kTool);
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -62,10 +62,10 @@ void SoundsPlayer::onToolChange(void*)
 
 void SoundsPlayer::playSoundForId(int id)
 {
-    if (!m_idToSound)
+    if (!idToSoundDictionary)
         return;
-    const auto found = m_idToSound->find(id);
-    if (found != m_idToSound->end() && !found->second.empty())
+    const auto found = idToSoundDictionary->find(id);
+    if (found != idToSoundDictionary->end() && !found->second.empty())
         platform::playNamedSound(found->second);
 }
 

@@ -27,12 +27,12 @@ public:
     void applicationWillTerminate();
 
     // Null when there is no sounds file.
-    const ToolSoundMap* sounds() const { return m_idToSound ? &*m_idToSound : nullptr; }
+    const ToolSoundMap* sounds() const { return idToSoundDictionary ? &*idToSoundDictionary : nullptr; }
 
     const platform::ActionTable* actionTable() const override;
 
 private:
-    std::optional<ToolSoundMap> m_idToSound;
+    std::optional<ToolSoundMap> idToSoundDictionary;
 };
 
 // The application's player, made once (after launching) and kept for the whole run.

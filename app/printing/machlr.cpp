@@ -397,12 +397,12 @@ void CMacHlr::StrokeSegment(CColor colour, double width, const CPoint3d& from, c
     c.insert(c.end(), {x0, y0, x1, y1});
 }
 
-void CMacHlr::DrawEdge(CColor colour, bool profile, const CPoint3d& from, const CPoint3d& to)
+void CMacHlr::OutputEdge(CColor colour, bool profile, const CPoint3d& from, const CPoint3d& to)
 {
     StrokeSegment(colour, profile ? m_profileWidth : m_lineWidth, from, to);
 }
 
-void CMacHlr::DrawSectionLine(CColor colour, const CPoint3d& from, const CPoint3d& to)
+void CMacHlr::OutputLine(CColor colour, const CPoint3d& from, const CPoint3d& to)
 {
     StrokeSegment(colour, m_profileWidth, from, to);
 }
@@ -602,7 +602,7 @@ bool CMacHlr::JoinShared(const Fills& fills, Fills& joined)
     return true;
 }
 
-void CMacHlr::FillFace(CColor colour, CFace* face)
+void CMacHlr::OutputFace(CColor colour, CFace* face)
 {
     Flush();
     cairo_t* cr = GatheringContext();
@@ -628,9 +628,9 @@ void CMacHlr::FillRegion(CColor colour, CFace* region)
     GatherLoops(region, *it);
 }
 
-void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d& up,
-                           double width, double height, bool bold, bool italic, const CString& faceName,
-                           const CString& text, const CColor* colour)
+void CMacHlr::OutputText(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d& up, double width,
+                         double height, bool bold, bool italic, const CString& faceName, const CString& text,
+                         const CColor* colour)
 {
     Flush();
     cairo_t* cr = platform::View::drawingContext();
@@ -651,7 +651,7 @@ void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, co
     const CVector3d u = up / upLength;
     if (std::fabs(d.m_x * u.m_y - d.m_y * u.m_x) < tavrel::geometry::g_lengthTolerance)
         return;
-    std::shared_ptr<const platform::Font> font = platform::FindFont(family, bold, italic, H);
+    std::shared_ptr<const platform::Font> font = platform::FontForFamily(family, bold, italic, H);
     if (!font)
     {
         std::fputs("Could not get font to display text\n", stderr);
@@ -665,7 +665,7 @@ void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, co
         if (std::fabs(k - 1.0) > 0.05)
         {
             if (std::shared_ptr<const platform::Font> scaled =
-                    platform::FindFont(family, bold, italic, H * k))
+                    platform::FontForFamily(family, bold, italic, H * k))
                 font = scaled;
         }
     }

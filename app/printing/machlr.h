@@ -24,22 +24,42 @@ public:
     ~CMacHlr() override;
 
     // Profile edges take the profile width, the others the line width.
-    void DrawEdge(tavrel::utils::CColor colour, bool profile, const tavrel::geometry::CPoint3d& from,
-                  const tavrel::geometry::CPoint3d& to) override;
+    void OutputEdge(tavrel::utils::CColor colour, bool profile, const tavrel::geometry::CPoint3d& from,
+                    const tavrel::geometry::CPoint3d& to);
     // The run's own lines take the profile width.
-    void DrawSectionLine(tavrel::utils::CColor colour, const tavrel::geometry::CPoint3d& from,
-                         const tavrel::geometry::CPoint3d& to) override;
+    void OutputLine(tavrel::utils::CColor colour, const tavrel::geometry::CPoint3d& from,
+                    const tavrel::geometry::CPoint3d& to);
     // Every loop a subpath of one path, filled once, over what was drawn before it.
-    void FillFace(tavrel::utils::CColor colour, CFace* face) override;
+    void OutputFace(tavrel::utils::CColor colour, CFace* face);
+    // The text as text, its line height the length of the up vector on the page (within 5 %).
+    void OutputText(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
+                    const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
+                    bool italic, const CString& faceName, const CString& text,
+                    const tavrel::utils::CColor* colour);
+
+    // The run knows the four operations above by its own names.
+    void DrawEdge(tavrel::utils::CColor colour, bool profile, const tavrel::geometry::CPoint3d& from,
+                  const tavrel::geometry::CPoint3d& to) override
+    {
+        OutputEdge(colour, profile, from, to);
+    }
+    void DrawSectionLine(tavrel::utils::CColor colour, const tavrel::geometry::CPoint3d& from,
+                         const tavrel::geometry::CPoint3d& to) override
+    {
+        OutputLine(colour, from, to);
+    }
+    void FillFace(tavrel::utils::CColor colour, CFace* face) override { OutputFace(colour, face); }
+    void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
+                      const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
+                      bool italic, const CString& faceName, const CString& text,
+                      const tavrel::utils::CColor* colour) override
+    {
+        OutputText(anchor, baseline, up, width, height, bold, italic, faceName, text, colour);
+    }
     // Gathered with the other regions of its colour into one path of many subpaths, filled once: the
     // regions never overlap, so only the antialiased seams between neighbours change (they vanish).
     // Neighbours that meet along an edge are one outline, the edge between them not written.
     void FillRegion(tavrel::utils::CColor colour, CFace* region) override;
-    // The text as text, its line height the length of the up vector on the page (within 5 %).
-    void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
-                      const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
-                      bool italic, const CString& faceName, const CString& text,
-                      const tavrel::utils::CColor* colour) override;
     // A page draws texts by their face names and no text images.
     void DrawFontTextLine(const tavrel::geometry::CPoint3d&, const tavrel::geometry::CVector3d&,
                           const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,

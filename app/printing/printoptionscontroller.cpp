@@ -132,7 +132,7 @@ float PrintOptionsController::pixelsPerInchForTag(int tag)
 
 PrintOptionsController::PrintOptionsController(ISketchView* pView, std::shared_ptr<PrintOptions> printOptions,
                                                platform::PrintInfo* pPrintInfo)
-    : m_pView(pView), m_pPrintInfo(pPrintInfo), m_printOptions(std::move(printOptions))
+    : theView(pView), thePrintInfo(pPrintInfo), m_printOptions(std::move(printOptions))
 {
 }
 

@@ -83,7 +83,7 @@ private:
     platform::Button* m_pVectorCheckBox = nullptr;
     platform::PopUpButton* m_pPrintQualityMenu = nullptr;
     platform::ComboBox* m_pLineWeightCombo = nullptr;
-    ISketchView* m_pView = nullptr;
-    platform::PrintInfo* m_pPrintInfo = nullptr;
+    ISketchView* theView = nullptr;
+    platform::PrintInfo* thePrintInfo = nullptr;
     std::shared_ptr<PrintOptions> m_printOptions;
 };

@@ -69,7 +69,7 @@ void KorvantaAppDelegate::setStartupHook(const std::string& stage, std::function
 
 void KorvantaAppDelegate::applicationWillFinishLaunching(platform::Application&)
 {
-    m_bAppDidFinalize = false;
+    appDidFinalize_ = false;
     // The engine finds its own resources through QX_ROOT, whatever the environment said before.
     ::setenv("QX_ROOT", platform::Bundle::main().resourcePath().c_str(), 1);
     if (!m_bRenderEngineStarted)
@@ -99,20 +99,20 @@ void KorvantaAppDelegate::applicationDidFinishLaunching(platform::Application&)
 
 void KorvantaAppDelegate::finalizeApplicationLaunching()
 {
-    if (m_bWantsOpenDocuments)
+    if (wantsOpenDocuments_)
     {
-        const std::vector<std::string> files = m_filenamesToOpen;
+        const std::vector<std::string> files = filenamesToOpen_;
         for (const std::string& path : files)
             openFileWithPath(path);
     }
-    m_filenamesToOpen.clear();
+    filenamesToOpen_.clear();
     for (const std::string& stage : startupStages())
     {
         auto found = m_hooks.find(stage);
         if (found != m_hooks.end() && found->second)
             found->second();
     }
-    m_bAppDidFinalize = true;
+    appDidFinalize_ = true;
     if (m_launchFinished)
         m_launchFinished();
 }
@@ -131,18 +131,18 @@ bool KorvantaAppDelegate::applicationOpenFile(platform::Application&, const std:
 {
     if (ModelFileCheck::ofName(path).kind() != ModelFileKind::Model)
     {
-        m_bWantsOpenDocuments = false;
+        wantsOpenDocuments_ = false;
         return false;
     }
-    m_bWantsOpenDocuments = true;
-    m_filenamesToOpen = {path};
+    wantsOpenDocuments_ = true;
+    filenamesToOpen_ = {path};
     return true;
 }
 
 void KorvantaAppDelegate::applicationOpenFiles(platform::Application& application,
                                                const std::vector<std::string>& paths)
 {
-    if (m_bAppDidFinalize)
+    if (appDidFinalize_)
     {
         for (const std::string& path : paths)
             if (IsModelFile(path))
@@ -153,12 +153,12 @@ void KorvantaAppDelegate::applicationOpenFiles(platform::Application& applicatio
     if (!std::all_of(paths.begin(), paths.end(), IsModelFile))
     {
         application.replyToOpenOrPrint(platform::kApplicationReplyFailure);
-        m_bWantsOpenDocuments = false;
-        m_filenamesToOpen.clear();
+        wantsOpenDocuments_ = false;
+        filenamesToOpen_.clear();
         return;
     }
-    m_bWantsOpenDocuments = true;
-    m_filenamesToOpen = paths;
+    wantsOpenDocuments_ = true;
+    filenamesToOpen_ = paths;
     application.replyToOpenOrPrint(platform::kApplicationReplySuccess);
 }
 

@@ -73,11 +73,11 @@ public:
     void coalesceNotificationNamed(const std::string& name, KorvantaDocument* pDocument);
 
     bool isViewer() const { return true; }
-    bool isRUVOLoggedIn() const { return m_bRUVOLoggedIn; }
-    void setIsRUVOLoggedIn(bool bLoggedIn) { m_bRUVOLoggedIn = bLoggedIn; }
-    bool appDidFinalize() const { return m_bAppDidFinalize; }
-    bool wantsOpenDocuments() const { return m_bWantsOpenDocuments; }
-    const std::vector<std::string>& filenamesToOpen() const { return m_filenamesToOpen; }
+    bool isRUVOLoggedIn() const { return isRUVOLoggedIn_; }
+    void setIsRUVOLoggedIn(bool bLoggedIn) { isRUVOLoggedIn_ = bLoggedIn; }
+    bool appDidFinalize() const { return appDidFinalize_; }
+    bool wantsOpenDocuments() const { return wantsOpenDocuments_; }
+    const std::vector<std::string>& filenamesToOpen() const { return filenamesToOpen_; }
 
     // The later start-up stages of the finishing step, in their order: "colorPanel", "colorLists",
     // "supportFiles", "toolPalette", "inspectors", "exporters", "plugins", "soundPlayer". Each runs the
@@ -137,12 +137,12 @@ public:
 
 private:
     std::shared_ptr<platform::Menu> m_mainMenu;
-    bool m_bWantsOpenDocuments = false;
-    bool m_bAppDidFinalize = false;
-    bool m_bRUVOLoggedIn = false;
+    bool wantsOpenDocuments_ = false;
+    bool appDidFinalize_ = false;
+    bool isRUVOLoggedIn_ = false;
     bool m_bRenderEngineStarted = false;
     bool m_bOpensWindows = true;
-    std::vector<std::string> m_filenamesToOpen;
+    std::vector<std::string> filenamesToOpen_;
     std::map<std::string, std::function<void()>> m_hooks;
     std::function<void()> m_launchFinished;
 };

@@ -72,7 +72,7 @@ bool DebugMenuLoader::isDebugMenuEnabled()
 
 void DebugMenuLoader::resetSharedLoader()
 {
-    if (SharedSlot() != nullptr && SharedSlot()->m_bInstalled)
+    if (SharedSlot() != nullptr && SharedSlot()->isInstalled)
         SharedSlot()->removeDebugMenu();
     SharedSlot().reset();
     SetDebugMenuDisplayedQuery(nullptr);
@@ -109,24 +109,24 @@ void DebugMenuLoader::installDebugMenu()
         if (!m_debugMenuItem->hasSubmenu() && m_debugMenu != nullptr)
             main->setSubmenu(m_debugMenu, m_debugMenuItem.get());
     }
-    m_bInstalled = true;
+    isInstalled = true;
 }
 
 void DebugMenuLoader::removeDebugMenu()
 {
     if (m_debugMenuItem != nullptr && m_debugMenuItem->menu() != nullptr)
         m_debugMenuItem->menu()->removeItem(m_debugMenuItem.get());
-    m_bInstalled = false;
+    isInstalled = false;
 }
 
 void DebugMenuLoader::toggleDebugMenu()
 {
-    if (m_bInstalled)
+    if (isInstalled)
         removeDebugMenu();
     else
         installDebugMenu();
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        notification::kToggleDebugMenu, this, {{kDebugMenuDisplayedKey, m_bInstalled}});
+        notification::kToggleDebugMenu, this, {{kDebugMenuDisplayedKey, isInstalled}});
 }
 
 const platform::ActionTable* DebugMenuLoader::actionTable() const

@@ -42,7 +42,7 @@ public:
     void removeDebugMenu();
     // Installs or removes, then posts the toggle notification with the new state.
     void toggleDebugMenu();
-    bool isMenuDisplayed() const { return m_bInstalled; }
+    bool isMenuDisplayed() const { return isInstalled; }
 
     const std::shared_ptr<platform::Menu>& debugMenu() const { return m_debugMenu; }
     void setDebugMenu(std::shared_ptr<platform::Menu> menu) { m_debugMenu = std::move(menu); }
@@ -56,5 +56,5 @@ private:
 
     std::shared_ptr<platform::Menu> m_debugMenu;
     std::shared_ptr<platform::MenuItem> m_debugMenuItem;
-    bool m_bInstalled = false;
+    bool isInstalled = false;
 };

@@ -77,20 +77,20 @@ constexpr int bumpKMaxLights = 8;
 struct BumpStates
 {
     qxClassRenderStates holder;
-    qxLightingStateAttr* lightingOff = nullptr;
-    qxAlphaStateAttr* alphaOff = nullptr;
-    qxTextureStateAttr* textureEnable0 = nullptr;
-    qxTextureStateAttr* textureEnable1 = nullptr;
-    qxBlendStateAttr* blendEnable0 = nullptr;
-    qxBlendStateAttr* blendDisable0 = nullptr;
-    qxBlendFunctionAttr* blendOneOne0 = nullptr;
-    qxBlendFunctionAttr* blendOneOneSubtract0 = nullptr;
-    qxBlendFunctionAttr* blendColorColor0 = nullptr;
-    qxTextureFunctionAttr* textureFunctionReplace0 = nullptr;
-    qxTextureFunctionAttr* textureFunctionModulate0 = nullptr;
-    qxTextureFunctionAttr* textureFunctionAdd0 = nullptr;
-    qxTextureFunctionAttr* textureFunctionDotProduct0 = nullptr;
-    qxTextureFunctionAttr* textureFunctionSubtract1 = nullptr;
+    qxLightingStateAttr* _lightingOff = nullptr;
+    qxAlphaStateAttr* _alphaOff = nullptr;
+    qxTextureStateAttr* _textureEnable0 = nullptr;
+    qxTextureStateAttr* _textureEnable1 = nullptr;
+    qxBlendStateAttr* _blendEnable0 = nullptr;
+    qxBlendStateAttr* _blendDisable0 = nullptr;
+    qxBlendFunctionAttr* _blendOneOne0 = nullptr;
+    qxBlendFunctionAttr* _blendOneOneSubtract0 = nullptr;
+    qxBlendFunctionAttr* _blendColorColor0 = nullptr;
+    qxTextureFunctionAttr* _textureFunctionReplace0 = nullptr;
+    qxTextureFunctionAttr* _textureFunctionModulate0 = nullptr;
+    qxTextureFunctionAttr* _textureFunctionAdd0 = nullptr;
+    qxTextureFunctionAttr* _textureFunctionDotProduct0 = nullptr;
+    qxTextureFunctionAttr* _textureFunctionSubtract1 = nullptr;
 };
 BumpStates g_bump;
 
@@ -120,45 +120,46 @@ qxBlendFunctionAttr* bumpBlendFunction(qxMemoryPool* pool, Gfx::QX_GFX_BLENDING_
 void bumpMakeStates(qxMemoryPool* pool)
 {
     qxClassRenderStates& h = g_bump.holder;
-    if ((g_bump.lightingOff = h.make<qxLightingStateAttr>(pool)))
-        g_bump.lightingOff->setState(false);
-    if ((g_bump.alphaOff = h.make<qxAlphaStateAttr>(pool)))
-        g_bump.alphaOff->setState(false);
-    if ((g_bump.textureEnable0 = h.make<qxTextureStateAttr>(pool)))
+    if ((g_bump._lightingOff = h.make<qxLightingStateAttr>(pool)))
+        g_bump._lightingOff->setState(false);
+    if ((g_bump._alphaOff = h.make<qxAlphaStateAttr>(pool)))
+        g_bump._alphaOff->setState(false);
+    if ((g_bump._textureEnable0 = h.make<qxTextureStateAttr>(pool)))
     {
-        g_bump.textureEnable0->setState(true);
-        g_bump.textureEnable0->setUnitID(0);
+        g_bump._textureEnable0->setState(true);
+        g_bump._textureEnable0->setUnitID(0);
     }
-    if ((g_bump.textureEnable1 = h.make<qxTextureStateAttr>(pool)))
+    if ((g_bump._textureEnable1 = h.make<qxTextureStateAttr>(pool)))
     {
-        g_bump.textureEnable1->setState(true);
-        g_bump.textureEnable1->setUnitID(1);
+        g_bump._textureEnable1->setState(true);
+        g_bump._textureEnable1->setUnitID(1);
     }
-    if ((g_bump.blendEnable0 = h.make<qxBlendStateAttr>(pool)))
-        g_bump.blendEnable0->setState(true);
-    if ((g_bump.blendDisable0 = h.make<qxBlendStateAttr>(pool)))
-        g_bump.blendDisable0->setState(false);
-    g_bump.blendOneOne0 =
+    if ((g_bump._blendEnable0 = h.make<qxBlendStateAttr>(pool)))
+        g_bump._blendEnable0->setState(true);
+    if ((g_bump._blendDisable0 = h.make<qxBlendStateAttr>(pool)))
+        g_bump._blendDisable0->setState(false);
+    g_bump._blendOneOne0 =
         bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_ONE, Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
-    g_bump.blendOneOneSubtract0 =
+    g_bump._blendOneOneSubtract0 =
         bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_ONE, Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
-    if (g_bump.blendOneOneSubtract0)
-        g_bump.blendOneOneSubtract0->_eq = 2;
+    if (g_bump._blendOneOneSubtract0)
+        g_bump._blendOneOneSubtract0->_eq = 2;
     // Twice source times destination: the relief modulates what lies below in both directions.
-    g_bump.blendColorColor0 = bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_DST_COLOR,
-                                                Gfx::QX_GFX_BLENDING_FUNCTION_SRC_COLOR);
-    g_bump.textureFunctionReplace0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE, 0);
-    g_bump.textureFunctionModulate0 =
+    g_bump._blendColorColor0 = bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_DST_COLOR,
+                                                 Gfx::QX_GFX_BLENDING_FUNCTION_SRC_COLOR);
+    g_bump._textureFunctionReplace0 =
+        bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE, 0);
+    g_bump._textureFunctionModulate0 =
         bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE, 0);
-    g_bump.textureFunctionAdd0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD, 0);
-    g_bump.textureFunctionDotProduct0 =
+    g_bump._textureFunctionAdd0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD, 0);
+    g_bump._textureFunctionDotProduct0 =
         bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_COMBINE, 0);
-    g_bump.textureFunctionSubtract1 =
+    g_bump._textureFunctionSubtract1 =
         bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE, 1);
-    if (g_bump.textureFunctionSubtract1)
+    if (g_bump._textureFunctionSubtract1)
     {
-        g_bump.textureFunctionSubtract1->setArgument(0, 0);
-        g_bump.textureFunctionSubtract1->setArgument(1, 3);
+        g_bump._textureFunctionSubtract1->setArgument(0, 0);
+        g_bump._textureFunctionSubtract1->setArgument(1, 3);
     }
 }
 
@@ -750,7 +751,7 @@ void qxBumpMapShader::runPasses(qxCommonTraversal* traversal, const std::vector<
 {
     qxSorter* sorter = traversal->getSorter();
     sorter->beginCompoundRenderPackage(false, false);
-    qxPushOverrides(traversal, {g_bump.lightingOff, g_bump.alphaOff});
+    qxPushOverrides(traversal, {g_bump._lightingOff, g_bump._alphaOff});
     for (size_t p = 0; p < passes.size(); ++p)
     {
         qxPushOverrides(traversal, passes[p]);
@@ -761,7 +762,7 @@ void qxBumpMapShader::runPasses(qxCommonTraversal* traversal, const std::vector<
             qxPopAttrs(traversal, (*ordinary)[p]);
         qxPopOverrides(traversal, passes[p]);
     }
-    qxPopOverrides(traversal, {g_bump.lightingOff, g_bump.alphaOff});
+    qxPopOverrides(traversal, {g_bump._lightingOff, g_bump._alphaOff});
     sorter->endCompoundRenderPackage();
 }
 
@@ -773,11 +774,11 @@ void qxBumpMapShader::shadeDotProduct(qxCommonTraversal* traversal)
     const bool untextured =
         !traversal->getAttrStackManager()->getTop(qxTextureBindAttr::getClassTypeSafe(), 0);
     const std::vector<qxAttrSequence> passes = {
-        {g_bump.blendDisable0, g_bump.textureEnable0, _normalTexture, g_bump.textureFunctionDotProduct0,
+        {g_bump._blendDisable0, g_bump._textureEnable0, _normalTexture, g_bump._textureFunctionDotProduct0,
          _bumpTextureCoordSource},
-        {g_bump.blendColorColor0, g_bump.textureFunctionReplace0, g_bump.blendEnable0}};
+        {g_bump._blendColorColor0, g_bump._textureFunctionReplace0, g_bump._blendEnable0}};
     const std::vector<qxAttrSequence> ordinary = {
-        {}, {untextured ? g_bump.textureEnable0 : nullptr, untextured ? _materialTex : nullptr}};
+        {}, {untextured ? g_bump._textureEnable0 : nullptr, untextured ? _materialTex : nullptr}};
     runPasses(traversal, passes, &ordinary);
 }
 
@@ -794,10 +795,10 @@ void qxBumpMapShader::shadeDxOgl(qxCommonTraversal* traversal)
         Utils::qxSetReference(this, k_bumpTex1, bumpBindOf(_bumpTex->getTexture(), 1, getMemoryPool()).get());
     _shiftedTextureCoordSource->setUnitID(1);
     const std::vector<qxAttrSequence> passes = {
-        {g_bump.blendDisable0, g_bump.textureEnable0, _bumpTex, g_bump.textureFunctionAdd0,
-         _bumpTextureCoordSource, g_bump.textureEnable1, _bumpTex1, g_bump.textureFunctionSubtract1,
+        {g_bump._blendDisable0, g_bump._textureEnable0, _bumpTex, g_bump._textureFunctionAdd0,
+         _bumpTextureCoordSource, g_bump._textureEnable1, _bumpTex1, g_bump._textureFunctionSubtract1,
          _shiftedTextureCoordSource},
-        {g_bump.blendColorColor0, g_bump.textureFunctionReplace0, g_bump.blendEnable0}};
+        {g_bump._blendColorColor0, g_bump._textureFunctionReplace0, g_bump._blendEnable0}};
     runPasses(traversal, passes, nullptr);
 }
 
@@ -805,10 +806,10 @@ void qxBumpMapShader::shadeDefault(qxCommonTraversal* traversal)
 {
     computeReservedTextureCoord(traversal);
     const std::vector<qxAttrSequence> passes = {
-        {g_bump.textureEnable0, _bumpTex, _bumpTextureCoordSource, g_bump.textureFunctionReplace0},
-        {_bumpTex, _shiftedTextureCoordSource, g_bump.textureEnable0, g_bump.blendOneOneSubtract0,
-         g_bump.blendEnable0, g_bump.textureFunctionReplace0},
-        {g_bump.blendColorColor0, g_bump.textureFunctionModulate0, g_bump.blendEnable0}};
+        {g_bump._textureEnable0, _bumpTex, _bumpTextureCoordSource, g_bump._textureFunctionReplace0},
+        {_bumpTex, _shiftedTextureCoordSource, g_bump._textureEnable0, g_bump._blendOneOneSubtract0,
+         g_bump._blendEnable0, g_bump._textureFunctionReplace0},
+        {g_bump._blendColorColor0, g_bump._textureFunctionModulate0, g_bump._blendEnable0}};
     runPasses(traversal, passes, nullptr);
 }
 
@@ -817,10 +818,10 @@ void qxBumpMapShader::shadeInverseBump(qxCommonTraversal* traversal)
     computeReservedTextureCoord(traversal);
     createInverseTexture();
     const std::vector<qxAttrSequence> passes = {
-        {g_bump.textureEnable0, _bumpTex, _bumpTextureCoordSource, g_bump.textureFunctionReplace0},
-        {_invBumpTex, _shiftedTextureCoordSource, g_bump.textureEnable0, g_bump.blendOneOne0,
-         g_bump.blendEnable0, g_bump.textureFunctionReplace0},
-        {g_bump.blendColorColor0, g_bump.textureFunctionModulate0, g_bump.blendEnable0}};
+        {g_bump._textureEnable0, _bumpTex, _bumpTextureCoordSource, g_bump._textureFunctionReplace0},
+        {_invBumpTex, _shiftedTextureCoordSource, g_bump._textureEnable0, g_bump._blendOneOne0,
+         g_bump._blendEnable0, g_bump._textureFunctionReplace0},
+        {g_bump._blendColorColor0, g_bump._textureFunctionModulate0, g_bump._blendEnable0}};
     runPasses(traversal, passes, nullptr);
 }
 

@@ -52,32 +52,32 @@ namespace
 struct DOFStates
 {
     qxClassRenderStates holder;
-    qxClearAttr* fullClear = nullptr;
-    qxLightingStateAttr* lightOff = nullptr;
-    qxRenderDestinationAttr* frameBufferRD = nullptr;
-    qxRenderDestinationAttr* farTexRD = nullptr;
-    qxRenderDestinationAttr* blurredTexRD = nullptr;
+    qxClearAttr* _pFullClear = nullptr;
+    qxLightingStateAttr* _lightOff = nullptr;
+    qxRenderDestinationAttr* _pFrameBufferRD = nullptr;
+    qxRenderDestinationAttr* _pFarTexRD = nullptr;
+    qxRenderDestinationAttr* _pBlurredTexRD = nullptr;
     qxSetRenderDestinationAttr* setFrameBufferRD = nullptr;
-    qxSetRenderDestinationAttr* setFarTexRD = nullptr;
+    qxSetRenderDestinationAttr* _pSetFarTexRD = nullptr;
     qxSetRenderDestinationAttr* setBlurredTexRD = nullptr;
-    qxTextureAttr* farTex = nullptr;
-    qxTextureAttr* blurredTex = nullptr;
-    qxTextureBindAttr* farTexBind = nullptr;
+    qxTextureAttr* _pFarTex = nullptr;
+    qxTextureAttr* _pBlurredTex = nullptr;
+    qxTextureBindAttr* _pFarTexBind = nullptr;
     qxTextureBindAttr* farTexBindStage[4] = {};
-    qxTextureBindAttr* blurredTexBind = nullptr;
-    qxTextureFunctionAttr* farTexFunc = nullptr;
-    qxTextureFunctionAttr* blurredTexFunc = nullptr;
+    qxTextureBindAttr* _pBlurredTexBind = nullptr;
+    qxTextureFunctionAttr* _pFarTexFunc = nullptr;
+    qxTextureFunctionAttr* _pBlurredTexFunc = nullptr;
     qxTextureStateAttr* texStageOn[4] = {};
     qxTextureStateAttr* texStageOff[4] = {};
     qxTextureCoordSourceAttr* texStageSrc[4] = {};
-    qxGeometry* fullTexRect = nullptr;
-    qxGeometry* quadTexRect = nullptr;
-    qxProjectionMatrixAttr* orthoProj = nullptr;
-    qxProjectionMatrixAttr* sharpOnlyPerspProj = nullptr;
-    qxProjectionMatrixAttr* farOnlyPerspProj = nullptr;
-    qxDepthStateAttr* depthOn = nullptr;
-    qxDepthStateAttr* depthOff = nullptr;
-    qxAlphaStateAttr* alphaTestDisable = nullptr;
+    qxGeometry* _pFullTexRect = nullptr;
+    qxGeometry* _pQuadTexRect = nullptr;
+    qxProjectionMatrixAttr* _pOrthoProj = nullptr;
+    qxProjectionMatrixAttr* _pSharpOnlyPerspProj = nullptr;
+    qxProjectionMatrixAttr* _pFarOnlyPerspProj = nullptr;
+    qxDepthStateAttr* _pDepthOn = nullptr;
+    qxDepthStateAttr* _pDepthOff = nullptr;
+    qxAlphaStateAttr* _pAlphaTestDisable = nullptr;
     qxModelViewMatrixAttr* mvMat = nullptr;
 };
 DOFStates g_dof;
@@ -85,20 +85,20 @@ DOFStates g_dof;
 void dofMakeStates(qxMemoryPool* pool)
 {
     qxClassRenderStates& h = g_dof.holder;
-    g_dof.fullClear = h.make<qxClearAttr>(pool);
-    g_dof.lightOff = h.make<qxLightingStateAttr>(pool);
-    g_dof.frameBufferRD = h.make<qxRenderDestinationAttr>(pool);
-    g_dof.farTexRD = h.make<qxRenderDestinationAttr>(pool);
-    g_dof.blurredTexRD = h.make<qxRenderDestinationAttr>(pool);
+    g_dof._pFullClear = h.make<qxClearAttr>(pool);
+    g_dof._lightOff = h.make<qxLightingStateAttr>(pool);
+    g_dof._pFrameBufferRD = h.make<qxRenderDestinationAttr>(pool);
+    g_dof._pFarTexRD = h.make<qxRenderDestinationAttr>(pool);
+    g_dof._pBlurredTexRD = h.make<qxRenderDestinationAttr>(pool);
     g_dof.setFrameBufferRD = h.make<qxSetRenderDestinationAttr>(pool);
-    g_dof.setFarTexRD = h.make<qxSetRenderDestinationAttr>(pool);
+    g_dof._pSetFarTexRD = h.make<qxSetRenderDestinationAttr>(pool);
     g_dof.setBlurredTexRD = h.make<qxSetRenderDestinationAttr>(pool);
-    g_dof.farTex = h.make<qxTextureAttr>(pool);
-    g_dof.blurredTex = h.make<qxTextureAttr>(pool);
-    g_dof.farTexBind = h.make<qxTextureBindAttr>(pool);
-    g_dof.blurredTexBind = h.make<qxTextureBindAttr>(pool);
-    g_dof.farTexFunc = h.make<qxTextureFunctionAttr>(pool);
-    g_dof.blurredTexFunc = h.make<qxTextureFunctionAttr>(pool);
+    g_dof._pFarTex = h.make<qxTextureAttr>(pool);
+    g_dof._pBlurredTex = h.make<qxTextureAttr>(pool);
+    g_dof._pFarTexBind = h.make<qxTextureBindAttr>(pool);
+    g_dof._pBlurredTexBind = h.make<qxTextureBindAttr>(pool);
+    g_dof._pFarTexFunc = h.make<qxTextureFunctionAttr>(pool);
+    g_dof._pBlurredTexFunc = h.make<qxTextureFunctionAttr>(pool);
     for (int i = 0; i < 4; ++i)
     {
         g_dof.farTexBindStage[i] = h.make<qxTextureBindAttr>(pool);
@@ -106,14 +106,14 @@ void dofMakeStates(qxMemoryPool* pool)
         g_dof.texStageOff[i] = h.make<qxTextureStateAttr>(pool);
         g_dof.texStageSrc[i] = h.make<qxTextureCoordSourceAttr>(pool);
     }
-    g_dof.fullTexRect = h.make<qxGeometry>(pool);
-    g_dof.quadTexRect = h.make<qxGeometry>(pool);
-    g_dof.orthoProj = h.make<qxProjectionMatrixAttr>(pool);
-    g_dof.sharpOnlyPerspProj = h.make<qxProjectionMatrixAttr>(pool);
-    g_dof.farOnlyPerspProj = h.make<qxProjectionMatrixAttr>(pool);
-    g_dof.depthOn = h.make<qxDepthStateAttr>(pool);
-    g_dof.depthOff = h.make<qxDepthStateAttr>(pool);
-    g_dof.alphaTestDisable = h.make<qxAlphaStateAttr>(pool);
+    g_dof._pFullTexRect = h.make<qxGeometry>(pool);
+    g_dof._pQuadTexRect = h.make<qxGeometry>(pool);
+    g_dof._pOrthoProj = h.make<qxProjectionMatrixAttr>(pool);
+    g_dof._pSharpOnlyPerspProj = h.make<qxProjectionMatrixAttr>(pool);
+    g_dof._pFarOnlyPerspProj = h.make<qxProjectionMatrixAttr>(pool);
+    g_dof._pDepthOn = h.make<qxDepthStateAttr>(pool);
+    g_dof._pDepthOff = h.make<qxDepthStateAttr>(pool);
+    g_dof._pAlphaTestDisable = h.make<qxAlphaStateAttr>(pool);
     g_dof.mvMat = h.make<qxModelViewMatrixAttr>(pool);
 }
 
@@ -210,7 +210,7 @@ void qxDOFShader::userRelease()
 void qxDOFShader::reset()
 {
     qxGroup::reset();
-    for (qxRenderDestinationAttr* rd : {g_dof.frameBufferRD, g_dof.farTexRD, g_dof.blurredTexRD})
+    for (qxRenderDestinationAttr* rd : {g_dof._pFrameBufferRD, g_dof._pFarTexRD, g_dof._pBlurredTexRD})
         if (rd)
             rd->reset();
 }
@@ -244,35 +244,35 @@ void qxDOFShader::shade(qxCommonTraversal* traversal)
             }
             if (Gfx::qxVisualContext* vc = traversal->getVisualContext())
             {
-                g_dof.fullClear->_colorPacked = vc->getClearColor();
-                g_dof.fullClear->_depth = vc->getClearDepth();
+                g_dof._pFullClear->_colorPacked = vc->getClearColor();
+                g_dof._pFullClear->_depth = vc->getClearDepth();
             }
-            qxPushOverrides(traversal,
-                            {g_dof.farTexRD, g_dof.setFarTexRD, g_dof.fullClear, g_dof.farOnlyPerspProj});
+            qxPushOverrides(traversal, {g_dof._pFarTexRD, g_dof._pSetFarTexRD, g_dof._pFullClear,
+                                        g_dof._pFarOnlyPerspProj});
             qxTraverseGroup(traversal, this);
-            qxPopOverrides(traversal,
-                           {g_dof.farTexRD, g_dof.setFarTexRD, g_dof.fullClear, g_dof.farOnlyPerspProj});
+            qxPopOverrides(traversal, {g_dof._pFarTexRD, g_dof._pSetFarTexRD, g_dof._pFullClear,
+                                       g_dof._pFarOnlyPerspProj});
             sorter->closeDisplayList(traversal->getAttrStackManager());
             Gfx::qxVisualContext* vc = traversal->getVisualContext();
             qxAttr* bind = vc && vc->getCapability(Gfx::QX_GFX_CAPABILITY_RENDER_DESTINATIONS)
-                               ? static_cast<qxAttr*>(g_dof.blurredTexBind)
+                               ? static_cast<qxAttr*>(g_dof._pBlurredTexBind)
                                : static_cast<qxAttr*>(g_dof.farTexBindStage[0]);
-            auto blurStates = {static_cast<qxAttr*>(g_dof.alphaTestDisable),
-                               static_cast<qxAttr*>(g_dof.orthoProj),
+            auto blurStates = {static_cast<qxAttr*>(g_dof._pAlphaTestDisable),
+                               static_cast<qxAttr*>(g_dof._pOrthoProj),
                                static_cast<qxAttr*>(g_dof.mvMat),
                                static_cast<qxAttr*>(g_dof.texStageOn[0]),
                                static_cast<qxAttr*>(g_dof.texStageSrc[0]),
                                bind,
-                               static_cast<qxAttr*>(g_dof.blurredTexFunc),
-                               static_cast<qxAttr*>(g_dof.depthOff),
-                               static_cast<qxAttr*>(g_dof.lightOff)};
+                               static_cast<qxAttr*>(g_dof._pBlurredTexFunc),
+                               static_cast<qxAttr*>(g_dof._pDepthOff),
+                               static_cast<qxAttr*>(g_dof._lightOff)};
             qxPushOverrides(traversal, blurStates);
-            sorter->addGeometry(g_dof.fullTexRect, traversal->getAttrStackManager());
+            sorter->addGeometry(g_dof._pFullTexRect, traversal->getAttrStackManager());
             qxPopOverrides(traversal, blurStates);
             sorter->closeDisplayList(traversal->getAttrStackManager());
-            qxPushOverrides(traversal, {g_dof.sharpOnlyPerspProj});
+            qxPushOverrides(traversal, {g_dof._pSharpOnlyPerspProj});
             qxTraverseGroup(traversal, this);
-            qxPopOverrides(traversal, {g_dof.sharpOnlyPerspProj});
+            qxPopOverrides(traversal, {g_dof._pSharpOnlyPerspProj});
             sorter->endCompoundRenderPackage();
             return;
         }
@@ -290,31 +290,31 @@ void qxDOFShader::setupProjMats()
         _fVFOV = _fHFOV / _fAspectRatio;
     const float aspect = _fHFOV / _fVFOV;
     Math::qxMatrix44f m;
-    if (g_dof.sharpOnlyPerspProj)
+    if (g_dof._pSharpOnlyPerspProj)
     {
         const float sharpFar = _fFocusRange + (_fFocusRange - _fNearClip) * 0.01f * _fBlurriness;
         m.makePerspectiveProjection(_fHFOV, _fVFOV, aspect, _fNearClip, sharpFar);
-        g_dof.sharpOnlyPerspProj->setMatrix(m);
+        g_dof._pSharpOnlyPerspProj->setMatrix(m);
     }
-    if (g_dof.farOnlyPerspProj)
+    if (g_dof._pFarOnlyPerspProj)
     {
         m.makePerspectiveProjection(_fHFOV, _fVFOV, aspect, _fFocusRange, _fFarClip);
-        g_dof.farOnlyPerspProj->setMatrix(m);
+        g_dof._pFarOnlyPerspProj->setMatrix(m);
     }
 }
 
 void qxDOFShader::setRDSizes()
 {
     Math::qxMatrix44f m;
-    if (g_dof.orthoProj)
-        g_dof.orthoProj->setMatrix(m.makeOrthographicProjection(0, 1, 1, 0, -100, 100));
+    if (g_dof._pOrthoProj)
+        g_dof._pOrthoProj->setMatrix(m.makeOrthographicProjection(0, 1, 1, 0, -100, 100));
     if (g_dof.mvMat)
         g_dof.mvMat->setMatrix(m.makeIdentity());
 }
 
 void qxDOFShader::initRDs()
 {
-    if (qxRenderDestinationAttr* fb = g_dof.frameBufferRD)
+    if (qxRenderDestinationAttr* fb = g_dof._pFrameBufferRD)
     {
         fb->_bEnabled = true;
         fb->_iRDHandle = -1;
@@ -325,7 +325,7 @@ void qxDOFShader::initRDs()
     {
         qxRenderDestinationAttr* rd;
         qxTextureAttr* tex;
-    } targets[] = {{g_dof.farTexRD, g_dof.farTex}, {g_dof.blurredTexRD, g_dof.blurredTex}};
+    } targets[] = {{g_dof._pFarTexRD, g_dof._pFarTex}, {g_dof._pBlurredTexRD, g_dof._pBlurredTex}};
     for (const auto& t : targets)
     {
         if (!t.rd)
@@ -341,9 +341,9 @@ void qxDOFShader::initRDs()
     {
         qxSetRenderDestinationAttr* set;
         qxRenderDestinationAttr* rd;
-    } sets[] = {{g_dof.setFrameBufferRD, g_dof.frameBufferRD},
-                {g_dof.setFarTexRD, g_dof.farTexRD},
-                {g_dof.setBlurredTexRD, g_dof.blurredTexRD}};
+    } sets[] = {{g_dof.setFrameBufferRD, g_dof._pFrameBufferRD},
+                {g_dof._pSetFarTexRD, g_dof._pFarTexRD},
+                {g_dof.setBlurredTexRD, g_dof._pBlurredTexRD}};
     for (const auto& s : sets)
         if (s.set)
             Utils::qxSetReference(s.set, qxSetRenderDestinationAttr::k_pRDAttr, s.rd);
@@ -351,7 +351,7 @@ void qxDOFShader::initRDs()
 
 void qxDOFShader::initTextures()
 {
-    for (qxTextureAttr* t : {g_dof.farTex, g_dof.blurredTex})
+    for (qxTextureAttr* t : {g_dof._pFarTex, g_dof._pBlurredTex})
         if (t)
         {
             t->_source = Gfx::QX_GFX_TEXTURE_SOURCE_RENDER_DESTINATION;
@@ -359,11 +359,11 @@ void qxDOFShader::initTextures()
             t->setWrapS(Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
             t->setWrapT(Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
         }
-    if (g_dof.farTexBind)
-        g_dof.farTexBind->setTexture(g_dof.farTex);
-    if (g_dof.blurredTexBind)
-        g_dof.blurredTexBind->setTexture(g_dof.blurredTex);
-    for (qxTextureFunctionAttr* f : {g_dof.farTexFunc, g_dof.blurredTexFunc})
+    if (g_dof._pFarTexBind)
+        g_dof._pFarTexBind->setTexture(g_dof._pFarTex);
+    if (g_dof._pBlurredTexBind)
+        g_dof._pBlurredTexBind->setTexture(g_dof._pBlurredTex);
+    for (qxTextureFunctionAttr* f : {g_dof._pFarTexFunc, g_dof._pBlurredTexFunc})
         if (f)
         {
             f->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
@@ -373,7 +373,7 @@ void qxDOFShader::initTextures()
     {
         if (g_dof.farTexBindStage[i])
         {
-            g_dof.farTexBindStage[i]->setTexture(g_dof.farTex);
+            g_dof.farTexBindStage[i]->setTexture(g_dof._pFarTex);
             g_dof.farTexBindStage[i]->setUnitID((short)i);
         }
         if (g_dof.texStageOn[i])
@@ -397,16 +397,16 @@ void qxDOFShader::initTextures()
 
 void qxDOFShader::initMiscAttrs(Gfx::qxCapabilityManager*)
 {
-    if (g_dof.fullClear)
-        g_dof.fullClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR | Gfx::QX_GFX_CLEAR_DEPTH;
-    if (g_dof.lightOff)
-        g_dof.lightOff->setState(false);
-    if (g_dof.depthOn)
-        g_dof.depthOn->setState(true);
-    if (g_dof.depthOff)
-        g_dof.depthOff->setState(false);
-    if (g_dof.alphaTestDisable)
-        g_dof.alphaTestDisable->setState(false);
+    if (g_dof._pFullClear)
+        g_dof._pFullClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR | Gfx::QX_GFX_CLEAR_DEPTH;
+    if (g_dof._lightOff)
+        g_dof._lightOff->setState(false);
+    if (g_dof._pDepthOn)
+        g_dof._pDepthOn->setState(true);
+    if (g_dof._pDepthOff)
+        g_dof._pDepthOff->setState(false);
+    if (g_dof._pAlphaTestDisable)
+        g_dof._pAlphaTestDisable->setState(false);
 }
 
 void qxDOFShader::initVAs()
@@ -418,21 +418,21 @@ void qxDOFShader::initVAs()
 void qxDOFShader::initFullTexRect()
 {
     const Math::qxVec2f none(0, 0);
-    dofReplaceGeometry(g_dof.fullTexRect, dofTexRect(getMemoryPool(), 1, &none).get());
+    dofReplaceGeometry(g_dof._pFullTexRect, dofTexRect(getMemoryPool(), 1, &none).get());
 }
 
 void qxDOFShader::initQuadTexRect()
 {
     float w = 1;
     float h = 1;
-    if (g_dof.blurredTexRD && g_dof.blurredTexRD->_iSizeX > 0 && g_dof.blurredTexRD->_iSizeY > 0)
+    if (g_dof._pBlurredTexRD && g_dof._pBlurredTexRD->_iSizeX > 0 && g_dof._pBlurredTexRD->_iSizeY > 0)
     {
-        w = (float)g_dof.blurredTexRD->_iSizeX;
-        h = (float)g_dof.blurredTexRD->_iSizeY;
+        w = (float)g_dof._pBlurredTexRD->_iSizeX;
+        h = (float)g_dof._pBlurredTexRD->_iSizeY;
     }
     const Math::qxVec2f offsets[4] = {
         {0.75f / w, 0.5f / h}, {0.25f / w, 1.5f / h}, {1.75f / w, 0.5f / h}, {1.35f / w, 1.5f / h}};
-    dofReplaceGeometry(g_dof.quadTexRect, dofTexRect(getMemoryPool(), 4, offsets).get());
+    dofReplaceGeometry(g_dof._pQuadTexRect, dofTexRect(getMemoryPool(), 4, offsets).get());
 }
 
 QX_TRAVERSAL_RETURN qxCommonTraverseDOFShader(qxTraversal* traversal, qxObject* node)

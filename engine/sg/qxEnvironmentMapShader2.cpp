@@ -247,7 +247,7 @@ void qxEnvironmentMapShader2::configure(Gfx::qxCapabilityManager* capabilities)
         return;
     auto list = qxNewPooledObject<qxAttrList>(getMemoryPool());
     for (qxAttr* a :
-         {static_cast<qxAttr*>(_envMapCoordSource), static_cast<qxAttr*>(g_envMapStates.texEnableStage0),
+         {static_cast<qxAttr*>(_envMapCoordSource), static_cast<qxAttr*>(g_envMapStates._texEnableStage0),
           static_cast<qxAttr*>(_envMapTextureBind), static_cast<qxAttr*>(_envMapTextureFunc)})
         if (a)
             list->append(a);
@@ -265,17 +265,17 @@ void qxEnvironmentMapShader2::initStaticAttrs(Gfx::qxCapabilityManager*)
 {
     qxEnvironmentMapStates& s = g_envMapStates;
     qxMemoryPool* pool = getMemoryPool();
-    if (!s.texEnableStage0 && (s.texEnableStage0 = s.holder.make<qxTextureStateAttr>(pool)))
+    if (!s._texEnableStage0 && (s._texEnableStage0 = s.holder.make<qxTextureStateAttr>(pool)))
     {
-        s.texEnableStage0->setState(true);
-        s.texEnableStage0->setUnitID(0);
+        s._texEnableStage0->setState(true);
+        s._texEnableStage0->setUnitID(0);
     }
-    if (!s.blendingEnable && (s.blendingEnable = s.holder.make<qxBlendStateAttr>(pool)))
-        s.blendingEnable->setState(true);
-    if (!s.blendingDisable && (s.blendingDisable = s.holder.make<qxBlendStateAttr>(pool)))
-        s.blendingDisable->setState(false);
-    if (!s.alphaTestDisable && (s.alphaTestDisable = s.holder.make<qxAlphaStateAttr>(pool)))
-        s.alphaTestDisable->setState(false);
+    if (!s._blendingEnable && (s._blendingEnable = s.holder.make<qxBlendStateAttr>(pool)))
+        s._blendingEnable->setState(true);
+    if (!s._blendingDisable && (s._blendingDisable = s.holder.make<qxBlendStateAttr>(pool)))
+        s._blendingDisable->setState(false);
+    if (!s._alphaTestDisable && (s._alphaTestDisable = s.holder.make<qxAlphaStateAttr>(pool)))
+        s._alphaTestDisable->setState(false);
 }
 
 void qxEnvironmentMapShader2::destroyStaticAttrs()
@@ -327,8 +327,8 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
         }
         Utils::qxSetReference(this, k_diffuseTextureFunc, df.get());
         Utils::qxSetReference(this, k_diffuseBlendState,
-                              _isTransparent ? g_envMapStates.blendingEnable
-                                             : g_envMapStates.blendingDisable);
+                              _isTransparent ? g_envMapStates._blendingEnable
+                                             : g_envMapStates._blendingDisable);
     }
     if (_glossMapTexture)
     {

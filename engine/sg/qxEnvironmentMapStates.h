@@ -19,27 +19,27 @@ namespace Qon::Sg
 struct qxEnvironmentMapStates
 {
     qxClassRenderStates holder;
-    Attrs::qxTextureStateAttr* texEnableStage0 = nullptr;
-    Attrs::qxBlendStateAttr* blendingEnable = nullptr;
-    Attrs::qxBlendStateAttr* blendingDisable = nullptr;
-    Attrs::qxAlphaStateAttr* alphaTestDisable = nullptr;
+    Attrs::qxTextureStateAttr* _texEnableStage0 = nullptr;
+    Attrs::qxBlendStateAttr* _blendingEnable = nullptr;
+    Attrs::qxBlendStateAttr* _blendingDisable = nullptr;
+    Attrs::qxAlphaStateAttr* _alphaTestDisable = nullptr;
     // Those of the OpenGL class.
-    Attrs::qxTextureMatrixStateAttr* textureMatrixEnableStage0 = nullptr;
-    Attrs::qxTextureMatrixStateAttr* textureMatrixEnableStage1 = nullptr;
-    Attrs::qxTextureStateAttr* texDisableStage0 = nullptr;
-    Attrs::qxTextureStateAttr* texEnableStage1 = nullptr;
-    Attrs::qxLightingStateAttr* lightingDisable = nullptr;
-    Attrs::qxColorMaskAttr* alphaColorMask = nullptr;
+    Attrs::qxTextureMatrixStateAttr* _textureMatrixEnableStage0 = nullptr;
+    Attrs::qxTextureMatrixStateAttr* _textureMatrixEnableStage1 = nullptr;
+    Attrs::qxTextureStateAttr* _texDisableStage0 = nullptr;
+    Attrs::qxTextureStateAttr* _texEnableStage1 = nullptr;
+    Attrs::qxLightingStateAttr* _lightingDisable = nullptr;
+    Attrs::qxColorMaskAttr* _alphaColorMask = nullptr;
 
     void dropAll()
     {
         holder.dropHeld();
-        texEnableStage0 = texDisableStage0 = texEnableStage1 = nullptr;
-        blendingEnable = blendingDisable = nullptr;
-        alphaTestDisable = nullptr;
-        textureMatrixEnableStage0 = textureMatrixEnableStage1 = nullptr;
-        lightingDisable = nullptr;
-        alphaColorMask = nullptr;
+        _texEnableStage0 = _texDisableStage0 = _texEnableStage1 = nullptr;
+        _blendingEnable = _blendingDisable = nullptr;
+        _alphaTestDisable = nullptr;
+        _textureMatrixEnableStage0 = _textureMatrixEnableStage1 = nullptr;
+        _lightingDisable = nullptr;
+        _alphaColorMask = nullptr;
     }
 };
 

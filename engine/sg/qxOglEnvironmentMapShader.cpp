@@ -150,32 +150,32 @@ void qxOglEnvironmentMapShader::initStaticAttrs(Gfx::qxCapabilityManager* capabi
     qxEnvironmentMapShader2::initStaticAttrs(capabilities);
     qxEnvironmentMapStates& s = g_envMapStates;
     qxMemoryPool* pool = getMemoryPool();
-    if (!s.textureMatrixEnableStage0 &&
-        (s.textureMatrixEnableStage0 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
+    if (!s._textureMatrixEnableStage0 &&
+        (s._textureMatrixEnableStage0 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
     {
-        s.textureMatrixEnableStage0->setState(true);
-        s.textureMatrixEnableStage0->setUnitID(0);
+        s._textureMatrixEnableStage0->setState(true);
+        s._textureMatrixEnableStage0->setUnitID(0);
     }
-    if (!s.textureMatrixEnableStage1 &&
-        (s.textureMatrixEnableStage1 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
+    if (!s._textureMatrixEnableStage1 &&
+        (s._textureMatrixEnableStage1 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
     {
-        s.textureMatrixEnableStage1->setState(true);
-        s.textureMatrixEnableStage1->setUnitID(1);
+        s._textureMatrixEnableStage1->setState(true);
+        s._textureMatrixEnableStage1->setUnitID(1);
     }
-    if (!s.texDisableStage0 && (s.texDisableStage0 = s.holder.make<qxTextureStateAttr>(pool)))
+    if (!s._texDisableStage0 && (s._texDisableStage0 = s.holder.make<qxTextureStateAttr>(pool)))
     {
-        s.texDisableStage0->setState(false);
-        s.texDisableStage0->setUnitID(0);
+        s._texDisableStage0->setState(false);
+        s._texDisableStage0->setUnitID(0);
     }
-    if (!s.texEnableStage1 && (s.texEnableStage1 = s.holder.make<qxTextureStateAttr>(pool)))
+    if (!s._texEnableStage1 && (s._texEnableStage1 = s.holder.make<qxTextureStateAttr>(pool)))
     {
-        s.texEnableStage1->setState(true);
-        s.texEnableStage1->setUnitID(1);
+        s._texEnableStage1->setState(true);
+        s._texEnableStage1->setUnitID(1);
     }
-    if (!s.lightingDisable && (s.lightingDisable = s.holder.make<qxLightingStateAttr>(pool)))
-        s.lightingDisable->setState(false);
-    if (!s.alphaColorMask && (s.alphaColorMask = s.holder.make<qxColorMaskAttr>(pool)))
-        s.alphaColorMask->setMask(false, false, false, true);
+    if (!s._lightingDisable && (s._lightingDisable = s.holder.make<qxLightingStateAttr>(pool)))
+        s._lightingDisable->setState(false);
+    if (!s._alphaColorMask && (s._alphaColorMask = s.holder.make<qxColorMaskAttr>(pool)))
+        s._alphaColorMask->setMask(false, false, false, true);
 }
 
 void qxOglEnvironmentMapShader::destroyStaticAttrs()
@@ -309,11 +309,11 @@ void qxOglEnvironmentMapShader::configureOnePassNoScale(Gfx::qxCapabilityManager
     envSetUnit({_envMapTextureBind, _envMapTextureFunc, _envMapCoordSource, _envMapTextureMatrix}, 1);
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
-    qxAttr* m1 = _useCubeMap ? s.textureMatrixEnableStage1 : nullptr;
+    qxAttr* m1 = _useCubeMap ? s._textureMatrixEnableStage1 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
     auto list =
-        envPassList(getMemoryPool(), {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
-                                      _diffuseBlendState, _diffuseCoordSource, m1, tm, s.texEnableStage1,
+        envPassList(getMemoryPool(), {s._texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
+                                      _diffuseBlendState, _diffuseCoordSource, m1, tm, s._texEnableStage1,
                                       _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
     appendPass(list, list);
 }
@@ -322,18 +322,18 @@ void qxOglEnvironmentMapShader::configureNoDiffuseTextureOrScale(Gfx::qxCapabili
 {
     const qxEnvironmentMapStates& s = g_envMapStates;
     envSetUnit({_envMapTextureMatrix}, 0);
-    qxAttr* m0 = _useCubeMap ? s.textureMatrixEnableStage0 : nullptr;
+    qxAttr* m0 = _useCubeMap ? s._textureMatrixEnableStage0 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
     qxMemoryPool* pool = getMemoryPool();
     if (_isTransparent)
     {
         _useRenderPackage = true;
-        auto first = envPassList(pool, {s.texDisableStage0});
+        auto first = envPassList(pool, {s._texDisableStage0});
         appendPass(first, first);
         if (_envMapTextureFunc)
             _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
-        auto second = envPassList(pool, {_envMapBlendFunc, s.blendingEnable, s.lightingDisable, m0, tm,
-                                         _envMapCoordSource, s.texEnableStage0, _envMapTextureBind,
+        auto second = envPassList(pool, {_envMapBlendFunc, s._blendingEnable, s._lightingDisable, m0, tm,
+                                         _envMapCoordSource, s._texEnableStage0, _envMapTextureBind,
                                          _envMapTextureFunc});
         appendPass(second, second);
         return;
@@ -342,7 +342,7 @@ void qxOglEnvironmentMapShader::configureNoDiffuseTextureOrScale(Gfx::qxCapabili
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
     auto list = envPassList(
-        pool, {m0, tm, _envMapCoordSource, s.texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
+        pool, {m0, tm, _envMapCoordSource, s._texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
     appendPass(list, list);
 }
 
@@ -352,17 +352,17 @@ void qxOglEnvironmentMapShader::configureNoScaleTwoPasses()
     qxMemoryPool* pool = getMemoryPool();
     _useRenderPackage = true;
     envSetUnit({_envMapTextureMatrix}, 0);
-    qxAttr* m0 = _useCubeMap ? s.textureMatrixEnableStage0 : nullptr;
+    qxAttr* m0 = _useCubeMap ? s._textureMatrixEnableStage0 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    appendPass(envPassList(pool, {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
+    appendPass(envPassList(pool, {s._texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
                                   _diffuseBlendState, _diffuseCoordSource}),
                envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
                                   _diffuseCoordSource}));
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
-    appendPass(envPassList(pool, {m0, tm, _envMapBlendFunc, s.blendingEnable, _envMapTextureBind,
+    appendPass(envPassList(pool, {m0, tm, _envMapBlendFunc, s._blendingEnable, _envMapTextureBind,
                                   _envMapTextureFunc, _envMapCoordSource}),
-               envPassList(pool, {s.texEnableStage0, m0, tm, _envMapBlendFunc, s.blendingEnable,
+               envPassList(pool, {s._texEnableStage0, m0, tm, _envMapBlendFunc, s._blendingEnable,
                                   _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource}));
 }
 
@@ -375,7 +375,8 @@ void qxOglEnvironmentMapShader::configureScale(Gfx::qxCapabilityManager* capabil
     }
     const qxEnvironmentMapStates& s = g_envMapStates;
     configureWeightedReflection(
-        {_envMapBlendFunc, s.blendingEnable, s.lightingDisable, _scaleTextureBind, _scaleTextureFunc}, false);
+        {_envMapBlendFunc, s._blendingEnable, s._lightingDisable, _scaleTextureBind, _scaleTextureFunc},
+        false);
 }
 
 void qxOglEnvironmentMapShader::configureGlossMap(Gfx::qxCapabilityManager* capabilities)
@@ -386,8 +387,9 @@ void qxOglEnvironmentMapShader::configureGlossMap(Gfx::qxCapabilityManager* capa
         return;
     }
     const qxEnvironmentMapStates& s = g_envMapStates;
-    configureWeightedReflection({_glossMapCoordSource, _envMapBlendFunc, s.blendingEnable, s.alphaTestDisable,
-                                 s.lightingDisable, _glossMapTextureBind, _glossMapTextureFunc},
+    configureWeightedReflection({_glossMapCoordSource, _envMapBlendFunc, s._blendingEnable,
+                                 s._alphaTestDisable, s._lightingDisable, _glossMapTextureBind,
+                                 _glossMapTextureFunc},
                                 true);
 }
 
@@ -401,7 +403,7 @@ void qxOglEnvironmentMapShader::configureWeightedReflection(std::initializer_lis
     // The diffuse texture first; its unit-0 state and coordinate source stay in force through the
     // reflection pass.
     if (diffuse)
-        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseCoordSource, _diffuseTextureBind,
+        appendPass(envPassList(pool, {s._texEnableStage0, _diffuseCoordSource, _diffuseTextureBind,
                                       _diffuseTextureFunc, _diffuseBlendState}),
                    envPassList(pool, {gloss ? _diffuseCoordSource : nullptr, _diffuseTextureBind,
                                       _diffuseTextureFunc, _diffuseBlendState}));
@@ -410,12 +412,12 @@ void qxOglEnvironmentMapShader::configureWeightedReflection(std::initializer_lis
     envSetUnit({_envMapTextureBind, _envMapTextureFunc, _envMapCoordSource, _envMapTextureMatrix}, 1);
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE);
-    qxAttr* m1 = _useCubeMap ? s.textureMatrixEnableStage1 : nullptr;
+    qxAttr* m1 = _useCubeMap ? s._textureMatrixEnableStage1 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
     const std::initializer_list<qxAttr*> reflection = {
-        m1, tm, s.texEnableStage1, _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource};
-    std::vector<qxAttr*> push = {diffuse ? nullptr : s.texEnableStage0};
-    std::vector<qxAttr*> pop = {s.texEnableStage0, diffuse && !gloss ? _diffuseCoordSource : nullptr};
+        m1, tm, s._texEnableStage1, _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource};
+    std::vector<qxAttr*> push = {diffuse ? nullptr : s._texEnableStage0};
+    std::vector<qxAttr*> pop = {s._texEnableStage0, diffuse && !gloss ? _diffuseCoordSource : nullptr};
     for (const std::initializer_list<qxAttr*>& part : {weighting, reflection})
     {
         push.insert(push.end(), part.begin(), part.end());
@@ -432,7 +434,7 @@ void qxOglEnvironmentMapShader::configureGlossMap3Passes(Gfx::qxCapabilityManage
     envSetUnit({_envMapTextureMatrix}, 0);
     const bool diffuse = _diffuseTextureBind != nullptr;
     if (diffuse)
-        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
+        appendPass(envPassList(pool, {s._texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
                                       _diffuseBlendState, _diffuseCoordSource}),
                    envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
                                       _diffuseCoordSource}));
@@ -440,18 +442,18 @@ void qxOglEnvironmentMapShader::configureGlossMap3Passes(Gfx::qxCapabilityManage
         appendPass(envPassList(pool, {}), envPassList(pool, {}));
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
-    qxAttr* t0 = diffuse ? nullptr : s.texEnableStage0;
-    appendPass(envPassList(pool, {t0, _envMapTextureFunc, s.blendingDisable, _glossMapCoordSource,
-                                  _glossMapTextureBind, s.alphaColorMask, s.alphaTestDisable}),
-               envPassList(pool, {s.blendingDisable, _glossMapCoordSource, _glossMapTextureBind,
-                                  s.alphaColorMask, s.alphaTestDisable}));
+    qxAttr* t0 = diffuse ? nullptr : s._texEnableStage0;
+    appendPass(envPassList(pool, {t0, _envMapTextureFunc, s._blendingDisable, _glossMapCoordSource,
+                                  _glossMapTextureBind, s._alphaColorMask, s._alphaTestDisable}),
+               envPassList(pool, {s._blendingDisable, _glossMapCoordSource, _glossMapTextureBind,
+                                  s._alphaColorMask, s._alphaTestDisable}));
     if (_envMapBlendFunc)
         _envMapBlendFunc->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_DST_ALPHA);
-    qxAttr* m0 = _useCubeMap ? s.textureMatrixEnableStage0 : nullptr;
+    qxAttr* m0 = _useCubeMap ? s._textureMatrixEnableStage0 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    appendPass(envPassList(pool, {m0, tm, s.blendingEnable, _envMapBlendFunc, _envMapCoordSource,
+    appendPass(envPassList(pool, {m0, tm, s._blendingEnable, _envMapBlendFunc, _envMapCoordSource,
                                   _envMapTextureBind}),
-               envPassList(pool, {s.texEnableStage0, _envMapTextureFunc, m0, tm, s.blendingEnable,
+               envPassList(pool, {s._texEnableStage0, _envMapTextureFunc, m0, tm, s._blendingEnable,
                                   _envMapBlendFunc, _envMapCoordSource, _envMapTextureBind}));
 }
 

@@ -106,23 +106,23 @@ struct ShadowStates
 {
     qxClassRenderStates holder;
     bool configured = false;
-    qxTextureBindAttr* whiteTextureBind0 = nullptr;
-    qxTextureStateAttr* texStage0On = nullptr;
-    qxTextureStateAttr* texStage1On = nullptr;
-    qxTextureStateAttr* texStage0Off = nullptr;
-    qxLightingStateAttr* lightingDisable = nullptr;
-    qxDepthStateAttr* depthOff = nullptr;
-    qxBlendFunctionAttr* blendFunc = nullptr;
-    qxBlendFunctionAttr* blendAdd = nullptr;
-    qxBlendStateAttr* blendOn = nullptr;
-    qxClearAttr* oneClear = nullptr;
-    qxClearAttr* zeroClear = nullptr;
-    qxClearAttr* frameBufferClear = nullptr;
-    qxRenderDestinationAttr* frameBufferRD = nullptr;
+    qxTextureBindAttr* _whiteTextureBind0 = nullptr;
+    qxTextureStateAttr* _pTexStage0On = nullptr;
+    qxTextureStateAttr* _pTexStage1On = nullptr;
+    qxTextureStateAttr* _pTexStage0Off = nullptr;
+    qxLightingStateAttr* _lightingDisable = nullptr;
+    qxDepthStateAttr* _pDepthOff = nullptr;
+    qxBlendFunctionAttr* _pBlendFunc = nullptr;
+    qxBlendFunctionAttr* _pBlendAdd = nullptr;
+    qxBlendStateAttr* _pBlendOn = nullptr;
+    qxClearAttr* _pOneClear = nullptr;
+    qxClearAttr* _pZeroClear = nullptr;
+    qxClearAttr* _frameBufferClear = nullptr;
+    qxRenderDestinationAttr* _frameBufferRD = nullptr;
     qxTextureCoordSourceAttr* texgenCameraXYZ[2] = {};
     qxTextureFunctionAttr* textureFunctionModulate[2] = {};
     qxTextureMatrixStateAttr* textureMatrixEnable[2] = {};
-    qxAlphaStateAttr* alphaOff = nullptr;
+    qxAlphaStateAttr* _pAlphaOff = nullptr;
 };
 ShadowStates g_shadow;
 
@@ -130,26 +130,26 @@ void shadowMakeStates(qxMemoryPool* pool)
 {
     qxClassRenderStates& h = g_shadow.holder;
     g_shadow.configured = false;
-    g_shadow.whiteTextureBind0 = h.make<qxTextureBindAttr>(pool);
-    g_shadow.texStage0On = h.make<qxTextureStateAttr>(pool);
-    g_shadow.texStage1On = h.make<qxTextureStateAttr>(pool);
-    g_shadow.texStage0Off = h.make<qxTextureStateAttr>(pool);
-    g_shadow.lightingDisable = h.make<qxLightingStateAttr>(pool);
-    g_shadow.depthOff = h.make<qxDepthStateAttr>(pool);
-    g_shadow.blendFunc = h.make<qxBlendFunctionAttr>(pool);
-    g_shadow.blendAdd = h.make<qxBlendFunctionAttr>(pool);
-    g_shadow.blendOn = h.make<qxBlendStateAttr>(pool);
-    g_shadow.oneClear = h.make<qxClearAttr>(pool);
-    g_shadow.zeroClear = h.make<qxClearAttr>(pool);
-    g_shadow.frameBufferClear = h.make<qxClearAttr>(pool);
-    g_shadow.frameBufferRD = h.make<qxRenderDestinationAttr>(pool);
+    g_shadow._whiteTextureBind0 = h.make<qxTextureBindAttr>(pool);
+    g_shadow._pTexStage0On = h.make<qxTextureStateAttr>(pool);
+    g_shadow._pTexStage1On = h.make<qxTextureStateAttr>(pool);
+    g_shadow._pTexStage0Off = h.make<qxTextureStateAttr>(pool);
+    g_shadow._lightingDisable = h.make<qxLightingStateAttr>(pool);
+    g_shadow._pDepthOff = h.make<qxDepthStateAttr>(pool);
+    g_shadow._pBlendFunc = h.make<qxBlendFunctionAttr>(pool);
+    g_shadow._pBlendAdd = h.make<qxBlendFunctionAttr>(pool);
+    g_shadow._pBlendOn = h.make<qxBlendStateAttr>(pool);
+    g_shadow._pOneClear = h.make<qxClearAttr>(pool);
+    g_shadow._pZeroClear = h.make<qxClearAttr>(pool);
+    g_shadow._frameBufferClear = h.make<qxClearAttr>(pool);
+    g_shadow._frameBufferRD = h.make<qxRenderDestinationAttr>(pool);
     for (int u = 0; u < 2; ++u)
     {
         g_shadow.texgenCameraXYZ[u] = h.make<qxTextureCoordSourceAttr>(pool);
         g_shadow.textureFunctionModulate[u] = h.make<qxTextureFunctionAttr>(pool);
         g_shadow.textureMatrixEnable[u] = h.make<qxTextureMatrixStateAttr>(pool);
     }
-    g_shadow.alphaOff = h.make<qxAlphaStateAttr>(pool);
+    g_shadow._pAlphaOff = h.make<qxAlphaStateAttr>(pool);
 }
 
 // The settings of the class-wide states, made on the first drawing.
@@ -159,7 +159,7 @@ void shadowConfigureStates(qxMemoryPool* pool)
         return;
     g_shadow.configured = true;
     ShadowStates& s = g_shadow;
-    if (s.whiteTextureBind0)
+    if (s._whiteTextureBind0)
     {
         auto image = qxNewPooledObject<Gfx::qxImage>(pool);
         auto texture = qxNewPooledObject<qxTextureAttr>(pool);
@@ -172,56 +172,56 @@ void shadowConfigureStates(qxMemoryPool* pool)
             texture->setMinificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
             texture->setWrapS(Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
             texture->setWrapT(Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
-            s.whiteTextureBind0->setTexture(texture.get());
+            s._whiteTextureBind0->setTexture(texture.get());
         }
-        s.whiteTextureBind0->setUnitID(0);
+        s._whiteTextureBind0->setUnitID(0);
     }
     const struct
     {
         qxTextureStateAttr* attr;
         bool on;
         short unit;
-    } states[] = {{s.texStage0On, true, 0}, {s.texStage1On, true, 1}, {s.texStage0Off, false, 0}};
+    } states[] = {{s._pTexStage0On, true, 0}, {s._pTexStage1On, true, 1}, {s._pTexStage0Off, false, 0}};
     for (const auto& t : states)
         if (t.attr)
         {
             t.attr->setState(t.on);
             t.attr->setUnitID(t.unit);
         }
-    if (s.lightingDisable)
-        s.lightingDisable->setState(false);
-    if (s.depthOff)
-        s.depthOff->setState(false);
+    if (s._lightingDisable)
+        s._lightingDisable->setState(false);
+    if (s._pDepthOff)
+        s._pDepthOff->setState(false);
     // The frame buffer is multiplied by the colour drawn.
-    if (s.blendFunc)
+    if (s._pBlendFunc)
     {
-        s.blendFunc->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_ZERO);
-        s.blendFunc->setDestination(Gfx::QX_GFX_BLENDING_FUNCTION_SRC_COLOR);
+        s._pBlendFunc->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_ZERO);
+        s._pBlendFunc->setDestination(Gfx::QX_GFX_BLENDING_FUNCTION_SRC_COLOR);
     }
-    if (s.blendAdd)
+    if (s._pBlendAdd)
     {
-        s.blendAdd->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
-        s.blendAdd->setDestination(Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
+        s._pBlendAdd->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
+        s._pBlendAdd->setDestination(Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
     }
-    if (s.blendOn)
-        s.blendOn->setState(true);
-    if (s.oneClear)
+    if (s._pBlendOn)
+        s._pBlendOn->setState(true);
+    if (s._pOneClear)
     {
-        s.oneClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR;
-        s.oneClear->setColor(qxVec4f(1, 1, 1, 1));
+        s._pOneClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR;
+        s._pOneClear->setColor(qxVec4f(1, 1, 1, 1));
     }
-    if (s.zeroClear)
+    if (s._pZeroClear)
     {
-        s.zeroClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR;
-        s.zeroClear->setColor(qxVec4f(0, 0, 0, 0));
+        s._pZeroClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR;
+        s._pZeroClear->setColor(qxVec4f(0, 0, 0, 0));
     }
-    if (s.frameBufferClear)
-        s.frameBufferClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR;
-    if (s.frameBufferRD)
+    if (s._frameBufferClear)
+        s._frameBufferClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR;
+    if (s._frameBufferRD)
     {
-        s.frameBufferRD->_iCreateMode = qxRenderDestinationAttr::RENDERDESTINATION_CREATE_MODE_USE_DEFAULT;
-        s.frameBufferRD->_bEnabled = true;
-        s.frameBufferRD->_iType = Gfx::QX_GFX_RENDERDESTINATION_TYPE_SURFACE;
+        s._frameBufferRD->_iCreateMode = qxRenderDestinationAttr::RENDERDESTINATION_CREATE_MODE_USE_DEFAULT;
+        s._frameBufferRD->_bEnabled = true;
+        s._frameBufferRD->_iType = Gfx::QX_GFX_RENDERDESTINATION_TYPE_SURFACE;
     }
     for (short u = 0; u < 2; ++u)
     {
@@ -241,8 +241,8 @@ void shadowConfigureStates(qxMemoryPool* pool)
             s.textureMatrixEnable[u]->setUnitID(u);
         }
     }
-    if (s.alphaOff)
-        s.alphaOff->setState(false);
+    if (s._pAlphaOff)
+        s._pAlphaOff->setState(false);
 }
 
 void shadowSetupTarget(qxRenderDestinationAttr* rd, qxSetRenderDestinationAttr* set, qxTextureAttr* texture,
@@ -550,13 +550,13 @@ void qxProjectiveShadowShader::updateMatrices(const qxMatrix44f& inverseView)
 
 void qxProjectiveShadowShader::drawCasters(qxCommonTraversal* traversal)
 {
-    qxPushOverrides(traversal, {g_shadow.lightingDisable, g_shadow.depthOff, g_shadow.texStage0Off});
+    qxPushOverrides(traversal, {g_shadow._lightingDisable, g_shadow._pDepthOff, g_shadow._pTexStage0Off});
     qxPushAttrs(traversal, {_lightMVMAttr, _lightProjAttr});
     qxPushOverrides(traversal, {_shadowColor, _shadowInnerViewport});
     dispatchCasters(traversal);
     qxPopOverrides(traversal, {_shadowColor, _shadowInnerViewport});
     qxPopAttrs(traversal, {_lightMVMAttr, _lightProjAttr});
-    qxPopOverrides(traversal, {g_shadow.lightingDisable, g_shadow.depthOff, g_shadow.texStage0Off});
+    qxPopOverrides(traversal, {g_shadow._lightingDisable, g_shadow._pDepthOff, g_shadow._pTexStage0Off});
 }
 
 qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapRenderDestination(qxCommonTraversal* traversal)
@@ -569,7 +569,7 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapRenderDestination(qx
     if (_shadowColor)
         _shadowColor->set(qxVec4f(_shadowFactor, _shadowFactor, _shadowFactor, 1));
     qxPushOverrides(traversal, {_pShadowTexRD, _pSetShadowTexRD, _shadowViewport});
-    sorter->flushAttr(g_shadow.oneClear, stack);
+    sorter->flushAttr(g_shadow._pOneClear, stack);
     qxPopOverrides(traversal, {_shadowViewport});
     drawCasters(traversal);
     qxPopOverrides(traversal, {_pShadowTexRD, _pSetShadowTexRD});
@@ -580,11 +580,11 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapRenderDestination(qx
     }
     const std::initializer_list<qxAttr*> target = {_pBlurTexRD, _pSetBlurTexRD, _shadowViewport};
     const std::initializer_list<qxAttr*> blur = {
-        g_shadow.blendAdd,    g_shadow.blendOn, g_shadow.depthOff,
-        g_shadow.texStage0On, _pShadowTexBind,  g_shadow.textureFunctionModulate[0],
-        _blurMVMAttr,         _blurProjAttr,    g_shadow.lightingDisable};
+        g_shadow._pBlendAdd,    g_shadow._pBlendOn, g_shadow._pDepthOff,
+        g_shadow._pTexStage0On, _pShadowTexBind,    g_shadow.textureFunctionModulate[0],
+        _blurMVMAttr,           _blurProjAttr,      g_shadow._lightingDisable};
     qxPushOverrides(traversal, target);
-    sorter->flushAttr(g_shadow.zeroClear, stack);
+    sorter->flushAttr(g_shadow._pZeroClear, stack);
     qxPushOverrides(traversal, blur);
     sorter->addGeometry(_quadsGeom, stack);
     qxPopOverrides(traversal, blur);
@@ -608,14 +608,14 @@ void qxProjectiveShadowShader::shadeRGBModulateOnePass(qxCommonTraversal* traver
         _pShadowTexBind1->setTexture(bind ? bind->getTexture() : nullptr);
     if (_viewToProjectedLightTextureMatrix)
         _viewToProjectedLightTextureMatrix->setUnitID(1);
-    const std::initializer_list<qxAttr*> overrides = {g_shadow.texStage1On,
+    const std::initializer_list<qxAttr*> overrides = {g_shadow._pTexStage1On,
                                                       _pShadowTexBind1,
                                                       g_shadow.texgenCameraXYZ[1],
                                                       g_shadow.textureFunctionModulate[1],
                                                       _viewToProjectedLightTextureMatrix,
                                                       g_shadow.textureMatrixEnable[1]};
     // Receivers without a texture of their own get white on unit 0; their own binding wins.
-    const std::initializer_list<qxAttr*> ordinary = {g_shadow.texStage0On, g_shadow.whiteTextureBind0};
+    const std::initializer_list<qxAttr*> ordinary = {g_shadow._pTexStage0On, g_shadow._whiteTextureBind0};
     qxPushOverrides(traversal, overrides);
     qxPushAttrs(traversal, ordinary);
     dispatchReceivers(traversal);
@@ -630,15 +630,15 @@ void qxProjectiveShadowShader::shadeRGBModulateMultiPass(qxCommonTraversal* trav
         dispatchReceivers(traversal);
     if (_viewToProjectedLightTextureMatrix)
         _viewToProjectedLightTextureMatrix->setUnitID(0);
-    const std::initializer_list<qxAttr*> overrides = {g_shadow.texStage0On,
+    const std::initializer_list<qxAttr*> overrides = {g_shadow._pTexStage0On,
                                                       bind,
                                                       g_shadow.texgenCameraXYZ[0],
                                                       g_shadow.textureFunctionModulate[0],
                                                       _viewToProjectedLightTextureMatrix,
                                                       g_shadow.textureMatrixEnable[0],
-                                                      g_shadow.blendOn,
-                                                      g_shadow.blendFunc,
-                                                      g_shadow.alphaOff};
+                                                      g_shadow._pBlendOn,
+                                                      g_shadow._pBlendFunc,
+                                                      g_shadow._pAlphaOff};
     qxPushOverrides(traversal, overrides);
     dispatchReceivers(traversal);
     qxPopOverrides(traversal, overrides);
@@ -652,7 +652,7 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapAlphaBlend(qxCommonT
     if (_shadowColor)
         _shadowColor->set(qxVec4f(0, 0, 0, 1 - _shadowFactor));
     qxPushOverrides(traversal, {_pShadowTexRD, _pSetShadowTexRD, _shadowViewport});
-    sorter->flushAttr(g_shadow.zeroClear, stack);
+    sorter->flushAttr(g_shadow._pZeroClear, stack);
     qxPopOverrides(traversal, {_shadowViewport});
     drawCasters(traversal);
     qxPopOverrides(traversal, {_pShadowTexRD, _pSetShadowTexRD});
@@ -684,42 +684,42 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapCopyBack(qxCommonTra
     if (_shadowColor)
         _shadowColor->set(qxVec4f(_shadowFactor, _shadowFactor, _shadowFactor, 1));
     qxPushOverrides(traversal, {_shadowViewport});
-    sorter->flushAttr(g_shadow.oneClear, stack);
+    sorter->flushAttr(g_shadow._pOneClear, stack);
     qxPopOverrides(traversal, {_shadowViewport});
     drawCasters(traversal);
     if (_shadowCopyBack)
     {
         _shadowCopyBack->_copyType = qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_TO_TEXTURE;
         Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pRDAttr,
-                              g_shadow.frameBufferRD);
+                              g_shadow._frameBufferRD);
         Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pTextureAttr, _pShadowTex);
         _shadowCopyBack->_sizeW = _shadowTexW;
         _shadowCopyBack->_sizeH = _shadowTexH;
     }
-    qxPushOverrides(traversal, {g_shadow.frameBufferRD});
+    qxPushOverrides(traversal, {g_shadow._frameBufferRD});
     if (_blurState)
     {
         sorter->flushAttr(_shadowCopyBack, stack);
-        sorter->flushAttr(g_shadow.zeroClear, stack);
+        sorter->flushAttr(g_shadow._pZeroClear, stack);
         const std::initializer_list<qxAttr*> blur = {
-            g_shadow.blendAdd,    g_shadow.blendOn, g_shadow.depthOff,
-            g_shadow.texStage0On, _pShadowTexBind,  g_shadow.textureFunctionModulate[0],
-            _blurMVMAttr,         _blurProjAttr,    g_shadow.lightingDisable};
+            g_shadow._pBlendAdd,    g_shadow._pBlendOn, g_shadow._pDepthOff,
+            g_shadow._pTexStage0On, _pShadowTexBind,    g_shadow.textureFunctionModulate[0],
+            _blurMVMAttr,           _blurProjAttr,      g_shadow._lightingDisable};
         qxPushOverrides(traversal, blur);
         sorter->addGeometry(_quadsGeom, stack);
         qxPopOverrides(traversal, blur);
     }
     sorter->flushAttr(_shadowCopyBack, stack);
-    if (g_shadow.frameBufferClear)
+    if (g_shadow._frameBufferClear)
     {
         auto* clear = static_cast<qxClearAttr*>(stack->getTopOrDefault(qxClearAttr::getClassTypeSafe()));
         if (clear)
-            g_shadow.frameBufferClear->_colorPacked = clear->_colorPacked;
+            g_shadow._frameBufferClear->_colorPacked = clear->_colorPacked;
         qxPushOverrides(traversal, {_shadowViewport});
-        sorter->flushAttr(g_shadow.frameBufferClear, stack);
+        sorter->flushAttr(g_shadow._frameBufferClear, stack);
         qxPopOverrides(traversal, {_shadowViewport});
     }
-    qxPopOverrides(traversal, {g_shadow.frameBufferRD});
+    qxPopOverrides(traversal, {g_shadow._frameBufferRD});
     sorter->endCompoundRenderPackage();
     return _pShadowTexBind;
 }

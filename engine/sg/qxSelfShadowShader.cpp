@@ -97,19 +97,19 @@ struct SelfShadowStates
     qxBlendFunctionAttr* blendFunction = nullptr;
     qxTextureStateAttr* texOn[5] = {};
     qxTextureStateAttr* tex0Off = nullptr;
-    qxLightingStateAttr* ld = nullptr;
-    qxClearAttr* depthClear = nullptr;
-    qxClearAttr* alphaDepthClear = nullptr;
-    qxTextureCoordSourceAttr* texgenCameraXYZColor0 = nullptr;
+    qxLightingStateAttr* _ld = nullptr;
+    qxClearAttr* _depthClear = nullptr;
+    qxClearAttr* _alphaDepthClear = nullptr;
+    qxTextureCoordSourceAttr* _texgenCameraXYZColor0 = nullptr;
     qxTextureCoordSourceAttr* texgenCameraXYZ[3] = {};
     qxTextureMatrixStateAttr* texMatrixOn[3] = {};
-    qxRenderDestinationAttr* frameBufferRD = nullptr;
-    qxColorMaskAttr* disableColorAndAlphaWrite = nullptr;
-    qxColorMaskAttr* disableColorWrite = nullptr;
-    qxColorMaskAttr* disableAlphaWrite = nullptr;
-    qxAlphaStateAttr* disableAlphaTest = nullptr;
+    qxRenderDestinationAttr* _frameBufferRD = nullptr;
+    qxColorMaskAttr* _disableColorAndAlphaWrite = nullptr;
+    qxColorMaskAttr* _disableColorWrite = nullptr;
+    qxColorMaskAttr* _disableAlphaWrite = nullptr;
+    qxAlphaStateAttr* _disableAlphaTest = nullptr;
     qxTextureFunctionAttr* functions[7] = {};
-    qxCullFaceAttr* frontFaceCulling = nullptr;
+    qxCullFaceAttr* _frontFaceCulling = nullptr;
 };
 SelfShadowStates g_self;
 
@@ -123,22 +123,22 @@ void selfMakeStates(qxMemoryPool* pool)
     for (auto& t : g_self.texOn)
         t = h.make<qxTextureStateAttr>(pool);
     g_self.tex0Off = h.make<qxTextureStateAttr>(pool);
-    g_self.ld = h.make<qxLightingStateAttr>(pool);
-    g_self.depthClear = h.make<qxClearAttr>(pool);
-    g_self.alphaDepthClear = h.make<qxClearAttr>(pool);
-    g_self.texgenCameraXYZColor0 = h.make<qxTextureCoordSourceAttr>(pool);
+    g_self._ld = h.make<qxLightingStateAttr>(pool);
+    g_self._depthClear = h.make<qxClearAttr>(pool);
+    g_self._alphaDepthClear = h.make<qxClearAttr>(pool);
+    g_self._texgenCameraXYZColor0 = h.make<qxTextureCoordSourceAttr>(pool);
     for (auto& t : g_self.texgenCameraXYZ)
         t = h.make<qxTextureCoordSourceAttr>(pool);
     for (auto& t : g_self.texMatrixOn)
         t = h.make<qxTextureMatrixStateAttr>(pool);
-    g_self.frameBufferRD = h.make<qxRenderDestinationAttr>(pool);
-    g_self.disableColorAndAlphaWrite = h.make<qxColorMaskAttr>(pool);
-    g_self.disableColorWrite = h.make<qxColorMaskAttr>(pool);
-    g_self.disableAlphaWrite = h.make<qxColorMaskAttr>(pool);
-    g_self.disableAlphaTest = h.make<qxAlphaStateAttr>(pool);
+    g_self._frameBufferRD = h.make<qxRenderDestinationAttr>(pool);
+    g_self._disableColorAndAlphaWrite = h.make<qxColorMaskAttr>(pool);
+    g_self._disableColorWrite = h.make<qxColorMaskAttr>(pool);
+    g_self._disableAlphaWrite = h.make<qxColorMaskAttr>(pool);
+    g_self._disableAlphaTest = h.make<qxAlphaStateAttr>(pool);
     for (auto& f : g_self.functions)
         f = h.make<qxTextureFunctionAttr>(pool);
-    g_self.frontFaceCulling = h.make<qxCullFaceAttr>(pool);
+    g_self._frontFaceCulling = h.make<qxCullFaceAttr>(pool);
 }
 
 void selfReleaseTable(qxTraversalFunctionList*& table)
@@ -329,7 +329,7 @@ void qxSelfShadowShader::setShadowColor(const qxVec4f& color)
 
 qxCullFaceAttr* qxSelfShadowShader::getCullFaceAttr() const
 {
-    return g_self.frontFaceCulling;
+    return g_self._frontFaceCulling;
 }
 
 void qxSelfShadowShader::updateMatrices(const Math::qxMatrix44f&)
@@ -352,7 +352,7 @@ void qxSelfShadowShader::updateMatrices(const Math::qxMatrix44f&)
 
 void qxSelfShadowShader::initStaticAttrs()
 {
-    if (qxRenderDestinationAttr* fb = g_self.frameBufferRD)
+    if (qxRenderDestinationAttr* fb = g_self._frameBufferRD)
     {
         fb->_iCreateMode = qxRenderDestinationAttr::RENDERDESTINATION_CREATE_MODE_USE_DEFAULT;
         fb->_bEnabled = true;
@@ -367,20 +367,20 @@ void qxSelfShadowShader::initStaticAttrs()
         }
     if (g_self.tex0Off)
         g_self.tex0Off->setState(false);
-    if (g_self.ld)
-        g_self.ld->setState(false);
-    if (g_self.depthClear)
+    if (g_self._ld)
+        g_self._ld->setState(false);
+    if (g_self._depthClear)
     {
-        g_self.depthClear->_clearMode = Gfx::QX_GFX_CLEAR_DEPTH;
-        g_self.depthClear->_depth = 1.0;
+        g_self._depthClear->_clearMode = Gfx::QX_GFX_CLEAR_DEPTH;
+        g_self._depthClear->_depth = 1.0;
     }
-    if (g_self.alphaDepthClear)
+    if (g_self._alphaDepthClear)
     {
-        g_self.alphaDepthClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR | Gfx::QX_GFX_CLEAR_DEPTH;
-        g_self.alphaDepthClear->setColor(qxVec4f(1, 1, 1, 1));
+        g_self._alphaDepthClear->_clearMode = Gfx::QX_GFX_CLEAR_COLOR | Gfx::QX_GFX_CLEAR_DEPTH;
+        g_self._alphaDepthClear->setColor(qxVec4f(1, 1, 1, 1));
     }
-    if (g_self.texgenCameraXYZColor0)
-        g_self.texgenCameraXYZColor0->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_REFLECTION_MAP);
+    if (g_self._texgenCameraXYZColor0)
+        g_self._texgenCameraXYZColor0->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_REFLECTION_MAP);
     for (int i = 0; i < 3; ++i)
     {
         if (g_self.texgenCameraXYZ[i])
@@ -394,18 +394,18 @@ void qxSelfShadowShader::initStaticAttrs()
             g_self.texMatrixOn[i]->setUnitID((short)i);
         }
     }
-    if (g_self.disableColorAndAlphaWrite)
-        g_self.disableColorAndAlphaWrite->setMask(false, false, false, false);
-    if (g_self.disableColorWrite)
-        g_self.disableColorWrite->setMask(false, false, false, true);
-    if (g_self.disableAlphaWrite)
-        g_self.disableAlphaWrite->setMask(true, true, true, false);
-    if (g_self.disableAlphaTest)
-        g_self.disableAlphaTest->setState(false);
-    if (g_self.frontFaceCulling)
+    if (g_self._disableColorAndAlphaWrite)
+        g_self._disableColorAndAlphaWrite->setMask(false, false, false, false);
+    if (g_self._disableColorWrite)
+        g_self._disableColorWrite->setMask(false, false, false, true);
+    if (g_self._disableAlphaWrite)
+        g_self._disableAlphaWrite->setMask(true, true, true, false);
+    if (g_self._disableAlphaTest)
+        g_self._disableAlphaTest->setState(false);
+    if (g_self._frontFaceCulling)
     {
-        g_self.frontFaceCulling->setState(true);
-        g_self.frontFaceCulling->setMode(Gfx::QX_GFX_CULL_FACE_MODE(1));
+        g_self._frontFaceCulling->setState(true);
+        g_self._frontFaceCulling->setMode(Gfx::QX_GFX_CULL_FACE_MODE(1));
     }
 }
 
@@ -424,7 +424,7 @@ void qxSelfShadowShader::initAttrs()
     if (_shadowCopyBack)
     {
         _shadowCopyBack->_copyType = qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE;
-        Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pRDAttr, g_self.frameBufferRD);
+        Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pRDAttr, g_self._frameBufferRD);
         Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pImage, _shadowCopyBackImage);
         Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pTextureAttr, _pShadowTex);
         _shadowCopyBack->_sourceX = _shadowCopyBack->_sourceY = 0;

@@ -32,6 +32,12 @@ struct Font
 // silently; any other unknown family gives the system font of the size, with the log line "Could not
 // find font named <family>" (silent for "Tahoma").
 std::shared_ptr<const Font> FindFont(const std::string& family, bool bold, bool italic, double size);
+// FindFont under the name the printed page's text output knows it by.
+inline std::shared_ptr<const Font> FontForFamily(const std::string& family, bool bold, bool italic,
+                                                 double size)
+{
+    return FindFont(family, bold, italic, size);
+}
 // The sans-serif face the system falls back to.
 std::shared_ptr<const Font> systemFont(double size);
 // The font file's path; empty without a font.

@@ -70,7 +70,7 @@ SelectionWindowController& SelectionWindowController::shared()
 
 void SelectionWindowController::viewGoing(const View* view)
 {
-    if (s_pController != nullptr && view != nullptr && s_pController->m_pView == view)
+    if (s_pController != nullptr && view != nullptr && s_pController->theView == view)
         s_pController->endSelection();
 }
 
@@ -78,40 +78,40 @@ void SelectionWindowController::beginSelection(View* view, int x, int y)
 {
     if (view == nullptr)
         return;
-    m_pView = view;
+    theView = view;
     m_p1 = ScreenPointOfViewPixel(*view, x, y);
     m_p2 = m_p1;
-    if (!m_window)
-        m_window = std::make_unique<SelectionWindow>();
-    m_window->setFrame(Rect{m_p1.x, m_p1.y, 0.0, 0.0}, false);
+    if (!theWindow)
+        theWindow = std::make_unique<SelectionWindow>();
+    theWindow->setFrame(Rect{m_p1.x, m_p1.y, 0.0, 0.0}, false);
     // A child of the model window stays in front of it and goes with it.
-    if (Window* parent = view->window(); parent != nullptr && parent != m_window->parentWindow())
-        parent->addChildWindow(m_window.get());
-    m_window->orderFront(nullptr);
+    if (Window* parent = view->window(); parent != nullptr && parent != theWindow->parentWindow())
+        parent->addChildWindow(theWindow.get());
+    theWindow->orderFront(nullptr);
 }
 
 void SelectionWindowController::updateRect(int x, int y, bool dashed)
 {
-    if (m_pView == nullptr || !m_window)
+    if (theView == nullptr || !theWindow)
         return;
-    m_p2 = ScreenPointOfViewPixel(*m_pView, x, y);
+    m_p2 = ScreenPointOfViewPixel(*theView, x, y);
     const Rect frame{std::fmin(m_p1.x, m_p2.x), std::fmin(m_p1.y, m_p2.y), std::fabs(m_p1.x - m_p2.x),
                      std::fabs(m_p1.y - m_p2.y)};
-    if (SelectionView* selection = m_window->selectionView())
+    if (SelectionView* selection = theWindow->selectionView())
         selection->setDrawDashed(dashed);
-    m_window->setFrame(frame, true);
+    theWindow->setFrame(frame, true);
 }
 
 void SelectionWindowController::endSelection()
 {
-    m_pView = nullptr;
-    if (!m_window)
+    theView = nullptr;
+    if (!theWindow)
         return;
-    m_window->orderOut(nullptr);
-    if (Window* parent = m_window->parentWindow())
-        parent->removeChildWindow(m_window.get());
+    theWindow->orderOut(nullptr);
+    if (Window* parent = theWindow->parentWindow())
+        parent->removeChildWindow(theWindow.get());
     // Ordered out for good: the process keeps no window of it between selections.
-    m_window.reset();
+    theWindow.reset();
 }
 
 Point ScreenPointOfViewPixel(const View& view, int x, int y)

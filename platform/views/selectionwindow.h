@@ -53,16 +53,16 @@ public:
     static void viewGoing(const View* view);
 
     // The overlay while a selection runs; null while idle (no window is kept around then).
-    SelectionWindow* window() const { return m_window.get(); }
-    View* view() const { return m_pView; }
+    SelectionWindow* window() const { return theWindow.get(); }
+    View* view() const { return theView; }
     Point anchor() const { return m_p1; }
     Point corner() const { return m_p2; }
 
 private:
     SelectionWindowController() = default;
 
-    std::unique_ptr<SelectionWindow> m_window;
-    View* m_pView = nullptr;
+    std::unique_ptr<SelectionWindow> theWindow;
+    View* theView = nullptr;
     Point m_p1;
     Point m_p2;
 };

@@ -232,7 +232,7 @@ void FaceBuilder::InitFaceGroup(const FaceProperty& key, FaceList* face_list, Fa
     qxSmartPointer<Qon::Math::qxAABox> bound;
     bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
     if (!box.IsEmpty())
-        ToAABox(box, bound.get());
+        ConvertBoundingBox(box, bound.get());
     Qon::Utils::qxSetReference(face_group, Qon::Sg::qxNode::k_bound, bound.get());
 }
 

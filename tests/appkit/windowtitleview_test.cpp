@@ -252,7 +252,7 @@ TEST_F(WindowTitleViewTest, WithoutTheKitsImagesTheBarFallsBackToItsDefaults)
         platform::Image::setImageName(nullptr, name);
     platform::Bundle::main().setResourcePath(empty);
     RKWindowTitleView::reloadResources();
-    EXPECT_EQ(RKWindowTitleView::resources().endImage, nullptr);
+    EXPECT_EQ(RKWindowTitleView::resources().titlebarEndImage, nullptr);
     EXPECT_EQ(RKWindowTitleView::heightForControlSize(appkit::kSmallControlSize), 17);
     EXPECT_EQ(RKWindowTitleView::resources().smallCloseButtonSize, (platform::Size{13, 13}));
     EXPECT_EQ(RKWindowTitleView::resources().miniCloseButtonSize, (platform::Size{8, 8}));

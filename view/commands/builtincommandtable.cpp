@@ -122,9 +122,9 @@ const Row kRows[] = {
 
 struct Tables
 {
-    std::map<CString, UINT> ids;
-    std::map<UINT, CString> selectors;
-    std::map<UINT, BuiltinCommandInfo> infos;
+    std::map<CString, UINT> g_builtinCommandIDs;
+    std::map<UINT, CString> g_builtinCommandSelectors;
+    std::map<UINT, BuiltinCommandInfo> g_builtinCommandInfos;
 };
 
 bool IsLateSelector(UINT id)
@@ -165,27 +165,27 @@ Tables Fill()
     for (const Row& row : kRows)
     {
         if (row.selector != nullptr && !IsLateSelector(row.id))
-            tables.ids[CString(row.selector)] = row.id;
+            tables.g_builtinCommandIDs[CString(row.selector)] = row.id;
     }
     // Two selectors share the zoom-to-selection id.
-    tables.ids[CString("selectionZoomExt:")] = 21469;
+    tables.g_builtinCommandIDs[CString("selectionZoomExt:")] = 21469;
 
     // The inverse, a later (greater) selector replacing an earlier one of the same id.
-    for (const auto& [selector, id] : tables.ids)
-        tables.selectors[id] = selector;
+    for (const auto& [selector, id] : tables.g_builtinCommandIDs)
+        tables.g_builtinCommandSelectors[id] = selector;
     for (UINT id : kLateSelectorIds)
-        tables.selectors[id] = CString(FindRow(id)->selector);
+        tables.g_builtinCommandSelectors[id] = CString(FindRow(id)->selector);
 
     for (const Row& row : kRows)
     {
         if (row.kind == kNoRecord)
             continue;
         if (row.kind == kAlias)
-            tables.infos[row.id] = RecordOf(*FindRow(row.resource1));
+            tables.g_builtinCommandInfos[row.id] = RecordOf(*FindRow(row.resource1));
         else if (row.kind == kIdOnly)
-            tables.infos[row.id].m_nID = row.id;
+            tables.g_builtinCommandInfos[row.id].m_nID = row.id;
         else
-            tables.infos[row.id] = RecordOf(row);
+            tables.g_builtinCommandInfos[row.id] = RecordOf(row);
     }
     return tables;
 }
@@ -204,31 +204,32 @@ Tables& TheTables()
 CString GetBuiltinCommandSelector(UINT nID)
 {
     const Tables& tables = TheTables();
-    auto it = tables.selectors.find(nID);
-    return it != tables.selectors.end() ? it->second : CString();
+    auto it = tables.g_builtinCommandSelectors.find(nID);
+    return it != tables.g_builtinCommandSelectors.end() ? it->second : CString();
 }
 
 BuiltinCommandInfo GetBuiltinCommandInfo(UINT nID)
 {
     const Tables& tables = TheTables();
-    auto it = tables.infos.find(nID);
-    return it != tables.infos.end() ? it->second : BuiltinCommandInfo();
+    auto it = tables.g_builtinCommandInfos.find(nID);
+    return it != tables.g_builtinCommandInfos.end() ? it->second : BuiltinCommandInfo();
 }
 
 UINT GetBuiltinCommandID(const CString& selector)
 {
     const Tables& tables = TheTables();
-    auto it = tables.ids.find(selector);
-    return it != tables.ids.end() ? it->second : 0;
+    auto it = tables.g_builtinCommandIDs.find(selector);
+    return it != tables.g_builtinCommandIDs.end() ? it->second : 0;
 }
 
 void SetBuiltinCommandID(const CString& selector, UINT nID)
 {
-    TheTables().ids[selector] = nID;
+    TheTables().g_builtinCommandIDs[selector] = nID;
 }
 
 BuiltinCommandTableSizes GetBuiltinCommandTableSizes()
 {
     const Tables& tables = TheTables();
-    return {tables.ids.size(), tables.selectors.size(), tables.infos.size()};
+    return {tables.g_builtinCommandIDs.size(), tables.g_builtinCommandSelectors.size(),
+            tables.g_builtinCommandInfos.size()};
 }

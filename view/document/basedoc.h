@@ -59,8 +59,8 @@ protected:
 // The object of "ModelChangedNotification": the model that was active and the one that is now.
 struct ModelChangeNotification
 {
-    CKorvantaModel* from;
-    CKorvantaModel* to;
+    CKorvantaModel* oldModel;
+    CKorvantaModel* newModel;
 };
 
 // The document whose model it is; null asks for the current (active) model's document. Null when no

@@ -323,7 +323,7 @@ TEST_F(ColorEditorTest, TexturesLoadClearAndReset)
 
     auto texture = boundColor();
     m_editor->setColor(texture, "Brick", nullptr);
-    EXPECT_TRUE(o().textureExternalEditButton->isEnabled());
+    EXPECT_TRUE(o().textureExternalEditButton_->isEnabled());
     ASSERT_TRUE(m_editor->loadTextureFile(green));
     EXPECT_DOUBLE_EQ(texture->xScale(), 40.0);
     EXPECT_DOUBLE_EQ(texture->yScale(), 20.0);
@@ -338,7 +338,7 @@ TEST_F(ColorEditorTest, TexturesLoadClearAndReset)
     EXPECT_EQ(texture->imageFileRep(), nullptr);
     EXPECT_EQ(m_pMaterial->GetTexture(), nullptr);
     EXPECT_FALSE(o().heightField->isEnabled());
-    EXPECT_FALSE(o().textureExternalEditButton->isEnabled());
+    EXPECT_FALSE(o().textureExternalEditButton_->isEnabled());
 }
 
 TEST_F(ColorEditorTest, ResettingAColorizedMaterialGivesTheTexturesAverageAndKeepsAlpha)

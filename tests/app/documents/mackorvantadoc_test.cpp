@@ -275,8 +275,8 @@ TEST_F(MacDocTest, ClosingTheActiveDocumentClearsTheActiveModelOnce)
     CKorvantaModel* pModel = Doc()->GetModel();
     m_pDocument->close();
     EXPECT_EQ(changes.m_count, 1);
-    EXPECT_EQ(changes.m_last.from, pModel);
-    EXPECT_EQ(changes.m_last.to, nullptr);
+    EXPECT_EQ(changes.m_last.oldModel, pModel);
+    EXPECT_EQ(changes.m_last.newModel, nullptr);
     EXPECT_EQ(changes.m_modelCentrePosts, 0);
     EXPECT_EQ(CKorvantaModel::GetActiveModel(), nullptr);
     EXPECT_FALSE(m_pDocument->hasAutosaveTimer());

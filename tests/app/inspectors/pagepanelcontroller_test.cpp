@@ -171,7 +171,7 @@ TEST_F(PagePanelTest, ListShowsScenesAndFollowsTheModel)
     ASSERT_NE(Ui().pageList, nullptr);
     EXPECT_EQ(Ui().pageList->numberOfRows(), 0);
     // Nothing selected: the properties are cleared.
-    EXPECT_EQ(Ui().saveProperty[0]->state(), platform::kOnState);
+    EXPECT_EQ(Ui().saveCameraOrientation->state(), platform::kOnState);
     EXPECT_FALSE(Ui().deleteButton->isEnabled());
     AddScene(u"Front", kPageCamera);
     AddScene(u"Back", kPageCamera, false);
@@ -210,10 +210,10 @@ TEST_F(PagePanelTest, MixedPropertyClickedStoresTheViewInEverySelectedSceneWitho
     AddScene(u"B", kPageShadows);
     AddScene(u"C", kPageShadows);
     Select({0, 1});
-    platform::Button* camera = Ui().saveProperty[0];
+    platform::Button* camera = Ui().saveCameraOrientation;
     EXPECT_EQ(camera->state(), platform::kMixedState);
-    EXPECT_EQ(Ui().saveProperty[2]->state(), platform::kOnState);
-    EXPECT_EQ(Ui().saveProperty[3]->state(), platform::kOffState);
+    EXPECT_EQ(Ui().saveShadowInfo->state(), platform::kOnState);
+    EXPECT_EQ(Ui().saveAxesDisplay->state(), platform::kOffState);
 
     const CPoint3d eye(100, 200, 300);
     m_pView->GetViewDefinition()->SetCamera(CCamera(eye, CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)));
@@ -276,7 +276,7 @@ TEST_F(PagePanelTest, AddInsertsAfterTheSelectedSceneOrAtTheEnd)
     Ui().pageList->deselectAll();
     Ui().pageName->setStringValue(u"Last");
     for (int i = 0; i < PagePanelController::kPropertyCount; ++i)
-        Ui().saveProperty[i]->setState(i == 2 ? platform::kOnState : platform::kOffState);
+        Ui().saveBoxes()[i]->setState(i == 2 ? platform::kOnState : platform::kOffState);
     ASSERT_TRUE(Send("addPage:"));
     ASSERT_EQ(Pages()->GetCount(), 6);
     EXPECT_EQ(Scene(5)->GetName(), CString(u"Last"));
@@ -366,9 +366,9 @@ TEST_F(PagePanelTest, UpdateSheetOffersFlagsAndStoresTheChosenProperties)
     Select({0});
     ASSERT_TRUE(Send("updatePage:"));
     ASSERT_EQ(m_panel->window()->attachedSheet(), pSheet);
-    EXPECT_EQ(Ui().updateProperty[0]->state(), platform::kOnState);
-    EXPECT_EQ(Ui().updateProperty[3]->state(), platform::kOnState);
-    EXPECT_EQ(Ui().updateProperty[1]->state(), platform::kOffState);
+    EXPECT_EQ(Ui().updateCameraCheck->state(), platform::kOnState);
+    EXPECT_EQ(Ui().updateAxesCheck->state(), platform::kOnState);
+    EXPECT_EQ(Ui().updateDisplayCheck->state(), platform::kOffState);
     Click(cancel);
     EXPECT_EQ(m_panel->window()->attachedSheet(), nullptr);
     EXPECT_FALSE(pSheet->isVisible());
@@ -377,18 +377,18 @@ TEST_F(PagePanelTest, UpdateSheetOffersFlagsAndStoresTheChosenProperties)
     // Several: the remembered flags (none at first); the choice is remembered for next time.
     Select({0, 1});
     ASSERT_TRUE(Send("updatePage:"));
-    for (platform::Button* box : Ui().updateProperty)
+    for (platform::Button* box : Ui().updateBoxes())
         EXPECT_EQ(box->state(), platform::kOffState);
-    Click(Ui().updateProperty[0]);
+    Click(Ui().updateCameraCheck);
     Click(confirm);
     EXPECT_EQ(PagePanelController::multiPageUpdateFlags(), static_cast<UINT>(kPageCamera));
     EXPECT_EQ(Scene(0)->GetCamera().GetEye(), eye);
     EXPECT_EQ(Scene(1)->GetCamera().GetEye(), eye);
     Select({0, 1});
     ASSERT_TRUE(Send("updatePage:"));
-    EXPECT_EQ(Ui().updateProperty[0]->state(), platform::kOnState);
+    EXPECT_EQ(Ui().updateCameraCheck->state(), platform::kOnState);
     // No property chosen: nothing happens, and none is remembered.
-    Click(Ui().updateProperty[0]);
+    Click(Ui().updateCameraCheck);
     Click(confirm);
     EXPECT_EQ(PagePanelController::multiPageUpdateFlags(), 0u);
 
@@ -397,7 +397,7 @@ TEST_F(PagePanelTest, UpdateSheetOffersFlagsAndStoresTheChosenProperties)
         CCamera(CPoint3d(1, 2, 3), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)));
     Select({1});
     ASSERT_TRUE(Send("updatePage:"));
-    ASSERT_EQ(Ui().updateProperty[0]->state(), platform::kOnState);
+    ASSERT_EQ(Ui().updateCameraCheck->state(), platform::kOnState);
     pSheet->close();
     EXPECT_EQ(Scene(1)->GetCamera().GetEye(), eye);
     Select({0});
@@ -524,11 +524,11 @@ TEST_F(PagePanelQtTest, PanelWorksThroughItsPeers)
         EXPECT_EQ(ui.pageList->selectedRows(), std::vector<int>{1});
         EXPECT_EQ(ui.pageName->stringValue(), platform::String(u"Two"));
         ClickRow(ui.pageList, 2, platform::kShiftKeyMask);
-        EXPECT_EQ(ui.saveProperty[0]->state(), platform::kMixedState);
-        EXPECT_EQ(ui.saveProperty[3]->state(), platform::kOnState);
+        EXPECT_EQ(ui.saveCameraOrientation->state(), platform::kMixedState);
+        EXPECT_EQ(ui.saveAxesDisplay->state(), platform::kOnState);
         // Without a model window the boxes still set the scenes' flags.
-        Click(ui.saveProperty[0]);
-        EXPECT_EQ(ui.saveProperty[0]->state(), platform::kOnState);
+        Click(ui.saveCameraOrientation);
+        EXPECT_EQ(ui.saveCameraOrientation->state(), platform::kOnState);
         EXPECT_TRUE(m_pModel->GetPages()->GetPage(2) != nullptr &&
                     (dynamic_cast<CViewPage*>(m_pModel->GetPages()->GetPage(2))->GetFlags() & kPageCamera));
 

@@ -190,8 +190,8 @@ TEST_F(ControllerTest, BecomingMainSelectsTheOrbitToolAndPostsViewThenModelChang
         m_pController->windowDidBecomeMain();
         EXPECT_EQ(Tools()->GetActiveToolId(), c.activeId);
         EXPECT_EQ(posted, (std::vector<std::string>{"ViewChangedNotification", "ModelChangedNotification"}));
-        EXPECT_EQ(change.from, nullptr);
-        EXPECT_EQ(change.to, m_pDocument->GetModel());
+        EXPECT_EQ(change.oldModel, nullptr);
+        EXPECT_EQ(change.newModel, m_pDocument->GetModel());
         EXPECT_EQ(CKorvantaModel::GetActiveModel(), m_pDocument->GetModel());
         EXPECT_EQ(GetActiveView(), m_pView);
     }

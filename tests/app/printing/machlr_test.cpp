@@ -219,9 +219,9 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
         const std::string svg = DrawPage(
             [&]
             {
-                output.DrawEdge(kBlack, false, a, b);
-                output.DrawEdge(kRed, true, b, a);
-                output.DrawSectionLine(kBlack, a, CPoint3d(0, 0, 0));
+                output.OutputEdge(kBlack, false, a, b);
+                output.OutputEdge(kRed, true, b, a);
+                output.OutputLine(kBlack, a, CPoint3d(0, 0, 0));
                 output.Flush();
             });
         const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
@@ -262,10 +262,10 @@ TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
         [&]
         {
             for (int i = 0; i < 3; ++i)
-                output.DrawEdge(kBlack, false, CPoint3d(i, 0, 0), CPoint3d(i, 1, 0));
-            output.DrawEdge(kBlack, true, CPoint3d(0, 2, 0), CPoint3d(1, 2, 0));
-            output.FillFace(kRed, pFace);
-            output.DrawEdge(kBlack, true, CPoint3d(0, 3, 0), CPoint3d(1, 3, 0));
+                output.OutputEdge(kBlack, false, CPoint3d(i, 0, 0), CPoint3d(i, 1, 0));
+            output.OutputEdge(kBlack, true, CPoint3d(0, 2, 0), CPoint3d(1, 2, 0));
+            output.OutputFace(kRed, pFace);
+            output.OutputEdge(kBlack, true, CPoint3d(0, 3, 0), CPoint3d(1, 3, 0));
             output.Flush();
         });
     const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
@@ -292,12 +292,12 @@ TEST_F(MacHlrTest, EachKindOfSegmentIsStrokedOnceInTheOrderItFirstCame)
     const std::string svg = DrawPage(
         [&]
         {
-            output.DrawEdge(kBlack, false, CPoint3d(-2, 0, 0), CPoint3d(-2, 1, 0));
-            output.DrawEdge(kRed, true, CPoint3d(-1, 0, 0), CPoint3d(-1, 1, 0));
-            output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(0, 1, 0));
-            output.DrawEdge(kBlack, true, CPoint3d(1, 0, 0), CPoint3d(1, 1, 0));
-            output.DrawSectionLine(kBlack, CPoint3d(2, 0, 0), CPoint3d(2, 1, 0));
-            output.DrawEdge(kBlack, false, CPoint3d(3, 0, 0), CPoint3d(3, 1, 0));
+            output.OutputEdge(kBlack, false, CPoint3d(-2, 0, 0), CPoint3d(-2, 1, 0));
+            output.OutputEdge(kRed, true, CPoint3d(-1, 0, 0), CPoint3d(-1, 1, 0));
+            output.OutputEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(0, 1, 0));
+            output.OutputEdge(kBlack, true, CPoint3d(1, 0, 0), CPoint3d(1, 1, 0));
+            output.OutputLine(kBlack, CPoint3d(2, 0, 0), CPoint3d(2, 1, 0));
+            output.OutputEdge(kBlack, false, CPoint3d(3, 0, 0), CPoint3d(3, 1, 0));
             output.Flush();
         });
     const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
@@ -375,8 +375,8 @@ TEST_F(MacHlrTest, PiecesMeetingEndToEndAreDrawnAsOneLine)
             [&]
             {
                 for (const Piece& piece : c.pieces)
-                    output.DrawEdge(kBlack, false, CPoint3d(piece.x0, piece.y0, 0),
-                                    CPoint3d(piece.x1, piece.y1, 0));
+                    output.OutputEdge(kBlack, false, CPoint3d(piece.x0, piece.y0, 0),
+                                      CPoint3d(piece.x1, piece.y1, 0));
                 output.Flush();
                 after = cairo_get_line_join(platform::View::drawingContext());
             });
@@ -451,7 +451,7 @@ TEST_F(MacHlrTest, JoinedPiecesInkWhatTheyInkedAloneButForTheirCorners)
                 [&]
                 {
                     for (const auto& [from, to] : pieces)
-                        output.DrawEdge(kBlack, false, from, to);
+                        output.OutputEdge(kBlack, false, from, to);
                     output.Flush();
                 });
             page.drawHierarchy(cr, page.bounds());
@@ -531,9 +531,9 @@ TEST_F(MacHlrTest, RegionsOfOneColourAreFilledTogetherBeforeTheirLines)
             output.FillRegion(kRed, a);
             output.FillRegion(blue, b);
             output.FillRegion(kRed, c);
-            output.DrawEdge(kBlack, false, CPoint3d(-4, 0, 0), CPoint3d(-3, 0, 0));
+            output.OutputEdge(kBlack, false, CPoint3d(-4, 0, 0), CPoint3d(-3, 0, 0));
             output.FillRegion(kRed, d);
-            output.DrawEdge(kBlack, false, CPoint3d(2, 0, 0), CPoint3d(3, 0, 0));
+            output.OutputEdge(kBlack, false, CPoint3d(2, 0, 0), CPoint3d(3, 0, 0));
             output.Flush();
         });
     const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
@@ -693,7 +693,7 @@ TEST_F(MacHlrTest, AFaceWithAHoleIsOnePathOfTwoSubpaths)
     CMacHlr output(0, 0, 200, 200, &view, 0.5);
     CFace* pFace = Face(
         {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}});
-    const std::string svg = DrawPage([&] { output.FillFace(kRed, pFace); });
+    const std::string svg = DrawPage([&] { output.OutputFace(kRed, pFace); });
     const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_FALSE(paths[0].bStroke);
@@ -706,7 +706,7 @@ TEST_F(MacHlrTest, AFaceWithAHoleIsOnePathOfTwoSubpaths)
     EXPECT_NEAR(paths[0].subpaths[1][1].x, x, 1e-3);
     EXPECT_NEAR(200 - paths[0].subpaths[1][1].y, y, 1e-3);
     // The hole stays empty: the middle of the page is not inked, the ring is.
-    const Ink ring = InkOf([&] { output.FillFace(kRed, pFace); });
+    const Ink ring = InkOf([&] { output.OutputFace(kRed, pFace); });
     double x0, y0;
     output.Map(CPoint3d(-4, -4, 0), x0, y0);
     EXPECT_NEAR(ring.x, x0, 1.0);
@@ -735,8 +735,8 @@ TEST_F(MacHlrTest, TextIsDrawnAtTheAnchorAndTurnsWithItsDirection)
         const Ink ink = InkOf(
             [&]
             {
-                output.DrawTextLine(CPoint3d(1, 1, 0), c.direction, c.up, 10, 1, false, false,
-                                    CString(u"DejaVu Sans"), CString(u"HHHHHH"), &kRed);
+                output.OutputText(CPoint3d(1, 1, 0), c.direction, c.up, 10, 1, false, false,
+                                  CString(u"DejaVu Sans"), CString(u"HHHHHH"), &kRed);
             });
         ASSERT_GT(ink.width * ink.height, 0.0);
         // Capital letters fill most of the line's height and run along the direction from the anchor.
@@ -771,8 +771,8 @@ TEST_F(MacHlrTest, MissingFontsFallBackOrSkipTheText)
     CMacHlr output(0, 0, 200, 200, &view, 0.5);
     auto text = [&](const char16_t* family)
     {
-        output.DrawTextLine(CPoint3d(0, 0, 0), CVector3d(1, 0, 0), CVector3d(0, 0.5, 0), 4, 1, true, false,
-                            CString(family), CString(u"Text"), &kBlack);
+        output.OutputText(CPoint3d(0, 0, 0), CVector3d(1, 0, 0), CVector3d(0, 0.5, 0), 4, 1, true, false,
+                          CString(family), CString(u"Text"), &kBlack);
     };
     const Ink fallback = InkOf([&] { text(u"No Such Family"); });
     EXPECT_GT(fallback.width * fallback.height, 0.0);
@@ -784,7 +784,7 @@ TEST_F(MacHlrTest, MissingFontsFallBackOrSkipTheText)
         [&]
         {
             text(u"Caf\u00e9");
-            output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
+            output.OutputEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
             output.Flush();
         });
     const std::string err = testing::internal::GetCapturedStderr();
@@ -808,9 +808,9 @@ TEST_F(MacHlrTest, DegenerateTextsAreSkipped)
         const std::string svg = DrawPage(
             [&]
             {
-                output.DrawTextLine(CPoint3d(0, 0, 0), c[0], c[1], 4, 1, false, false,
-                                    CString(u"DejaVu Sans"), CString(u"Text"), &kBlack);
-                output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
+                output.OutputText(CPoint3d(0, 0, 0), c[0], c[1], 4, 1, false, false, CString(u"DejaVu Sans"),
+                                  CString(u"Text"), &kBlack);
+                output.OutputEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
                 output.Flush();
             });
         EXPECT_EQ(svg.find("glyph"), std::string::npos);

@@ -80,28 +80,17 @@ protected:
     {
         const qxEnvironmentMapStates& s = g_envMapStates;
         const std::pair<const qxAttr*, const char*> known[] = {
-            {s.texEnableStage0, "T0"},
-            {s.texDisableStage0, "T0off"},
-            {s.texEnableStage1, "T1"},
-            {s.textureMatrixEnableStage0, "M0"},
-            {s.textureMatrixEnableStage1, "M1"},
-            {s.blendingEnable, "BE"},
-            {s.blendingDisable, "BD"},
-            {s.alphaTestDisable, "AT"},
-            {s.lightingDisable, "LD"},
-            {s.alphaColorMask, "CM"},
-            {shader->_diffuseTextureBind, "D"},
-            {shader->_diffuseCoordSource, "DC"},
-            {shader->_diffuseTextureFunc, "DF"},
-            {shader->_glossMapTextureBind, "G"},
-            {shader->_glossMapCoordSource, "GC"},
-            {shader->_glossMapTextureFunc, "GF"},
-            {shader->_envMapTextureBind, "E"},
-            {shader->_envMapCoordSource, "EC"},
-            {shader->_envMapTextureFunc, "EF"},
-            {shader->_envMapBlendFunc, "BF"},
-            {shader->_envMapTextureMatrix, "TM"},
-            {shader->_scaleTextureBind, "S"},
+            {s._texEnableStage0, "T0"},           {s._texDisableStage0, "T0off"},
+            {s._texEnableStage1, "T1"},           {s._textureMatrixEnableStage0, "M0"},
+            {s._textureMatrixEnableStage1, "M1"}, {s._blendingEnable, "BE"},
+            {s._blendingDisable, "BD"},           {s._alphaTestDisable, "AT"},
+            {s._lightingDisable, "LD"},           {s._alphaColorMask, "CM"},
+            {shader->_diffuseTextureBind, "D"},   {shader->_diffuseCoordSource, "DC"},
+            {shader->_diffuseTextureFunc, "DF"},  {shader->_glossMapTextureBind, "G"},
+            {shader->_glossMapCoordSource, "GC"}, {shader->_glossMapTextureFunc, "GF"},
+            {shader->_envMapTextureBind, "E"},    {shader->_envMapCoordSource, "EC"},
+            {shader->_envMapTextureFunc, "EF"},   {shader->_envMapBlendFunc, "BF"},
+            {shader->_envMapTextureMatrix, "TM"}, {shader->_scaleTextureBind, "S"},
             {shader->_scaleTextureFunc, "SF"},
         };
         // The diffuse blend state is one of the class-wide blend states and shows as BE or BD.
@@ -302,7 +291,7 @@ TEST_F(qxOglEnvironmentMapShaderTest, PassArrangements)
         }
         if (c.gloss && c.threePass)
         {
-            const auto* mask = g_envMapStates.alphaColorMask;
+            const auto* mask = g_envMapStates._alphaColorMask;
             EXPECT_TRUE(!mask->_red && !mask->_green && !mask->_blue && mask->_alpha)
                 << "the second pass writes alpha only";
             EXPECT_EQ(shader->_envMapBlendFunc->_src, Gfx::QX_GFX_BLENDING_FUNCTION_DST_ALPHA);
