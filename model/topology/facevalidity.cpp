@@ -17,6 +17,41 @@
 
 using namespace tavrel::geometry;
 
+namespace
+{
+
+bool IsFinitePlane(const CPlane& plane)
+{
+    return std::isfinite(plane.m_a) && std::isfinite(plane.m_b) && std::isfinite(plane.m_c) &&
+           std::isfinite(plane.m_d);
+}
+
+// Whether a vertex lies off the face's plane by the length tolerance or more, the vertices taken as the
+// face's enumerator gives them (loop by loop; a null loop or one without uses ends the walk), on the
+// stack: a check of every face allocates nothing.
+bool HasVertexOffPlane(const CFace& face)
+{
+    const CPlane& plane = face.GetPlane();
+    for (int i = 0; i < face.CountLoops(); ++i)
+    {
+        CLoop* pLoop = face.GetLoop(i);
+        if (pLoop == nullptr)
+            break;
+        CEnumEdgeUseLoop uses(pLoop);
+        CEdgeUse* pUse = nullptr;
+        if (!uses.Next(pUse, true))
+            break;
+        do
+        {
+            if (plane.DistanceTo(pUse->GetStart()->GetPosition()) >= g_lengthTolerance)
+                return true;
+        } while (uses.Next(pUse, true));
+    }
+    return false;
+}
+
+} // namespace
+
 int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     int settled = 0;
@@ -161,34 +196,13 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             AppendToMessageLog(20845u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
-        if (!std::isfinite(m_plane.m_a) || !std::isfinite(m_plane.m_b) || !std::isfinite(m_plane.m_c) ||
-            !std::isfinite(m_plane.m_d))
+        if (!IsFinitePlane(m_plane))
         {
             AppendToMessageLog(21773u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
 
-        bool bOffPlane = false;
-        {
-            // The vertices as the face's enumerator gives them (loop by loop; a null loop or one
-            // without uses ends the walk), on the stack: a check of every face allocates nothing.
-            for (int i = 0; !bOffPlane && i < m_loops.GetSize(); ++i)
-            {
-                CLoop* pLoop = m_loops[i];
-                if (pLoop == nullptr)
-                    break;
-                CEnumEdgeUseLoop uses(pLoop);
-                CEdgeUse* pUse = nullptr;
-                if (!uses.Next(pUse, true))
-                    break;
-                do
-                {
-                    const CVertex* pVertex = pUse->GetStart();
-                    bOffPlane = m_plane.DistanceTo(pVertex->GetPosition()) >= g_lengthTolerance;
-                } while (!bOffPlane && uses.Next(pUse, true));
-            }
-        }
-        if (bOffPlane)
+        if (HasVertexOffPlane(*this))
         {
             AppendToMessageLog(20856u, static_cast<LPCTSTR>(description));
             CPlane fitted;
@@ -213,10 +227,15 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 }
                 for (CFace* pFace : faces)
                 {
-                    if (std::fabs(pFace->GetArea()) >= g_lengthTolerance)
-                        pFace->ComputePlane(nullptr, true);
-                    else
-                        CValidityPass::EraseFrom(pFace, pParent);
+                    // A piece stays only as the next check will find it: with an area, on a plane
+                    // fitted to it. Corners far enough out defeat the fit (or its rounding leaves one
+                    // off the plane); such a piece kept here would be removed by the check before the
+                    // model is saved, and the copy would not read back as the repaired model.
+                    if (std::fabs(pFace->GetArea()) >= g_lengthTolerance &&
+                        pFace->ComputePlane(nullptr, true) && IsFinitePlane(pFace->GetPlane()) &&
+                        !HasVertexOffPlane(*pFace))
+                        continue;
+                    CValidityPass::EraseFrom(pFace, pParent);
                 }
                 return status == 0 ? 0 : SetValidityStatus(pSelf, status, pStatuses);
             }

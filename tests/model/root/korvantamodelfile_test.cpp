@@ -735,6 +735,66 @@ TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
     CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
+// Faces and edges of the model, its definitions' among them, as the program's report counts them.
+std::pair<int, int> FacesAndEdges(CKorvantaModel& model)
+{
+    std::pair<int, int> counts;
+    std::vector<const CComponent*> components = {model.GetRootComponent()};
+    for (const CComponentDefinition* pDefinition :
+         model.GetRootComponent()->GetDefinitions()->GetDefinitions())
+        components.push_back(pDefinition);
+    for (const CComponent* pComponent : components)
+    {
+        for (CDrawingElement* pElement : pComponent->GetElements())
+        {
+            counts.first += dynamic_cast<CFace*>(pElement) != nullptr;
+            counts.second += dynamic_cast<CEdge*>(pElement) != nullptr;
+        }
+    }
+    return counts;
+}
+
+// A damaged file read as the user has it, kept as read or repaired at once, saves a copy that reads
+// back with the same faces and edges: the check before the write finds nothing left to repair. Here a
+// corner lies so far off its face's plane that no plane can be fitted to the pieces the repair cuts the
+// face into: the repair drops them, as the check of the saved model would.
+TEST_F(ModelFileTest, ADamagedModelAsLoadedSavesACopyThatReadsBackTheSame)
+{
+    const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
+    const bool savedFix = CKorvantaModel::s_bAlwaysFixValidityErrors;
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    const struct
+    {
+        bool m_bFix;
+        int m_faces;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_bFix ? "repaired" : "kept unrepaired");
+        CKorvantaModel::s_bAlwaysFixValidityErrors = c.m_bFix;
+        auto* pModel = new CKorvantaModel;
+        auto* pCopy = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_repaired_face_lost_by_its_copy.kvr"));
+        const std::pair<int, int> loaded = FacesAndEdges(*pModel);
+        const Bytes bytes = Write(*pModel, KORVANTA7_0);
+        const std::pair<int, int> written = FacesAndEdges(*pModel);
+        const bool bReadBack = Read(*pCopy, bytes);
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        CKorvantaModel::s_bAlwaysFixValidityErrors = savedFix;
+        ASSERT_TRUE(bRead);
+        ASSERT_TRUE(bReadBack);
+        EXPECT_EQ(loaded.first, c.m_faces);
+        EXPECT_EQ(written, loaded);
+        EXPECT_EQ(FacesAndEdges(*pCopy), loaded) << said;
+        pCopy->Release();
+        pModel->Release();
+    }
+    CKorvantaModel::s_bSuspendValidityChecks = saved;
+}
+
 // A load with the check on finds in a file what the full check finds in the model written to it, in
 // whatever order the file lists its elements: faces before their edges or after them, an edge of a
 // face listed by another component (read before the face or after it), a corner off its faces'

@@ -158,27 +158,42 @@ TEST_F(FaceValidity, ALiftedVertexIsRefittedOrTriangulated)
 {
     struct Case
     {
-        CPoint3d lifted; // the new position of corner 2 of a 6 x 6 square
-        bool bRefit;     // a plane through the outer loop still holds all four corners
+        double height; // corner 2 of a 6 x 6 square is lifted to it
+        int pieces;    // faces the repair leaves in its place
     };
-    // Lifting one corner of a square by a lot cannot be refitted; a thin parallelogram is refitted
-    // because all its corners stay on one tilted plane.
-    const Case cases[] = {{{6, 6, 2}, false}};
+    // Lifting one corner of a square by a lot cannot be refitted: the square is cut along the diagonal
+    // between corners 1 and 3 into two triangles, each on a plane of its own. A corner so far out that
+    // no plane can be fitted to the triangle through it leaves only the other one, so that a later check
+    // finds no piece off its plane.
+    const Case cases[] = {{2, 2}, {1e200, 1}};
+    double x = 0.0;
     for (const Case& c : cases)
     {
-        CFace* pFace = Square();
-        Corner(pFace, 2)->SetPosition(c.lifted);
+        SCOPED_TRACE(c.height);
+        // Each square beside the pieces of the one before.
+        const int others = CountFaces();
+        CFace* pFace = Square(x);
+        Corner(pFace, 2)->SetPosition(CPoint3d(x + 6, 6, c.height));
+        x += 10.0;
         NextOperation();
         const std::vector<std::string> before = Snapshot();
         EXPECT_EQ(pFace->CheckValidity(0, nullptr), 1);
         EXPECT_EQ(Snapshot(), before);
 
-        CValidityPass pass;
-        EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
-        EXPECT_TRUE(CValidityPass::IsErasePending(pFace)) << "set aside, not deleted, during the run";
-        EXPECT_EQ(CountFaces(), 2);
-        for (CFace* pNew : Faces())
-            EXPECT_TRUE(pNew->IsPlanar(nullptr));
+        {
+            CValidityPass pass;
+            EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
+            EXPECT_TRUE(CValidityPass::IsErasePending(pFace)) << "set aside, not deleted, during the run";
+            EXPECT_EQ(CountFaces(), others + c.pieces);
+            for (CFace* pNew : Faces())
+                EXPECT_TRUE(pNew->IsPlanar(nullptr));
+        }
+        {
+            CValidityPass next;
+            for (CFace* pNew : Faces())
+                EXPECT_EQ(pNew->CheckValidity(0, nullptr), 0) << "nothing left for the next check";
+        }
+        NextOperation();
     }
 }
 
