@@ -46,7 +46,11 @@ find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
 # Xerces-C is linked by the XML module alone (kv_xerces), which the program loads on first use.
 set(KV_XML_LIBS PkgConfig::MINIZIP ZLIB::ZLIB uuid)
-set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
+# libtiff brings half a dozen compression libraries with it: the kit loads it with the first TIFF, by
+# its installed name; only its headers and that name come from here.
+set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG GIF::GIF ${CMAKE_DL_LIBS})
+get_filename_component(_kv_tiff_dir "${TIFF_LIBRARY}" DIRECTORY)
+kv_installed_soname(KV_TIFF_SONAME tiff "${_kv_tiff_dir}")
 # PROJ: the reference the geographic conversions are checked against in the tests.
 pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
 # GDAL/OGR: the UTM projection of a model's geographic location. The program loads it when it first
