@@ -44,8 +44,13 @@ find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
-set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB uuid)
-set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
+# Xerces-C is linked by the XML module alone (kv_xerces), which the program loads on first use.
+set(KV_XML_LIBS PkgConfig::MINIZIP ZLIB::ZLIB uuid)
+# libtiff brings half a dozen compression libraries with it: the kit loads it with the first TIFF, by
+# its installed name; only its headers and that name come from here.
+set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG GIF::GIF ${CMAKE_DL_LIBS})
+get_filename_component(_kv_tiff_dir "${TIFF_LIBRARY}" DIRECTORY)
+kv_installed_soname(KV_TIFF_SONAME tiff "${_kv_tiff_dir}")
 # PROJ: the reference the geographic conversions are checked against in the tests.
 pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
 # GDAL/OGR: the UTM projection of a model's geographic location. The program loads it when it first
@@ -76,8 +81,10 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Gui)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 set(KV_QT_LIBS Qt6::Widgets Qt6::Gui PkgConfig::XCB)
 # libcurl (the OpenSSL flavour) carries the internet layer's HTTP, loaded with the first transfer by its
-# installed name (only its headers and that name come from here); OpenSSL's libcrypto decodes Base64.
+# installed name (only its headers and that name come from here); OpenSSL's libcrypto decodes Base64,
+# loaded likewise with the first text to decode.
 pkg_check_modules(CURL REQUIRED libcurl)
 kv_installed_soname(KV_CURL_SONAME curl "${CURL_LIBRARY_DIRS}")
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-set(KV_INTERNET_LIBS OpenSSL::Crypto)
+get_filename_component(_kv_crypto_dir "${OPENSSL_CRYPTO_LIBRARY}" DIRECTORY)
+kv_installed_soname(KV_CRYPTO_SONAME crypto "${_kv_crypto_dir}")

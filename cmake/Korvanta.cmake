@@ -22,7 +22,6 @@ set(KV_UNITY_ALONE
   geometry/line3d.cpp
   geometry/plane.cpp
   xml/xmlhelpers.cpp
-  xml/xercesxmlio.cpp
   engine/attrs/qxGeometryAttr.cpp
   engine/attrs/qxShaderAttr.cpp
   engine/attrs/qxTextureUnitAttr.cpp
@@ -141,12 +140,17 @@ function(_kv_closure out)
 endfunction()
 
 # Links the objects of the named layers, and of all layers they use, into a program.
+# A program with the xml layer loads the XML module when it first reads or writes XML: it is built with it.
 function(kv_link_layers target)
   _kv_closure(all ${ARGN})
   foreach(l ${all})
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${l}>)
     target_link_libraries(${target} PRIVATE ${l})
   endforeach()
+  if("kv_xml" IN_LIST all AND TARGET kv_xerces)
+    add_dependencies(${target} kv_xerces)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KV_XML_MODULE_IMPORTS})
+  endif()
 endfunction()
 
 # kv_shared(name DIRS folders... [LINK libraries...] [LIBS libraries...]): an engine or kit shared library.

@@ -30,14 +30,14 @@ void unpremultiply(PLBYTE* p)
 }
 
 // The bytes of the strips (or tiles) that lie inside the file: all the pixels can come from.
-long long stripBytes(TIFF* tiff, int fileSize)
+long long stripBytes(const PLTIFFLibrary& lib, TIFF* tiff, int fileSize)
 {
     long long total = 0;
-    const uint32_t count = TIFFNumberOfStrips(tiff);
+    const uint32_t count = lib.NumberOfStrips(tiff);
     for (uint32_t i = 0; i < count && total < fileSize; ++i)
     {
-        const uint64_t offset = TIFFGetStrileOffset(tiff, i);
-        const uint64_t bytes = TIFFGetStrileByteCount(tiff, i);
+        const uint64_t offset = lib.GetStrileOffset(tiff, i);
+        const uint64_t bytes = lib.GetStrileByteCount(tiff, i);
         if (offset < static_cast<uint64_t>(fileSize))
             total += static_cast<long long>(std::min<uint64_t>(bytes, fileSize - offset));
     }
@@ -46,10 +46,10 @@ long long stripBytes(TIFF* tiff, int fileSize)
 
 // Uncompressed samples fill what their bits hold, four times that when chroma is subsampled; a
 // compressed strip fills at most the library's general bound.
-long long pixelsPerByte(TIFF* tiff, int samples, int bits)
+long long pixelsPerByte(const PLTIFFLibrary& lib, TIFF* tiff, int samples, int bits)
 {
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    lib.GetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (compression != COMPRESSION_NONE)
         return PLPicDecoder::MaxPixelsPerFileByte;
     return std::max(1, 4 * 8 / std::max(1, samples * bits));
@@ -108,14 +108,14 @@ void PLTIFFDecoder::Open(PLDataSource* source)
     uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
-    if (!TIFFGetField(s.tiff, TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(s.tiff, TIFFTAG_IMAGELENGTH, &height))
+    if (!s.memory.Lib().GetField(s.tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+        !s.memory.Lib().GetField(s.tiff, TIFFTAG_IMAGELENGTH, &height))
         fail("no image size");
-    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    if (!TIFFGetField(s.tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+    s.memory.Lib().GetFieldDefaulted(s.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    s.memory.Lib().GetFieldDefaulted(s.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    s.memory.Lib().GetFieldDefaulted(s.tiff, TIFFTAG_PLANARCONFIG, &planar);
+    s.memory.Lib().GetFieldDefaulted(s.tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (!s.memory.Lib().GetField(s.tiff, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     const bool alpha =
         extraCount > 0 && extra && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
@@ -123,12 +123,12 @@ void PLTIFFDecoder::Open(PLDataSource* source)
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || (samples == 2 && alpha));
     const bool rgb = photometric == PHOTOMETRIC_RGB && (samples == 3 || (samples == 4 && alpha));
-    s.direct = bits == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(s.tiff) && (grey || rgb);
+    s.direct = bits == 8 && planar == PLANARCONFIG_CONTIG && !s.memory.Lib().IsTiled(s.tiff) && (grey || rgb);
     s.samples = samples;
     if (!s.direct)
     {
         char reason[1024] = {};
-        if (!TIFFRGBAImageOK(s.tiff, reason))
+        if (!s.memory.Lib().RGBAImageOK(s.tiff, reason))
         {
             release();
             throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED,
@@ -140,7 +140,8 @@ void PLTIFFDecoder::Open(PLDataSource* source)
         pf = PLPixelFormat::I8;
     try
     {
-        checkFillable("TIFF", width, height, stripBytes(s.tiff, size), pixelsPerByte(s.tiff, samples, bits));
+        checkFillable("TIFF", width, height, stripBytes(s.memory.Lib(), s.tiff, size),
+                      pixelsPerByte(s.memory.Lib(), s.tiff, samples, bits));
         setHeader(width, height, pf);
     }
     catch (...)
@@ -159,13 +160,13 @@ void PLTIFFDecoder::decode(PLBmp& bmp)
     bmp.Create(w, h, GetPixelFormat());
     if (s.direct)
     {
-        const tmsize_t scanline = TIFFScanlineSize(s.tiff);
+        const tmsize_t scanline = s.memory.Lib().ScanlineSize(s.tiff);
         if (scanline != static_cast<tmsize_t>(w) * s.samples)
             fail("unexpected row size");
         std::vector<PLBYTE> row(static_cast<size_t>(scanline));
         for (int y = 0; y < h; ++y)
         {
-            if (TIFFReadScanline(s.tiff, row.data(), y, 0) < 0 || s.memory.HasError())
+            if (s.memory.Lib().ReadScanline(s.tiff, row.data(), y, 0) < 0 || s.memory.HasError())
                 fail("cannot read the pixels");
             PLBYTE* out = bmp.GetLine(y);
             switch (s.samples)
@@ -195,7 +196,7 @@ void PLTIFFDecoder::decode(PLBmp& bmp)
     }
     // Everything else goes through libtiff's RGBA reader, which premultiplies alpha.
     std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-    if (!TIFFReadRGBAImageOriented(s.tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) ||
+    if (!s.memory.Lib().ReadRGBAImageOriented(s.tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) ||
         s.memory.HasError())
         fail("cannot read the pixels");
     const bool alpha = GetPixelFormat().HasAlpha();

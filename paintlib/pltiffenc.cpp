@@ -21,20 +21,21 @@ void PLTIFFEncoder::encode(const PLBmpBase& bmp, PLDataSink& sink)
     TIFF* tiff = memory.OpenWrite();
     if (!tiff)
         throw PLTextException(PL_ERRINTERNAL, "Cannot encode TIFF: " + memory.GetMessage());
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const PLTIFFLibrary& lib = memory.Lib();
+    lib.SetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+    lib.SetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+    lib.SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    lib.SetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    lib.SetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    lib.SetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    lib.SetField(tiff, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    lib.SetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     if (samples == 4)
     {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        lib.SetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    lib.SetField(tiff, TIFFTAG_ROWSPERSTRIP, lib.DefaultStripSize(tiff, 0));
 
     std::vector<PLBYTE> row(static_cast<size_t>(w) * samples);
     std::vector<PLPixel32> pixels(w);
@@ -56,7 +57,7 @@ void PLTIFFEncoder::encode(const PLBmpBase& bmp, PLDataSink& sink)
                     p[3] = pixels[x].a;
             }
         }
-        ok = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
+        ok = lib.WriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
     }
     memory.Close();
     if (!ok || memory.HasError())

@@ -1,9 +1,12 @@
 #include "paintlib/pltiffio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -58,6 +61,46 @@ int onMap(thandle_t, void**, toff_t*)
 
 void onUnmap(thandle_t, void*, toff_t) {}
 } // namespace
+
+const PLTIFFLibrary* PLTIFFLibrary::Get()
+{
+    static const PLTIFFLibrary* s_library = []() -> const PLTIFFLibrary*
+    {
+        // Loaded once for the rest of the process: the codecs' handles may be anywhere.
+        void* handle = dlopen(KV_TIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return nullptr;
+        static PLTIFFLibrary library;
+        bool all = true;
+        auto bind = [handle, &all](auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            all = all && function != nullptr;
+        };
+        bind(library.OpenOptionsAlloc, "TIFFOpenOptionsAlloc");
+        bind(library.OpenOptionsFree, "TIFFOpenOptionsFree");
+        bind(library.OpenOptionsSetMaxSingleMemAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc");
+        bind(library.OpenOptionsSetErrorHandlerExtR, "TIFFOpenOptionsSetErrorHandlerExtR");
+        bind(library.OpenOptionsSetWarningHandlerExtR, "TIFFOpenOptionsSetWarningHandlerExtR");
+        bind(library.ClientOpenExt, "TIFFClientOpenExt");
+        bind(library.Close, "TIFFClose");
+        bind(library.GetField, "TIFFGetField");
+        bind(library.GetFieldDefaulted, "TIFFGetFieldDefaulted");
+        bind(library.SetField, "TIFFSetField");
+        bind(library.NumberOfStrips, "TIFFNumberOfStrips");
+        bind(library.GetStrileOffset, "TIFFGetStrileOffset");
+        bind(library.GetStrileByteCount, "TIFFGetStrileByteCount");
+        bind(library.IsTiled, "TIFFIsTiled");
+        bind(library.RGBAImageOK, "TIFFRGBAImageOK");
+        bind(library.ScanlineSize, "TIFFScanlineSize");
+        bind(library.ReadScanline, "TIFFReadScanline");
+        bind(library.ReadRGBAImageOriented, "TIFFReadRGBAImageOriented");
+        bind(library.DefaultStripSize, "TIFFDefaultStripSize");
+        bind(library.WriteScanline, "TIFFWriteScanline");
+        return all ? &library : nullptr;
+    }();
+    return s_library;
+}
 
 PLTIFFMemory::PLTIFFMemory() = default;
 
@@ -141,15 +184,21 @@ toff_t PLTIFFMemory::size() const
 
 TIFF* PLTIFFMemory::open(const char* mode)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    m_pLib = PLTIFFLibrary::Get();
+    if (!m_pLib)
+    {
+        m_Message = "The TIFF library (libtiff) is not installed";
+        return nullptr;
+    }
+    TIFFOpenOptions* options = m_pLib->OpenOptionsAlloc();
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &onErrorExt, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &onWarningExt, this);
-    m_pTiff = TIFFClientOpenExt("memory", mode, this, &onRead, &onWrite, &onSeek, &onClose, &onSize, &onMap,
-                                &onUnmap, options);
-    TIFFOpenOptionsFree(options);
+    m_pLib->OpenOptionsSetMaxSingleMemAlloc(options, MaxAlloc);
+    m_pLib->OpenOptionsSetErrorHandlerExtR(options, &onErrorExt, this);
+    m_pLib->OpenOptionsSetWarningHandlerExtR(options, &onWarningExt, this);
+    m_pTiff = m_pLib->ClientOpenExt("memory", mode, this, &onRead, &onWrite, &onSeek, &onClose, &onSize,
+                                    &onMap, &onUnmap, options);
+    m_pLib->OpenOptionsFree(options);
     if (!m_pTiff && m_Message.empty())
         m_Message = "Cannot open TIFF data";
     return m_pTiff;
@@ -181,6 +230,6 @@ TIFF* PLTIFFMemory::OpenWrite()
 void PLTIFFMemory::Close()
 {
     if (m_pTiff)
-        TIFFClose(m_pTiff);
+        m_pLib->Close(m_pTiff);
     m_pTiff = nullptr;
 }

@@ -6,6 +6,35 @@
 #include <tiffio.h>
 #include <vector>
 
+// The libtiff functions the codecs call. libtiff, and the half-dozen compression libraries it brings,
+// is loaded when the first TIFF is read or written rather than with every program that links this kit.
+struct PLTIFFLibrary
+{
+    // Null when libtiff cannot be loaded.
+    static const PLTIFFLibrary* Get();
+
+    decltype(&::TIFFOpenOptionsAlloc) OpenOptionsAlloc;
+    decltype(&::TIFFOpenOptionsFree) OpenOptionsFree;
+    decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) OpenOptionsSetMaxSingleMemAlloc;
+    decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) OpenOptionsSetErrorHandlerExtR;
+    decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) OpenOptionsSetWarningHandlerExtR;
+    decltype(&::TIFFClientOpenExt) ClientOpenExt;
+    decltype(&::TIFFClose) Close;
+    decltype(&::TIFFGetField) GetField;
+    decltype(&::TIFFGetFieldDefaulted) GetFieldDefaulted;
+    decltype(&::TIFFSetField) SetField;
+    decltype(&::TIFFNumberOfStrips) NumberOfStrips;
+    decltype(&::TIFFGetStrileOffset) GetStrileOffset;
+    decltype(&::TIFFGetStrileByteCount) GetStrileByteCount;
+    decltype(&::TIFFIsTiled) IsTiled;
+    decltype(&::TIFFRGBAImageOK) RGBAImageOK;
+    decltype(&::TIFFScanlineSize) ScanlineSize;
+    decltype(&::TIFFReadScanline) ReadScanline;
+    decltype(&::TIFFReadRGBAImageOriented) ReadRGBAImageOriented;
+    decltype(&::TIFFDefaultStripSize) DefaultStripSize;
+    decltype(&::TIFFWriteScanline) WriteScanline;
+};
+
 class PLTIFFMemory
 {
 public:
@@ -14,13 +43,16 @@ public:
     PLTIFFMemory(const PLTIFFMemory&) = delete;
     PLTIFFMemory& operator=(const PLTIFFMemory&) = delete;
 
-    // Opens bytes for reading; NULL on failure (the reason is in GetMessage).
+    // Opens bytes for reading; NULL on failure (the reason is in GetMessage), also when libtiff
+    // cannot be loaded.
     TIFF* OpenRead(const unsigned char* data, size_t size);
     // Opens an empty buffer for writing; GetWritten holds the bytes after Close.
     TIFF* OpenWrite();
     // Closes the handle (writing out the directory of a written file).
     void Close();
 
+    // The library the open handle belongs to; valid once an open succeeded.
+    const PLTIFFLibrary& Lib() const { return *m_pLib; }
     bool HasError() const { return m_Error; }
     const std::string& GetMessage() const { return m_Message; }
     const std::vector<unsigned char>& GetWritten() const { return m_Written; }
@@ -35,6 +67,7 @@ public:
 private:
     TIFF* open(const char* mode);
 
+    const PLTIFFLibrary* m_pLib = nullptr;
     TIFF* m_pTiff = nullptr;
     const unsigned char* m_pData = nullptr;
     size_t m_Size = 0;

@@ -1,5 +1,7 @@
 // The XML reader and writer over the Xerces-C DOM. Every creation starts the XML library once and
-// the matching destroy function releases it once, so no library object outlives its release.
+// the matching destroy function releases it once, so no library object outlives its release. The
+// library comes in a module loaded with the first of these calls; when it cannot be loaded, every
+// creation answers null.
 #pragma once
 
 #include <iosfwd>
@@ -9,7 +11,7 @@
 namespace tavrel
 {
 
-// Starts the XML library; false when it cannot start.
+// Starts the XML library (once more; never released); false when it cannot start.
 bool InitializeXMLPlatform();
 
 // A reader parses the whole document at once. A document that cannot be parsed still gives a

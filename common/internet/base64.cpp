@@ -5,8 +5,12 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
+
+#include "platform/base/sharedlibrary.h"
 
 namespace tavrel::internet
 {
@@ -17,6 +21,49 @@ namespace
 const char16_t kPrefix[] = u"=?UTF-8?B?";
 constexpr size_t kPrefixLength = 10;
 const char16_t kSuffix[] = u"?=";
+
+// OpenSSL's libcrypto is loaded with the first text to decode: a start that decodes none does not
+// load it and relocate its thousands of symbols. Null when it cannot be loaded.
+struct CryptoLibrary
+{
+    BIO* (*newMemBuf)(const void*, int);
+    BIO* (*newBio)(const BIO_METHOD*);
+    const BIO_METHOD* (*base64)();
+    int (*free)(BIO*);
+    void (*setFlags)(BIO*, int);
+    BIO* (*push)(BIO*, BIO*);
+    int (*read)(BIO*, void*, int);
+    void (*freeAll)(BIO*);
+
+    static const CryptoLibrary* load()
+    {
+        static const CryptoLibrary* s_api = []() -> const CryptoLibrary*
+        {
+            static std::unique_ptr<platform::SharedLibrary> crypto =
+                platform::SharedLibrary::openInstalled(KV_CRYPTO_LIBRARY);
+            if (!crypto)
+                return nullptr;
+            static CryptoLibrary api;
+            bool all = true;
+            auto bind = [&all](auto& function, const char* name)
+            {
+                function =
+                    reinterpret_cast<std::remove_reference_t<decltype(function)>>(crypto->symbol(name));
+                all = all && function != nullptr;
+            };
+            bind(api.newMemBuf, "BIO_new_mem_buf");
+            bind(api.newBio, "BIO_new");
+            bind(api.base64, "BIO_f_base64");
+            bind(api.free, "BIO_free");
+            bind(api.setFlags, "BIO_set_flags");
+            bind(api.push, "BIO_push");
+            bind(api.read, "BIO_read");
+            bind(api.freeAll, "BIO_free_all");
+            return all ? &api : nullptr;
+        }();
+        return s_api;
+    }
+};
 
 } // namespace
 
@@ -63,21 +110,26 @@ ustring Base64Decode(const ustring& text)
     }
     if (ascii.size() >= INT_MAX)
         return ustring();
+    const CryptoLibrary* crypto = CryptoLibrary::load();
+    if (crypto == nullptr)
+        return ustring();
     // The filter reads the text and its terminating zero, as one line.
     const int length = static_cast<int>(ascii.size()) + 1;
-    BIO* source = BIO_new_mem_buf(ascii.c_str(), length);
-    BIO* filter = BIO_new(BIO_f_base64());
+    BIO* source = crypto->newMemBuf(ascii.c_str(), length);
+    BIO* filter = crypto->newBio(crypto->base64());
     if (source == nullptr || filter == nullptr)
     {
-        BIO_free(source);
-        BIO_free(filter);
+        if (source != nullptr)
+            crypto->free(source);
+        if (filter != nullptr)
+            crypto->free(filter);
         return ustring();
     }
-    BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
-    BIO* chain = BIO_push(filter, source);
+    crypto->setFlags(filter, BIO_FLAGS_BASE64_NO_NL);
+    BIO* chain = crypto->push(filter, source);
     std::vector<char> decoded(static_cast<size_t>(length));
-    const int read = BIO_read(chain, decoded.data(), length);
-    BIO_free_all(chain);
+    const int read = crypto->read(chain, decoded.data(), length);
+    crypto->freeAll(chain);
     if (read <= 0)
         return ustring();
     try

@@ -17,7 +17,7 @@ bool IsBase64Encoded(const ustring& rfc2045_text);
 // The Base64 text between the prefix and the final suffix, decoded; empty when the text is no word.
 ustring DecodeBase64EncodedWord(const ustring& rfc2045_text);
 // Standard-alphabet Base64 in one line, decoded as UTF-8; empty for text that is not ASCII, that does
-// not decode, or whose bytes are not UTF-8.
+// not decode, or whose bytes are not UTF-8, and when OpenSSL's libcrypto, which decodes it, is not installed.
 ustring Base64Decode(const ustring& text);
 
 } // namespace tavrel::internet

@@ -1292,6 +1292,12 @@ bool CLoop::IsSoundAsRead() const
     const CEntity* const pFaceParent = m_pFace->GetParent();
     if (pFaceParent == nullptr)
         return false;
+    // The area is summed on the same walk, as ComputeArea sums it (the fan from the first corner, in
+    // the ring's order), rather than on a second walk over the same uses and vertices.
+    const CVector3d normal(m_pFace->GetNormal());
+    CPoint3d first;
+    CPoint3d previous;
+    double sum = 0.0;
     int count = 0;
     const CEdgeUse* pLast = nullptr;
     const CEdgeUse* pUse = m_pFirstEdgeUse;
@@ -1301,8 +1307,15 @@ bool CLoop::IsSoundAsRead() const
         if (!pUse->IsReadSound() || pUse->GetLoop() != this || pEdge == nullptr || !pEdge->IsReadSound() ||
             (pEdge->GetParent() != pFaceParent && pEdge->GetParent() != nullptr))
             return false;
-        if (pLast != nullptr && pUse->GetStart() != pLast->GetEnd())
+        const CVertex* pStart = pUse->GetStart();
+        if (pLast != nullptr && pStart != pLast->GetEnd())
             return false;
+        const CPoint3d corner = Position(pStart, nullptr);
+        if (count == 0)
+            first = corner;
+        else if (count >= 2)
+            sum += normal.Dot(CrossProduct(previous - first, corner - first));
+        previous = corner;
         pLast = pUse;
         pUse = pUse->GetNext();
         if (++count >= kMinEdgeBound)
@@ -1310,7 +1323,7 @@ bool CLoop::IsSoundAsRead() const
     } while (pUse != m_pFirstEdgeUse);
     if (count < 3 || m_pFirstEdgeUse->GetStart() != pLast->GetEnd())
         return false;
-    const double area = ComputeArea(m_pFace->GetNormal(), nullptr);
+    const double area = 0.5 * sum;
     return std::fabs(area) >= g_lengthToleranceSquared && (area > 0.0) == m_bOuter;
 }
 

@@ -323,7 +323,8 @@ TEST_F(ProgramRunTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     const ProgramRun run = RunProgram({"--version"}, {}, {"LD_TRACE_LOADED_OBJECTS=1"});
     EXPECT_EQ(run.status, 0);
     ASSERT_NE(run.out.find("libQt6Core.so"), std::string::npos) << run.out;
-    for (const char* library : {"libgdal.so", "libcanberra.so", "libasound.so", "libvorbis"})
+    for (const char* library : {"libgdal.so", "libcanberra.so", "libasound.so", "libvorbis", "libxerces-c",
+                                "libcurl", "libcups.so", "libcrypto.so", "libtiff"})
         EXPECT_EQ(run.out.find(library), std::string::npos) << library;
 }
 

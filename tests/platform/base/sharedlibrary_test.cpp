@@ -48,6 +48,11 @@ TEST(SharedLibraryTest, InstalledLibrariesAreFoundByTheirNameOnly)
     ASSERT_NE(zlib, nullptr);
     EXPECT_NE(zlib->symbol("zlibVersion"), nullptr);
     EXPECT_EQ(zlib->symbol("malloc"), nullptr);
+    // One of the program's own, beside its other libraries: found along the program's run path, also
+    // when a sanitizer's wrapper around the loader is the one that asks.
+    const auto own = platform::SharedLibrary::openInstalled("libkv_platform_glu.so");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->path(), "libkv_platform_glu.so");
     struct Case
     {
         std::string name;
