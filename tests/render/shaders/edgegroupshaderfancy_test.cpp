@@ -216,7 +216,9 @@ TEST_F(FancyShaderTest, KeptLinesServeOnlyTheSameEdgesFromTheSameEye)
         const std::vector<unsigned char> image = Frame(graph.get());
         EXPECT_EQ(last() == before, c.kept) << c.what;
         if (!c.moveEye)
+        {
             EXPECT_EQ(image, first) << c.what;
+        }
     }
 }
 
