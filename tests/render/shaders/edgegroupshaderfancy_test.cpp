@@ -185,8 +185,8 @@ TEST_F(FancyShaderTest, KeptLinesServeOnlyTheSameEdgesFromTheSameEye)
     for (CEdge* edge : edges_)
         builder.AddEdge(edge);
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
-    const std::vector<unsigned char> first = Frame(graph.get());
-    ASSERT_FALSE(first.empty());
+    std::vector<unsigned char> previous = Frame(graph.get());
+    ASSERT_FALSE(previous.empty());
     ASSERT_GT(GeometryCount(), 0);
     auto last = [&] { return fancy_->geometry_attrs()->get(GeometryCount() - 1); };
     struct Case
@@ -215,10 +215,12 @@ TEST_F(FancyShaderTest, KeptLinesServeOnlyTheSameEdgesFromTheSameEye)
         }
         const std::vector<unsigned char> image = Frame(graph.get());
         EXPECT_EQ(last() == before, c.kept) << c.what;
+        // Under the eye of the frame before, the lines kept or made anew draw the same pixels.
         if (!c.moveEye)
         {
-            EXPECT_EQ(image, first) << c.what;
+            EXPECT_EQ(image, previous) << c.what;
         }
+        previous = image;
     }
 }
 
