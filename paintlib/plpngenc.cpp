@@ -58,6 +58,10 @@ bool write(png_structp png, png_infop info, const PLBmpBase* bmp, int colorType,
         return false;
     png_set_write_fn(png, output, &onWrite, &onFlush);
     png_set_compression_level(png, level);
+    // At the fastest levels, trying every filter on every row costs more than the compression: one
+    // cheap filter that still suits shaded pictures.
+    if (level <= 1)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, bmp->GetWidth(), bmp->GetHeight(), 8, colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colorType == PNG_COLOR_TYPE_PALETTE)

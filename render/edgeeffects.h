@@ -71,6 +71,9 @@ public:
     double PixelsToModelSize(double pixels, const tavrel::geometry::CPoint3d& point) const;
     double GetNormalizedDepth(double eye_distance) const;
 
+    // Exactly the same view: the effects decide every edge alike under both.
+    bool operator==(const ViewTransforms& other) const = default;
+
     Qon::Math::qxMatrix44f model_view_;
     Qon::Math::qxMatrix44f inverse_model_view_;
     Qon::Math::qxMatrix44f projection_;

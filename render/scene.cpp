@@ -91,6 +91,9 @@ struct Scene::Impl
     float view_parameter = 0.0f;
     bool nicer_transparency = false;
     bool sort_transparency = true;
+    unsigned int picture = 0;
+    // The picture whose tiles the edge shader's kept lines belong to.
+    unsigned int lines_picture = 0;
     SceneGraph scene_graph;
     Qon::Math::qxMatrix44f view_matrix;
     Qon::Math::qxMatrix44f projection_matrix;
@@ -168,6 +171,11 @@ void Scene::SetFrameParameters(unsigned int lod_flags, float view_parameter, boo
     impl_->lod_flags = lod_flags;
     impl_->view_parameter = view_parameter;
     impl_->nicer_transparency = nicer_transparency;
+}
+
+void Scene::SetPicture(unsigned int picture)
+{
+    impl_->picture = picture;
 }
 
 void Scene::SetSortTransparency(bool sort)
@@ -279,8 +287,14 @@ void Scene::ChooseEdgeGroupShader()
     const bool effects = (impl_->lod_flags & kLodEdgeEffects) && options &&
                          (options->UsesEdgeEffect(-1) || options->GetEdgeColorMode() == 2);
     Qon::korvanta::EdgeGroupShader* shader = nullptr;
+    const unsigned int picture = impl_->picture;
+    if (effects && picture != 0 && picture == impl_->lines_picture)
+        if (auto* kept = dynamic_cast<EdgeGroupShaderFancy*>(library->edge_group_shader_);
+            kept && kept->keeps_lines())
+            return;
+    impl_->lines_picture = effects ? picture : 0;
     if (effects)
-        shader = new EdgeGroupShaderFancy(&impl_->attr_factory);
+        shader = new EdgeGroupShaderFancy(&impl_->attr_factory, picture != 0);
     else
         shader = new EdgeGroupShaderSimple(&impl_->attr_factory);
     ReplaceShader(library->edge_group_shader_, shader);

@@ -42,6 +42,10 @@ public:
     // transparency sort to the scene ("GfxUseSceneGraphForNicerTransparency").
     void SetFrameParameters(unsigned int lod_flags, float view_parameter, bool nicer_transparency = false);
     void SetSortTransparency(bool sort);
+    // Frames that carry the same picture number (not 0) are tiles of one picture: the same model seen
+    // from the same eye, so the edge effects decided for one tile serve the others. 0 for every
+    // other frame.
+    void SetPicture(unsigned int picture);
     // Model-to-eye and projection matrices, 16 numbers in OpenGL's order.
     void SetViewMatrix(const double matrix[16]);
     void SetProjectionMatrix(const double matrix[16]);

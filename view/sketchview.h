@@ -512,6 +512,8 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
         bool bAdjusted = false;
         double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+        // Tiles of one picture share their number, and no two pictures do.
+        unsigned int picture = 0;
     };
     void SetTilePlacement(const TilePlacement& placement) { m_tilePlacement = placement; }
     const TilePlacement& GetTilePlacement() const { return m_tilePlacement; }

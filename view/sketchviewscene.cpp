@@ -127,6 +127,7 @@ void CSketchView::DrawModelThroughScene()
     m_pScene->SetViewMatrix(modelView);
     m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold, bNicerTransparency);
     m_pScene->SetSortTransparency(bSort);
+    m_pScene->SetPicture(bPlaced ? m_tilePlacement.picture : 0);
     m_pScene->Render(m_pRenderSurface);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glMatrixMode(GL_PROJECTION);

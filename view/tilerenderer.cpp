@@ -268,6 +268,10 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     // lines as the picture in one piece does. Larger pictures draw through each tile's frustum.
     auto* pSketchView = dynamic_cast<CSketchView*>(m_pView);
     const bool bPlaceTiles = pSketchView != nullptr && ViewportHolds(m_width, m_height);
+    static unsigned int s_pictures = 0;
+    if (++s_pictures == 0)
+        ++s_pictures;
+    const unsigned int picture = s_pictures;
 
     // One item buffer for the whole image, margins included, kept through every tile.
     m_pView->SetItemBufferHeld(true);
@@ -322,6 +326,7 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
                 placement.right = r;
                 placement.bottom = b;
                 placement.top = t;
+                placement.picture = picture;
                 pSketchView->SetTilePlacement(placement);
             }
 

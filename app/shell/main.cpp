@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = RunCommandLine(arguments, std::cout, std::cerr);
+    const int status = RunCommandLine(arguments, std::cout, std::cerr, true);
     // A termination signal ended the run once the work was kept: the process ends by it, as whoever
     // sent it expects.
     if (const int signal = platform::Application::shared().terminationSignal(); signal != 0)

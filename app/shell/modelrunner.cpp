@@ -1,6 +1,7 @@
 #include "app/shell/modelrunner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -119,7 +120,7 @@ void ReportDocument(KorvantaDocument& document, std::ostream& out)
 }
 
 int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::ostream& out, std::ostream& err,
-                   const HeadlessAction& headless, bool bWindows)
+                   const HeadlessAction& headless, bool bWindows, bool bEndsProcess)
 {
     // A file not named as a model file is not offered to the application, which would refuse the
     // whole list for it: it is named here and the others open.
@@ -214,6 +215,15 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     const int result = application.openReply() == platform::kApplicationReplySuccess && bAllOpened
                            ? kExitLoaded
                            : kExitNotLoaded;
+    // Closing a large model costs as much as a good part of reading it, for memory the system takes
+    // back anyway. A run a signal ended goes the usual way, so that the signal ends the process.
+    if (bEndsProcess && application.terminationSignal() == 0)
+    {
+        out.flush();
+        err.flush();
+        std::fflush(nullptr);
+        std::_Exit(headless ? headlessStatus : result);
+    }
     controller.reset();
     // The palette's window goes while the display backend still runs, and so does the viewer's.
     ToolPaletteController::releaseShared();
@@ -230,7 +240,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     return headless ? headlessStatus : result;
 }
 
-int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err)
+int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err, bool bEndsProcess)
 {
     // The picture is drawn on a view of its own: the document needs no window.
     return RunApplication(
@@ -244,7 +254,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             documents.front()->showVersionWarning();
             return WriteSnapshot(*documents.front(), request, out, err);
         },
-        false);
+        false, bEndsProcess);
 }
 
 int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)
@@ -259,7 +269,8 @@ int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std:
                           });
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   bool bOwnsProcess)
 {
     static const char kUsage[] =
         "usage: Korvanta [options] [model.kvr ...]\n"
@@ -417,7 +428,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             return usageError("--snapshot takes one model file");
         snapshot.model = paths.front();
         // The picture is made without the display, whatever the environment offers.
-        return RunSnapshot(snapshot, out, err);
+        return RunSnapshot(snapshot, out, err, bOwnsProcess);
     }
     std::vector<std::string> options;
     if (bHeadless)

@@ -26,7 +26,11 @@ struct SnapshotRequest;
 // headless. Help and version go to out, usage errors to err. Answers an exit status: a usage error
 // 2, else 0 when every file opened and 1 when one did not (each such file named on err, or in its
 // alert, with what is wrong).
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// bOwnsProcess: the command is all the process does (the program's own main), so a snapshot, once its
+// file is written and the output streams flushed, ends the process at once instead of taking the
+// model apart piece by piece.
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   bool bOwnsProcess = false);
 // What a run does with the documents its launch opened, in place of its usual course; answers the
 // exit status.
 using HeadlessAction = std::function<int(const std::vector<KorvantaDocument*>& documents)>;
@@ -37,11 +41,14 @@ using HeadlessAction = std::function<int(const std::vector<KorvantaDocument*>& d
 // panel), and without windows opens the documents without theirs. A path not named as a model file
 // is named on err and not opened. Answers 0 when every file opened, else 1; or the action's status
 // when there is one.
+// bEndsProcess: once the run has ended normally, the process ends with its status, the documents
+// still open (only for a headless action that kept nothing, in a process that does nothing after).
 int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
-                   const HeadlessAction& headless = {}, bool bWindows = true);
+                   const HeadlessAction& headless = {}, bool bWindows = true, bool bEndsProcess = false);
 // --snapshot: opens the one model headless and writes its picture. Answers 0, or 1 when the model
 // does not open (its alert says why) or the picture cannot be written.
-int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err);
+int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err,
+                bool bEndsProcess = false);
 // --print: opens the one model (with its window when there is a display) and prints it to the PDF
 // file. Answers 0, or 1 when the model does not open (its alert says why) or the file cannot be
 // written.

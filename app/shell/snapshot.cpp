@@ -90,7 +90,10 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
     std::vector<uint8_t> png;
     try
     {
-        png = bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, {});
+        // A snapshot is wanted soon rather than small.
+        platform::BitmapImageRep::Properties properties;
+        properties.fastest = true;
+        png = bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, properties);
     }
     catch (const platform::ImageException&)
     {

@@ -37,6 +37,8 @@ namespace
 {
 
 constexpr int kMaxSide = 16384;
+// Vertices of one slice of a large draw from memory: whole triangles and whole lines.
+constexpr unsigned int kSliceVertices = 49152;
 
 // ---- From the library's enumerations to OpenGL's
 
@@ -2201,6 +2203,13 @@ void qxOglVisualContext::unbindArrays()
 
 // Draws `count` vertices (or indices) from `first`, after checking that every vertex read lies in
 // the vertex array.
+bool qxOglVisualContext::drawsFromMemory() const
+{
+    GLint buffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    return buffer == 0;
+}
+
 qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned int count)
 {
     qxIndexArray* ia = _data->indices;
@@ -2226,6 +2235,18 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
         glDrawRangeElements((GLenum)glMode, 0, welded->weldedCount - 1, (GLsizei)count, GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(GLuint)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    else if (count > kSliceVertices && (glMode == GL_TRIANGLES || glMode == GL_LINES) && drawsFromMemory())
+    {
+        // The software renderer copies the vertices a draw reads from memory and keeps every triangle
+        // it bins until the draw is rasterised: for a large model's one draw, tens of megabytes at
+        // once. Slices, each finished before the next, draw the same primitives in the same order.
+        for (unsigned int done = 0; done < count; done += kSliceVertices)
+        {
+            glDrawArrays((GLenum)glMode, (GLint)(first + done),
+                         (GLsizei)std::min(kSliceVertices, count - done));
+            glFlush();
+        }
     }
     else
         glDrawArrays((GLenum)glMode, (GLint)first, (GLsizei)count);

@@ -202,6 +202,8 @@ private:
     qxArrayBinding* arrayBuffer(qxVertexArray* vertices, bool indexed);
     void deleteRetiredBuffers();
     void unbindArrays();
+    // Whether the bound vertices are read from memory rather than a buffer object.
+    bool drawsFromMemory() const;
 
     qxOglContextData* _data = nullptr;
 };

@@ -385,6 +385,8 @@ std::vector<uint8_t> BitmapImageRep::representationUsingType(FileType type,
         case FileType::PNG:
         {
             PLPNGEncoder encoder;
+            if (properties.fastest)
+                encoder.SetCompressionLevel(1);
             return encode(*this, encoder);
         }
         case FileType::TIFF:

@@ -60,6 +60,7 @@ public:
     {
         float compressionFactor = 1.0f; // JPEG: 0 smallest .. 1 best
         bool interlaced = false;        // PNG
+        bool fastest = false; // PNG: zlib's fastest level, about twice the bytes in a fifth of the time
     };
 
     // A bitmap that allocates its own (zeroed) buffer. bytesPerRow and bitsPerPixel 0 are computed from

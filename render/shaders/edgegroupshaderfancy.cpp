@@ -66,7 +66,8 @@ void PrefetchEdgeTopology(const CEdge* edge, int stage)
 }
 } // namespace
 
-EdgeGroupShaderFancy::EdgeGroupShaderFancy(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
+EdgeGroupShaderFancy::EdgeGroupShaderFancy(AttributeFactory* attr_factory, bool keeps_lines)
+    : attr_factory_(attr_factory), keeps_lines_(keeps_lines)
 {
     KV_ASSERT(attr_factory != NULL);
 }
@@ -83,9 +84,31 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
     }
     if (!ShouldDraw(edge_group->_edgeProperty, traversal))
         return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    if (!keeps_lines_)
+    {
+        EdgeBuckets buckets;
+        FillBuckets(edge_group, traversal, &buckets);
+        DrawBuckets(buckets, edge_group, traversal);
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    }
+    ViewTransforms view;
+    if (!view.Initialize(traversal))
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    // Lines kept for this group serve only the list and the view they were decided for.
+    const auto found = kept_.find(edge_group);
+    if (found != kept_.end() && found->second.edges.get() == edge_group->_edgeList &&
+        found->second.view == view)
+    {
+        DrawLines(found->second.lines, edge_group, traversal);
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    }
     EdgeBuckets buckets;
     FillBuckets(edge_group, traversal, &buckets);
-    DrawBuckets(buckets, edge_group, traversal);
+    KeptLines& kept = kept_[edge_group];
+    kept.edges = edge_group->_edgeList;
+    kept.view = view;
+    kept.lines = MakeLines(buckets);
+    DrawLines(kept.lines, edge_group, traversal);
     return Qon::Sg::QX_TRAVERSAL_CONTINUE;
 }
 
@@ -165,6 +188,29 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
 void EdgeGroupShaderFancy::DrawBuckets(const EdgeBuckets& buckets, Qon::korvanta::EdgeGroup* edge_group,
                                        Qon::Sg::qxCommonTraversal* traversal)
 {
+    if (buckets.empty() || !attr_factory_)
+        return;
+    DrawLines(MakeLines(buckets), edge_group, traversal);
+}
+
+EdgeGroupShaderFancy::StyledLines EdgeGroupShaderFancy::MakeLines(const EdgeBuckets& buckets)
+{
+    StyledLines lines;
+    lines.reserve(buckets.size());
+    for (const auto& [style, points] : buckets)
+    {
+        const unsigned int n = (unsigned int)points.size();
+        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry = CreatePositionGeometry(n);
+        SetPositions(geometry.get(), points.data(), n);
+        geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, n / 2, 0, 0);
+        lines.emplace_back(style, std::move(geometry));
+    }
+    return lines;
+}
+
+void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
+                                     Qon::Sg::qxCommonTraversal* traversal)
+{
     if (!edge_group || !traversal)
     {
         KV_ASSERT((edge_group != NULL) && (traversal != NULL));
@@ -183,14 +229,14 @@ void EdgeGroupShaderFancy::DrawBuckets(const EdgeBuckets& buckets, Qon::korvanta
         return;
     }
     KV_ASSERT(attr_list->getCount() == 0);
-    if (buckets.empty() || !attr_factory_)
+    if (lines.empty() || !attr_factory_)
         return;
     if (!geometry_shader_)
         geometry_shader_.adopt(Qon::korvanta::GeometryShader::_instantiateFromPool(nullptr));
     if (!geometry_attrs_)
         geometry_attrs_.adopt(Qon::Attrs::qxAttrList::_instantiateFromPool(nullptr));
     const EdgeProperty& key = edge_group->_edgeProperty;
-    for (const auto& [style, points] : buckets)
+    for (const auto& [style, geometry] : lines)
     {
         Qon::Attrs::qxColorAttr* color_attr = nullptr;
         if (style.color_index == -1)
@@ -225,10 +271,6 @@ void EdgeGroupShaderFancy::DrawBuckets(const EdgeBuckets& buckets, Qon::korvanta
         for (int i = 0; i < count; ++i)
             stack_mgr->fastPushAttr(attr_list->get(i));
 
-        const unsigned int n = (unsigned int)points.size();
-        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry = CreatePositionGeometry(n);
-        SetPositions(geometry.get(), points.data(), n);
-        geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, n / 2, 0, 0);
         geometry_attrs_->append(geometry.get());
         geometry_shader_->addGeometryAttr(geometry.get());
         traversal->dispatch(geometry_shader_.get());

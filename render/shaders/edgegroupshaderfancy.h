@@ -3,6 +3,10 @@
 // and each style is drawn as one line geometry under its colour, stipple and width.
 #pragma once
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ShaderLibrary.h"
 #include "render/edgeeffects.h"
@@ -10,7 +14,8 @@
 namespace Qon::Attrs
 {
 class qxAttrList;
-}
+class qxGeometryAttr;
+} // namespace Qon::Attrs
 namespace Qon::korvanta
 {
 class GeometryShader;
@@ -25,7 +30,9 @@ class AttributeFactory;
 class EdgeGroupShaderFancy : public Qon::korvanta::EdgeGroupShader
 {
 public:
-    explicit EdgeGroupShaderFancy(AttributeFactory* attr_factory);
+    // A shader that keeps its groups' lines keeps them for the frames of one picture drawn in tiles:
+    // every tile sees the same edges from the same eye, so what the first decided holds for the others.
+    explicit EdgeGroupShaderFancy(AttributeFactory* attr_factory, bool keeps_lines = false);
     ~EdgeGroupShaderFancy() override;
 
     Qon::Sg::QX_TRAVERSAL_RETURN Shade(Qon::korvanta::EdgeGroup* edge_group,
@@ -40,11 +47,27 @@ public:
     // Every line geometry this shader made; they live as long as the shader, so the frame's
     // gathered draws can use them until the next frame replaces the shader.
     Qon::Attrs::qxAttrList* geometry_attrs() const { return geometry_attrs_.get(); }
+    bool keeps_lines() const { return keeps_lines_; }
 
 private:
+    using StyledLines = std::vector<std::pair<EdgeStyle, Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>>>;
+    // The lines a group was drawn with, and the view they were decided for.
+    struct KeptLines
+    {
+        Qon::qxSmartPointer<Qon::korvanta::EdgeList> edges;
+        ViewTransforms view;
+        StyledLines lines;
+    };
+
+    StyledLines MakeLines(const EdgeBuckets& buckets);
+    void DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
+                   Qon::Sg::qxCommonTraversal* traversal);
+
     AttributeFactory* attr_factory_;
     Qon::qxSmartPointer<Qon::korvanta::GeometryShader> geometry_shader_;
     Qon::qxSmartPointer<Qon::Attrs::qxAttrList> geometry_attrs_;
+    bool keeps_lines_;
+    std::unordered_map<const Qon::korvanta::EdgeGroup*, KeptLines> kept_;
 };
 
 } // namespace korvanta::graphics

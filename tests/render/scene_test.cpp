@@ -451,6 +451,35 @@ TEST_F(SceneTest, EdgeGroupShaderFollowsTheFrameFlagsAndEdgeSettings)
     }
 }
 
+TEST_F(SceneTest, TilesOfOnePictureShareTheEdgeShaderAndItsKeptLines)
+{
+    options_->SetEdgeColorMode(2);
+    scene_->SetFrameParameters(0x1FF, 0.0f);
+    struct Case
+    {
+        unsigned int picture;
+        bool sameShader;
+        bool keeps;
+    };
+    // In order: a window frame, the first and second tiles of picture 7, a tile of picture 8, a
+    // window frame again.
+    const Case cases[] = {
+        {0, false, false}, {7, false, true}, {7, true, true}, {8, false, true}, {0, false, false},
+    };
+    Qon::korvanta::EdgeGroupShader* before = nullptr;
+    for (const Case& c : cases)
+    {
+        scene_->SetPicture(c.picture);
+        Frame();
+        Qon::korvanta::EdgeGroupShader* shader = scene_->GetShaderLibrary()->edge_group_shader_;
+        auto* fancy = dynamic_cast<EdgeGroupShaderFancy*>(shader);
+        ASSERT_NE(fancy, nullptr) << c.picture;
+        EXPECT_EQ(shader == before, c.sameShader) << c.picture;
+        EXPECT_EQ(fancy->keeps_lines(), c.keeps) << c.picture;
+        before = shader;
+    }
+}
+
 TEST_F(SceneTest, SorterModeFollowsTransparencySortShadowPassAndFlags)
 {
     struct Case

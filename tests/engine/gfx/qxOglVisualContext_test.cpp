@@ -104,6 +104,76 @@ TEST_F(qxDrawTest, VertexArrayTrianglesFillTheirHalf)
     EXPECT_EQ(context->getColor(), kRed);
 }
 
+// A draw of many primitives from memory draws every one of them, the first, one halfway and the last
+// alike, however the context hands them to OpenGL.
+TEST_F(qxDrawTest, LargeDrawsFromMemoryDrawEveryPrimitive)
+{
+    // Pixel columns whose centres the marked primitives cover: three bands, or three lines through them.
+    auto column = [](int i) { return (i + 0.5f) / kWidth * 2.0f - 1.0f; };
+    const int bands[3][2] = {{1, kWidth / 5}, {2 * kWidth / 5, 3 * kWidth / 5}, {4 * kWidth / 5, kWidth - 1}};
+    struct Case
+    {
+        const char* what;
+        int type;
+        unsigned int corners; // of one primitive
+        unsigned int primitives;
+    };
+    const Case cases[] = {{"triangles", QX_GFX_DRAW_TRIANGLES, 3, 60001},
+                          {"lines", QX_GFX_DRAW_LINES, 2, 60001}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        const unsigned int total = c.corners * c.primitives;
+        ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, total, 0, context), 1);
+        // Every primitive but the marked ones collapses to a point and draws nothing.
+        for (unsigned int i = 0; i < total; ++i)
+            vertices->setPosition(i, Math::qxVec3f(0, 0, 0));
+        // The first primitives, two halfway and the last: a rectangle of two triangles over each band,
+        // or one line down its middle.
+        const unsigned int marked[3] = {0, c.primitives / 2, c.primitives - (c.corners == 3 ? 2 : 1)};
+        for (int k = 0; k < 3; ++k)
+        {
+            const unsigned int at = marked[k] * c.corners;
+            if (c.corners == 3)
+            {
+                const float x0 = column(bands[k][0]) - 0.01f, x1 = column(bands[k][1]) + 0.01f;
+                const Math::qxVec3f rectangle[6] = {{x0, -1.5f, 0}, {x1, -1.5f, 0}, {x1, 1.5f, 0},
+                                                    {x0, -1.5f, 0}, {x1, 1.5f, 0},  {x0, 1.5f, 0}};
+                for (unsigned int i = 0; i < 6; ++i)
+                    vertices->setPosition(at + i, rectangle[i]);
+            }
+            else
+            {
+                const float x = column((bands[k][0] + bands[k][1]) / 2);
+                vertices->setPosition(at, Math::qxVec3f(x, -1.5f, 0));
+                vertices->setPosition(at + 1, Math::qxVec3f(x, 1.5f, 0));
+            }
+        }
+        context->setColor(kRed);
+        context->setVertexArray(vertices);
+        EXPECT_EQ(context->draw(c.type, c.primitives, 0), Qon::kSuccess);
+        const std::vector<unsigned char> pixels = readPixels();
+        for (int k = 0; k < 3; ++k)
+        {
+            if (c.corners == 3)
+            {
+                EXPECT_EQ(count(pixels, bands[k][0], 0, bands[k][1] + 1, kHeight, kRed),
+                          area(bands[k][0], 0, bands[k][1] + 1, kHeight))
+                    << "band " << k;
+            }
+            else
+            {
+                const int x = (bands[k][0] + bands[k][1]) / 2;
+                EXPECT_EQ(count(pixels, x, 0, x + 1, kHeight, kRed), kHeight) << "line " << k;
+            }
+        }
+        // Nothing between the bands.
+        EXPECT_EQ(count(pixels, bands[0][1] + 2, 0, bands[1][0] - 1, kHeight, kBlack),
+                  area(bands[0][1] + 2, 0, bands[1][0] - 1, kHeight));
+    }
+}
+
 std::vector<std::string> reports;
 int recordReport(Core::qxReportHandler::ReportType, const char* text)
 {

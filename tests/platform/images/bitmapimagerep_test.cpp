@@ -148,9 +148,20 @@ TEST(BitmapImageRepTest, LosslessEncodingsGiveThePixelsBack)
     {
         SCOPED_TRACE(samples);
         auto rep = Pattern(7, 5, samples, samples == 4);
-        for (auto type : {BitmapImageRep::FileType::TIFF, BitmapImageRep::FileType::PNG})
+        BitmapImageRep::Properties fastest;
+        fastest.fastest = true;
+        const struct
         {
-            const std::vector<uint8_t> data = rep->representationUsingType(type, {});
+            BitmapImageRep::FileType type;
+            BitmapImageRep::Properties properties;
+        } encodings[] = {{BitmapImageRep::FileType::TIFF, {}},
+                         {BitmapImageRep::FileType::PNG, {}},
+                         {BitmapImageRep::FileType::PNG, fastest}};
+        for (const auto& encoding : encodings)
+        {
+            SCOPED_TRACE(encoding.properties.fastest ? "fastest" : "default");
+            const std::vector<uint8_t> data =
+                rep->representationUsingType(encoding.type, encoding.properties);
             auto back = BitmapImageRep::fromData(data);
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(back->samplesPerPixel(), samples);

@@ -172,6 +172,58 @@ TEST_F(FancyShaderTest, BucketsAreDispatchedInAscendingColourIndex)
     EXPECT_EQ(GeometryCount(), 3) << "one geometry per bucket";
 }
 
+TEST_F(FancyShaderTest, KeptLinesServeOnlyTheSameEdgesFromTheSameEye)
+{
+    library_.edge_group_shader_ = simple_;
+    delete fancy_;
+    fancy_ = new EdgeGroupShaderFancy(factory_.get(), true);
+    library_.edge_group_shader_ = fancy_;
+    options_->SetDrawSilhouettes(true);
+    E(P(-30, 10.25, 0), P(30, 10.25, 0));
+    E(P(-10.25, -30, 0), P(-10.25, 30, 0));
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* edge : edges_)
+        builder.AddEdge(edge);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    std::vector<unsigned char> previous = Frame(graph.get());
+    ASSERT_FALSE(previous.empty());
+    ASSERT_GT(GeometryCount(), 0);
+    auto last = [&] { return fancy_->geometry_attrs()->get(GeometryCount() - 1); };
+    struct Case
+    {
+        const char* what;
+        bool moveEye;
+        bool newEdges;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same edges from the same eye", false, false, true},
+        {"another eye", true, false, false},
+        {"a group made anew", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        const Qon::Attrs::qxAttr* before = last();
+        if (c.moveEye)
+            Perspective(qxVec3f(5.0f, 3.0f, 90.0f));
+        if (c.newEdges)
+        {
+            EdgeBuilder again(&build_context_, m_pModel->GetRootComponent());
+            for (CEdge* edge : edges_)
+                again.AddEdge(edge);
+            graph = again.BuildEdgeGraph();
+        }
+        const std::vector<unsigned char> image = Frame(graph.get());
+        EXPECT_EQ(last() == before, c.kept) << c.what;
+        // Under the eye of the frame before, the lines kept or made anew draw the same pixels.
+        if (!c.moveEye)
+        {
+            EXPECT_EQ(image, previous) << c.what;
+        }
+        previous = image;
+    }
+}
+
 TEST_F(FancyShaderTest, SelectedGroupIsNeverThinnerThanTwoPixels)
 {
     CEdge* chosen = E(P(-30, 10.25, 0), P(30, 10.25, 0));
