@@ -37,6 +37,7 @@
 #include "model/undo/versioninfo.h"
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
+#include "platform/base/defaults.h"
 #include "platform/qt/qtbackend.h"
 #include "view/document/preferences.h"
 
@@ -219,6 +220,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     // back anyway. A run a signal ended goes the usual way, so that the signal ends the process.
     if (bEndsProcess && application.terminationSignal() == 0)
     {
+        platform::UserDefaults::standard().flush();
         out.flush();
         err.flush();
         std::fflush(nullptr);
@@ -434,7 +436,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (bHeadless)
         options.push_back("--headless");
     const bool bDisplay = StartDisplay(options, err);
-    const int result = RunApplication(paths, bDisplay, out, err);
+    // A headless open reports and ends: like a snapshot, it need not take its models apart.
+    const int result = RunApplication(paths, bDisplay, out, err, {}, true, bOwnsProcess && !bDisplay);
     if (bDisplay)
         platform::uninstallQtBackend();
     return result;

@@ -26,9 +26,9 @@ struct SnapshotRequest;
 // headless. Help and version go to out, usage errors to err. Answers an exit status: a usage error
 // 2, else 0 when every file opened and 1 when one did not (each such file named on err, or in its
 // alert, with what is wrong).
-// bOwnsProcess: the command is all the process does (the program's own main), so a snapshot, once its
-// file is written and the output streams flushed, ends the process at once instead of taking the
-// model apart piece by piece.
+// bOwnsProcess: the command is all the process does (the program's own main), so a snapshot or a
+// headless open, once its output is written and the streams flushed, ends the process at once instead
+// of taking the model apart piece by piece.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    bool bOwnsProcess = false);
 // What a run does with the documents its launch opened, in place of its usual course; answers the
