@@ -1,5 +1,6 @@
 #include "foundation/ctime.h"
 #include "foundation/tavreltime.h"
+#include "platform/base/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,11 @@ TEST(TavrelTimeTest, BadAndEmptyText)
     std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("successful_parse"), std::string::npos);
     EXPECT_EQ(bad, time_t(-2208988800LL)); // 1900-01-01 00:00:00 UTC
-    time_t before = std::time(nullptr);
-    time_t now = t.SetFromISO8601("");
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, std::time(nullptr));
-    EXPECT_GE(t.SetFromISO8601(nullptr), before);
+    // Empty text means now, read from the platform's clock (whose second need not have turned when
+    // the C library's coarse clock has): a clock of the test's own makes it exact.
+    const platform::VirtualClockScope clock(1797548993.75);
+    EXPECT_EQ(t.SetFromISO8601(""), time_t(1797548993));
+    EXPECT_EQ(t.SetFromISO8601(nullptr), time_t(1797548993));
 }
 
 TEST(TavrelTimeTest, FieldsSettersAndText)
