@@ -334,6 +334,13 @@ public:
     CHlrClipPlane* PushSectionClipPlane(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
     void SetAllEdges(bool bAllEdges) { m_bAllEdges = bAllEdges; }
 
+    // A box in the model's coordinates.
+    struct ModelBox
+    {
+        double low[3];
+        double high[3];
+    };
+
     // ---- the arrangement and regions (hlrarrangement.cpp)
     void DrawArrangement();
     void BuildRegions();
@@ -490,6 +497,11 @@ private:
     CComponent* m_pRoot = nullptr;
     ISketchView* m_pView = nullptr;
     tavrel::geometry::CTransformation m_viewTransform;
+    // Each face item's box in the model's coordinates, by item index; an item without one
+    // (tessellated pieces) has the empty box. Faces whose boxes there stay apart cannot cross, which
+    // the face-crossing search asks before it looks for partners on the page.
+    std::vector<ModelBox> m_itemModelBoxes;
+    tavrel::geometry::CTransformation m_modelFromView;
     bool m_bViewGiven = false;
     std::unique_ptr<CEdge> m_pFrameMarker;
     std::unique_ptr<CEdge> m_pCaptureMarker;
