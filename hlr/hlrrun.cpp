@@ -102,7 +102,8 @@ bool RunStages(ISketchView* pView, CComponent* pRoot, Abandon abandon, Stages st
 // whose boxes meet an item's are found in time that follows how many there are. The boxes are widened
 // by a margin well above the tolerance of the crossing search: items that come that close are
 // always asked. Items without a box meet every item; the few boxes larger than a cell are asked by
-// every search; with many of them the grid answers nothing, and every item is searched for on the page.
+// every search; with many of either the grid answers nothing, and every item is searched for on the
+// page, as is an item whose cells hold too many others (a crowd of small faces in a large model).
 class CModelBoxGrid
 {
 public:
@@ -167,11 +168,12 @@ public:
     }
 
     // The other items whose widened boxes meet item i's, in no set order, into meeting; false (the
-    // list not to be relied on) when item i has no box.
+    // list not to be relied on) when item i has no box, or its box spans or its cells hold too many
+    // to look at.
     bool FindMeeting(int i, std::vector<int>& meeting) const
     {
         meeting.clear();
-        if (!IsBounded(i) || m_start.empty() || m_large.size() > kMostLarge)
+        if (!IsBounded(i) || m_start.empty() || m_large.size() + m_unbounded.size() > kMostLarge)
             return false;
         const CHlr::ModelBox& box = m_boxes[static_cast<size_t>(i)];
         int from[3], to[3];
@@ -180,11 +182,21 @@ public:
             from[k] = std::max(0, Cell(box.low[k] - 2.0 * m_margin, k) - 1);
             to[k] = Cell(box.high[k] + 2.0 * m_margin, k);
         }
+        if (static_cast<size_t>(to[0] - from[0] + 1) * (to[1] - from[1] + 1) * (to[2] - from[2] + 1) >
+            kMostLooked)
+            return false;
+        size_t looked = 0;
         for (int x = from[0]; x <= to[0]; ++x)
             for (int y = from[1]; y <= to[1]; ++y)
                 for (int z = from[2]; z <= to[2]; ++z)
                 {
                     const size_t c = (static_cast<size_t>(x) * m_cells[1] + y) * m_cells[2] + z;
+                    looked += m_start[c + 1] - m_start[c];
+                    if (looked > kMostLooked)
+                    {
+                        meeting.clear();
+                        return false;
+                    }
                     for (size_t e = m_start[c]; e < m_start[c + 1]; ++e)
                     {
                         const int j = m_items[e];
@@ -203,6 +215,7 @@ public:
 
 private:
     static constexpr size_t kMostLarge = 256;
+    static constexpr size_t kMostLooked = 1024;
 
     static double Extent(const CHlr::ModelBox& box)
     {
