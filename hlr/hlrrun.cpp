@@ -138,6 +138,10 @@ public:
         std::nth_element(extents.begin(), ninth, extents.end());
         const double limit = std::cbrt(std::min(static_cast<double>(bounded), 2097152.0));
         m_cell = std::max(*ninth, side / std::max(1.0, limit)) + 2.0 * m_margin;
+        // A model that spans more than a double can measure has no grid: every item is searched for
+        // on the page.
+        if (!std::isfinite(side) || !std::isfinite(m_cell) || !(m_cell > 0.0))
+            return;
         for (int k = 0; k < 3; ++k)
             m_cells[k] = std::max(1, static_cast<int>(std::ceil((m_high[k] - m_low[k]) / m_cell)));
         m_start.assign(static_cast<size_t>(m_cells[0]) * m_cells[1] * m_cells[2] + 1, 0);
