@@ -13,6 +13,7 @@
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/topology/edge.h"
@@ -33,8 +34,10 @@ inline double BoxHeight(int column, int row)
     return 1.0 + 0.5 * ((column * 7 + row * 13) % kBoxHeightSteps);
 }
 
-// Answers whether the file was written: columns x rows boxes, 6 faces each.
-inline bool WriteBoxesModel(const std::string& path, const CCamera& camera, int columns, int rows)
+// Answers whether the file was written: columns x rows boxes, 6 faces each; in the render mode given
+// (-1: the template's).
+inline bool WriteBoxesModel(const std::string& path, const CCamera& camera, int columns, int rows,
+                            int renderMode = -1)
 {
     using tavrel::geometry::CPlane;
     using tavrel::geometry::CPoint3d;
@@ -75,6 +78,8 @@ inline bool WriteBoxesModel(const std::string& path, const CCamera& camera, int 
                 }
             }
         pModel->SetCamera(camera);
+        if (renderMode >= 0)
+            pModel->GetRenderingOptions()->SetRenderMode(renderMode);
     }
     const bool bSaved = pModel->SaveFile(ustring(path).c_str());
     CKorvantaModel::SetActiveModel(pPrevious);

@@ -4,11 +4,14 @@
 // view into a PDF kept in memory (a preview job), beside the hidden-line run alone on the same model and
 // view with an output that only counts. The print's label names the hidden-line run alone of its size,
 // so its ratio is what the mode, the page and the PDF cost on top of the hidden-line core; the larger
-// print names the smaller one of its mode as well, so its ratio is the growth per tenfold. Before
-// timing, each benchmark checks its work once: the run gives as many visible pieces as an oracle of our
-// own finds (each edge cut where the rays from it to the eye pass through a face; exact but for pieces
-// within the run's tolerance), the print saves a PDF of a page with something drawn on it.
+// print names the smaller one of its mode as well, so its ratio is the growth per tenfold; a shaded
+// print names the hidden-line print of its size. The page output alone (the shaded page as recorded,
+// written by cairo's PDF surface) names the hidden-line run alone. Before timing, each benchmark checks
+// its work once: the run gives as many visible pieces as an oracle of our own finds (each edge cut
+// where the rays from it to the eye pass through a face; exact but for pieces within the run's
+// tolerance), the print saves a PDF of a page with something drawn on it.
 #include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <unistd.h>
 
@@ -469,10 +472,92 @@ void BM_VectorPrint(benchmark::State& state)
         }
     }
     state.counters["pdf bytes"] = static_cast<double>(size);
-    const std::string core = "vs HlrCore/" + std::to_string(edges) + " <= 1.5";
-    state.SetLabel(edges > 10000 ? core + ", VectorPrint/" + std::to_string(mode) + "/" +
-                                       std::to_string(edges / 10) + " <= 12"
-                                 : core);
+    std::string label = "vs HlrCore/" + std::to_string(edges) + " <= 1.5";
+    // A shaded print costs its regions and their fills on top of the hidden-line print of the model.
+    if (mode > 1)
+        label += ", VectorPrint/1/" + std::to_string(edges) + " <= 1.25";
+    if (edges > 10000)
+        label += ", VectorPrint/" + std::to_string(mode) + "/" + std::to_string(edges / 10) + " <= 12";
+    state.SetLabel(label);
+}
+
+cairo_status_t CountBytes(void* closure, const unsigned char*, unsigned int length)
+{
+    *static_cast<size_t*>(closure) += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The shaded page, as the print records it, written as a PDF page: what cairo's PDF surface costs for
+// the page's paths (their numbers formatted and compressed), beside the hidden-line run alone.
+void BM_PageOutput(benchmark::State& state)
+{
+    const int edges = static_cast<int>(state.range(0));
+    const Fixture& fixture = FixtureOf(edges, 2);
+    if (fixture.pView == nullptr)
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    cairo_surface_t* pPage = nullptr;
+    platform::Size paper{};
+    {
+        auto info = std::make_shared<platform::PrintInfo>();
+        info->setJobDisposition(platform::kPrintPreviewJob);
+        auto options = std::make_shared<PrintOptions>();
+        options->setVectorMode(true);
+        options->makeConsistentWith(fixture.pView, info.get());
+        KorvantaPrintView printView(fixture.pView, info.get(), options);
+        const std::shared_ptr<platform::PrintOperation> operation =
+            platform::PrintOperation::printOperationWithView(&printView, info);
+        operation->setShowsPrintPanel(false);
+        operation->setPageObserver(
+            [&](int, platform::Size size, cairo_surface_t* pRecording)
+            {
+                if (pPage == nullptr)
+                    pPage = cairo_surface_reference(pRecording);
+                paper = size;
+            });
+        if (!operation->runOperation() || pPage == nullptr)
+        {
+            if (pPage != nullptr)
+                cairo_surface_destroy(pPage);
+            state.SkipWithError("the print failed");
+            return;
+        }
+    }
+    const auto write = [&]
+    {
+        size_t bytes = 0;
+        cairo_surface_t* pPdf =
+            cairo_pdf_surface_create_for_stream(CountBytes, &bytes, paper.width, paper.height);
+        cairo_t* cr = cairo_create(pPdf);
+        cairo_set_source_surface(cr, pPage, 0.0, 0.0);
+        cairo_paint(cr);
+        cairo_show_page(cr);
+        const bool bDrawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_finish(pPdf);
+        const bool bWritten = cairo_surface_status(pPdf) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(pPdf);
+        return bDrawn && bWritten ? bytes : 0;
+    };
+    // The work checked once: a page of some size, its paths all written (the PDF of the whole print
+    // holds the same page).
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+    cairo_recording_surface_ink_extents(pPage, &x, &y, &width, &height);
+    const size_t bytes = write();
+    if (bytes <= static_cast<size_t>(edges) / 10 || !(width * height > 0.0))
+    {
+        cairo_surface_destroy(pPage);
+        state.SkipWithError(bytes == 0 ? "the page could not be written" : "the page is blank or too small");
+        return;
+    }
+    kvbench::MarkChecked(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(write());
+    cairo_surface_destroy(pPage);
+    state.counters["pdf bytes"] = static_cast<double>(bytes);
+    state.SetLabel("vs HlrCore/" + std::to_string(edges) + " <= 0.25");
 }
 
 } // namespace
@@ -483,4 +568,5 @@ BENCHMARK(BM_VectorPrint)
     ->Name("VectorPrint")
     ->ArgsProduct({{0, 1, 2, 5}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOutput)->Name("PageOutput")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

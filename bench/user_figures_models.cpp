@@ -3,10 +3,11 @@
 // once more in the hidden-line mode, each seen from above at a slant with the whole grid in view; and
 // the 100,000-face grid from the orbit benchmark's closer camera. Beside them fields of boxes standing
 // close (bench/boxesmodelfile.h) of about 10,000, 50,000, 100,000 and 300,000 faces, seen whole at a
-// lower slant, where faces hide each other.
+// lower slant, where faces hide each other, and the 100,000-face field once more in the hidden-line
+// mode.
 //   user_figures_models dir
 // writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr, grid-100k-hidden.kvr, grid-100k-near.kvr,
-// boxes-10k.kvr, boxes-50k.kvr, boxes-100k.kvr and boxes-300k.kvr into dir.
+// boxes-10k.kvr, boxes-50k.kvr, boxes-100k.kvr, boxes-100k-hidden.kvr and boxes-300k.kvr into dir.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,13 +51,13 @@ struct Boxes
     const char* name;
     int columns;
     int rows;
+    int renderMode;
 };
 
 constexpr Boxes kBoxes[] = {
-    {"boxes-10k.kvr", 52, 32},
-    {"boxes-50k.kvr", 116, 72},
-    {"boxes-100k.kvr", 164, 102},
-    {"boxes-300k.kvr", 284, 176},
+    {"boxes-10k.kvr", 52, 32, -1},    {"boxes-50k.kvr", 116, 72, -1},
+    {"boxes-100k.kvr", 164, 102, -1}, {"boxes-100k-hidden.kvr", 164, 102, 1},
+    {"boxes-300k.kvr", 284, 176, -1},
 };
 
 } // namespace
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
         const CCamera camera(CPoint3d(centre.m_x, centre.m_y - 560.0 * scale, 420.0 * scale), centre,
                              CUnitVector3d(0.0, 0.0, 1.0));
         const std::string path = std::string(argv[1]) + "/" + boxes.name;
-        if (!kvbench::WriteBoxesModel(path, camera, boxes.columns, boxes.rows))
+        if (!kvbench::WriteBoxesModel(path, camera, boxes.columns, boxes.rows, boxes.renderMode))
         {
             std::fprintf(stderr, "user_figures_models: %s could not be written\n", path.c_str());
             return 1;

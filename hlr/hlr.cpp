@@ -126,6 +126,7 @@ void CHlr::ReleaseWorkingData()
     CUndoSuspend suspend;
     m_index.Release();
     m_items.Release();
+    m_itemModelBoxes.clear();
     // The vertex index goes first: it frees the vertices it made that no edge took, and the others go
     // with their last edge.
     m_pVertices.reset();

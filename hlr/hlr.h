@@ -334,6 +334,13 @@ public:
     CHlrClipPlane* PushSectionClipPlane(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
     void SetAllEdges(bool bAllEdges) { m_bAllEdges = bAllEdges; }
 
+    // A box in the model's coordinates.
+    struct ModelBox
+    {
+        double low[3];
+        double high[3];
+    };
+
     // ---- the arrangement and regions (hlrarrangement.cpp)
     void DrawArrangement();
     void BuildRegions();
@@ -341,6 +348,9 @@ public:
                     std::vector<CFace*>& outlines);
     bool SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outlines);
     bool GetRegionColor(CFace* pRegion, tavrel::utils::CColor& colour);
+    // The colour for a region given by its outer loop's points in loop order.
+    bool GetRegionColor(const tavrel::geometry::CPoint2d* polygon, size_t count,
+                        tavrel::utils::CColor& colour);
     HlrItem* FindFrontItemAt(const tavrel::geometry::CPoint2d& point);
     bool SelectUnusedSourceEdge(CKorvantaModel* pModel);
     int CountFaces();
@@ -456,6 +466,26 @@ private:
     // The front-item search's items by depth and the loop it asks about, kept between regions.
     std::vector<std::pair<double, int>> m_frontOrder;
     std::vector<tavrel::geometry::CPoint2d> m_frontLoop;
+    // What tracing learnt of each face it made, read again by the stages after it instead of walking
+    // the face's loop once more: its outer loop's points (at first in m_tracedPoints) and their box.
+    // Entries follow the lists' order from where tracing began to append to them.
+    struct TracedFace
+    {
+        const CFace* pFace;
+        size_t first;
+        size_t count;
+        tavrel::geometry::CBoundingBox2d box;
+    };
+    std::vector<tavrel::geometry::CPoint2d> m_tracedPoints;
+    std::vector<TracedFace> m_tracedRegions;
+    std::vector<TracedFace> m_tracedOutlines;
+    size_t m_tracedRegionsFrom = 0;
+    size_t m_tracedOutlinesFrom = 0;
+    bool m_bTracedKept = false;
+    // The entry for the face at the index of the list, when tracing made it there and the regions
+    // being built are the ones it traced.
+    const TracedFace* FindTraced(const std::vector<TracedFace>& traced, size_t from,
+                                 const std::vector<CFace*>& list, size_t index) const;
     std::vector<tavrel::geometry::CPoint3d> m_points;
     std::vector<double> m_pointParameters;
     // Polygon clipping of face items: points in, points out.
@@ -467,6 +497,11 @@ private:
     CComponent* m_pRoot = nullptr;
     ISketchView* m_pView = nullptr;
     tavrel::geometry::CTransformation m_viewTransform;
+    // Each face item's box in the model's coordinates, by item index; an item without one
+    // (tessellated pieces) has the empty box. Faces whose boxes there stay apart cannot cross, which
+    // the face-crossing search asks before it looks for partners on the page.
+    std::vector<ModelBox> m_itemModelBoxes;
+    tavrel::geometry::CTransformation m_modelFromView;
     bool m_bViewGiven = false;
     std::unique_ptr<CEdge> m_pFrameMarker;
     std::unique_ptr<CEdge> m_pCaptureMarker;

@@ -68,7 +68,9 @@ bool Direction2d(const CPoint3d& a, const CPoint3d& b, double& dx, double& dy)
 {
     dx = b.m_x - a.m_x;
     dy = b.m_y - a.m_y;
-    const double length = std::hypot(dx, dy);
+    // Plane coordinates are far from where squaring them overflows: hypot's care is not needed, and
+    // tracing asks this at every turn.
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0.0))
         return false;
     dx /= length;
@@ -76,16 +78,21 @@ bool Direction2d(const CPoint3d& a, const CPoint3d& b, double& dx, double& dy)
     return true;
 }
 
-double SignedArea(const std::vector<CPoint2d>& points)
+double SignedArea(const CPoint2d* points, size_t count)
 {
     double twice = 0.0;
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const CPoint2d& a = points[i];
-        const CPoint2d& b = points[(i + 1) % points.size()];
+        const CPoint2d& b = points[(i + 1) % count];
         twice += a.x * b.y - b.x * a.y;
     }
     return 0.5 * twice;
+}
+
+double SignedArea(const std::vector<CPoint2d>& points)
+{
+    return SignedArea(points.data(), points.size());
 }
 
 // Start points of the loop's edge uses in loop order.
@@ -133,6 +140,19 @@ std::vector<CEdge*> EdgesOfFace(const CFace* pFace)
         }
     }
     return edges;
+}
+
+// Whether any traced face uses the edge, and whether exactly one does: the edge's uses form a ring
+// through their partners, told without walking it.
+bool HasUses(const CEdge* pEdge)
+{
+    return pEdge->GetEdgeUse() != nullptr;
+}
+
+bool HasOneUse(const CEdge* pEdge)
+{
+    const CEdgeUse* pUse = pEdge->GetEdgeUse();
+    return pUse != nullptr && (pUse->GetPartner() == nullptr || pUse->GetPartner() == pUse);
 }
 
 // Arrangement edges in the order the run made them, so that a walk over a heap of them does not change
@@ -372,11 +392,15 @@ private:
     unsigned m_stamp = 0;
 };
 
+bool IsInsidePolygon(const CPoint2d& p, const CPoint2d* polygon, size_t count)
+{
+    return count >= 3 && tavrel::geometry::ClassifyPointInPolygon(p, polygon, static_cast<int>(count)) ==
+                             tavrel::geometry::kPointInside;
+}
+
 bool IsInsidePolygon(const CPoint2d& p, const std::vector<CPoint2d>& polygon)
 {
-    return polygon.size() >= 3 &&
-           tavrel::geometry::ClassifyPointInPolygon(p, polygon.data(), static_cast<int>(polygon.size())) ==
-               tavrel::geometry::kPointInside;
+    return IsInsidePolygon(p, polygon.data(), polygon.size());
 }
 } // namespace
 
@@ -710,6 +734,8 @@ void CHlr::BuildRegions()
     std::vector<CFace*>& regions = faces.regions;
     std::vector<CFace*>& outlines = faces.outlines;
     TraceFaces(m_hlrEdges, regions, outlines);
+    // The traced loops are read again only here, while the faces they came from are sure to be these.
+    m_bTracedKept = true;
     for (CFace* face : outlines)
     {
         KV_ASSERT(NULL != face);
@@ -724,17 +750,36 @@ void CHlr::BuildRegions()
             face->Erase();
         face = nullptr;
     }
-    for (CFace*& face : regions)
+    for (size_t i = 0; i < regions.size(); ++i)
     {
+        CFace*& face = regions[i];
         KV_ASSERT(NULL != face);
         if (face == nullptr)
             continue;
+        // Cutting holes leaves a region's outer loop as it was traced.
         CColor colour;
-        if (GetRegionColor(face, colour) && m_pOutput != nullptr)
+        const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
+        const bool bColoured = pTraced != nullptr
+                                   ? GetRegionColor(&m_tracedPoints[pTraced->first], pTraced->count, colour)
+                                   : GetRegionColor(face, colour);
+        if (bColoured && m_pOutput != nullptr)
             m_pOutput->FillRegion(colour, face);
         face->Erase();
         face = nullptr;
     }
+    m_bTracedKept = false;
+    m_tracedPoints.clear();
+    m_tracedRegions.clear();
+    m_tracedOutlines.clear();
+}
+
+const CHlr::TracedFace* CHlr::FindTraced(const std::vector<TracedFace>& traced, size_t from,
+                                         const std::vector<CFace*>& list, size_t index) const
+{
+    if (!m_bTracedKept || index < from || index - from >= traced.size() ||
+        traced[index - from].pFace != list[index])
+        return nullptr;
+    return &traced[index - from];
 }
 
 bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
@@ -750,6 +795,11 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     std::vector<CHlrEdge*> part;
     std::set<HalfEdge> broken;
     const MadeLater later;
+    m_tracedPoints.clear();
+    m_tracedRegions.clear();
+    m_tracedOutlines.clear();
+    m_tracedRegionsFrom = regions.size();
+    m_tracedOutlinesFrom = outlines.size();
     auto traceFace = [&](const HalfEdge& first)
     {
         walk.clear();
@@ -772,10 +822,20 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         const double area = SignedArea(points);
         auto* pFace = new CFace(
             CPlane(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, area > 0.0 ? 1.0 : -1.0)), pLoop);
+        TracedFace traced{pFace, m_tracedPoints.size(), points.size(), CBoundingBox2d()};
+        for (const CPoint2d& point : points)
+            traced.box.Add(point);
+        m_tracedPoints.insert(m_tracedPoints.end(), points.begin(), points.end());
         if (pFace->GetNormal().m_z <= 0.0)
+        {
             regions.push_back(pFace);
+            m_tracedRegions.push_back(traced);
+        }
         else
+        {
             outlines.push_back(pFace);
+            m_tracedOutlines.push_back(traced);
+        }
         for (const HalfEdge& half : walk)
         {
             if (half.pEdge->m_bTracing)
@@ -791,7 +851,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     {
         StepProgress();
         CHlrEdge* pEdge = edges[i];
-        if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || pEdge->CountEdgeUses() != 0 ||
+        if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || HasUses(pEdge) ||
             pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
         for (CHlrEdge* pListed : part)
@@ -809,7 +869,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
             while (!part.empty())
             {
                 CHlrEdge* pCandidate = part.front();
-                if (pCandidate->CountEdgeUses() == 1)
+                if (HasOneUse(pCandidate))
                 {
                     const HalfEdge other{pCandidate, pCandidate->GetEdgeUse()->IsReversed()};
                     if (broken.count(other) == 0)
@@ -842,7 +902,9 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
         KV_ASSERT(NULL != outlines[j]);
         if (outlines[j] == nullptr)
             continue;
-        outlineBoxes[j] = BoxOfFace(outlines[j]);
+        // Turning an outline round after tracing kept its box.
+        const TracedFace* pTraced = FindTraced(m_tracedOutlines, m_tracedOutlinesFrom, outlines, j);
+        outlineBoxes[j] = pTraced != nullptr ? pTraced->box : BoxOfFace(outlines[j]);
         if (outlineBoxes[j].IsEmpty())
             continue;
         byLeft.push_back(j);
@@ -866,7 +928,9 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
         KV_ASSERT(NULL != face_i);
         if (face_i == nullptr)
             continue;
-        CBoundingBox2d box = BoxOfFace(face_i);
+        // A region as traced has its one loop still.
+        const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
+        CBoundingBox2d box = pTraced != nullptr ? pTraced->box : BoxOfFace(face_i);
         if (box.IsEmpty())
             continue;
         box.Expand(tol);
@@ -932,7 +996,11 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
         const CLoop* pOuter = face_i->GetOuterLoop();
         if (pOuter == nullptr)
             continue;
-        const std::vector<CPoint2d> outer = LoopPolygon(pOuter);
+        const std::vector<CPoint2d> outer =
+            pTraced != nullptr
+                ? std::vector<CPoint2d>(m_tracedPoints.begin() + pTraced->first,
+                                        m_tracedPoints.begin() + pTraced->first + pTraced->count)
+                : LoopPolygon(pOuter);
         std::vector<std::pair<CBoundingBox2d, CLoop*>> holes;
         for (int l = 1; l < face_i->CountLoops(); ++l)
         {
@@ -992,15 +1060,20 @@ bool CHlr::GetRegionColor(CFace* pRegion, CColor& colour)
     if (pOuter == nullptr)
         return false;
     const std::vector<CPoint2d> polygon = LoopPolygon(pOuter);
-    if (polygon.size() < 3)
+    return GetRegionColor(polygon.data(), polygon.size(), colour);
+}
+
+bool CHlr::GetRegionColor(const CPoint2d* polygon, size_t count, CColor& colour)
+{
+    if (count < 3)
         return false;
     // The inside lies right of a clockwise loop; a loop that came out the other way round has it left.
-    const double side = SignedArea(polygon) > 0.0 ? -1.0 : 1.0;
+    const double side = SignedArea(polygon, count) > 0.0 ? -1.0 : 1.0;
     const double offset = 2.0 * g_lengthTolerance;
-    for (size_t i = 0; i < polygon.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const CPoint2d& s = polygon[i];
-        const CPoint2d& e = polygon[(i + 1) % polygon.size()];
+        const CPoint2d& e = polygon[(i + 1) % count];
         double nx = e.y - s.y, ny = -(e.x - s.x);
         const double length = std::hypot(nx, ny);
         if (!(length > 0.0))
@@ -1008,7 +1081,7 @@ bool CHlr::GetRegionColor(CFace* pRegion, CColor& colour)
         nx *= side / length;
         ny *= side / length;
         const CPoint2d sample(0.5 * (s.x + e.x) + offset * nx, 0.5 * (s.y + e.y) + offset * ny);
-        if (!IsInsidePolygon(sample, polygon))
+        if (!IsInsidePolygon(sample, polygon, count))
             continue;
         const HlrItem* pItem = FindFrontItemAt(sample);
         if (pItem == nullptr)

@@ -168,6 +168,7 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
     std::vector<int32_t> loopSizes;
     std::vector<CPoint3d>& outer = m_inputVertices;
     outer.clear();
+    ModelBox box{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
     auto addLoop = [&](CLoop* pLoop, const CTransformation& M, bool bBackwards, bool bOuter)
     {
         CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
@@ -177,6 +178,13 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
         {
             CPoint3d from = M * pUse->GetStart()->GetPosition();
             CPoint3d to = M * pUse->GetEnd()->GetPosition();
+            const CPoint3d model = m_modelFromView * from;
+            const double coordinates[3] = {model.m_x, model.m_y, model.m_z};
+            for (int c = 0; c < 3; ++c)
+            {
+                box.low[c] = std::min(box.low[c], coordinates[c]);
+                box.high[c] = std::max(box.high[c], coordinates[c]);
+            }
             if (bBackwards)
                 std::swap(from, to);
             Project(from);
@@ -213,6 +221,11 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
         }
     }
     KeepFaceItem(*pItem, plane, pCounter);
+    const size_t index = static_cast<size_t>(m_items.GetCount() - 1);
+    if (m_itemModelBoxes.size() <= index)
+        m_itemModelBoxes.resize(index + 1,
+                                ModelBox{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}});
+    m_itemModelBoxes[index] = box;
     return 1;
 }
 

@@ -97,6 +97,182 @@ bool RunStages(ISketchView* pView, CComponent* pRoot, Abandon abandon, Stages st
         abandon();
     return bCompleted;
 }
+
+// Face items filed by the cells of a uniform grid over their boxes in the model, so that the items
+// whose boxes meet an item's are found in time that follows how many there are. The boxes are widened
+// by a margin well above the tolerance of the crossing search: items that come that close are
+// always asked. Items without a box meet every item; the few boxes larger than a cell are asked by
+// every search; with many of either the grid answers nothing, and every item is searched for on the
+// page, as is an item whose cells hold too many others (a crowd of small faces in a large model).
+class CModelBoxGrid
+{
+public:
+    CModelBoxGrid(const std::vector<CHlr::ModelBox>& boxes, int count) : m_boxes(boxes)
+    {
+        std::vector<double> extents;
+        int bounded = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (!IsBounded(i))
+            {
+                m_unbounded.push_back(i);
+                continue;
+            }
+            const CHlr::ModelBox& box = m_boxes[static_cast<size_t>(i)];
+            for (int k = 0; k < 3; ++k)
+            {
+                m_low[k] = bounded == 0 ? box.low[k] : std::min(m_low[k], box.low[k]);
+                m_high[k] = bounded == 0 ? box.high[k] : std::max(m_high[k], box.high[k]);
+            }
+            extents.push_back(Extent(box));
+            ++bounded;
+        }
+        if (bounded == 0)
+            return;
+        // Cells about as large as nine boxes in ten, at most about a cell per item and 2^21 in all.
+        double side = 0.0;
+        for (int k = 0; k < 3; ++k)
+            side = std::max(side, m_high[k] - m_low[k]);
+        m_margin = 8.0 * g_lengthTolerance + 1e-6 * side;
+        auto ninth = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() * 9 / 10);
+        std::nth_element(extents.begin(), ninth, extents.end());
+        const double limit = std::cbrt(std::min(static_cast<double>(bounded), 2097152.0));
+        m_cell = std::max(*ninth, side / std::max(1.0, limit)) + 2.0 * m_margin;
+        // A model that spans more than a double can measure has no grid: every item is searched for
+        // on the page.
+        if (!std::isfinite(side) || !std::isfinite(m_cell) || !(m_cell > 0.0))
+            return;
+        for (int k = 0; k < 3; ++k)
+            m_cells[k] = std::max(1, static_cast<int>(std::ceil((m_high[k] - m_low[k]) / m_cell)));
+        m_start.assign(static_cast<size_t>(m_cells[0]) * m_cells[1] * m_cells[2] + 1, 0);
+        // Each box in the one cell of its low corner: the cells are no smaller than a box, so a
+        // search looks at the cells from one below its own low corner's to its high corner's.
+        std::vector<size_t> cellOf(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i)
+        {
+            if (!IsBounded(i))
+                continue;
+            if (Extent(m_boxes[static_cast<size_t>(i)]) + 2.0 * m_margin > m_cell)
+            {
+                m_large.push_back(i);
+                continue;
+            }
+            cellOf[static_cast<size_t>(i)] = CellIndex(m_boxes[static_cast<size_t>(i)].low);
+            ++m_start[cellOf[static_cast<size_t>(i)] + 1];
+        }
+        for (size_t c = 1; c < m_start.size(); ++c)
+            m_start[c] += m_start[c - 1];
+        m_items.resize(m_start.back());
+        std::vector<size_t> next(m_start.begin(), m_start.end() - 1);
+        for (int i = 0; i < count; ++i)
+        {
+            if (IsBounded(i) && Extent(m_boxes[static_cast<size_t>(i)]) + 2.0 * m_margin <= m_cell)
+                m_items[next[cellOf[static_cast<size_t>(i)]]++] = i;
+        }
+    }
+
+    // The other items whose widened boxes meet item i's, in no set order, into meeting; false (the
+    // list not to be relied on) when item i has no box, or its box spans or its cells hold too many
+    // to look at.
+    bool FindMeeting(int i, std::vector<int>& meeting) const
+    {
+        meeting.clear();
+        if (!IsBounded(i) || m_start.empty() || m_large.size() + m_unbounded.size() > kMostLarge)
+            return false;
+        const CHlr::ModelBox& box = m_boxes[static_cast<size_t>(i)];
+        int from[3], to[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            from[k] = std::max(0, Cell(box.low[k] - 2.0 * m_margin, k) - 1);
+            to[k] = Cell(box.high[k] + 2.0 * m_margin, k);
+        }
+        if (static_cast<size_t>(to[0] - from[0] + 1) * (to[1] - from[1] + 1) * (to[2] - from[2] + 1) >
+            kMostLooked)
+            return false;
+        size_t looked = 0;
+        for (int x = from[0]; x <= to[0]; ++x)
+            for (int y = from[1]; y <= to[1]; ++y)
+                for (int z = from[2]; z <= to[2]; ++z)
+                {
+                    const size_t c = (static_cast<size_t>(x) * m_cells[1] + y) * m_cells[2] + z;
+                    looked += m_start[c + 1] - m_start[c];
+                    if (looked > kMostLooked)
+                    {
+                        meeting.clear();
+                        return false;
+                    }
+                    for (size_t e = m_start[c]; e < m_start[c + 1]; ++e)
+                    {
+                        const int j = m_items[e];
+                        if (j != i && Meet(box, m_boxes[static_cast<size_t>(j)]))
+                            meeting.push_back(j);
+                    }
+                }
+        for (const int j : m_large)
+        {
+            if (j != i && Meet(box, m_boxes[static_cast<size_t>(j)]))
+                meeting.push_back(j);
+        }
+        meeting.insert(meeting.end(), m_unbounded.begin(), m_unbounded.end());
+        return true;
+    }
+
+private:
+    static constexpr size_t kMostLarge = 256;
+    static constexpr size_t kMostLooked = 1024;
+
+    static double Extent(const CHlr::ModelBox& box)
+    {
+        return std::max({box.high[0] - box.low[0], box.high[1] - box.low[1], box.high[2] - box.low[2]});
+    }
+
+    bool IsBounded(int i) const
+    {
+        if (static_cast<size_t>(i) >= m_boxes.size())
+            return false;
+        const CHlr::ModelBox& box = m_boxes[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k)
+        {
+            if (!std::isfinite(box.low[k]) || !std::isfinite(box.high[k]) || box.low[k] > box.high[k])
+                return false;
+        }
+        return true;
+    }
+
+    bool Meet(const CHlr::ModelBox& a, const CHlr::ModelBox& b) const
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (a.low[k] > b.high[k] + 2.0 * m_margin || b.low[k] > a.high[k] + 2.0 * m_margin)
+                return false;
+        }
+        return true;
+    }
+
+    int Cell(double v, int k) const
+    {
+        const double index = std::floor((v - m_low[k]) / m_cell);
+        return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(m_cells[k] - 1)));
+    }
+
+    size_t CellIndex(const double* point) const
+    {
+        return (static_cast<size_t>(Cell(point[0], 0)) * m_cells[1] + Cell(point[1], 1)) * m_cells[2] +
+               Cell(point[2], 2);
+    }
+
+    const std::vector<CHlr::ModelBox>& m_boxes;
+    double m_low[3] = {0.0, 0.0, 0.0};
+    double m_high[3] = {0.0, 0.0, 0.0};
+    double m_margin = 0.0;
+    double m_cell = 1.0;
+    int m_cells[3] = {1, 1, 1};
+    std::vector<size_t> m_start;
+    std::vector<int> m_items;
+    std::vector<int> m_large;
+    std::vector<int> m_unbounded;
+};
+
 } // namespace
 
 bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHiding, bool bFaceIntersections,
@@ -281,6 +457,8 @@ void CHlr::CollectAndHide(const int* pCounts, const CTransformation& T)
         m_index.Release();
         m_items.Release();
         int counter = 0;
+        m_itemModelBoxes.clear();
+        m_modelFromView = T.GetInverse();
         const int itemCount = CollectFaceItems(m_pRoot, T, &counter);
         m_items.PrepareSlot();
         m_header.itemCount = itemCount;
@@ -315,6 +493,15 @@ void CHlr::OutputVisibleLines()
 void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
 {
     const int n = m_items.GetCount();
+    // The items whose boxes in the model meet each item's: the only ones that can cross it. Most
+    // faces meet only their neighbours across their sides, and when none of those can give a line
+    // the item's search on the page is skipped. Items apart in the model are no partners even where
+    // the planes fitted to them on a perspective page meet within the search's tolerance: a line
+    // there would be drawn where no faces cross.
+    const CModelBoxGrid near(m_itemModelBoxes, n);
+    std::vector<int> meeting;
+    // Items that meet item i are marked i + 1.
+    std::vector<int> meets(static_cast<size_t>(n), 0);
     const double tol = g_lengthTolerance;
     std::vector<int> candidates(static_cast<size_t>(n) + 1);
     std::vector<int> accepted;
@@ -346,11 +533,12 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     {
         StepProgress();
         const HlrItem& I = *m_items.GetItem(i);
-        const CPoint3d* pI = polylineOf(i, I);
-        polyI.assign(pI, pI + polylineSize[static_cast<size_t>(i)]);
+        const bool bModelBoxes = near.FindMeeting(i, meeting);
+        for (const int j : meeting)
+            meets[static_cast<size_t>(j)] = i + 1;
         auto passes = [&](int j, const HlrItem& J)
         {
-            return j != i && j >= 0 && j < n &&
+            return j != i && j >= 0 && j < n && (!bModelBoxes || meets[static_cast<size_t>(j)] == i + 1) &&
                    !(I.xmin >= J.xmax || I.xmax <= J.xmin || I.ymin >= J.ymax || I.ymax <= J.ymin ||
                      I.zmin >= J.zmax || std::fabs(J.c) < tol);
         };
@@ -376,6 +564,16 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
                    (!(std::fabs(I.c) >= tol) || (sideOf(j, J) == 0 && !LiesClearOfPlane(J, I))) &&
                    !MeetOnlyAtASharedSide(I, J) && !MeetApartAlongTheirLine(I, J);
         };
+        // A line needs such a candidate among the items that meet this one in the model.
+        if (bModelBoxes && std::none_of(meeting.begin(), meeting.end(),
+                                        [&](int j)
+                                        {
+                                            const HlrItem& J = *m_items.GetItem(j);
+                                            return passes(j, J) && mayGiveALine(j, J);
+                                        }))
+            continue;
+        const CPoint3d* pI = polylineOf(i, I);
+        polyI.assign(pI, pI + polylineSize[static_cast<size_t>(i)]);
         // The grid names the few items near this one; put in the order of the sorted lists they keep
         // the candidates, and so the lines, of a search of those lists.
         int found = m_index.FindItemsInBins(I, candidates.data());

@@ -14,7 +14,7 @@
 #include "geometry/tolerance.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
-#include "model/topology/enumtopology.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
@@ -409,23 +409,27 @@ void CMacHlr::OutputLine(CColor colour, const CPoint3d& from, const CPoint3d& to
 
 void CMacHlr::GatherLoops(CFace* face, Fills& fills) const
 {
-    std::unique_ptr<CEnumLoop> loops(face->EnumLoops());
-    CLoop* pLoop = nullptr;
-    while (loops && loops->Next(pLoop))
+    // Walked as the loops' enumerators walk them, without making one for every region of a page.
+    for (int l = 0; l < face->CountLoops(); ++l)
     {
+        CLoop* pLoop = face->GetLoop(l);
         if (pLoop == nullptr)
             continue;
         const size_t first = fills.coordinates.size();
-        std::unique_ptr<CEnumVertex> vertices(pLoop->EnumVertices());
-        CVertex* pVertex = nullptr;
-        while (vertices && vertices->Next(pVertex))
+        CEdgeUse* const pFirst = pLoop->GetFirstEdgeUse();
+        for (CEdgeUse* pUse = pFirst; pUse != nullptr;)
         {
-            if (pVertex == nullptr)
-                continue;
-            double x, y;
-            Map(pVertex->GetPosition(), x, y);
-            fills.coordinates.push_back(x);
-            fills.coordinates.push_back(y);
+            if (const CVertex* pVertex = pUse->GetStart())
+            {
+                double x, y;
+                Map(pVertex->GetPosition(), x, y);
+                fills.coordinates.push_back(x);
+                fills.coordinates.push_back(y);
+            }
+            CEdgeUse* const pStep = pUse->GetNext();
+            if (pStep == pFirst || pStep == pUse)
+                break;
+            pUse = pStep;
         }
         const size_t n = (fills.coordinates.size() - first) / 2;
         if (n > 0)

@@ -448,6 +448,50 @@ TEST_F(HlrRunSequence, ShadedRunsBoundRegionsWhereAPlankPassesThroughAWall)
             << ", " << stroke.to.m_y;
 }
 
+// Boxes standing a little apart, the eye almost in the plane of one row of their sides: no two faces
+// meet but along a box's own edges, so a run that looks for the lines where faces cross draws what one
+// that does not look draws. Planes fitted to faces seen so nearly edge-on meet within the search's
+// tolerance of the next box's corner, which is no crossing of faces.
+TEST_F(HlrRunSequence, BoxesStandingApartGiveNoLinesWhereFacesCross)
+{
+    for (int column = -1; column <= 1; ++column)
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            const CPoint3d lo(0.25 * column, 0.25 * row, 0.0);
+            AddBox(lo,
+                   CPoint3d(lo.m_x + 0.2, lo.m_y + 0.2, 0.25 + 0.125 * ((column * 7 + row * 13 + 20) % 5)));
+        }
+    }
+    struct Eye
+    {
+        const char* what;
+        double x;
+    };
+    for (const Eye& eye : {Eye{"near the plane of a row of sides", 0.25}, Eye{"between two columns", 0.225},
+                           Eye{"over the middle column", 0.1}})
+    {
+        SCOPED_TRACE(eye.what);
+        LookAt(CPoint3d(eye.x, -57.4, 43.05), CPoint3d(eye.x, 0.5, 0.25));
+        std::vector<std::vector<HlrCall>> drawn;
+        for (const bool bCrossings : {false, true})
+        {
+            CHlr run;
+            PrepareRun(run);
+            out.calls.clear();
+            ASSERT_TRUE(run.Run(Root(), &out, false, false, bCrossings, false, true));
+            drawn.push_back(out.calls);
+        }
+        ASSERT_EQ(drawn[0].size(), drawn[1].size());
+        for (size_t k = 0; k < drawn[0].size(); ++k)
+        {
+            EXPECT_EQ(drawn[0][k].kind, drawn[1][k].kind) << k;
+            EXPECT_TRUE(drawn[0][k].from.IsEqual(drawn[1][k].from, 1e-12)) << k;
+            EXPECT_TRUE(drawn[0][k].to.IsEqual(drawn[1][k].to, 1e-12)) << k;
+        }
+    }
+}
+
 // ---- refusals and abandoned runs
 
 TEST_F(HlrRunSequence, ADegenerateCameraRefusesTheRunWithOneLine)
