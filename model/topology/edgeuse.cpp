@@ -24,14 +24,14 @@ bool CEnumEdgeUse::Next(CEdgeUse*& out, bool bTraverseForward)
 }
 
 CEdgeUse::CEdgeUse()
-    : m_pEdge(nullptr), m_bReversed(0), m_pLoop(nullptr), m_pPrevious(this), m_pNext(this), m_pPartner(this),
+    : m_pEdge(nullptr), m_pLoop(nullptr), m_pPrevious(this), m_pNext(this), m_pPartner(this), m_bReversed(0),
       m_normalIndex(0)
 {
 }
 
 CEdgeUse::CEdgeUse(CEdge* pEdge, int bReversed, CEdgeUse* pAfter, CLoop* pLoop)
-    : m_pEdge(pEdge), m_bReversed(bReversed), m_pLoop(pLoop), m_pPrevious(this), m_pNext(this),
-      m_pPartner(this), m_normalIndex(0)
+    : m_pEdge(pEdge), m_pLoop(pLoop), m_pPrevious(this), m_pNext(this), m_pPartner(this),
+      m_bReversed(bReversed), m_normalIndex(0)
 {
     // A use made by code while a model is read changes rings the reader vouched for.
     CValidityPass::SpoilReadProofs();
@@ -49,8 +49,8 @@ CEdgeUse::CEdgeUse(CEdge* pEdge, int bReversed, CEdgeUse* pAfter, CLoop* pLoop)
 }
 
 CEdgeUse::CEdgeUse(const CEdgeUse& other)
-    : CEntity(other), m_pEdge(other.m_pEdge), m_bReversed(other.m_bReversed), m_pLoop(other.m_pLoop),
-      m_pPrevious(other.m_pPrevious), m_pNext(other.m_pNext), m_pPartner(other.m_pPartner), m_normalIndex(0)
+    : CEntity(other), m_pEdge(other.m_pEdge), m_pLoop(other.m_pLoop), m_pPrevious(other.m_pPrevious),
+      m_pNext(other.m_pNext), m_pPartner(other.m_pPartner), m_bReversed(other.m_bReversed), m_normalIndex(0)
 {
 }
 

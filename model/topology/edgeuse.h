@@ -60,12 +60,14 @@ private:
     void JoinRadialRing();
     void LeaveRadialRing();
 
+    // The two ints side by side: a model holds four uses a face, and each use is then a size class
+    // of the model's blocks smaller.
     CEdge* m_pEdge;
-    int m_bReversed;
     CLoop* m_pLoop;
     CEdgeUse* m_pPrevious;
     CEdgeUse* m_pNext;
     CEdgeUse* m_pPartner;
+    int m_bReversed;
     int m_normalIndex;
 };
 
