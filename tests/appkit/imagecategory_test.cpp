@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/base/bundle.h"
@@ -66,7 +67,8 @@ TEST(ImageCategory, ImagesOfTheKitsFolderAreFoundOnceAndKeptByName)
 
 TEST(ImageCategory, AFileThatIsNoImageIsNone)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kit-images-test";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kit-images-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "RKit");
     std::ofstream(dir / "RKit" / "Broken.png") << "\x89PNG\r\n\x1a\n not really";
     const std::filesystem::path previous = platform::Bundle::main().resourcePath();
@@ -110,8 +112,10 @@ TEST(ImageCategory, NoBitmapGivesNoDataAndSaysSo)
     auto empty = Image::withSize({0, 0});
     EXPECT_TRUE(appkit::pngData(*empty).empty());
     EXPECT_TRUE(appkit::jpegData(*empty).empty());
-    EXPECT_FALSE(appkit::writeToPngFile(*empty, std::filesystem::temp_directory_path() / "kit-never.png"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "kit-never.png"));
+    EXPECT_FALSE(appkit::writeToPngFile(*empty, std::filesystem::temp_directory_path() /
+                                                    ("kit-never-" + std::to_string(::getpid()) + ".png")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() /
+                                         ("kit-never-" + std::to_string(::getpid()) + ".png")));
     platform::setLogSink({});
     EXPECT_NE(std::find(log.begin(), log.end(), "Unable to create bitmap rep for PNG data.\n"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Unable to create bitmap rep for JPEG data.\n"), log.end());

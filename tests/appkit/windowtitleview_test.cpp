@@ -1,6 +1,8 @@
 #include "appkit/windowtitleview.h"
 
 #include <cairo.h>
+#include <string>
+#include <unistd.h>
 
 #include "kit_helpers.h"
 #include "platform/base/bundle.h"
@@ -245,7 +247,8 @@ TEST_F(TitleBarEventsTest, TheCloseButtonShowsItsStateAtItsImagesCentre)
 TEST_F(WindowTitleViewTest, WithoutTheKitsImagesTheBarFallsBackToItsDefaults)
 {
     const std::filesystem::path previous = platform::Bundle::main().resourcePath();
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "kit-no-images";
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("kit-no-images-" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
     for (const char* name :
          {"TitleBarEnd", "TitleBarCenter", "SmallCloseButtonNormal", "MiniCloseButtonNormal"})

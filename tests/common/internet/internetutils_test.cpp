@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
@@ -70,7 +72,8 @@ protected:
     void SetUp() override
     {
         m_saved = platform::UserDefaults::standard().file();
-        m_dir = std::filesystem::path(::testing::TempDir()) / "probe_defaults";
+        m_dir =
+            std::filesystem::path(::testing::TempDir()) / ("probe_defaults_" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         platform::UserDefaults::standard().setFile(m_dir / "defaults");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/base/notifications.h"
@@ -106,7 +107,8 @@ TEST(ColorList, PlatformListsAreClosedAndPlainListsWriteNoFile)
     }
     EXPECT_TRUE(changes.senders.empty());
 
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "colorlist_write";
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("colorlist_write_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     ColorList plain("Plain");
