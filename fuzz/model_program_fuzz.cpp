@@ -62,12 +62,15 @@ void ReadInput()
         CKorvantaModel::s_bSuspendValidityChecks = false;
         if (KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(g_input, false))
         {
-            const std::string counts = Counts(*pDocument);
+            Counts(*pDocument);
             // Save a Copy of what was read, then open the copy: the save road after a damaged load,
-            // and a file the program wrote must open again with the same contents.
+            // and a file the program wrote must open again with the same contents. The same contents
+            // are the model as written: a file that says it was sound when written gets only the
+            // structural check as it loads, and the full check before saving may still repair it.
             std::filesystem::remove(g_copy);
             if (pDocument->writeCopyToFile(g_copy))
             {
+                const std::string counts = Counts(*pDocument);
                 KorvantaDocument* pCopy = controller.openDocumentWithContentsOfFile(g_copy, false);
                 if (pCopy == nullptr || Counts(*pCopy) != counts)
                     std::abort();
