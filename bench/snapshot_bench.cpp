@@ -5,7 +5,7 @@
 // a single face), one frame of those drawn by bare OpenGL through the model's camera on one off-screen
 // context of the same size (grey triangles, 1-pixel black lines, the profiles again at the model's
 // profile width: the picture's pixels) and read back, and the picture encoded as PNG. Target: the
-// snapshot within 1.5x of that sum.
+// snapshot within 1.3x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
 // program beside this one: start, load with the checks the program's open makes, conversion, context,
 // frame, encode, write), and warm in this process on a context kept for the run (no start, no checks,
@@ -182,7 +182,7 @@ void SnapshotFirstPicture(benchmark::State& state)
     kvbench::MarkChecked(state);
     for (auto _ : state)
         RunSnapshot(model);
-    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.5, BareLoadFrameEncode");
+    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.3, BareLoadFrameEncode");
 }
 
 // The sum as the program meets it: its own fresh process.
