@@ -690,8 +690,6 @@ TEST_F(EdgeEffectsTest, ViewTransformsMatchTheCamera)
     EXPECT_NEAR(view.PixelsToModelSize(3, P(5, 5, 0)), 6, 1e-4);
 }
 
-} // namespace korvanta::graphics
-
 // A window's frames keep each group's segments and how each edge is drawn, and make only the profile
 // test again. After the camera turns, after an instance draws the same group a second time in the
 // frame, and after the profile width changes, the kept frame shows what the effects decided afresh for
@@ -744,8 +742,8 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
         both.adopt(Qon::Sg::qxAttrSet::_instantiateFromPool(nullptr));
         Qon::Math::qxMatrix44f turn;
         turn.makeRotationRadians(0.6f, qxVec3f(0, 0, 1));
-        for (const Qon::Math::qxMatrix44f* matrix :
-             {static_cast<const Qon::Math::qxMatrix44f*>(nullptr), &turn})
+        const Qon::Math::qxMatrix44f* const matrices[] = {nullptr, &turn};
+        for (const Qon::Math::qxMatrix44f* matrix : matrices)
         {
             if (!graph || !shared)
             {
@@ -818,3 +816,5 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
     EXPECT_TRUE(thinner == expected);
     EXPECT_LT(lit(thinner), lit(before));
 }
+
+} // namespace korvanta::graphics
