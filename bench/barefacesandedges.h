@@ -2,7 +2,8 @@
 // vertex buffer in a plain grey, pushed back as the model's faces are so that the edges lying on them
 // win the depth test, then every edge as a 1-pixel black line from another buffer, then the profiles
 // (the edges of a single face) again at the profile width from a third. Shared by the benchmarks that
-// time a model's frame against bare OpenGL, so that their baselines draw the same faces and edges.
+// time a model's frame against bare OpenGL, so that their baselines draw the same faces and edges. Where
+// the profiles depend on the eye (closed boxes), the frame draws the edges it chose for the eye instead.
 #pragma once
 
 // Defined as the other frame benchmarks define it, so that whichever header comes first declares the
@@ -93,6 +94,39 @@ inline void DrawBareFacesAndEdges(const BareBuffers& buffers)
         glDrawArrays(GL_LINES, 0, buffers.profileVertices);
         glLineWidth(1.0f);
     }
+    glDepthFunc(GL_LESS);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The faces as DrawBareFacesAndEdges draws them, then the edges a frame chose from the edges' buffer
+// by two lists of vertex indices: the plain ones as 1-pixel lines, the profiles at the profile width.
+inline void DrawBareFacesAndChosenEdges(const BareBuffers& buffers, const std::vector<GLuint>& plain,
+                                        const std::vector<GLuint>& profiles)
+{
+    for (GLenum capability : {GL_LIGHTING, GL_TEXTURE_2D, GL_BLEND, GL_FOG, GL_STENCIL_TEST, GL_CULL_FACE,
+                              GL_LINE_STIPPLE, GL_LINE_SMOOTH})
+        glDisable(capability);
+    glEnable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glColor3f(0.8f, 0.8f, 0.8f);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.faces);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, buffers.faceVertices);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.edges);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glLineWidth(1.0f);
+    if (!plain.empty())
+        glDrawElements(GL_LINES, static_cast<GLsizei>(plain.size()), GL_UNSIGNED_INT, plain.data());
+    glLineWidth(buffers.profileWidth);
+    if (!profiles.empty())
+        glDrawElements(GL_LINES, static_cast<GLsizei>(profiles.size()), GL_UNSIGNED_INT, profiles.data());
+    glLineWidth(1.0f);
     glDepthFunc(GL_LESS);
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

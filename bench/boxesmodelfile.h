@@ -28,6 +28,9 @@ namespace kvbench
 constexpr double kBoxSide = 0.8;
 // The heights cycle through these many steps of half a unit above one unit.
 constexpr int kBoxHeightSteps = 5;
+// The field of about 100,000 faces (16,728 boxes) in the grids' proportions.
+constexpr int kBoxesColumns = 164;
+constexpr int kBoxesRows = 102;
 
 inline double BoxHeight(int column, int row)
 {

@@ -1,18 +1,22 @@
-// Orbiting a model in its window: the program opens a generated model of 100,000 faces as
-// `Korvanta grid.kvr` does (the model window on the Qt backend, its KorvantaGLView in a window), and
-// each step is a pointer move with the middle button held, given to the GL view's widget as the window
-// system gives it, then the run loop until the frame it asked for is shown. Beside it, bare OpenGL
-// drawing what the window draws: the same triangles from one vertex buffer, then the model's edges as
-// 1-pixel black lines from another and its profiles at their width from a third, turned by the same
-// angle each frame, in the same window on the same view's context. Both sides draw every frame at full
-// detail: the window's view has its level of detail turned off, which would draw less while the pointer
-// drags. Target: the window road at least the bare frame rate (a ratio of at most 1 in the summary). Before
-// timing, both sides' pixels, as the X server shows them, are checked against a reference drawn once by the
-// bare side from the saved camera: the window's first frame and the bare frame each agree with it on what
-// shows at a pixel (background, face or edge) at nine in ten pixels or more, and show edges; each orbit step
-// must show a frame.
-//   OrbitMemory: the view at 1600 x 1000, the process's resident memory before an orbit of 300 frames
-// and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
+// Orbiting a model in its window: the program opens generated models of 100,000 faces as
+// `Korvanta grid.kvr boxes.kvr` does (a model window on the Qt backend each, its KorvantaGLView in a
+// window), and each step is a pointer move with the middle button held, given to the GL view's widget as
+// the window system gives it, then the run loop until the frame it asked for is shown. Beside it, bare
+// OpenGL drawing what the window draws: the same triangles from one vertex buffer, then the model's edges
+// as 1-pixel black lines from another and its profiles at their width, turned by the same angle each
+// frame, in the same window on the same view's context. The grid's profiles are its border, the same
+// from every eye, drawn from a third buffer; the boxes' profiles (an edge between a face turned to the
+// eye and one turned away) change as the eye moves, so the bare frame tests every edge's two faces
+// against the eye and draws the edges it chose through two index lists. Both sides draw every frame at
+// full detail: the window's view has its level of detail turned off, which would draw less while the
+// pointer drags. Target: the window road at least the bare frame rate (a ratio of at most 1 in the
+// summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
+// reference drawn once by the bare side from the saved camera: the window's first frame and the bare
+// frame each agree with it on what shows at a pixel (background, face or edge) at nine in ten pixels or
+// more, and show edges; each orbit step must show a frame. The window measured is brought to the front
+// first, so that the other one hides none of it.
+//   OrbitMemory: the grid's view at 1600 x 1000, the process's resident memory before an orbit of 300
+// frames and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +43,8 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "bench/barefacesandedges.h"
+#include "bench/bareframe.h"
+#include "bench/boxesmodelfile.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridmodelfile.h"
@@ -46,6 +52,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
+#include "model/topology/edgeuse.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
@@ -66,8 +73,76 @@ constexpr double kViewHeight = 1000.0;
 constexpr int kMemoryFrames = 300;
 constexpr double kMemoryGrowthTarget = 5.0;
 
+// What the bare side needs of the boxes to choose their profiles for an eye: every edge's middle and
+// the normals of its two faces, each turned as the face's loop runs along the edge, so that an edge is
+// no profile exactly when the eye sees one face from the front and the other from the back.
+struct BareProfileTest
+{
+    std::vector<float> middles;
+    std::vector<float> normals;
+    std::vector<unsigned char> twoFaces;
+    std::vector<GLuint> plain;
+    std::vector<GLuint> profiles;
+
+    void Make(CKorvantaModel& model)
+    {
+        for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
+        {
+            auto* pEdge = dynamic_cast<CEdge*>(pElement);
+            if (pEdge == nullptr)
+                continue;
+            const tavrel::geometry::CPoint3d middle = pEdge->GetMidPoint();
+            middles.insert(middles.end(), {static_cast<float>(middle.m_x), static_cast<float>(middle.m_y),
+                                           static_cast<float>(middle.m_z)});
+            float faceNormals[6] = {0, 0, 0, 0, 0, 0};
+            int faces = 0;
+            CEnumEdgeUseEdge walker(pEdge);
+            CEdgeUse* pUse = nullptr;
+            while (walker.Next(pUse))
+            {
+                const CFace* pFace = pUse->GetFace();
+                if (pFace == nullptr)
+                    continue;
+                if (faces < 2)
+                {
+                    const double sign = pUse->IsReversed() ? -1.0 : 1.0;
+                    faceNormals[3 * faces] = static_cast<float>(sign * pFace->GetPlane().A());
+                    faceNormals[3 * faces + 1] = static_cast<float>(sign * pFace->GetPlane().B());
+                    faceNormals[3 * faces + 2] = static_cast<float>(sign * pFace->GetPlane().C());
+                }
+                ++faces;
+            }
+            normals.insert(normals.end(), faceNormals, faceNormals + 6);
+            twoFaces.push_back(faces == 2 ? 1 : 0);
+        }
+    }
+
+    // Edge i's vertices in the edges' buffer are 2i and 2i + 1.
+    void Choose(const double eye[3])
+    {
+        plain.clear();
+        profiles.clear();
+        const size_t count = twoFaces.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float* m = &middles[3 * i];
+            const float* n = &normals[6 * i];
+            const double d[3] = {m[0] - eye[0], m[1] - eye[1], m[2] - eye[2]};
+            const double a = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+            const double b = d[0] * n[3] + d[1] * n[4] + d[2] * n[5];
+            std::vector<GLuint>& chosen = twoFaces[i] != 0 && a * b < 0.0 ? plain : profiles;
+            chosen.push_back(static_cast<GLuint>(2 * i));
+            chosen.push_back(static_cast<GLuint>(2 * i + 1));
+        }
+    }
+};
+
 struct Road
 {
+    std::string name;
+    std::string path;
+    // Whether the model is the boxes field, whose profiles the bare side chooses every frame.
+    bool bBoxes = false;
     KorvantaController* controller = nullptr;
     KorvantaGLView* view = nullptr;
     QWidget* widget = nullptr;
@@ -75,6 +150,8 @@ struct Road
     std::vector<float> edges;
     std::vector<float> profiles;
     kvbench::BareBuffers bare;
+    BareProfileTest profileTest;
+    CCamera camera;
     bool bBareMade = false;
     int step = 0;
     double angle = 0.0;
@@ -105,9 +182,20 @@ struct Road
             loop.runOnce(platform::kDefaultRunLoopMode, 0.001);
         return !view->needsDisplay();
     }
+    // The window in front of the other, its frame drawn again and shown.
+    void toFront()
+    {
+        view->window()->orderFront(nullptr);
+        auto& loop = platform::RunLoop::main();
+        for (int i = 0; i < 50; ++i)
+            loop.runOnce(platform::kDefaultRunLoopMode, 0.002);
+        view->setNeedsDisplay(true);
+        waitForFrame();
+    }
 };
 
-Road* s_road = nullptr;
+Road* s_grid = nullptr;
+Road* s_boxes = nullptr;
 
 // What the X server shows of the view now.
 QImage Shown(const Road& road)
@@ -131,7 +219,7 @@ long ResidentKilobytes()
 // Orbits once outside any timing: the memory a window holds must not grow with the frames it draws.
 void OrbitMemory(benchmark::State& state)
 {
-    Road& road = *s_road;
+    Road& road = *s_grid;
     if (!road.error.empty())
     {
         state.SkipWithError(road.error.c_str());
@@ -142,6 +230,7 @@ void OrbitMemory(benchmark::State& state)
         state.SkipWithError("the view could not be made 1600 x 1000");
         return;
     }
+    road.toFront();
     long before = 0, peak = 0;
     size_t heapBefore = 0, heapAfter = 0;
     kvbench::MarkChecked(state);
@@ -187,9 +276,8 @@ void OrbitMemory(benchmark::State& state)
     state.SetLabel(label);
 }
 
-void OrbitThroughWindow(benchmark::State& state)
+void OrbitThroughWindow(benchmark::State& state, Road& road, const char* label)
 {
-    Road& road = *s_road;
     if (!road.error.empty())
     {
         state.SkipWithError(road.error.c_str());
@@ -200,6 +288,7 @@ void OrbitThroughWindow(benchmark::State& state)
         state.SkipWithError(("the window's first frame: " + road.windowMismatch).c_str());
         return;
     }
+    road.toFront();
     road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
     road.waitForFrame();
     road.mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton);
@@ -217,14 +306,41 @@ void OrbitThroughWindow(benchmark::State& state)
     }
     road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
     road.waitForFrame();
-    state.SetLabel("vs BareOrbitSameWindow <= 1");
+    state.SetLabel(label);
 }
 
-// The frame the saved camera sees, turned about the vertical through the grid's middle.
+// The saved camera turned by angle degrees about the vertical through its target.
+CCamera Turned(const CCamera& camera, double angle)
+{
+    using tavrel::geometry::CPoint3d;
+    const double radians = angle * M_PI / 180.0;
+    const CPoint3d& eye = camera.GetEye();
+    const CPoint3d& target = camera.GetTarget();
+    const double x = eye.m_x - target.m_x, y = eye.m_y - target.m_y;
+    CCamera turned(camera);
+    turned.SetEyeTargetUp(CPoint3d(target.m_x + x * std::cos(radians) - y * std::sin(radians),
+                                   target.m_y + x * std::sin(radians) + y * std::cos(radians), eye.m_z),
+                          target, tavrel::geometry::CUnitVector3d(0.0, 0.0, 1.0));
+    return turned;
+}
+
+// The frame the saved camera sees, turned about the vertical through the model's middle.
 void DrawBareFrame(Road& road)
 {
     const int width = static_cast<int>(road.view->bounds().width);
     const int height = static_cast<int>(road.view->bounds().height);
+    if (road.bBoxes)
+    {
+        const CCamera turned = Turned(road.camera, road.angle);
+        glViewport(0, 0, width, height);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        kvbench::LoadCameraMatrices(turned, width, height);
+        const double eye[3] = {turned.GetEye().m_x, turned.GetEye().m_y, turned.GetEye().m_z};
+        road.profileTest.Choose(eye);
+        kvbench::DrawBareFacesAndChosenEdges(road.bare, road.profileTest.plain, road.profileTest.profiles);
+        return;
+    }
     const CKorvantaModel* pModel = road.controller->getModel();
     const double fieldOfView = pModel != nullptr
                                    ? pModel->GetCamera().GetVerticalFOV(static_cast<double>(width) / height)
@@ -238,6 +354,14 @@ void MakeBare(Road& road)
         return;
     CKorvantaModel* pModel = road.controller->getModel();
     const int width = pModel != nullptr ? pModel->GetRenderingOptions()->GetSilhouetteWidth() : 1;
+    if (road.bBoxes && pModel != nullptr)
+    {
+        // The boxes as the program converts them: its own tessellation of the faces, every edge once.
+        kvbench::ModelTriangles(*pModel, road.positions);
+        kvbench::ModelEdgeSegments(*pModel, road.edges, road.profiles);
+        road.profileTest.Make(*pModel);
+        road.camera = pModel->GetCamera();
+    }
     road.bare.Make(road.positions, road.edges, road.profiles, static_cast<float>(width));
     road.bBareMade = true;
 }
@@ -247,8 +371,7 @@ void MakeBare(Road& road)
 void TakeReference(Road& road)
 {
     road.view->GetView()->SetLevelOfDetailEnabled(false);
-    road.view->setNeedsDisplay(true);
-    road.waitForFrame();
+    road.toFront();
     const QImage first = Shown(road);
     if (!road.view->makeCurrentContext())
     {
@@ -271,14 +394,14 @@ void TakeReference(Road& road)
     road.waitForFrame();
 }
 
-void BareOrbitSameWindow(benchmark::State& state)
+void BareOrbitSameWindow(benchmark::State& state, Road& road)
 {
-    Road& road = *s_road;
     if (!road.error.empty())
     {
         state.SkipWithError(road.error.c_str());
         return;
     }
+    road.toFront();
     if (!road.view->makeCurrentContext())
     {
         state.SkipWithError("the view's context cannot be made current");
@@ -311,14 +434,13 @@ void BareOrbitSameWindow(benchmark::State& state)
     glPopAttrib();
     state.counters["triangles"] = static_cast<double>(road.positions.size() / 9);
     state.counters["edges"] = static_cast<double>(road.edges.size() / 6);
-    state.counters["profiles"] = static_cast<double>(road.profiles.size() / 6);
+    state.counters["profiles"] =
+        static_cast<double>(road.bBoxes ? road.profileTest.profiles.size() / 2 : road.profiles.size() / 6);
 }
 
 } // namespace
 
 BENCHMARK(OrbitMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
-BENCHMARK(OrbitThroughWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareOrbitSameWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -336,67 +458,101 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
 
-    Road road;
-    s_road = &road;
-    const CCamera camera = kvbench::GridWindowCamera();
-    const std::string path = (dir / "grid.kvr").string();
-    if (!kvbench::WriteGridModel(path, camera, road.positions))
+    Road grid, boxes;
+    s_grid = &grid;
+    s_boxes = &boxes;
+    grid.name = "grid";
+    grid.path = (dir / "grid.kvr").string();
+    boxes.name = "boxes";
+    boxes.path = (dir / "boxes.kvr").string();
+    boxes.bBoxes = true;
+    // The boxes of bench/user_figures' boxes-100k, from its camera: boxes standing close, so that the
+    // rows in front hide part of those behind them.
+    const double boxesScale = kvbench::kBoxesColumns / 400.0;
+    const tavrel::geometry::CPoint3d boxesCentre(kvbench::kBoxesColumns / 2.0, kvbench::kBoxesRows / 2.0,
+                                                 1.0);
+    const CCamera boxesCamera(
+        tavrel::geometry::CPoint3d(boxesCentre.m_x, boxesCentre.m_y - 560.0 * boxesScale, 420.0 * boxesScale),
+        boxesCentre, tavrel::geometry::CUnitVector3d(0.0, 0.0, 1.0));
+    if (!kvbench::WriteGridModel(grid.path, kvbench::GridWindowCamera(), grid.positions) ||
+        !kvbench::WriteBoxesModel(boxes.path, boxesCamera, kvbench::kBoxesColumns, kvbench::kBoxesRows))
     {
-        std::printf("orbit_bench: the model could not be written\n");
+        std::printf("orbit_bench: the models could not be written\n");
         fs::remove_all(dir);
         return 1;
     }
-    kvbench::GridEdgeSegments(road.edges);
-    kvbench::GridProfileSegments(road.profiles);
+    kvbench::GridEdgeSegments(grid.edges);
+    kvbench::GridProfileSegments(grid.profiles);
+
+    benchmark::RegisterBenchmark("OrbitThroughWindow", [](benchmark::State& state)
+                                 { OrbitThroughWindow(state, *s_grid, "vs BareOrbitSameWindow <= 1"); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BareOrbitSameWindow",
+                                 [](benchmark::State& state) { BareOrbitSameWindow(state, *s_grid); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("OrbitBoxesThroughWindow", [](benchmark::State& state)
+                                 { OrbitThroughWindow(state, *s_boxes, "vs BareOrbitBoxesSameWindow <= 1"); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BareOrbitBoxesSameWindow",
+                                 [](benchmark::State& state) { BareOrbitSameWindow(state, *s_boxes); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     auto& loop = platform::RunLoop::main();
-    // Without a window within the minute, the program ends.
+    // Without both windows within the minute, the program ends.
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::function<void()> measure;
-    int resizes = 0;
-    measure = [&]
+    // Whether the road's window shows its model's first frame at the size measured; else what it lacks
+    // is asked for. The window grows until its view is as large as the frames measured.
+    auto ready = [](Road& road, int& resizes)
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* controller =
-            documents.documents().empty() ? nullptr : documents.documents()[0]->firstController();
+        auto* document = KorvantaDocumentController::shared().documentForFileName(road.path);
+        KorvantaController* controller = document != nullptr ? document->firstController() : nullptr;
         road.controller = controller;
         road.view = controller != nullptr ? controller->mainView() : nullptr;
         road.widget = road.view != nullptr ? platform::qt::widgetOfViewPeer(road.view->peer()) : nullptr;
-        // The first frame of the model is drawn before the orbit starts.
         if (road.widget == nullptr || road.view->window() == nullptr || !road.view->window()->isVisible() ||
             road.view->needsDisplay())
+            return false;
+        const platform::Rect bounds = road.view->bounds();
+        if ((bounds.width != kViewWidth || bounds.height != kViewHeight) && ++resizes <= 20)
+        {
+            platform::Window* window = road.view->window();
+            const platform::Rect frame = window->frame();
+            window->setContentSize(platform::Size{frame.width + kViewWidth - bounds.width,
+                                                  frame.height + kViewHeight - bounds.height});
+            return false;
+        }
+        return true;
+    };
+    std::function<void()> measure;
+    int gridResizes = 0, boxesResizes = 0;
+    measure = [&]
+    {
+        const bool bGridReady = ready(grid, gridResizes);
+        if (!ready(boxes, boxesResizes) || !bGridReady)
         {
             loop.performAfterDelay(0.1, measure);
             return;
         }
-        // The window grows until its view is as large as the frames measured.
-        const platform::Rect bounds = road.view->bounds();
-        if (bounds.width != kViewWidth || bounds.height != kViewHeight)
-        {
-            if (++resizes <= 20)
-            {
-                platform::Window* window = road.view->window();
-                const platform::Rect frame = window->frame();
-                window->setContentSize(platform::Size{frame.width + kViewWidth - bounds.width,
-                                                      frame.height + kViewHeight - bounds.height});
-                loop.performAfterDelay(0.1, measure);
-                return;
-            }
-        }
         loop.cancelTimer(guard);
-        TakeReference(road);
+        TakeReference(grid);
+        TakeReference(boxes);
         benchmark::RunSpecifiedBenchmarks();
-        controller->window()->performClose(nullptr);
+        grid.controller->window()->performClose(nullptr);
+        boxes.controller->window()->performClose(nullptr);
     };
     loop.performAfterDelay(0.5, measure);
     std::ostringstream out, err;
-    const int status = RunCommandLine({path}, out, err);
+    const int status = RunCommandLine({grid.path, boxes.path}, out, err);
     benchmark::Shutdown();
     fs::remove_all(dir);
-    if (status != 0 || road.view == nullptr)
+    if (status != 0 || grid.view == nullptr || boxes.view == nullptr)
     {
-        std::printf("orbit_bench: the model window did not open: %s\n", err.str().c_str());
+        std::printf("orbit_bench: the model windows did not open: %s\n", err.str().c_str());
         return 1;
     }
     return 0;

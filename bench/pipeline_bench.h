@@ -101,6 +101,9 @@ struct PipelineFrame
         surface->GetVisualContext()->setMatrix(Qon::Gfx::QX_GFX_MATRIX_STACK_PROJECTION, projection);
         traversal->setViewMatrix(&view);
         factory->ReleaseRetiredAttributes();
+        // Numbered as the scene numbers each frame it draws: what a group's frames keep from one to the
+        // next tells the frames apart by it.
+        frame_info.frame_number_ += 1;
         traversal->reset();
         traversal->apply(root);
     }

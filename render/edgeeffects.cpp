@@ -445,6 +445,85 @@ void EdgeEffects::AddEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets
         AddStyledEdge(edge, shape, buckets);
 }
 
+bool EdgeEffects::OnlyProfilesDependOnTheEye() const
+{
+    const CRenderingOptions* o = render_options_;
+    return o && !o->GetExtendLines() && !(o->GetDrawDepthQue() && o->GetDepthQueWidth() >= 2) &&
+           !o->GetJitterEdges() && !(o->GetDrawLineEnds() && o->GetLineEndWidth() > 1) &&
+           o->GetEdgeColorMode() != 2;
+}
+
+EdgeOptionsKey EdgeEffects::OptionsKey() const
+{
+    const CRenderingOptions* o = render_options_;
+    if (!o)
+        return EdgeOptionsKey{};
+    return EdgeOptionsKey{1,
+                          o->GetEdgeType(),
+                          o->GetDrawSilhouettes(),
+                          o->GetSilhouetteWidth(),
+                          o->GetEdgeDisplayMode(),
+                          o->GetDrawHidden(),
+                          o->GetEdgeColorMode(),
+                          o->GetExtendLines(),
+                          o->GetLineExtension(),
+                          o->GetDrawDepthQue(),
+                          o->GetDepthQueWidth(),
+                          o->GetJitterEdges(),
+                          o->GetDrawLineEnds(),
+                          o->GetLineEndWidth()};
+}
+
+// Follows AddEdge and the functions it calls, with extensions, depth cue, jitter and end strokes off.
+EdgeLineChoice EdgeEffects::ChooseLines(const CEdge* edge) const
+{
+    EdgeLineChoice choice;
+    if (!edge || !render_options_ || !edge->GetStart() || !edge->GetEnd())
+        return choice;
+    const bool profiles = render_options_->GetDrawSilhouettes();
+    const int color = GetColorIndex(edge);
+    const EdgeStyle profile{color, -1, render_options_->GetSilhouetteWidth()};
+    // What AddStyledEdge adds for an edge that is no profile.
+    const bool styled_plain = render_options_->GetEdgeDisplayMode() != 0 || edge->IsSelected();
+    const EdgeStyle plain{color, -1, 1};
+    // Hidden and soft edges that are no profile: dotted or dashed, in the highlight colour when
+    // selected, else only with hidden edges shown.
+    auto marked = [&](int stipple)
+    {
+        choice.draws_plain = edge->IsSelected() || render_options_->GetDrawHidden();
+        choice.plain = EdgeStyle{edge->IsSelected() ? kColorHighlightIndex : color, stipple, 1};
+    };
+    if (edge->IsHiddenFlag())
+        marked(kStippleDottedIndex);
+    else if (edge->IsSoft())
+    {
+        marked(kStippleDashedIndex);
+        if (profiles)
+        {
+            choice.tested = true;
+            choice.draws_profile = render_options_->GetEdgeType() != 1;
+            choice.profile = profile;
+        }
+    }
+    else
+    {
+        choice.draws_plain = styled_plain;
+        choice.plain = plain;
+        if (profiles)
+        {
+            choice.tested = true;
+            choice.draws_profile = true;
+            choice.profile = profile;
+        }
+    }
+    if (!choice.tested)
+    {
+        choice.draws_profile = choice.draws_plain;
+        choice.profile = choice.plain;
+    }
+    return choice;
+}
+
 int EdgeEffects::GetColorIndex(const CEdge* edge) const
 {
     if (edge->IsSelected())

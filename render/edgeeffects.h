@@ -6,7 +6,9 @@
 // and world coordinates.
 #pragma once
 
+#include <array>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +105,8 @@ struct EdgeShape
     static EdgeShape Of(const CEdge* edge);
 };
 
+struct EdgeLinePlan;
+
 // The shapes of the edges of every edge group drawn with effects, kept from frame to frame for as
 // long as the group's edge list lives. An edit of a component makes its edge groups anew, each with
 // a new list, so a kept list always describes its edges as they are; the shapes of a list that only
@@ -119,6 +123,8 @@ public:
     // A frame's view of Get: null the first time a list is drawn, whose frame reads the model itself, as
     // a picture drawn once never reads the shapes again; from the second frame on, Get's shapes.
     const std::vector<EdgeShape>* GetForFrame(Qon::korvanta::EdgeList* list);
+    // What the frames of the list keep besides its shapes (see EdgeGroupShaderFancy); it goes with them.
+    std::shared_ptr<EdgeLinePlan>& PlanOf(Qon::korvanta::EdgeList* list) { return entries_[list].plan; }
     void DropUnused();
     size_t size() const { return entries_.size(); }
 
@@ -129,6 +135,7 @@ private:
         std::vector<EdgeShape> shapes;
         // Whether shapes holds the list's shapes, not only that a frame has drawn the list.
         bool made = false;
+        std::shared_ptr<EdgeLinePlan> plan;
     };
     std::unordered_map<const Qon::korvanta::EdgeList*, Entry> entries_;
 };
@@ -149,6 +156,23 @@ struct StyledEdge
     EdgeStyle Style() const { return EdgeStyle{color_index, stipple_index, width}; }
 };
 
+// How an edge is drawn when the profile test is the only decision that depends on the eye: in one
+// style as a profile and another otherwise (either may be none), each the edge's own segment.
+struct EdgeLineChoice
+{
+    bool draws_profile = false;
+    EdgeStyle profile;
+    bool draws_plain = false;
+    EdgeStyle plain;
+    // False when both outcomes are alike and the test is not made.
+    bool tested = false;
+
+    bool operator==(const EdgeLineChoice& other) const = default;
+};
+
+// The option values the effects read; the same key, the same decisions for the same edges and eye.
+using EdgeOptionsKey = std::array<int, 14>;
+
 class EdgeEffects
 {
 public:
@@ -162,6 +186,13 @@ public:
     // The same with the edge's shape as the group's cache keeps it (its positions and faces are
     // read from there rather than from the model); null reads the model.
     void AddEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets);
+
+    // Whether the options leave only the profile test to the eye: no extensions, depth cue, jitter,
+    // end strokes or axis colours, which place or widen each segment by what the view shows.
+    bool OnlyProfilesDependOnTheEye() const;
+    // Under OnlyProfilesDependOnTheEye, what AddEdge makes of the edge with and without the profile.
+    EdgeLineChoice ChooseLines(const CEdge* edge) const;
+    EdgeOptionsKey OptionsKey() const;
 
     int GetColorIndex(const CEdge* edge) const;
     int GetAxisColorIndex(const CEdge* edge) const;

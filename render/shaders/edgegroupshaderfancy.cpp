@@ -1,10 +1,18 @@
 #include "render/shaders/edgegroupshaderfancy.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/GeometryShader.h"
@@ -66,6 +74,133 @@ void PrefetchEdgeTopology(const CEdge* edge, int stage)
 }
 } // namespace
 
+// What an edge list's frames keep while the options stay as they were: the segments of its edges in
+// one vertex array, each edge's two ways of being drawn, and the lines of the last frame's eye. Each
+// style's line geometry draws the vertices through an index array of its edges, so a frame only
+// makes the profile test and, where its outcome changed, rewrites indices.
+struct EdgeLinePlan
+{
+    static constexpr uint8_t kDrawsNothing = 0xFF;
+    // A frame may draw a list more than once (a component's instances): each draw has lines of its
+    // own, since the frame's draws are made only after every group has been visited. Past this many
+    // in one frame, the draws decide their lines afresh.
+    static constexpr size_t kMostDrawsAFrame = 16;
+
+    struct Kind
+    {
+        EdgeLineChoice choice;
+        // Indices into styles; -1 draws nothing.
+        int profile = -1;
+        int plain = -1;
+    };
+    struct Draw
+    {
+        // Per style, the vertex indices the geometry draws (two an edge), and the geometry; the
+        // lines are the styles with edges, in style order.
+        std::vector<std::vector<uint32_t>> indices;
+        std::vector<Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>> geometries;
+        EdgeGroupShaderFancy::StyledLines lines;
+    };
+
+    EdgeOptionsKey options{};
+    std::vector<uint8_t> kinds;
+    std::vector<Kind> kind_table;
+    std::vector<EdgeStyle> styles;
+    Qon::qxSmartPointer<Qon::Gfx::qxVertexArray> vertices;
+    std::vector<Draw> draws;
+    int frame = -1;
+    size_t drawn = 0;
+    // A frame's decisions, before they are compared with what a draw holds.
+    std::vector<std::vector<uint32_t>> decided;
+};
+
+namespace
+{
+std::shared_ptr<EdgeLinePlan> MakePlan(const EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
+                                       const std::vector<EdgeShape>& shapes)
+{
+    auto plan = std::make_shared<EdgeLinePlan>();
+    plan->options = effects.OptionsKey();
+    const int count = edges->getCount();
+    plan->kinds.assign((size_t)count, EdgeLinePlan::kDrawsNothing);
+    std::vector<EdgeLineChoice> choices;
+    std::map<EdgeStyle, int> styles;
+    for (int i = 0; i < count; ++i)
+    {
+        const CEdge* edge = edges->get(i);
+        if (!edge || !shapes[(size_t)i].complete)
+            continue;
+        const EdgeLineChoice choice = effects.ChooseLines(edge);
+        if (!choice.draws_plain && !choice.draws_profile)
+            continue;
+        auto found = std::find(choices.begin(), choices.end(), choice);
+        if (found == choices.end())
+        {
+            if (choices.size() >= EdgeLinePlan::kDrawsNothing)
+                return nullptr;
+            choices.push_back(choice);
+            found = choices.end() - 1;
+        }
+        plan->kinds[(size_t)i] = (uint8_t)(found - choices.begin());
+        if (choice.draws_plain)
+            styles.emplace(choice.plain, 0);
+        if (choice.draws_profile)
+            styles.emplace(choice.profile, 0);
+    }
+    for (auto& [style, index] : styles)
+    {
+        index = (int)plan->styles.size();
+        plan->styles.push_back(style);
+    }
+    for (const EdgeLineChoice& choice : choices)
+    {
+        EdgeLinePlan::Kind kind;
+        kind.choice = choice;
+        kind.plain = choice.draws_plain ? styles[choice.plain] : -1;
+        kind.profile = choice.draws_profile ? styles[choice.profile] : -1;
+        plan->kind_table.push_back(kind);
+    }
+    // Every edge's segment, drawn or not, so that an edge's vertices are 2i and 2i + 1.
+    std::vector<Qon::Math::qxVec3f> points((size_t)count * 2);
+    for (int i = 0; i < count; ++i)
+    {
+        const EdgeShape& shape = shapes[(size_t)i];
+        if (!shape.complete)
+            continue;
+        points[2 * (size_t)i] =
+            Qon::Math::qxVec3f((float)shape.start.X(), (float)shape.start.Y(), (float)shape.start.Z());
+        points[2 * (size_t)i + 1] =
+            Qon::Math::qxVec3f((float)shape.end.X(), (float)shape.end.Y(), (float)shape.end.Z());
+    }
+    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> holder =
+        CreatePositionGeometry((unsigned int)points.size());
+    SetPositions(holder.get(), points.data(), (unsigned int)points.size());
+    plan->vertices = holder->getVertexArray();
+    if (!plan->vertices || plan->vertices->getVertexCount() != points.size())
+        return nullptr;
+    plan->decided.resize(plan->styles.size());
+    return plan;
+}
+
+// The index array holding exactly the indices.
+void SetIndices(Qon::Attrs::qxGeometryAttr* geometry, const std::vector<uint32_t>& indices)
+{
+    Qon::qxSmartPointer<Qon::Gfx::qxIndexArray> array(geometry->getIndexArray());
+    if (!array)
+        array.adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
+    if (!array->configure((unsigned int)indices.size(), 0, Qon::Gfx::qxIndexArray::k32Bit, nullptr))
+        return;
+    Qon::Gfx::qxComponentEditInfo edit;
+    if (!indices.empty() && array->lock(&edit) == Qon::kSuccess)
+    {
+        std::memcpy(edit._data, indices.data(), indices.size() * sizeof(uint32_t));
+        array->unlock(&edit, 0);
+    }
+    geometry->configureIndexArray(array.get());
+    geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)indices.size() / 2, 0, 0);
+}
+} // namespace
+
 EdgeGroupShaderFancy::EdgeGroupShaderFancy(AttributeFactory* attr_factory, bool keeps_lines)
     : attr_factory_(attr_factory), keeps_lines_(keeps_lines)
 {
@@ -86,6 +221,11 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
         return Qon::Sg::QX_TRAVERSAL_CONTINUE;
     if (!keeps_lines_)
     {
+        if (const StyledLines* planned = PlannedLines(edge_group, traversal))
+        {
+            DrawLines(*planned, edge_group, traversal);
+            return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+        }
         EdgeBuckets buckets;
         FillBuckets(edge_group, traversal, &buckets);
         DrawBuckets(buckets, edge_group, traversal);
@@ -110,6 +250,93 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
     kept.lines = MakeLines(buckets);
     DrawLines(kept.lines, edge_group, traversal);
     return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+}
+
+const EdgeGroupShaderFancy::StyledLines*
+EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
+                                   Qon::Sg::qxCommonTraversal* traversal)
+{
+    Qon::korvanta::EdgeList* edges = edge_group ? edge_group->_edgeList : nullptr;
+    const int count = edges ? edges->getCount() : 0;
+    if (!attr_factory_ || !traversal || count <= 0)
+        return nullptr;
+    EdgeEffects effects;
+    if (!effects.Initialize(traversal) || !effects.OnlyProfilesDependOnTheEye())
+        return nullptr;
+    EdgeShapeCache& cache = attr_factory_->GetEdgeShapes();
+    const std::vector<EdgeShape>* shapes = cache.GetForFrame(edges);
+    if (!shapes || shapes->size() != (size_t)count)
+        return nullptr;
+    std::shared_ptr<EdgeLinePlan>& plan = cache.PlanOf(edges);
+    if (!plan || plan->options != effects.OptionsKey() || plan->kinds.size() != (size_t)count)
+    {
+        plan = MakePlan(effects, edges, *shapes);
+        if (!plan)
+            return nullptr;
+    }
+    Qon::korvanta::FrameInfo* frame_info = Qon::korvanta::FrameInfo::GetFrameInfo(traversal);
+    const int frame = frame_info ? frame_info->frame_number_ : 0;
+    if (plan->frame != frame)
+    {
+        plan->frame = frame;
+        plan->drawn = 0;
+    }
+    if (plan->drawn >= EdgeLinePlan::kMostDrawsAFrame)
+        return nullptr;
+    if (plan->draws.size() <= plan->drawn)
+    {
+        plan->draws.emplace_back();
+        plan->draws.back().indices.resize(plan->styles.size());
+        plan->draws.back().geometries.resize(plan->styles.size());
+    }
+    EdgeLinePlan::Draw& draw = plan->draws[plan->drawn++];
+
+    for (std::vector<uint32_t>& indices : plan->decided)
+        indices.clear();
+    const uint8_t* kinds = plan->kinds.data();
+    const EdgeLinePlan::Kind* table = plan->kind_table.data();
+    const EdgeShape* shape = shapes->data();
+    for (int i = 0; i < count; ++i)
+    {
+        if (kinds[i] == EdgeLinePlan::kDrawsNothing)
+            continue;
+        const EdgeLinePlan::Kind& kind = table[kinds[i]];
+        int style = kind.plain;
+        if (kind.choice.tested && effects.IsSilhouette(edges->get(i), &shape[i]))
+            style = kind.profile;
+        if (style < 0)
+            continue;
+        std::vector<uint32_t>& indices = plan->decided[(size_t)style];
+        indices.push_back(2 * (uint32_t)i);
+        indices.push_back(2 * (uint32_t)i + 1);
+    }
+
+    bool changed = false;
+    for (size_t style = 0; style < plan->styles.size(); ++style)
+    {
+        if (plan->decided[style] == draw.indices[style] &&
+            (draw.geometries[style] || draw.indices[style].empty()))
+            continue;
+        changed = true;
+        draw.indices[style].swap(plan->decided[style]);
+        if (draw.indices[style].empty())
+            continue;
+        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>& geometry = draw.geometries[style];
+        if (!geometry)
+        {
+            geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+            geometry->setVertexArray(plan->vertices.get());
+        }
+        SetIndices(geometry.get(), draw.indices[style]);
+    }
+    if (changed || draw.lines.empty())
+    {
+        draw.lines.clear();
+        for (size_t style = 0; style < plan->styles.size(); ++style)
+            if (!draw.indices[style].empty() && draw.geometries[style])
+                draw.lines.emplace_back(plan->styles[style], draw.geometries[style]);
+    }
+    return &draw.lines;
 }
 
 bool EdgeGroupShaderFancy::ShouldDraw(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* traversal)

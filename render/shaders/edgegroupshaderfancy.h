@@ -35,8 +35,16 @@ public:
     explicit EdgeGroupShaderFancy(AttributeFactory* attr_factory, bool keeps_lines = false);
     ~EdgeGroupShaderFancy() override;
 
+    using StyledLines = std::vector<std::pair<EdgeStyle, Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>>>;
+
     Qon::Sg::QX_TRAVERSAL_RETURN Shade(Qon::korvanta::EdgeGroup* edge_group,
                                        Qon::Sg::qxCommonTraversal* traversal) override;
+
+    // The group's lines for this frame's eye from what its earlier frames kept (the edges' segments,
+    // and how each is drawn as a profile and otherwise): only the profile test is made again. Null
+    // before a group's second frame, or when the options decide more than profiles by the eye.
+    const StyledLines* PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
+                                    Qon::Sg::qxCommonTraversal* traversal);
 
     bool ShouldDraw(const Qon::korvanta::EdgeProperty& key, Qon::Sg::qxCommonTraversal* traversal);
     bool FillBuckets(Qon::korvanta::EdgeGroup* edge_group, Qon::Sg::qxCommonTraversal* traversal,
@@ -50,7 +58,6 @@ public:
     bool keeps_lines() const { return keeps_lines_; }
 
 private:
-    using StyledLines = std::vector<std::pair<EdgeStyle, Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>>>;
     // The lines a group was drawn with, and the view they were decided for.
     struct KeptLines
     {

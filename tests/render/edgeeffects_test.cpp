@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxGeometryAttr.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/korvanta/ModelNodes.h"
+#include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxTransform.h"
 #include "geometry/plane.h"
 #include "model/components/component.h"
@@ -20,6 +23,7 @@
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "render/builders/edgebuilder.h"
+#include "render/shaders/edgegroupshaderfancy.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
@@ -684,6 +688,133 @@ TEST_F(EdgeEffectsTest, ViewTransformsMatchTheCamera)
     frame_info_.pixel_size_scale_ = 2;
     Run();
     EXPECT_NEAR(view.PixelsToModelSize(3, P(5, 5, 0)), 6, 1e-4);
+}
+
+// A window's frames keep each group's segments and how each edge is drawn, and make only the profile
+// test again. After the camera turns, after an instance draws the same group a second time in the
+// frame, and after the profile width changes, the kept frame shows what the effects decided afresh for
+// new groups of the same edges.
+TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
+{
+    // Closed boxes standing apart: which of their edges are profiles depends on the eye.
+    auto box = [&](double x, double y, double side, double height)
+    {
+        const P corners[8] = {
+            P(x, y, 0),      P(x + side, y, 0),      P(x + side, y + side, 0),      P(x, y + side, 0),
+            P(x, y, height), P(x + side, y, height), P(x + side, y + side, height), P(x, y + side, height)};
+        constexpr int kFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                      {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        auto edge = [&](const P& a, const P& b)
+        {
+            CVertex* va = V(a);
+            CVertex* vb = V(b);
+            for (CEdge* e : edges_)
+                if (e->UsesVertex(va) && e->UsesVertex(vb))
+                    return e;
+            return E(a, b);
+        };
+        for (const auto& face : kFaces)
+        {
+            CEdge* ring[4];
+            for (int i = 0; i < 4; ++i)
+                ring[i] = edge(corners[face[i]], corners[face[(i + 1) % 4]]);
+            m_pModel->GetRootComponent()->AddElement(new CFace(
+                4, ring, tavrel::geometry::CPlane(corners[face[0]], corners[face[1]], corners[face[2]])));
+        }
+    };
+    box(-45, -10, 20, 25);
+    box(-10, -10, 20, 12);
+    box(25, -10, 20, 30);
+    edges_.front()->SetSoft(true);
+    options_->SetForegroundColor(tavrel::utils::CColor(255, 255, 255, 255));
+    options_->SetEdgeColorMode(1);
+    options_->SetDrawHidden(true);
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(4);
+
+    // The edges drawn once as they are and once more turned about z, as a second instance would be:
+    // through one group (as a component's instances share it) or, for frames that decide every edge
+    // afresh, through groups of their own.
+    auto graphOf = [&](bool shared)
+    {
+        Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph;
+        Qon::qxSmartPointer<Qon::Sg::qxAttrSet> both;
+        both.adopt(Qon::Sg::qxAttrSet::_instantiateFromPool(nullptr));
+        Qon::Math::qxMatrix44f turn;
+        turn.makeRotationRadians(0.6f, qxVec3f(0, 0, 1));
+        const Qon::Math::qxMatrix44f* const matrices[] = {nullptr, &turn};
+        for (const Qon::Math::qxMatrix44f* matrix : matrices)
+        {
+            if (!graph || !shared)
+            {
+                EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+                for (CEdge* e : edges_)
+                    builder.AddEdge(e);
+                graph = builder.BuildEdgeGraph();
+            }
+            Qon::qxSmartPointer<Qon::Sg::qxTransform> node;
+            node.adopt(Qon::Sg::qxTransform::_instantiateFromPool(nullptr));
+            if (matrix)
+                node->setMatrix(matrix);
+            node->appendChild(graph.get());
+            both->appendChild(node.get());
+        }
+        return both;
+    };
+    // A frame as a window draws it: a new shader over the same attribute factory; how many of its
+    // lines were kept ones (drawn through an index array) is counted.
+    auto frame = [&](Qon::Sg::qxNode* graph, int& kept)
+    {
+        EdgeGroupShaderFancy shader(factory_.get());
+        library_.edge_group_shader_ = &shader;
+        frame_info_.frame_number_ += 1;
+        std::vector<unsigned char> image = Frame(graph);
+        kept = 0;
+        Qon::Attrs::qxAttrList* drawn = shader.geometry_attrs();
+        for (int i = 0; drawn && i < drawn->getCount(); ++i)
+            kept += static_cast<Qon::Attrs::qxGeometryAttr*>(drawn->get(i))->getIndexArray() != nullptr;
+        library_.edge_group_shader_ = &probe_;
+        return image;
+    };
+    auto lit = [](const std::vector<unsigned char>& image)
+    {
+        int count = 0;
+        for (size_t i = 0; i < image.size(); i += 4)
+            count += image[i] > 128;
+        return count;
+    };
+
+    const qxVec3f eyes[] = {qxVec3f(-70, -90, 60), qxVec3f(80, -40, 50), qxVec3f(10, 95, 70)};
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> window = graphOf(true);
+    int kept = 0;
+    Perspective(eyes[0]);
+    frame(window.get(), kept);
+    std::vector<unsigned char> before = frame(window.get(), kept);
+    EXPECT_GT(kept, 0) << "from its second frame on, the group's lines are kept";
+    for (int turn = 1; turn < 3; ++turn)
+    {
+        Perspective(eyes[turn]);
+        const std::vector<unsigned char> turned = frame(window.get(), kept);
+        EXPECT_GT(kept, 0);
+        Qon::qxSmartPointer<Qon::Sg::qxAttrSet> fresh = graphOf(false);
+        int freshKept = 0;
+        const std::vector<unsigned char> expected = frame(fresh.get(), freshKept);
+        EXPECT_EQ(freshKept, 0) << "a group's first frame decides every edge";
+        EXPECT_GT(lit(expected), 100) << "eye " << turn;
+        EXPECT_TRUE(turned == expected) << "eye " << turn;
+        EXPECT_FALSE(turned == before) << "eye " << turn;
+        before = turned;
+    }
+
+    // Thinner profiles: the kept decisions give way to the new width.
+    options_->SetSilhouetteWidth(1);
+    const std::vector<unsigned char> thinner = frame(window.get(), kept);
+    EXPECT_GT(kept, 0);
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> fresh = graphOf(false);
+    int freshKept = 0;
+    const std::vector<unsigned char> expected = frame(fresh.get(), freshKept);
+    EXPECT_TRUE(thinner == expected);
+    EXPECT_LT(lit(thinner), lit(before));
 }
 
 } // namespace korvanta::graphics
