@@ -278,6 +278,9 @@ TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
         // The model road, as thumbnails take it.
         CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        // The context takes the whole picture at once; smaller tiles put seams across it.
+        ASSERT_EQ(bitmap.GetMaxTileWidth(), 2048);
+        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.GetMaxTileWidth(), 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
@@ -313,6 +316,7 @@ TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelEqualsTheViewDrawnIn
     {
         CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
                   0);
@@ -358,6 +362,7 @@ TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOneP
     std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
     {
         RoadRecordingView bitmap(&scene.view, false, 24, 0);
+        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
                   0);
@@ -486,7 +491,7 @@ TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEd
 
 TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
 {
-    // Three tile columns.
+    // Three tile columns of at most 1024 pixels.
     constexpr int kWidth = 2600, kHeight = 1950;
     {
         CUndoSuspend suspend(true);
@@ -506,6 +511,7 @@ TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferFo
         std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
         {
             RoadRecordingView bitmap(&scene.view, false, 24, 0);
+            bitmap.LimitTileSize(1024, 1024);
             ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0,
                                             72.0, pixels.data(), 0, 1.0),
                       0);
