@@ -264,7 +264,9 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
             m_bTransparentBackground = true;
 
         m_viewDefinition.SetViewportSize(width, height);
+        SetSurfaceSizeHeld(true);
         SetupLights(AreShadowsDisplayed(true));
+        SetSurfaceSizeHeld(false);
         if (m_bStoreFrustum)
         {
             m_storedWidth = width;
