@@ -83,6 +83,12 @@ void CRenderBitmapView::SetModel(CKorvantaModel* pModel)
         AnimateToCamera(m_pModel->GetCamera(), 0.0);
 }
 
+void CRenderBitmapView::LimitTileSize(int width, int height)
+{
+    m_maxTileWidth = std::max(1, std::min(width, m_maxTileWidth));
+    m_maxTileHeight = std::max(1, std::min(height, m_maxTileHeight));
+}
+
 bool CRenderBitmapView::UsesSceneGraph()
 {
     return Preferences::GetGfxUseSceneGraphOffScreen();
@@ -258,7 +264,9 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
             m_bTransparentBackground = true;
 
         m_viewDefinition.SetViewportSize(width, height);
+        SetSurfaceSizeHeld(true);
         SetupLights(AreShadowsDisplayed(true));
+        SetSurfaceSizeHeld(false);
         if (m_bStoreFrustum)
         {
             m_storedWidth = width;

@@ -1354,7 +1354,7 @@ void CSketchView::SetupProjection()
     int viewport[4];
     m_viewDefinition.GetViewport(viewport);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    if (m_pRenderSurface != nullptr)
+    if (m_pRenderSurface != nullptr && !m_bSurfaceSizeHeld)
         m_pRenderSurface->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(m_viewDefinition.GetProjectionMatrix().m_m);

@@ -517,6 +517,10 @@ public:
     };
     void SetTilePlacement(const TilePlacement& placement) { m_tilePlacement = placement; }
     const TilePlacement& GetTilePlacement() const { return m_tilePlacement; }
+    // While held, setting up the projection leaves the render surface's drawable as it is: a bitmap
+    // sets up its lights at the whole picture's size before its tiles, each of which sizes the
+    // drawable for itself, and a drawable made at the picture's size in between is never drawn into.
+    void SetSurfaceSizeHeld(bool bHeld) { m_bSurfaceSizeHeld = bHeld; }
     // Whether this kind of view draws its frames through the Scene where UsesSceneGraph() allows.
     virtual bool TakesSceneRoad() { return true; }
 
@@ -595,5 +599,6 @@ private:
     void RestoreTile(const int tileViewport[4], const double tileProjection[16]);
 
     TilePlacement m_tilePlacement;
+    bool m_bSurfaceSizeHeld = false;
     CViewFrame m_frame;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 #include "app/colors/korvantacolorpicker.h"
 #include "app/documents/documentcontroller.h"
@@ -38,6 +39,7 @@
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
+#include "platform/gl/glcontext.h"
 #include "platform/qt/qtbackend.h"
 #include "view/document/preferences.h"
 
@@ -244,11 +246,36 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
 
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err, bool bEndsProcess)
 {
+    // The OpenGL driver loads on a thread of its own while the model is read: the picture needs both,
+    // and neither waits for the other. The first context waits for the display's opening if it is
+    // still under way; no run goes on, or ends the process, with the thread still in the driver.
+    struct DisplayOpening
+    {
+        DisplayOpening()
+        {
+            // Without a thread the first context opens the display itself.
+            try
+            {
+                thread = std::thread([] { platform::gl::displayAvailable(nullptr); });
+            }
+            catch (const std::system_error&)
+            {
+            }
+        }
+        std::thread thread;
+        void Finish()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        ~DisplayOpening() { Finish(); }
+    } displayOpening;
     // The picture is drawn on a view of its own: the document needs no window.
     return RunApplication(
         {request.model}, false, out, err,
         [&](const std::vector<KorvantaDocument*>& documents)
         {
+            displayOpening.Finish();
             // The model's alert has said why it did not open.
             if (documents.empty())
                 return static_cast<int>(kExitNotLoaded);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/qxVisualContext.h"
 #include "image/imagerep.h"
 #include "model/draw/displayoverride.h"
 #include "model/draw/offscreenglcontext.h"
@@ -109,6 +110,29 @@ public:
         CRenderBitmapView::DrawModel();
     }
     bool bThroughScene = false;
+};
+
+// The size of the render surface's drawable beside the tile's, each time the lights are set up.
+class SurfaceRecordingView : public CRenderBitmapView
+{
+public:
+    using CRenderBitmapView::CRenderBitmapView;
+    void SetupLights(bool bUseSun) override
+    {
+        CRenderBitmapView::SetupLights(bUseSun);
+        korvanta::graphics::RenderSurface* pSurface = GetRenderSurface();
+        if (pSurface == nullptr || pSurface->GetVisualContext() == nullptr || GetTileRenderer() == nullptr)
+            return;
+        int width = 0, height = 0;
+        pSurface->GetVisualContext()->getSurfaceRect(nullptr, nullptr, &width, &height);
+        sizes.push_back(
+            {width, height, GetTileRenderer()->GetTileWidth(), GetTileRenderer()->GetTileHeight()});
+    }
+    struct Sizes
+    {
+        int surfaceWidth, surfaceHeight, tileWidth, tileHeight;
+    };
+    std::vector<Sizes> sizes;
 };
 
 // RGB pixels of two pictures of one size, top row first.
@@ -278,6 +302,9 @@ TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
         // The model road, as thumbnails take it.
         CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        // The context takes the whole picture at once; smaller tiles put seams across it.
+        ASSERT_EQ(bitmap.GetMaxTileWidth(), 2048);
+        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.GetMaxTileWidth(), 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
@@ -313,6 +340,7 @@ TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelEqualsTheViewDrawnIn
     {
         CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
                   0);
@@ -358,6 +386,7 @@ TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOneP
     std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
     {
         RoadRecordingView bitmap(&scene.view, false, 24, 0);
+        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
                   0);
@@ -486,7 +515,7 @@ TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEd
 
 TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
 {
-    // Three tile columns.
+    // Three tile columns of at most 1024 pixels.
     constexpr int kWidth = 2600, kHeight = 1950;
     {
         CUndoSuspend suspend(true);
@@ -506,6 +535,7 @@ TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferFo
         std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
         {
             RoadRecordingView bitmap(&scene.view, false, 24, 0);
+            bitmap.LimitTileSize(1024, 1024);
             ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0,
                                             72.0, pixels.data(), 0, 1.0),
                       0);
@@ -604,6 +634,29 @@ TEST_F(RenderBitmapViewTest, SupersamplingRendersTwiceTheSizeAndScalesBack)
     ASSERT_TRUE(image.LoadFromFile(ustring(file.string())));
     EXPECT_EQ(image.GetWidth(), 1100);
     EXPECT_EQ(image.GetHeight(), 300);
+}
+
+TEST_F(RenderBitmapViewTest, TheSceneDrawsIntoADrawableOfTheTilesSizeOnly)
+{
+    // The tile is the picture and its margins: setting up the lights for the whole picture leaves
+    // the drawable made for the tile as it is, rather than making one of the picture's size that no
+    // tile draws into.
+    constexpr int kWidth = 640, kHeight = 480;
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+    SurfaceRecordingView bitmap(&scene.view, false, 24, 0);
+    ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                    pixels.data(), 0, 1.0),
+              0);
+    ASSERT_FALSE(bitmap.sizes.empty());
+    for (const SurfaceRecordingView::Sizes& size : bitmap.sizes)
+    {
+        EXPECT_GT(size.tileWidth, kWidth);
+        EXPECT_EQ(size.surfaceWidth, size.tileWidth);
+        EXPECT_EQ(size.surfaceHeight, size.tileHeight);
+    }
+    const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), kWidth, kHeight);
+    const unsigned char* rgb = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
+    EXPECT_EQ(CColor(rgb[0], rgb[1], rgb[2], 255), kvtest::BoxScene::kFrontColor);
 }
 
 TEST_F(RenderBitmapViewTest, TheSceneDrawsLinesAsWideAsTheRendersLineScale)

@@ -94,8 +94,9 @@ TEST(GlContextMacTest, FactoryMakesACurrentSoftwareContextWithDepthAndStencil)
     EXPECT_NE(context->GetNativeContext(), nullptr);
     int maxWidth = 0, maxHeight = 0;
     ASSERT_TRUE(context->GetMaxViewportSize(maxWidth, maxHeight));
-    EXPECT_EQ(maxWidth, 1024);
-    EXPECT_EQ(maxHeight, 1024);
+    // What the driver allows, bounded so a tile's buffers stay small: a 1600 x 1000 picture is one tile.
+    EXPECT_EQ(maxWidth, CGlContextMac::kLargestTile);
+    EXPECT_EQ(maxHeight, CGlContextMac::kLargestTile);
     // The reserved queries answer 0 here as on the interface itself.
     IGLContext bare;
     for (IGLContext* p : {context.get(), &bare})
@@ -161,7 +162,8 @@ TEST(GlContextMacTest, SetViewportRoundsWidthsKeepsTheContextAndRefusesOversized
     {
         int width, height;
     };
-    for (Case c : {Case{1025, 100}, Case{100, 1025}})
+    constexpr int kPast = CGlContextMac::kLargestTile + 1;
+    for (Case c : {Case{kPast, 100}, Case{100, kPast}})
     {
         glClearColor(0.25f, 0, 0, 0);
         EXPECT_FALSE(context->SetViewport(c.width, c.height));
@@ -171,7 +173,7 @@ TEST(GlContextMacTest, SetViewportRoundsWidthsKeepsTheContextAndRefusesOversized
         EXPECT_EQ(height, 240);
         EXPECT_FLOAT_EQ(clearRed(), 0.25f);
     }
-    EXPECT_TRUE(context->SetViewport(1024, 1024));
+    EXPECT_TRUE(context->SetViewport(CGlContextMac::kLargestTile, CGlContextMac::kLargestTile));
     EXPECT_EQ(context->GetNativeContext(), native);
 }
 
