@@ -83,12 +83,6 @@ void CRenderBitmapView::SetModel(CKorvantaModel* pModel)
         AnimateToCamera(m_pModel->GetCamera(), 0.0);
 }
 
-void CRenderBitmapView::LimitTileSize(int width, int height)
-{
-    m_maxTileWidth = std::max(1, std::min(width, m_maxTileWidth));
-    m_maxTileHeight = std::max(1, std::min(height, m_maxTileHeight));
-}
-
 bool CRenderBitmapView::UsesSceneGraph()
 {
     return Preferences::GetGfxUseSceneGraphOffScreen();

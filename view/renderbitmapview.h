@@ -37,8 +37,6 @@ public:
     void SetScaleToSource(bool bScale) { m_bScaleToSource = bScale; }
     void SetTileMargin(bool bMargin) { m_bTileMargin = bMargin; }
     int GetBytesPerPixel() const { return m_bytesPerPixel; }
-    // Tiles no larger than width x height, nor than the context allows.
-    void LimitTileSize(int width, int height);
     int GetMaxTileWidth() const { return m_maxTileWidth; }
     int GetMaxTileHeight() const { return m_maxTileHeight; }
     bool HasTransparentBackground() const { return m_bTransparentBackground; }

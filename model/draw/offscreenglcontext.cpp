@@ -152,27 +152,8 @@ bool CGlContextMac::Destroy()
 
 bool CGlContextMac::GetMaxViewportSize(int& width, int& height)
 {
-    int w = kLargestTile, h = kLargestTile;
-    if (m_context)
-    {
-        if (m_context->maxPbufferWidth() > 0)
-            w = std::min(w, m_context->maxPbufferWidth());
-        if (m_context->maxPbufferHeight() > 0)
-            h = std::min(h, m_context->maxPbufferHeight());
-        // The viewport's limit is known only to the context current; another context's says nothing.
-        if (m_context->isCurrent())
-        {
-            GLint dims[2] = {0, 0};
-            glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-            if (dims[0] > 0 && dims[1] > 0)
-            {
-                w = std::min(w, static_cast<int>(dims[0]));
-                h = std::min(h, static_cast<int>(dims[1]));
-            }
-        }
-    }
-    width = w;
-    height = h;
+    width = 1024;
+    height = 1024;
     return true;
 }
 

@@ -12,9 +12,6 @@
 class CGlContextMac : public CGLContext
 {
 public:
-    // A tile's colour and depth buffers stay within 32 MB; larger pictures go in tiles.
-    static constexpr int kLargestTile = 2048;
-
     CGlContextMac(bool bAccelerated, int width, int height, int colorBits, int alphaBits, int stencilBits,
                   int depthBits);
     ~CGlContextMac() override;
@@ -23,8 +20,7 @@ public:
     // Remembers the context current before, which Destroy makes current again.
     bool MakeCurrent() override;
     bool Destroy() override;
-    // The largest drawable the context can take, at most kLargestTile a side: it bounds the tiles of
-    // bitmap rendering, so a picture of a common size is drawn in one piece.
+    // Fixed, whatever the driver allows: it bounds the tiles of bitmap rendering.
     bool GetMaxViewportSize(int& width, int& height) override;
     bool IsAccelerated() override;
     double GetPolygonOffsetScale() override;

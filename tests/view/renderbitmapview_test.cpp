@@ -302,9 +302,6 @@ TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
         // The model road, as thumbnails take it.
         CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
-        // The context takes the whole picture at once; smaller tiles put seams across it.
-        ASSERT_EQ(bitmap.GetMaxTileWidth(), 2048);
-        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.GetMaxTileWidth(), 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
@@ -340,7 +337,6 @@ TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelEqualsTheViewDrawnIn
     {
         CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
-        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
                   0);
@@ -386,7 +382,6 @@ TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOneP
     std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
     {
         RoadRecordingView bitmap(&scene.view, false, 24, 0);
-        bitmap.LimitTileSize(1024, 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
                                         tiled.data(), 0, 1.0),
                   0);
@@ -515,7 +510,7 @@ TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEd
 
 TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
 {
-    // Three tile columns of at most 1024 pixels.
+    // Three tile columns.
     constexpr int kWidth = 2600, kHeight = 1950;
     {
         CUndoSuspend suspend(true);
@@ -535,7 +530,6 @@ TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferFo
         std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
         {
             RoadRecordingView bitmap(&scene.view, false, 24, 0);
-            bitmap.LimitTileSize(1024, 1024);
             ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0,
                                             72.0, pixels.data(), 0, 1.0),
                       0);

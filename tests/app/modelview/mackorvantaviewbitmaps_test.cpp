@@ -248,7 +248,7 @@ TEST_F(ViewBitmapsTest, AnOffScreenViewDrawsTheWindowViewsPicturesWithoutAContex
     int x = 0, y = 0;
     Project(*pView, kTopCentroid, x, y);
     // Smaller than the view, and larger than one tile of the off-screen context.
-    for (const auto& [width, height] : {std::pair{200, 150}, std::pair{2100, 800}})
+    for (const auto& [width, height] : {std::pair{200, 150}, std::pair{1100, 800}})
     {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         const std::unique_ptr<BitmapImageRep> expected = pWindowView->CreateBitmapRep(width, height, 0);

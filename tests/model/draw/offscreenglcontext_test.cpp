@@ -94,9 +94,8 @@ TEST(GlContextMacTest, FactoryMakesACurrentSoftwareContextWithDepthAndStencil)
     EXPECT_NE(context->GetNativeContext(), nullptr);
     int maxWidth = 0, maxHeight = 0;
     ASSERT_TRUE(context->GetMaxViewportSize(maxWidth, maxHeight));
-    // What the driver allows, bounded so a tile's buffers stay small: a 1600 x 1000 picture is one tile.
-    EXPECT_EQ(maxWidth, CGlContextMac::kLargestTile);
-    EXPECT_EQ(maxHeight, CGlContextMac::kLargestTile);
+    EXPECT_EQ(maxWidth, 1024);
+    EXPECT_EQ(maxHeight, 1024);
     // The reserved queries answer 0 here as on the interface itself.
     IGLContext bare;
     for (IGLContext* p : {context.get(), &bare})
@@ -162,8 +161,7 @@ TEST(GlContextMacTest, SetViewportRoundsWidthsKeepsTheContextAndRefusesOversized
     {
         int width, height;
     };
-    constexpr int kPast = CGlContextMac::kLargestTile + 1;
-    for (Case c : {Case{kPast, 100}, Case{100, kPast}})
+    for (Case c : {Case{1025, 100}, Case{100, 1025}})
     {
         glClearColor(0.25f, 0, 0, 0);
         EXPECT_FALSE(context->SetViewport(c.width, c.height));
@@ -173,7 +171,7 @@ TEST(GlContextMacTest, SetViewportRoundsWidthsKeepsTheContextAndRefusesOversized
         EXPECT_EQ(height, 240);
         EXPECT_FLOAT_EQ(clearRed(), 0.25f);
     }
-    EXPECT_TRUE(context->SetViewport(CGlContextMac::kLargestTile, CGlContextMac::kLargestTile));
+    EXPECT_TRUE(context->SetViewport(1024, 1024));
     EXPECT_EQ(context->GetNativeContext(), native);
 }
 
