@@ -121,7 +121,8 @@ CEntity::CEntity(const CEntity& other) : CObject(other), m_id(0), m_pParent(null
 
 CEntity::~CEntity()
 {
-    SetAttributeContainer(nullptr);
+    if (m_bHasAttributes)
+        SetAttributeContainer(nullptr);
     // An entity that the open operation recorded and that is destroyed behind its back (a failed
     // read deletes what it created) must leave no record there.
     if (g_pActiveUndoManager != nullptr)
@@ -155,7 +156,9 @@ void CEntity::Serialize(CArchive& ar)
         return;
     }
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEntity));
-    SetAttributeContainer(nullptr);
+    // Met by every entity a load reads, nearly all without attributes.
+    if (m_bHasAttributes)
+        SetAttributeContainer(nullptr);
     if (nSchema == 1)
     {
         LONG nDiscarded = 0;
