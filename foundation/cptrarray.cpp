@@ -50,7 +50,13 @@ void CPtrArray::SetAtGrow(INT_PTR nIndex, void* newElement)
         CheckIndex(nIndex);
         return;
     }
-    if (nIndex >= GetSize())
+    // An archive's table grows one slot past its end an object at a time: an append, not a fill.
+    if (nIndex == GetSize())
+    {
+        m_data.push_back(newElement);
+        return;
+    }
+    if (nIndex > GetSize())
         m_data.resize(static_cast<size_t>(nIndex) + 1, nullptr);
     m_data[static_cast<size_t>(nIndex)] = newElement;
 }

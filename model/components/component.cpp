@@ -688,8 +688,8 @@ void CComponent::DeleteContents()
     }
     if (m_pMaterialManager != nullptr)
         m_pMaterialManager->DeleteAllMaterials();
-    if (m_pAttributes != nullptr)
-        m_pAttributes->ReleaseAll();
+    if (CAttributeContainer* pAttributes = GetAttributeContainer())
+        pAttributes->ReleaseAll();
     m_sectionPlanes.clear();
     m_sortCount = 0;
     m_pActiveSectionPlane = nullptr;

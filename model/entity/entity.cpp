@@ -1,6 +1,8 @@
 #include "model/entity/entity.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -104,7 +106,7 @@ int CEntity::GetNextId()
 
 // ---- construction
 
-CEntity::CEntity() : m_pAttributes(nullptr), m_id(0), m_pParent(nullptr)
+CEntity::CEntity() : m_id(0), m_pParent(nullptr)
 {
     if (CUndoOperation* pOperation = RecordingOperation(this))
         pOperation->RecordCreate(this);
@@ -112,13 +114,15 @@ CEntity::CEntity() : m_pAttributes(nullptr), m_id(0), m_pParent(nullptr)
         AssignNewId();
 }
 
-CEntity::CEntity(const CEntity& other)
-    : CObject(other), m_pAttributes(other.m_pAttributes), m_id(0), m_pParent(nullptr)
+CEntity::CEntity(const CEntity& other) : CObject(other), m_id(0), m_pParent(nullptr)
 {
+    SetAttributeContainer(other.GetAttributeContainer());
 }
 
 CEntity::~CEntity()
 {
+    if (m_bHasAttributes)
+        SetAttributeContainer(nullptr);
     // An entity that the open operation recorded and that is destroyed behind its back (a failed
     // read deletes what it created) must leave no record there.
     if (g_pActiveUndoManager != nullptr)
@@ -152,7 +156,9 @@ void CEntity::Serialize(CArchive& ar)
         return;
     }
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEntity));
-    m_pAttributes = nullptr;
+    // Met by every entity a load reads, nearly all without attributes.
+    if (m_bHasAttributes)
+        SetAttributeContainer(nullptr);
     if (nSchema == 1)
     {
         LONG nDiscarded = 0;
@@ -160,27 +166,67 @@ void CEntity::Serialize(CArchive& ar)
     }
     else if (nSchema >= 3)
     {
-        ar >> m_pAttributes;
-        if (m_pAttributes != nullptr)
+        CAttributeContainer* pAttributes = nullptr;
+        ar >> pAttributes;
+        if (pAttributes != nullptr)
         {
             // A container belongs to one entity, which erases it: one held already by another entity,
             // or by this one however far up, would be erased twice or never.
-            bool bHeld = m_pAttributes->CEntity::GetParent() != nullptr;
+            bool bHeld = pAttributes->CEntity::GetParent() != nullptr;
             for (const CEntity* p = this; p != nullptr && !bHeld; p = p->CEntity::GetParent())
-                bHeld = p == m_pAttributes;
+                bHeld = p == pAttributes;
             if (bHeld)
-            {
-                m_pAttributes = nullptr;
                 AfxThrowArchiveException(CArchiveException::generic);
-            }
-            m_pAttributes->SetParent(this);
+            SetAttributeContainer(pAttributes);
+            pAttributes->SetParent(this);
         }
     }
 }
 
 const CObject* CEntity::ContainerObject() const
 {
-    return m_pAttributes;
+    return GetAttributeContainer();
+}
+
+namespace
+{
+
+// The attribute containers of the entities that have one. Entities are made and read on more than
+// one thread; only those with attributes come here.
+struct CAttributeLinks
+{
+    std::mutex mutex;
+    std::unordered_map<const CEntity*, CAttributeContainer*> containers;
+};
+
+CAttributeLinks& AttributeLinks()
+{
+    // Never destroyed: entities outlive the statics of the program's end.
+    static auto* s_pLinks = new CAttributeLinks;
+    return *s_pLinks;
+}
+
+} // namespace
+
+CAttributeContainer* CEntity::FindAttributeContainer() const
+{
+    CAttributeLinks& links = AttributeLinks();
+    std::lock_guard lock(links.mutex);
+    auto it = links.containers.find(this);
+    return it != links.containers.end() ? it->second : nullptr;
+}
+
+void CEntity::SetAttributeContainer(CAttributeContainer* pAttributes)
+{
+    if (pAttributes == nullptr && !m_bHasAttributes)
+        return;
+    CAttributeLinks& links = AttributeLinks();
+    std::lock_guard lock(links.mutex);
+    if (pAttributes != nullptr)
+        links.containers[this] = pAttributes;
+    else
+        links.containers.erase(this);
+    m_bHasAttributes = pAttributes != nullptr;
 }
 
 // ---- erasing and undo
@@ -192,8 +238,8 @@ CUndoOperation* CEntity::GetUndoOperation() const
 
 void CEntity::ReleaseForErase()
 {
-    if (m_pAttributes != nullptr)
-        m_pAttributes->Erase();
+    if (CAttributeContainer* pAttributes = GetAttributeContainer())
+        pAttributes->Erase();
     RemoveBackReferences();
     if (CKorvantaModel::GetActiveModel() != nullptr)
         NotifyBackReferences(this, kBackReferenceErased, nullptr);
@@ -310,7 +356,9 @@ CEntity* CEntity::Clone() const
 
 void CEntity::Swap(CEntity& other)
 {
-    std::swap(m_pAttributes, other.m_pAttributes);
+    CAttributeContainer* pMine = GetAttributeContainer();
+    SetAttributeContainer(other.GetAttributeContainer());
+    other.SetAttributeContainer(pMine);
     NotifyChanged();
 }
 
@@ -453,8 +501,8 @@ bool CEntity::CollectRelatedEntities(CEntitySet& set)
             delete pReferrers;
         }
     }
-    if (m_pAttributes != nullptr)
-        m_pAttributes->CollectRelatedEntities(set);
+    if (CAttributeContainer* pAttributes = GetAttributeContainer())
+        pAttributes->CollectRelatedEntities(set);
     return true;
 }
 
@@ -462,38 +510,42 @@ bool CEntity::CollectRelatedEntities(CEntitySet& set)
 
 CAttribute* CEntity::GetAttributeOfType(int type) const
 {
-    return m_pAttributes != nullptr ? m_pAttributes->FindAttributeOfType(type) : nullptr;
+    CAttributeContainer* pAttributes = GetAttributeContainer();
+    return pAttributes != nullptr ? pAttributes->FindAttributeOfType(type) : nullptr;
 }
 
 void CEntity::AddAttribute(CAttribute* pAttribute)
 {
-    if (m_pAttributes == nullptr)
+    CAttributeContainer* pAttributes = GetAttributeContainer();
+    if (pAttributes == nullptr)
     {
         RecordChange(true);
-        m_pAttributes = new CAttributeContainer;
-        m_pAttributes->SetParent(this);
+        pAttributes = new CAttributeContainer;
+        SetAttributeContainer(pAttributes);
+        pAttributes->SetParent(this);
     }
-    m_pAttributes->AddAttribute(pAttribute);
+    pAttributes->AddAttribute(pAttribute);
 }
 
 void CEntity::RemoveAttribute(CAttribute* pAttribute)
 {
-    if (m_pAttributes == nullptr)
+    CAttributeContainer* pAttributes = GetAttributeContainer();
+    if (pAttributes == nullptr)
         return;
-    m_pAttributes->RemoveAttribute(pAttribute);
-    if (m_pAttributes->GetCount() == 0)
+    pAttributes->RemoveAttribute(pAttribute);
+    if (pAttributes->GetCount() == 0)
     {
         RecordChange(true);
-        m_pAttributes->Erase();
-        m_pAttributes = nullptr;
+        pAttributes->Erase();
+        SetAttributeContainer(nullptr);
     }
 }
 
 void CEntity::CopyAttributes(const CEntity* pFrom, bool bShare)
 {
-    if (pFrom == nullptr || pFrom->m_pAttributes == nullptr)
+    CAttributeContainer* pSource = pFrom != nullptr ? pFrom->GetAttributeContainer() : nullptr;
+    if (pSource == nullptr)
         return;
-    CAttributeContainer* pSource = pFrom->m_pAttributes;
     for (int i = 0; i < pSource->GetCount(); ++i)
     {
         CAttribute* pAttribute = pSource->GetAt(i);
@@ -552,7 +604,7 @@ int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     // Nearly every entity has no attributes, an id and nothing stored yet: answered before the
     // full check below sets up.
-    if (m_pAttributes == nullptr && (mode == 2 || m_id >= 0) &&
+    if (!m_bHasAttributes && (mode == 2 || m_id >= 0) &&
         (pStatuses == nullptr || pStatuses->empty() || pStatuses->find(this) == pStatuses->end()) &&
         IsKindOf(RUNTIME_CLASS(CEntity)))
         return 0;
@@ -576,17 +628,17 @@ int CEntity::CheckEntity(int mode, CValidityStatusMap* pStatuses)
             return 3;
         }
         int containerStatus = 0;
-        if (m_pAttributes != nullptr)
+        if (CAttributeContainer* pAttributes = GetAttributeContainer())
         {
-            if (!m_pAttributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer)))
+            if (!pAttributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer)))
             {
                 AppendToMessageLog(21703u, static_cast<LPCTSTR>(GetEntityDescription(this)));
                 if (pStatuses == nullptr)
                     return 3;
-                StoreStatus(m_pAttributes, 3, pStatuses);
+                StoreStatus(pAttributes, 3, pStatuses);
                 return StoreStatus(this, 3, pStatuses);
             }
-            containerStatus = m_pAttributes->CheckValidity(mode, pStatuses);
+            containerStatus = pAttributes->CheckValidity(mode, pStatuses);
             if (containerStatus >= 2)
                 return StoreStatus(this, containerStatus, pStatuses);
         }

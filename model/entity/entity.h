@@ -152,7 +152,10 @@ public:
     // Removes and erases the parent component's relationships that involve this entity.
     void RemoveRelationships();
 
-    CAttributeContainer* GetAttributeContainer() const { return m_pAttributes; }
+    CAttributeContainer* GetAttributeContainer() const
+    {
+        return m_bHasAttributes ? FindAttributeContainer() : nullptr;
+    }
     CAttribute* GetAttributeOfType(int type) const;
     void AddAttribute(CAttribute* pAttribute);
     void RemoveAttribute(CAttribute* pAttribute);
@@ -242,22 +245,29 @@ protected:
     bool IsKnownShallowSound() const
     {
         const unsigned int nRun = CValidityPass::GetRunNumber();
-        return nRun != 0 && m_nSoundInRun >> 1 == nRun;
+        return nRun != 0 && static_cast<unsigned int>(m_nSoundInRun) >> 1 == nRun;
     }
 
     // What CEntity::CheckValidity answers 0 for at once, once the entity's own status was looked up
     // and its class tested: no attributes, and an id (or a check that allows any).
-    bool IsPlainSound(int mode) const { return m_pAttributes == nullptr && (mode == 2 || m_id >= 0); }
+    bool IsPlainSound(int mode) const { return !m_bHasAttributes && (mode == 2 || m_id >= 0); }
 
-    CAttributeContainer* m_pAttributes;
+    bool HasAttributeContainer() const { return m_bHasAttributes; }
+    // Links the entity to its attribute container (null: none); the container is neither made nor freed.
+    void SetAttributeContainer(CAttributeContainer* pAttributes);
 
 private:
+    CAttributeContainer* FindAttributeContainer() const;
+
     // The whole of CheckValidity, for what its quick answer leaves.
     int CheckEntity(int mode, CValidityStatusMap* pStatuses);
 
     int m_id;
     // Twice the validity run that found it sound, plus 1 for a full check; 0 for none.
-    unsigned int m_nSoundInRun = 0;
+    unsigned int m_nSoundInRun : 31 = 0;
+    // Nearly no entity has attributes, and a model holds millions of entities: the link to a
+    // container is kept in a table beside them, and the entity keeps only whether it has one.
+    unsigned int m_bHasAttributes : 1 = 0;
     CEntity* m_pParent;
 };
 

@@ -57,7 +57,7 @@ bool CSmallBlocks::AddRegion(std::size_t nSize)
     pRegion->nSize = nSize;
     m_pRegions = pRegion;
     ++m_nRegions;
-    m_pNext = static_cast<char*>(p) + kGranule;
+    m_pNext = static_cast<char*>(p) + kRegionHeader;
     m_pEnd = static_cast<char*>(p) + nSize;
     return true;
 }
@@ -68,7 +68,7 @@ void CSmallBlocks::Reserve(std::size_t bytes)
     if (nHeld >= bytes || bytes - nHeld < kRegionSize)
         return;
     // The rest of the current region stays unused, as when a block does not fit it.
-    AddRegion(bytes - nHeld + kGranule);
+    AddRegion(bytes - nHeld + kRegionHeader);
 }
 
 void* CSmallBlocks::Allocate(std::size_t size)

@@ -1,4 +1,4 @@
-// CSmallBlocks: blocks of up to kMaxBlock bytes, kept in free lists by 16-byte size class and carved
+// CSmallBlocks: blocks of up to kMaxBlock bytes, kept in free lists by 8-byte size class and carved
 // from large regions. A model holds millions of small objects that are made and freed together (a
 // file read, a model closed); the general heap serves them slowly once the model freed before has
 // fragmented it.
@@ -9,7 +9,9 @@
 class CSmallBlocks
 {
 public:
-    static constexpr std::size_t kGranule = 16;
+    // Model objects hold pointers and doubles only: 8-byte steps waste nothing on the many objects whose
+    // size is an odd multiple of 8 (a loop, a vertex).
+    static constexpr std::size_t kGranule = 8;
     static constexpr std::size_t kMaxBlock = 512;
     static constexpr std::size_t kRegionSize = 256 * 1024;
 
@@ -52,6 +54,8 @@ private:
         CRegion* pNext;
         std::size_t nSize;
     };
+    // The region's header, before its first block.
+    static constexpr std::size_t kRegionHeader = sizeof(CRegion);
     static constexpr std::size_t kClasses = kMaxBlock / kGranule;
 
     static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }

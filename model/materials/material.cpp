@@ -114,11 +114,12 @@ void CMaterial::ApplyColorizeToTexture()
 void CMaterial::DiscardOwnedObjects(bool bAlsoAttributes)
 {
     DeleteTexture();
-    if (bAlsoAttributes && m_pAttributes != nullptr)
+    CAttributeContainer* pAttributes = bAlsoAttributes ? GetAttributeContainer() : nullptr;
+    if (pAttributes != nullptr)
     {
-        m_pAttributes->ReleaseAll();
-        delete m_pAttributes;
-        m_pAttributes = nullptr;
+        pAttributes->ReleaseAll();
+        SetAttributeContainer(nullptr);
+        delete pAttributes;
     }
 }
 

@@ -50,8 +50,9 @@ bool CMaterial::WriteXML(tavrel::IXMLOutput& output)
     output.WriteBoolAttribute(ustring("hasTexture"), m_pTexture != nullptr);
     if (m_pTexture != nullptr)
         output.WriteObject(m_pTexture);
-    if (m_pAttributes != nullptr && m_pAttributes->GetCount() != 0)
-        WriteAttributeDictionariesXML(output, m_pAttributes);
+    if (CAttributeContainer* pAttributes = GetAttributeContainer();
+        pAttributes != nullptr && pAttributes->GetCount() != 0)
+        WriteAttributeDictionariesXML(output, pAttributes);
     return true;
 }
 
@@ -95,10 +96,9 @@ bool CMaterial::ReadXML(tavrel::IXMLInput& input)
             ok = false;
         }
     }
-    if (m_pAttributes != nullptr)
+    if (CAttributeContainer* pOld = GetAttributeContainer())
     {
-        CAttributeContainer* pOld = m_pAttributes;
-        m_pAttributes = nullptr;
+        SetAttributeContainer(nullptr);
         pOld->Erase();
     }
     return ReadAttributeDictionariesXML(input, this) && ok;

@@ -62,13 +62,13 @@ std::vector<CLoadedCurve>& LoadedCurves()
 // ---- construction
 
 CEdge::CEdge()
-    : m_pStart(nullptr), m_pEnd(nullptr), m_pCurve(nullptr), m_curveDirection(0), m_pEdgeUse(nullptr),
+    : m_pStart(nullptr), m_pEnd(nullptr), m_pCurve(nullptr), m_pEdgeUse(nullptr), m_curveDirection(0),
       m_shadowCount(0)
 {
 }
 
 CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
-    : m_pStart(pStart), m_pEnd(pEnd), m_pCurve(nullptr), m_curveDirection(0), m_pEdgeUse(nullptr),
+    : m_pStart(pStart), m_pEnd(pEnd), m_pCurve(nullptr), m_pEdgeUse(nullptr), m_curveDirection(0),
       m_shadowCount(0)
 {
     KV_ASSERT(pStart != pEnd);
@@ -79,7 +79,7 @@ CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
 
 CEdge::CEdge(const CEdge& other)
     : CDrawingElement(other), ILineProvider(), m_pStart(other.m_pStart), m_pEnd(other.m_pEnd),
-      m_pCurve(other.m_pCurve), m_curveDirection(other.m_curveDirection), m_pEdgeUse(other.m_pEdgeUse),
+      m_pCurve(other.m_pCurve), m_pEdgeUse(other.m_pEdgeUse), m_curveDirection(other.m_curveDirection),
       m_shadowCount(0)
 {
 }

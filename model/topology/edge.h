@@ -224,8 +224,9 @@ private:
     CVertex* m_pStart;
     CVertex* m_pEnd;
     CCurve* m_pCurve;
-    int m_curveDirection;
     CEdgeUse* m_pEdgeUse;
+    // The two small fields share one 8-byte slot: a model holds two edges a face.
+    int m_curveDirection;
     short m_shadowCount;
 };
 

@@ -318,7 +318,7 @@ int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
     // A neighbour's look earlier in the run found this use's class and own links sound: the full
     // check goes on from its neighbours. An attribute container may hide more from that look, and
     // a link gone since is looked at again rather than followed.
-    const bool bLinksKnown = IsKnownShallowSound() && m_pAttributes == nullptr && m_pPrevious != nullptr &&
+    const bool bLinksKnown = IsKnownShallowSound() && !HasAttributeContainer() && m_pPrevious != nullptr &&
                              m_pNext != nullptr && m_pPartner != nullptr;
     if (bLinksKnown)
     {

@@ -8,6 +8,7 @@
 #include "model/entity/attribute.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/entityset.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versioninfo.h"
@@ -250,6 +251,39 @@ TEST_F(EntityTest, AttributeContainerTravelsAsAnObjectReference)
     EXPECT_EQ(pRead->GetAttributeContainer()->GetCount(), 1);
     pRead->Erase();
     pEntity->Erase();
+}
+
+// Entities keep their attribute links beside them: an undo snapshot shares its entity's container,
+// a swap exchanges the links, and neither a snapshot going nor a swap leaves a container behind with
+// the wrong entity.
+TEST_F(EntityTest, AttributeLinksFollowSnapshotsAndSwapsAndEndWithTheirEntity)
+{
+    CUndoSuspend suspend(true);
+    auto* pVertex = new CVertex(tavrel::geometry::CPoint3d(0, 0, 0));
+    auto* pOther = new CVertex(tavrel::geometry::CPoint3d(1, 0, 0));
+    auto* pAttribute = new CAttribute;
+    pVertex->AddAttribute(pAttribute);
+    CAttributeContainer* pContainer = pVertex->GetAttributeContainer();
+    ASSERT_NE(pContainer, nullptr);
+    EXPECT_EQ(pOther->GetAttributeContainer(), nullptr);
+
+    CEntity* pSnapshot = pVertex->Clone();
+    ASSERT_NE(pSnapshot, nullptr);
+    EXPECT_EQ(pSnapshot->GetAttributeContainer(), pContainer);
+    delete pSnapshot;
+    EXPECT_EQ(pVertex->GetAttributeOfType(KVR_Attribute), pAttribute);
+
+    pOther->Swap(*pVertex);
+    EXPECT_EQ(pOther->GetAttributeContainer(), pContainer);
+    EXPECT_EQ(pOther->GetAttributeOfType(KVR_Attribute), pAttribute);
+    EXPECT_EQ(pVertex->GetAttributeContainer(), nullptr);
+    EXPECT_EQ(pVertex->GetAttributeOfType(KVR_Attribute), nullptr);
+    EXPECT_EQ(pVertex->CheckValidity(0, nullptr), 0);
+
+    pOther->RemoveAttribute(pAttribute);
+    EXPECT_EQ(pOther->GetAttributeContainer(), nullptr);
+    pVertex->Erase();
+    pOther->Erase();
 }
 
 TEST_F(EntityTest, ValidityStatusesAndMessages)

@@ -17,8 +17,8 @@ TEST(SmallBlocks, BlocksAreAlignedDisjointAndReusedWithinTheirSizeClass)
         std::size_t size;
         std::size_t sameClassAs;
     };
-    // 1..16 share a class, 17..32 the next, and so on up to the largest pooled size.
-    const std::vector<Case> cases = {{0, 16}, {1, 16}, {16, 1}, {17, 32}, {32, 17}, {500, 512}, {512, 497}};
+    // 1..8 share a class, 9..16 the next, and so on up to the largest pooled size.
+    const std::vector<Case> cases = {{0, 8}, {1, 8}, {8, 1}, {9, 16}, {16, 9}, {505, 512}, {512, 505}};
     for (const Case& c : cases)
     {
         void* p = blocks.Allocate(c.size);
@@ -28,9 +28,9 @@ TEST(SmallBlocks, BlocksAreAlignedDisjointAndReusedWithinTheirSizeClass)
         EXPECT_EQ(blocks.Allocate(c.sameClassAs), p) << c.size << " then " << c.sameClassAs;
         blocks.Free(p, c.sameClassAs);
     }
-    void* p16 = blocks.Allocate(16);
-    blocks.Free(p16, 16);
-    EXPECT_NE(blocks.Allocate(17), p16) << "a larger class never takes a smaller block";
+    void* p8 = blocks.Allocate(8);
+    blocks.Free(p8, 8);
+    EXPECT_NE(blocks.Allocate(9), p8) << "a larger class never takes a smaller block";
 
     // Many live blocks of mixed sizes never overlap.
     std::vector<std::pair<char*, std::size_t>> live;
@@ -125,12 +125,12 @@ TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)
         [&]
         {
             pHeir = CSmallBlocks::OfThread();
-            pAgain = pHeir->Allocate(48);
+            pAgain = pHeir->Allocate(40);
         })
         .join();
     EXPECT_EQ(pHeir, pFreer) << "a new thread takes over the blocks of one that ended";
     EXPECT_EQ(pAgain, p) << "the block went back to the blocks of the thread that freed it";
-    pMine->Free(pAgain, 48);
+    pMine->Free(pAgain, 40);
     // Through the calls entities use, which take the thread's blocks outside sanitizer builds: a block
     // made here is freed on a thread, blocks made on a thread are freed here, and none overlaps another.
     void* pHere = CSmallBlocks::AllocateForModel(40);
