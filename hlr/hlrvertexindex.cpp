@@ -1,7 +1,9 @@
 #include "hlr/hlrvertexindex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "geometry/tolerance.h"
 #include "model/topology/vertex.h"
@@ -23,6 +25,23 @@ CHlrVertexIndex::~CHlrVertexIndex()
 std::uint64_t CHlrVertexIndex::KeyOf(std::int64_t x, std::int64_t y)
 {
     return (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(y);
+}
+
+std::size_t CHlrVertexIndex::SlotOf(std::uint64_t key) const
+{
+    // Neighbouring cells' keys differ in a few low bits: mixed, so that they do not crowd one stretch.
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & (m_slots.size() - 1);
+}
+
+void CHlrVertexIndex::File(const Slot& entry)
+{
+    std::size_t slot = SlotOf(entry.key);
+    while (m_slots[slot].number != kEmpty)
+        slot = (slot + 1) & (m_slots.size() - 1);
+    m_slots[slot] = entry;
 }
 
 std::int64_t CHlrVertexIndex::CellOf(double v) const
@@ -55,14 +74,20 @@ CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
     {
         for (std::int64_t y = y0; y <= y1; ++y)
         {
-            auto [first, last] = m_cells.equal_range(KeyOf(x, y));
-            for (auto it = first; it != last; ++it)
+            if (m_slots.empty())
+                continue;
+            const std::uint64_t key = KeyOf(x, y);
+            for (std::size_t slot = SlotOf(key); m_slots[slot].number != kEmpty;
+                 slot = (slot + 1) & (m_slots.size() - 1))
             {
-                CVertex* pVertex = m_vertices[it->second];
-                if (it->second < foundNumber && pVertex->GetPosition().IsEqual(point, tol))
+                const Slot& entry = m_slots[slot];
+                if (entry.key != key || entry.number >= foundNumber)
+                    continue;
+                CVertex* pVertex = m_vertices[entry.number];
+                if (pVertex->GetPosition().IsEqual(point, tol))
                 {
                     pFound = pVertex;
-                    foundNumber = it->second;
+                    foundNumber = entry.number;
                 }
             }
         }
@@ -70,7 +95,18 @@ CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
     if (pFound != nullptr)
         return pFound;
     auto* pVertex = new CVertex(point);
-    m_cells.emplace(KeyOf(cx, cy), static_cast<std::uint32_t>(m_vertices.size()));
+    // At most half full, so that a search soon meets an empty slot; grown, every vertex is filed again.
+    if (2 * (m_vertices.size() + 1) > m_slots.size())
+    {
+        std::vector<Slot> slots = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(64, 2 * slots.size()), Slot{0, kEmpty});
+        for (const Slot& entry : slots)
+        {
+            if (entry.number != kEmpty)
+                File(entry);
+        }
+    }
+    File(Slot{KeyOf(cx, cy), static_cast<std::uint32_t>(m_vertices.size())});
     m_vertices.push_back(pVertex);
     return pVertex;
 }

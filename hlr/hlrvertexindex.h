@@ -5,8 +5,8 @@
 // vertices in the order they were made and frees those that end without edges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "geometry/point3d.h"
@@ -29,9 +29,21 @@ public:
 private:
     static std::uint64_t KeyOf(std::int64_t x, std::int64_t y);
     std::int64_t CellOf(double v) const;
+    // The first slot to look in for a cell's key.
+    std::size_t SlotOf(std::uint64_t key) const;
 
     double m_cell = 0.0;
     std::vector<CVertex*> m_vertices;
-    // Vertex numbers by cell.
-    std::unordered_multimap<std::uint64_t, std::uint32_t> m_cells;
+    // Vertex numbers by cell key, in one open table (a vertex is never taken out of it): the slots of
+    // a key follow its first slot up to an empty one, so that a search reads a few neighbouring slots
+    // of one array where a page's many points would otherwise cost a node each.
+    struct Slot
+    {
+        std::uint64_t key;
+        std::uint32_t number;
+    };
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    // Puts the entry in the first empty slot from its key's.
+    void File(const Slot& entry);
+    std::vector<Slot> m_slots;
 };

@@ -685,6 +685,141 @@ TEST_F(MacHlrTest, RegionsOfOneColourMeetingAlongAnEdgeAreOneOutline)
     }
 }
 
+// Gathered and joined, a patchwork of regions inks the same places in the same colours as the regions
+// filled one by one: at the centre of every pixel of the page, each colour's path winds around the
+// point exactly where one of the regions of that colour holds it. Its pieces: squares and triangles of
+// three colours side by side (corners where many meet, regions of one colour touching at a corner
+// only), a ring of one colour round a hole, neighbours that meet along part of an edge, and an outline
+// with a corner on the straight way between two others.
+TEST_F(MacHlrTest, JoinedRegionsInkWhereTheRegionsFilledOneByOneInk)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    struct Colour
+    {
+        CColor colour;
+        const char* written;
+    };
+    const Colour colours[3] = {{kRed, "rgb(100%,0%,0%)"},
+                               {CColor(0, 0, 255, 255), "rgb(0%,0%,100%)"},
+                               {CColor(0, 255, 0, 255), "rgb(0%,100%,0%)"}};
+    // Off the grid of pixel centres, so that no edge runs through one.
+    const auto at = [](double x, double y) { return CPoint3d(x + 0.0137, y + 0.0291, 0); };
+    struct Region
+    {
+        std::vector<CPoint3d> corners;
+        int colour;
+    };
+    std::vector<Region> regions;
+    const auto square = [&](double x, double y, int colour) {
+        regions.push_back({{at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)}, colour});
+    };
+    // A 6 by 6 patchwork over -4..2, its cell at (0, 0) left out: cells whole or cut along a diagonal
+    // into two triangles, their colours from a fixed sequence.
+    unsigned state = 12345;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+    for (int j = -4; j < 2; ++j)
+        for (int i = -4; i < 2; ++i)
+        {
+            if (i == 0 && j == 0)
+                continue;
+            const int first = static_cast<int>(next() % 2);
+            if (next() % 3 != 0)
+            {
+                square(i, j, first);
+                continue;
+            }
+            regions.push_back({{at(i, j), at(i + 1, j), at(i + 1, j + 1)}, first});
+            regions.push_back({{at(i, j), at(i + 1, j + 1), at(i, j + 1)}, static_cast<int>(next() % 3)});
+        }
+    // Right of it: a tall red region beside a red and a green square that meet it along half its side
+    // each; above them a red square with a corner halfway along its left side.
+    regions.push_back({{at(2, -4), at(3, -4), at(3, -2), at(2, -2)}, 0});
+    square(3, -4, 0);
+    square(3, -3, 2);
+    regions.push_back({{at(2, -1), at(3, -1), at(3, 0), at(2, 0), at(2, -0.5)}, 0});
+    // A ring of eight red squares round an empty one.
+    for (int j = 1; j < 4; ++j)
+        for (int i = 2; i < 5; ++i)
+            if (i != 3 || j != 2)
+                square(i, j, 0);
+
+    std::vector<CFace*> faces;
+    for (const Region& region : regions)
+        faces.push_back(Face({region.corners}));
+    const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(DrawPage(
+        [&]
+        {
+            for (size_t r = 0; r < regions.size(); ++r)
+                output.FillRegion(colours[regions[r].colour].colour, faces[r]);
+            output.Flush();
+        }));
+    // Each region on the page, as its own fill draws it.
+    std::vector<std::vector<kvtest::SvgPoint>> outlines;
+    for (const Region& region : regions)
+    {
+        outlines.emplace_back();
+        for (const CPoint3d& corner : region.corners)
+        {
+            double x, y;
+            output.Map(corner, x, y);
+            outlines.back().push_back({x, 200 - y});
+        }
+    }
+    const auto winds =
+        [](const std::vector<std::pair<kvtest::SvgPoint, kvtest::SvgPoint>>& segments, double px, double py)
+    {
+        int turns = 0;
+        for (const auto& [a, b] : segments)
+        {
+            if ((a.y <= py) != (b.y <= py) && a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y) > px)
+                turns += b.y > a.y ? 1 : -1;
+        }
+        return turns != 0;
+    };
+    size_t alonePoints = 0, joinedPoints = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE(colours[c].written);
+        const auto path =
+            std::find_if(paths.begin(), paths.end(),
+                         [&](const kvtest::SvgPath& p) { return p.colour == colours[c].written; });
+        ASSERT_NE(path, paths.end());
+        EXPECT_FALSE(path->bStroke);
+        const auto joined = kvtest::SegmentsOf(*path);
+        std::vector<std::vector<std::pair<kvtest::SvgPoint, kvtest::SvgPoint>>> alone;
+        for (size_t r = 0; r < regions.size(); ++r)
+        {
+            if (regions[r].colour != c)
+                continue;
+            alone.emplace_back();
+            for (size_t k = 0; k < outlines[r].size(); ++k)
+                alone.back().emplace_back(outlines[r][k], outlines[r][(k + 1) % outlines[r].size()]);
+            alonePoints += outlines[r].size();
+        }
+        for (const auto& subpath : path->subpaths)
+            joinedPoints += subpath.size();
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+            {
+                const double px = x + 0.5, py = y + 0.5;
+                const bool bAlone =
+                    std::any_of(alone.begin(), alone.end(),
+                                [&](const auto& segments) { return winds(segments, px, py); });
+                inked += bAlone ? 1 : 0;
+                if (winds(joined, px, py) != bAlone && ++differ <= 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y
+                                  << (bAlone ? " inked alone" : " inked joined");
+            }
+        EXPECT_GT(inked, 400);
+        EXPECT_EQ(differ, 0);
+    }
+    // Joined, the regions take fewer points than alone.
+    EXPECT_LT(joinedPoints, alonePoints);
+}
+
 // A face with a hole fills its outer and its inner loop as two subpaths of one path.
 TEST_F(MacHlrTest, AFaceWithAHoleIsOnePathOfTwoSubpaths)
 {
