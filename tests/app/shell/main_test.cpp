@@ -326,6 +326,10 @@ TEST_F(ProgramRunTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     for (const char* library : {"libgdal.so", "libcanberra.so", "libasound.so", "libvorbis", "libxerces-c",
                                 "libcurl", "libcups.so", "libcrypto.so", "libtiff"})
         EXPECT_EQ(run.out.find(library), std::string::npos) << library;
+    // The program holds the engine and the kits itself: a second copy of their code and data in the
+    // process would be a fault, not only a slower start.
+    for (const char* library : {"libQXCore", "libQXSg", "libVorthexExt", "libpaintlib", "libkv_platform_gl"})
+        EXPECT_EQ(run.out.find(library), std::string::npos) << library;
 }
 
 TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
