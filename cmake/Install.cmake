@@ -1,5 +1,5 @@
-# cmake --install (scripts/install): the program in <prefix>/bin, the libraries of the engine and the
-# kits it loads in <prefix>/lib/korvanta, its resources in <prefix>/share/korvanta (where the program
+# cmake --install (scripts/install): the program in <prefix>/bin (which holds the engine and the kits),
+# the modules it loads on first use in <prefix>/lib/korvanta, its resources in <prefix>/share/korvanta (where the program
 # looks for them beside its own folder), and what a Linux desktop needs to offer it: the desktop entry,
 # the "Korvanta Document" file type (".kvr", known by its first bytes as well) and ".kvrkmz", and the
 # scalable icon. The desktop's caches are brought up to date when their tools are there.
@@ -12,12 +12,7 @@ endif()
 set(KV_INSTALL_LIBDIR lib/korvanta)
 set_target_properties(Korvanta PROPERTIES INSTALL_RPATH "$ORIGIN/../${KV_INSTALL_LIBDIR}")
 install(TARGETS Korvanta RUNTIME DESTINATION bin)
-foreach(lib paintlib kv_platform_gl kv_platform_glu kv_xerces QXCore QXMath QXUtils QXGfx QXAttrs QXSg VorthexExt)
-  if(TARGET ${lib})
-    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
-    install(TARGETS ${lib} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
-  endif()
-endforeach()
+install(TARGETS kv_xerces LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
 
 # The sources' resources (the build's folder holds links to them), then what the build writes there.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/ DESTINATION share/korvanta PATTERN Desktop EXCLUDE

@@ -75,13 +75,16 @@ function(kv_layer name)
       target_link_libraries(${name} PUBLIC ${l})
     endif()
   endforeach()
+  set(shared)
   foreach(l ${A_LINK})
     if(TARGET ${l})
-      target_link_libraries(${name} PUBLIC ${l})
+      list(APPEND shared ${l})
+      target_link_libraries(${name} PUBLIC $<IF:$<BOOL:$<TARGET_PROPERTY:KV_SHARED_LINKED_IN>>,${l}_objects,${l}>)
     endif()
   endforeach()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_property(GLOBAL PROPERTY KV_LAYERS_OF_${name} ${present})
+  set_property(GLOBAL PROPERTY KV_SHARED_OF_${name} ${shared})
 endfunction()
 
 # kv_drawing_stubs(stubs CORE core): the bodies of the core's drawing members for programs of the core
@@ -147,6 +150,26 @@ function(kv_link_layers target)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${l}>)
     target_link_libraries(${target} PRIVATE ${l})
   endforeach()
+  # A program that says KV_SHARED_LINKED_IN takes the objects of our own shared libraries as well, in
+  # place of the libraries (see kv_shared).
+  get_target_property(linked_in ${target} KV_SHARED_LINKED_IN)
+  if(linked_in)
+    set(queue)
+    foreach(l ${all})
+      get_property(shared GLOBAL PROPERTY KV_SHARED_OF_${l})
+      list(APPEND queue ${shared})
+    endforeach()
+    set(done)
+    while(queue)
+      list(POP_FRONT queue l)
+      if(NOT l IN_LIST done)
+        list(APPEND done ${l})
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${l}_objects>)
+        get_property(shared GLOBAL PROPERTY KV_SHARED_OF_${l})
+        list(APPEND queue ${shared})
+      endif()
+    endwhile()
+  endif()
   if("kv_xml" IN_LIST all AND TARGET kv_xerces)
     add_dependencies(${target} kv_xerces)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KV_XML_MODULE_IMPORTS})
@@ -154,23 +177,40 @@ function(kv_link_layers target)
 endfunction()
 
 # kv_shared(name DIRS folders... [LINK libraries...] [LIBS libraries...]): an engine or kit shared library.
+# Its sources are compiled once, into name_objects, which makes the shared library that the tests and
+# the other programs link. The program itself (KV_SHARED_LINKED_IN, kv_link_layers) links those objects
+# in place of the libraries: each library it loads costs its start the loader's mapping and a symbol
+# search over every library for each of its references (the engine's vtables and type information
+# alone were some fifteen thousand), where the program's own references are bound when it is linked.
+# Settings of the library's compile go on name_objects.
 function(kv_shared name)
   cmake_parse_arguments(A "" "" "DIRS;LINK;LIBS" ${ARGN})
   _kv_sources(srcs ${A_DIRS})
   if(NOT srcs)
     return()
   endif()
-  add_library(${name} SHARED ${srcs})
+  # The engine loader's entry point (a source named ...LibraryEntry.cpp) has one name in every library:
+  # it goes into the shared library alone.
+  set(entry ${srcs})
+  list(FILTER entry INCLUDE REGEX "LibraryEntry\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "LibraryEntry\\.cpp$")
+  add_library(${name}_objects OBJECT ${srcs})
+  add_library(${name} SHARED ${entry} $<TARGET_OBJECTS:${name}_objects>)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   # Calls and vtable entries to the library's own functions bind inside it when it is linked, not by
-  # the loader's search at every start (most of the program's start-up was that search); its data
-  # stays interposable, as programs' copies of it require.
+  # the loader's search at every start; its data stays interposable, as programs' copies of it require.
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  set(shared)
   foreach(l ${A_LINK})
     if(TARGET ${l})
+      list(APPEND shared ${l})
       target_link_libraries(${name} PUBLIC ${l})
+      target_link_libraries(${name}_objects PUBLIC $<IF:$<BOOL:$<TARGET_PROPERTY:KV_SHARED_LINKED_IN>>,${l}_objects,${l}>)
     endif()
   endforeach()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_libraries(${name}_objects PUBLIC ${A_LIBS})
+  set_property(GLOBAL PROPERTY KV_SHARED_OF_${name} ${shared})
 endfunction()
 
 # Test files compiled a batch at a time: each test file spends most of its compile time on the same

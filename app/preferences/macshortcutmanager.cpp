@@ -1,5 +1,6 @@
 #include "app/preferences/macshortcutmanager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -361,12 +362,8 @@ bool CMacShortcutManager::LoadFromFile(const std::filesystem::path& path)
     return true;
 }
 
-void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
+std::vector<ShortcutFileTriple> CMacShortcutManager::Triples() const
 {
-    const std::filesystem::path target = path.empty() ? DefaultFilePath() : path;
-    // An empty list keeps the file as it was.
-    if (target.empty() || m_shortcuts.empty())
-        return;
     std::vector<ShortcutFileTriple> triples;
     triples.reserve(m_shortcuts.size());
     for (const ShortcutEntry& entry : m_shortcuts)
@@ -378,7 +375,46 @@ void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
         triple.command = entry.m_command;
         triples.push_back(triple);
     }
-    WriteShortcutFile(target, triples);
+    return triples;
+}
+
+void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
+{
+    const std::filesystem::path user = DefaultFilePath();
+    const std::filesystem::path target = path.empty() ? user : path;
+    // An empty list keeps the file as it was.
+    if (target.empty() || m_shortcuts.empty())
+        return;
+    if (WriteShortcutFile(target, Triples()) && target == user)
+        RememberUserFile();
+}
+
+void CMacShortcutManager::LoadUserShortcuts()
+{
+    const std::filesystem::path file = DefaultFilePath();
+    if (LoadFromFile(file))
+    {
+        RememberUserFile();
+        return;
+    }
+    std::error_code error;
+    if (!file.empty() && std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+        platform::logLine("The shortcuts file " + file.string() + " cannot be read: " +
+                          ShortcutFileProblem(file) + ". The default shortcuts are used.");
+    // The copy of the bundle's file holds the defaults; an unreadable file is written over at the end.
+    if (LoadDefaults())
+        RememberUserFile();
+}
+
+void CMacShortcutManager::SaveChangedShortcuts()
+{
+    const std::vector<ShortcutFileTriple> triples = Triples();
+    const bool bSame = m_bUserFileKnown &&
+                       std::equal(triples.begin(), triples.end(), m_userFile.begin(), m_userFile.end(),
+                                  [](const ShortcutFileTriple& a, const ShortcutFileTriple& b)
+                                  { return a.key == b.key && a.flags == b.flags && a.command == b.command; });
+    if (!bSame)
+        SaveToFile(std::filesystem::path());
 }
 
 bool CMacShortcutManager::LoadDefaults()
@@ -415,7 +451,7 @@ void MacShortcutManagerAppExit::OnNotify(const char* name, void* data)
 
 void MacShortcutManagerAppExit::applicationWillTerminate(void*)
 {
-    GetShortcutManager()->SaveToFile(std::filesystem::path());
+    GetShortcutManager()->SaveChangedShortcuts();
 }
 
 CMacShortcutManager* GetShortcutManager()
@@ -426,15 +462,7 @@ CMacShortcutManager* GetShortcutManager()
     {
         s_bLoaded = true;
         static MacShortcutManagerAppExit s_appExit;
-        const std::filesystem::path file = CMacShortcutManager::DefaultFilePath();
-        if (!s_manager.LoadFromFile(file))
-        {
-            std::error_code error;
-            if (!file.empty() && std::filesystem::exists(std::filesystem::symlink_status(file, error)))
-                platform::logLine("The shortcuts file " + file.string() + " cannot be read: " +
-                                  ShortcutFileProblem(file) + ". The default shortcuts are used.");
-            s_manager.LoadDefaults();
-        }
+        s_manager.LoadUserShortcuts();
         std::vector<CString> paths;
         s_manager.CollectCommands(paths);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/preferences/shortcutfile.h"
 #include "foundation/notificationcenter.h"
 #include "view/commands/shortcutmanager.h"
 
@@ -63,12 +64,27 @@ public:
 
     // The user's shortcuts file.
     static std::filesystem::path DefaultFilePath();
+    // The user's file into the manager, or the bundle's defaults when it is missing or cannot be read.
+    void LoadUserShortcuts();
+    // Writes the user's file when the list is not what the file holds: changed since it was read or
+    // written, or read from a file that could not be read. A run that changed nothing writes nothing
+    // (and loads no XML writer).
+    void SaveChangedShortcuts();
 
 private:
     void PostChanged(const CString& command);
+    std::vector<ShortcutFileTriple> Triples() const;
+    void RememberUserFile()
+    {
+        m_userFile = Triples();
+        m_bUserFileKnown = true;
+    }
 
     std::map<CString, CString> m_actionForPath;
     std::map<CString, CString> m_pathForAction;
+    // What the user's file holds, as far as this manager read or wrote it.
+    std::vector<ShortcutFileTriple> m_userFile;
+    bool m_bUserFileKnown = false;
 };
 
 // Sends the action of the main menu's item at a path of titles split by "/" (a missing title beeps);

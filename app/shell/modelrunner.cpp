@@ -167,8 +167,10 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     if (!headless)
     {
         // The keyboard shortcuts (the user's, else the ones that ship) are read once every menu item is
-        // in place, so that they find the commands of the plug-ins' items too.
-        delegate.setStartupHook("shortcuts", [] { GetShortcutManager(); });
+        // in place, so that they find the commands of the plug-ins' items too. A run without a display
+        // takes no keys: it reads none (their file is XML, whose library is loaded with the first read).
+        if (bDisplay)
+            delegate.setStartupHook("shortcuts", [] { GetShortcutManager(); });
         // The tool sounds' player is made in the finishing step.
         delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
         // The colour panel's set-up and the model's colour list, in the finishing step.

@@ -172,15 +172,3 @@ void libQXAttrs_dazRegister()
 }
 
 } // namespace Qon
-
-extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* out)
-{
-    using namespace Qon::Core;
-    if (!out)
-        return;
-    Qon::qxSmartPointer<qxLibrary> library;
-    library.adopt(qxLibrary::_instantiateFromPool(nullptr));
-    if (library)
-        library->_registerFunction = reinterpret_cast<void*>(&Qon::libQXAttrs_dazRegister);
-    *out = library;
-}

@@ -1,6 +1,6 @@
 // The attribute library's entries for the engine: the registration of all its classes, and (in
-// the source, with plain-C linkage) createLibraryObject, the library object whose registration
-// function is libQXAttrs_dazRegister.
+// qxAttrsLibraryEntry.cpp, with plain-C linkage) createLibraryObject, the library object whose
+// registration function is libQXAttrs_dazRegister.
 #pragma once
 
 namespace Qon

@@ -320,15 +320,3 @@ void qxPluginHelper::loadDefaultRepositories()
 }
 
 } // namespace Qon::Core
-
-extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* out)
-{
-    using namespace Qon::Core;
-    if (!out)
-        return;
-    Qon::qxSmartPointer<qxLibrary> library;
-    library.adopt(qxLibrary::_instantiateFromPool(nullptr));
-    if (library)
-        library->_registerFunction = reinterpret_cast<void*>(&Qon::libQXCore_dazRegister);
-    *out = library;
-}

@@ -70,14 +70,3 @@ void korvanta_vorthexext_dazRegister()
 }
 
 } // namespace Qon::korvanta
-
-extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* out)
-{
-    if (!out)
-        return;
-    Qon::qxSmartPointer<Qon::Core::qxLibrary> library;
-    library.adopt(Qon::Core::qxLibrary::_instantiateFromPool(nullptr));
-    if (library)
-        library->_registerFunction = reinterpret_cast<void*>(&Qon::korvanta::korvanta_vorthexext_dazRegister);
-    *out = library;
-}

@@ -287,15 +287,3 @@ void __myDummy() {}
 
 } // namespace Sg
 } // namespace Qon
-
-// The library's object for the engine's library loader: registering it registers the library.
-extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* out)
-{
-    if (!out)
-        return;
-    Qon::qxSmartPointer<Qon::Core::qxLibrary> library;
-    library.adopt(Qon::Core::qxLibrary::_instantiateFromPool(nullptr));
-    if (library)
-        library->_registerFunction = reinterpret_cast<void*>(&Qon::libQXSg_dazRegister);
-    *out = library;
-}

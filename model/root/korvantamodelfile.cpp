@@ -842,7 +842,9 @@ bool CKorvantaModel::Load(CFile& file)
 {
     try
     {
-        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        // Read in large pieces: a buffer of a page asked the system once for every 4 KB of the file
+        // (5,300 reads for a 100,000-face model, against some 80).
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 256 * 1024);
         // What the records read belongs to this model, whichever model is active.
         ar.m_pDocument = this;
         ar.SetLoadParams(2048);

@@ -16,6 +16,7 @@
 #include "foundation/diagnostics.h"
 #include "platform/application/sound.h"
 #include "platform/base/bundle.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
 #include "platform/views/responder.h"
@@ -369,4 +370,51 @@ TEST_F(MacShortcutManagerTest, TheApplicationsManagerLoadsOnceAndSavesAtQuit)
     CMacShortcutManager reread;
     ASSERT_TRUE(reread.LoadFromFile(user));
     EXPECT_EQ(Commands(reread.GetShortcuts()), "printDocument: /View/Toolbar ");
+}
+
+// The user's file is written at quit only when the list is not what the file holds, so that a run that
+// changed nothing writes nothing: a file the writer would write otherwise (a second triple for a key,
+// which the reading drops) is left as it was.
+TEST_F(MacShortcutManagerTest, AtQuitTheUsersFileIsWrittenOnlyWhenItsListChanged)
+{
+    const std::vector<ShortcutFileTriple> triples = {{u'p', kShortcutControl, CString(u"printDocument:")},
+                                                     {u'p', kShortcutControl, CString(u"quit:")},
+                                                     {u'r', 0, CString(u"/View/Toolbar")}};
+    const struct
+    {
+        const char* name;
+        const char* bytes; // the user's file; null: written from the triples
+        const char* remove;
+        const char* after; // the commands the file holds after the quit; null: its bytes unchanged
+    } cases[] = {
+        {"nothing changed", nullptr, nullptr, nullptr},
+        {"a shortcut removed", nullptr, "/View/Toolbar", "printDocument: "},
+        {"a file that cannot be read", "<plist><dict>", nullptr, "selectOrbitTool: "},
+    };
+    const fs::path resources = m_dir / "resources";
+    ASSERT_TRUE(WriteShortcutFile(resources / "Shortcuts.plist", {{u'o', 0, CString(u"selectOrbitTool:")}}));
+    platform::Bundle::main().setResourcePath(resources);
+    const fs::path user = CMacShortcutManager::DefaultFilePath();
+    for (const auto& c : cases)
+    {
+        if (c.bytes != nullptr)
+            ASSERT_TRUE(platform::FileManager::writeAtomically(user, c.bytes)) << c.name;
+        else
+            ASSERT_TRUE(WriteShortcutFile(user, triples)) << c.name;
+        const std::string before = ReadBytes(user);
+        CMacShortcutManager loaded;
+        loaded.LoadUserShortcuts();
+        if (c.remove != nullptr)
+            loaded.RemoveShortcutsForCommand(CString(c.remove));
+        loaded.SaveChangedShortcuts();
+        if (c.after == nullptr)
+        {
+            EXPECT_EQ(ReadBytes(user), before) << c.name;
+            continue;
+        }
+        CMacShortcutManager reread;
+        ASSERT_TRUE(reread.LoadFromFile(user)) << c.name;
+        EXPECT_EQ(Commands(reread.GetShortcuts()), c.after) << c.name;
+    }
+    CBaseShortcutManager::DefaultShortcuts().clear();
 }

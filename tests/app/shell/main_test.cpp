@@ -326,6 +326,24 @@ TEST_F(ProgramRunTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     for (const char* library : {"libgdal.so", "libcanberra.so", "libasound.so", "libvorbis", "libxerces-c",
                                 "libcurl", "libcups.so", "libcrypto.so", "libtiff"})
         EXPECT_EQ(run.out.find(library), std::string::npos) << library;
+    // The program holds the engine and the kits itself: a second copy of their code and data in the
+    // process would be a fault, not only a slower start.
+    for (const char* library : {"libQXCore", "libQXSg", "libVorthexExt", "libpaintlib", "libkv_platform_gl"})
+        EXPECT_EQ(run.out.find(library), std::string::npos) << library;
+}
+
+// A headless open that changes nothing the program keeps writes nothing at its end, so it never loads
+// the XML module (nor the thirty libraries it brings): not in a fresh home, nor in one that an earlier
+// run left its files in.
+TEST_F(ProgramRunTest, AHeadlessOpenLoadsNoXmlModule)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const ProgramRun run = RunProgram({kSamples + "red-box.kvr"}, {}, {"LD_DEBUG=files"});
+        EXPECT_EQ(run.status, 0) << pass;
+        ASSERT_NE(run.err.find("libQt6Core.so"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("libkv_xerces"), std::string::npos) << pass;
+    }
 }
 
 TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
