@@ -139,9 +139,15 @@ void Edit(Seen& seen)
     pPicker->onShowColorsInModel(nullptr);
     seen.listShown = pPicker->currentListName();
     ColorBrowserMatrix& grid = *pPicker->outlets().colorCells;
-    // The swatches are made when the grid is next drawn.
-    platform::RunLoop::main().runUntilIdle();
-    grid.display();
+    // The swatches are made when the grid is next drawn, which needs the panel on screen: on a busy
+    // machine the X server may take a while to map it.
+    for (int attempt = 0; attempt < 2000 && grid.numberOfColumns() == 0; ++attempt)
+    {
+        platform::RunLoop::main().runUntilIdle();
+        grid.display();
+        if (grid.numberOfColumns() == 0)
+            QTest::qWait(10);
+    }
     ASSERT_GT(grid.numberOfColumns(), 0);
     const platform::ColorListRef& list = pPicker->currentList();
     ASSERT_NE(list, nullptr);
