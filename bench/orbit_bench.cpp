@@ -174,12 +174,16 @@ struct Road
         QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &event);
     }
-    // The run loop until the view has shown the frame it asked for; false after two seconds without.
+    // The run loop until the view has shown the frame it asked for; false when two thousand passes
+    // (about two seconds) go by without. A pass delivers what is queued, the frame's paint among it, and
+    // idles only while the frame is still owed: a pass that idled after showing it would time a
+    // millisecond of the harness's own waiting with every step, which the bare side never pays.
     bool waitForFrame()
     {
         auto& loop = platform::RunLoop::main();
         for (int i = 0; i < 2000 && view->needsDisplay(); ++i)
-            loop.runOnce(platform::kDefaultRunLoopMode, 0.001);
+            if (!loop.runOnce(platform::kDefaultRunLoopMode, 0.0) && view->needsDisplay())
+                loop.runOnce(platform::kDefaultRunLoopMode, 0.001);
         return !view->needsDisplay();
     }
     // The window in front of the other, its frame drawn again and shown.
