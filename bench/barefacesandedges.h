@@ -41,6 +41,8 @@ struct BareBuffers
     GLuint profiles = 0;
     GLsizei profileVertices = 0;
     float profileWidth = 1.0f;
+    // The faces' normals, one for each of their vertices; without them the faces draw unlit.
+    GLuint faceNormals = 0;
 
     // Made on the current context from triangles, and the segments of the edges and of the profiles.
     void Make(const std::vector<float>& triangles, const std::vector<float>& edgeSegments,
@@ -58,8 +60,8 @@ struct BareBuffers
     // On the context they were made on.
     void Delete()
     {
-        const GLuint buffers[3] = {faces, edges, profiles};
-        glDeleteBuffers(3, buffers);
+        const GLuint buffers[4] = {faces, edges, profiles, faceNormals};
+        glDeleteBuffers(4, buffers);
         *this = BareBuffers();
     }
 };
@@ -101,6 +103,8 @@ inline void DrawBareFacesAndEdges(const BareBuffers& buffers)
 
 // The faces as DrawBareFacesAndEdges draws them, then the edges a frame chose from the edges' buffer
 // by two lists of vertex indices: the plain ones as 1-pixel lines, the profiles at the profile width.
+// Faces with normals are shaded as a model's view shades them: a headlight along the viewing axis, its
+// ambient 0.2 and diffuse 0.8 over a scene ambient of 0.2, the faces' colour as their material.
 inline void DrawBareFacesAndChosenEdges(const BareBuffers& buffers, const std::vector<GLuint>& plain,
                                         const std::vector<GLuint>& profiles)
 {
@@ -112,9 +116,37 @@ inline void DrawBareFacesAndChosenEdges(const BareBuffers& buffers, const std::v
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
     glColor3f(0.8f, 0.8f, 0.8f);
+    if (buffers.faceNormals != 0)
+    {
+        // The light's position is taken in eye space: set with no camera in force.
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        const GLfloat headlight[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, headlight);
+        glPopMatrix();
+        const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers.faceNormals);
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, buffers.faces);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glDrawArrays(GL_TRIANGLES, 0, buffers.faceVertices);
+    if (buffers.faceNormals != 0)
+    {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthFunc(GL_LEQUAL);
     glColor3f(0.0f, 0.0f, 0.0f);

@@ -29,10 +29,14 @@
 namespace kvbench
 {
 
-// The triangles of the model's top-level faces, x y z each, from the program's own face tessellation.
-inline void ModelTriangles(CKorvantaModel& model, std::vector<float>& positions)
+// The triangles of the model's top-level faces, x y z each, from the program's own face tessellation;
+// with normals, each corner's normal beside them.
+inline void ModelTriangles(CKorvantaModel& model, std::vector<float>& positions,
+                           std::vector<float>* normals = nullptr)
 {
     positions.clear();
+    if (normals != nullptr)
+        normals->clear();
     korvanta::graphics::FaceVertexList corners;
     for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
     {
@@ -42,7 +46,11 @@ inline void ModelTriangles(CKorvantaModel& model, std::vector<float>& positions)
         corners.clear();
         korvanta::graphics::FaceBuilder::TessellateFace(pFace, &corners);
         for (const korvanta::graphics::FaceVertex& corner : corners)
+        {
             positions.insert(positions.end(), corner.position, corner.position + 3);
+            if (normals != nullptr)
+                normals->insert(normals->end(), corner.normal, corner.normal + 3);
+        }
     }
 }
 

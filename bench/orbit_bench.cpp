@@ -7,7 +7,8 @@
 // frame, in the same window on the same view's context. The grid's profiles are its border, the same
 // from every eye, drawn from a third buffer; the boxes' profiles (an edge between a face turned to the
 // eye and one turned away) change as the eye moves, so the bare frame tests every edge's two faces
-// against the eye and draws the edges it chose through two index lists. Both sides draw every frame at
+// against the eye and draws the edges it chose through two index lists, and shades the boxes' faces by
+// their normals under the view's headlight, as the window does. Both sides draw every frame at
 // full detail: the window's view has its level of detail turned off, which would draw less while the
 // pointer drags. Target: the window road at least the bare frame rate (a ratio of at most 1 in the
 // summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
@@ -147,6 +148,8 @@ struct Road
     KorvantaGLView* view = nullptr;
     QWidget* widget = nullptr;
     std::vector<float> positions;
+    // The boxes' normals, one for each vertex of positions, with which the bare side shades them.
+    std::vector<float> normals;
     std::vector<float> edges;
     std::vector<float> profiles;
     kvbench::BareBuffers bare;
@@ -174,12 +177,16 @@ struct Road
         QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &event);
     }
-    // The run loop until the view has shown the frame it asked for; false after two seconds without.
+    // The run loop until the view has shown the frame it asked for; false when two thousand passes
+    // (about two seconds) go by without. A pass delivers what is queued, the frame's paint among it, and
+    // idles only while the frame is still owed: a pass that idled after showing it would time a
+    // millisecond of the harness's own waiting with every step, which the bare side never pays.
     bool waitForFrame()
     {
         auto& loop = platform::RunLoop::main();
         for (int i = 0; i < 2000 && view->needsDisplay(); ++i)
-            loop.runOnce(platform::kDefaultRunLoopMode, 0.001);
+            if (!loop.runOnce(platform::kDefaultRunLoopMode, 0.0) && view->needsDisplay())
+                loop.runOnce(platform::kDefaultRunLoopMode, 0.001);
         return !view->needsDisplay();
     }
     // The window in front of the other, its frame drawn again and shown.
@@ -357,12 +364,14 @@ void MakeBare(Road& road)
     if (road.bBoxes && pModel != nullptr)
     {
         // The boxes as the program converts them: its own tessellation of the faces, every edge once.
-        kvbench::ModelTriangles(*pModel, road.positions);
+        kvbench::ModelTriangles(*pModel, road.positions, &road.normals);
         kvbench::ModelEdgeSegments(*pModel, road.edges, road.profiles);
         road.profileTest.Make(*pModel);
         road.camera = pModel->GetCamera();
     }
     road.bare.Make(road.positions, road.edges, road.profiles, static_cast<float>(width));
+    if (!road.normals.empty())
+        road.bare.faceNormals = kvbench::VertexBuffer(road.normals);
     road.bBareMade = true;
 }
 

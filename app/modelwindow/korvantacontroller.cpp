@@ -893,7 +893,9 @@ void KorvantaController::setStatusPaneString(int pane, const platform::String& t
     switch (pane)
     {
     case 0:
-        if (m_pPromptText != nullptr)
+        // Tools say their prompt again on every pointer move; drawing the field at once is for a new
+        // prompt only, or each frame of a drag would wait for the status bar's paint and its flush.
+        if (m_pPromptText != nullptr && m_pPromptText->stringValue() != text)
         {
             m_pPromptText->setStringValue(text);
             m_pPromptText->setNeedsDisplay(true);

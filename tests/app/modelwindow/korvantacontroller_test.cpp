@@ -752,6 +752,33 @@ TEST_F(ControllerTest, PanesShowTheirTextsAndOtherPanesChangeNothing)
     EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), "64999");
 }
 
+// A tool says its prompt again with every pointer move: only a new prompt is drawn at once, so that a
+// drag's frames do not each wait for the status bar; a repeated one waits for the field's next draw.
+TEST_F(ControllerTest, ANewPromptIsDrawnAtOnceAndARepeatedOneIsNot)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char* shown;
+        bool bDrawnAtOnce;
+    };
+    const Case cases[] = {
+        {u"Pick a point", "Pick a point", true},
+        {u"Pick a point", "Pick a point", false},
+        {u"Drag to orbit", "Drag to orbit", true},
+        {u"", "", true},
+        {u"", "", false},
+    };
+    platform::TextField* pPrompt = m_pController->promptText();
+    for (const Case& c : cases)
+    {
+        pPrompt->setNeedsDisplay(true);
+        m_pController->setStatusPaneText(0, CString(c.text), true);
+        EXPECT_EQ(pPrompt->needsDisplay(), !c.bDrawnAtOnce) << c.shown;
+        EXPECT_EQ(pPrompt->stringValue().utf8(), c.shown);
+    }
+}
+
 TEST_F(ControllerTest, TheShellServicesReachTheWindowOfTheViewOrElseTheCurrentDocumentsWindows)
 {
     m_pController->windowDidBecomeMain();
