@@ -175,16 +175,7 @@ void LevelOfDetailHelper::RaiseDetail()
 
 void LevelOfDetailHelper::AdjustLevel()
 {
-    if (view_ != nullptr && !view_->IsLevelOfDetailEnabled())
-    {
-        // A view drawing without level of detail draws every feature, also when slow frames before
-        // it was turned off had taken some away.
-        lod_ = LOD_FULL;
-        reduction_ = 0;
-        latched_ = false;
-        return;
-    }
-    if (view_ == nullptr || !(previous_frame_time_ > 0.0))
+    if (view_ == nullptr || !view_->IsLevelOfDetailEnabled() || !(previous_frame_time_ > 0.0))
         return;
     if (!(dynamic_frame_rate_ > 0.0))
         Report(129, "dynamic_frame_rate_ > 0.0");

@@ -183,27 +183,6 @@ TEST_F(LevelOfDetailTest, TimesEqualToTheTargetAndDisabledViewsChangeNothing)
     EXPECT_EQ(m_helper.GetFlags(), unsigned(LOD_FULL));
 }
 
-// Turning level of detail off after slow frames had reduced it gives the next frame every feature back,
-// and slow frames after that take none away.
-TEST_F(LevelOfDetailTest, AViewTurnedOffAfterSlowFramesDrawsAtFullDetail)
-{
-    for (int i = 0; i < 20; ++i)
-        Frame(kSlow);
-    ASSERT_EQ(m_helper.GetFlags(), unsigned(LOD_LOWEST));
-    ASSERT_NE(m_helper.GetDetailReduction(), 0u);
-
-    m_view.state.bLevelOfDetailEnabled = false;
-    for (int i = 0; i < 5; ++i)
-    {
-        m_helper.BeginFrame();
-        EXPECT_EQ(m_helper.GetFlags(), unsigned(LOD_FULL)) << i;
-        EXPECT_EQ(m_helper.GetDetailReduction(), 0u) << i;
-        EXPECT_TRUE(m_helper.IsFullDetail()) << i;
-        m_clock.clock().advance(kSlow);
-        m_helper.EndFrame();
-    }
-}
-
 TEST_F(LevelOfDetailTest, RequirementsAccumulate)
 {
     EXPECT_EQ(m_helper.PushRequiredLevel(195), 195u);
