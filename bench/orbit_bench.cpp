@@ -379,7 +379,10 @@ void MakeBare(Road& road)
 // camera, and the window's first frame held against it; then the window's frame drawn again.
 void TakeReference(Road& road)
 {
+    // Turning level of detail off only stops its adjustment: the frame statistics are reset as well, so
+    // a reduction that slow frames before made (the window's first frames at load) goes with them.
     road.view->GetView()->SetLevelOfDetailEnabled(false);
+    road.view->GetView()->ResetFrameTimes();
     road.toFront();
     const QImage first = Shown(road);
     if (!road.view->makeCurrentContext())
