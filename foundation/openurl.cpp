@@ -1,24 +1,7 @@
 #include "foundation/openurl.h"
 
+#include "foundation/foundationhost.h"
 #include "platform/application/workspace.h"
-
-namespace
-{
-
-URLOpener& Opener()
-{
-    static URLOpener s_opener;
-    return s_opener;
-}
-
-} // namespace
-
-URLOpener SetURLOpener(URLOpener opener)
-{
-    URLOpener previous = std::move(Opener());
-    Opener() = std::move(opener);
-    return previous;
-}
 
 BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
 {
@@ -27,7 +10,7 @@ BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
         return FALSE;
     const std::string url =
         bIsFilePath ? platform::fileURLWithPath(utf8) : platform::addingPercentEscapes(utf8);
-    const bool bTaken = Opener() ? Opener()(url) : platform::Workspace::openURL(url);
+    const bool bTaken = GetFoundationHost().OpenURL(url);
     return bTaken ? TRUE : FALSE;
 }
 

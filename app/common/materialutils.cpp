@@ -630,19 +630,3 @@ void ClearCurrentMaterialData()
     if (CMaterialManager* pManager = GetActiveMaterialManager())
         pManager->SetCurrentPlacement(nullptr);
 }
-
-namespace
-{
-
-CDib* MakeThumbnail(CMaterial* pMaterial)
-{
-    return MaterialThumbnailDib(pMaterial);
-}
-
-} // namespace
-
-void RegisterMaterialUtils()
-{
-    SetMaterialThumbnailMaker(MakeThumbnail);
-    SetTextureFileResolver(ResolveTextureFilePath);
-}

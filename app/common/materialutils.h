@@ -76,6 +76,3 @@ std::string ImageExtensionForData(const std::vector<unsigned char>& data);
 
 // Drops the data block the active material manager keeps with its current material.
 void ClearCurrentMaterialData();
-
-// Installs the material-file persister's hooks (thumbnail maker, texture resolver); at start-up.
-void RegisterMaterialUtils();

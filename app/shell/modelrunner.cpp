@@ -25,7 +25,7 @@
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
-#include "foundation/messagelog.h"
+#include "foundation/foundationhost.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -149,12 +149,9 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
     // With a display the message log and other reports show in a window; headless they stay on the
     // error stream.
-    TextViewer previousViewer;
+    IFoundationHost* pPreviousHost = nullptr;
     if (bDisplay)
-    {
-        previousViewer = SetTextViewer({});
-        appkit::installTextViewer();
-    }
+        pPreviousHost = appkit::InstallTextViewerHost();
     RegisterApplicationClasses();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
@@ -238,7 +235,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
         if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
             pViewer != nullptr && pViewer->isWindowLoaded())
             pViewer->window()->close();
-        SetTextViewer(std::move(previousViewer));
+        SetFoundationHost(pPreviousHost);
     }
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
