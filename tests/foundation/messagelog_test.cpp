@@ -85,8 +85,10 @@ TEST_F(MessageLogTest, ShownInTheTextViewerUnderItsTitle)
     ASSERT_FALSE(Loaded(20362).IsEmpty());
     std::vector<ShownText> shown;
     {
-        kvtest::FoundationHostScope host([&](const CString& title, const CString& text)
-                                         { shown.push_back({title, text}); });
+        kvtest::FoundationHostScope host(
+            [&](const CString& title, const CString& text) {
+                shown.push_back({title, text});
+            });
         ShowMessageLog(u"Heading");
         AppendToMessageLog(u"line %d\n", 1);
         ShowMessageLog(u"Heading");

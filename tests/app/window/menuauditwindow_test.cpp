@@ -310,12 +310,13 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                   fs::copy_options::overwrite_existing);
 
     Audit audit;
-    auto urlRecorder = std::make_unique<kvtest::FoundationHostScope>(kvtest::FoundationHostScope::TextShower(),
-                                                                      [&audit](const std::string& url)
-                                                                      {
-                                                                          audit.urls.push_back(url);
-                                                                          return true;
-                                                                      });
+    auto urlRecorder =
+        std::make_unique<kvtest::FoundationHostScope>(kvtest::FoundationHostScope::TextShower(),
+                                                      [&audit](const std::string& url)
+                                                      {
+                                                          audit.urls.push_back(url);
+                                                          return true;
+                                                      });
     // The display backend installs its own alerts and panels as the program starts: the audit's replace
     // them once it runs, and the ones from before the run come back after it.
     std::unique_ptr<platform::AlertPresenter> previousAlerts = platform::setAlertPresenter(nullptr);
