@@ -10,6 +10,7 @@
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 
 using tavrel::utils::CColor;
@@ -20,6 +21,17 @@ namespace
 class MaterialSpecTest : public ModelTest
 {
 protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        // Materials change freely here, outside any undo operation.
+        g_bUndoRecording = false;
+    }
+    void TearDown() override
+    {
+        g_bUndoRecording = true;
+        ModelTest::TearDown();
+    }
     CMaterialManager* Materials() const { return m_pModel->GetRootComponent()->GetMaterialManager(); }
 };
 
@@ -117,5 +129,6 @@ TEST_F(MaterialSpecTest, APictureThatCannotBeMadeStopsTheSetUp)
     EXPECT_EQ(material.GetColor().GetRGB(), CColor(90, 90, 90, 255).GetRGB());
     ASSERT_NE(material.GetTexture(), nullptr);
     EXPECT_DOUBLE_EQ(material.GetTexture()->GetXScale(), 36.0);
-    material.SetTexture(nullptr);
+    // Never part of a model: what it owns goes now.
+    material.DiscardOwnedObjects(true);
 }
