@@ -728,6 +728,50 @@ TEST_F(DocumentFileTest, AQuitGoesOnToTheNextDocumentOnceAnUntitledOneIsSavedAs)
     controller.setSaveAsAction(nullptr);
 }
 
+// Two windows on one file would undo each other's saves: Save As onto a file another window has open,
+// by whatever name, is refused with a word naming that window, and nothing is written.
+TEST_F(DocumentFileTest, SaveAsOntoAFileAnotherWindowHasOpenIsRefused)
+{
+    auto& controller = KorvantaDocumentController::shared();
+    const fs::path first = m_dir / "first.kvr";
+    const fs::path second = m_dir / "second.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(first));
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(second));
+    m_pDocument.reset();
+    fs::create_symlink(second, m_dir / "link.kvr");
+    KorvantaDocument* pFirst = controller.openDocumentWithContentsOfFile(first, true);
+    KorvantaDocument* pSecond = controller.openDocumentWithContentsOfFile(second, true);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    const std::string window = pSecond->firstController()->window()->title().utf8();
+    pFirst->updateChangeCount(platform::kChangeDone);
+    const auto bytes = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(second);
+    platform::clearAlertAnswers();
+    for (const fs::path& target : {second, m_dir / "link.kvr"})
+    {
+        SCOPED_TRACE(target.string());
+        const int shown = platform::alertCount();
+        platform::pushFilePanelAnswer({platform::kOKButton, {target}});
+        pFirst->runSaveAsPanel();
+        platform::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(platform::alertCount(), shown + 1);
+        const std::string message = platform::lastAlert().message.utf8();
+        EXPECT_EQ(message.rfind(target.string() + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find("\u201C" + window + "\u201D"), std::string::npos) << message;
+        EXPECT_EQ(bytes(second), before);
+        EXPECT_EQ(pFirst->fileName(), first);
+        EXPECT_TRUE(pFirst->isDocumentEdited());
+    }
+    // Its own file is no other window's.
+    EXPECT_TRUE(pFirst->saveDocumentAs(first));
+    EXPECT_FALSE(pFirst->isDocumentEdited());
+}
+
 // The globe viewer's layers count only together.
 TEST_F(DocumentFileTest, OrviniaLayersCountOnlyBothTogether)
 {
