@@ -743,7 +743,7 @@ TEST_F(DocumentFileTest, SaveAsOntoAFileAnotherWindowHasOpenIsRefused)
     KorvantaDocument* pSecond = controller.openDocumentWithContentsOfFile(second, true);
     ASSERT_NE(pFirst, nullptr);
     ASSERT_NE(pSecond, nullptr);
-    const std::string window = pSecond->firstController()->window()->title().utf8();
+    const std::string window = pSecond->firstWindowController()->window()->title().utf8();
     pFirst->updateChangeCount(platform::kChangeDone);
     const auto bytes = [](const fs::path& path)
     {
