@@ -61,7 +61,9 @@ std::string Counts(KorvantaDocument& document)
     const size_t line = report.find('\n');
     if (line == std::string::npos || line + 1 >= report.size())
         std::abort();
-    return report.substr(line + 1);
+    // The lines after it name the pictures the read left out, which a copy holds without them.
+    const size_t end = report.find('\n', line + 1);
+    return report.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
 }
 
 // The decoded bytes of the model's textures and screen images, each picture counted once.

@@ -39,12 +39,10 @@ void PLFilterResizeBilinear::Apply(PLBmpBase* src, PLBmp* dst) const
     if (!src || !dst || src == dst || src->IsEmpty())
         throw PLTextException(PL_ERRBAD_PARAMETER, "Resize needs a source and another destination.");
     const int bpp = src->GetBitsPerPixel();
-    if (bpp != 8 && bpp != 24 && bpp != 32)
-        throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "Resize needs 8, 24 or 32 bits per pixel.");
-    // An 8-bit picture's indices are blended as they are: its palette must be a ramp.
+    // An 8-bit bitmap's values are blended as they are: only grey ones can be.
+    if ((bpp != 8 || !src->IsGreyscale()) && bpp != 24 && bpp != 32)
+        throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "Resize needs grey, 24 or 32 bits per pixel.");
     dst->Create(m_Width, m_Height, src->GetPixelFormat());
-    if (bpp == 8)
-        dst->SetPalette(src->GetPalette(), 256);
     const int channels = bpp / 8;
     const std::vector<Sample> xs = samples(src->GetWidth(), m_Width);
     const std::vector<Sample> ys = samples(src->GetHeight(), m_Height);

@@ -201,7 +201,9 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
         if (display)
         {
             pDocument->showVersionWarning();
-            ShowDroppedPictures(*pDocument);
+            // Without a window the report names them.
+            if (pController->window() != nullptr)
+                ShowDroppedPictures(*pDocument);
         }
     }
     else

@@ -235,13 +235,13 @@ bool CDib::LoadFromMemory(unsigned int length, const unsigned char* bytes)
 {
     Clear();
     file_image_ = new FileImage;
-    if (!file_image_->SetData(length, bytes, -1))
+    // The header is read here and the picture decoded once, below; bytes that do not decode are not kept.
+    if (!file_image_->SetDataFromHeader(length, bytes, -1) || !DecodeFileImage())
     {
-        delete file_image_;
-        file_image_ = nullptr;
+        Clear();
         return false;
     }
-    return DecodeFileImage();
+    return true;
 }
 
 bool CDib::SetFileImage(const FileImage* pFileImage)
