@@ -17,7 +17,7 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
-#include "app/modelwindow/korvantacontroller.h"
+#include "app/modelview/documentwindowcontroller.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/ustring.h"
 #include "platform/application/application.h"
@@ -80,8 +80,8 @@ TEST(DroppedPicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
         auto& controller = KorvantaDocumentController::shared();
         KorvantaDocument* pDocument =
             controller.documents().size() == 1 ? controller.documents()[0] : nullptr;
-        platform::Window* pWindow = pDocument != nullptr && pDocument->firstController() != nullptr
-                                        ? pDocument->firstController()->window()
+        platform::Window* pWindow = pDocument != nullptr && pDocument->firstWindowController() != nullptr
+                                        ? pDocument->firstWindowController()->window()
                                         : nullptr;
         if (pWindow == nullptr || !pWindow->isVisible())
         {
