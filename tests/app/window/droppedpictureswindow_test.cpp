@@ -1,6 +1,7 @@
 // A model whose texture and screen image do not decode, given on the command line, on an X server
 // (ctest starts this program under xvfb-run): its window opens with the model, one alert on it names
-// both pictures, Return (a key through the window system) dismisses it, and no other alert follows.
+// both pictures (in the box's own words: the title bar names the program), Return (a key through the
+// window system) dismisses it, and no other alert follows.
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
@@ -95,7 +96,10 @@ TEST(DroppedPicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
                 if (++seen.alerts == 1)
                 {
                     seen.title = pWindow->title().utf8();
-                    seen.alert = (pBox->text() + "|" + pBox->informativeText()).toStdString();
+                    seen.alert =
+                        (pBox->informativeText().isEmpty() ? pBox->text()
+                                                           : pBox->text() + "\n" + pBox->informativeText())
+                            .toStdString();
                     seen.materials =
                         pDocument->GetModel()->GetRootComponent()->GetMaterialManager()->GetCount();
                 }
@@ -123,7 +127,6 @@ TEST(DroppedPicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
     EXPECT_EQ(seen.title, "pictures - Korvanta");
     EXPECT_EQ(seen.alerts, 1);
     EXPECT_EQ(seen.alert,
-              "Korvanta|"
               "The picture of the texture \u201Cwood.png\u201D was left out: it could not be read.\n"
               "The picture of the screen image \u201CLogo\u201D was left out: it could not be read.");
     EXPECT_EQ(seen.materials, 1);
