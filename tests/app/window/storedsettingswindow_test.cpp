@@ -199,13 +199,12 @@ TEST_F(StoredSettingsWindowTest, AFaceStyleChosenInTheToolbarMarksTheModelEdited
     bool bKeptAfterCancel = false;
     bool bEditedAfterCancel = false;
     int modeAfterCancel = -1;
-    KorvantaController* pController = nullptr;
 
     Script script;
     script.add(
         [&]
         {
-            pController = Controller();
+            KorvantaController* pController = Controller();
             if (pController == nullptr || !Active(WindowWidget(pController)))
                 return false;
             titleBefore = ShownTitle(pController);
@@ -214,6 +213,7 @@ TEST_F(StoredSettingsWindowTest, AFaceStyleChosenInTheToolbarMarksTheModelEdited
     script.add(
         [&]
         {
+            KorvantaController* pController = Controller();
             if (RenderMode(pController) != 0 || ShownTitle(pController).find('*') == std::string::npos)
                 return false;
             titleAfter = ShownTitle(pController);
@@ -227,7 +227,7 @@ TEST_F(StoredSettingsWindowTest, AFaceStyleChosenInTheToolbarMarksTheModelEdited
             QMessageBox* pBox = ShownBox();
             if (pBox == nullptr)
                 return false;
-            asked = pBox->text().toStdString();
+            asked = (pBox->text() + QLatin1Char(' ') + pBox->informativeText()).toStdString();
             return ClickButton(QStringLiteral("Cancel"));
         });
     script.add(
@@ -235,7 +235,10 @@ TEST_F(StoredSettingsWindowTest, AFaceStyleChosenInTheToolbarMarksTheModelEdited
         {
             if (ShownBox() != nullptr)
                 return false;
+            KorvantaController* pController = Controller();
             bKeptAfterCancel = WindowWidget(pController) != nullptr;
+            if (!bKeptAfterCancel)
+                return false;
             bEditedAfterCancel = pController->korvantaDocument() != nullptr &&
                                  pController->korvantaDocument()->isDocumentEdited();
             modeAfterCancel = RenderMode(pController);
