@@ -45,6 +45,10 @@ kv_fuzz(textpath_fuzz textpath_fuzz.cpp)
 kv_fuzz(shortcut_file_fuzz shortcut_file_fuzz.cpp ../app/preferences/shortcutfile.cpp ../app/preferences/macshortcutmanager.cpp)
 kv_link_layers(shortcut_file_fuzz kv_view)
 target_link_libraries(shortcut_file_fuzz PRIVATE kv_platform_gl)
+# The shortcut manager over the user's shortcuts file: loaded, changed or not, saved as a quit saves it.
+kv_fuzz(shortcut_manager_fuzz shortcut_manager_fuzz.cpp ../app/preferences/shortcutfile.cpp ../app/preferences/macshortcutmanager.cpp)
+kv_link_layers(shortcut_manager_fuzz kv_view)
+target_link_libraries(shortcut_manager_fuzz PRIVATE kv_platform_gl)
 # Documents: the autosave list of the user defaults.
 kv_fuzz(autosave_list_fuzz autosave_list_fuzz.cpp ../tools/document/autosavelist.cpp)
 # The platform's own readers: string tables, the images of cursors and bitmaps, the XDG user-dirs file.

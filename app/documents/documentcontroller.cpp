@@ -1,7 +1,11 @@
 #include "app/documents/documentcontroller.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
@@ -18,6 +22,7 @@
 #include "platform/application/application.h"
 #include "platform/application/document.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
@@ -279,10 +284,40 @@ void KorvantaDocumentController::saveDocument()
         saveDocument(*pDocument);
 }
 
+bool KorvantaDocumentController::savesInPlace(const std::filesystem::path& file)
+{
+    if (file.empty() || !platform::FileManager::isWritable(file))
+        return false;
+    // A link's save replaces the file it leads to, beside it: where that cannot be, the link is left
+    // as it is and Save becomes Save As. (A plain file's folder that cannot take the new file is said
+    // by the save itself.)
+    return platform::AtomicFileWriter::replacedFile(file) == file ||
+           platform::AtomicFileWriter::replaceProblem(file) == 0;
+}
+
+namespace
+{
+
+// Why Save becomes Save As for a file that exists: the panel says it.
+std::string WhyNotSavedInPlace(const std::filesystem::path& file)
+{
+    const std::string name = "\u201C" + file.filename().string() + "\u201D";
+    const std::filesystem::path target = platform::AtomicFileWriter::replacedFile(file);
+    const int problem = platform::AtomicFileWriter::replaceProblem(file);
+    // A link is never replaced by a file of the program's own: the file it leads to is saved, or
+    // nothing is.
+    if (target != file)
+        return name + " leads to \u201C" + target.string() + "\u201D, which cannot be written (" +
+               std::strerror(problem != 0 ? problem : EACCES) + "): save it under another name.";
+    return name + " cannot be written (it is read-only): save it under another name.";
+}
+
+} // namespace
+
 bool KorvantaDocumentController::saveDocument(KorvantaDocument& document)
 {
     const std::filesystem::path& file = document.fileName();
-    if (!file.empty() && platform::FileManager::isWritable(file))
+    if (savesInPlace(file))
     {
         // Another program's changes are not written over without the user's word.
         if (document.fileChangedOnDisk() && !ConfirmSaveOverChangedFile(document))
@@ -290,9 +325,7 @@ bool KorvantaDocumentController::saveDocument(KorvantaDocument& document)
         return document.saveDocument();
     }
     if (!file.empty() && platform::FileManager::fileExists(file))
-        document.setSaveAsReason(platform::String::fromUTF8(
-            "\u201C" + file.filename().string() +
-            "\u201D cannot be written (it is read-only): save it under another name."));
+        document.setSaveAsReason(platform::String::fromUTF8(WhyNotSavedInPlace(file)));
     runSaveAs(document);
     return false;
 }

@@ -75,6 +75,9 @@ public:
     // Saves the document so: in place when its file may be written, else through Save As. False when
     // an in-place write failed (the document says why) or Save As is still to come.
     bool saveDocument(KorvantaDocument& document);
+    // Whether Save writes the file in place: it may be written, and for a link, the file it leads to
+    // and that file's folder may be written.
+    static bool savesInPlace(const std::filesystem::path& file);
     // Asks every document's window to close, as the close button does (an edited one asks first);
     // the current document is forgotten when all closed.
     void closeDocument();

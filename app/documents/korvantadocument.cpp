@@ -580,7 +580,7 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
                                     const std::filesystem::path& file = pDocument->fileName();
                                     // The controller's save: another program's changes are
                                     // not written over without the user's word.
-                                    if (!file.empty() && platform::FileManager::isWritable(file))
+                                    if (KorvantaDocumentController::savesInPlace(file))
                                         bShouldClose =
                                             KorvantaDocumentController::shared().saveDocument(*pDocument);
                                     else

@@ -30,15 +30,20 @@
 #include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/root/savemodelfile.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
+#include "platform/base/string.h"
 #include "platform/colors/colorpanel.h"
 #include "tools/document/autosavelist.h"
 #include "view/document/preferences.h"
@@ -70,32 +75,48 @@ CString AboutFile(LPCTSTR path, UINT messageId)
 }
 
 // Why a file could not be written there, in the system's words; empty when the system sees no reason.
-// error is the errno the save failed with (0 when it gave none).
+// error is the errno the save failed with (0 when it gave none). A link's save replaces the file it
+// leads to, which the reason then names.
 CString WriteProblem(LPCTSTR path, int error)
 {
     namespace fs = std::filesystem;
     if (error == ENOSPC || error == EDQUOT)
         return CString(u"the disk is full");
-    const fs::path file(CString(path).ToUTF8());
+    const fs::path given(CString(path).ToUTF8());
+    const fs::path file = platform::AtomicFileWriter::replacedFile(given);
+    const std::string leadsTo = file != given ? "it leads to " + file.string() + ", and " : std::string();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::exists(folder, ec))
-        return CString(u"the folder does not exist");
+        return CString((leadsTo + "the folder does not exist").c_str());
     if (!fs::is_directory(folder, ec))
-        return CString(u"there is a file where its folder should be");
+        return CString((leadsTo + "there is a file where its folder should be").c_str());
     // The new file is made beside the old one and renamed over it: the folder must take it.
     if (::access(folder.c_str(), W_OK) != 0)
-        return CString((std::string("the folder cannot be written: ") + std::strerror(errno)).c_str());
+        return CString((leadsTo + "the folder cannot be written: " + std::strerror(errno)).c_str());
     if (fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
-        return CString((std::string("the file cannot be written: ") + std::strerror(errno)).c_str());
+        return CString((leadsTo + "the file cannot be written: " + std::strerror(errno)).c_str());
     if (error != 0)
-        return CString(std::strerror(error));
+        return CString((leadsTo + std::strerror(error)).c_str());
     return CString();
 }
 
 } // namespace
 
 CMacKorvantaDoc::CMacKorvantaDoc(KorvantaDocument* pDocument) : m_pDocument(pDocument) {}
+
+void CMacKorvantaDoc::TellBackupNotKept(LPCTSTR path)
+{
+    const std::filesystem::path backup = platform::AtomicFileWriter::backupPath(
+        platform::AtomicFileWriter::replacedFile(CString(path).ToUTF8()));
+    // The save is done: what stands at the backup's name is the user's, and stays.
+    const CString message(
+        platform::String::fromUTF8("The model was saved, but its previous version could not be kept as " +
+                                   backup.string() + ": something that is not a file has that name."));
+    std::fprintf(stderr, "%s\n", message.ToUTF8().c_str());
+    if (!m_bQuietWrite)
+        AfxMessageBox(message);
+}
 
 CMacKorvantaDoc::~CMacKorvantaDoc() = default;
 
@@ -146,10 +167,13 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path, bool bNoteSaved)
         // An autosave is no save over the user's file: the backup stays the file before the last save.
         const bool bBackup = !m_bAutoSaving && m_pDocument != nullptr && m_pDocument->keepBackupFile();
         int error = 0;
-        const bool bWritten = SaveModelFile(m_model, path, bBackup, &error);
+        int backupError = 0;
+        const bool bWritten = SaveModelFile(m_model, path, bBackup, &error, &backupError);
         m_model.m_bAutoSaving = false;
         if (bWritten)
         {
+            if (backupError != 0)
+                TellBackupNotKept(path);
             if (CUndoManager* pUndo = GetUndoManager(); pUndo != nullptr && bNoteSaved)
                 pUndo->NoteFileSaved();
             CNotificationCenter::GetInstance()->PostNotification(notification::kComponentFolderChanged,
@@ -282,6 +306,24 @@ void CMacKorvantaDoc::OnTransactionEnd(int kind, UINT nIDName, UINT flags)
         m_pDocument->updateChangeCount(platform::kChangeUndone);
         m_nCountedOperationId = nTop;
     }
+}
+
+void CMacKorvantaDoc::OnNotify(const char* name, void* data)
+{
+    CBaseEditDoc::OnNotify(name, data);
+    if (name == nullptr || data == nullptr || m_pDocument == nullptr)
+        return;
+    bool bStored = false;
+    if (std::strcmp(name, notification::kRenderingOptionsChange) == 0)
+        bStored = static_cast<const RenderingOptionsChange*>(data)->pOptions == m_model.GetRenderingOptions();
+    else if (std::strcmp(name, notification::kShadow) == 0)
+        bStored = static_cast<const ShadowInfoChange*>(data)->pShadowInfo == m_model.GetShadowInfo();
+    if (!bStored || !g_bUndoRecording)
+        return;
+    const CUndoManager* pUndo = m_model.GetUndoManager();
+    if (pUndo != nullptr && pUndo->GetCurrentOperation() != nullptr)
+        return;
+    m_pDocument->updateChangeCount(platform::kChangeDone);
 }
 
 void CMacKorvantaDoc::UpdateViews()

@@ -36,6 +36,11 @@ public:
     void MakeFaceFromSelectedEdges();
 
     void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override;
+    // A change of the model's own rendering options or shadow settings (which the model file stores)
+    // made outside an undo operation marks the document edited: a toolbar's face style, the edge and
+    // fog settings, shadows, section display. Changes inside an operation count when it commits; undo,
+    // loading and the drawing's own passing changes (undo recording suspended) do not count.
+    void OnNotify(const char* name, void* data) override;
     void UpdateViews() override;
     // The recovery alert: names the model and the time of its autosave; Open (true), Discard (the
     // file and its list entry go) or Later (both stay; also Escape and the close button).
@@ -58,6 +63,9 @@ public:
     KorvantaDocument* GetDocument() const { return m_pDocument; }
 
 private:
+    // Says that a save went on without its backup, naming the backup.
+    void TellBackupNotKept(LPCTSTR path);
+
     KorvantaDocument* m_pDocument;
     // The undo operation whose commit last counted as a change.
     UINT m_nCountedOperationId = 0;

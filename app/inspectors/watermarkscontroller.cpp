@@ -97,6 +97,19 @@ bool MacWatermark::isActive() const
     return m_pWatermark != nullptr && m_pManager != nullptr && m_pManager->Contains(m_pWatermark);
 }
 
+namespace
+{
+
+// The panel's changes are not undoable, yet the model file stores the screen images, their order and
+// their settings: each change marks the document edited, so that closing it asks.
+void NoteScreenImagesChanged()
+{
+    if (KorvantaDocument* pDocument = FindKorvantaDocumentForModel(nullptr))
+        pDocument->updateChangeCount(platform::kChangeDone);
+}
+
+} // namespace
+
 void MacWatermark::setIsActive(bool active, bool notify)
 {
     if (m_pWatermark == nullptr || m_pManager == nullptr)
@@ -117,6 +130,7 @@ void MacWatermark::setIsActive(bool active, bool notify)
         if (!m_pManager->Contains(m_pWatermark))
             m_pWatermark = nullptr;
     }
+    NoteScreenImagesChanged();
     if (notify)
         platform::NotificationCenter::defaultCenter().postNotificationName(
             notification::kWatermarkListChanged, this,
@@ -560,7 +574,10 @@ void WatermarksController::editSelectedWatermark(void*)
     CWatermark* pWatermark = row->watermark();
     ScreenImageEditor editor(row);
     if (editor.runModal())
+    {
         PostWatermarkNotification(pWatermark, kWatermarkEditConfirmed);
+        NoteScreenImagesChanged();
+    }
     editor.cleanup();
     InvalidateActiveView();
 }
@@ -589,6 +606,7 @@ void WatermarksController::moveItem(int direction)
         order.push_back(row->isDivider() ? nullptr : row->watermark());
     }
     pManager->SetWatermarks(order);
+    NoteScreenImagesChanged();
     updateWatermarkList();
     m_arrayController.setSelectionIndex(m_newSelectionIndex);
     PostWatermarkNotification(nullptr, kWatermarkOrderChanged);

@@ -1,6 +1,7 @@
 // The model window's own actions: view, camera, display, scenes, and the validation of its menu items.
 #include "app/modelwindow/korvantacontroller.h"
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/layercombobox.h"
 #include "app/modelwindow/pagetabcontroller.h"
+#include "foundation/notificationcenter.h"
 #include "foundation/strres.h"
 #include "foundation/supportfolders.h"
 #include "model/components/component.h"
@@ -27,6 +29,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelnotifications.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewdefinition.h"
@@ -183,12 +186,48 @@ bool EndsWith(const std::u16string& text, const std::u16string& suffix)
 bool g_bSectionDisplayImage = true;
 bool g_bSectionCutsImage = true;
 
+// Hears whether the model's own display settings or shadow settings changed while it lives.
+class StoredSettingsWatch : public IObserver
+{
+public:
+    explicit StoredSettingsWatch(CKorvantaModel* pModel) : m_pModel(pModel)
+    {
+        CNotificationCenter::GetInstance()->AddObserver(notification::kRenderingOptionsChange, this);
+        CNotificationCenter::GetInstance()->AddObserver(notification::kShadow, this);
+    }
+    ~StoredSettingsWatch() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    StoredSettingsWatch(const StoredSettingsWatch&) = delete;
+    StoredSettingsWatch& operator=(const StoredSettingsWatch&) = delete;
+    void OnNotify(const char* name, void* data) override
+    {
+        if (m_pModel == nullptr || name == nullptr || data == nullptr)
+            return;
+        if (std::strcmp(name, notification::kRenderingOptionsChange) == 0)
+            m_bChanged |=
+                static_cast<const RenderingOptionsChange*>(data)->pOptions == m_pModel->GetRenderingOptions();
+        else if (std::strcmp(name, notification::kShadow) == 0)
+            m_bChanged |=
+                static_cast<const ShadowInfoChange*>(data)->pShadowInfo == m_pModel->GetShadowInfo();
+    }
+    bool changed() const { return m_bChanged; }
+
+private:
+    CKorvantaModel* m_pModel;
+    bool m_bChanged = false;
+};
+
 // Display settings are how this window shows the model, not edits of it: they are made with undo
-// recording off, so that no undo operation needs to be open and none is left to undo them.
+// recording off, so that no undo operation needs to be open and none is left to undo them. The model
+// file stores them all the same: a change marks the document edited, so that closing asks.
 template <auto Method> void WithoutUndo(Controller& controller, void* sender)
 {
-    CUndoSuspend suspend;
-    platform::Action<Method>(controller, sender);
+    StoredSettingsWatch watch(controller.getModel());
+    {
+        CUndoSuspend suspend;
+        platform::Action<Method>(controller, sender);
+    }
+    if (KorvantaDocument* pDocument = watch.changed() ? controller.korvantaDocument() : nullptr)
+        pDocument->updateChangeCount(platform::kChangeDone);
 }
 
 } // namespace

@@ -385,8 +385,35 @@ void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
     // An empty list keeps the file as it was.
     if (target.empty() || m_shortcuts.empty())
         return;
+    if (target == user && m_bUserFileUnreadable && !KeepUnreadableUserFile(user))
+        return;
     if (WriteShortcutFile(target, Triples()) && target == user)
         RememberUserFile();
+}
+
+bool CMacShortcutManager::KeepUnreadableUserFile(const std::filesystem::path& user)
+{
+    // The user's keys may still be in it: it goes aside under a name no other file has, never away.
+    std::filesystem::path kept = user;
+    kept += ".bad";
+    for (int n = 2; platform::FileManager::fileType(kept) != platform::FileType::None; ++n)
+    {
+        if (n > 99)
+            return false;
+        kept = user;
+        kept += ".bad." + std::to_string(n);
+    }
+    if (platform::FileManager::fileType(user) != platform::FileType::None &&
+        !platform::FileManager::moveItem(user, kept))
+    {
+        platform::logLine("The shortcuts file " + user.string() +
+                          " cannot be read and cannot be moved aside: the changed shortcuts are not saved.");
+        return false;
+    }
+    platform::logLine("The shortcuts file " + user.string() + " could not be read: it is kept as " +
+                      kept.string() + ".");
+    m_bUserFileUnreadable = false;
+    return true;
 }
 
 void CMacShortcutManager::LoadUserShortcuts()
@@ -398,11 +425,16 @@ void CMacShortcutManager::LoadUserShortcuts()
         return;
     }
     std::error_code error;
-    if (!file.empty() && std::filesystem::exists(std::filesystem::symlink_status(file, error)))
-        platform::logLine("The shortcuts file " + file.string() + " cannot be read: " +
-                          ShortcutFileProblem(file) + ". The default shortcuts are used.");
-    // The copy of the bundle's file holds the defaults; an unreadable file is written over at the end.
-    if (LoadDefaults())
+    m_bUserFileUnreadable =
+        !file.empty() && std::filesystem::exists(std::filesystem::symlink_status(file, error));
+    if (m_bUserFileUnreadable)
+        platform::logLine("The shortcuts file " + file.string() +
+                          " cannot be read: " + ShortcutFileProblem(file) +
+                          ". The default shortcuts are used; the file is left as it is until a shortcut "
+                          "is changed.");
+    // The defaults are what the file holds now as far as a quit is concerned: an unreadable file is
+    // written only when the user changes a shortcut.
+    if (LoadDefaults() || m_bUserFileUnreadable)
         RememberUserFile();
 }
 

@@ -64,15 +64,18 @@ public:
 
     // The user's shortcuts file.
     static std::filesystem::path DefaultFilePath();
-    // The user's file into the manager, or the bundle's defaults when it is missing or cannot be read.
+    // The user's file into the manager, or the bundle's defaults when it is missing or cannot be read
+    // (a file that cannot be read is left as it is).
     void LoadUserShortcuts();
     // Writes the user's file when the list is not what the file holds: changed since it was read or
-    // written, or read from a file that could not be read. A run that changed nothing writes nothing
-    // (and loads no XML writer).
+    // written. A run that changed nothing writes nothing (and loads no XML writer). A user's file that
+    // could not be read is moved aside as "Shortcuts.plist.bad" before the first write.
     void SaveChangedShortcuts();
 
 private:
     void PostChanged(const CString& command);
+    // Moves the user's unreadable file aside; false when it stays in the way.
+    bool KeepUnreadableUserFile(const std::filesystem::path& user);
     std::vector<ShortcutFileTriple> Triples() const;
     void RememberUserFile()
     {
@@ -85,6 +88,8 @@ private:
     // What the user's file holds, as far as this manager read or wrote it.
     std::vector<ShortcutFileTriple> m_userFile;
     bool m_bUserFileKnown = false;
+    // The user's file exists and could not be read: it holds what the user had, not the list.
+    bool m_bUserFileUnreadable = false;
 };
 
 // Sends the action of the main menu's item at a path of titles split by "/" (a missing title beeps);

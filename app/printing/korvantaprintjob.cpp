@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/modelview/documentwindowcontroller.h"
 #include "app/modelview/mackorvantaview.h"
@@ -79,6 +80,20 @@ struct KorvantaPrintJob::Context
     std::unique_ptr<PrintOptionsController> optionsController;
 };
 
+namespace
+{
+
+// A job's pages are drawn before it is sent; while it is sent (a print server may take its time) its
+// view still holds the model. When the document goes first, the view lets go of the model then, and
+// the job goes on with the pages it has.
+void LetGoOfModel(CMacKorvantaView* pView)
+{
+    if (pView != nullptr)
+        pView->SetModel(nullptr);
+}
+
+} // namespace
+
 // The command line's print under way: its choices and who waits for the outcome.
 struct KorvantaPrintJob::CommandPrint
 {
@@ -88,7 +103,18 @@ struct KorvantaPrintJob::CommandPrint
 
 KorvantaPrintJob::KorvantaPrintJob(Client& client) : m_client(client) {}
 
-KorvantaPrintJob::~KorvantaPrintJob() = default;
+KorvantaPrintJob::~KorvantaPrintJob()
+{
+    letGoOfModel();
+}
+
+void KorvantaPrintJob::letGoOfModel()
+{
+    for (const std::weak_ptr<Context>& sending : m_sending)
+        if (const std::shared_ptr<Context> context = sending.lock())
+            LetGoOfModel(context->view.get());
+    m_sending.clear();
+}
 
 std::shared_ptr<PrintOptions> KorvantaPrintJob::Client::printOptions()
 {
@@ -115,6 +141,7 @@ std::shared_ptr<PrintOptions> KorvantaPrintJob::printOptions()
 
 void KorvantaPrintJob::release()
 {
+    letGoOfModel();
     m_printOptions.reset();
 }
 
@@ -228,8 +255,11 @@ void KorvantaPrintJob::continuePrintOperation()
                                                m_pCommand->choices.pixelsPerInch);
         operation->setAccessoryView(pAccessory);
     }
-    // A job for a printer is answered later, on the run loop: the job may be gone by then.
+    // A job for a printer is answered later, on the run loop: the job may be gone by then, and so may
+    // the document's model.
     std::weak_ptr<KorvantaPrintJob*> self = m_self;
+    std::erase_if(m_sending, [](const std::weak_ptr<Context>& sending) { return sending.expired(); });
+    m_sending.push_back(context);
     operation->runOperationModalForWindow(m_client.printWindow(),
                                           [self, context](platform::PrintOperation& op, bool success)
                                           {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/string.h"
 
@@ -83,7 +84,7 @@ public:
     std::shared_ptr<PrintOptions> printOptions();
     // The options while they exist (null before the first use, and after release).
     const std::shared_ptr<PrintOptions>& currentPrintOptions() const { return m_printOptions; }
-    // The options go: the document is closing.
+    // The options go, and prints still being sent let go of the model: the document is closing.
     void release();
 
     // Starts a print of the document's model view: the options made consistent with it and the paper,
@@ -119,12 +120,16 @@ private:
     void printOperationDidRun(platform::PrintOperation& operation, bool success, Context* pContext);
     // Records the outcome and hands it to the command waiting for it.
     void finish(const Outcome& outcome);
+    // The views of prints under way stop holding the model, which may go before they do.
+    void letGoOfModel();
 
     Client& m_client;
     std::shared_ptr<PrintOptions> m_printOptions;
     bool m_bWarningPending = false;
     Outcome m_lastOutcome;
     std::unique_ptr<CommandPrint> m_pCommand;
+    // The prints under way: their views hold the model until their answer comes.
+    std::vector<std::weak_ptr<Context>> m_sending;
     // Lets an answer that comes later find out whether the job still exists.
     std::shared_ptr<KorvantaPrintJob*> m_self = std::make_shared<KorvantaPrintJob*>(this);
 };

@@ -919,11 +919,13 @@ bool CKorvantaModel::SaveFile(LPCTSTR path)
     return SaveModelFile(*this, path, false, nullptr);
 }
 
-bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError)
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError)
 {
     int ignored = 0;
     int& error = pError != nullptr ? *pError : ignored;
     error = 0;
+    if (pBackupError != nullptr)
+        *pBackupError = 0;
     CUndoManager* pUndo = model.GetUndoManager();
     if (model.GetGuid().IsNull() || (pUndo != nullptr && pUndo->IsChangedSinceFileSave()))
     {
@@ -974,6 +976,8 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         error = writer.error();
         return false;
     }
+    if (pBackupError != nullptr)
+        *pBackupError = writer.backupError();
     return true;
 }
 

@@ -7,5 +7,7 @@ class CKorvantaModel;
 
 // Writes the model to path through the platform's atomic road; the old file becomes the backup beside
 // it when bKeepBackup. A failure leaves the errno it failed with in *pError (0 when the system gave
-// none).
-bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError);
+// none). A save that went on without the backup it was asked for (a folder at the backup's name)
+// leaves the cause in *pBackupError, else 0.
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError,
+                   int* pBackupError = nullptr);

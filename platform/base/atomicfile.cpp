@@ -31,15 +31,15 @@ fs::path FolderOf(const fs::path& path)
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// The file a link leads to, followed to its end; a link to nothing yet leads to where it points. Only
-// the user's own links are followed: one planted by someone else (in a shared folder) is replaced, so
-// that it cannot steer the write into another file.
+// The file a link leads to, followed to its end; a link to nothing yet leads to where it points. Any
+// link is followed, whoever made it: the save replaces the file it leads to only where the user may
+// write that file, and never puts a file of its own in the link's place.
 fs::path ResolvedTarget(const fs::path& path)
 {
     struct stat st
     {
     };
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     std::error_code ec;
     fs::path resolved = fs::canonical(path, ec);
@@ -49,6 +49,14 @@ fs::path ResolvedTarget(const fs::path& path)
     if (ec)
         return path;
     return link.is_absolute() ? link : FolderOf(path) / link;
+}
+
+// The backup staged beside its save's temporary: the temporary's name and a "~".
+fs::path StagedBackupPath(const fs::path& temporary)
+{
+    fs::path staged = temporary;
+    staged += "~";
+    return staged;
 }
 
 // A temporary that no one holds belongs to a save that died. Temporaries of this road are held
@@ -69,18 +77,32 @@ bool IsAbandoned(const fs::path& path)
 }
 
 // Earlier saves staged their file in a hidden folder as "new": when the save died before the file
-// stood in its place, it is put there now instead of being thrown away.
+// stood in its place, it is put there now instead of being thrown away. A backup staged by a save is
+// its save's as long as that save's temporary is held; without it, the save died.
 void RemoveAbandonedTemporaries(const fs::path& target)
 {
     const fs::path folder = FolderOf(target);
     const std::string fileName = target.filename().string();
     std::vector<fs::path> abandoned;
+    std::vector<fs::path> stagedBackups;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
         const fs::path entry = it->path();
-        if (AtomicFileWriter::isTemporaryName(entry.filename().string(), fileName) && IsAbandoned(entry))
+        const std::string name = entry.filename().string();
+        if (AtomicFileWriter::isTemporaryName(name, fileName) && IsAbandoned(entry))
             abandoned.push_back(entry);
+        else if (!name.empty() && name.back() == '~' &&
+                 AtomicFileWriter::isTemporaryName(name.substr(0, name.size() - 1), fileName) &&
+                 FileManager::fileType(entry) == FileType::Regular)
+            stagedBackups.push_back(entry);
+    }
+    for (const fs::path& entry : stagedBackups)
+    {
+        fs::path temporary = entry;
+        temporary.replace_filename(entry.filename().string().substr(0, entry.filename().string().size() - 1));
+        if (FileManager::fileType(temporary) == FileType::None || IsAbandoned(temporary))
+            ::unlink(entry.c_str());
     }
     for (const fs::path& entry : abandoned)
     {
@@ -103,18 +125,26 @@ mode_t ModeFor(const fs::path& target)
     return FileManager::newFileMode();
 }
 
-// Replaces backup with a second name of target (its bytes, where the file system has no such names).
-int MakeBackup(const fs::path& target, const fs::path& backup)
+// Gives target a second name at staged (a copy of its bytes, where the file system has no such names).
+int StageBackup(const fs::path& target, const fs::path& staged)
 {
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
-        return errno;
-    if (::link(target.c_str(), backup.c_str()) == 0)
+    if (::link(target.c_str(), staged.c_str()) == 0)
         return 0;
     if (errno != EXDEV && errno != EPERM && errno != ENOTSUP && errno != EMLINK)
         return errno;
     std::error_code ec;
-    fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(target, staged, fs::copy_options::none, ec);
+    if (ec)
+        ::unlink(staged.c_str());
     return ec ? ec.value() : 0;
+}
+
+// Whether something other than a file (a folder) stands where the backup goes: a rename cannot put
+// the backup there, and what stands there is not the program's to take away.
+bool BackupPlaceTaken(const fs::path& backup)
+{
+    const FileType type = FileManager::fileType(backup);
+    return type != FileType::None && type != FileType::Regular && type != FileType::SymbolicLink;
 }
 
 } // namespace
@@ -174,13 +204,8 @@ bool AtomicFileWriter::commit(bool bKeepBackup, bool bKeepPermissions)
     if (::fchmod(m_fd, bKeepPermissions ? ModeFor(m_target) : FileManager::newFileMode()) != 0 ||
         ::fsync(m_fd) != 0)
         return fail(AtomicFileStep::Sync, errno);
-    if (bKeepBackup && FileManager::fileType(m_target) == FileType::Regular)
-    {
-        if (faulted(AtomicFileStep::Backup))
-            return false;
-        if (const int error = MakeBackup(m_target, backupPath(m_target)); error != 0)
-            return fail(AtomicFileStep::Backup, error);
-    }
+    if (bKeepBackup && FileManager::fileType(m_target) == FileType::Regular && !keepBackup())
+        return false;
     if (faulted(AtomicFileStep::Rename))
         return false;
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
@@ -197,6 +222,62 @@ bool AtomicFileWriter::commit(bool bKeepBackup, bool bKeepPermissions)
     if (folder >= 0)
         ::close(folder);
     return true;
+}
+
+bool AtomicFileWriter::keepBackup()
+{
+    const fs::path backup = backupPath(m_target);
+    if (BackupPlaceTaken(backup))
+    {
+        m_backupError = EISDIR;
+        return true;
+    }
+    if (faulted(AtomicFileStep::Backup))
+        return false;
+    const fs::path staged = StagedBackupPath(m_temporary);
+    if (const int error = StageBackup(m_target, staged); error != 0)
+        return fail(AtomicFileStep::Backup, error);
+    if (faulted(AtomicFileStep::ReplaceBackup))
+    {
+        ::unlink(staged.c_str());
+        return false;
+    }
+    if (::rename(staged.c_str(), backup.c_str()) != 0)
+    {
+        const int error = errno;
+        ::unlink(staged.c_str());
+        // A folder made at the backup's name since it was looked at.
+        if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
+        {
+            m_backupError = EISDIR;
+            return true;
+        }
+        return fail(AtomicFileStep::ReplaceBackup, error);
+    }
+    // Where the backup was a name of the file already (a save killed before its rename), the rename
+    // leaves both names standing.
+    ::unlink(staged.c_str());
+    return true;
+}
+
+fs::path AtomicFileWriter::replacedFile(const fs::path& path)
+{
+    return ResolvedTarget(path);
+}
+
+int AtomicFileWriter::replaceProblem(const fs::path& path)
+{
+    const fs::path target = ResolvedTarget(path);
+    const fs::path folder = FolderOf(target);
+    if (FileManager::fileType(folder) != FileType::Directory)
+        return FileManager::fileType(folder) == FileType::None ? ENOENT : ENOTDIR;
+    // The new file is made beside the old one and renamed over it: the folder must take it.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return errno;
+    errno = 0;
+    if (FileManager::fileType(target) != FileType::None && !FileManager::isWritable(target))
+        return errno != 0 && errno != ENOENT ? errno : EACCES;
+    return 0;
 }
 
 fs::path AtomicFileWriter::backupPath(const fs::path& target)

@@ -19,6 +19,7 @@ enum class AtomicFileStep
     Write,
     Sync,
     Backup,
+    ReplaceBackup,
     Rename,
     SyncFolder,
 };
@@ -26,9 +27,10 @@ enum class AtomicFileStep
 class AtomicFileWriter
 {
 public:
-    // With bFollowLink, resolves the user's own symbolic link (the link stays, the file it leads to is
-    // replaced; another user's link, or any link without it, is replaced itself). Removes temporaries
-    // of the same file whose writers died and makes a new temporary ".<name>.XXXXXX" beside the file.
+    // With bFollowLink, resolves a symbolic link, whoever owns it (the link stays, the file it leads to
+    // is replaced; where that file cannot be replaced the save fails and the link stays as it was);
+    // without it a link is replaced itself. Removes temporaries of the same file whose writers died and
+    // makes a new temporary ".<name>.XXXXXX" beside the file.
     explicit AtomicFileWriter(const std::filesystem::path& path, bool bFollowLink = false);
     // Removes the temporary unless it was renamed into place.
     ~AtomicFileWriter();
@@ -44,12 +46,25 @@ public:
     bool write(const std::string& bytes);
     // Syncs the temporary, gives it the old file's permissions when asked and there was one (else a new
     // file's, from the umask), keeps the old file as backupPath() when asked, renames the temporary over
-    // the file and syncs the folder. The folder's sync failing leaves the save done.
+    // the file and syncs the folder. The folder's sync failing leaves the save done. The backup is made
+    // under a name of its own and renamed over the old backup, so that one of them stands at every
+    // moment; a folder at the backup's name leaves the backup unmade and the save goes on (see
+    // backupError()).
     bool commit(bool bKeepBackup, bool bKeepPermissions = true);
 
     // The errno of the step that failed, and which step it was.
     int error() const { return m_error; }
     AtomicFileStep failedStep() const { return m_failedStep; }
+    // Why a backup that was asked for was not kept while the save went on (EISDIR: something that is
+    // no file stands at its name); 0 when it was kept or not asked for.
+    int backupError() const { return m_backupError; }
+
+    // The file a save through this road with bFollowLink replaces: the path, or the file its link
+    // leads to.
+    static std::filesystem::path replacedFile(const std::filesystem::path& path);
+    // The errno a save of path with bFollowLink meets before it writes a byte: the replaced file or its
+    // folder cannot be written (EACCES, EROFS...), the folder is missing (ENOENT); 0 when none.
+    static int replaceProblem(const std::filesystem::path& path);
 
     // Where the previous file is kept: "name~" beside it, as the desktop's editors keep theirs.
     static std::filesystem::path backupPath(const std::filesystem::path& target);
@@ -61,6 +76,8 @@ public:
     static void setFaultHook(std::function<int(AtomicFileStep)> hook);
 
 private:
+    // Keeps the file as it is now as backupPath(); false when the save must stop.
+    bool keepBackup();
     bool fail(AtomicFileStep step, int error);
     bool faulted(AtomicFileStep step);
 
@@ -69,6 +86,7 @@ private:
     int m_fd = -1;
     bool m_bCommitted = false;
     int m_error = 0;
+    int m_backupError = 0;
     AtomicFileStep m_failedStep = AtomicFileStep::CreateTemporary;
 };
 

@@ -4,6 +4,8 @@
 #include "app/documents/documentcontroller.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -359,6 +361,77 @@ TEST_F(DocumentControllerTest, ASaveAsForAReadOnlyFileSaysWhyAndStartsBesideIt)
         << shown[0].title.utf8();
     EXPECT_EQ(shown[0].directory, m_dir);
     EXPECT_TRUE(pBox->isDocumentEdited());
+    platform::setFilePanelPresenter(std::move(previous));
+}
+
+// A model opened through a symbolic link, whoever made it, is saved into the file the link leads to and
+// the link stays; where that file cannot be written, Save becomes Save As, whose panel names where the
+// link leads, and the link and the file stay as they were. A folder at the backup's name lets the save
+// happen and the user is told, by the backup's name, that no backup was kept; the folder stays.
+TEST_F(DocumentControllerTest, SavesGoThroughLinksAndPastAFolderAtTheBackupsName)
+{
+    std::vector<platform::FilePanelRequest> shown;
+    auto previous = platform::setFilePanelPresenter(std::make_unique<RecordingSavePanels>(shown));
+    Controller().setSaveAsAction([](KorvantaDocument& document) { document.runSaveAsPanel(); });
+    const fs::path real = m_dir / "real";
+    fs::create_directories(real);
+    fs::rename(m_dir / "box.kvr", real / "box.kvr");
+    const fs::path file = fs::canonical(real) / "box.kvr";
+    const fs::path link = m_dir / "link.kvr";
+    fs::create_symlink("real/box.kvr", link);
+    // Another user's link, where the test may give it one.
+    if (::geteuid() == 0)
+    {
+        ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    }
+    const std::string opened = FileBytes(file);
+    KorvantaDocument* pBox = Open("link.kvr");
+    ASSERT_NE(pBox, nullptr);
+
+    pBox->updateChangeCount(platform::kChangeDone);
+    EXPECT_TRUE(Controller().saveDocument(*pBox));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("real/box.kvr"));
+    EXPECT_EQ(FileBytes(file.string() + "~"), opened);
+    EXPECT_TRUE(shown.empty());
+
+    fs::permissions(file, fs::perms::owner_read);
+    const std::string saved = FileBytes(file);
+    pBox->updateChangeCount(platform::kChangeDone);
+    EXPECT_FALSE(Controller().saveDocument(*pBox));
+    platform::RunLoop::main().runUntilIdle();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].title.utf8().find("\u201Clink.kvr\u201D leads to \u201C" + file.string() +
+                                         "\u201D, which cannot be written"),
+              std::string::npos)
+        << shown[0].title.utf8();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileBytes(file), saved);
+    EXPECT_TRUE(pBox->isDocumentEdited());
+
+    const fs::path backup = file.string() + "~";
+    fs::remove(backup);
+    fs::create_directory(backup);
+    std::ofstream(backup / "notes.txt") << "the user's";
+    const int alerts = platform::alertCount();
+    const auto inode = [](const fs::path& path)
+    {
+        struct stat st
+        {
+        };
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode(file);
+    EXPECT_TRUE(Controller().saveDocument(*pBox));
+    EXPECT_FALSE(pBox->isDocumentEdited());
+    // A new file stands in the old one's place.
+    EXPECT_NE(inode(file), before);
+    ASSERT_EQ(platform::alertCount(), alerts + 1);
+    const std::string said = platform::lastAlert().title.utf8() + " " + platform::lastAlert().message.utf8();
+    EXPECT_NE(said.find("could not be kept as " + backup.string()), std::string::npos) << said;
+    EXPECT_EQ(FileBytes(backup / "notes.txt"), "the user's");
+    EXPECT_TRUE(fs::is_symlink(link));
     platform::setFilePanelPresenter(std::move(previous));
 }
 

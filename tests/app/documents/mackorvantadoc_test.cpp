@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -13,9 +14,14 @@
 #include "app/common/korvantacolor.h"
 #include "app/documents/korvantadocument.h"
 #include "model/components/component.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
 #include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
 #include "platform/base/clock.h"
@@ -330,3 +336,100 @@ TEST_F(MacDocTest, PaintMaterialFollowsTheColoursMaterial)
 }
 
 } // namespace
+
+// Every setting of the model's own that its file stores marks the document edited when the window
+// changes it, with or without an undo operation (the operation counts once, when it commits); the same
+// value again, another model's settings, and the passing changes the drawing makes with undo recording
+// suspended mark nothing.
+TEST_F(MacDocTest, EveryChangeOfAStoredSettingMarksTheDocumentEdited)
+{
+    using Options = CRenderingOptions;
+    using Change = std::function<void(CKorvantaModel&)>;
+    const auto options = [](std::function<void(Options&)> set)
+    { return Change([set](CKorvantaModel& model) { set(*model.GetRenderingOptions()); }); };
+    const auto shadows = [](std::function<void(CShadowInfo&)> set)
+    { return Change([set](CKorvantaModel& model) { set(*model.GetShadowInfo()); }); };
+    CKorvantaModel other;
+    const struct
+    {
+        const char* name;
+        Change change;
+        bool bEdited;
+    } rows[] = {
+        {"face style", options([](Options& o) { o.SetRenderMode(1); }), true},
+        {"face style, the same again", options([](Options& o) { o.SetRenderMode(o.GetRenderMode()); }),
+         false},
+        {"textures", options([](Options& o) { o.SetTexture(!o.GetTexture()); }), true},
+        {"x-ray", options([](Options& o) { o.SetModelTransparency(!o.GetModelTransparency()); }), true},
+        {"edge display",
+         options([](Options& o) { o.SetEdgeDisplayMode(o.GetEdgeDisplayMode() == 0 ? 1 : 0); }), true},
+        {"profiles", options([](Options& o) { o.SetDrawSilhouettes(!o.GetDrawSilhouettes()); }), true},
+        {"edge colour", options([](Options& o) { o.SetEdgeColorMode(o.GetEdgeColorMode() == 0 ? 1 : 0); }),
+         true},
+        {"hidden geometry", options([](Options& o) { o.SetDrawHidden(!o.GetDrawHidden()); }), true},
+        {"axes", options([](Options& o) { o.SetDisplaySketchAxes(!o.GetDisplaySketchAxes()); }), true},
+        {"screen images shown",
+         options([](Options& o) { o.SetDisplayWatermarks(!o.GetDisplayWatermarks()); }), true},
+        {"background", options([](Options& o) { o.SetBackgroundColor(Options::CColor(10, 20, 30, 255)); }),
+         true},
+        {"fog", options([](Options& o) { o.SetDisplayFog(!o.GetDisplayFog()); }), true},
+        {"fog colour", options([](Options& o) { o.SetFogColor(Options::CColor(40, 50, 60, 255)); }), true},
+        {"section planes shown", options([](Options& o) { o.ToggleSectionDisplayFlags(1); }), true},
+        {"section cuts shown", options([](Options& o) { o.ToggleSectionDisplayFlags(2); }), true},
+        {"shadows shown", shadows([](CShadowInfo& s) { s.SetDisplayShadows(!s.GetDisplayShadows()); }), true},
+        {"shadow light", shadows([](CShadowInfo& s) { s.SetLight(s.GetLight() == 50 ? 60 : 50); }), true},
+        {"shadows on the ground",
+         shadows([](CShadowInfo& s) { s.SetDisplayOnGroundPlane(!s.GetDisplayOnGroundPlane()); }), true},
+        {"face style in an undo operation",
+         [](CKorvantaModel& model)
+         {
+             CUndoManager* pUndo = model.GetUndoManager();
+             pUndo->StartOperation(20057);
+             model.GetRenderingOptions()->SetRenderMode(2);
+             pUndo->CommitOperation(3);
+         },
+         true},
+        {"a layer hidden in an undo operation, as the window hides one",
+         [](CKorvantaModel& model)
+         {
+             CLayerManager* pLayers = model.GetRootComponent()->GetLayerManager();
+             CUndoManager* pUndo = model.GetUndoManager();
+             pUndo->StartOperation(20057);
+             CLayer* pLayer = pLayers->AddLayer(u"Walls");
+             pLayers->SetLayerHidden(pLayer, true);
+             pUndo->CommitOperation(3);
+         },
+         true},
+        {"a passing change with undo recording suspended",
+         options(
+             [](Options& o)
+             {
+                 CUndoSuspend suspend(true);
+                 o.SetRenderMode(o.GetRenderMode() == 2 ? 1 : 2);
+             }),
+         false},
+        {"another model's settings",
+         [&other](CKorvantaModel&) { other.GetRenderingOptions()->SetRenderMode(0); }, false},
+    };
+    CKorvantaModel& model = *Doc()->GetModel();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_pDocument->updateChangeCount(platform::kChangeCleared);
+        ASSERT_FALSE(m_pDocument->isDocumentEdited());
+        row.change(model);
+        EXPECT_EQ(m_pDocument->isDocumentEdited(), row.bEdited);
+    }
+
+    // A change in an undo operation counts once: its undo leaves the document as it was.
+    m_pDocument->updateChangeCount(platform::kChangeCleared);
+    CUndoManager* pUndo = model.GetUndoManager();
+    pUndo->StartOperation(20057);
+    model.GetRenderingOptions()->SetRenderMode(model.GetRenderingOptions()->GetRenderMode() == 0 ? 2 : 0);
+    pUndo->CommitOperation(3);
+    EXPECT_TRUE(m_pDocument->isDocumentEdited());
+    const int changed = model.GetRenderingOptions()->GetRenderMode();
+    pUndo->Undo();
+    EXPECT_FALSE(m_pDocument->isDocumentEdited());
+    EXPECT_NE(model.GetRenderingOptions()->GetRenderMode(), changed);
+}

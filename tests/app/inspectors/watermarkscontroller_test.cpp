@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -276,6 +277,44 @@ TEST_F(ScreenImagesTest, MovesExchangeNeighboursAndCrossTheDivider)
     EXPECT_EQ(List(), (std::vector<std::string>{"-", "B", "A"}));
     EXPECT_TRUE(Panel().isFirstSelection());
     (void)pB;
+}
+
+// The panel's changes are not undoable, yet the model file stores them: a move, a switch of a row
+// and a removal each mark the document edited; a move with nowhere to go marks nothing.
+TEST_F(ScreenImagesTest, EachChangeOfThePanelMarksTheDocumentEdited)
+{
+    Add(u"A", false);
+    Add(u"B", false);
+    Panel().updateWatermarkList();
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        bool bEdited;
+    } rows[] = {
+        {"moved down",
+         [this]
+         {
+             Panel().wmArrayController().setSelectionIndex(0);
+             Panel().moveItemDown(nullptr);
+         },
+         true},
+        {"moved up from the top",
+         [this]
+         {
+             Panel().wmArrayController().setSelectionIndex(0);
+             Panel().moveItemUp(nullptr);
+         },
+         false},
+        {"switched off", [this] { Panel().watermarks()[0]->setIsActive(false); }, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_pDocument->updateChangeCount(platform::kChangeCleared);
+        row.change();
+        EXPECT_EQ(m_pDocument->isDocumentEdited(), row.bEdited);
+    }
 }
 
 TEST_F(ScreenImagesTest, ACancelledWizardLeavesTheScreenImagesAsTheyWere)

@@ -402,6 +402,40 @@ TEST_P(WindowActionTable, ActionChangesWhatItNames)
 INSTANTIATE_TEST_SUITE_P(Actions, WindowActionTable, ::testing::ValuesIn(kActionCases),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
+// The window's display settings are made without undo, yet the model file stores them: each one that
+// changes a setting marks the document edited, so that closing asks; one that changes nothing (the face
+// style already shown) marks nothing.
+TEST_F(WindowActionsTest, DisplaySettingsTheFileStoresMarkTheDocumentEdited)
+{
+    const struct
+    {
+        const char* action;
+        bool bEdited;
+    } rows[] = {
+        {"renderWireframe:", true},
+        {"renderWireframe:", false},
+        {"renderHiddenLine:", true},
+        {"renderShaded:", true},
+        {"renderTextures:", true},
+        {"renderMonochrome:", true},
+        {"toggleGlobalTransparency:", true},
+        {"toggleProfiles:", true},
+        {"toggleShadows:", true},
+        {"viewShowAxes:", true},
+        {"viewShowHidden:", true},
+        {"sectionToggleDisplay:", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.action);
+        m_pDocument->updateChangeCount(platform::kChangeCleared);
+        Send(row.action);
+        EXPECT_EQ(m_pDocument->isDocumentEdited(), row.bEdited);
+        // Made without undo: nothing is left to undo them.
+        EXPECT_EQ(Model()->GetUndoManager()->GetCurrentOperation(), nullptr);
+    }
+}
+
 TEST_F(WindowActionsTest, PositionCameraTwiceCancelsTheToolTheFirstSelected)
 {
     Send("selectOrbitTool:");

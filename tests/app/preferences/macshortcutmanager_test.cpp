@@ -374,7 +374,8 @@ TEST_F(MacShortcutManagerTest, TheApplicationsManagerLoadsOnceAndSavesAtQuit)
 
 // The user's file is written at quit only when the list is not what the file holds, so that a run that
 // changed nothing writes nothing: a file the writer would write otherwise (a second triple for a key,
-// which the reading drops) is left as it was.
+// which the reading drops) is left as it was, and so is one that cannot be read (the user's keys may
+// still be in it); when the user changes a shortcut, that one is moved aside first.
 TEST_F(MacShortcutManagerTest, AtQuitTheUsersFileIsWrittenOnlyWhenItsListChanged)
 {
     const std::vector<ShortcutFileTriple> triples = {{u'p', kShortcutControl, CString(u"printDocument:")},
@@ -389,14 +390,18 @@ TEST_F(MacShortcutManagerTest, AtQuitTheUsersFileIsWrittenOnlyWhenItsListChanged
     } cases[] = {
         {"nothing changed", nullptr, nullptr, nullptr},
         {"a shortcut removed", nullptr, "/View/Toolbar", "printDocument: "},
-        {"a file that cannot be read", "<plist><dict>", nullptr, "selectOrbitTool: "},
+        {"a file that cannot be read", "<plist><dict>", nullptr, nullptr},
+        {"a file that cannot be read, a shortcut added", "<plist><dict>", "", "selectOrbitTool: quit: "},
     };
     const fs::path resources = m_dir / "resources";
     ASSERT_TRUE(WriteShortcutFile(resources / "Shortcuts.plist", {{u'o', 0, CString(u"selectOrbitTool:")}}));
     platform::Bundle::main().setResourcePath(resources);
     const fs::path user = CMacShortcutManager::DefaultFilePath();
+    fs::path kept = user;
+    kept += ".bad";
     for (const auto& c : cases)
     {
+        fs::remove(kept);
         if (c.bytes != nullptr)
             ASSERT_TRUE(platform::FileManager::writeAtomically(user, c.bytes)) << c.name;
         else
@@ -404,17 +409,36 @@ TEST_F(MacShortcutManagerTest, AtQuitTheUsersFileIsWrittenOnlyWhenItsListChanged
         const std::string before = ReadBytes(user);
         CMacShortcutManager loaded;
         loaded.LoadUserShortcuts();
-        if (c.remove != nullptr)
+        if (c.remove != nullptr && *c.remove != 0)
             loaded.RemoveShortcutsForCommand(CString(c.remove));
+        else if (c.remove != nullptr)
+            loaded.AddShortcutFromFlags(kShortcutControl, u'k', CString(u"quit:"));
         loaded.SaveChangedShortcuts();
         if (c.after == nullptr)
         {
             EXPECT_EQ(ReadBytes(user), before) << c.name;
+            EXPECT_FALSE(fs::exists(kept)) << c.name;
             continue;
         }
         CMacShortcutManager reread;
         ASSERT_TRUE(reread.LoadFromFile(user)) << c.name;
         EXPECT_EQ(Commands(reread.GetShortcuts()), c.after) << c.name;
+        // An unreadable file is kept beside the new one, as it was.
+        EXPECT_EQ(fs::exists(kept), c.bytes != nullptr) << c.name;
+        if (c.bytes != nullptr)
+        {
+            EXPECT_EQ(ReadBytes(kept), before) << c.name;
+        }
     }
+    // A second unreadable file later does not take the place of the first one kept.
+    ASSERT_TRUE(platform::FileManager::writeAtomically(user, "not a plist"));
+    {
+        CMacShortcutManager loaded;
+        loaded.LoadUserShortcuts();
+        loaded.AddShortcutFromFlags(kShortcutControl, u'k', CString(u"quit:"));
+        loaded.SaveChangedShortcuts();
+    }
+    EXPECT_EQ(ReadBytes(kept), "<plist><dict>");
+    EXPECT_EQ(ReadBytes(user.string() + ".bad.2"), "not a plist");
     CBaseShortcutManager::DefaultShortcuts().clear();
 }

@@ -1,6 +1,7 @@
 // The print job: pages drawn on a model view of its own while the window's view stays as it was, the
 // command line's choices made in the print panel (and kept there for later prints, not passed through
-// the settings), and the outcome it hands to the command line, for a document or for any client.
+// the settings), the outcome it hands to the command line, for a document or for any client, and a
+// print that outlives its document while it is sent.
 #include "app/printing/korvantaprintjob.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,14 @@
 #include "model/scenes/viewdefinition.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
+#include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/printing/printdestination.h"
 #include "platform/printing/printing.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/gatedprinter_helpers.h"
 #include "tests/support/renderengine_helpers.h"
 #include "view/toolmanager.h"
 
@@ -404,4 +408,31 @@ TEST_F(PrintJobTest, TheOutcomeReachesTheCommandLineFromTheJob)
         }
     }
     pModel->Release();
+}
+
+// A document closed while its print is still being sent (the printer has not answered): the pages are
+// drawn already and go out all the same, and nothing of the print reaches for the document's model
+// after the document is gone (the sanitizers see every touch of freed memory).
+TEST_F(PrintJobTest, ADocumentClosedWhileItsPrintIsSentLeavesThePrintWithoutItsModel)
+{
+    auto gated = std::make_unique<GatedPrintDestination>();
+    GatedPrintDestination* server = gated.get();
+    std::unique_ptr<platform::PrintDestination> previous = platform::setPrinterDestination(std::move(gated));
+    Job().printOptions()->setVectorMode(true);
+    Job().printOptions()->setShouldShowPanel(false);
+    Job().continuePrintOperation();
+    ASSERT_EQ(platform::BackgroundWork::pendingCount(), 1);
+
+    m_pDocument->close();
+    // The closed document is destroyed with its model while the printer still holds the job.
+    KorvantaDocumentController::shared().reset();
+    m_pDocument = nullptr;
+    EXPECT_EQ(platform::BackgroundWork::pendingCount(), 1);
+
+    server->open();
+    platform::BackgroundWork::finishAll();
+    EXPECT_EQ(platform::BackgroundWork::pendingCount(), 0);
+    ASSERT_EQ(server->jobs().size(), 1u);
+    EXPECT_EQ(server->jobs()[0].pdf.compare(0, 5, "%PDF-"), 0);
+    platform::setPrinterDestination(std::move(previous));
 }

@@ -136,6 +136,8 @@ TEST_F(AtomicFileTest, SaveFaultsLeaveTheOldFileOrTheNewOneWithTheBackupAndTheCa
          Expect::Old, Expect::None, EDQUOT},
         {"a backup that cannot be made", nullptr, AtomicFileStep::Backup, EIO, false, Expect::Old,
          Expect::None, EIO},
+        {"a backup that cannot be put in place", nullptr, AtomicFileStep::ReplaceBackup, EIO, false,
+         Expect::Old, Expect::None, EIO},
         {"a rename that fails", nullptr, AtomicFileStep::Rename, EIO, false, Expect::Old, Expect::Old, EIO},
         {"a folder that cannot be synced: the file stands, the cause is kept", nullptr,
          AtomicFileStep::SyncFolder, EIO, true, Expect::New, Expect::Old, EIO},
@@ -193,30 +195,89 @@ TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_EQ(ReadAll(m_dir / "real" / "model.kvr"), kNew);
 }
 
-// A save killed at any step of the road: the old file or the new one stands whole, and the next save
-// into the folder takes away what the killed one left.
-TEST_F(AtomicFileTest, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextSaveTidies)
+// Whoever made a link, a save through it writes the file it leads to or nothing: the link is never
+// replaced by a file of the program's own. Before a save, the road says whether it can replace the
+// file, and names it.
+TEST_F(AtomicFileTest, ALinkOfAnyOwnerIsWrittenThroughOrLeftAsItIs)
+{
+    const struct
+    {
+        const char* name;
+        const char* target; // the link's target, in the folder "real"
+        std::function<void(const fs::path& real)> arrange;
+        uid_t owner;   // the link's owner (another user's where the test may give it one)
+        int problem;   // replaceProblem()
+        bool bWritten; // a save through the link replaced the target
+    } rows[] = {
+        {"the user's own link", "model.kvr", nullptr, ::geteuid(), 0, true},
+        {"another user's link", "model.kvr", nullptr, 4242, 0, true},
+        {"a link to a read-only file", "model.kvr",
+         [](const fs::path& real) { fs::permissions(real / "model.kvr", fs::perms::owner_read); }, 4242,
+         EACCES, false},
+        {"a link into a missing folder", "gone/model.kvr", nullptr, 4242, ENOENT, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const fs::path real = m_dir / "real";
+        fs::remove_all(real);
+        fs::remove_all(m_dir / "model.kvr");
+        fs::create_directories(real);
+        WriteAll(real / "model.kvr", kOld);
+        if (row.arrange)
+            row.arrange(real);
+        const fs::path link = m_dir / "model.kvr";
+        fs::create_symlink(fs::path("real") / row.target, link);
+        // Only root can give a link to someone else; others test their own links alone.
+        if (row.owner != ::geteuid() && ::lchown(link.c_str(), row.owner, row.owner) != 0)
+            continue;
+        EXPECT_EQ(AtomicFileWriter::replacedFile(link), fs::weakly_canonical(real / row.target));
+        EXPECT_EQ(AtomicFileWriter::replaceProblem(link), row.problem);
+        if (row.problem == 0)
+        {
+            EXPECT_TRUE(Save(link, kNew, true));
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), fs::path("real") / row.target);
+        EXPECT_EQ(ReadAll(real / "model.kvr"), row.bWritten ? kNew : kOld);
+        fs::permissions(real / "model.kvr", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // A plain file in a folder the road can write, and one whose folder is missing.
+    WriteAll(m_dir / "plain.kvr", kOld);
+    EXPECT_EQ(AtomicFileWriter::replaceProblem(m_dir / "plain.kvr"), 0);
+    EXPECT_EQ(AtomicFileWriter::replacedFile(m_dir / "plain.kvr"), m_dir / "plain.kvr");
+    EXPECT_EQ(AtomicFileWriter::replaceProblem(m_dir / "nowhere" / "plain.kvr"), ENOENT);
+}
+
+// A save killed at any step of the road: the old file or the new one stands whole, a backup stands at
+// every moment (the one before until the new one is in its place), and the next save into the folder
+// takes away what the killed one left.
+TEST_F(AtomicFileTest, ASaveKilledAtAnyStepLeavesAWholeFileAndABackupAndTheNextSaveTidies)
 {
     const struct
     {
         AtomicFileStep step;
         const char* name;
         bool bNewStands;
+        bool bNewBackup;
     } steps[] = {
-        {AtomicFileStep::CreateTemporary, "making the temporary", false},
-        {AtomicFileStep::Write, "writing", false},
-        {AtomicFileStep::Sync, "syncing", false},
-        {AtomicFileStep::Backup, "keeping the backup", false},
-        {AtomicFileStep::Rename, "renaming", false},
-        {AtomicFileStep::SyncFolder, "syncing the folder", true},
+        {AtomicFileStep::CreateTemporary, "making the temporary", false, false},
+        {AtomicFileStep::Write, "writing", false, false},
+        {AtomicFileStep::Sync, "syncing", false, false},
+        {AtomicFileStep::Backup, "making the backup", false, false},
+        {AtomicFileStep::ReplaceBackup, "putting the backup in place", false, false},
+        {AtomicFileStep::Rename, "renaming", false, true},
+        {AtomicFileStep::SyncFolder, "syncing the folder", true, true},
     };
     const fs::path file = m_dir / "model.kvr";
+    const fs::path backup = m_dir / "model.kvr~";
     for (const auto& s : steps)
     {
         SCOPED_TRACE(s.name);
         fs::remove_all(file);
-        fs::remove_all(file.string() + "~");
+        fs::remove_all(backup);
         WriteAll(file, kOld);
+        WriteAll(backup, kPrevious);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
@@ -236,12 +297,68 @@ TEST_F(AtomicFileTest, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextSaveTidies)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 9);
         EXPECT_EQ(ReadAll(file), s.bNewStands ? kNew : kOld);
+        EXPECT_EQ(ReadAll(backup), s.bNewBackup ? kOld : kPrevious);
 
         ASSERT_TRUE(Save(file, "after", true));
         EXPECT_EQ(ReadAll(file), "after");
-        EXPECT_EQ(ReadAll(file.string() + "~"), s.bNewStands ? kNew : kOld);
+        EXPECT_EQ(ReadAll(backup), s.bNewStands ? kNew : kOld);
         EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"model.kvr", "model.kvr~"}));
     }
+
+    // Killed between the backup's making and its putting in place: the staged backup stays beside
+    // the old one until the next save takes it away.
+    WriteAll(backup, kPrevious);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        AtomicFileWriter::setFaultHook(
+            [this](AtomicFileStep reached)
+            {
+                if (reached == AtomicFileStep::ReplaceBackup)
+                {
+                    // What stands now: the file, the old backup, the temporary and the staged backup.
+                    if (Names(m_dir).size() != 4)
+                        ::_exit(3);
+                    ::_exit(9);
+                }
+                return 0;
+            });
+        Save(file, kNew, true);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_EQ(ReadAll(backup), kPrevious);
+    ASSERT_TRUE(Save(file, kNew, true));
+    EXPECT_EQ(ReadAll(backup), "after");
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"model.kvr", "model.kvr~"}));
+}
+
+// A folder at the backup's name is the user's: the save goes on without a backup, says why, and the
+// folder and what it holds stay.
+TEST_F(AtomicFileTest, AFolderAtTheBackupsNameStaysAndTheSaveGoesOn)
+{
+    const fs::path file = m_dir / "model.kvr";
+    WriteAll(file, kOld);
+    fs::create_directories(m_dir / "model.kvr~");
+    WriteAll(m_dir / "model.kvr~" / "notes.txt", kPrevious);
+    AtomicFileWriter writer(file, true);
+    ASSERT_TRUE(writer.write(kNew));
+    EXPECT_TRUE(writer.commit(true));
+    EXPECT_EQ(writer.backupError(), EISDIR);
+    EXPECT_EQ(writer.error(), 0);
+    EXPECT_EQ(ReadAll(file), kNew);
+    EXPECT_EQ(ReadAll(m_dir / "model.kvr~" / "notes.txt"), kPrevious);
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"model.kvr", "model.kvr~"}));
+
+    // Without a backup asked for there is nothing to say.
+    AtomicFileWriter plain(file, true);
+    ASSERT_TRUE(plain.write(kOld));
+    EXPECT_TRUE(plain.commit(false));
+    EXPECT_EQ(plain.backupError(), 0);
 }
 
 // What a dead save left: its temporary and the hidden folder earlier saves staged in. A finished file
