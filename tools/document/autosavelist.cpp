@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "foundation/CString.h"
 #include "foundation/profile.h"
@@ -389,6 +391,8 @@ Judgement Judge(const std::u16string& entry, const fs::path& userFolder)
             !SameFolder(path.parent_path(), userFolder))
             return drop("neither beside its model nor in the autosave folder");
     }
+    judgement.device = static_cast<unsigned long long>(info.st_dev);
+    judgement.inode = static_cast<unsigned long long>(info.st_ino);
     judgement.verdict = IsRunLive(record.run, userFolder) ? Verdict::Live : Verdict::Offer;
     return judgement;
 }
@@ -396,11 +400,32 @@ Judgement Judge(const std::u16string& entry, const fs::path& userFolder)
 std::vector<Record> TakeOffers(const fs::path& userFolder, const std::function<void(const std::string&)>& say)
 {
     const Entries listed = Read();
+    std::vector<Judgement> judgements;
+    for (const std::u16string& entry : listed)
+        judgements.push_back(Judge(entry, userFolder));
+    // A file listed twice (by any path) is offered once at most, and not at all while a live run
+    // lists it.
+    using Identity = std::pair<unsigned long long, unsigned long long>;
+    std::vector<Identity> taken;
+    for (const Judgement& judgement : judgements)
+        if (judgement.verdict == Verdict::Live)
+            taken.emplace_back(judgement.device, judgement.inode);
     Entries kept;
     std::vector<Record> offers;
-    for (const std::u16string& entry : listed)
+    for (size_t i = 0; i < listed.size(); ++i)
     {
-        const Judgement judgement = Judge(entry, userFolder);
+        Judgement& judgement = judgements[i];
+        if (judgement.verdict == Verdict::Offer)
+        {
+            const Identity identity(judgement.device, judgement.inode);
+            if (std::find(taken.begin(), taken.end(), identity) != taken.end())
+            {
+                judgement.verdict = Verdict::Drop;
+                judgement.reason = "listed again";
+            }
+            else
+                taken.push_back(identity);
+        }
         if (judgement.verdict == Verdict::Drop)
         {
             if (!judgement.reason.empty() && say)
@@ -408,7 +433,7 @@ std::vector<Record> TakeOffers(const fs::path& userFolder, const std::function<v
                     "); nothing was deleted.");
             continue;
         }
-        kept.push_back(entry);
+        kept.push_back(listed[i]);
         if (judgement.verdict == Verdict::Offer)
             offers.push_back(judgement.record);
     }

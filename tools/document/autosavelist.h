@@ -81,6 +81,9 @@ struct Judgement
     Verdict verdict = Verdict::Drop;
     Record record;
     std::string reason; // why it is dropped; empty for an empty entry, which goes without a word
+    // The file's identity (device, inode) when it is offered or live: two paths may name one file.
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
 };
 // An entry is offered only when it names, by an absolute path, a regular file (not a link) of the
 // autosave pattern that lies in its model's folder or in the user's autosave folder (userFolder).
