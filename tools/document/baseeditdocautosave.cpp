@@ -259,7 +259,7 @@ CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
     const int index = autosave_list::FindPrefix(entries, Text(key));
     if (index < 0)
         return CString();
-    const CString entry(entries[static_cast<size_t>(index)].c_str());
+    const CString entry(autosave_list::ParseEntry(entries[static_cast<size_t>(index)]).path.c_str());
     autosave_list::Remove(entries, index);
     autosave_list::Write(entries);
     return FileExists(entry) ? entry : CString();
