@@ -1,6 +1,7 @@
 // Fuzz target of the autosave list as the user defaults hand it back: any text must split into
-// entries that join to the same text, every entry must be found whole at or after the first equal
-// one, and removing an entry must leave it out of the list, never with a crash or undefined behaviour.
+// entries that join to the same text, every entry must be found by its path at or after the first one
+// naming it, an entry's parts must read back from the entry written of them, and removing an entry
+// must leave it out of the list, never with a crash or undefined behaviour.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,27 +22,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const int found = autosave_list::Find(entries, entries[i]);
-        if (!entries[i].empty() && (found < 0 || found > static_cast<int>(i) || entries[found] != entries[i]))
+        const autosave_list::Record record = autosave_list::ParseEntry(entries[i]);
+        if (autosave_list::ParseEntry(autosave_list::FormatEntry(record)) != record)
             __builtin_trap();
-        const int prefixed = autosave_list::FindPrefix(entries, entries[i]);
-        if (!entries[i].empty() && (prefixed < 0 || prefixed > static_cast<int>(i)))
+        const int found = autosave_list::Find(entries, record.path);
+        if (!record.path.empty() &&
+            (found < 0 || found > static_cast<int>(i) ||
+             autosave_list::ParseEntry(entries[static_cast<size_t>(found)]).path != record.path))
+            __builtin_trap();
+        const int prefixed = autosave_list::FindPrefix(entries, record.path);
+        if (!record.path.empty() && (prefixed < 0 || prefixed > static_cast<int>(i)))
             __builtin_trap();
     }
     if (!entries.empty())
     {
         const size_t index = text.size() % entries.size();
-        const std::u16string removed = entries[index];
+        const std::u16string removed = autosave_list::ParseEntry(entries[index]).path;
         const size_t count = entries.size();
         autosave_list::Remove(entries, static_cast<int>(index));
         if (entries.size() + 1 < count || entries.size() > count)
             __builtin_trap();
         size_t remaining = 0;
         for (const std::u16string& entry : entries)
-            remaining += entry == removed ? 1 : 0;
+            remaining += autosave_list::ParseEntry(entry).path == removed ? 1 : 0;
         size_t before = 0;
         for (const std::u16string& entry : autosave_list::Split(text))
-            before += entry == removed ? 1 : 0;
+            before += autosave_list::ParseEntry(entry).path == removed ? 1 : 0;
         if (!removed.empty() && remaining + 1 != before)
             __builtin_trap();
     }

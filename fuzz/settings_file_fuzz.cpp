@@ -1,13 +1,15 @@
 // Fuzz target of the settings file as the program reads it at start: any bytes give the settings the
 // lines they hold (the damaged ones left to their defaults and said once), never a crash, undefined
 // behaviour, a hang or a leak. A value written back through the settings then reads back the same,
-// whatever the file around it held.
+// whatever the file around it held. The file lies on a memory file system when there is one, so that
+// the write's syncs cost no disk flush per input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/base/defaults.h"
@@ -21,8 +23,19 @@ std::filesystem::path g_folder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_folder = std::filesystem::temp_directory_path() / ("kv_settings_fuzz_" + std::to_string(::getpid()));
+    std::error_code error;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    g_folder = base / ("kv_settings_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(g_folder);
+    std::atexit(
+        []
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_folder, ignored);
+        });
     return 0;
 }
 

@@ -51,6 +51,8 @@ kv_link_layers(shortcut_manager_fuzz kv_view)
 target_link_libraries(shortcut_manager_fuzz PRIVATE kv_platform_gl)
 # Documents: the autosave list of the user defaults.
 kv_fuzz(autosave_list_fuzz autosave_list_fuzz.cpp ../tools/document/autosavelist.cpp)
+# The recovery road at the start: list entries to the autosave files offered and discarded.
+kv_fuzz(autosave_recovery_fuzz autosave_recovery_fuzz.cpp ../tools/document/autosavelist.cpp)
 # The platform's own readers: string tables, the images of cursors and bitmaps, the XDG user-dirs file.
 kv_fuzz(stringtable_fuzz stringtable_fuzz.cpp)
 kv_fuzz(platform_image_fuzz platform_image_fuzz.cpp)

@@ -25,6 +25,7 @@
 #include "platform/base/atomicfile.h"
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
+#include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
@@ -228,6 +229,7 @@ KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::f
     if (!pNew->GetDoc()->RecoverAutoSave(CString(autoSave.u16string().c_str())))
         return nullptr;
     pNew->setRecoveredFile(pNew->GetModel()->m_loadedPathname.ToUTF8());
+    pNew->setRecovered(true);
     KorvantaDocument* pDocument = adopt(std::move(pNew));
     pDocument->GetDoc()->Activate();
     DocumentWindowController* pController = pDocument->makeWindowControllers();
@@ -243,15 +245,12 @@ KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::f
 
 void KorvantaDocumentController::offerAutoSaves(bool display)
 {
-    const autosave_list::Entries listed = autosave_list::Read();
-    autosave_list::Entries existing;
-    for (const std::u16string& entry : listed)
-        if (!entry.empty() && platform::FileManager::fileExists(std::filesystem::path(entry)))
-            existing.push_back(entry);
-    if (existing != listed)
-        autosave_list::Write(existing);
-    for (const std::u16string& entry : existing)
-        openRecoveredAutoSave(std::filesystem::path(entry), display);
+    // Only the program's own autosaves of runs that have ended: whatever else the list names (a
+    // damaged or hand-edited settings file) leaves it with a line, and is never touched.
+    const std::vector<autosave_list::Record> offers = autosave_list::TakeOffers(
+        autosave_list::UserFolder(), [](const std::string& line) { platform::logLine(line); });
+    for (const autosave_list::Record& offer : offers)
+        openRecoveredAutoSave(std::filesystem::path(platform::String(offer.path).utf8()), display);
 }
 
 void KorvantaDocumentController::openDocument()

@@ -388,6 +388,8 @@ void KorvantaDocument::showVersionWarning()
 void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
 {
     platform::Document::setFileName(fileName);
+    // Saved to a file of its own, the model is that file's.
+    m_bRecovered = false;
     CKorvantaModel* pModel = GetModel();
     if (pModel != nullptr)
     {
@@ -559,6 +561,11 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
     std::u16string message = bundle.localizedString(platform::String(u"SaveChangesQuestion")).units();
     if (const size_t at = message.find(u"%@"); at != std::u16string::npos)
         message.replace(at, 2, title().units());
+    // Its changes exist only in the autosave it was read from: Don't Save lets them go for good.
+    if (m_bRecovered)
+        message +=
+            u"\n\nThis model was recovered from its autosave after the program ended without saving it; "
+            u"Don't Save deletes the recovered changes.";
     request.message = platform::String(message.c_str(), message.size());
     request.defaultButton = bundle.localizedString(platform::String(u"Save"));
     request.alternateButton = bundle.localizedString(platform::String(u"Don't Save"));
@@ -632,13 +639,28 @@ platform::String KorvantaDocument::displayName() const
 
 platform::String KorvantaDocument::title() const
 {
+    platform::String name;
     if (!fileName().empty())
-        return DisplayNameOfPath(fileName());
-    if (!m_recoveredFile.empty())
-        return DisplayNameOfPath(m_recoveredFile);
-    CString untitled;
-    untitled.LoadString(kUntitledTitle);
-    return platform::String(static_cast<LPCTSTR>(untitled)).lowercase();
+        name = DisplayNameOfPath(fileName());
+    else if (!m_recoveredFile.empty())
+        name = DisplayNameOfPath(m_recoveredFile);
+    else
+    {
+        CString untitled;
+        untitled.LoadString(kUntitledTitle);
+        name = platform::String(static_cast<LPCTSTR>(untitled)).lowercase();
+    }
+    if (!m_bRecovered)
+        return name;
+    return platform::String::fromUTF8(name.utf8() + " (Recovered)");
+}
+
+void KorvantaDocument::setRecovered(bool bRecovered)
+{
+    m_bRecovered = bRecovered;
+    if (DocumentWindowController* pController = firstWindowController())
+        if (pController->window() != nullptr)
+            pController->window()->setTitle(pController->windowTitleForDocumentDisplayName(title()));
 }
 
 bool KorvantaDocument::isEmpty() const

@@ -145,12 +145,16 @@ public:
     // The name autosave files take ("Untitled", "Untitled 2" ... while unsaved).
     platform::String displayName() const override;
     // The window's title: the file's display name, that of the file a recovered autosave was made
-    // for, or the lower-cased untitled text.
+    // for, or the lower-cased untitled text; a recovered document's adds " (Recovered)" until it is
+    // saved.
     platform::String title() const;
     // A document read back from an autosave has no file of its own: its title and its Save As
     // panel (name and folder) come from the file the autosave was made for.
     void setRecoveredFile(const std::filesystem::path& path) { m_recoveredFile = path; }
     const std::filesystem::path& recoveredFile() const { return m_recoveredFile; }
+    // Read back from an autosave and not saved since: the title and the close question say so.
+    void setRecovered(bool bRecovered);
+    bool isRecovered() const { return m_bRecovered; }
     bool isEmpty() const;
     // Follows the document's selection and tools for the font panel.
     CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
@@ -248,6 +252,7 @@ private:
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
     std::filesystem::path m_recoveredFile;
+    bool m_bRecovered = false;
 };
 
 // The selection's shadow flag (casts: true, receives: false): 0 without a document or with an empty

@@ -375,7 +375,8 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
     const int answer = platform::runAlert(request);
     if (answer == platform::AlertOther)
     {
-        platform::FileManager::removeItem(std::filesystem::path(file));
+        // The offer was of an autosave file of the program's: nothing else goes, nothing recursively.
+        autosave_list::RemoveFile(std::filesystem::path(file));
         autosave_list::Entries entries = autosave_list::Read();
         autosave_list::Remove(entries,
                               autosave_list::Find(entries, std::u16string(static_cast<LPCTSTR>(path))));
@@ -423,7 +424,7 @@ CString CMacKorvantaDoc::GetAutoSaveFolder()
     const std::filesystem::path product = GetUserProductFolder();
     if (!product.empty())
     {
-        const std::filesystem::path folder = product / "Autosave";
+        const std::filesystem::path folder = autosave_list::UserFolder();
         bool bIsFolder = false;
         const bool bExists = platform::FileManager::fileExists(folder, &bIsFolder);
         if ((bExists && bIsFolder) || (!bExists && platform::FileManager::createDirectory(folder, false)))

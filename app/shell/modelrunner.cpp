@@ -42,6 +42,7 @@
 #include "platform/base/defaults.h"
 #include "platform/gl/glcontext.h"
 #include "platform/qt/qtbackend.h"
+#include "tools/document/autosavelist.h"
 #include "view/document/preferences.h"
 
 namespace
@@ -222,6 +223,8 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
     const int result = application.openReply() == platform::kApplicationReplySuccess && bAllOpened
                            ? kExitLoaded
                            : kExitNotLoaded;
+    // The autosaves this run leaves are another start's to offer from now on.
+    autosave_list::EndRun();
     // Closing a large model costs as much as a good part of reading it, for memory the system takes
     // back anyway. A run a signal ended goes the usual way, so that the signal ends the process.
     if (bEndsProcess && application.terminationSignal() == 0)

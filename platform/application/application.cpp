@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "platform/application/document.h"
@@ -27,19 +28,24 @@ namespace
 // The signal handler only wakes the run loop; the work runs there, where anything may be done.
 int s_signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int)
+// The signals that end the program as a termination request: SIGTERM (the session, kill), SIGINT
+// (Ctrl+C in its terminal) and SIGHUP (its terminal closed). Each keeps the edits in the autosaves.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void onTerminationSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
     errno = saved;
 }
 
-// SIGTERM reaches the run loop for as long as the application runs.
+// The termination signals reach the run loop for as long as the application runs; the first one
+// received is the one the program ends by.
 class TerminationSignalWatch
 {
 public:
-    explicit TerminationSignalWatch(std::function<void()> onSignal)
+    explicit TerminationSignalWatch(std::function<void(int)> onSignal)
     {
         if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
@@ -47,23 +53,33 @@ public:
         action.sa_handler = onTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, &m_previous);
-        m_source =
-            RunLoop::main().addFileDescriptor(s_signalPipe[0], POLLIN,
-                                              [onSignal = std::move(onSignal)](short)
-                                              {
-                                                  char bytes[16];
-                                                  while (::read(s_signalPipe[0], bytes, sizeof bytes) > 0)
-                                                  {
-                                                  }
-                                                  onSignal();
-                                              });
+        for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        {
+            // A signal the program was started to ignore (nohup, a background job) stays ignored.
+            ::sigaction(kTerminationSignals[i], nullptr, &m_previous[i]);
+            if (kTerminationSignals[i] != SIGTERM && m_previous[i].sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(kTerminationSignals[i], &action, nullptr);
+        }
+        m_source = RunLoop::main().addFileDescriptor(
+            s_signalPipe[0], POLLIN,
+            [onSignal = std::move(onSignal)](short)
+            {
+                char bytes[16];
+                int first = 0;
+                ssize_t n = 0;
+                while ((n = ::read(s_signalPipe[0], bytes, sizeof bytes)) > 0)
+                    if (first == 0)
+                        first = bytes[0];
+                onSignal(first != 0 ? first : SIGTERM);
+            });
     }
     ~TerminationSignalWatch()
     {
         if (s_signalPipe[0] < 0)
             return;
-        ::sigaction(SIGTERM, &m_previous, nullptr);
+        for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            ::sigaction(kTerminationSignals[i], &m_previous[i], nullptr);
         RunLoop::main().removeFileDescriptor(m_source);
         ::close(s_signalPipe[0]);
         ::close(s_signalPipe[1]);
@@ -73,7 +89,7 @@ public:
     TerminationSignalWatch& operator=(const TerminationSignalWatch&) = delete;
 
 private:
-    struct sigaction m_previous = {};
+    struct sigaction m_previous[std::size(kTerminationSignals)] = {};
     RunLoop::Id m_source = 0;
 };
 
@@ -155,9 +171,10 @@ void Application::run(const std::vector<std::string>& filesToOpen)
     m_bRunning = true;
     {
         const TerminationSignalWatch watch(
-            [this]
+            [this](int signal)
             {
-                m_terminationSignal = SIGTERM;
+                if (m_terminationSignal == 0)
+                    m_terminationSignal = signal;
                 terminateWithoutAsking();
             });
         RunLoop::main().run();

@@ -95,7 +95,7 @@ public:
     void deactivate();
 
     // Launches when not launched yet, then runs the main run loop until terminate(). While it runs,
-    // SIGTERM ends it through terminateWithoutAsking.
+    // SIGTERM, SIGINT and SIGHUP end it through terminateWithoutAsking.
     void run(const std::vector<std::string>& filesToOpen);
     bool isRunning() const { return m_bRunning; }
     // The delegate hears applicationWillTerminate once, then the observers of

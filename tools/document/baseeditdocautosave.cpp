@@ -145,11 +145,26 @@ void CBaseEditDoc::DoAutoSave()
         m_bAutoSaving = true;
         if (m_autoSavePath.IsEmpty())
             m_autoSavePath = BuildAutoSavePath();
+        // The entry names this run, whose lock keeps another start from offering the file while this
+        // program lives, and the model when the autosave lies elsewhere.
+        autosave_list::Record record;
+        record.path = Text(m_autoSavePath);
+        record.run = autosave_list::CurrentRun(autosave_list::UserFolder());
+        const CString original = m_model.m_loadedPathname;
+        if (!original.IsEmpty() && PathOf(original).parent_path() != PathOf(m_autoSavePath).parent_path())
+            record.original = Text(original);
         autosave_list::Entries entries = autosave_list::Read();
-        const bool bListed = autosave_list::Find(entries, Text(m_autoSavePath)) >= 0;
+        const int index = autosave_list::Find(entries, record.path);
+        const bool bListed = index >= 0;
         if (!bListed)
         {
-            entries.push_back(Text(m_autoSavePath));
+            entries.push_back(autosave_list::FormatEntry(record));
+            autosave_list::Write(entries);
+        }
+        else if (autosave_list::ParseEntry(entries[static_cast<size_t>(index)]) != record)
+        {
+            // An autosave taken back from an ended run is this run's now.
+            entries[static_cast<size_t>(index)] = autosave_list::FormatEntry(record);
             autosave_list::Write(entries);
         }
         // Only what was written counts as kept: a failed autosave leaves the changes to the next one.
@@ -198,10 +213,10 @@ CString CBaseEditDoc::BuildAutoSavePath()
 
 CString CBaseEditDoc::MakeAutoSaveName(const CString& folder, const CString& title, int n)
 {
-    // A ";" would split the list entry; a "/" would leave the folder.
+    // A ";" or a new line would split the list entry; a "/" would leave the folder.
     std::u16string cleanTitle = Text(title);
     for (char16_t& ch : cleanTitle)
-        if (ch == u';' || ch == u'/')
+        if (ch == u';' || ch == u'/' || ch == u'\n' || ch == u'\0')
             ch = u'_';
     CString name = LoadText(kAutoSavePrefix) + CString(cleanTitle.c_str());
     if (n != 0)
@@ -219,7 +234,8 @@ void CBaseEditDoc::DiscardAutoSave()
     StopAutoSaveTimer();
     if (m_autoSavePath.IsEmpty() || !m_bLastSaveSucceeded)
         return;
-    platform::FileManager::removeItem(PathOf(m_autoSavePath));
+    // Only the autosave file itself: never a folder or whatever else came to stand at its name.
+    autosave_list::RemoveFile(PathOf(m_autoSavePath));
     autosave_list::Entries entries = autosave_list::Read();
     autosave_list::Remove(entries, autosave_list::Find(entries, Text(m_autoSavePath)));
     autosave_list::Write(entries);
@@ -243,7 +259,7 @@ CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
     const int index = autosave_list::FindPrefix(entries, Text(key));
     if (index < 0)
         return CString();
-    const CString entry(entries[static_cast<size_t>(index)].c_str());
+    const CString entry(autosave_list::ParseEntry(entries[static_cast<size_t>(index)]).path.c_str());
     autosave_list::Remove(entries, index);
     autosave_list::Write(entries);
     return FileExists(entry) ? entry : CString();
@@ -265,6 +281,14 @@ bool CBaseEditDoc::RecoverAutoSave(const CString& autoSavePath)
 
 CString CBaseEditDoc::OriginalPathOfAutoSave(const CString& autoSavePath)
 {
+    // An autosave kept away from its model (the model's folder could not be written) names it.
+    const autosave_list::Entries entries = autosave_list::Read();
+    if (const int index = autosave_list::Find(entries, Text(autoSavePath)); index >= 0)
+    {
+        const autosave_list::Record record = autosave_list::ParseEntry(entries[static_cast<size_t>(index)]);
+        if (!record.original.empty())
+            return CString(record.original.c_str());
+    }
     const fs::path autoSave = PathOf(autoSavePath);
     const std::u16string prefix = Text(LoadText(kAutoSavePrefix));
     std::u16string name = autoSave.stem().u16string();

@@ -1,7 +1,15 @@
 #include "view/document/preferences.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "foundation/cexception.h"
 #include "foundation/lengthformatter.h"
@@ -12,6 +20,8 @@
 #include "model/draw/shadowdrawcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/locationdefaults.h"
+#include "platform/base/defaults.h"
+#include "platform/base/log.h"
 #include "view/document/datfile.h"
 
 // Off from the start: nothing in the application switches it on.
@@ -34,35 +44,199 @@ const char16_t kLODSection[] = u"LODPreferences";
 KV_PREFERENCES(KV_PREFERENCE_VARIABLE)
 #undef KV_PREFERENCE_VARIABLE
 
-// Reads with the value in effect as the default, so a missing entry leaves it.
+// The longest autosave interval, in minutes, whose milliseconds the timer's int still holds.
+constexpr int kMaxAutoSaveMinutes = std::numeric_limits<int>::max() / 60000;
+
+// "Korvanta.<section>.<key>", the key of the user defaults.
+std::string StoreKey(LPCTSTR section, LPCTSTR key)
+{
+    return "Korvanta." + CString(section).ToUTF8() + "." + CString(key).ToUTF8();
+}
+
+// Settings whose stored text was of the wrong form, with the text of the value used instead: that
+// value is not written over the user's text, which stays until the setting is changed.
+std::map<std::string, std::string>& Unwritten()
+{
+    static std::map<std::string, std::string> keys;
+    return keys;
+}
+
+std::optional<std::string> StoredText(LPCTSTR section, LPCTSTR key)
+{
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (!defaults.isReachable())
+        return std::nullopt;
+    return defaults.stringForKey(StoreKey(section, key));
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A whole decimal integer, as long as it fits in a long long.
+std::optional<long long> IntegerOf(const std::string& text)
+{
+    const std::string trimmed = Trimmed(text);
+    long long value = 0;
+    const char* begin = trimmed.data();
+    const char* end = trimmed.data() + trimmed.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+std::string TextOf(bool value)
+{
+    return value ? "YES" : "NO";
+}
+std::string TextOf(int value)
+{
+    return std::to_string(value);
+}
+std::string TextOf(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+// Said once per setting and text: the value it keeps instead, and that the text stays as it is.
+void Refuse(LPCTSTR section, LPCTSTR key, const std::string& text, const std::string& kept, const char* why)
+{
+    static std::set<std::string> said;
+    const std::string storeKey = StoreKey(section, key);
+    Unwritten()[storeKey] = kept;
+    if (!said.insert(storeKey + "=" + text).second)
+        return;
+    platform::logLine("The setting " + storeKey + "=" + text + " in " +
+                      platform::UserDefaults::standard().file().string() + " " + why + "; " + kept +
+                      " is used, and the setting is left as it is.");
+}
+
+void Accept(LPCTSTR section, LPCTSTR key)
+{
+    Unwritten().erase(StoreKey(section, key));
+}
+
+// Reads with the value in effect as the default, so a missing entry leaves it; so does a value of the
+// wrong form, which is said once.
 void Read(LPCTSTR section, LPCTSTR key, bool& value)
 {
-    value = GetProfileBool(section, key, value ? TRUE : FALSE) != FALSE;
+    const std::optional<std::string> text = StoredText(section, key);
+    if (!text)
+        return;
+    std::string word = Trimmed(*text);
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "yes" || word == "true")
+        value = true;
+    else if (word == "no" || word == "false")
+        value = false;
+    else if (const std::optional<long long> number = IntegerOf(*text))
+        value = *number != 0;
+    else
+    {
+        Refuse(section, key, *text, TextOf(value), "is neither YES nor NO");
+        return;
+    }
+    Accept(section, key);
 }
 void Read(LPCTSTR section, LPCTSTR key, int& value)
 {
-    value = GetProfileInt(section, key, value);
+    const std::optional<std::string> text = StoredText(section, key);
+    if (!text)
+        return;
+    const std::optional<long long> number = IntegerOf(*text);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+    {
+        Refuse(section, key, *text, TextOf(value), number ? "is out of range" : "is not a whole number");
+        return;
+    }
+    value = static_cast<int>(*number);
+    Accept(section, key);
 }
 void Read(LPCTSTR section, LPCTSTR key, double& value)
 {
-    value = GetProfileDouble(section, key, value);
+    const std::optional<std::string> text = StoredText(section, key);
+    if (!text)
+        return;
+    const std::string trimmed = Trimmed(*text);
+    char* end = nullptr;
+    const double number = std::strtod(trimmed.c_str(), &end);
+    if (trimmed.empty() || end != trimmed.c_str() + trimmed.size() || !std::isfinite(number))
+    {
+        Refuse(section, key, *text, TextOf(value), "is not a number");
+        return;
+    }
+    value = number;
+    Accept(section, key);
 }
 void Read(LPCTSTR section, LPCTSTR key, CString& value)
 {
     value = GetProfileString(section, key, value);
 }
 
+// The autosave interval in minutes the timer can hold: at least one, at most kMaxAutoSaveMinutes.
+// Any whole number is clamped into that range (said once); other text keeps the value in effect.
+void ReadAutoSaveMinutes(LPCTSTR section, LPCTSTR key, int& value)
+{
+    const std::optional<std::string> text = StoredText(section, key);
+    if (!text)
+        return;
+    const std::string trimmed = Trimmed(*text);
+    const size_t digitsFrom = !trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
+    const bool bNegative = digitsFrom == 1 && trimmed[0] == '-';
+    const bool bDigits = trimmed.size() > digitsFrom &&
+                         trimmed.find_first_not_of("0123456789", digitsFrom) == std::string::npos;
+    if (!bDigits)
+    {
+        Refuse(section, key, *text, TextOf(value), "is not a whole number of minutes");
+        return;
+    }
+    const std::optional<long long> number = IntegerOf(trimmed);
+    if (number && *number >= 1 && *number <= kMaxAutoSaveMinutes)
+    {
+        value = static_cast<int>(*number);
+        Accept(section, key);
+        return;
+    }
+    value = bNegative || (number && *number < 1) ? 1 : kMaxAutoSaveMinutes;
+    Refuse(section, key, *text, TextOf(value), "is beyond the autosave timer's range of 1 to 35791 minutes");
+}
+
+// A setting whose stored text was refused is written only once its value has changed.
+bool Unchanged(LPCTSTR section, LPCTSTR key, const std::string& text)
+{
+    const auto found = Unwritten().find(StoreKey(section, key));
+    if (found == Unwritten().end())
+        return false;
+    if (found->second == text)
+        return true;
+    Unwritten().erase(found);
+    return false;
+}
+
 void Write(LPCTSTR section, LPCTSTR key, bool value)
 {
-    WriteProfileBool(section, key, value ? TRUE : FALSE);
+    if (!Unchanged(section, key, TextOf(value)))
+        WriteProfileBool(section, key, value ? TRUE : FALSE);
 }
 void Write(LPCTSTR section, LPCTSTR key, int value)
 {
-    WriteProfileInt(section, key, value);
+    if (!Unchanged(section, key, TextOf(value)))
+        WriteProfileInt(section, key, value);
 }
 void Write(LPCTSTR section, LPCTSTR key, double value)
 {
-    WriteProfileDouble(section, key, value);
+    if (!Unchanged(section, key, TextOf(value)))
+        WriteProfileDouble(section, key, value);
 }
 void Write(LPCTSTR section, LPCTSTR key, const CString& value)
 {
@@ -228,7 +402,7 @@ void Preferences::SaveDrawingOptions()
 void Preferences::LoadDocumentOptions()
 {
     KV_READ(AutoSave);
-    KV_READ(AutoSaveFreq);
+    ReadAutoSaveMinutes(kSection, u"AutoSaveFreq", VarAutoSaveFreq());
     KV_READ(SaveBackup);
     KV_READ(EnableCheckValidity);
     KV_READ(EnableTransactionCV);

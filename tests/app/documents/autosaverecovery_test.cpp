@@ -1,9 +1,16 @@
 // Autosave files left by a run that did not end normally are offered back at the next start: Open reads
-// one into an edited document titled for its file, Discard deletes it and its list entry, Later keeps
-// both; entries of files that are gone leave the list.
+// one into an edited document titled for its file and "(Recovered)", Discard deletes it and its list
+// entry, Later keeps both. Only the program's own autosaves of runs that ended are offered: entries
+// naming anything else (a user's model, a folder, a relative path, a link, a file that is gone) leave
+// the list with a line and stay on disk; a live program's stay listed and are not offered.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -21,8 +28,12 @@
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/base/clock.h"
+#include "platform/base/defaults.h"
+#include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "tests/support/childrun.h"
 #include "tests/support/document_helpers.h"
+#include "tools/document/autosavelist.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +64,13 @@ protected:
     static std::u16string U(const fs::path& path) { return path.u16string(); }
     static CString C(const fs::path& path) { return CString(path.u16string().c_str()); }
     fs::path AutosaveFolder() const { return m_dir / "data" / "Korvanta" / "Autosave"; }
+    // The paths the list names, joined as it joins them.
     static std::u16string List()
     {
-        return std::u16string(GetProfileString(u"AutoSave", u"AutoSaveFile", u""));
+        autosave_list::Entries paths;
+        for (const std::u16string& entry : autosave_list::Read())
+            paths.push_back(autosave_list::ParseEntry(entry).path);
+        return autosave_list::Join(paths);
     }
     static void SetList(const std::u16string& list)
     {
@@ -84,6 +99,8 @@ protected:
         document.onAutosave();
         const fs::path autoSave = PathOf(document.GetDoc()->GetAutoSavePath());
         CKorvantaModel::SetActiveModel(nullptr);
+        // The run that wrote it ends: its lock goes with it.
+        autosave_list::EndRun();
         return autoSave;
     }
     static fs::path PathOf(const CString& text) { return fs::path(text.ToUTF8()); }
@@ -155,7 +172,7 @@ TEST_F(AutosaveRecoveryTest, EachListedAutosaveIsOfferedAndTheAnswerDecidesItsFa
         KorvantaDocument& recovered = *Controller().documents()[0];
         EXPECT_EQ(ElementCount(recovered), 0); // the edit, not the file
         EXPECT_TRUE(recovered.isDocumentEdited());
-        EXPECT_EQ(recovered.title().utf8(), "box");
+        EXPECT_EQ(recovered.title().utf8(), "box (Recovered)");
         EXPECT_TRUE(recovered.fileName().empty());
         EXPECT_EQ(recovered.recoveredFile(), m_dir / "box.kvr");
     }
@@ -180,15 +197,27 @@ TEST_F(AutosaveRecoveryTest, ARecoveredDocumentKeepsItsAutosaveUntilSaved)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), before);
     }
 
+    EXPECT_EQ(pRecovered->title().utf8(), "box (Recovered)");
+    // The close question says what Don't Save would let go.
+    platform::pushAlertAnswer(platform::AlertOther);
+    pRecovered->canCloseDocument({});
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_NE(platform::lastAlert().message.utf8().find("recovered from its autosave"), std::string::npos)
+        << platform::lastAlert().message.utf8();
+
     pRecovered->onAutosave();
     EXPECT_EQ(PathOf(pRecovered->GetDoc()->GetAutoSavePath()), autoSave);
     EXPECT_FALSE(fs::exists(m_dir / "AutoSave_box_1.kvr"));
     EXPECT_EQ(List(), U(autoSave));
+    // The autosave is this run's now: another start leaves it alone while this program lives.
+    EXPECT_EQ(autosave_list::Judge(autosave_list::Read().at(0), AutosaveFolder()).verdict,
+              autosave_list::Verdict::Live);
 
     ASSERT_TRUE(pRecovered->saveDocumentAs(m_dir / "box.kvr"));
     EXPECT_FALSE(fs::exists(autoSave));
     EXPECT_EQ(List(), u"");
     EXPECT_FALSE(pRecovered->isDocumentEdited());
+    EXPECT_EQ(pRecovered->title().utf8(), "box");
     KorvantaDocument reopened;
     ASSERT_TRUE(reopened.GetDoc()->OpenFile(C(m_dir / "box.kvr")));
     EXPECT_EQ(ElementCount(reopened), 0);
@@ -203,7 +232,7 @@ TEST_F(AutosaveRecoveryTest, AnUntitledModelComesBackUntitledAndDontSaveDiscards
     EXPECT_NE(platform::lastAlert().message.utf8().find("\"Untitled\" was autosaved"), std::string::npos);
     ASSERT_EQ(Controller().documents().size(), 1u);
     KorvantaDocument* pRecovered = Controller().documents()[0];
-    EXPECT_EQ(pRecovered->title().utf8(), "untitled");
+    EXPECT_EQ(pRecovered->title().utf8(), "untitled (Recovered)");
     EXPECT_TRUE(pRecovered->recoveredFile().empty());
     EXPECT_TRUE(pRecovered->isDocumentEdited());
 
@@ -264,4 +293,177 @@ TEST_F(AutosaveRecoveryTest, TheOriginalFileFollowsFromTheAutosaveName)
         SCOPED_TRACE(c.autoSave.string());
         EXPECT_EQ(PathOf(doc.OriginalPathOfAutoSave(C(c.autoSave))), c.original);
     }
+}
+
+// What the list names at the start decides what is offered: only the program's own autosave of a run
+// that ended. The rest leaves the list with one line each and stays on disk, a folder with all it
+// holds; a live program's autosave stays listed for that program and is not offered. Discard deletes
+// the offered file alone.
+TEST_F(AutosaveRecoveryTest, OnlyAnEndedRunsOwnAutosaveIsOfferedAndDiscardTouchesNothingElse)
+{
+    const fs::path ended = AutosaveOfAnErasedModel(m_dir / "box.kvr");
+    ASSERT_EQ(ended, m_dir / "AutoSave_box.kvr");
+    fs::create_directories(m_dir / "work" / "deep");
+    std::ofstream(m_dir / "work" / "deep" / "plan.kvr") << "the user's";
+    fs::create_directories(m_dir / "AutoSave_folder.kvr");
+    std::ofstream(m_dir / "AutoSave_folder.kvr" / "AutoSave_inside.kvr") << "the user's";
+    std::ofstream(m_dir / "AutoSave_relative.kvr") << "the user's";
+    fs::create_symlink(m_dir / "box.kvr", m_dir / "AutoSave_link.kvr");
+    fs::copy_file(ended, m_dir / "AutoSave_live.kvr");
+    // A live program: its run's lock is held (here by another open of the lock file).
+    fs::create_directories(AutosaveFolder());
+    const fs::path lockFile = AutosaveFolder() / ".Run_77-live.lock";
+    const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_dir);
+    struct Row
+    {
+        std::u16string entry;
+        bool bListedAfter;
+        fs::path left; // what must still be on disk afterwards
+    };
+    const std::u16string liveEntry = U(m_dir / "AutoSave_live.kvr") + u"\nrun=77-live";
+    const Row rows[] = {
+        {U(m_dir / "box.kvr"), false, m_dir / "box.kvr"},                 // a user's model
+        {U(m_dir / "work"), false, m_dir / "work" / "deep" / "plan.kvr"}, // a folder
+        {U(m_dir / "AutoSave_folder.kvr"), false, m_dir / "AutoSave_folder.kvr" / "AutoSave_inside.kvr"},
+        {u"AutoSave_relative.kvr", false, m_dir / "AutoSave_relative.kvr"},   // a relative path
+        {U(m_dir / "AutoSave_gone.kvr"), false, fs::path()},                  // a missing file
+        {U(m_dir / "AutoSave_link.kvr"), false, m_dir / "AutoSave_link.kvr"}, // a link to a model
+        {liveEntry, true, m_dir / "AutoSave_live.kvr"},                       // a live program's
+        {U(ended) + u"\nrun=1-ended", false, fs::path()},                     // an ended run's
+    };
+    autosave_list::Entries entries;
+    for (const Row& row : rows)
+        entries.push_back(row.entry);
+    autosave_list::Write(entries);
+
+    std::vector<std::string> lines;
+    platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    const int alerts = platform::alertCount();
+    platform::pushAlertAnswer(platform::AlertOther); // Discard
+    Controller().offerAutoSaves(false);
+    platform::setLogSink({});
+    fs::current_path(cwd);
+
+    EXPECT_EQ(platform::alertCount(), alerts + 1);
+    EXPECT_NE(platform::lastAlert().message.utf8().find("\"box\""), std::string::npos);
+    EXPECT_TRUE(Controller().documents().empty());
+    EXPECT_FALSE(fs::exists(ended));
+    ASSERT_EQ(lines.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string path = fs::path(autosave_list::ParseEntry(rows[i].entry).path).string();
+        EXPECT_NE(lines[i].find(path + ": left out of the autosave list"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("nothing was deleted"), std::string::npos) << lines[i];
+        if (!rows[i].left.empty())
+        {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(rows[i].left))) << rows[i].left;
+        }
+    }
+    EXPECT_EQ(fs::file_size(m_dir / "box.kvr"), fs::file_size("bin/Resources/Samples/red-box.kvr"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "AutoSave_link.kvr"));
+    EXPECT_TRUE(fs::exists(m_dir / "AutoSave_live.kvr"));
+    EXPECT_EQ(autosave_list::Read(), autosave_list::Entries{liveEntry});
+
+    // The live program ends: its autosave is offered at the next start.
+    ::close(held);
+    platform::pushAlertAnswer(platform::AlertAlternate); // Later
+    Controller().offerAutoSaves(false);
+    EXPECT_EQ(platform::alertCount(), alerts + 2);
+    EXPECT_TRUE(fs::exists(m_dir / "AutoSave_live.kvr"));
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// A model whose folder cannot take its autosave is autosaved in the user's autosave folder, and the
+// entry names the model: recovery offers and titles the real original, and Save As starts beside it.
+TEST_F(AutosaveRecoveryTest, AnAutosaveKeptAwayFromItsModelNamesTheOriginal)
+{
+    fs::create_directories(m_dir / "shared");
+    fs::copy_file(m_dir / "box.kvr", m_dir / "shared" / "box.kvr");
+    const fs::path original = m_dir / "shared" / "box.kvr";
+    fs::path autoSave;
+    {
+        KorvantaDocument document;
+        ASSERT_TRUE(document.GetDoc()->OpenFile(C(original)));
+        document.GetDoc()->Activate();
+        document.GetDoc()->SelectAll(nullptr);
+        document.GetDoc()->DeleteSelection();
+        // The model's folder went away (an unmounted share): the autosave goes to the user's folder.
+        fs::rename(m_dir / "shared", m_dir / "unmounted");
+        document.onAutosave();
+        autoSave = PathOf(document.GetDoc()->GetAutoSavePath());
+        CKorvantaModel::SetActiveModel(nullptr);
+        autosave_list::EndRun();
+    }
+    fs::rename(m_dir / "unmounted", m_dir / "shared");
+    ASSERT_EQ(autoSave, AutosaveFolder() / "AutoSave_box.kvr");
+    ASSERT_EQ(autosave_list::Read().size(), 1u);
+    EXPECT_EQ(autosave_list::ParseEntry(autosave_list::Read()[0]).original, U(original));
+
+    platform::pushAlertAnswer(platform::AlertDefault);
+    Controller().offerAutoSaves(false);
+    EXPECT_NE(platform::lastAlert().message.utf8().find("\"box\" (" + original.string() + ")"),
+              std::string::npos)
+        << platform::lastAlert().message.utf8();
+    ASSERT_EQ(Controller().documents().size(), 1u);
+    KorvantaDocument& recovered = *Controller().documents()[0];
+    EXPECT_EQ(recovered.recoveredFile(), original);
+    EXPECT_EQ(recovered.title().utf8(), "box (Recovered)");
+    EXPECT_EQ(ElementCount(recovered), 0);
+}
+
+// Run in a child of the next test: with a folder where the settings file should be, the model is
+// edited, autosaved, and the program is killed.
+TEST_F(AutosaveRecoveryTest, ChildAutosavesWithoutSettingsAndIsKilled)
+{
+    const char* folder = std::getenv("KV_RECOVERY_CHILD_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "run by ASettingsFolderStillLetsACrashedRunsAutosaveBeOffered";
+    const fs::path dir(folder);
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    platform::UserDefaults::standard().setFile(dir / "settings");
+    KorvantaDocument document;
+    ASSERT_TRUE(document.GetDoc()->OpenFile(C(dir / "box.kvr")));
+    document.GetDoc()->Activate();
+    document.GetDoc()->SelectAll(nullptr);
+    document.GetDoc()->DeleteSelection();
+    document.onAutosave();
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(AutosaveRecoveryTest, ASettingsFolderStillLetsACrashedRunsAutosaveBeOffered)
+{
+    fs::create_directories(m_dir / "settings");
+    platform::UserDefaults::standard().setFile(m_dir / "settings");
+    ASSERT_FALSE(platform::UserDefaults::standard().isReachable());
+    std::string err;
+    const int status = testsupport::runChild("AutosaveRecoveryTest.ChildAutosavesWithoutSettingsAndIsKilled",
+                                             {"KV_RECOVERY_CHILD_DIR=" + m_dir.string()}, &err);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status << "\n" << err;
+    const fs::path autoSave = m_dir / "AutoSave_box.kvr";
+    ASSERT_TRUE(fs::exists(autoSave)) << err;
+    EXPECT_TRUE(fs::is_directory(m_dir / "settings"));
+
+    platform::pushAlertAnswer(platform::AlertDefault);
+    const int alerts = platform::alertCount();
+    Controller().offerAutoSaves(false);
+    EXPECT_EQ(platform::alertCount(), alerts + 1);
+    ASSERT_EQ(Controller().documents().size(), 1u);
+    EXPECT_EQ(ElementCount(*Controller().documents()[0]), 0);
+    EXPECT_EQ(Controller().documents()[0]->recoveredFile(), m_dir / "box.kvr");
+
+    // The settings mended, the list moves into them.
+    fs::remove(m_dir / "settings");
+    platform::UserDefaults::standard().setFile(m_dir / "defaults.conf");
+    Controller().documents()[0]->onAutosave();
+    EXPECT_EQ(List(), U(autoSave));
+    EXPECT_EQ(
+        std::u16string(GetProfileString(u"AutoSave", u"AutoSaveFile", u"")).substr(0, U(autoSave).size()),
+        U(autoSave));
+    EXPECT_FALSE(fs::exists(AutosaveFolder() / "AutoSaveList"));
 }

@@ -38,6 +38,7 @@
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tools/document/autosavelist.h"
 #include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
 #include "view/document/shellservices.h"
@@ -85,7 +86,14 @@ protected:
         Preferences::Load();
     }
     fs::path AutosaveFolder() { return m_dir / "data" / "Korvanta" / "Autosave"; }
-    std::u16string List() { return std::u16string(GetProfileString(u"AutoSave", u"AutoSaveFile", u"")); }
+    // The paths the autosave list names, joined as it joins them.
+    std::u16string List()
+    {
+        autosave_list::Entries paths;
+        for (const std::u16string& entry : autosave_list::Read())
+            paths.push_back(autosave_list::ParseEntry(entry).path);
+        return autosave_list::Join(paths);
+    }
     std::u16string U(const fs::path& path)
     {
         return std::u16string(static_cast<LPCTSTR>(CString(path.string().c_str())));

@@ -53,6 +53,7 @@
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
+#include "tools/document/autosavelist.h"
 
 namespace fs = std::filesystem;
 
@@ -416,9 +417,13 @@ TEST(QuitWindowTest, AnEndThatAsksNobodyLeavesTheEditsInTheAutosave)
     const struct
     {
         const char* what;
-        bool bStopServer; // else SIGTERM
+        bool bStopServer; // else the signal
+        int signal;
         int status;
-    } rows[] = {{"the display is lost", true, 3}, {"SIGTERM", false, 128 + SIGTERM}};
+    } rows[] = {{"the display is lost", true, 0, 3},
+                {"SIGTERM", false, SIGTERM, 128 + SIGTERM},
+                {"SIGINT (Ctrl+C)", false, SIGINT, 128 + SIGINT},
+                {"SIGHUP (the terminal closed)", false, SIGHUP, 128 + SIGHUP}};
     const fs::path dir = fs::temp_directory_path() / ("kv_quitend_" + std::to_string(::getpid()));
     for (const auto& row : rows)
     {
@@ -471,7 +476,7 @@ TEST(QuitWindowTest, AnEndThatAsksNobodyLeavesTheEditsInTheAutosave)
         if (row.bStopServer)
             server.stop();
         else
-            ::kill(child, SIGTERM);
+            ::kill(child, row.signal);
 
         int status = 0;
         pid_t ended = 0;
@@ -503,6 +508,14 @@ TEST(QuitWindowTest, AnEndThatAsksNobodyLeavesTheEditsInTheAutosave)
         EXPECT_EQ(left, 0);
         pKept->Release();
         EXPECT_NE(Bytes(dir / "defaults.conf").find(autosave.string()), std::string::npos);
+        // The next start offers it: the run that wrote it has ended.
+        const fs::path saved = platform::UserDefaults::standard().file();
+        platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+        const std::vector<autosave_list::Record> offers =
+            autosave_list::TakeOffers(autosave_list::UserFolder(), {});
+        platform::UserDefaults::standard().setFile(saved);
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_EQ(offers[0].path, autosave.u16string());
     }
     fs::remove_all(dir);
 }

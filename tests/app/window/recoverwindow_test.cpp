@@ -1,7 +1,7 @@
 // The program on an X server, killed (SIGKILL) after autosaving two edited models: the next start
 // offers each autosave in an alert that names the model; Return opens it with the edit in a window
-// titled for its file, Escape keeps it for later, and a later start's Discard deletes it. Entries of
-// autosave files that are gone leave the list.
+// titled for its file and "(Recovered)", Escape keeps it for later, and a later start's Discard
+// deletes it. Entries of autosave files that are gone leave the list.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -35,6 +35,7 @@
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
 #include "tests/support/childrun.h"
+#include "tools/document/autosavelist.h"
 
 // Last: its macros would change the names above.
 #include <X11/Xlib.h>
@@ -46,9 +47,13 @@ namespace
 
 const char kChildFolder[] = "KV_RECOVER_WINDOW_DIR";
 
+// The paths the autosave list names, joined as it joins them.
 std::u16string List()
 {
-    return std::u16string(GetProfileString(u"AutoSave", u"AutoSaveFile", u""));
+    autosave_list::Entries paths;
+    for (const std::u16string& entry : autosave_list::Read())
+        paths.push_back(autosave_list::ParseEntry(entry).path);
+    return autosave_list::Join(paths);
 }
 
 platform::Window* ShownWindow(KorvantaDocument* pDocument)
@@ -215,7 +220,7 @@ TEST(RecoverWindowTest, AKilledRunsAutosavesAreOfferedAtTheNextStart)
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_EQ(List(), boxSave.u16string() + u";" + planSave.u16string());
-    // An entry whose file has gone is dropped without a word.
+    // An entry whose file has gone is dropped (a line on the error stream says so).
     WriteProfileString(u"AutoSave", u"AutoSaveFile",
                        (List() + u";" + (dir / "AutoSave_gone.kvr").u16string()).c_str());
 
@@ -252,7 +257,7 @@ TEST(RecoverWindowTest, AKilledRunsAutosavesAreOfferedAtTheNextStart)
         << offers[0].text;
     EXPECT_NE(offers[1].text.find("\"plan\""), std::string::npos) << offers[1].text;
     EXPECT_EQ(offers[0].buttons, "Open/Later/Discard");
-    EXPECT_EQ(seen.title, "box - Korvanta");
+    EXPECT_EQ(seen.title, "box (Recovered) - Korvanta");
     EXPECT_EQ(seen.elements, 0); // the edit, where the file has the box
     EXPECT_TRUE(seen.bEdited);
     EXPECT_TRUE(seen.bAutosaveKept);

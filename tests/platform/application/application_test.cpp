@@ -273,29 +273,33 @@ TEST(Application, ADocumentThatCannotAskKeepsItsEdits)
     Application::shared().reset();
 }
 
-// SIGTERM while the application runs asks nobody: the delegate keeps what it can, the run ends and the
-// signal is remembered for the process to end by it.
+// SIGTERM, SIGINT (Ctrl+C) and SIGHUP (the terminal closed) while the application runs ask nobody: the
+// delegate keeps what it can, the run ends and the signal is remembered for the process to end by it.
 TEST(Application, ATerminationSignalEndsTheRunWithoutAsking)
 {
-    Application& application = Application::shared();
-    application.reset();
-    QuitDelegate delegate;
-    application.setDelegate(&delegate);
-    std::vector<std::string> asked;
-    AskedDocument document("a", true, asked);
-    RunLoop::main().performAfterDelay(0.0, [] { ::kill(::getpid(), SIGTERM); });
-    // Never runs for ever: a signal that did not arrive fails below.
-    const RunLoop::Id guard = RunLoop::main().performAfterDelay(30.0, [&] { application.terminate(); });
-    application.run({});
-    RunLoop::main().cancelTimer(guard);
-    EXPECT_EQ(application.terminationSignal(), SIGTERM);
-    EXPECT_EQ(delegate.m_toldWithoutAsking, 1);
-    EXPECT_EQ(delegate.m_asked, 0);
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(delegate.m_toldWillTerminate, 1);
-    EXPECT_FALSE(application.isRunning());
-    application.setDelegate(nullptr);
-    application.reset();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        Application& application = Application::shared();
+        application.reset();
+        QuitDelegate delegate;
+        application.setDelegate(&delegate);
+        std::vector<std::string> asked;
+        AskedDocument document("a", true, asked);
+        RunLoop::main().performAfterDelay(0.0, [signal] { ::kill(::getpid(), signal); });
+        // Never runs for ever: a signal that did not arrive fails below.
+        const RunLoop::Id guard = RunLoop::main().performAfterDelay(30.0, [&] { application.terminate(); });
+        application.run({});
+        RunLoop::main().cancelTimer(guard);
+        EXPECT_EQ(application.terminationSignal(), signal);
+        EXPECT_EQ(delegate.m_toldWithoutAsking, 1);
+        EXPECT_EQ(delegate.m_asked, 0);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(delegate.m_toldWillTerminate, 1);
+        EXPECT_FALSE(application.isRunning());
+        application.setDelegate(nullptr);
+        application.reset();
+    }
 }
 
 namespace

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -181,8 +183,9 @@ TEST_F(PreferencesTest, BooleansAndNumbersAsStored)
         const char* text;
         bool value;
     };
-    const Case cases[] = {{"yes", true}, {"No", false},  {"2", true},
-                          {"-1", true},  {"abc", false}, {"YES", true}};
+    // Text of neither form keeps the value in effect (here the "-1" before it).
+    const Case cases[] = {{"yes", true}, {"No", false}, {"2", true},    {"-1", true},
+                          {"abc", true}, {"NO", false}, {"true", true}, {"maybe", true}};
     for (const Case& c : cases)
     {
         Store("AutoSave", c.text);
@@ -191,14 +194,64 @@ TEST_F(PreferencesTest, BooleansAndNumbersAsStored)
         EXPECT_EQ(Preferences::GetAutoSave(), c.value) << c.text;
         EXPECT_EQ(Preferences::GetDisplayTabs(), c.value) << c.text;
     }
-    // Text without a number reads as 0; integers beyond 32 bits saturate.
-    Store("MaxUndo", "abc");
-    Store("WheelStyle", "99999999999");
-    Store("ItemBufferReductionTarget", "0.25 and more");
+}
+
+// A value of the wrong form (not a number, a number beyond its type, "maybe" for YES or NO) keeps the
+// default, is said once however often the settings are read, and is not written over the user's text
+// until the setting itself changes. The autosave interval is held to what its timer can count.
+TEST_F(PreferencesTest, ValuesOfTheWrongFormKeepTheirDefaultsAndStayAsTheyAre)
+{
+    struct Case
+    {
+        const char* key;
+        const char* text;
+        std::function<std::string()> value; // the value in effect, as text
+        std::string expected;
+        bool bSaid;
+    };
+    const Case cases[] = {
+        {"SaveBackup", "maybe", [] { return Text(Preferences::GetSaveBackup()); }, "YES", true},
+        {"MaxUndo", "abc", [] { return Text(Preferences::GetMaxUndo()); }, "100", true},
+        {"WheelStyle", "99999999999", [] { return Text(Preferences::GetWheelStyle()); }, "0", true},
+        {"ItemBufferReductionTarget", "0.25 and more",
+         [] { return Text(Preferences::GetItemBufferReductionTarget()); }, Text(0.5), true},
+        {"AutoSaveFreq", "99999999999999999999", [] { return Text(Preferences::GetAutoSaveFreq()); }, "35791",
+         true},
+        {"AutoSaveFreq", "-3", [] { return Text(Preferences::GetAutoSaveFreq()); }, "1", true},
+        {"AutoSaveFreq", "0", [] { return Text(Preferences::GetAutoSaveFreq()); }, "1", true},
+        {"AutoSaveFreq", "often", [] { return Text(Preferences::GetAutoSaveFreq()); }, "5", true},
+        {"AutoSaveFreq", " 35791 ", [] { return Text(Preferences::GetAutoSaveFreq()); }, "35791", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        TearDown();
+        SetUp();
+        Store(c.key, c.text);
+        const std::string said = LoadCapturingOutput();
+        EXPECT_EQ(c.value(), c.expected);
+        if (c.bSaid)
+        {
+            EXPECT_NE(said.find(Key("Preferences", c.key) + "=" + c.text), std::string::npos) << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+        }
+        else
+            EXPECT_EQ(said.find(c.key), std::string::npos) << said;
+        // Read again: not said again. Saved: the user's text stays (a good one is written as read).
+        EXPECT_EQ(LoadCapturingOutput().find(c.key), std::string::npos);
+        Preferences::Save();
+        EXPECT_EQ(Stored("Preferences", c.key), std::optional<std::string>(c.bSaid ? c.text : c.expected));
+    }
+    // A setting the user changes is written, over the text that was refused.
+    TearDown();
+    SetUp();
+    Store("JpgExportQuality", "best");
     LoadCapturingOutput();
-    EXPECT_EQ(Preferences::GetMaxUndo(), 0);
-    EXPECT_EQ(Preferences::GetWheelStyle(), 2147483647);
-    EXPECT_EQ(Preferences::GetItemBufferReductionTarget(), 0.25);
+    EXPECT_EQ(Preferences::GetJpgExportQuality(), 100);
+    Preferences::Save();
+    EXPECT_EQ(Stored("Preferences", "JpgExportQuality"), std::optional<std::string>("best"));
+    Preferences::SetJpgExportQuality(80);
+    EXPECT_EQ(Stored("Preferences", "JpgExportQuality"), std::optional<std::string>("80"));
 }
 
 TEST_F(PreferencesTest, LoadRules)
