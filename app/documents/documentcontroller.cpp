@@ -10,6 +10,7 @@
 #include "app/documents/modelfilecheck.h"
 #include "app/modelview/documentwindowcontroller.h"
 #include "app/modelview/korvantawindow.h"
+#include "foundation/filepath.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/root/korvantamodel.h"
@@ -20,6 +21,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/views/window.h"
@@ -214,9 +216,9 @@ KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::f
                                                                     bool display)
 {
     auto pNew = std::make_unique<KorvantaDocument>();
-    if (!pNew->GetDoc()->RecoverAutoSave(CString(autoSave.u16string().c_str())))
+    if (!pNew->GetDoc()->RecoverAutoSave(CStringFromPath(autoSave)))
         return nullptr;
-    pNew->setRecoveredFile(pNew->GetModel()->m_loadedPathname.ToUTF8());
+    pNew->setRecoveredFile(PathFromCString(pNew->GetModel()->m_loadedPathname));
     KorvantaDocument* pDocument = adopt(std::move(pNew));
     pDocument->GetDoc()->Activate();
     DocumentWindowController* pController = pDocument->makeWindowControllers();
@@ -235,12 +237,12 @@ void KorvantaDocumentController::offerAutoSaves(bool display)
     const autosave_list::Entries listed = autosave_list::Read();
     autosave_list::Entries existing;
     for (const std::u16string& entry : listed)
-        if (!entry.empty() && platform::FileManager::fileExists(std::filesystem::path(entry)))
+        if (!entry.empty() && platform::FileManager::fileExists(platform::pathFromUnits(entry)))
             existing.push_back(entry);
     if (existing != listed)
         autosave_list::Write(existing);
     for (const std::u16string& entry : existing)
-        openRecoveredAutoSave(std::filesystem::path(entry), display);
+        openRecoveredAutoSave(platform::pathFromUnits(entry), display);
 }
 
 void KorvantaDocumentController::openDocument()
@@ -255,9 +257,10 @@ namespace
 bool ConfirmSaveOverChangedFile(const KorvantaDocument& document)
 {
     platform::AlertRequest request;
-    request.title = platform::String::fromUTF8("\u201C" + document.fileName().filename().string() +
-                                               "\u201D has been changed by another application since you "
-                                               "opened or saved it.");
+    request.title =
+        platform::String(u"\u201C" + platform::shownPathString(document.fileName().filename()).units() +
+                         u"\u201D has been changed by another application since you "
+                         u"opened or saved it.");
     request.message = platform::String(u"Saving now writes your version over those changes.");
     request.defaultButton = platform::String(u"Cancel");
     request.alternateButton = platform::String(u"Save Anyway");
@@ -283,9 +286,9 @@ bool KorvantaDocumentController::saveDocument(KorvantaDocument& document)
         return document.saveDocument();
     }
     if (!file.empty() && platform::FileManager::fileExists(file))
-        document.setSaveAsReason(platform::String::fromUTF8(
-            "\u201C" + file.filename().string() +
-            "\u201D cannot be written (it is read-only): save it under another name."));
+        document.setSaveAsReason(
+            platform::String(u"\u201C" + platform::shownPathString(file.filename()).units() +
+                             u"\u201D cannot be written (it is read-only): save it under another name."));
     runSaveAs(document);
     return false;
 }

@@ -20,6 +20,7 @@
 #include "app/documents/appservices.h"
 #include "app/documents/korvantadocument.h"
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
@@ -59,7 +60,7 @@ const char16_t* const kTooFewEdges = u"You must select at least 3 edges to creat
 // A message about a file starts with the file's path, so the user knows which one it is.
 CString AboutFile(LPCTSTR path, const CString& message)
 {
-    return CString(path) + CString(u": ") + message;
+    return ShownPath(path) + CString(u": ") + message;
 }
 
 CString AboutFile(LPCTSTR path, UINT messageId)
@@ -76,7 +77,7 @@ CString WriteProblem(LPCTSTR path, int error)
     namespace fs = std::filesystem;
     if (error == ENOSPC || error == EDQUOT)
         return CString(u"the disk is full");
-    const fs::path file(CString(path).ToUTF8());
+    const fs::path file = PathFromCString(path);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::exists(folder, ec))
@@ -85,11 +86,13 @@ CString WriteProblem(LPCTSTR path, int error)
         return CString(u"there is a file where its folder should be");
     // The new file is made beside the old one and renamed over it: the folder must take it.
     if (::access(folder.c_str(), W_OK) != 0)
-        return CString((std::string("the folder cannot be written: ") + std::strerror(errno)).c_str());
+        return CString(
+            platform::String::fromUTF8(std::string("the folder cannot be written: ") + std::strerror(errno)));
     if (fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
-        return CString((std::string("the file cannot be written: ") + std::strerror(errno)).c_str());
+        return CString(
+            platform::String::fromUTF8(std::string("the file cannot be written: ") + std::strerror(errno)));
     if (error != 0)
-        return CString(std::strerror(error));
+        return CString(platform::String::fromUTF8(std::strerror(error)));
     return CString();
 }
 
@@ -156,7 +159,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path, bool bNoteSaved)
                                                                  const_cast<TCHAR*>(path));
             return true;
         }
-        std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
+        std::printf("WriteToFile failed for %s\n", ShownPath(path).ToUTF8().c_str());
         const CString problem = WriteProblem(path, error);
         m_writeProblem = problem.IsEmpty() ? AboutFile(path, kWriteFailedMessage) : AboutFile(path, problem);
         if (!m_bQuietWrite)
@@ -292,7 +295,7 @@ void CMacKorvantaDoc::UpdateViews()
 
 bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
 {
-    const std::string file = path.ToUTF8();
+    const std::filesystem::path file = PathFromCString(path);
     const CString original = OriginalPathOfAutoSave(path);
     std::string name;
     if (original.IsEmpty())
@@ -302,7 +305,7 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
         name = untitled.ToUTF8();
     }
     else
-        name = DisplayNameOfPath(original.ToUTF8()).utf8();
+        name = DisplayNameOfPath(PathFromCString(original)).utf8();
     std::string when = "an unknown time";
     struct stat info
     {
@@ -317,11 +320,11 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
     }
     std::string message = "The model \"" + name + "\"";
     if (!original.IsEmpty())
-        message += " (" + original.ToUTF8() + ")";
+        message += " (" + ShownPath(original).ToUTF8() + ")";
     message += " was autosaved at " + when +
                " with changes that were not saved before Korvanta ended.\n\n"
                "Open shows it with those changes; Discard deletes the autosave file (" +
-               file + "); Later keeps it for the next start.";
+               ShownPath(path).ToUTF8() + "); Later keeps it for the next start.";
     platform::AlertRequest request;
     request.title = platform::String(u"Korvanta");
     request.message = platform::String::fromUTF8(message);
@@ -331,7 +334,7 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
     const int answer = platform::runAlert(request);
     if (answer == platform::AlertOther)
     {
-        platform::FileManager::removeItem(std::filesystem::path(file));
+        platform::FileManager::removeItem(file);
         autosave_list::Entries entries = autosave_list::Read();
         autosave_list::Remove(entries,
                               autosave_list::Find(entries, std::u16string(static_cast<LPCTSTR>(path))));
@@ -383,10 +386,10 @@ CString CMacKorvantaDoc::GetAutoSaveFolder()
         bool bIsFolder = false;
         const bool bExists = platform::FileManager::fileExists(folder, &bIsFolder);
         if ((bExists && bIsFolder) || (!bExists && platform::FileManager::createDirectory(folder, false)))
-            return CString(folder.string().c_str());
+            return CStringFromPath(folder);
     }
     std::fprintf(stderr, "Cannot get autosave folderr\n");
-    return CString(platform::homeDirectory().string().c_str());
+    return CStringFromPath(platform::homeDirectory());
 }
 
 void CMacKorvantaDoc::StartAutoSaveTimer(int milliseconds)
