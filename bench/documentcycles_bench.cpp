@@ -86,7 +86,7 @@ std::string Cycle(bool bWindow)
     KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(s_cycled, bWindow);
     if (pDocument == nullptr)
         return "the model did not open";
-    KorvantaController* pController = pDocument->firstController();
+    KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
     if (bWindow)
     {
         KorvantaGLView* pView = pController != nullptr ? pController->mainView() : nullptr;
@@ -220,7 +220,9 @@ int main(int argc, char** argv)
     {
         auto& controller = KorvantaDocumentController::shared();
         KorvantaController* pKept =
-            controller.documents().empty() ? nullptr : controller.documents()[0]->firstController();
+            controller.documents().empty()
+                ? nullptr
+                : KorvantaController::controllerForDocument(*controller.documents()[0]);
         if (pKept == nullptr || pKept->window() == nullptr || !pKept->window()->isVisible())
         {
             loop.performAfterDelay(0.1, measure);

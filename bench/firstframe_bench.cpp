@@ -114,7 +114,9 @@ public:
             return;
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* controller =
-            documents.documents().empty() ? nullptr : documents.documents()[0]->firstController();
+            documents.documents().empty()
+                ? nullptr
+                : KorvantaController::controllerForDocument(*documents.documents()[0]);
         KorvantaGLView* view = controller != nullptr ? controller->mainView() : nullptr;
         QWidget* widget = view != nullptr ? platform::qt::widgetOfViewPeer(view->peer()) : nullptr;
         // A frame drawn at less than full detail is not yet the picture the snapshot makes.

@@ -522,7 +522,8 @@ int main(int argc, char** argv)
     auto ready = [](Road& road, int& resizes)
     {
         auto* document = KorvantaDocumentController::shared().documentForFileName(road.path);
-        KorvantaController* controller = document != nullptr ? document->firstController() : nullptr;
+        KorvantaController* controller =
+            document != nullptr ? KorvantaController::controllerForDocument(*document) : nullptr;
         road.controller = controller;
         road.view = controller != nullptr ? controller->mainView() : nullptr;
         road.widget = road.view != nullptr ? platform::qt::widgetOfViewPeer(road.view->peer()) : nullptr;

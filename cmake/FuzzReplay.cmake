@@ -15,7 +15,7 @@ function(kv_fuzz name)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}_replay UNITY_BUILD OFF
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin/fuzz)
   if(KV_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0 -g0)
+    target_compile_options(${name} PRIVATE ${KV_HARNESS_COMPILE_OPTIONS})
   endif()
   kv_link_layers(${name} kv_foundation)
   add_test(NAME fuzz.${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz-replay ${name} $<TARGET_FILE:${name}>)

@@ -296,10 +296,7 @@ function(kv_tests name)
   file(RELATIVE_PATH data ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/data)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
   if(KV_SANITIZE)
-    # The code under test keeps -O1; the tests' own code, mostly assertions, is compiled for speed of
-    # compiling, without optimizing or debug information (about a third of the time of -Og -g here).
-    # The sanitizers instrument it the same; a failure's stack still names the test's functions.
-    target_compile_options(${name} PRIVATE -O0 -g0)
+    target_compile_options(${name} PRIVATE ${KV_HARNESS_COMPILE_OPTIONS})
   endif()
   # Most suites take less time than starting their program; relative relocations packed are fewer
   # pages for the loader to touch.

@@ -18,6 +18,7 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/modelwindowregistration.h"
 #include "app/shell/modelrunner.h"
 #include "foundation/messagelog.h"
 #include "fuzz/model_fuzz_support.h"
@@ -89,6 +90,9 @@ void ReadInput()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kvfuzz::UsePrivatePreferences("model_program_fuzz");
+    // The documents are made without the application's start-up: their window's class comes from the
+    // model window's own registration.
+    RegisterModelWindow();
     // The resources the program finds beside it, so that its alerts say what they say to users; this
     // program lives elsewhere in the build, which names the folder. KORVANTA_RESOURCES wins, as for the
     // program.

@@ -98,7 +98,7 @@ KorvantaDocument* KorvantaDocumentController::adopt(std::unique_ptr<KorvantaDocu
 
 KorvantaDocument* KorvantaDocumentController::makeUntitledDocumentOfType(const std::string& type)
 {
-    KorvantaDocument* pDocument = adopt(std::make_unique<KorvantaDocument>());
+    KorvantaDocument* pDocument = adopt(std::make_unique<KorvantaDocument>(m_run));
     pDocument->setFileType(type);
     currentKorvantaDocument_ = pDocument;
     platform::DocumentController::shared().setCurrentDocument(pDocument);
@@ -173,7 +173,7 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
         return pOpen;
     }
     KorvantaDocument* pReplaceable = replaceableDocument();
-    auto pNew = std::make_unique<KorvantaDocument>();
+    auto pNew = std::make_unique<KorvantaDocument>(m_run);
     // A package goes to the importers; anything else is read as a model, which says what it is.
     const std::string type = ModelFileCheck::ofName(path).kind() == ModelFileKind::Package
                                  ? kKorvantaKmzType
@@ -215,7 +215,7 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
 KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::filesystem::path& autoSave,
                                                                     bool display)
 {
-    auto pNew = std::make_unique<KorvantaDocument>();
+    auto pNew = std::make_unique<KorvantaDocument>(m_run);
     if (!pNew->GetDoc()->RecoverAutoSave(CStringFromPath(autoSave)))
         return nullptr;
     pNew->setRecoveredFile(PathFromCString(pNew->GetModel()->m_loadedPathname));
@@ -392,6 +392,7 @@ void KorvantaDocumentController::reset()
     closeAllDocuments();
     m_closed.clear();
     templatePath_.clear();
+    m_run = RunContext();
 }
 
 // ---- remembered folders

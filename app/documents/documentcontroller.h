@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modelview/runcontext.h"
 #include "platform/views/responder.h"
 
 class KorvantaDocument;
@@ -109,7 +110,13 @@ public:
             m_saveAs(document);
     }
 
-    // Closes and destroys every document and forgets the settings (tests).
+    // The run the documents made from now on are made in: set as a run starts, back to the usual
+    // windowed run on reset.
+    void setRunContext(const RunContext& run) { m_run = run; }
+    const RunContext& runContext() const { return m_run; }
+
+    // Closes and destroys every document and forgets the settings and the run (tests, and the end of a
+    // run that goes on in the process).
     void reset();
 
 private:
@@ -122,6 +129,7 @@ private:
     std::vector<std::unique_ptr<KorvantaDocument>> m_closed;
     KorvantaDocument* currentKorvantaDocument_ = nullptr;
     std::filesystem::path templatePath_;
+    RunContext m_run;
     std::function<void()> m_lastClosed;
     std::function<void(KorvantaDocument&)> m_saveAs;
 };

@@ -120,7 +120,7 @@ int FileVersionForSaveAsIndex(int index)
     }
 }
 
-KorvantaDocument::KorvantaDocument()
+KorvantaDocument::KorvantaDocument(const RunContext& run) : m_run(run)
 {
     InitializeModelLayer();
     setFileType(kKorvantaDocumentType);
@@ -167,18 +167,12 @@ DocumentWindowController* KorvantaDocument::makeWindowControllers()
 {
     if (!m_pOwnController)
     {
-        m_pOwnController = DocumentWindowController::make();
+        m_pOwnController = DocumentWindowController::make(m_run);
         addWindowController(m_pOwnController.get());
         // The window's actions on one model come to the document after the controller.
         m_pOwnController->setNextResponder(this);
     }
     return m_pOwnController.get();
-}
-
-KorvantaController* KorvantaDocument::firstController() const
-{
-    DocumentWindowController* pController = firstWindowController();
-    return pController != nullptr ? pController->korvantaController() : nullptr;
 }
 
 DocumentWindowController* KorvantaDocument::firstWindowController() const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/modelview/runcontext.h"
 #include "app/printing/korvantaprintjob.h"
 #include "foundation/CString.h"
 #include "platform/application/document.h"
@@ -19,7 +20,6 @@ class CMacKorvantaDoc;
 class ISketchView;
 class CToolManager;
 class DocumentWindowController;
-class KorvantaController;
 class CFontTracker;
 class PrintOptions;
 namespace platform
@@ -45,15 +45,17 @@ int FileVersionForSaveAsIndex(int index);
 class KorvantaDocument : public platform::Document, public KorvantaPrintJob::Client
 {
 public:
-    // Loads the preferences and the options once per run, before the first document is made.
-    KorvantaDocument();
+    // Loads the preferences and the options once per run, before the first document is made. The run
+    // is the one the document is made in (the document controller's), handed to its window's
+    // controller.
+    explicit KorvantaDocument(const RunContext& run = {});
     ~KorvantaDocument() override;
 
     CMacKorvantaDoc* GetDoc() const { return m_pDoc.get(); }
     CKorvantaModel* GetModel() const;
     // The window controller of the document's model window; null before it has one.
-    KorvantaController* firstController() const;
     DocumentWindowController* firstWindowController() const;
+    const RunContext& runContext() const { return m_run; }
     // Adds the document's own window controller (once) and answers it.
     DocumentWindowController* makeWindowControllers();
 
@@ -218,6 +220,7 @@ private:
 
     void buildSaveOptions();
 
+    RunContext m_run;
     std::unique_ptr<DocumentWindowController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     std::unique_ptr<CFontTracker> m_pFontTracker;

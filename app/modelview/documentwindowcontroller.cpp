@@ -11,7 +11,7 @@ struct InstalledWindowClass
     DocumentWindowController::ViewDefinitionMaker firstViewDefinition = nullptr;
 };
 
-// Asked for on first use: the model window installs itself while the program's statics are made.
+// Set by the application's registration, before the first document is made.
 InstalledWindowClass& WindowClass()
 {
     static InstalledWindowClass s_class;
@@ -25,9 +25,9 @@ void DocumentWindowController::install(Maker maker, ViewDefinitionMaker firstVie
     WindowClass() = InstalledWindowClass{maker, firstViewDefinition};
 }
 
-std::unique_ptr<DocumentWindowController> DocumentWindowController::make()
+std::unique_ptr<DocumentWindowController> DocumentWindowController::make(const RunContext& run)
 {
-    return WindowClass().maker();
+    return WindowClass().maker(run);
 }
 
 CViewDefinition DocumentWindowController::firstViewDefinition(const CKorvantaModel* pModel)

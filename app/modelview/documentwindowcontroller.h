@@ -1,11 +1,13 @@
 // DocumentWindowController: a document's model window as the document, its print road and the other
 // areas beneath the model window reach it. The model window's controller (app/modelwindow/) is the
-// one kind there is; it installs its maker as the program loads, so that every document, also one
-// made before or without the application's start-up, gets its window.
+// one kind there is; the application's registration installs its maker (RegisterModelWindow), and so
+// do the programs that make documents without the application's start-up (fuzzers, tests), through
+// the same call.
 #pragma once
 
 #include <memory>
 
+#include "app/modelview/runcontext.h"
 #include "platform/application/document.h"
 #include "platform/base/string.h"
 
@@ -14,7 +16,6 @@ class CMacKorvantaView;
 class CToolManager;
 class CViewDefinition;
 class ISketchView;
-class KorvantaController;
 namespace platform
 {
 class Window;
@@ -23,18 +24,15 @@ class Window;
 class DocumentWindowController : public platform::WindowController
 {
 public:
-    using Maker = std::unique_ptr<DocumentWindowController> (*)();
+    using Maker = std::unique_ptr<DocumentWindowController> (*)(const RunContext& run);
     using ViewDefinitionMaker = CViewDefinition (*)(const CKorvantaModel* pModel);
-    // The model window's class, as it loads: how a controller is made, and the view definition of a
-    // window built now for a model.
+    // The model window's class, as the application registers it: how a controller is made, and the
+    // view definition of a window built now for a model.
     static void install(Maker maker, ViewDefinitionMaker firstViewDefinition);
-    // A new controller, not yet any document's.
-    static std::unique_ptr<DocumentWindowController> make();
+    // A new controller for a document of the run, not yet any document's.
+    static std::unique_ptr<DocumentWindowController> make(const RunContext& run);
     // What a document without a window prints.
     static CViewDefinition firstViewDefinition(const CKorvantaModel* pModel);
-
-    // The controller as its own class, for the code above the model window.
-    virtual KorvantaController* korvantaController() = 0;
 
     virtual platform::Window* window() const = 0;
     platform::Window* documentWindow() const override { return window(); }

@@ -21,7 +21,7 @@ class Cursor;
 
 class CKorvantaModel;
 class CMacKorvantaView;
-class KorvantaController;
+class DocumentWindowController;
 
 // Button bits or-ed into the modifier flags of every mouse call of the model view.
 enum : unsigned
@@ -71,8 +71,9 @@ public:
     CKorvantaModel* model() const;
     void setModel(CKorvantaModel* pModel);
     CMacKorvantaView* GetView() const { return m_pKorvantaView.get(); }
-    KorvantaController* controller() const { return m_korvantaController; }
-    void setController(KorvantaController* pController) { m_korvantaController = pController; }
+    // The controller of the view's window.
+    DocumentWindowController* controller() const { return m_pController; }
+    void setController(DocumentWindowController* pController) { m_pController = pController; }
 
     // ---- input
     void mouseDown(const platform::Event& event) override;
@@ -176,7 +177,7 @@ private:
     bool m_mButtonDown = false;
     unsigned m_mouseButtonState = 0;
     int m_isAccelerated = -1;
-    KorvantaController* m_korvantaController = nullptr;
+    DocumentWindowController* m_pController = nullptr;
     // The texture on the view's context that shows frames drawn elsewhere, and its size.
     unsigned m_presentTexture = 0;
     int m_presentWidth = 0;

@@ -99,16 +99,10 @@ bool& FirstWindowPending()
     return s_bPending;
 }
 
-bool& WindowsBuilt()
-{
-    static bool s_bBuilt = true;
-    return s_bBuilt;
-}
-
 KorvantaController* CurrentController()
 {
     KorvantaDocument* pDocument = KorvantaDocumentController::shared().currentDocument();
-    return pDocument != nullptr ? pDocument->firstController() : nullptr;
+    return pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
 }
 
 // Every window controller of the current document, in the document's order.
@@ -164,18 +158,6 @@ public:
             pController->setVCBEditable(bEditable);
     }
 };
-
-std::unique_ptr<DocumentWindowController> MakeModelWindowController()
-{
-    return std::make_unique<KorvantaController>();
-}
-
-// Documents are also made in runs that never reach the application's start-up registration (the
-// fuzzers, tests that make their own documents), so the window's class is installed as the program
-// loads.
-const bool s_bModelWindowClassInstalled =
-    (DocumentWindowController::install(&MakeModelWindowController, &KorvantaController::firstViewDefinition),
-     true);
 
 // The prompt of the active tool; 0 for a tool that shows none.
 UINT PromptIdOfActiveTool(const CToolManager* pTools)
@@ -254,7 +236,7 @@ private:
 
 // ---- creation and destruction
 
-KorvantaController::KorvantaController() : vcbTitleTextColor_(DarkGrey())
+KorvantaController::KorvantaController(const RunContext& run) : m_run(run), vcbTitleTextColor_(DarkGrey())
 {
     InstallModelWindowServices();
     vcbCharInputTimer_ = platform::RunLoop::main().addTimer(1.0, 1.0, [this] { vcbCharInputTimerFired(); });
@@ -280,6 +262,11 @@ KorvantaController::~KorvantaController()
     }
 }
 
+KorvantaController* KorvantaController::controllerForDocument(const KorvantaDocument& document)
+{
+    return dynamic_cast<KorvantaController*>(document.firstWindowController());
+}
+
 KorvantaController* KorvantaController::controllerForModel(CKorvantaModel* pModel)
 {
     if (pModel == nullptr)
@@ -288,7 +275,7 @@ KorvantaController* KorvantaController::controllerForModel(CKorvantaModel* pMode
     {
         auto* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
         if (pKorvanta != nullptr && pKorvanta->GetModel() == pModel)
-            return pKorvanta->firstController();
+            return controllerForDocument(*pKorvanta);
     }
     return nullptr;
 }
@@ -407,23 +394,13 @@ void KorvantaController::showWindow()
         // A run without a display draws, if at all, on contexts of its own: it loads no window's GL
         // view, nor the graphics driver such a view would look at (the card list is read by the GL view
         // of the next run that shows a window).
-        if (!buildsWindows())
+        if (!m_run.buildsWindows())
             return;
         loadWindow();
     }
     if (platform::Document* pDocument = document())
         pDocument->showEditedMark();
     m_pWindow->makeKeyAndOrderFront(nullptr);
-}
-
-void KorvantaController::setBuildsWindows(bool bBuilds)
-{
-    WindowsBuilt() = bBuilds;
-}
-
-bool KorvantaController::buildsWindows()
-{
-    return WindowsBuilt();
 }
 
 CViewDefinition KorvantaController::firstViewDefinition(const CKorvantaModel* pModel)

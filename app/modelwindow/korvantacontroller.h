@@ -16,6 +16,7 @@
 
 #include "app/modelview/documentwindowcontroller.h"
 #include "app/modelview/korvantawindow.h"
+#include "app/modelview/runcontext.h"
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
 #include "platform/application/document.h"
@@ -74,8 +75,9 @@ public:
     // String resource of the measurements box's default label.
     static constexpr UINT kDefaultLabelId = 58033;
 
-    // Schedules the highlight timer (one second, for the life of the window).
-    KorvantaController();
+    // Schedules the highlight timer (one second, for the life of the window). The run is the one its
+    // document was made in.
+    explicit KorvantaController(const RunContext& run = {});
     ~KorvantaController() override;
 
     // The transformers of the indicators' bindings ("RUVOImageTransformer", "PAImageTransformer");
@@ -83,6 +85,8 @@ public:
     static void registerValueTransformers();
 
     // ---- lookups
+    // The controller of the document's model window; null before it has one.
+    static KorvantaController* controllerForDocument(const KorvantaDocument& document);
     // The first controller of the first open document whose model it is; null for none.
     static KorvantaController* controllerForModel(CKorvantaModel* pModel);
     // controllerForModel of the view's model.
@@ -90,20 +94,17 @@ public:
     // The names of the globe viewer's two layers.
     static const char16_t* OrviniaTerrainLayer() { return u"Orvinia Terrain"; }
     static const char16_t* OrviniaSnapshotLayer() { return u"Orvinia Snapshot"; }
-    KorvantaController* korvantaController() override { return this; }
     KorvantaDocument* korvantaDocument() const;
     CMacKorvantaDoc* getDocument() const;
     CKorvantaModel* getModel() const override;
     void incrementChangeCount();
 
     // ---- the window
-    // Builds the window (once: then awakeFromNib and windowDidLoad) and puts it in front; nothing
-    // while windows are not built.
+    // Builds the window (once: then awakeFromNib and windowDidLoad) and puts it in front; nothing in
+    // a run that builds no windows (RunContext::buildsWindows).
     void showWindow() override;
-    // Whether showWindow builds windows: a run without a display keeps its documents without them
-    // (their controllers stay, windowless). On until set off.
-    static void setBuildsWindows(bool bBuilds);
-    static bool buildsWindows();
+    // The run the controller's document was made in.
+    const RunContext& runContext() const { return m_run; }
     // The view definition of the GL view of a window built now for the model: its saved camera in the
     // view's first size, the window's (or its saved frame's) less the status bar and, while the
     // model has scenes, the row of scene tabs. What a document without a window prints.
@@ -432,6 +433,7 @@ private:
     void setVCBLabelText(const platform::String& text, const platform::ColorRef& color);
     void setVCBValueText(const platform::String& text);
 
+    RunContext m_run;
     unsigned m_lastFlags = 0;
     KorvantaGLView* mainView_ = nullptr;
     platform::TextField* m_pPromptText = nullptr;

@@ -164,7 +164,9 @@ void KorvantaAppDelegate::applicationOpenFiles(platform::Application& applicatio
 
 void KorvantaAppDelegate::openFileWithPath(const std::string& path)
 {
-    KorvantaDocumentController::shared().openDocumentWithContentsOfFile(path, m_bOpensWindows);
+    // A picture made without a display draws on a view of its own: its file opens without a window.
+    KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    controller.openDocumentWithContentsOfFile(path, controller.runContext().opensWindows());
 }
 
 void KorvantaAppDelegate::applicationWillTerminate(platform::Application&)
@@ -174,7 +176,7 @@ void KorvantaAppDelegate::applicationWillTerminate(platform::Application&)
     {
         // Windows still open close after this; their engine objects must go before the engine does.
         for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-            if (KorvantaController* pController = pDocument->firstController())
+            if (KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument))
                 pController->releaseRenderResources();
         korvanta::graphics::RenderEngine::Shutdown();
         m_bRenderEngineStarted = false;

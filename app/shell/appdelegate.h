@@ -86,9 +86,6 @@ public:
     void setStartupHook(const std::string& stage, std::function<void()> hook) override;
     // Runs after the finishing step (the program: report and end headless, or end when nothing opened).
     void setLaunchFinishedAction(std::function<void()> action) { m_launchFinished = std::move(action); }
-    // Whether the files named at launch open in windows (on by default); a picture made without a
-    // display draws on a view of its own.
-    void setOpensWindows(bool bOpensWindows) { m_bOpensWindows = bOpensWindows; }
 
     // ---- the application-wide menu items (app/shell/appdelegatemenus.cpp)
     // The actions by selector; a menu item is the sender of each, unless said otherwise.
@@ -141,7 +138,6 @@ private:
     bool appDidFinalize_ = false;
     bool isRUVOLoggedIn_ = false;
     bool m_bRenderEngineStarted = false;
-    bool m_bOpensWindows = true;
     std::vector<std::string> filenamesToOpen_;
     std::map<std::string, std::function<void()>> m_hooks;
     std::function<void()> m_launchFinished;

@@ -13,7 +13,6 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/modelfilecheck.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "app/plugins/pluginmanager.h"
 #include "app/preferences/macshortcutmanager.h"
@@ -176,9 +175,11 @@ void ReportDocument(KorvantaDocument& document, std::ostream& out)
     Report(shown, *document.GetModel(), out);
 }
 
-int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::ostream& out, std::ostream& err,
-                   const HeadlessAction& headless, bool bWindows, bool bEndsProcess)
+int RunApplication(const std::vector<std::string>& given, const RunContext& run, std::ostream& out,
+                   std::ostream& err, const HeadlessAction& headless, bool bEndsProcess)
 {
+    const bool bDisplay = run.bDisplay;
+    const bool bOwnOutput = run.hasOwnOutput();
     // A file not named as a model file is not offered to the application, which would refuse the
     // whole list for it: it is named here and the others open.
     std::vector<std::string> paths;
@@ -216,9 +217,9 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // So do the inspectors that were open, each where it stood, kept on the screens there are now.
     delegate.setStartupHook("inspectors", [] { appkit::RKInspectorManager::restoreInspectors(); });
-    // A run with an action of its own (a picture, a print) draws and ends: it needs no sounds, colour
+    // A run with an output of its own (a picture, a print) draws and ends: it needs no sounds, colour
     // panel or plug-ins, and starts nothing that would run beside it.
-    if (!headless)
+    if (!bOwnOutput)
     {
         // The keyboard shortcuts (the user's, else the ones that ship) are read once every menu item is
         // in place, so that they find the commands of the plug-ins' items too. A run without a display
@@ -234,10 +235,9 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
                                 [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
         delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
     }
-    delegate.setOpensWindows(bWindows);
-    // Without a display the documents keep no windows: what the run reports, draws or prints comes
-    // from their models.
-    KorvantaController::setBuildsWindows(bDisplay);
+    // The documents the run makes are of it: without a display they keep no windows, and what the run
+    // reports, draws or prints comes from their models.
+    controller.setRunContext(run);
     int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]
@@ -245,9 +245,10 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
             // Each file that did not open has said why (its alert).
             for (const std::string& path : paths)
                 bAllOpened = bAllOpened && controller.documentForFileName(path) != nullptr;
-            if (headless)
+            if (bOwnOutput)
             {
-                headlessStatus = headless(controller.documents());
+                if (headless)
+                    headlessStatus = headless(controller.documents());
                 application.terminate();
             }
             else if (!bDisplay)
@@ -285,7 +286,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
         out.flush();
         err.flush();
         std::fflush(nullptr);
-        std::_Exit(headless ? headlessStatus : result);
+        std::_Exit(bOwnOutput ? headlessStatus : result);
     }
     controller.reset();
     // The palette's window goes while the display backend still runs, and so does the viewer's.
@@ -299,8 +300,7 @@ int RunApplication(const std::vector<std::string>& given, bool bDisplay, std::os
     }
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
-    KorvantaController::setBuildsWindows(true);
-    return headless ? headlessStatus : result;
+    return bOwnOutput ? headlessStatus : result;
 }
 
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err, bool bEndsProcess)
@@ -331,7 +331,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
     } displayOpening;
     // The picture is drawn on a view of its own: the document needs no window.
     return RunApplication(
-        {request.model}, false, out, err,
+        {request.model}, RunContext{false, RunContext::Output::Snapshot}, out, err,
         [&](const std::vector<KorvantaDocument*>& documents)
         {
             displayOpening.Finish();
@@ -342,12 +342,12 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             documents.front()->showVersionWarning();
             return WriteSnapshot(*documents.front(), request, out, err);
         },
-        false, bEndsProcess);
+        bEndsProcess);
 }
 
 int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)
 {
-    return RunApplication({request.model}, bDisplay, out, err,
+    return RunApplication({request.model}, RunContext{bDisplay, RunContext::Output::Print}, out, err,
                           [&](const std::vector<KorvantaDocument*>& documents)
                           {
                               // The model's alert has said why it did not open.
@@ -555,7 +555,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         }
     }
     // A headless open reports and ends: like a snapshot, it need not take its models apart.
-    const int result = RunApplication(paths, bDisplay, out, err, {}, true, bOwnsProcess && !bDisplay);
+    const int result = RunApplication(paths, RunContext{bDisplay, RunContext::Output::Documents}, out, err,
+                                      {}, bOwnsProcess && !bDisplay);
     if (bDisplay)
     {
         platform::stopListeningForOpenRequests();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/modelview/runcontext.h"
+
 // Exit statuses of the command.
 enum
 {
@@ -31,20 +33,21 @@ struct SnapshotRequest;
 // of taking the model apart piece by piece.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    bool bOwnsProcess = false);
-// What a run does with the documents its launch opened, in place of its usual course; answers the
-// exit status.
+// What a run with an output of its own does with the documents its launch opened, in place of its
+// usual course; answers the exit status.
 using HeadlessAction = std::function<int(const std::vector<KorvantaDocument*>& documents)>;
-// The application's run: launch with the files, then headless the two report lines of each open
-// document on out and the end; with a display the end comes when the last document closes (or at
-// once when none opened). An action given runs instead, headless or with the windows shown, and the
-// run ends after it; such a run sets up only what it draws with (no sounds, plug-ins or colour
-// panel), and without windows opens the documents without theirs. A path not named as a model file
-// is named on err and not opened. Answers 0 when every file opened, else 1; or the action's status
-// when there is one.
+// The application's run, of the kind the run context says; the documents it makes are made in that
+// run. Launch with the files, then headless the two report lines of each open document on out and
+// the end; with a display the end comes when the last document closes (or at once when none opened).
+// A run with an output of its own (a picture, a print) runs the action instead, headless or with the
+// windows shown, and ends after it; such a run sets up only what it draws with (no sounds, plug-ins
+// or colour panel), and a picture's opens the documents without their windows. A path not named as a
+// model file is named on err and not opened. Answers 0 when every file opened, else 1; or the
+// action's status for a run with an output of its own.
 // bEndsProcess: once the run has ended normally, the process ends with its status, the documents
 // still open (only for a headless action that kept nothing, in a process that does nothing after).
-int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
-                   const HeadlessAction& headless = {}, bool bWindows = true, bool bEndsProcess = false);
+int RunApplication(const std::vector<std::string>& paths, const RunContext& run, std::ostream& out,
+                   std::ostream& err, const HeadlessAction& headless = {}, bool bEndsProcess = false);
 // --snapshot: opens the one model headless and writes its picture. Answers 0, or 1 when the model
 // does not open (its alert says why) or the picture cannot be written.
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err,

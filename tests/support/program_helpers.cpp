@@ -77,4 +77,29 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     return run;
 }
 
+bool PrefixWithoutReadOverride(std::vector<std::string>* prefix, std::string* why)
+{
+    prefix->clear();
+    if (::geteuid() != 0)
+        return true;
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+    {
+        *why = "running as root without setpriv";
+        return false;
+    }
+    const std::vector<std::string> giveUp = {"/usr/bin/setpriv",
+                                             "--bounding-set=-dac_override,-dac_read_search",
+                                             "--inh-caps=-dac_override,-dac_read_search", "--"};
+    std::string probe;
+    for (const std::string& word : giveUp)
+        probe += word + " ";
+    if (std::system((probe + "/bin/true").c_str()) != 0)
+    {
+        *why = "running as root without the right to give up capabilities";
+        return false;
+    }
+    *prefix = giveUp;
+    return true;
+}
+
 } // namespace kvtest

@@ -26,4 +26,11 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
                       const std::vector<std::string>& prefix = {},
                       const std::vector<std::string>& extra = {});
 
+// What runs the program so that it cannot read a file its mode keeps from it. An ordinary user needs
+// nothing ({}, true). The superuser reads every file: the program runs as the superuser without the
+// powers to pass by a file's mode, rather than as another user, who might not reach the program's
+// own libraries and resources when the build lies in a folder only its owner may enter. Answers
+// false with *why set where that cannot be done here (no setpriv, or no right to give up powers).
+bool PrefixWithoutReadOverride(std::vector<std::string>* prefix, std::string* why);
+
 } // namespace kvtest

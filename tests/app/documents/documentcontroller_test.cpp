@@ -75,20 +75,20 @@ TEST_F(DocumentControllerTest, TheCurrentDocumentFollowsTheMainModelWindow)
     ASSERT_NE(pBox, nullptr);
     ASSERT_NE(pScenes, nullptr);
     EXPECT_EQ(Controller().currentDocument(), pScenes);
-    EXPECT_EQ(Controller().documentForWindow(pBox->firstController()->window()), pBox);
+    EXPECT_EQ(Controller().documentForWindow(pBox->firstWindowController()->window()), pBox);
 
     platform::Application::shared().deactivate();
     EXPECT_EQ(Controller().currentDocument(), nullptr);
     EXPECT_EQ(Controller().currentKorvantaDocument(), pScenes);
     platform::Application::shared().activate();
 
-    pScenes->firstController()->window()->performClose(nullptr);
+    pScenes->firstWindowController()->window()->performClose(nullptr);
     platform::RunLoop::main().runUntilIdle();
     ASSERT_EQ(Controller().documents().size(), 1u);
-    pBox->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    pBox->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
     EXPECT_EQ(Controller().currentDocument(), pBox);
 
-    pBox->firstController()->window()->performClose(nullptr);
+    pBox->firstWindowController()->window()->performClose(nullptr);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(Controller().documents().empty());
     EXPECT_EQ(Controller().currentDocument(), nullptr);
@@ -449,7 +449,7 @@ TEST_F(DocumentControllerTest, FileItemsAreEnabledByWhoTakesThem)
 
     KorvantaDocument* pBox = Open("box.kvr");
     ASSERT_NE(pBox, nullptr);
-    pBox->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    pBox->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
     for (const char* title : always)
         EXPECT_TRUE(enabled(title)) << title;
     for (const char* title : withWindow)
@@ -462,7 +462,7 @@ TEST_F(DocumentControllerTest, FileItemsAreEnabledByWhoTakesThem)
     ASSERT_EQ(Controller().documents().size(), 2u);
     KorvantaDocument* pNew = Controller().documents()[1];
     EXPECT_TRUE(pNew->fileName().empty());
-    pNew->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    pNew->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
     ASSERT_TRUE(file.performActionForItemAtIndex(file.indexOfItemWithTitle(platform::String(u"Save"))));
     EXPECT_EQ(saveAs, 1);
 
@@ -546,14 +546,14 @@ TEST_F(DocumentControllerTest, NewDocumentPlacesTheFirstWindow)
     platform::WindowController::resetCascadePoint();
     KorvantaDocument* pFirst = Controller().newDocument();
     ASSERT_NE(pFirst, nullptr);
-    const platform::Window& firstWindow = *pFirst->firstController()->window();
+    const platform::Window& firstWindow = *pFirst->firstWindowController()->window();
     EXPECT_EQ(firstWindow.frame(), centered(firstWindow));
     EXPECT_TRUE(pFirst->fileName().empty());
 
     KorvantaDocument* pSecond = Controller().newDocument();
-    const platform::Window& secondWindow = *pSecond->firstController()->window();
+    const platform::Window& secondWindow = *pSecond->firstWindowController()->window();
     KorvantaDocument* pThird = Controller().openUntitledDocumentAndDisplay(true);
-    const platform::Window& thirdWindow = *pThird->firstController()->window();
+    const platform::Window& thirdWindow = *pThird->firstWindowController()->window();
     constexpr double step = platform::Window::kCascadeStep;
     EXPECT_EQ(secondWindow.frame(), firstWindow.frame().offset(step, -step));
     EXPECT_EQ(thirdWindow.frame(), secondWindow.frame().offset(step, -step));
@@ -628,12 +628,12 @@ TEST_F(DocumentControllerTest, AnOpenFileOpensNoSecondDocument)
                               m_dir / "sub" / ".." / "box.kvr"};
     for (const fs::path& name : names)
     {
-        pScenes->firstController()->window()->makeKeyAndOrderFront(nullptr);
+        pScenes->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
         ASSERT_EQ(Controller().currentDocument(), pScenes);
         EXPECT_EQ(Controller().openDocumentWithContentsOfFile(name, true), pBox) << name;
         EXPECT_EQ(Controller().documents().size(), 2u) << name;
         EXPECT_EQ(Controller().currentDocument(), pBox) << name;
-        EXPECT_EQ(platform::Window::mainWindow(), pBox->firstController()->window()) << name;
+        EXPECT_EQ(platform::Window::mainWindow(), pBox->firstWindowController()->window()) << name;
         // Headless there is no window to bring forward: the open document is the answer all the same.
         EXPECT_EQ(Controller().openDocumentWithContentsOfFile(name, false), pBox) << name;
     }
@@ -685,7 +685,7 @@ TEST_F(DocumentControllerTest, AnUntouchedUntitledDocumentGivesItsPlaceToAFile)
         KorvantaDocument* pUntitled = Controller().newDocument();
         for (int i = 1; i < c.untitled; ++i)
             Controller().newDocument();
-        const platform::Rect firstFrame = pUntitled->firstController()->window()->frame();
+        const platform::Rect firstFrame = pUntitled->firstWindowController()->window()->frame();
         if (c.bEdit)
             pUntitled->updateChangeCount(platform::kChangeDone);
         platform::pushAlertAnswer(platform::AlertDefault);
@@ -700,8 +700,8 @@ TEST_F(DocumentControllerTest, AnUntouchedUntitledDocumentGivesItsPlaceToAFile)
         {
             ASSERT_NE(pOpened, nullptr) << c.name;
             EXPECT_EQ(Controller().currentDocument(), pOpened) << c.name;
-            EXPECT_EQ(pOpened->firstController()->window()->frame(), firstFrame) << c.name;
-            EXPECT_EQ(platform::Window::mainWindow(), pOpened->firstController()->window()) << c.name;
+            EXPECT_EQ(pOpened->firstWindowController()->window()->frame(), firstFrame) << c.name;
+            EXPECT_EQ(platform::Window::mainWindow(), pOpened->firstWindowController()->window()) << c.name;
         }
     }
     platform::clearAlertAnswers();

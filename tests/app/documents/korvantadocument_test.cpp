@@ -657,7 +657,7 @@ TEST_F(DocumentFileTest, SaveInTheCloseSheetOfAnUntitledDocumentSavesAsAndThenCl
         SCOPED_TRACE(row.what);
         KorvantaDocument* pDocument = controller.openUntitledDocumentAndDisplay(true);
         pDocument->updateChangeCount(platform::kChangeDone);
-        platform::Window* pWindow = pDocument->firstController()->window();
+        platform::Window* pWindow = pDocument->firstWindowController()->window();
         const fs::path file = m_dir / (std::string(row.what) + ".kvr");
         platform::pushAlertAnswer(platform::AlertDefault);
         platform::pushFilePanelAnswer({row.panel, {file}});
@@ -819,7 +819,7 @@ TEST_F(DocumentFileTest, LoadNotificationsComeAroundEveryRead)
 TEST_F(DocumentFileTest, CloseDetachesTheToolManager)
 {
     KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
-    KorvantaController* pController = pDocument->firstController();
+    KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
     ASSERT_NE(pController, nullptr);
     EXPECT_EQ(pController->toolManager(), pDocument->GetDoc()->GetToolManager());
     ASSERT_NE(pController->window(), nullptr);
@@ -863,19 +863,20 @@ TEST_F(DocumentFileTest, BecomingMainChecksEditedPictureFiles)
 {
     KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
     EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), nullptr);
-    pDocument->firstController()->windowDidBecomeMain(); // no monitor: nothing to check
+    KorvantaController::controllerForDocument(*pDocument)
+        ->windowDidBecomeMain(); // no monitor: nothing to check
     EditTextureFileMonitor* pMonitor = pDocument->GetDoc()->GetEditTextureMonitor(true);
     ASSERT_NE(pMonitor, nullptr);
     EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), pMonitor);
     const fs::path picture = m_dir / "Brick.png";
     std::ofstream(picture) << "picture";
     ASSERT_TRUE(pMonitor->AddFile(CString(picture.string().c_str()), nullptr));
-    pDocument->firstController()->windowDidBecomeMain();
+    KorvantaController::controllerForDocument(*pDocument)->windowDidBecomeMain();
     EXPECT_EQ(pMonitor->GetFileCount(), 1);
     fs::remove(picture);
     platform::Window other(platform::Rect{0, 0, 50, 50}, platform::kTitledWindowMask);
     other.makeKeyAndOrderFront(nullptr);
-    pDocument->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    pDocument->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
     EXPECT_EQ(pMonitor->GetFileCount(), 0);
 }
 
@@ -993,7 +994,7 @@ TEST_F(DocumentFileTest, TheCloseButtonOfAnEditedWindowAsks)
     KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(file, true);
     ASSERT_NE(pDocument, nullptr);
     pDocument->updateChangeCount(platform::kChangeDone);
-    platform::Window* pWindow = pDocument->firstController()->window();
+    platform::Window* pWindow = pDocument->firstWindowController()->window();
     platform::clearAlertAnswers();
 
     platform::pushAlertAnswer(platform::AlertOther);

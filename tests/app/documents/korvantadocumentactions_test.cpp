@@ -493,7 +493,7 @@ protected:
         m_previousDestination = platform::setPrinterDestination(std::move(recorder));
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(m_pDocument->firstController(), nullptr);
+        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
         BuildIn(m_pDocument->GetModel());
         Face({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)});
         platform::UserDefaults::standard().setBool("Print.VectorMode", true);
@@ -517,12 +517,12 @@ protected:
         platform::setPrinterDestination(std::move(m_previousDestination));
         kvtest::DocumentTest::TearDown();
     }
-    bool HasModelView() const { return m_pDocument->firstController()->GetMacView() != nullptr; }
+    bool HasModelView() const { return m_pDocument->firstWindowController()->GetMacView() != nullptr; }
     // Stores print settings in the model that need the pages asked for (a printed size found by
     // trying), with the page count set; false when no size gives that many pages.
     bool StoreSettingsNeeding(int needed, int set, bool bScaled)
     {
-        CMacKorvantaView* pView = m_pDocument->firstController()->GetMacView();
+        CMacKorvantaView* pView = m_pDocument->firstWindowController()->GetMacView();
         // The view's proportions as a 640 x 480 window gives them, whatever size the window was built at.
         pView->GetViewDefinition()->ResizeViewport(640, 480);
         PrintOptions options = *m_pDocument->printOptions();
@@ -560,7 +560,7 @@ TEST_F(PrintWarningTest, TheWarningFollowsThePagesAndTheOptions)
 {
     if (!HasModelView())
         GTEST_SKIP() << "no GL context";
-    ASSERT_TRUE(m_pDocument->firstController()->GetMacView()->IsPerspective());
+    ASSERT_TRUE(m_pDocument->firstWindowController()->GetMacView()->IsPerspective());
     const struct
     {
         const char* what;
@@ -611,11 +611,11 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
 {
     if (!HasModelView())
         GTEST_SKIP() << "no GL context";
-    platform::Window* pWindow = m_pDocument->firstController()->window();
+    platform::Window* pWindow = m_pDocument->firstWindowController()->window();
     ASSERT_NE(pWindow, nullptr);
     // The window's chain ends at the controller and the document; without a key window it starts there.
     if (platform::firstResponder() == nullptr)
-        platform::setFirstResponder(m_pDocument->firstController());
+        platform::setFirstResponder(KorvantaController::controllerForDocument(*m_pDocument));
     ASSERT_TRUE(StoreSettingsNeeding(10, 10, false));
     const struct
     {
@@ -651,7 +651,8 @@ TEST_F(PrintWarningTest, ContinuePrintsCancelNothingDocumentSetupRunsTheSetup)
     // From a menu item the setup does not go on to print.
     auto item = std::make_shared<platform::MenuItem>(platform::String(u"Document Setup..."),
                                                      "runDocumentSetup:", platform::String());
-    ASSERT_TRUE(platform::sendAction("runDocumentSetup:", m_pDocument->firstController(), item.get()));
+    ASSERT_TRUE(platform::sendAction(
+        "runDocumentSetup:", KorvantaController::controllerForDocument(*m_pDocument), item.get()));
     platform::Window* pSheet = pWindow->attachedSheet();
     ASSERT_NE(pSheet, nullptr);
     const size_t jobs = m_pRecorder->jobs().size();
@@ -669,7 +670,7 @@ TEST_F(PrintWarningTest, PrintDocumentWarnsFirst)
     ASSERT_TRUE(StoreSettingsNeeding(3, 2, false));
     const int alerts = platform::alertCount();
     if (platform::firstResponder() == nullptr)
-        platform::setFirstResponder(m_pDocument->firstController());
+        platform::setFirstResponder(KorvantaController::controllerForDocument(*m_pDocument));
     platform::pushAlertAnswer(platform::AlertAlternate);
     ASSERT_TRUE(platform::sendAction("printDocument:", nullptr, nullptr));
     platform::setFirstResponder(nullptr);

@@ -44,7 +44,7 @@ protected:
         m_previousDestination = platform::setPrinterDestination(std::move(recorder));
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(m_pDocument->firstController(), nullptr);
+        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
         BuildIn(m_pDocument->GetModel());
         Face({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)});
     }
@@ -58,7 +58,7 @@ protected:
         platform::setPrinterDestination(std::move(m_previousDestination));
         kvtest::DocumentTest::TearDown();
     }
-    bool HasModelView() const { return m_pDocument->firstController()->GetMacView() != nullptr; }
+    bool HasModelView() const { return m_pDocument->firstWindowController()->GetMacView() != nullptr; }
 
     platform::VirtualClockScope m_clock;
     KorvantaDocument* m_pDocument = nullptr;
@@ -120,7 +120,7 @@ TEST_F(DocumentPrintTest, WithoutAModelViewNothingPrints)
 {
     KorvantaDocument document;
     document.makeWindowControllers();
-    ASSERT_EQ(document.firstController()->GetMacView(), nullptr);
+    ASSERT_EQ(document.firstWindowController()->GetMacView(), nullptr);
     const int panels = platform::printPanelCount();
     document.printOptions()->setShouldShowPanel(true);
     platform::pushAlertAnswer(platform::AlertDefault);

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -257,12 +258,11 @@ TEST_F(ModelFileCheckTest, TheCommandLineSaysTheSame)
     {
         SCOPED_TRACE(row.what);
         std::vector<std::string> prefix;
-        if (row.kind == ModelFileKind::Unreadable && ::geteuid() == 0)
+        std::string why;
+        if (row.kind == ModelFileKind::Unreadable && !kvtest::PrefixWithoutReadOverride(&prefix, &why))
         {
-            // The program runs as nobody, who may still reach the program, but not read the file.
-            if (!fs::exists("/usr/bin/setpriv"))
-                continue;
-            prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            std::cout << "[ skipped  ] " << row.what << ": " << why << "\n";
+            continue;
         }
         const kvtest::ProgramRun run =
             kvtest::RunProgram(program, {"--headless", row.path}, m_dir / "home", m_dir, prefix);

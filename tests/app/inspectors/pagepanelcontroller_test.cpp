@@ -109,8 +109,8 @@ protected:
         PagePanelController::setMultiPageUpdateFlags(0);
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(m_pDocument->firstController(), nullptr);
-        m_pView = m_pDocument->firstController()->GetMacView();
+        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
+        m_pView = m_pDocument->firstWindowController()->GetMacView();
         ASSERT_NE(m_pView, nullptr);
         m_panel = std::make_unique<PagePanelController>();
         m_panel->showPanel(nullptr);

@@ -107,7 +107,7 @@ protected:
         platform::WindowController::resetCascadePoint();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        m_pController = m_pDocument->firstController();
+        m_pController = KorvantaController::controllerForDocument(*m_pDocument);
         ASSERT_NE(m_pController, nullptr);
         ASSERT_NE(m_pController->window(), nullptr);
         m_pView = m_pController->GetMacView();
@@ -227,7 +227,7 @@ TEST_F(ControllerTest, ASavedMainFrameSizeIsTheNewWindowsFrameAndAnEmptyOneLeave
         KorvantaDocument* pDocument =
             KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(pDocument, nullptr);
-        EXPECT_EQ(pDocument->firstController()->window()->frame(), c.frame) << c.text;
+        EXPECT_EQ(pDocument->firstWindowController()->window()->frame(), c.frame) << c.text;
         pDocument->close();
         platform::RunLoop::main().runUntilIdle();
     }
@@ -235,28 +235,43 @@ TEST_F(ControllerTest, ASavedMainFrameSizeIsTheNewWindowsFrameAndAnEmptyOneLeave
     defaults.removeKey("FixedWindowPosition");
 }
 
-// While windows are not built (a run without a display), showing a document's window builds nothing:
-// its controller stays windowless, without a GL view or a model view. Once they are built again, the
-// window and its GL view come.
-TEST_F(ControllerTest, WhileWindowsAreNotBuiltADocumentShowsNone)
+// A document keeps the run it was made in, which its window's controller is handed: one of a run
+// without a display builds no window when shown (its controller stays windowless, without a GL view
+// or a model view), also when shown again once the document controller is back to the usual run; one
+// of a windowed run builds its window and GL view.
+TEST_F(ControllerTest, ADocumentBuildsAWindowOnlyInARunWithADisplay)
 {
-    const int made = KorvantaGLView::windowViewsMade();
-    KorvantaController::setBuildsWindows(false);
-    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
-    KorvantaController::setBuildsWindows(true);
-    ASSERT_NE(pDocument, nullptr);
-    KorvantaController* pController = pDocument->firstController();
-    ASSERT_NE(pController, nullptr);
-    EXPECT_EQ(pController->window(), nullptr);
-    EXPECT_EQ(pController->mainView(), nullptr);
-    EXPECT_EQ(pController->GetMacView(), nullptr);
-    EXPECT_EQ(KorvantaGLView::windowViewsMade(), made);
-    pController->showWindow();
-    EXPECT_NE(pController->window(), nullptr);
-    EXPECT_NE(pController->GetMacView(), nullptr);
-    EXPECT_EQ(KorvantaGLView::windowViewsMade(), made + 1);
-    pDocument->close();
-    platform::RunLoop::main().runUntilIdle();
+    auto& documents = KorvantaDocumentController::shared();
+    const struct
+    {
+        const char* what;
+        RunContext run;
+        bool bWindow;
+    } rows[] = {
+        {"headless", RunContext{false, RunContext::Output::Documents}, false},
+        {"a headless print", RunContext{false, RunContext::Output::Print}, false},
+        {"a picture", RunContext{false, RunContext::Output::Snapshot}, false},
+        {"a print with a display", RunContext{true, RunContext::Output::Print}, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const int made = KorvantaGLView::windowViewsMade();
+        documents.setRunContext(row.run);
+        KorvantaDocument* pDocument = documents.openUntitledDocumentAndDisplay(true);
+        documents.setRunContext(RunContext());
+        ASSERT_NE(pDocument, nullptr);
+        KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
+        ASSERT_NE(pController, nullptr);
+        EXPECT_EQ(pController->window() != nullptr, row.bWindow);
+        pController->showWindow();
+        EXPECT_EQ(pController->window() != nullptr, row.bWindow);
+        EXPECT_EQ(pController->mainView() != nullptr, row.bWindow);
+        EXPECT_EQ(pController->GetMacView() != nullptr, row.bWindow);
+        EXPECT_EQ(KorvantaGLView::windowViewsMade(), made + (row.bWindow ? 1 : 0));
+        pDocument->close();
+        platform::RunLoop::main().runUntilIdle();
+    }
 }
 
 // What a document without a window prints is the view a window built now would show: the view
@@ -285,7 +300,7 @@ TEST_F(ControllerTest, TheFirstViewDefinitionIsANewWindowsView)
         KorvantaDocument* pDocument =
             KorvantaDocumentController::shared().openDocumentWithContentsOfFile(row.model, true);
         ASSERT_NE(pDocument, nullptr);
-        CMacKorvantaView* pView = pDocument->firstController()->GetMacView();
+        CMacKorvantaView* pView = pDocument->firstWindowController()->GetMacView();
         ASSERT_NE(pView, nullptr);
         const CViewDefinition& built = *pView->GetViewDefinition();
         const CViewDefinition first = KorvantaController::firstViewDefinition(pDocument->GetModel());
@@ -342,8 +357,8 @@ TEST_F(ControllerTest, NewWindowsCascadeFromTheLastUnlessTheirPositionIsFixed)
             KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(pDocument, nullptr);
         documents.push_back(pDocument);
-        EXPECT_EQ(pDocument->firstController()->window()->frame(), c.expected);
-        EXPECT_EQ(pDocument->firstController()->shouldCascadeWindows(), !c.bFixed);
+        EXPECT_EQ(pDocument->firstWindowController()->window()->frame(), c.expected);
+        EXPECT_EQ(KorvantaController::controllerForDocument(*pDocument)->shouldCascadeWindows(), !c.bFixed);
         defaults.removeKey("Korvanta.MainFrameSize");
     }
     defaults.removeKey("FixedWindowPosition");
@@ -464,7 +479,7 @@ TEST_F(ControllerTest, TheWindowThatBecomesMainFeedsTheActiveViewSlot)
     ASSERT_EQ(GetActiveView(), m_pView);
     KorvantaDocument* pSecond = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
     ASSERT_NE(pSecond, nullptr);
-    KorvantaController* pOther = pSecond->firstController();
+    KorvantaController* pOther = KorvantaController::controllerForDocument(*pSecond);
     ASSERT_NE(pOther, nullptr);
     pOther->window()->makeKeyAndOrderFront(nullptr);
     ASSERT_NE(pOther->GetView(), nullptr);
@@ -632,7 +647,7 @@ TEST_F(ControllerTest, EachDocumentKeepsItsOwnMeasurementsBox)
     KorvantaDocument* pOrbitDocument =
         KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
     ASSERT_NE(pOrbitDocument, nullptr);
-    KorvantaController* pOrbit = pOrbitDocument->firstController();
+    KorvantaController* pOrbit = KorvantaController::controllerForDocument(*pOrbitDocument);
     pOrbit->windowDidBecomeMain();
     ASSERT_EQ(pOrbitDocument->GetDoc()->GetToolManager()->GetActiveToolId(),
               KorvantaController::kOrbitToolId);

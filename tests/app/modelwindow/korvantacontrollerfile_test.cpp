@@ -38,7 +38,8 @@ protected:
         m_folder = m_dir / "models";
         fs::create_directories(m_folder);
         m_pDocument = std::make_unique<KorvantaDocument>();
-        m_pController = m_pDocument->makeWindowControllers()->korvantaController();
+        m_pDocument->makeWindowControllers();
+        m_pController = KorvantaController::controllerForDocument(*m_pDocument);
     }
     void TearDown() override
     {

@@ -37,7 +37,7 @@ protected:
         platform::Application::shared().activate();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        m_pController = m_pDocument->firstController();
+        m_pController = KorvantaController::controllerForDocument(*m_pDocument);
         ASSERT_NE(m_pController, nullptr);
         m_pController->setKeyObserver([this](const std::string& key, bool bDid)
                                       { m_announced.push_back((bDid ? "did " : "will ") + key); });

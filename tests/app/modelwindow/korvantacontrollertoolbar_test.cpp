@@ -72,7 +72,7 @@ protected:
     {
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        m_pController = m_pDocument->firstController();
+        m_pController = KorvantaController::controllerForDocument(*m_pDocument);
         ASSERT_NE(m_pController, nullptr);
         ASSERT_NE(m_pController->window(), nullptr);
         m_pToolbar = m_pController->window()->toolbar();

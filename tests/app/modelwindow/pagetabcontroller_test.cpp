@@ -60,7 +60,7 @@ public:
             });
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        m_pController = m_pDocument->firstController();
+        m_pController = KorvantaController::controllerForDocument(*m_pDocument);
         ASSERT_NE(m_pController, nullptr);
         m_pView = m_pController->GetMacView();
         ASSERT_NE(m_pView, nullptr);

@@ -76,7 +76,7 @@ protected:
         m_previousDestination = platform::setPrinterDestination(std::move(recorder));
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(m_pDocument->firstController(), nullptr);
+        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
         BuildIn(m_pDocument->GetModel());
         Face({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)});
         // Whatever earlier tests left in the option prototypes: the model keeps named options and
@@ -109,7 +109,7 @@ protected:
         platform::setPrinterDestination(std::move(m_previousDestination));
         kvtest::DocumentTest::TearDown();
     }
-    KorvantaController* Controller() const { return m_pDocument->firstController(); }
+    KorvantaController* Controller() const { return KorvantaController::controllerForDocument(*m_pDocument); }
     bool HasModelView() const { return Controller()->GetMacView() != nullptr; }
     CViewDefinition& Definition() const { return *Controller()->GetMacView()->GetViewDefinition(); }
     // A parallel camera looking from the eye to the origin through a 400 x 300 viewport whose fixed

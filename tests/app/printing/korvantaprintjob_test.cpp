@@ -176,7 +176,7 @@ protected:
         kvtest::DocumentTest::TearDown();
     }
     // The model window's view; null without a GL context.
-    CMacKorvantaView* WindowView() const { return m_pDocument->firstController()->GetMacView(); }
+    CMacKorvantaView* WindowView() const { return m_pDocument->firstWindowController()->GetMacView(); }
     KorvantaPrintJob& Job() const { return m_pDocument->printJob(); }
 
     platform::VirtualClockScope m_clock;

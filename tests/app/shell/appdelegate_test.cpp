@@ -192,8 +192,8 @@ TEST_F(LaunchTest, BecomeMainEventsOfOneTurnPostOneNotificationEach)
 
     KorvantaDocument* pFirst = Controller().documents()[0];
     KorvantaDocument* pSecond = Controller().documents()[1];
-    pFirst->firstController()->window()->makeKeyAndOrderFront(nullptr);
-    pSecond->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    pFirst->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
+    pSecond->firstWindowController()->window()->makeKeyAndOrderFront(nullptr);
     EXPECT_TRUE(m_posted.empty());
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(Posted(notification::kModelWindowChanged), 1);
@@ -222,7 +222,7 @@ TEST_F(LaunchTest, APaletteOfAModelWindowAndTheEndOfTheSession)
 
     // Two palettes loading in one turn: one notification, for the window's document.
     platform::Notification loaded;
-    loaded.object = pDocument->firstController()->window();
+    loaded.object = pDocument->firstWindowController()->window();
     m_delegate.qelmarPaletteDidLoad(loaded);
     m_delegate.qelmarPaletteDidLoad(loaded);
     platform::Window other(platform::Rect{0, 0, 100, 100}, platform::kTitledWindowMask);
@@ -254,7 +254,7 @@ TEST_F(LaunchTest, TerminationAndTheLastDocument)
     platform::RunLoop::main().runUntilIdle();
     ASSERT_EQ(Controller().documents().size(), 1u);
     KorvantaDocument* pDocument = Controller().documents()[0];
-    pDocument->firstController()->window()->performClose(nullptr);
+    pDocument->firstWindowController()->window()->performClose(nullptr);
     EXPECT_FALSE(bEnded); // the document goes on the next turn
     platform::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(bEnded);

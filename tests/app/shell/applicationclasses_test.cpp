@@ -1,11 +1,16 @@
 // Every name the program looks classes up by is registered once the application's classes are: the
 // inspectors the menus show, the Model Info pages, the panels importers make and the transformers of
-// the model window's bindings.
+// the model window's bindings; and the model window's class, which documents make their window's
+// controller of.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/common/propertiescontroller.h"
+#include "app/modelview/documentwindowcontroller.h"
+#include "app/modelview/runcontext.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/plugins/panelclasses.h"
 #include "app/shell/applicationclasses.h"
 #include "appkit/inspectormanager.h"
@@ -39,6 +44,22 @@ TEST(ApplicationClassesTest, OnlyTheImportPanelsAreMadeByName)
     for (const char* name : {"ShadowController", "PageTabController", "DocumentSetupController",
                              "MoveAxesController", "AreaPanelController", "SoundsPlayer"})
         EXPECT_EQ(FindPanelClass(name), nullptr) << name;
+}
+
+// Nothing installs the model window's class but the registration, which hands the controllers it
+// makes the run of their document.
+TEST(ApplicationClassesTest, TheModelWindowsClassIsRegistered)
+{
+    DocumentWindowController::install(nullptr, nullptr);
+    RegisterApplicationClasses();
+    for (const bool bDisplay : {false, true})
+    {
+        const std::unique_ptr<DocumentWindowController> pController =
+            DocumentWindowController::make(RunContext{bDisplay, RunContext::Output::Documents});
+        const auto* pModelWindow = dynamic_cast<const KorvantaController*>(pController.get());
+        ASSERT_NE(pModelWindow, nullptr) << bDisplay;
+        EXPECT_EQ(pModelWindow->runContext().buildsWindows(), bDisplay);
+    }
 }
 
 } // namespace

@@ -296,19 +296,9 @@ TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
     const std::string path = Write("unreadable.kvr", ReadAll(kSamples + "red-box.kvr"));
     fs::permissions(path, fs::perms::none);
     std::vector<std::string> prefix;
-    if (::geteuid() == 0)
-    {
-        // The superuser reads every file: the program runs as the superuser without the powers to
-        // pass by a file's mode. Another user might not reach the program's own libraries when the
-        // build lies in a folder only its owner may enter.
-        if (!fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "running as root without setpriv";
-        prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search",
-                  "--inh-caps=-dac_override,-dac_read_search", "--"};
-        if (std::system("/usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search "
-                        "--inh-caps=-dac_override,-dac_read_search -- /bin/true") != 0)
-            GTEST_SKIP() << "running as root without the right to give up capabilities";
-    }
+    std::string why;
+    if (!kvtest::PrefixWithoutReadOverride(&prefix, &why))
+        GTEST_SKIP() << why;
     const ProgramRun run = RunProgram({path}, prefix);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");

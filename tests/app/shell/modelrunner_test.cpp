@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/documentcontroller.h"
 #include "app/modelview/korvantaglview.h"
-#include "app/modelwindow/korvantacontroller.h"
 #include "foundation/profile.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
@@ -81,7 +81,7 @@ protected:
         std::ostringstream out, err;
         HeadlessRun run;
         ::testing::internal::CaptureStderr();
-        run.status = RunApplication(paths, false, out, err);
+        run.status = RunApplication(paths, RunContext{false, RunContext::Output::Documents}, out, err);
         const std::string alerts = ::testing::internal::GetCapturedStderr();
         run.out = out.str();
         run.err = err.str() + alerts;
@@ -148,7 +148,8 @@ TEST_F(ModelRunnerTest, WithoutFilesTheTemplateIsLoaded)
 // report comes from the models, the picture from a view off screen, and the print, hidden-line or
 // raster, from the print job's own view. Each still says what it did. Nor does it look at the graphics
 // card as a window's GL view would: the shipped card list, which names Mesa's software renderer, is
-// left for the first window to read, and fast feedback keeps its value.
+// left for the first window to read, and fast feedback keeps its value. Documents made after the run
+// are of the usual run again, with windows.
 TEST_F(ModelRunnerTest, RunsWithoutADisplayBuildNoWindowView)
 {
     const std::string box = "bin/Resources/Samples/red-box.kvr";
@@ -180,7 +181,7 @@ TEST_F(ModelRunnerTest, RunsWithoutADisplayBuildNoWindowView)
         EXPECT_EQ(RunCommandLine(row.arguments, out, err), 0) << err.str();
         EXPECT_EQ(out.str().rfind(row.out, 0), 0u) << out.str();
         EXPECT_EQ(KorvantaGLView::windowViewsMade(), made);
-        EXPECT_TRUE(KorvantaController::buildsWindows());
+        EXPECT_TRUE(KorvantaDocumentController::shared().runContext().buildsWindows());
         EXPECT_EQ(GetProfileBool(u"GLCARDS", u"GLCARDS", FALSE), FALSE);
         EXPECT_EQ(Preferences::GetUseFastFeedback7(), 1);
     }

@@ -119,7 +119,7 @@ void Edit(Seen& seen)
 {
     auto& documents = KorvantaDocumentController::shared();
     ASSERT_EQ(documents.documents().size(), 1u);
-    KorvantaController* pController = documents.documents()[0]->firstController();
+    KorvantaController* pController = KorvantaController::controllerForDocument(*documents.documents()[0]);
     KorvantaGLView* pGLView = pController->mainView();
     CMacKorvantaView* pView = pController->GetMacView();
     ASSERT_NE(pGLView, nullptr);
@@ -254,7 +254,7 @@ void WalkTheRoad(Road& road)
 {
     auto& documents = KorvantaDocumentController::shared();
     ASSERT_EQ(documents.documents().size(), 1u);
-    KorvantaController* pController = documents.documents()[0]->firstController();
+    KorvantaController* pController = KorvantaController::controllerForDocument(*documents.documents()[0]);
     KorvantaGLView* pGLView = pController->mainView();
     CMacKorvantaView* pView = pController->GetMacView();
     ASSERT_NE(pGLView, nullptr);
@@ -392,7 +392,9 @@ int RunOnRedBox(const std::string& name, const std::function<void()>& step)
         {
             auto& documents = KorvantaDocumentController::shared();
             KorvantaController* pController =
-                documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+                documents.documents().size() == 1
+                    ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                    : nullptr;
             if (pController == nullptr || pController->window() == nullptr ||
                 !pController->window()->isVisible())
             {

@@ -121,7 +121,7 @@ protected:
     {
         std::vector<std::string> titles;
         for (KorvantaDocument* pDocument : Documents())
-            if (KorvantaController* pController = pDocument->firstController();
+            if (KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
                 pController != nullptr && pController->window() != nullptr &&
                 pController->window()->isVisible())
                 titles.push_back(pController->window()->title().utf8());
@@ -330,8 +330,9 @@ TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
     steps.emplace_back("the model's window in front",
                        [&]
                        {
-                           pController =
-                               Documents().size() == 1 ? Documents().front()->firstController() : nullptr;
+                           pController = Documents().size() == 1
+                                             ? KorvantaController::controllerForDocument(*Documents().front())
+                                             : nullptr;
                            pWindow =
                                ActivateWidgetOf(pController != nullptr ? pController->window() : nullptr);
                            return pWindow != nullptr;
@@ -413,13 +414,13 @@ TEST_F(InspectorInFrontKeysTest, CtrlSCtrlPAndCtrlWReachTheMainWindowFromAnInspe
                            if (ShownModelWindows().size() != 2 || MainWindowTitle() != "other - Korvanta")
                                return false;
                            pOther = Documents().back();
-                           return ActivateWidgetOf(pOther->firstController()->window()) != nullptr;
+                           return ActivateWidgetOf(pOther->firstWindowController()->window()) != nullptr;
                        });
     steps.emplace_back("Window > Shadow Settings",
                        [&]
                        {
-                           return platform::qt::triggerShownMenuItem(*pOther->firstController()->window(),
-                                                                     {"Window"}, "Shadow Settings");
+                           return platform::qt::triggerShownMenuItem(
+                               *pOther->firstWindowController()->window(), {"Window"}, "Shadow Settings");
                        });
     steps.emplace_back("the inspector in front",
                        [&]

@@ -220,7 +220,9 @@ TEST(DocumentSetupWindowTest, TheSheetAnswersItsButtonsAndKeysAndTheWindowAnswer
     {
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+            documents.documents().size() == 1
+                ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                : nullptr;
         if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
         {
             loop.performAfterDelay(0.1, look);

@@ -108,7 +108,8 @@ KorvantaDocument* UntitledDocument()
 
 QWidget* WidgetOf(KorvantaDocument* pDocument)
 {
-    KorvantaController* pController = pDocument != nullptr ? pDocument->firstController() : nullptr;
+    KorvantaController* pController =
+        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
     platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
     if (pWindow == nullptr || !pWindow->isVisible())
         return nullptr;
@@ -393,7 +394,7 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    if (WidgetOf(pDocument) == nullptr)
                        return false;
                    seen.opened = CountsOf(pDocument);
-                   KorvantaController* pController = pDocument->firstController();
+                   KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
                    CMacKorvantaView* pView = pController->GetMacView();
                    directionBefore =
                        tavrel::geometry::CVector3d(pView->GetViewDefinition()->GetCamera().GetDirection());

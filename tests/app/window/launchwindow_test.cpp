@@ -58,8 +58,8 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
         auto& controller = KorvantaDocumentController::shared();
         KorvantaDocument* pDocument =
             controller.documents().size() == 1 ? controller.documents()[0] : nullptr;
-        platform::Window* pWindow = pDocument != nullptr && pDocument->firstController() != nullptr
-                                        ? pDocument->firstController()->window()
+        platform::Window* pWindow = pDocument != nullptr && pDocument->firstWindowController() != nullptr
+                                        ? pDocument->firstWindowController()->window()
                                         : nullptr;
         if (pWindow == nullptr || !pWindow->isVisible())
         {

@@ -69,7 +69,9 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
     {
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+            documents.documents().size() == 1
+                ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                : nullptr;
         platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
         if (pWindow == nullptr || !pWindow->isVisible())
         {

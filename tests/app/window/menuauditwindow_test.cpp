@@ -411,8 +411,9 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     start = [&]
     {
         auto& documents = KorvantaDocumentController::shared();
-        pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        pController = documents.documents().size() == 1
+                          ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                          : nullptr;
         if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
         {
             loop.performAfterDelay(0.1, start);
@@ -512,7 +513,7 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                     // left.
                     for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
                     {
-                        KorvantaController* pOther = pDocument->firstController();
+                        KorvantaController* pOther = KorvantaController::controllerForDocument(*pDocument);
                         if (pOther == nullptr || pOther->window() == nullptr ||
                             !pOther->window()->isVisible())
                             continue;
@@ -914,8 +915,9 @@ TEST(PanelAuditWindowTest, EveryPanelInspectorPaletteAndModelInfoPageShowsWhole)
     start = [&]
     {
         auto& documents = KorvantaDocumentController::shared();
-        pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        pController = documents.documents().size() == 1
+                          ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                          : nullptr;
         if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
         {
             loop.performAfterDelay(0.1, start);

@@ -165,7 +165,7 @@ void Look(Seen& seen)
 {
     auto& documents = KorvantaDocumentController::shared();
     ASSERT_EQ(documents.documents().size(), 1u);
-    KorvantaController* pController = documents.documents()[0]->firstController();
+    KorvantaController* pController = KorvantaController::controllerForDocument(*documents.documents()[0]);
     ASSERT_NE(pController, nullptr);
     KorvantaGLView* pGLView = pController->mainView();
     CMacKorvantaView* pView = pController->GetMacView();
@@ -275,7 +275,9 @@ TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThro
     {
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+            documents.documents().size() == 1
+                ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                : nullptr;
         if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
         {
             loop.performAfterDelay(0.1, look);
@@ -394,7 +396,9 @@ TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
     {
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+            documents.documents().size() == 1
+                ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                : nullptr;
         if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
         {
             loop.performAfterDelay(0.1, look);
@@ -475,7 +479,7 @@ TEST(MeasurementsBoxWindowTest, EachWindowTakesWhatItsOwnToolTakes)
         auto& documents = KorvantaDocumentController::shared();
         std::vector<KorvantaController*> controllers;
         for (auto* pDocument : documents.documents())
-            if (KorvantaController* pController = pDocument->firstController();
+            if (KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
                 pController != nullptr && pController->window() != nullptr &&
                 pController->window()->isVisible())
                 controllers.push_back(pController);

@@ -84,7 +84,7 @@ void Look(Seen& seen, KorvantaController* pFirst)
     {
         KorvantaDocument* pDocument = documents.newDocument();
         ASSERT_NE(pDocument, nullptr);
-        controllers.push_back(pDocument->firstController());
+        controllers.push_back(KorvantaController::controllerForDocument(*pDocument));
         seen.windows.push_back(Shown(controllers.back()));
         if (seen.windows.back().y() < seen.windows[seen.windows.size() - 2].y())
             break;
@@ -156,7 +156,9 @@ TEST(PlacementWindowTest, NewWindowsCascadeOnTheScreenAndZoomAndMiniaturiseKeepT
     {
         auto& documents = KorvantaDocumentController::shared();
         KorvantaController* pController =
-            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+            documents.documents().size() == 1
+                ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                : nullptr;
         if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
         {
             loop.performAfterDelay(0.1, look);

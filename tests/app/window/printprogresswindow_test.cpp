@@ -118,7 +118,8 @@ KorvantaDocument* DocumentOf(const fs::path& path)
 
 QWidget* WidgetOf(KorvantaDocument* pDocument)
 {
-    KorvantaController* pController = pDocument != nullptr ? pDocument->firstController() : nullptr;
+    KorvantaController* pController =
+        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
     platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
     if (pWindow == nullptr || !pWindow->isVisible())
         return nullptr;
@@ -305,7 +306,7 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
                    QWidget* pWindow = WidgetOf(pDocument);
                    if (!Active(pWindow))
                        return false;
-                   pController = pDocument->firstController();
+                   pController = KorvantaController::controllerForDocument(*pDocument);
                    pView = platform::qt::widgetOfViewPeer(pController->mainView()->peer());
                    if (pView == nullptr)
                        return false;

@@ -76,7 +76,8 @@ KorvantaDocument* DocumentOf(const fs::path& path)
 
 QWidget* WidgetOf(KorvantaDocument* pDocument)
 {
-    KorvantaController* pController = pDocument != nullptr ? pDocument->firstController() : nullptr;
+    KorvantaController* pController =
+        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
     platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
     if (pWindow == nullptr || !pWindow->isVisible())
         return nullptr;

@@ -53,8 +53,8 @@ std::u16string List()
 
 platform::Window* ShownWindow(KorvantaDocument* pDocument)
 {
-    platform::Window* pWindow = pDocument != nullptr && pDocument->firstController() != nullptr
-                                    ? pDocument->firstController()->window()
+    platform::Window* pWindow = pDocument != nullptr && pDocument->firstWindowController() != nullptr
+                                    ? pDocument->firstWindowController()->window()
                                     : nullptr;
     return pWindow != nullptr && pWindow->isVisible() ? pWindow : nullptr;
 }

@@ -152,7 +152,9 @@ TEST(ShortcutsWindowTest, EachShippedShortcutDoesWhatTheFileSays)
                        [&]
                        {
                            const auto& documents = KorvantaDocumentController::shared().documents();
-                           pController = documents.size() == 1 ? documents[0]->firstController() : nullptr;
+                           pController = documents.size() == 1
+                                             ? KorvantaController::controllerForDocument(*documents[0])
+                                             : nullptr;
                            pWindow = WindowWidget(pController);
                            if (pWindow == nullptr)
                                return false;

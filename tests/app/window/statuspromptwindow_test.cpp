@@ -71,7 +71,8 @@ TEST(StatusPromptWindowTest, EveryModelWindowShowsTheActiveToolsPrompt)
             {
                 Settle();
                 for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-                    if (KorvantaController* pController = pDocument->firstController();
+                    if (KorvantaController* pController =
+                            KorvantaController::controllerForDocument(*pDocument);
                         pController != &controller && pController != nullptr &&
                         pController->window() != nullptr && pController->window()->isVisible())
                         pOther = pController;
