@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const platform::String text = platform::pathStringFromBytes(bytes);
     if (platform::pathBytesFromUnits(text.units()) != bytes)
         std::abort();
-    const std::u16string& shown = platform::shownString(text).units();
+    const platform::String shownText = platform::shownString(text);
+    const std::u16string& shown = shownText.units();
     for (size_t i = 0; i < shown.size(); ++i)
     {
         const char16_t unit = shown[i];

@@ -148,7 +148,7 @@ bool samePeerUser(const QLocalSocket& connection)
 
 void refuse(QLocalSocket* connection, const std::string& why)
 {
-    logLine("Korvanta: an open request was refused: " + why + ".");
+    logLine("An open request was refused: " + why + ".");
     connection->abort();
 }
 

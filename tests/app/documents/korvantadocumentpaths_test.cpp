@@ -5,6 +5,7 @@
 // named in the alert that says so.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/templatemanager.h"
 #include "foundation/filepath.h"
+#include "foundation/profile.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/alert.h"
@@ -204,4 +206,23 @@ TEST_F(DocumentPathsTest, AMissingFileIsNamedInItsAlert)
                   folder + "/gone " + name.shown + ".kvr: no such file");
         EXPECT_TRUE(Controller().documents().empty());
     }
+}
+
+// A new model's autosave goes to the data folder, also where the home's and the data folder's names are
+// not ASCII, and the autosave list names it as it is.
+TEST_F(DocumentPathsTest, ANewModelAutosavesInADataFolderNamedInAnyLanguage)
+{
+    const fs::path data = m_dir / "Données 数据" / "caf\xE9";
+    fs::create_directories(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    KorvantaDocument document;
+    BuildIn(document.GetModel());
+    E(P(0, 0, 0), P(1, 0, 0));
+    document.GetDoc()->Activate();
+    document.onAutosave();
+    const fs::path expected = data / "Korvanta" / "Autosave" / "AutoSave_Untitled.kvr";
+    EXPECT_EQ(PathFromCString(document.GetDoc()->GetAutoSavePath()), expected);
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(PathFromCString(GetProfileString(u"AutoSave", u"AutoSaveFile", u"")), expected);
+    CKorvantaModel::SetActiveModel(nullptr);
 }

@@ -23,7 +23,7 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
-#include "app/modelwindow/korvantacontroller.h"
+#include "app/modelview/documentwindowcontroller.h"
 #include "app/shell/modelrunner.h"
 #include "platform/application/application.h"
 #include "platform/application/openrequest.h"
@@ -47,8 +47,8 @@ constexpr double kBound = 120.0;
 platform::Window* WindowOf(const fs::path& file)
 {
     for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (pDocument->fileName() == file && pDocument->firstController() != nullptr)
-            if (platform::Window* pWindow = pDocument->firstController()->window();
+        if (pDocument->fileName() == file && pDocument->firstWindowController() != nullptr)
+            if (platform::Window* pWindow = pDocument->firstWindowController()->window();
                 pWindow != nullptr && pWindow->isVisible())
                 return pWindow;
     return nullptr;
@@ -139,8 +139,9 @@ private:
     static void closeAll()
     {
         for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-            if (pDocument->firstController() != nullptr && pDocument->firstController()->window() != nullptr)
-                pDocument->firstController()->window()->performClose(nullptr);
+            if (pDocument->firstWindowController() != nullptr &&
+                pDocument->firstWindowController()->window() != nullptr)
+                pDocument->firstWindowController()->window()->performClose(nullptr);
     }
 
     std::vector<std::pair<std::string, std::function<bool()>>> m_steps;
