@@ -218,7 +218,7 @@ TEST_F(DocumentPathsTest, ANewModelAutosavesInADataFolderNamedInAnyLanguage)
     KorvantaDocument document;
     BuildIn(document.GetModel());
     E(P(0, 0, 0), P(1, 0, 0));
-    document.GetDoc()->Activate();
+    Erase(document);
     document.onAutosave();
     const fs::path expected = data / "Korvanta" / "Autosave" / "AutoSave_Untitled.kvr";
     EXPECT_EQ(PathFromCString(document.GetDoc()->GetAutoSavePath()), expected);
