@@ -76,10 +76,11 @@ set(KV_X11_LIBS X11::X11 X11::Xext)
 set(KV_GLU_LIBS ${OPENGL_glu_LIBRARY})
 # Qt 6 Widgets: the display backend (platform/qt/, the only code that includes Qt). xcb is asked
 # directly whether the X display accepts a connection before Qt, whose xcb plugin ends the process
-# when it cannot connect, is started.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Gui)
+# when it cannot connect, is started. Its network module carries a second start's open request to the
+# running program over a local socket.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Gui Network)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-set(KV_QT_LIBS Qt6::Widgets Qt6::Gui PkgConfig::XCB)
+set(KV_QT_LIBS Qt6::Widgets Qt6::Gui Qt6::Network PkgConfig::XCB)
 # libcurl (the OpenSSL flavour) carries the internet layer's HTTP, loaded with the first transfer by its
 # installed name (only its headers and that name come from here); OpenSSL's libcrypto decodes Base64,
 # loaded likewise with the first text to decode.

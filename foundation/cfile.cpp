@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/cexception.h"
+#include "platform/base/pathtext.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 IMPLEMENT_DYNAMIC(CStdioFile, CFile)
@@ -19,7 +20,7 @@ namespace
 {
 std::string FileSystemPath(LPCTSTR lpszPath)
 {
-    return CString(lpszPath != nullptr ? lpszPath : u"").ToUTF8();
+    return platform::pathBytesFromUnits(lpszPath != nullptr ? lpszPath : u"");
 }
 
 const char* StreamMode(UINT nOpenFlags)

@@ -17,6 +17,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/pathtext.h"
 
 namespace tavrel::utils
 {
@@ -32,10 +33,10 @@ fs::path FsPath(const ustring& path)
     return fs::path(ToFileSystemString(path));
 }
 
-// File names that are not valid UTF-8 decode leniently instead of failing.
+// A byte of a name that is not UTF-8 is kept, so the text names the same file (platform/base/pathtext.h).
 ustring FromFileSystem(const std::string& bytes)
 {
-    platform::String text = platform::String::fromUTF8(bytes);
+    platform::String text = platform::pathStringFromBytes(bytes);
     return ustring(text.units().data(), text.units().size());
 }
 
@@ -260,8 +261,7 @@ void StripTrailingSlash(ustring& path)
 
 std::string ToFileSystemString(const ustring& path)
 {
-    const std::u16string units(path.data(), path.size());
-    return platform::String(units).utf8();
+    return platform::pathBytesFromUnits(std::u16string_view(path.data(), path.size()));
 }
 
 int GetFileSystemRepresentation(const ustring& path, char* buffer, size_t size)

@@ -7,6 +7,7 @@
 #include "foundation/diagnostics.h"
 #include "foundation/tchar.h"
 #include "platform/base/defaults.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/string.h"
 
 namespace
@@ -41,7 +42,8 @@ std::optional<NSString> StoredText(const Key& key, bool bReport = false)
     std::optional<std::string> text = platform::UserDefaults::standard().stringForKey(*key);
     if (!text)
         return std::nullopt;
-    return NSString::fromUTF8(*text);
+    // Kept as file names are (platform/base/pathtext.h): a stored path that is not UTF-8 comes back.
+    return platform::pathStringFromBytes(*text);
 }
 
 BOOL Store(const Key& key, const std::string& text, bool bReport = false)
@@ -71,7 +73,7 @@ BOOL BoolOf(const NSString& text)
 
 std::string UTF8Of(LPCTSTR text)
 {
-    return text ? NSString(text).utf8() : std::string();
+    return text ? platform::pathBytesFromUnits(text) : std::string();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/base/bundle.h"
 #include "platform/base/files.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/string.h"
 
 namespace fs = std::filesystem;
@@ -79,12 +80,12 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
 
 std::string Utf8Of(LPCTSTR text)
 {
-    return text ? platform::String(text).utf8() : std::string();
+    return text ? platform::pathBytesFromUnits(text) : std::string();
 }
 
 CString PathText(const fs::path& path)
 {
-    return CString(platform::String::fromUTF8(path.string()));
+    return CString(platform::pathString(path));
 }
 
 // The product folders of the machine and the site that exist as folders.
@@ -225,7 +226,7 @@ CString FindSupportFolder(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
     }
     if (found.empty())
         return CString();
-    return CString(platform::String::fromUTF8(found.string()));
+    return CString(platform::pathString(found));
 }
 
 CString FindPluginBundle(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
@@ -350,7 +351,7 @@ short GetFileTitle(LPCTSTR path, LPTSTR buffer, WORD size)
 {
     if (path == nullptr)
         return -1;
-    const std::u16string title = platform::String::fromUTF8(fs::path(Utf8Of(path)).stem().string()).units();
+    const std::u16string title = platform::pathString(fs::path(Utf8Of(path)).stem()).units();
     const size_t needed = title.size() + 1;
     if (buffer == nullptr || size < needed)
         return static_cast<short>(std::min<size_t>(needed, 0x7FFF));

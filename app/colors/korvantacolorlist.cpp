@@ -8,6 +8,7 @@
 #include "app/common/korvantacolor.h"
 #include "app/common/materialutils.h"
 #include "foundation/CString.h"
+#include "foundation/filepath.h"
 #include "foundation/supportfolders.h"
 #include "image/fileimage.h"
 #include "model/entity/attribute.h"
@@ -39,7 +40,7 @@ CString ToCString(const std::string& text)
 
 fs::path PathOf(const CString& text)
 {
-    return fs::path(text.ToUTF8());
+    return PathFromCString(text);
 }
 
 // The "Materials" folders of the user's, the machine's and the site's support folders, in that order;

@@ -24,6 +24,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "platform/base/pathtext.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"
 #include "viewapi/isketchview.h"
@@ -53,9 +54,10 @@ void Report(const char* text)
     std::fflush(stdout);
 }
 
+// Names and texture paths alike: a path's bytes that are not UTF-8 are kept (platform/base/pathtext.h).
 CString FromUTF8(const std::string& text)
 {
-    return CString(text.c_str());
+    return CString(platform::pathStringFromBytes(text));
 }
 
 bool IsPatternColor(const ColorRef& color)

@@ -4,6 +4,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/modelview/documentwindowcontroller.h"
 #include "foundation/CString.h"
+#include "foundation/filepath.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/document.h"
 
@@ -11,9 +12,10 @@ BOOL OpenDocumentAtPath(LPCTSTR path)
 {
     if (path == nullptr || path[0] == 0)
         return FALSE;
-    const std::string text = CString(path).ToUTF8();
-    return KorvantaDocumentController::shared().openDocumentWithContentsOfFile(text, true) != nullptr ? TRUE
-                                                                                                      : FALSE;
+    return KorvantaDocumentController::shared().openDocumentWithContentsOfFile(PathFromCString(path), true) !=
+                   nullptr
+               ? TRUE
+               : FALSE;
 }
 
 CMacKorvantaDoc* GetActiveDocument()

@@ -15,6 +15,7 @@
 #include "app/documents/modelfilecheck.h"
 #include "app/modelview/documentwindowcontroller.h"
 #include "app/modelview/korvantawindow.h"
+#include "foundation/filepath.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/root/korvantamodel.h"
@@ -27,6 +28,7 @@
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/views/window.h"
@@ -226,9 +228,9 @@ KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::f
                                                                     bool display)
 {
     auto pNew = std::make_unique<KorvantaDocument>(m_run);
-    if (!pNew->GetDoc()->RecoverAutoSave(CString(autoSave.u16string().c_str())))
+    if (!pNew->GetDoc()->RecoverAutoSave(CStringFromPath(autoSave)))
         return nullptr;
-    pNew->setRecoveredFile(pNew->GetModel()->m_loadedPathname.ToUTF8());
+    pNew->setRecoveredFile(PathFromCString(pNew->GetModel()->m_loadedPathname));
     pNew->setRecovered(true);
     KorvantaDocument* pDocument = adopt(std::move(pNew));
     pDocument->GetDoc()->Activate();
@@ -250,7 +252,7 @@ void KorvantaDocumentController::offerAutoSaves(bool display)
     const std::vector<autosave_list::Record> offers = autosave_list::TakeOffers(
         autosave_list::UserFolder(), [](const std::string& line) { platform::logLine(line); });
     for (const autosave_list::Record& offer : offers)
-        openRecoveredAutoSave(std::filesystem::path(platform::String(offer.path).utf8()), display);
+        openRecoveredAutoSave(platform::pathFromUnits(offer.path), display);
 }
 
 void KorvantaDocumentController::openDocument()
@@ -265,9 +267,10 @@ namespace
 bool ConfirmSaveOverChangedFile(const KorvantaDocument& document)
 {
     platform::AlertRequest request;
-    request.title = platform::String::fromUTF8("\u201C" + document.fileName().filename().string() +
-                                               "\u201D has been changed by another application since you "
-                                               "opened or saved it.");
+    request.title =
+        platform::String(u"\u201C" + platform::shownPathString(document.fileName().filename()).units() +
+                         u"\u201D has been changed by another application since you "
+                         u"opened or saved it.");
     request.message = platform::String(u"Saving now writes your version over those changes.");
     request.defaultButton = platform::String(u"Cancel");
     request.alternateButton = platform::String(u"Save Anyway");

@@ -13,6 +13,7 @@
 #include "app/plugins/pluginmanager.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
@@ -27,6 +28,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
+#include "platform/base/pathtext.h"
 #include "platform/menus/menu.h"
 #include "platform/printing/printing.h"
 #include "platform/views/button.h"
@@ -56,11 +58,6 @@ const char16_t kTerrainLayerName[] = u"Orvinia Terrain";
 const char16_t kSnapshotLayerName[] = u"Orvinia Snapshot";
 // The items of the file-version choice, one per version a save can write.
 constexpr int kSaveAsTypeCount = 5;
-
-CString PathText(const std::filesystem::path& path)
-{
-    return CString(path.string().c_str());
-}
 
 void ImportOnTheNextTurn(const std::string& path)
 {
@@ -103,7 +100,7 @@ platform::String DisplayNameOfPath(const std::filesystem::path& path)
         if (extension == ".kvr")
             name.erase(name.size() - 4);
     }
-    return platform::String::fromUTF8(name);
+    return platform::shownPathString(name);
 }
 
 int FileVersionForSaveAsIndex(int index)
@@ -202,7 +199,7 @@ bool KorvantaDocument::readFromFile(const std::filesystem::path& path, const std
     if (const ModelFileCheck file = ModelFileCheck::ofFile(path); !file.opens())
         AfxMessageBox(file.message());
     else
-        bOpened = m_pDoc->OpenFile(PathText(path));
+        bOpened = m_pDoc->OpenFile(CStringFromPath(path));
     center.postNotificationName(notification::kDidLoadModel, this);
     if (!bOpened)
         return false;
@@ -236,7 +233,7 @@ bool KorvantaDocument::writeCopyToFile(const std::filesystem::path& path)
     if (!m_pDoc)
         return false;
     CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(saveAsTypeIndex()));
-    return m_pDoc->WriteCopy(PathText(path));
+    return m_pDoc->WriteCopy(CStringFromPath(path));
 }
 
 bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveAsTypeIndex)
@@ -247,7 +244,7 @@ bool KorvantaDocument::writeVersion(const std::filesystem::path& path, int saveA
     // The write records the new path in the model: setFileName compares with the one before.
     m_pathBeforeWrite = GetModel()->m_loadedPathname;
     m_bWriting = true;
-    const bool bSaved = m_pDoc->SaveToFile(PathText(path));
+    const bool bSaved = m_pDoc->SaveToFile(CStringFromPath(path));
     if (bSaved)
         updateChangeCount(platform::kChangeCleared);
     else
@@ -297,8 +294,11 @@ void KorvantaDocument::buildSaveOptions()
 
 void KorvantaDocument::prepareSavePanel(platform::SavePanel* pPanel)
 {
+    // A document with a file is saved beside it; a new one where models were last kept (else the
+    // panel's own start: the documents folder).
     if (pPanel != nullptr)
-        pPanel->setDirectory(GetDefaultFolder(kModelsFolder));
+        pPanel->setDirectory(!fileName().empty() ? fileName().parent_path()
+                                                 : GetDefaultFolder(kModelsFolder));
     if (!m_pSavePanelAccessoryView)
         buildSaveOptions();
     m_bCustomIconChecked = platform::UserDefaults::standard().boolForKey("CreateCustomIcon");
@@ -323,8 +323,8 @@ void KorvantaDocument::runSaveAsPanel()
     const std::filesystem::path& named = fileName().empty() ? m_recoveredFile : fileName();
     if (fileName().empty() && m_recoveredFile.has_parent_path())
         panel->setDirectory(m_recoveredFile.parent_path());
-    const platform::String name = named.empty() ? platform::String::fromUTF8(displayName().utf8() + ".kvr")
-                                                : platform::String::fromUTF8(named.filename().string());
+    const platform::String name = named.empty() ? platform::String(displayName().units() + u".kvr")
+                                                : platform::pathString(named.filename());
     DocumentWindowController* pController = firstWindowController();
     std::weak_ptr<KorvantaDocument*> self = m_self;
     // The sheet keeps the panel until it ends; the document may have gone by then.
@@ -346,7 +346,10 @@ void KorvantaDocument::savePanelDidEnd(platform::SavePanel& panel, int returnCod
         const int chosen = saveAsTypeIndex();
         bSaved = saveDocumentAs(panel.filename());
         if (bSaved)
+        {
             m_saveAsTypeIndex = chosen;
+            SetDefaultFolder(kModelsFolder, panel.filename().parent_path());
+        }
     }
     if (closeAfterSave)
         korvantaDocumentShouldClose(bSaved, closeAfterSave);
@@ -393,7 +396,7 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
     CKorvantaModel* pModel = GetModel();
     if (pModel != nullptr)
     {
-        const CString path = PathText(fileName);
+        const CString path = CStringFromPath(fileName);
         const CString loaded = m_bWriting ? m_pathBeforeWrite : pModel->m_loadedPathname;
         m_bWriting = false;
         if (!loaded.IsEmpty() && loaded != path)
@@ -447,7 +450,7 @@ void KorvantaDocument::loadTemplateWithPath(const std::filesystem::path& path)
 {
     if (path.empty())
         return;
-    m_pDoc->LoadTemplate(PathText(path.lexically_normal()));
+    m_pDoc->LoadTemplate(CStringFromPath(path.lexically_normal()));
 }
 
 bool KorvantaDocument::revertToSaved()

@@ -20,6 +20,7 @@
 #include "app/documents/appservices.h"
 #include "app/documents/korvantadocument.h"
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
@@ -43,6 +44,7 @@
 #include "platform/base/atomicfile.h"
 #include "platform/base/files.h"
 #include "platform/base/notifications.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/string.h"
 #include "platform/colors/colorpanel.h"
 #include "tools/document/autosavelist.h"
@@ -64,7 +66,7 @@ const char16_t* const kTooFewEdges = u"You must select at least 3 edges to creat
 // A message about a file starts with the file's path, so the user knows which one it is.
 CString AboutFile(LPCTSTR path, const CString& message)
 {
-    return CString(path) + CString(u": ") + message;
+    return ShownPath(path) + CString(u": ") + message;
 }
 
 CString AboutFile(LPCTSTR path, UINT messageId)
@@ -82,22 +84,25 @@ CString WriteProblem(LPCTSTR path, int error)
     namespace fs = std::filesystem;
     if (error == ENOSPC || error == EDQUOT)
         return CString(u"the disk is full");
-    const fs::path given(CString(path).ToUTF8());
+    const fs::path given = PathFromCString(path);
     const fs::path file = platform::AtomicFileWriter::replacedFile(given);
-    const std::string leadsTo = file != given ? "it leads to " + file.string() + ", and " : std::string();
+    const std::string leadsTo =
+        file != given ? "it leads to " + platform::shownPathString(file).utf8() + ", and " : std::string();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::exists(folder, ec))
-        return CString((leadsTo + "the folder does not exist").c_str());
+        return CString(platform::String::fromUTF8(leadsTo + "the folder does not exist"));
     if (!fs::is_directory(folder, ec))
-        return CString((leadsTo + "there is a file where its folder should be").c_str());
+        return CString(platform::String::fromUTF8(leadsTo + "there is a file where its folder should be"));
     // The new file is made beside the old one and renamed over it: the folder must take it.
     if (::access(folder.c_str(), W_OK) != 0)
-        return CString((leadsTo + "the folder cannot be written: " + std::strerror(errno)).c_str());
+        return CString(
+            platform::String::fromUTF8(leadsTo + "the folder cannot be written: " + std::strerror(errno)));
     if (fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
-        return CString((leadsTo + "the file cannot be written: " + std::strerror(errno)).c_str());
+        return CString(
+            platform::String::fromUTF8(leadsTo + "the file cannot be written: " + std::strerror(errno)));
     if (error != 0)
-        return CString((leadsTo + std::strerror(error)).c_str());
+        return CString(platform::String::fromUTF8(leadsTo + std::strerror(error)));
     return CString();
 }
 
@@ -180,7 +185,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path, bool bNoteSaved)
                                                                  const_cast<TCHAR*>(path));
             return true;
         }
-        std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
+        std::printf("WriteToFile failed for %s\n", ShownPath(path).ToUTF8().c_str());
         const CString problem = WriteProblem(path, error);
         m_writeProblem = problem.IsEmpty() ? AboutFile(path, kWriteFailedMessage) : AboutFile(path, problem);
         if (!m_bQuietWrite)
@@ -334,7 +339,7 @@ void CMacKorvantaDoc::UpdateViews()
 
 bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
 {
-    const std::string file = path.ToUTF8();
+    const std::filesystem::path file = PathFromCString(path);
     const CString original = OriginalPathOfAutoSave(path);
     std::string name;
     if (original.IsEmpty())
@@ -344,7 +349,7 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
         name = untitled.ToUTF8();
     }
     else
-        name = DisplayNameOfPath(original.ToUTF8()).utf8();
+        name = DisplayNameOfPath(PathFromCString(original)).utf8();
     std::string when = "an unknown time";
     struct stat info
     {
@@ -359,11 +364,11 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
     }
     std::string message = "The model \"" + name + "\"";
     if (!original.IsEmpty())
-        message += " (" + original.ToUTF8() + ")";
+        message += " (" + ShownPath(original).ToUTF8() + ")";
     message += " was autosaved at " + when +
                " with changes that were not saved before Korvanta ended.\n\n"
                "Open shows it with those changes; Discard deletes the autosave file (" +
-               file + "); Later keeps it for the next start.";
+               ShownPath(path).ToUTF8() + "); Later keeps it for the next start.";
     platform::AlertRequest request;
     request.title = platform::String(u"Korvanta");
     request.message = platform::String::fromUTF8(message);
@@ -428,10 +433,10 @@ CString CMacKorvantaDoc::GetAutoSaveFolder()
         bool bIsFolder = false;
         const bool bExists = platform::FileManager::fileExists(folder, &bIsFolder);
         if ((bExists && bIsFolder) || (!bExists && platform::FileManager::createDirectory(folder, false)))
-            return CString(folder.string().c_str());
+            return CStringFromPath(folder);
     }
     std::fprintf(stderr, "Cannot get autosave folderr\n");
-    return CString(platform::homeDirectory().string().c_str());
+    return CStringFromPath(platform::homeDirectory());
 }
 
 void CMacKorvantaDoc::StartAutoSaveTimer(int milliseconds)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/filepath.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
 
@@ -18,12 +19,6 @@ constexpr UINT kDamagedMessage = 20174;
 
 const char kModelExtension[] = "kvr";
 const char kPackageExtension[] = "kvrkmz";
-
-// The path as an alert names it: each of its bytes one character, as the document's read is given it.
-CString ShownPath(const std::filesystem::path& path)
-{
-    return CString(path.string().c_str());
-}
 
 CString MessageText(UINT id)
 {
@@ -95,11 +90,11 @@ ModelFileCheck ModelFileCheck::ofRead(LPCTSTR path, const CKorvantaModel& model,
     {
         // The read leaves the file version at the current one: its major version is ours.
         const int64_t ours = static_cast<int64_t>(CVersionInfo::GetFileVersion() / 1000) * 1000000;
-        return ModelFileCheck(path, version.GetVersionNumber() < ours ? ModelFileKind::OlderVersion
-                                                                      : ModelFileKind::Model);
+        return ModelFileCheck(ShownPath(path), version.GetVersionNumber() < ours ? ModelFileKind::OlderVersion
+                                                                                 : ModelFileKind::Model);
     }
     if (model.GetSerializeStatus() == kSerializeNotAModel)
-        return ModelFileCheck(path, ModelFileKind::NotAModel, MessageText(kNotAModelMessage));
+        return ModelFileCheck(ShownPath(path), ModelFileKind::NotAModel, MessageText(kNotAModelMessage));
     if (model.GetSerializeStatus() == kSerializeNeedsNewer &&
         version.GetVersionNumber() > CVersionInfo().GetVersionNumber())
     {
@@ -107,9 +102,9 @@ ModelFileCheck ModelFileCheck::ofRead(LPCTSTR path, const CKorvantaModel& model,
         const CString theirs = version.GetVersionString();
         CString text;
         text.FormatMessage(kNewerVersionMessage, static_cast<LPCTSTR>(ours), static_cast<LPCTSTR>(theirs));
-        return ModelFileCheck(path, ModelFileKind::NeedsNewer, text);
+        return ModelFileCheck(ShownPath(path), ModelFileKind::NeedsNewer, text);
     }
-    return ModelFileCheck(path, ModelFileKind::Damaged, MessageText(kDamagedMessage));
+    return ModelFileCheck(ShownPath(path), ModelFileKind::Damaged, MessageText(kDamagedMessage));
 }
 
 const std::vector<std::string>& ModelFileCheck::openPanelTypes()

@@ -1,6 +1,7 @@
 #include "app/documents/templatemanager.h"
 
 #include "foundation/CString.h"
+#include "foundation/filepath.h"
 #include "foundation/profile.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
@@ -55,12 +56,12 @@ bool LoadTemplateFileAtPath(const std::filesystem::path& path, TemplateDescripti
 {
     CString unitsText;
     unitsText.LoadString(58037);
-    const CString file(path.string().c_str());
+    const CString file = CStringFromPath(path);
     CDib* pPreview = nullptr;
     CString name, text, tags, units;
     const int result = CKorvantaModel::ReadDocumentPropertiesSummary(file, pPreview, name, text, tags, units);
     description = TemplateDescription();
-    description.name = name.IsEmpty() || result != 0 ? path.stem().string() : name.ToUTF8();
+    description.name = name.IsEmpty() || result != 0 ? ShownPath(path.stem()).ToUTF8() : name.ToUTF8();
     if (result == 0)
     {
         description.templateDescription = text.ToUTF8();

@@ -12,6 +12,7 @@
 #include "app/inspectors/watermarkeditops.h"
 #include "app/inspectors/watermarkscontroller.h"
 #include "appkit/nib.h"
+#include "foundation/filepath.h"
 #include "foundation/msgbox.h"
 #include "model/materials/dib.h"
 #include "model/styles/watermark.h"
@@ -121,7 +122,7 @@ void SavePictureAsTiff(CWatermark* pWatermark)
     if (!platform::FileManager::writeAtomically(path, std::string(data.begin(), data.end())))
     {
         const std::string cause = std::strerror(errno);
-        AfxMessageBox(CString((path.string() + ": " + cause).c_str()));
+        AfxMessageBox(ShownPath(path) + CString(platform::String::fromUTF8(": " + cause)));
     }
 }
 
@@ -130,7 +131,7 @@ CString ChosenImageFile()
     platform::OpenPanel panel;
     if (panel.runModalForTypes(ImageFileTypesOfWizard()) != platform::kOKButton || panel.filenames().empty())
         return CString();
-    return CString(platform::String(panel.filenames().front().u16string()));
+    return CStringFromPath(panel.filenames().front());
 }
 
 CString ResourceString(UINT id)

@@ -12,6 +12,7 @@
 #include "app/modelview/documentwindowcontroller.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/nib.h"
+#include "foundation/filepath.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
@@ -24,6 +25,7 @@
 #include "platform/application/filepanel.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
+#include "platform/base/pathtext.h"
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
@@ -183,8 +185,8 @@ void WatermarkImageUIController::imageSaveAs(CWatermark* pWatermark)
         return;
     }
     m_panel = std::make_unique<platform::SavePanel>();
-    const std::filesystem::path file(pWatermark->GetFileName().ToUTF8());
-    const platform::String proposed = platform::String::fromUTF8(file.stem().string());
+    const std::filesystem::path file = PathFromCString(pWatermark->GetFileName());
+    const platform::String proposed = platform::pathString(file.stem());
     if (!m_accessoryView && !appkit::loadNibNamed("ExporterController", *this))
         platform::logLine("Cannot load NIB file ExporterController\n");
     if (m_accessoryView)
@@ -222,7 +224,7 @@ void WatermarkImageUIController::doImageSaveAs(int returnCode, CWatermark* pWate
     CWatermarkManager* pManager = GetActiveWatermarkManager();
     const bool bStillThere = pManager != nullptr && pManager->Contains(pWatermark);
     if (bStillThere && pWatermark->GetDib() != nullptr)
-        pWatermark->GetDib()->SaveToFile(CString(platform::String(path.u16string())));
+        pWatermark->GetDib()->SaveToFile(CStringFromPath(path));
     SetDefaultFolder("Images", path.parent_path());
 }
 
@@ -506,7 +508,7 @@ void WatermarksController::addNewWatermark(void*)
         updateWatermarkList();
         return;
     }
-    const CString path(platform::String(panel.filenames().front().u16string()));
+    const CString path = CStringFromPath(panel.filenames().front());
     CWatermark* pWatermark = CreateWatermarkFromFile(path, ScreenImagesString(kNewScreenImageBaseName));
     if (pWatermark == nullptr)
     {

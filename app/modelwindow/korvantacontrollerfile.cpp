@@ -11,6 +11,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/printing/documentsetupcontroller.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/pathtext.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ std::u16string CopyCandidate(const std::u16string& stem, int n)
 bool FileExists(const std::u16string& path)
 {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path), error);
+    return std::filesystem::exists(platform::pathFromUnits(path), error);
 }
 
 // The name proposed for a copy of the file: "<name> copy.kvr", else " copy 2.kvr" and on, the first
@@ -48,7 +49,7 @@ std::filesystem::path ProposeCopyName(const std::filesystem::path& path)
         return {};
     std::filesystem::path withoutExtension = path;
     withoutExtension.replace_extension();
-    const std::u16string base = withoutExtension.u16string();
+    const std::u16string base = platform::pathString(withoutExtension).units();
     std::u16string stem = base;
     int n = 1;
     const long last = static_cast<long>(base.size()) - 1;
@@ -88,7 +89,7 @@ std::filesystem::path ProposeCopyName(const std::filesystem::path& path)
             if (n == 0)
                 n = 1;
             if (n > kHighestCopyNumber)
-                return std::filesystem::path(CopyCandidate(stem, 1));
+                return platform::pathFromUnits(CopyCandidate(stem, 1));
         }
         else
             n = 1;
@@ -98,7 +99,7 @@ std::filesystem::path ProposeCopyName(const std::filesystem::path& path)
         candidate = CopyCandidate(stem, ++n);
     if (FileExists(candidate))
         candidate = CopyCandidate(stem, 1);
-    return std::filesystem::path(candidate);
+    return platform::pathFromUnits(candidate);
 }
 
 // The end of a sheet may come after its window's controller has gone.
@@ -130,8 +131,7 @@ void KorvantaController::saveCopy(void*)
     auto panel = std::make_shared<platform::SavePanel>();
     panel->setRequiredFileType(kModelFileType);
     // The sheet keeps the panel until it ends.
-    panel->beginSheetForDirectory(path.parent_path(),
-                                  platform::String(proposal.filename().u16string().c_str()), window(),
+    panel->beginSheetForDirectory(path.parent_path(), platform::pathString(proposal.filename()), window(),
                                   [this, panel](int returnCode)
                                   {
                                       if (IsLiveController(this))

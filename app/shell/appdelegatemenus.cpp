@@ -30,6 +30,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/pathtext.h"
 #include "platform/colors/colorpanel.h"
 #include "platform/views/matrix.h"
 #include "platform/views/platformselectors.h"
@@ -369,7 +370,7 @@ void KorvantaAppDelegate::removeOldColorFiles()
     const fs::path oldColors = GetUserSupportPath("OldColors");
     if (oldColors.empty())
         return;
-    const CString folder(platform::String::fromUTF8(oldColors.string()));
+    const CString folder(platform::pathString(oldColors));
     if (IsDirectory(folder))
         return;
     if (!EnsureDirectory(folder))

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/colors/korvantacolorpicker.h"
 #include "app/documents/documentcontroller.h"
@@ -40,8 +41,12 @@
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
+#include "platform/base/pathtext.h"
+#include "platform/base/runloop.h"
 #include "platform/gl/glcontext.h"
 #include "platform/qt/qtbackend.h"
+#include "platform/qt/qtinstance.h"
+#include "platform/views/window.h"
 #include "tools/document/autosavelist.h"
 #include "view/document/preferences.h"
 
@@ -117,12 +122,61 @@ bool StartDisplay(const std::vector<std::string>& arguments, std::ostream& err)
     return true;
 }
 
+// What later starts handed over before this run's launch had finished: opened once it has.
+std::vector<std::string>& HandedOverBeforeLaunch()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
+bool LaunchFinished()
+{
+    const auto* pDelegate =
+        dynamic_cast<const KorvantaAppDelegate*>(platform::Application::shared().delegate());
+    return pDelegate != nullptr && pDelegate->appDidFinalize();
+}
+
+// Each file gets its window as a file given on the command line does (one window per file: an open
+// file's window comes to the front); without files the front window comes forward.
+void OpenHandedOverFiles(const std::vector<std::string>& files)
+{
+    platform::Application& application = platform::Application::shared();
+    if (!files.empty())
+        application.openFiles(files);
+    else if (platform::Window* pMain = platform::Window::mainWindow())
+        pMain->makeKeyAndOrderFront(nullptr);
+    application.activate();
+}
+
+// A later start's request, heard from the socket: taken in the default mode, so not in the middle of an
+// alert or a panel the user is answering.
+void TakeHandedOverFiles(std::vector<std::string> files)
+{
+    platform::RunLoop::main().performAfterDelay(0,
+                                                [files = std::move(files)]
+                                                {
+                                                    if (!LaunchFinished())
+                                                    {
+                                                        auto& pending = HandedOverBeforeLaunch();
+                                                        pending.insert(pending.end(), files.begin(),
+                                                                       files.end());
+                                                        return;
+                                                    }
+                                                    OpenHandedOverFiles(files);
+                                                });
+}
+
+std::string Shown(const std::filesystem::path& path)
+{
+    return platform::shownPathString(path).utf8();
+}
+
 } // namespace
 
 void ReportDocument(KorvantaDocument& document, std::ostream& out)
 {
     const std::string shown =
-        document.fileName().empty() ? document.title().utf8() : document.fileName().string();
+        document.fileName().empty() ? document.title().utf8() : Shown(document.fileName());
     Report(shown, *document.GetModel(), out);
 }
 
@@ -141,7 +195,7 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
             paths.push_back(path);
         else
         {
-            err << path << ": " << named.reason().ToUTF8() << "\n";
+            err << Shown(path) << ": " << named.reason().ToUTF8() << "\n";
             bAllOpened = false;
         }
     }
@@ -209,6 +263,9 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
             {
                 // What a run that did not end normally left in autosave files is offered back.
                 controller.offerAutoSaves(true);
+                if (std::vector<std::string> handed = std::exchange(HandedOverBeforeLaunch(), {});
+                    !handed.empty())
+                    OpenHandedOverFiles(handed);
                 if (controller.documents().empty())
                     application.terminate();
             }
@@ -314,7 +371,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         "       Korvanta --print out.pdf [--vector | --raster [--ppi N]] model.kvr\n"
         "Opens each model file (.kvr, .kvrkmz) as a document; without a file, a new document from\n"
         "the default template. With a display each shows its window and the program ends when the\n"
-        "last one closes; headless it prints each document's file version and what it holds (faces,\n"
+        "last one closes (a Korvanta already running on the display opens them instead, and this\n"
+        "start ends); headless it prints each document's file version and what it holds (faces,\n"
         "edges, components, materials and scenes) and ends.\n"
         "\n"
         "  -h, --help          print this help and exit\n"
@@ -470,10 +528,46 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (bHeadless)
         options.push_back("--headless");
     const bool bDisplay = StartDisplay(options, err);
+    // With a display the program runs once per user and display: a Korvanta already running there
+    // opens the files, and this start ends.
+    if (bDisplay)
+    {
+        // The running program works in another folder: it is given absolute paths.
+        std::vector<std::string> files;
+        std::string notNamed;
+        for (const std::string& path : paths)
+        {
+            std::error_code error;
+            const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+            if (const ModelFileCheck named = ModelFileCheck::ofName(path); !named.opens())
+                notNamed += Shown(path) + ": " + named.reason().ToUTF8() + "\n";
+            else if (!error)
+                files.push_back(absolute.lexically_normal().string());
+        }
+        std::string why;
+        switch (paths.empty() || !files.empty() ? platform::handOverOrListen(files, TakeHandedOverFiles, &why)
+                                                : platform::ProgramInstance::Alone)
+        {
+        case platform::ProgramInstance::HandedOver:
+            err << notNamed;
+            platform::uninstallQtBackend();
+            return notNamed.empty() ? kExitLoaded : kExitNotLoaded;
+        case platform::ProgramInstance::Alone:
+            if (!why.empty())
+                err << "Korvanta: " << why << "; later starts run a program of their own.\n";
+            break;
+        case platform::ProgramInstance::Listening:
+            break;
+        }
+    }
     // A headless open reports and ends: like a snapshot, it need not take its models apart.
     const int result = RunApplication(paths, RunContext{bDisplay, RunContext::Output::Documents}, out, err,
                                       {}, bOwnsProcess && !bDisplay);
     if (bDisplay)
+    {
+        platform::stopListeningForOpenRequests();
         platform::uninstallQtBackend();
+    }
+    HandedOverBeforeLaunch().clear();
     return result;
 }

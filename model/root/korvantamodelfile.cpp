@@ -60,6 +60,7 @@
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "platform/base/atomicfile.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/string.h"
 
 int CKorvantaModel::s_productFamily = 0;
@@ -948,7 +949,7 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         error = writer.error();
         return false;
     }
-    const CString tempPath(platform::String::fromUTF8(writer.temporaryPath().string()));
+    const CString tempPath(platform::pathString(writer.temporaryPath()));
     CFile file;
     if (!file.Open(tempPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive))
     {

@@ -1,6 +1,7 @@
 #include "model/undo/undomanager.h"
 
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
 #include "model/entity/dbtalker.h"
@@ -405,7 +406,7 @@ void CUndoManager::OpenLog()
         if (std::FILE* pFile = platform::FileManager::openLogForWriting(path))
         {
             m_log.pFile = pFile;
-            m_log.path = CString(path.c_str());
+            m_log.path = CStringFromPath(path);
             m_log.bOpen = true;
             return;
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 
 namespace platform
@@ -33,8 +34,8 @@ void LogAlert(const AlertRequest& r)
         buttons += " / " + r.alternateButton.utf8();
     if (!r.otherButton.empty())
         buttons += " / " + r.otherButton.utf8();
-    std::fprintf(stderr, "[alert] %s: %s [%s]\n", r.title.utf8().c_str(), r.message.utf8().c_str(),
-                 buttons.c_str());
+    std::fprintf(stderr, "[alert] %s: %s [%s]\n", shownString(r.title).utf8().c_str(),
+                 shownString(r.message).utf8().c_str(), buttons.c_str());
 }
 
 bool HasButton(const AlertRequest& request, int answer)

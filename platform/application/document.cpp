@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
 
@@ -22,7 +23,7 @@ Document::~Document()
 String Document::displayName() const
 {
     if (!m_fileName.empty())
-        return String::fromUTF8(m_fileName.filename().string());
+        return shownPathString(m_fileName.filename());
     // Untitled documents are numbered from the second one on, as they were made.
     if (m_untitledNumber == 0)
         m_untitledNumber = DocumentController::shared().nextUntitledNumber();

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
+#include "platform/base/defaults.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
 
@@ -59,6 +62,33 @@ bool HasAllowedType(const fs::path& path, const std::vector<std::string>& types)
     return std::any_of(types.begin(), types.end(),
                        [&extension](const std::string& type)
                        { return !extension.empty() && strcasecmp(extension.c_str(), type.c_str()) == 0; });
+}
+
+// The folder the last panel's choice was in, kept for the next start too.
+const char kLastFolderKey[] = "NSNavLastRootDirectory";
+
+bool IsFolder(const fs::path& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_directory(path, error);
+}
+
+// Where a panel asked for no folder starts: never the program's working folder, which the user did
+// not choose and often cannot see.
+FilePanelRequest WithFolder(FilePanelRequest request)
+{
+    if (request.directory.empty())
+        request.directory = defaultFilePanelDirectory();
+    return request;
+}
+
+void RememberFolder(const std::vector<fs::path>& chosen)
+{
+    if (chosen.empty())
+        return;
+    const fs::path folder = chosen.front().parent_path();
+    if (IsFolder(folder))
+        UserDefaults::standard().setString(kLastFolderKey, folder.string());
 }
 
 FilePanelAnswer Refused(const char* why, const fs::path& path)
@@ -163,13 +193,15 @@ int SavePanel::finish(const FilePanelAnswer& answer)
         answer.inAccessory(m_request.accessoryView);
     const FilePanelAnswer result = checked(answer);
     m_chosen = result.paths;
+    if (result.code == kOKButton)
+        RememberFolder(m_chosen);
     return result.code;
 }
 
 int SavePanel::run()
 {
     m_chosen.clear();
-    const FilePanelRequest current = m_request;
+    const FilePanelRequest current = WithFolder(m_request);
     panelState().last = current;
     ++panelState().count;
     return finish(PresentPanel(current));
@@ -178,7 +210,7 @@ int SavePanel::run()
 void SavePanel::beginSheet(Window* window, std::function<void(int)> completion)
 {
     m_chosen.clear();
-    const FilePanelRequest current = m_request;
+    const FilePanelRequest current = WithFolder(m_request);
     FilePanelState& s = panelState();
     s.last = current;
     ++s.count;
@@ -263,6 +295,16 @@ void OpenPanel::beginSheetForDirectory(const fs::path& directory, const String& 
     if (!directory.empty())
         setDirectory(directory);
     beginSheet(window, std::move(completion));
+}
+
+fs::path defaultFilePanelDirectory()
+{
+    if (const std::optional<std::string> last = UserDefaults::standard().stringForKey(kLastFolderKey);
+        last && IsFolder(*last))
+        return *last;
+    if (const fs::path documents = documentsDirectory(); IsFolder(documents))
+        return documents;
+    return homeDirectory();
 }
 
 std::unique_ptr<FilePanelPresenter> setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter)

@@ -34,7 +34,7 @@ struct FilePanelRequest
 {
     bool open = false; // an open panel, else a save panel
     String title;
-    std::filesystem::path directory;           // empty: the presenter's choice
+    std::filesystem::path directory;           // empty: defaultFilePanelDirectory()
     String nameField;                          // the proposed file name of a save panel
     std::vector<std::string> allowedFileTypes; // extensions without the dot; empty: any
     bool canChooseFiles = true;
@@ -146,6 +146,9 @@ protected:
     FilePanelAnswer checked(FilePanelAnswer answer) const override;
 };
 
+// Where a panel that was given no folder starts: the folder of the last choice made in a panel, else
+// the user's documents folder (XDG's user-dirs.dirs), else the home folder.
+std::filesystem::path defaultFilePanelDirectory();
 // Replaces the presenter (null: the headless one, which answers Cancel) and answers the previous.
 std::unique_ptr<FilePanelPresenter> setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter);
 // Tests: answers taken in order by the next panels, before any presenter.

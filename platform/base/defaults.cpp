@@ -108,9 +108,28 @@ bool storeReachable(const fs::path& file)
 
 } // namespace
 
+bool UserDefaults::readStored(std::map<std::string, std::string>& values) const
+{
+    std::error_code error;
+    if (!fs::is_regular_file(m_file, error))
+        return false;
+    std::ifstream in(m_file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::string key, value;
+        if (parseLine(line, key, value))
+            values[key] = value;
+    }
+    return !in.bad();
+}
+
 void UserDefaults::load()
 {
     m_values.clear();
+    m_changedKeys.clear();
     m_bReachable = storeReachable(m_file);
     std::error_code error;
     const fs::file_status status = fs::status(m_file, error);
@@ -158,8 +177,9 @@ UserDefaults::DeferredSave::~DeferredSave()
         defaults.save();
 }
 
-bool UserDefaults::changed()
+bool UserDefaults::changed(const std::string& key)
 {
+    m_changedKeys.insert(key);
     m_bUnsaved = true;
     return m_deferrals > 0 || save();
 }
@@ -172,6 +192,21 @@ bool UserDefaults::save()
         RunLoop::main().cancelTimer(m_laterTimer);
         m_laterTimer = 0;
     }
+    // What another program wrote since is kept, except where this one changed the key itself.
+    std::map<std::string, std::string> stored;
+    if (!m_changedKeys.empty() && readStored(stored))
+    {
+        for (const std::string& key : m_changedKeys)
+        {
+            const auto ours = m_values.find(key);
+            if (ours != m_values.end())
+                stored[key] = ours->second;
+            else
+                stored.erase(key);
+        }
+        m_values = std::move(stored);
+    }
+    m_changedKeys.clear();
     std::string text;
     for (const auto& [key, value] : m_values)
         text += escape(key, true) + "=" + escape(value, false) + "\n";
@@ -224,7 +259,7 @@ bool UserDefaults::setString(const std::string& key, const std::string& value)
     if (!inserted && it->second == value)
         return true;
     it->second = value;
-    return changed();
+    return changed(key);
 }
 
 bool UserDefaults::setInteger(const std::string& key, long value)
@@ -252,6 +287,7 @@ void UserDefaults::setStringLater(const std::string& key, const std::string& val
     if (!inserted && it->second == value)
         return;
     it->second = value;
+    m_changedKeys.insert(key);
     m_bUnsaved = true;
     // The write waits until the value has been still for a moment: a drag by the window manager
     // ends without telling the application.
@@ -279,7 +315,7 @@ bool UserDefaults::removeKey(const std::string& key)
 {
     if (m_values.erase(key) == 0)
         return true;
-    return changed();
+    return changed(key);
 }
 
 } // namespace platform

@@ -2,12 +2,17 @@
 // on every change (a value set to what it already is changes nothing; a DeferredSave holds the
 // rewrites of many changes to one; a value that changes many times a second is held in memory and
 // written later). One "key=value" line per entry, with "\\", "\n" and "\=" escapes.
+//
+// Another Korvanta (on another display) may share the file: a save reads it again and writes the
+// keys this program changed over what it finds there, so that neither program's whole map undoes the
+// other's changes.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform
@@ -59,10 +64,13 @@ private:
     UserDefaults();
     void load();
     bool save();
-    bool changed();
+    bool changed(const std::string& key);
+    // The file's entries as they stand now; false when it cannot be read.
+    bool readStored(std::map<std::string, std::string>& values) const;
 
     std::filesystem::path m_file;
     std::map<std::string, std::string> m_values;
+    std::set<std::string> m_changedKeys; // set or removed since the last save
     bool m_bReachable = false;
     int m_deferrals = 0;
     bool m_bUnsaved = false;

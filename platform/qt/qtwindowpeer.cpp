@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/base/pathtext.h"
 #include "platform/menus/menu.h"
 #include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
@@ -79,7 +80,9 @@ QCursor toQCursor(Cursor* cursor)
 
 QString toQString(const String& text)
 {
-    return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.length()));
+    // A file name's byte that is not UTF-8 is shown as its code, never as a broken character.
+    const String shown = shownString(text);
+    return QString::fromUtf16(shown.c_str(), static_cast<qsizetype>(shown.length()));
 }
 
 String fromQString(const QString& text)

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/files.h"
+#include "platform/base/pathtext.h"
 #include "tools/camera/cameratool.h"
 #include "tools/document/autosavelist.h"
 #include "tools/document/baseeditdoc.h"
@@ -28,12 +30,12 @@ std::u16string Text(const CString& text)
 
 fs::path PathOf(const CString& text)
 {
-    return fs::path(text.ToUTF8());
+    return PathFromCString(text);
 }
 
 CString FromPath(const fs::path& path)
 {
-    return CString(path.string().c_str());
+    return CStringFromPath(path);
 }
 
 CString LoadText(UINT id)
@@ -291,12 +293,13 @@ CString CBaseEditDoc::OriginalPathOfAutoSave(const CString& autoSavePath)
     }
     const fs::path autoSave = PathOf(autoSavePath);
     const std::u16string prefix = Text(LoadText(kAutoSavePrefix));
-    std::u16string name = autoSave.stem().u16string();
+    std::u16string name = platform::pathString(autoSave.stem()).units();
     if (autoSave.extension() != ".kvr" || name.compare(0, prefix.size(), prefix) != 0)
         return CString();
     name.erase(0, prefix.size());
     const fs::path folder = autoSave.parent_path();
-    auto inFolder = [&folder](const std::u16string& title) { return folder / fs::path(title + u".kvr"); };
+    auto inFolder = [&folder](const std::u16string& title)
+    { return folder / platform::pathFromUnits(title + u".kvr"); };
     std::u16string unnumbered = name;
     if (const size_t bar = name.rfind(u'_');
         bar != std::u16string::npos && bar + 1 < name.size() &&
@@ -308,7 +311,7 @@ CString CBaseEditDoc::OriginalPathOfAutoSave(const CString& autoSavePath)
     const fs::path chosen = unnumbered != name && !platform::FileManager::fileExists(inFolder(name))
                                 ? inFolder(unnumbered)
                                 : inFolder(name);
-    return CString(chosen.u16string().c_str());
+    return CStringFromPath(chosen);
 }
 
 void CBaseEditDoc::PrepareToolsForSave()

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "foundation/fileutils.h"
 #include "foundation/msgbox.h"
 #include "foundation/profile.h"
@@ -44,7 +45,7 @@ void TogglePreference(const char16_t* key, bool bDefault)
 
 std::string FileSystemPath(const CString& path)
 {
-    return path.ToUTF8();
+    return PathFromCString(path).native();
 }
 
 // Takes the name for this process: created empty and exclusively, so an existing file (or a link
@@ -443,7 +444,7 @@ CString GetTemporaryFolder()
     const std::filesystem::path folder = platform::userTemporaryDirectory();
     if (folder.empty())
         return CString();
-    return CString((folder.string() + "/").c_str());
+    return CStringFromPath(folder) + CString(u"/");
 }
 
 CString GetImageEditorPath()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/cexception.h"
+#include "foundation/filepath.h"
 #include "foundation/supportfolders.h"
 #include "foundation/tchar.h"
 #include "foundation/textfile.h"
@@ -319,15 +320,15 @@ CString GetLocalizedResourcePath(const CLanguageInfo& info, const CString& fileN
         return path;
     // The program's own resources folder holds the language folders directly.
     const std::filesystem::path resources = platform::Bundle::main().resourcePath();
-    const std::string name = fileName.ToUTF8();
-    if (name.empty() || name.find("..") != std::string::npos)
+    const std::filesystem::path name = PathFromCString(fileName);
+    if (name.empty() || name.native().find("..") != std::string::npos)
         return CString();
     for (const CString& culture : {GetCulture(info), CString(u"en-US")})
     {
         std::error_code ec;
-        const std::filesystem::path candidate = resources / culture.ToUTF8() / name;
+        const std::filesystem::path candidate = resources / PathFromCString(culture) / name;
         if (!culture.IsEmpty() && std::filesystem::exists(candidate, ec))
-            return CString(candidate.string().c_str());
+            return CStringFromPath(candidate);
     }
     return CString();
 }

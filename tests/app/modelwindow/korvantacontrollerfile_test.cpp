@@ -115,7 +115,8 @@ TEST_F(ControllerFileTest, ACopyIsProposedUnderTheFirstNameNotTaken)
 }
 
 // A base of five characters or fewer, folder included, is used whole; an untitled document proposes
-// nothing in no particular folder.
+// nothing, in the panel's own start (the user's documents folder, else the home), never the program's
+// working folder.
 TEST_F(ControllerFileTest, ShortAndMissingNames)
 {
     platform::FilePanelRequest panel = ProposeFor("/copy.kvr");
@@ -123,10 +124,11 @@ TEST_F(ControllerFileTest, ShortAndMissingNames)
     EXPECT_EQ(panel.directory, fs::path("/"));
     panel = ProposeFor(" copy.kvr");
     EXPECT_EQ(panel.nameField.utf8(), " copy copy.kvr");
-    EXPECT_EQ(panel.directory, fs::path());
+    EXPECT_EQ(panel.directory, platform::defaultFilePanelDirectory());
     panel = ProposeFor(fs::path());
     EXPECT_EQ(panel.nameField.utf8(), "");
-    EXPECT_EQ(panel.directory, fs::path());
+    EXPECT_EQ(panel.directory, platform::defaultFilePanelDirectory());
+    EXPECT_NE(panel.directory, fs::current_path());
 }
 
 // OK writes the copy; the document keeps its own file, and so does its model.

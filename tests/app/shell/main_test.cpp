@@ -929,3 +929,63 @@ TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
     for (const char* ppi : {"72", "600"})
         EXPECT_EQ(RunProgram({"--print", (m_dir / "ok.pdf").string(), "--ppi", ppi, good}).status, 0) << ppi;
 }
+
+// Models in folders and under names in any language, with a home and settings folders whose names are
+// not ASCII, through the command line: a headless open names each as it is (a byte that is not UTF-8 as
+// its code), a missing one's alert names it so, and a snapshot and a print write under such names.
+TEST_F(ProgramRunTest, NamesInAnyLanguageOpenSnapAndPrintFromTheCommandLine)
+{
+    const fs::path home = m_dir / "Maison de Zoé 家";
+    const fs::path folder = home / "Téléchargements" / "Документы";
+    fs::create_directories(folder);
+    const struct
+    {
+        const char* what;
+        std::string file;
+        std::string shown;
+    } rows[] = {
+        {"French", "modèle été.kvr", "modèle été.kvr"},
+        {"Russian", "Модель.kvr", "Модель.kvr"},
+        {"Chinese", "模型.kvr", "模型.kvr"},
+        {"an emoji", "🏠.kvr", "🏠.kvr"},
+        {"spaces and quotes", "my \"best\" 'box'.kvr", "my \"best\" 'box'.kvr"},
+        {"a leading dash", "-box.kvr", "-box.kvr"},
+        {"bytes that are not UTF-8", "caf\xE9 \xFF.kvr", "caf\\xE9 \\xFF.kvr"},
+    };
+    std::vector<std::string> arguments = {"--headless", "--"};
+    std::string expected;
+    for (const auto& row : rows)
+    {
+        fs::copy_file(kSamples + "red-box.kvr", folder / row.file);
+        arguments.push_back((folder / row.file).string());
+        expected += Loaded(folder.string() + "/" + row.shown,
+                           "faces 6, edges 12, components 0, materials 1, scenes 0");
+    }
+    const ProgramRun opened = kvtest::RunProgram(m_program, arguments, home, m_dir);
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out, expected);
+    EXPECT_EQ(opened.err, "");
+
+    const ProgramRun missing =
+        kvtest::RunProgram(m_program, {"--headless", (folder / "gone \xFF.kvr").string()}, home, m_dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, Alert(folder.string() + "/gone \\xFF.kvr: no such file"));
+
+    const fs::path picture = folder / "Снимок 模型 🏠.png";
+    const ProgramRun snapped = kvtest::RunProgram(
+        m_program, {"--snapshot", picture.string(), "--size", "64x48", (folder / rows[6].file).string()},
+        home, m_dir);
+    EXPECT_EQ(snapped.status, 0) << snapped.err;
+    EXPECT_EQ(snapped.out, picture.string() + ": 64 x 48\n");
+    EXPECT_EQ(ReadAll(picture).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+
+    const fs::path pdf = folder / "Impression d'été.pdf";
+    const ProgramRun printed = kvtest::RunProgram(
+        m_program, {"--print", pdf.string(), "--vector", (folder / rows[2].file).string()}, home, m_dir);
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, pdf.string() + ": 1 page\n");
+    EXPECT_EQ(ReadAll(pdf).compare(0, 5, "%PDF-"), 0);
+    // The settings the print keeps went to the settings folder of that home.
+    EXPECT_NE(ReadAll(home / "config" / "Korvanta" / "defaults.conf").find("Print.VectorMode=YES"),
+              std::string::npos);
+}

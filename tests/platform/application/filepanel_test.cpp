@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
 
@@ -218,3 +222,74 @@ TEST_F(FilePanelTest, SheetsAnswerFromTheRunLoopWhileThePanelLives)
 }
 
 } // namespace
+
+namespace
+{
+
+// Sets environment variables for the test's span and puts them back after it.
+class EnvironmentScope
+{
+public:
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value.empty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentScope()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+} // namespace
+
+// A panel given no folder starts in the folder of the last choice made in a panel, else the documents
+// folder user-dirs.dirs names, else the home folder; never in the program's working folder.
+TEST_F(FilePanelTest, APanelWithoutAFolderStartsWhereTheUserKeepsFiles)
+{
+    const fs::path home = m_dir / "Zoé";
+    const fs::path documents = home / "Документы";
+    const fs::path last = home / "下载";
+    fs::create_directories(home / "config");
+    fs::create_directories(last);
+    EnvironmentScope environment;
+    environment.set("HOME", home.string());
+    environment.set("XDG_CONFIG_HOME", (home / "config").string());
+    environment.set("XDG_DOCUMENTS_DIR", "");
+    const fs::path savedDefaults = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(m_dir / "defaults.conf");
+    std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n";
+
+    // No documents folder yet: the home.
+    EXPECT_EQ(platform::defaultFilePanelDirectory(), home);
+    fs::create_directories(documents);
+    platform::SavePanel save;
+    EXPECT_EQ(save.runModal(), platform::kCancelButton);
+    EXPECT_EQ(platform::lastFilePanel().directory, documents);
+    EXPECT_NE(platform::lastFilePanel().directory, fs::current_path());
+
+    // A choice remembers its folder; Cancel does not.
+    platform::pushFilePanelAnswer(ok({last / "model.kvr"}));
+    EXPECT_EQ(save.runModal(), platform::kOKButton);
+    platform::OpenPanel open;
+    EXPECT_EQ(open.runModal(), platform::kCancelButton);
+    EXPECT_EQ(platform::lastFilePanel().directory, last);
+    // A folder asked for wins; a remembered one that went away is not offered.
+    EXPECT_EQ(open.runModalForDirectory(m_dir, platform::String(), {}), platform::kCancelButton);
+    EXPECT_EQ(platform::lastFilePanel().directory, m_dir);
+    fs::remove_all(last);
+    EXPECT_EQ(platform::defaultFilePanelDirectory(), documents);
+
+    platform::UserDefaults::standard().setFile(savedDefaults);
+}

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,4 +200,51 @@ TEST_F(DefaultsTest, ADamagedOrMisplacedSettingsFileIsSaidOnce)
             EXPECT_EQ(lines[0].rfind("Settings cannot be kept: ", 0), 0u) << lines[0];
         }
     }
+}
+
+// Another program (on another display) writes the same file between two saves of this one: a save
+// keeps what the other wrote and writes only the keys this program changed over it.
+TEST_F(DefaultsTest, ASaveKeepsWhatAnotherProgramWroteToTheKeysItDidNotChange)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    const fs::path file = d.file();
+    d.setString("toolbar", "ours");
+    d.setString("kept", "1");
+    d.setString("gone", "1");
+    {
+        // The other program: a new key, a key changed, a key removed, and "toolbar" of its own.
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "toolbar=theirs\nkept=2\nwindow=10 20\n";
+    }
+    d.setString("toolbar", "ours again");
+    d.removeKey("gone");
+    const struct
+    {
+        const char* key;
+        const char* value; // null: absent
+    } expected[] = {{"toolbar", "ours again"}, {"kept", "2"}, {"window", "10 20"}, {"gone", nullptr}};
+    for (const bool bReloaded : {false, true})
+    {
+        if (bReloaded)
+            d.setFile(file);
+        for (const auto& row : expected)
+        {
+            SCOPED_TRACE(std::string(row.key) + (bReloaded ? " after a reload" : " in memory"));
+            const std::optional<std::string> value = d.stringForKey(row.key);
+            ASSERT_EQ(value.has_value(), row.value != nullptr);
+            if (row.value != nullptr)
+            {
+                EXPECT_EQ(*value, row.value);
+            }
+        }
+    }
+    // The other program's removal of a key this one did not change stands too.
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "toolbar=ours again\n";
+    }
+    d.setString("new", "x");
+    d.setFile(file);
+    EXPECT_FALSE(d.stringForKey("kept").has_value());
+    EXPECT_EQ(d.stringForKey("new").value_or(""), "x");
 }
