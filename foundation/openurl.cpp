@@ -1,5 +1,6 @@
 #include "foundation/openurl.h"
 
+#include "foundation/diagnostics.h"
 #include "platform/application/workspace.h"
 
 namespace
@@ -22,12 +23,20 @@ URLOpener SetURLOpener(URLOpener opener)
 
 BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
 {
+    return OpenURL(text, bIsFilePath, nullptr);
+}
+
+BOOL OpenURL(const ustring& text, BOOL bIsFilePath, std::function<void()> whenItFails)
+{
     const std::string utf8 = text.utf8();
     if (utf8.empty())
         return FALSE;
     const std::string url =
         bIsFilePath ? platform::fileURLWithPath(utf8) : platform::addingPercentEscapes(utf8);
-    const bool bTaken = Opener() ? Opener()(url) : platform::Workspace::openURL(url);
+    platform::LaunchOptions options;
+    options.bKeepsOutput = DiagnosticsEnabled();
+    options.whenItFails = std::move(whenItFails);
+    const bool bTaken = Opener() ? Opener()(url) : platform::Workspace::openURL(url, options);
     return bTaken ? TRUE : FALSE;
 }
 
