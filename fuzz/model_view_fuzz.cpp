@@ -144,19 +144,17 @@ void Walk(CKorvantaModel& model)
     pRoot->HasOwnActiveSectionPlane();
     for (int pass : {0, 1, 2})
     {
-        const CRenderingOptions::PassScope scope(&options, CRenderingOptions::EPass::Transparency, pass);
+        view.answers.frameTransparencyPass = pass;
         pRoot->Draw(&view);
         pRoot->DrawWithNprEdges(&view);
     }
+    // The translucent pass under both sorts.
+    for (int sort : {1, 2})
     {
-        // The translucent pass under both sorts.
-        const CRenderingOptions::PassScope translucent(&options, CRenderingOptions::EPass::Transparency, 2);
-        for (int sort : {1, 2})
-        {
-            options.SetTransparencySort(sort);
-            pRoot->Draw(&view);
-        }
+        options.SetTransparencySort(sort);
+        pRoot->Draw(&view);
     }
+    view.answers.frameTransparencyPass = 0;
     view.answers.drawMode = kDrawItemBuffer;
     view.answers.nextItemColor = 1;
     pRoot->DrawWithNprEdges(&view);

@@ -226,13 +226,12 @@ void Scene::LoadMatrices(RenderSurface* surface)
     context->setRenderDestination(-1, Qon::Gfx::QX_GFX_BUFFER_SELECT(0));
 }
 
-void Scene::Render(RenderSurface* surface)
+void Scene::Render(RenderSurface* surface, int transparency_pass)
 {
     if (!surface || !surface->GetVisualContext())
         return;
     LoadMatrices(surface);
-    CRenderingOptions* options = impl_->model ? impl_->model->GetRenderingOptions() : nullptr;
-    if (options && options->GetTransparencyPass() == 2)
+    if (transparency_pass == 2)
     {
         ApplyTransparentOutput(surface);
     }

@@ -36,8 +36,10 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // Draws one frame into the surface's visual context; the caller clears.
-    void Render(RenderSurface* surface);
+    // Draws one frame into the surface's visual context; the caller clears. The transparency pass is
+    // the view's frame's in force: its translucent pass (2) applies the output the opaque pass
+    // traversed, 0 and 1 traverse anew.
+    void Render(RenderSurface* surface, int transparency_pass = 0);
     // The frame's level-of-detail flags and view parameter, and whether the view leaves the finer
     // transparency sort to the scene ("GfxUseSceneGraphForNicerTransparency").
     void SetFrameParameters(unsigned int lod_flags, float view_parameter, bool nicer_transparency = false);

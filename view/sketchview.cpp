@@ -143,7 +143,7 @@ CSketchView::CSketchView()
       m_pAutopan(nullptr), m_userFlag(false), m_pAnimation(nullptr), m_bAnimationSuspended(false),
       m_frameDelay(0.0), m_pContext(nullptr), m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true),
       m_drawMode(kDrawNormal), m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true),
-      m_bItemBufferHeld(false), m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr),
+      m_bItemBufferHeld(false), m_transparencyMode(0), m_strokeColor(), m_pRenderSurface(nullptr),
       m_pScene(nullptr)
 {
     // Frames free and reallocate the same large buffers; they must not be faulted in per frame.

@@ -168,7 +168,8 @@ public:
                             bool startsAtOcclusion, bool endsAtOcclusion, bool emphasis);
     bool IsFastStrokeSampling() const { return m_bFastStrokeSampling; }
     void SetFastStrokeSampling(bool bFast) { m_bFastStrokeSampling = bFast; }
-    int GetTransparencyPass() override { return m_transparencyPass; }
+    int GetTransparencyPass() override { return m_transparencyMode; }
+    int GetFrameTransparencyPass() override { return m_frame.GetTransparencyPass(); }
 
     // ---- drawing
     void DrawLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2) override;
@@ -486,6 +487,9 @@ public:
     // The frame's passes as this view states them before drawing it.
     CViewFrame::Passes StateFramePasses();
     const CViewFrame& GetFrame() const { return m_frame; }
+    // Holds off this view's frames for the life of the returned scope, while a tool draws its feedback
+    // into the front buffer.
+    CViewFrame::FeedbackGuard HoldFramesForFeedback() { return CViewFrame::FeedbackGuard(m_frame); }
     // The frame stated by its passes for the life of the returned scope; whoever draws a frame holds
     // one around it.
     CViewFrame::Stated StateFrame() { return CViewFrame::Stated(m_frame, StateFramePasses()); }
@@ -586,7 +590,9 @@ protected:
     CItemBuffer* m_pItemBuffer;
     bool m_bFastStrokeSampling;
     bool m_bItemBufferHeld;
-    int m_transparencyPass;
+    // The frame's transparency (0 none, 1 model, 2 material) from its start to the end of its
+    // translucent pass.
+    int m_transparencyMode;
     tavrel::utils::CColor m_strokeColor;
     korvanta::graphics::RenderSurface* m_pRenderSurface;
     // Scene road: the render Scene of this view's model, built on the first frame that can use it.

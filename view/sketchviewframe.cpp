@@ -170,7 +170,7 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
 
 void CSketchView::DrawFrame(int nIgnored, bool bSwap)
 {
-    if (CViewFrame::FeedbackGuard::IsSet())
+    if (m_frame.IsHeldForFeedback())
         return;
     const CCamera& camera = m_viewDefinition.GetCamera();
     PushLocalView(camera.GetEye(), camera.GetDirection());
@@ -196,7 +196,7 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
     const bool bItemBuffer = passes.bItemBuffer;
     // The frame's transparency lasts to the end of its translucent pass; a frame that ends early
     // leaves none behind either.
-    TransparencyOfFrame transparency(m_transparencyPass, passes.transparency);
+    TransparencyOfFrame transparency(m_transparencyMode, passes.transparency);
     if (passes.bStencilShadows)
     {
         const int bits = GetStencilBits();
@@ -233,14 +233,14 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
             BeginComponentContext(m_pModel);
         // Sun shadows: flattened onto the ground, and the stencil pass in place of the plain model.
         if (passes.bPlanarShadows)
-            DrawPlanarShadows(m_transparencyPass == 1);
+            DrawPlanarShadows(m_transparencyMode == 1);
         {
             // A transparent frame draws its opaque pass first.
-            std::optional<CViewFrame::Pass> opaque;
-            if (m_transparencyPass != 0 && pOptions != nullptr)
-                opaque.emplace(m_frame, pOptions, CRenderingOptions::EPass::Transparency, 1);
+            std::optional<CViewFrame::TransparencyPass> opaque;
+            if (m_transparencyMode != 0)
+                opaque.emplace(m_frame, 1);
             if (passes.bShadowVolumes)
-                DrawShadowVolumes(m_transparencyPass == 1);
+                DrawShadowVolumes(m_transparencyMode == 1);
             else
                 DrawModel();
             if (IsFullDetail())
@@ -251,15 +251,14 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
             }
             DrawComponentEditContext();
         }
-        if (m_transparencyPass != 0 && !bItemBuffer)
+        if (m_transparencyMode != 0 && !bItemBuffer)
         {
             {
-                const CViewFrame::Pass translucent(m_frame, pOptions, CRenderingOptions::EPass::Transparency,
-                                                   2);
+                const CViewFrame::TransparencyPass translucent(m_frame, 2);
                 DrawModel();
                 End();
             }
-            m_transparencyPass = 0;
+            m_transparencyMode = 0;
         }
         if (bComponentContext)
         {

@@ -128,7 +128,7 @@ void CSketchView::DrawModelThroughScene()
     m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold, bNicerTransparency);
     m_pScene->SetSortTransparency(bSort);
     m_pScene->SetPicture(bPlaced ? m_tilePlacement.picture : 0);
-    m_pScene->Render(m_pRenderSurface);
+    m_pScene->Render(m_pRenderSurface, m_frame.GetTransparencyPass());
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(projection);
@@ -181,7 +181,7 @@ void CSketchView::DrawStrokedEdgesOverScene()
 {
     if (!UseStrokeEdges() || !AreEdgesDrawn())
         return;
-    if (m_transparencyPass != 0 && m_frame.GetTransparencyPass() != 2)
+    if (m_transparencyMode != 0 && m_frame.GetTransparencyPass() != 2)
         return;
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
     if (pRoot == nullptr)

@@ -224,36 +224,42 @@ void CTool::DrawFeedback(ISketchView* pView)
     if (pView == nullptr)
         return;
     pView->MakeCurrent();
-    CViewFrame::FeedbackGuard guard;
-    auto* pSketchView = dynamic_cast<CSketchView*>(pView);
-    if (pSketchView != nullptr)
+    const auto drawIntoFrontBuffer = [this, pView]
     {
+        glDepthMask(GL_FALSE);
+        glDrawBuffer(GL_FRONT);
+        glDepthFunc(GL_LEQUAL);
+        pView->SetupProjection();
+        CLayer* pLayer = nullptr;
+        if (CKorvantaModel* pModel = GetModel())
+        {
+            CComponent* pRoot = pModel->GetRootComponent();
+            CLayerManager* pLayers = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+            pLayer = pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr;
+            if (pLayer != nullptr)
+                pView->PushLayer(pLayer);
+        }
+        Draw(pView);
+        if (pLayer != nullptr)
+            pView->PopLayer();
+        glFinish();
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glReadBuffer(GL_FRONT);
+        glDrawBuffer(GL_BACK);
+    };
+    if (auto* pSketchView = dynamic_cast<CSketchView*>(pView))
+    {
+        // The view draws no frame while its front buffer holds the feedback, also when presenting the
+        // frame below it asks for one.
+        const CViewFrame::FeedbackGuard guard = pSketchView->HoldFramesForFeedback();
         pSketchView->SwapBuffers();
         pSketchView->BeginFeedbackOverFrame();
-    }
-    glDepthMask(GL_FALSE);
-    glDrawBuffer(GL_FRONT);
-    glDepthFunc(GL_LEQUAL);
-    pView->SetupProjection();
-    CLayer* pLayer = nullptr;
-    if (CKorvantaModel* pModel = GetModel())
-    {
-        CComponent* pRoot = pModel->GetRootComponent();
-        CLayerManager* pLayers = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
-        pLayer = pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr;
-        if (pLayer != nullptr)
-            pView->PushLayer(pLayer);
-    }
-    Draw(pView);
-    if (pLayer != nullptr)
-        pView->PopLayer();
-    glFinish();
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glReadBuffer(GL_FRONT);
-    glDrawBuffer(GL_BACK);
-    if (pSketchView != nullptr)
+        drawIntoFrontBuffer();
         pSketchView->EndFeedbackOverFrame();
+    }
+    else
+        drawIntoFrontBuffer();
     m_bFeedbackDrawn = true;
 }
 

@@ -25,29 +25,37 @@ CViewFrame::Stated::~Stated()
     m_frame.m_bStated = false;
 }
 
-CViewFrame::Pass::Pass(CViewFrame& frame, CRenderingOptions* pOptions, CRenderingOptions::EPass which,
-                       int pass)
-    : m_pass(which == CRenderingOptions::EPass::Shadow ? frame.m_shadowPass : frame.m_transparencyPass),
-      m_previous(m_pass), m_options(pOptions, which, pass)
+CViewFrame::TransparencyPass::TransparencyPass(CViewFrame& frame, int pass)
+    : m_frame(frame), m_previous(frame.m_transparencyPass)
 {
-    m_pass = pass;
+    m_frame.m_transparencyPass = pass;
 }
 
-CViewFrame::Pass::~Pass()
+CViewFrame::TransparencyPass::~TransparencyPass()
 {
-    m_pass = m_previous;
+    m_frame.m_transparencyPass = m_previous;
 }
 
-bool CViewFrame::FeedbackGuard::s_bSet = false;
-
-CViewFrame::FeedbackGuard::FeedbackGuard() : m_bPrevious(s_bSet)
+CViewFrame::ShadowPass::ShadowPass(CViewFrame& frame, CRenderingOptions* pOptions, int pass)
+    : m_frame(frame), m_previous(frame.m_shadowPass), m_options(pOptions, pass)
 {
-    s_bSet = true;
+    m_frame.m_shadowPass = pass;
+}
+
+CViewFrame::ShadowPass::~ShadowPass()
+{
+    m_frame.m_shadowPass = m_previous;
+}
+
+CViewFrame::FeedbackGuard::FeedbackGuard(CViewFrame& frame)
+    : m_frame(frame), m_bPrevious(frame.m_bHeldForFeedback)
+{
+    m_frame.m_bHeldForFeedback = true;
 }
 
 CViewFrame::FeedbackGuard::~FeedbackGuard()
 {
-    s_bSet = m_bPrevious;
+    m_frame.m_bHeldForFeedback = m_bPrevious;
 }
 
 CViewFrame::StrokePass::StrokePass(CViewFrame& frame) : m_frame(frame), m_bPrevious(frame.m_bStrokeEdgesOnly)

@@ -2,7 +2,7 @@
 // render Scene or the model's own drawing), which passes the frame runs, what happens after it, and
 // the pass in force while it draws. A view keeps one for its life and states it anew each frame; the
 // frame is the only writer of the passes, which the model's drawing and the render Scene read back
-// from the view's rendering options.
+// through the view (the shaders find the shadow pass in the view's rendering options).
 #pragma once
 
 #include "model/options/renderingoptions.h"
@@ -79,37 +79,52 @@ public:
         bool m_bPrevious;
     };
 
-    // One transparency or stencil-shadow pass of the frame for the scope's life, in the frame and in
-    // the rendering options' read-out alike (none without options); however the pass ends, the pass
-    // found on entry is back.
-    class Pass
+    // One transparency pass of the frame for the scope's life (1 opaque, 2 translucent), which the
+    // model's drawing and the render Scene read from the view; however the pass ends, the pass found
+    // on entry is back.
+    class TransparencyPass
     {
     public:
-        Pass(CViewFrame& frame, CRenderingOptions* pOptions, CRenderingOptions::EPass which, int pass);
-        ~Pass();
-        Pass(const Pass&) = delete;
-        Pass& operator=(const Pass&) = delete;
+        TransparencyPass(CViewFrame& frame, int pass);
+        ~TransparencyPass();
+        TransparencyPass(const TransparencyPass&) = delete;
+        TransparencyPass& operator=(const TransparencyPass&) = delete;
 
     private:
-        int& m_pass;
+        CViewFrame& m_frame;
         int m_previous;
-        CRenderingOptions::PassScope m_options;
     };
 
-    // Set while a tool draws its feedback straight into the front buffer, by any view: no frame is
-    // drawn meanwhile. However the feedback ends, the guard found on entry is back.
+    // One stencil-shadow pass of the frame for the scope's life, in the frame and in the rendering
+    // options' read-out alike (there the shaders find it; none without options); however the pass
+    // ends, the pass found on entry is back.
+    class ShadowPass
+    {
+    public:
+        ShadowPass(CViewFrame& frame, CRenderingOptions* pOptions, int pass);
+        ~ShadowPass();
+        ShadowPass(const ShadowPass&) = delete;
+        ShadowPass& operator=(const ShadowPass&) = delete;
+
+    private:
+        CViewFrame& m_frame;
+        int m_previous;
+        CRenderingOptions::ShadowPassScope m_options;
+    };
+
+    // Set while a tool draws its feedback straight into the front buffer of the frame's view: the view
+    // draws no frame meanwhile. However the feedback ends, the guard found on entry is back.
     class FeedbackGuard
     {
     public:
-        FeedbackGuard();
+        explicit FeedbackGuard(CViewFrame& frame);
         ~FeedbackGuard();
         FeedbackGuard(const FeedbackGuard&) = delete;
         FeedbackGuard& operator=(const FeedbackGuard&) = delete;
-        static bool IsSet() { return s_bSet; }
 
     private:
+        CViewFrame& m_frame;
         bool m_bPrevious;
-        static bool s_bSet;
     };
 
     // The passes stated for the scope's life, the frame's drawing and what follows it; however it
@@ -137,11 +152,13 @@ public:
     // The same in the pass in force.
     EFrameRoad FacesRoad() const { return FacesRoad(m_transparencyPass, m_shadowPass); }
     bool DrawsStrokeEdgesOnly() const { return m_bStrokeEdgesOnly; }
+    bool IsHeldForFeedback() const { return m_bHeldForFeedback; }
 
 private:
     Passes m_passes;
     bool m_bStated = false;
     bool m_bStrokeEdgesOnly = false;
+    bool m_bHeldForFeedback = false;
     int m_transparencyPass = 0;
     int m_shadowPass = 0;
 };

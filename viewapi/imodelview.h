@@ -299,8 +299,12 @@ public:
     // The next identity colour while identities are handed out, else the empty colour.
     virtual tavrel::utils::CColor GetNextItemBufferColor() = 0;
     virtual CItemBuffer* GetItemBuffer() = 0;
-    // 0 none, 1 model transparency, 2 material transparency.
+    // The transparency of the frame, for both of its passes: 0 none, 1 model transparency, 2 material
+    // transparency.
     virtual int GetTransparencyPass() = 0;
+    // The pass of the frame in force, which decides what the model draws: 0 outside the passes of a
+    // transparent frame, 1 its opaque pass, 2 its translucent pass.
+    virtual int GetFrameTransparencyPass() = 0;
     // 1 in a pass in which texts and dimensions are not drawn; no view of this system has such a pass.
     virtual int GetPassState() { return 0; }
     virtual bool IsItemBufferHeld() = 0;

@@ -279,7 +279,7 @@ void CComponent::Draw(IModelView* pView)
         return;
     {
         CActivePlanePush plane(pView, DrawnSectionPlane(this, pView), true);
-        if (DrawOptionsOf(pView).GetTransparencyPass() == 2)
+        if (pView->GetFrameTransparencyPass() == 2)
             DrawSortedPass(pView);
         else
             DrawOpaquePass(pView);
@@ -536,7 +536,7 @@ void CComponent::DrawWithNprEdges(IModelView* pView)
         return;
     CRenderingOptions* pOptions = pView->GetRenderingOptions();
     const bool bItemBuffer = IsItemBufferRender(pView);
-    const bool bTranslucentPass = DrawOptionsOf(pView).GetTransparencyPass() == 2;
+    const bool bTranslucentPass = pView->GetFrameTransparencyPass() == 2;
     bool bTexture = false;
     if (bItemBuffer && pOptions != nullptr)
     {

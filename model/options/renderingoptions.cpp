@@ -113,7 +113,6 @@ void CRenderingOptions::SetDefaults()
     m_persistedFlag3 = true;
     m_bandColor = CColor(0, 0, 0, 127);
     m_persistedColor = CColor(204, 204, 204, 51);
-    m_transparencyPass = 0;
     m_shadowPass = 0;
     m_transientFlag1 = false;
     m_showViewName = true;
@@ -124,20 +123,19 @@ void CRenderingOptions::SetDefaults()
     m_autoTransparencyArmed = true;
 }
 
-CRenderingOptions::PassScope::PassScope(CRenderingOptions* pOptions, EPass which, int pass)
-    : m_pPass(nullptr), m_previous(0)
+CRenderingOptions::ShadowPassScope::ShadowPassScope(CRenderingOptions* pOptions, int pass)
+    : m_pOptions(pOptions), m_previous(0)
 {
-    if (pOptions == nullptr)
+    if (m_pOptions == nullptr)
         return;
-    m_pPass = which == EPass::Shadow ? &pOptions->m_shadowPass : &pOptions->m_transparencyPass;
-    m_previous = *m_pPass;
-    *m_pPass = pass;
+    m_previous = m_pOptions->m_shadowPass;
+    m_pOptions->m_shadowPass = pass;
 }
 
-CRenderingOptions::PassScope::~PassScope()
+CRenderingOptions::ShadowPassScope::~ShadowPassScope()
 {
-    if (m_pPass != nullptr)
-        *m_pPass = m_previous;
+    if (m_pOptions != nullptr)
+        m_pOptions->m_shadowPass = m_previous;
 }
 
 CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
@@ -204,9 +202,7 @@ CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
     m_persistedFlag2 = o.m_persistedFlag2;
     m_persistedAngle = o.m_persistedAngle;
     m_persistedFlag3 = o.m_persistedFlag3;
-    // The transparency pass goes with the other transient values; the shadow pass stays with the
-    // options its pass writes.
-    m_transparencyPass = o.m_transparencyPass;
+    // The shadow pass stays with the options its pass writes.
     m_transientFlag1 = o.m_transientFlag1;
     m_showViewName = o.m_showViewName;
     SetHideConstructionGeometry(o.m_hideConstructionGeometry);

@@ -228,31 +228,23 @@ public:
     double GetPersistedAngle() const { return m_persistedAngle; }
     bool GetPersistedFlag3() const { return m_persistedFlag3; }
 
-    // ---- the pass of the frame in progress, for what draws inside it to read; a view's frame decides
-    // its passes and writes them here through a PassScope only.
-    // The stencil-shadow pass: 0 none, 1 all in shadow, 2 the lit parts.
+    // ---- the stencil-shadow pass of the frame in progress, for the shaders and the model's drawing
+    // to read; a view's frame decides its passes and writes this one here through a ShadowPassScope
+    // only. 0 none, 1 all in shadow, 2 the lit parts.
     int GetShadowPass() const { return m_shadowPass; }
-    // The transparency pass: 0 outside the transparency passes, 1 the opaque pass of a transparent
-    // frame, 2 its transparent pass.
-    int GetTransparencyPass() const { return m_transparencyPass; }
 
-    enum class EPass
-    {
-        Transparency,
-        Shadow
-    };
-    // One pass for the scope's life: set on entry, and the value found there put back however the
-    // pass ends, so that nothing outside a pass can leave it set. Without options it does nothing.
-    class PassScope
+    // One shadow pass for the scope's life: set on entry, and the value found there put back however
+    // the pass ends, so that nothing outside a pass can leave it set. Without options it does nothing.
+    class ShadowPassScope
     {
     public:
-        PassScope(CRenderingOptions* pOptions, EPass which, int pass);
-        ~PassScope();
-        PassScope(const PassScope&) = delete;
-        PassScope& operator=(const PassScope&) = delete;
+        ShadowPassScope(CRenderingOptions* pOptions, int pass);
+        ~ShadowPassScope();
+        ShadowPassScope(const ShadowPassScope&) = delete;
+        ShadowPassScope& operator=(const ShadowPassScope&) = delete;
 
     private:
-        int* m_pPass;
+        CRenderingOptions* m_pOptions;
         int m_previous;
     };
 
@@ -343,7 +335,6 @@ private:
     bool m_persistedFlag3;
     CColor m_bandColor;
     CColor m_persistedColor;
-    int m_transparencyPass;
     int m_shadowPass;
     CKorvantaModel* m_pOwner;
     bool m_transientFlag1;

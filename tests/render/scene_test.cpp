@@ -94,8 +94,9 @@ protected:
         PipelineTest::TearDown();
     }
 
-    // Clears to white, renders a frame and reads it back (rows from the bottom).
-    std::vector<unsigned char> Frame()
+    // Clears to white, renders a frame in the view's transparency pass and reads it back (rows from the
+    // bottom).
+    std::vector<unsigned char> Frame(int transparency_pass = 0)
     {
         Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
         surface_->MakeCurrent();
@@ -103,7 +104,7 @@ protected:
         context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
         if (light_)
             light_->Apply(context);
-        scene_->Render(surface_.get());
+        scene_->Render(surface_.get(), transparency_pass);
         return ReadBack();
     }
     static tavrel::utils::CColor At(const std::vector<unsigned char>& image, double x, double y)
@@ -227,20 +228,13 @@ protected:
     std::vector<unsigned char> TwoPassFrame()
     {
         Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
-        {
-            const CRenderingOptions::PassScope opaque(options_, CRenderingOptions::EPass::Transparency, 1);
-            surface_->MakeCurrent();
-            surface_->SetClearColor(1, 1, 1, 1);
-            context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
-            if (light_)
-                light_->Apply(context);
-            scene_->Render(surface_.get());
-        }
-        {
-            const CRenderingOptions::PassScope translucent(options_, CRenderingOptions::EPass::Transparency,
-                                                           2);
-            scene_->Render(surface_.get());
-        }
+        surface_->MakeCurrent();
+        surface_->SetClearColor(1, 1, 1, 1);
+        context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
+        if (light_)
+            light_->Apply(context);
+        scene_->Render(surface_.get(), 1);
+        scene_->Render(surface_.get(), 2);
         return ReadBack();
     }
     std::vector<unsigned char> ReadBack()
@@ -497,7 +491,7 @@ TEST_F(SceneTest, SorterModeFollowsTransparencySortShadowPassAndFlags)
     for (const Case& c : cases)
     {
         options_->SetTransparencySort(c.sort);
-        const CRenderingOptions::PassScope shadow(options_, CRenderingOptions::EPass::Shadow, c.shadow_pass);
+        const CRenderingOptions::ShadowPassScope shadow(options_, c.shadow_pass);
         scene_->SetFrameParameters(c.lod, 0.0f);
         scene_->SetSortTransparency(c.allowed);
         Frame();
@@ -533,12 +527,9 @@ TEST_F(SceneTest, SecondTransparencyPassReusesTheFirstPassesOutput)
     Frame();
     const int frame = scene_->GetFrameInfo()->frame_number_;
     Qon::korvanta::EdgeGroupShader* shader = scene_->GetShaderLibrary()->edge_group_shader_;
-    {
-        const CRenderingOptions::PassScope translucent(options_, CRenderingOptions::EPass::Transparency, 2);
-        Frame();
-        EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame);
-        EXPECT_EQ(scene_->GetShaderLibrary()->edge_group_shader_, shader);
-    }
+    Frame(2);
+    EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame);
+    EXPECT_EQ(scene_->GetShaderLibrary()->edge_group_shader_, shader);
     Frame();
     EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame + 1);
 }

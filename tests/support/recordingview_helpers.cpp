@@ -1202,7 +1202,13 @@ CItemBuffer* RecordingView::GetItemBuffer()
 int RecordingView::GetTransparencyPass()
 {
     Record(true, "GetTransparencyPass");
-    return answers.transparencyPass;
+    return answers.transparencyMode;
+}
+
+int RecordingView::GetFrameTransparencyPass()
+{
+    Record(true, "GetFrameTransparencyPass");
+    return answers.frameTransparencyPass;
 }
 
 bool RecordingView::IsItemBufferHeld()

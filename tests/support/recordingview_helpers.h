@@ -168,7 +168,9 @@ public:
         double lastFrameTime = 0.0;
         double averageFrameTime = 0.0;
         int drawMode = kDrawNormal;
-        int transparencyPass = 0;
+        // The frame's transparency (GetTransparencyPass), and its pass in force (GetFrameTransparencyPass).
+        int transparencyMode = 0;
+        int frameTransparencyPass = 0;
         bool bAccelerated = false;
         bool bEdgesDrawn = true;
         bool bStrokeEdges = false;
@@ -395,6 +397,7 @@ public:
     tavrel::utils::CColor GetNextItemBufferColor() override;
     CItemBuffer* GetItemBuffer() override;
     int GetTransparencyPass() override;
+    int GetFrameTransparencyPass() override;
     bool IsItemBufferHeld() override;
     void SetItemBufferHeld(bool bHeld) override;
     bool NeedsItemBuffer() override;

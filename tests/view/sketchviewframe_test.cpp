@@ -22,6 +22,7 @@
 #include "tests/support/boxscene.h"
 #include "view/levelofdetailhelper.h"
 #include "view/sketchview.h"
+#include "view/tool.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
@@ -187,12 +188,20 @@ TEST_F(FrameRoadTest, ItemBufferFrameDrawsNoSkyOrGround)
     EXPECT_EQ(scene.view.GetDrawMode(), kDrawNormal);
 }
 
+// The model's drawing reads the pass through the view: 1 for the opaque pass, 2 for the translucent
+// one, while the view's transparency names the kind of the frame in both.
 TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    IModelView& view = scene.view;
     std::vector<int> passes;
-    scene.view.m_onDrawModel = [&] { passes.push_back(pOptions->GetTransparencyPass()); };
+    std::vector<int> transparency;
+    scene.view.m_onDrawModel = [&]
+    {
+        passes.push_back(view.GetFrameTransparencyPass());
+        transparency.push_back(view.GetTransparencyPass());
+    };
     struct Case
     {
         const char* what;
@@ -200,13 +209,15 @@ TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
         int renderMode;
         int drawMode;
         std::vector<int> passes;
+        std::vector<int> transparency;
     };
     const Case cases[] = {
-        {"opaque", false, false, 2, kDrawNormal, {0}},
-        {"model transparency", true, false, 2, kDrawNormal, {1, 2}},
-        {"material transparency", false, true, 2, kDrawNormal, {1, 2}},
-        {"wireframe", true, true, 0, kDrawNormal, {0}},
-        {"item buffer", true, false, 2, kDrawItemBuffer, {0}},
+        {"opaque", false, false, 2, kDrawNormal, {0}, {0}},
+        {"model transparency", true, false, 2, kDrawNormal, {1, 2}, {1, 1}},
+        {"material transparency", false, true, 2, kDrawNormal, {1, 2}, {2, 2}},
+        {"both: the model's", true, true, 2, kDrawNormal, {1, 2}, {1, 1}},
+        {"wireframe", true, true, 0, kDrawNormal, {0}, {0}},
+        {"item buffer", true, false, 2, kDrawItemBuffer, {0}, {0}},
     };
     for (const Case& c : cases)
     {
@@ -218,19 +229,20 @@ TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
             pOptions->SetRenderMode(c.renderMode);
         }
         passes.clear();
+        transparency.clear();
         scene.view.SetDrawMode(c.drawMode);
         scene.view.Refresh(0, true);
         EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(transparency, c.transparency);
         // The passes last only while the frame is drawn.
-        EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
-        EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+        EXPECT_EQ(view.GetTransparencyPass(), 0);
+        EXPECT_EQ(view.GetFrameTransparencyPass(), 0);
     }
+    scene.view.m_onDrawModel = nullptr;
 }
 
-// The frame alone writes its transparency pass, and the model's drawing reads it back through the view:
-// 1 for the opaque pass, 2 for the translucent one, and 0 once the frame is over, also when a pass
-// ends the frame early. A copy of the options made in a pass takes the pass with the other transient
-// values; the view's own options are back at 0 all the same.
+// The frame alone holds its transparency pass, and the view answers it from there: 1 for the opaque
+// pass, 2 for the translucent one, and 0 once the frame is over, also when a pass ends the frame early.
 TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
 {
     KV_REQUIRE_BOX_SCENE(scene);
@@ -239,6 +251,7 @@ TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
         CUndoSuspend suspend(true);
         pOptions->SetModelTransparency(true);
     }
+    IModelView& view = scene.view;
     struct Case
     {
         const char* what;
@@ -254,15 +267,12 @@ TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
     {
         SCOPED_TRACE(c.what);
         std::vector<int> passes;
-        std::vector<int> copied;
         scene.view.m_onDrawModel = [&]
         {
-            const int pass = scene.view.GetRenderingOptions()->GetTransparencyPass();
-            EXPECT_EQ(scene.view.GetFrame().GetTransparencyPass(), pass);
-            EXPECT_EQ(scene.view.GetTransparencyPass(), 1);
+            const int pass = scene.view.GetFrame().GetTransparencyPass();
+            EXPECT_EQ(view.GetFrameTransparencyPass(), pass);
+            EXPECT_EQ(view.GetTransparencyPass(), 1);
             passes.push_back(pass);
-            CRenderingOptions copy(*pOptions);
-            copied.push_back(copy.GetTransparencyPass());
             if (static_cast<int>(passes.size()) == c.failingDraw)
                 throw std::runtime_error("no memory");
         };
@@ -271,23 +281,50 @@ TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
         else
             scene.view.Refresh(0, true);
         EXPECT_EQ(passes, c.passes);
-        EXPECT_EQ(copied, c.passes);
-        EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
         EXPECT_EQ(scene.view.GetFrame().GetTransparencyPass(), 0);
-        EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
+        EXPECT_EQ(view.GetFrameTransparencyPass(), 0);
+        EXPECT_EQ(view.GetTransparencyPass(), 0);
         EXPECT_FALSE(scene.view.GetFrame().IsStated());
     }
     scene.view.m_onDrawModel = nullptr;
 }
 
+// While a tool's feedback is in a view's front buffer the view draws no frame, also one asked for
+// while the tool presents the frame under it; frames of another view are drawn all the same, and once
+// the feedback is over the view draws again.
 TEST_F(FrameRoadTest, AFrameDuringToolFeedbackDrawsNothing)
 {
     KV_REQUIRE_BOX_SCENE(scene);
+    CTool tool;
+    tool.SetView(&scene.view);
+    int swapsInFeedback = -1;
+    scene.view.m_onSwap = [&]
     {
-        const CViewFrame::FeedbackGuard guard;
+        scene.view.m_onSwap = nullptr;
         scene.view.Refresh(0, true);
+        swapsInFeedback = scene.view.m_swaps;
+    };
+    tool.DrawFeedback(&scene.view);
+    EXPECT_EQ(swapsInFeedback, 1) << "the tool's own presenting only";
+    EXPECT_TRUE(tool.IsFeedbackDrawn());
+    EXPECT_FALSE(scene.view.GetFrame().IsHeldForFeedback());
+
+    {
+        const CViewFrame::FeedbackGuard held = scene.view.HoldFramesForFeedback();
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.m_swaps, 1);
+        kvtest::BoxScene other;
+        other.view.MakeCurrent();
+        other.view.Refresh(0, true);
+        EXPECT_EQ(other.view.m_swaps, 1);
+        {
+            const CViewFrame::FeedbackGuard again = scene.view.HoldFramesForFeedback();
+        }
+        EXPECT_TRUE(scene.view.GetFrame().IsHeldForFeedback()) << "the outer guard holds on";
+        scene.view.MakeCurrent();
     }
-    EXPECT_EQ(scene.view.m_swaps, 0);
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(scene.view.m_swaps, 2);
 }
 
 TEST_F(FrameRoadTest, RunningAnimationGetsItsNextFrameUnlessSuspended)

@@ -159,7 +159,7 @@ protected:
     {
         scene.view.m_onDrawModel = [this]
         {
-            if (Options()->GetTransparencyPass() == 2)
+            if (scene.view.GetFrameTransparencyPass() == 2)
                 return;
             DrawState s{};
             s.shadowPass = Options()->GetShadowPass();

@@ -161,7 +161,7 @@ TEST_F(ComponentDraw, TranslucentFaceOnlyInTheTranslucentPass)
     for (int pass : {0, 1, 2})
     {
         SCOPED_TRACE(pass);
-        const CRenderingOptions::PassScope scope(&options, CRenderingOptions::EPass::Transparency, pass);
+        view.answers.frameTransparencyPass = pass;
         view.ClearLog();
         pDefinition->Draw(&view);
         EXPECT_EQ(FilledPrimitives(), 1);
@@ -379,16 +379,12 @@ TEST_F(ComponentPixels, TranslucentCubeBlendsWithWhatIsBehind)
     }
     Place(pCube, Root());
     gl.BeginFrame(kWhiteBackground);
-    {
-        const CRenderingOptions::PassScope opaque(&options, CRenderingOptions::EPass::Transparency, 1);
-        Root()->DrawWithNprEdges(&gl);
-    }
+    gl.answers.frameTransparencyPass = 1;
+    Root()->DrawWithNprEdges(&gl);
     // The opaque pass leaves the glass out.
     EXPECT_EQ(At(P(0.5, 0.5, 1)), kWhiteBackground);
-    {
-        const CRenderingOptions::PassScope translucent(&options, CRenderingOptions::EPass::Transparency, 2);
-        Root()->DrawWithNprEdges(&gl);
-    }
+    gl.answers.frameTransparencyPass = 2;
+    Root()->DrawWithNprEdges(&gl);
     const CColor through = At(P(0.5, 0.5, 1));
     // Neither the background nor the glass's own colour: the two mixed.
     EXPECT_NE(through, kWhiteBackground);
@@ -426,8 +422,7 @@ TEST_F(ComponentPixels, EveryPassLeavesTheGLStateAsItFoundIt)
                              Pass{"plain", 0, kDrawNormal}, Pass{"item buffer", 0, kDrawItemBuffer}})
     {
         SCOPED_TRACE(pass.name);
-        const CRenderingOptions::PassScope scope(&options, CRenderingOptions::EPass::Transparency,
-                                                 pass.transparencyPass);
+        gl.answers.frameTransparencyPass = pass.transparencyPass;
         gl.answers.drawMode = pass.drawMode;
         gl.answers.nextItemColor = pass.drawMode == kDrawItemBuffer ? 1 : 0;
         Root()->DrawWithNprEdges(&gl);

@@ -466,28 +466,22 @@ TEST_F(RenderingOptionsTest, AssignmentAnnouncesEachChangeThenZeroAndCopiesAnnou
     EXPECT_EQ(Live().GetModel(), m_pModel);
 }
 
-// A pass lasts as long as its scope: the value found is back at its end, also the outer pass of a
-// scope inside another, and a scope without options does nothing. A copy takes the transparency pass
-// with the other transient values, never the shadow pass.
-TEST_F(RenderingOptionsTest, APassLastsAsLongAsItsScope)
+// A shadow pass lasts as long as its scope: the value found is back at its end, also the outer pass of
+// a scope inside another, and a scope without options does nothing. A copy never takes the pass.
+TEST_F(RenderingOptionsTest, AShadowPassLastsAsLongAsItsScope)
 {
-    using EPass = CRenderingOptions::EPass;
     CRenderingOptions options;
     {
-        const CRenderingOptions::PassScope transparency(&options, EPass::Transparency, 2);
-        const CRenderingOptions::PassScope shadow(&options, EPass::Shadow, 2);
+        const CRenderingOptions::ShadowPassScope shadow(&options, 2);
         {
-            const CRenderingOptions::PassScope inner(&options, EPass::Shadow, 1);
-            const CRenderingOptions::PassScope none(nullptr, EPass::Transparency, 1);
+            const CRenderingOptions::ShadowPassScope inner(&options, 1);
+            const CRenderingOptions::ShadowPassScope none(nullptr, 2);
             EXPECT_EQ(options.GetShadowPass(), 1);
-            EXPECT_EQ(options.GetTransparencyPass(), 2);
         }
         EXPECT_EQ(options.GetShadowPass(), 2);
         const CRenderingOptions copy(options);
-        EXPECT_EQ(copy.GetTransparencyPass(), 2);
         EXPECT_EQ(copy.GetShadowPass(), 0);
     }
-    EXPECT_EQ(options.GetTransparencyPass(), 0);
     EXPECT_EQ(options.GetShadowPass(), 0);
 }
 
