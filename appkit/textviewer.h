@@ -10,6 +10,8 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 
+class IFoundationHost;
+
 namespace platform
 {
 class TextView;
@@ -60,9 +62,11 @@ private:
 // Shows the text in the shared viewer: the controller, its title, its text, then the window.
 void ShowTextInViewer(const platform::String& title, const platform::String& text);
 
-// Makes the shared viewer the one the message log and other reports show their texts in (until then
-// they go to the standard error stream); the program does this when it has a display.
-void installTextViewer();
+// Puts the foundation's host of a run with a display in place: the message log and other reports show
+// their texts in the shared viewer, and URLs go on to the host it replaced. Answers that host (null for
+// the default one), which the run puts back as it ends. The application's run installs it when it has a
+// display; without one the texts stay on the standard error stream.
+IFoundationHost* InstallTextViewerHost();
 
 // Registers the builder of the nib "TextViewerPanel" (the kit's registration does, RegisterAppKitClasses).
 void registerTextViewerNib();

@@ -1,7 +1,8 @@
 #include "foundation/messagelog.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "foundation/foundationhost.h"
 
 namespace
 {
@@ -65,12 +66,6 @@ const CString& GetMessageLog()
 namespace
 {
 
-TextViewer& SharedTextViewer()
-{
-    static TextViewer s_viewer;
-    return s_viewer;
-}
-
 CString LoadedString(UINT nID)
 {
     CString text;
@@ -91,24 +86,8 @@ void ShowMessageLog(LPCTSTR lpszHeading)
     ShowTextViewer(LoadedString(20358), text);
 }
 
-TextViewer SetTextViewer(TextViewer viewer)
-{
-    TextViewer previous = std::move(SharedTextViewer());
-    SharedTextViewer() = std::move(viewer);
-    return previous;
-}
-
 void ShowTextViewer(LPCTSTR lpszTitle, LPCTSTR lpszText)
 {
-    const CString title(lpszTitle != nullptr ? lpszTitle : u"");
-    const CString text(lpszText != nullptr ? lpszText : u"");
-    if (const TextViewer& viewer = SharedTextViewer())
-    {
-        viewer(title, text);
-        return;
-    }
-    std::string body = text.ToUTF8();
-    if (body.empty() || body.back() != '\n')
-        body += '\n';
-    std::fprintf(stderr, "%s\n%s", title.ToUTF8().c_str(), body.c_str());
+    GetFoundationHost().ShowText(CString(lpszTitle != nullptr ? lpszTitle : u""),
+                                 CString(lpszText != nullptr ? lpszText : u""));
 }

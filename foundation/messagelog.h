@@ -2,8 +2,6 @@
 // from their string resources and collected here until the log is shown or cleared.
 #pragma once
 
-#include <functional>
-
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
 
@@ -18,9 +16,5 @@ const CString& GetMessageLog();
 // the text viewer, titled with string 20358.
 void ShowMessageLog(LPCTSTR lpszHeading);
 
-// The shared text viewer: a window showing a title and a text. The application installs it; until
-// then (and headless) a shown text goes to the standard error stream, title first.
-using TextViewer = std::function<void(const CString& title, const CString& text)>;
-// Replaces the viewer (empty: the standard error stream); answers the previous one.
-TextViewer SetTextViewer(TextViewer viewer);
+// The shared text viewer: the foundation's host shows the title and the text (foundationhost.h).
 void ShowTextViewer(LPCTSTR lpszTitle, LPCTSTR lpszText);

@@ -1,25 +1,7 @@
 #include "foundation/openurl.h"
 
-#include "foundation/diagnostics.h"
+#include "foundation/foundationhost.h"
 #include "platform/application/workspace.h"
-
-namespace
-{
-
-URLOpener& Opener()
-{
-    static URLOpener s_opener;
-    return s_opener;
-}
-
-} // namespace
-
-URLOpener SetURLOpener(URLOpener opener)
-{
-    URLOpener previous = std::move(Opener());
-    Opener() = std::move(opener);
-    return previous;
-}
 
 BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
 {
@@ -33,10 +15,7 @@ BOOL OpenURL(const ustring& text, BOOL bIsFilePath, std::function<void()> whenIt
         return FALSE;
     const std::string url =
         bIsFilePath ? platform::fileURLWithPath(utf8) : platform::addingPercentEscapes(utf8);
-    platform::LaunchOptions options;
-    options.bKeepsOutput = DiagnosticsEnabled();
-    options.whenItFails = std::move(whenItFails);
-    const bool bTaken = Opener() ? Opener()(url) : platform::Workspace::openURL(url, options);
+    const bool bTaken = GetFoundationHost().OpenURL(url, whenItFails);
     return bTaken ? TRUE : FALSE;
 }
 

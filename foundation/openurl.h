@@ -1,8 +1,8 @@
 // Opening web addresses and files in other applications through the desktop. Each answers whether
-// the desktop took the request; nothing is shown to the user.
+// the desktop took the request; nothing is shown to the user. The escaped URL goes to the
+// foundation's host (foundationhost.h), which hands it to the desktop's opener.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/CString.h"
@@ -22,9 +22,3 @@ BOOL OpenURLString(const CString& url);
 BOOL OpenFileWithApplication(const ustring& file, const ustring& application);
 // Each file with its default application; FALSE for none, and when any one was not taken.
 BOOL OpenFilesWithDefaultApplications(const ustring* files, int count);
-
-// What takes an escaped URL (a web address or a file URL) and answers whether it was taken: the
-// desktop's default opener unless replaced; tests put a recorder in place. An empty opener restores
-// the desktop's. Answers the previous one.
-using URLOpener = std::function<bool(const std::string& url)>;
-URLOpener SetURLOpener(URLOpener opener);

@@ -19,7 +19,7 @@
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/materials/materialpersister.h"
+#include "model/materials/materialspec.h"
 #include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
@@ -209,124 +209,100 @@ bool IsExistingFile(const CString& path)
 
 } // namespace
 
+namespace
+{
+
+// Without a match the colour of a pattern is not asked for: its conversion would report that it has
+// none.
+CMaterialSpec SpecForColor(const ColorRef& color, bool bMatched)
+{
+    CMaterialSpec spec;
+    if (!color)
+        return spec;
+    if (bMatched || (AsKorvantaColor(color) == nullptr && !IsPatternColor(color)))
+        spec.m_matchColor = ColorFromNSColor(color);
+    spec.m_name = FromUTF8(NameOfColor(color));
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+    {
+        spec.m_pMaterial = material->material();
+        spec.m_bNamed = true;
+        spec.m_matchType = material->materialType();
+        spec.m_pAttributes = material->attributes();
+        spec.m_alpha = material->alphaComponent();
+        spec.m_color = CColor(material->redComponent(), material->greenComponent(), material->blueComponent(),
+                              spec.m_alpha);
+        if (material->imageFileRep() != nullptr)
+        {
+            spec.m_makePicture = [material]() -> CDib*
+            {
+                CDib* pDib = DibFromImageFileRep(material->imageFileRep());
+                if (pDib == nullptr)
+                    Report("Cannot create DIB from image");
+                return pDib;
+            };
+            spec.m_textureFile = FromUTF8(!material->imageFilename().empty() ? material->imageFilename()
+                                                                             : material->materialName());
+            spec.m_textureXScale = material->xScale();
+            spec.m_textureYScale = material->yScale();
+            if (material->materialType() == kMaterialColorizedTexture)
+            {
+                spec.m_type = kMaterialColorizedTexture;
+                spec.m_colorizeType = material->colorizeType();
+            }
+            else
+            {
+                spec.m_type = kMaterialTexture;
+            }
+        }
+    }
+    else if (IsPatternColor(color))
+    {
+        // The pattern's picture is the texture, coloured by its average.
+        spec.m_makePicture = [color] { return DibFromPatternColor(color); };
+        spec.m_bColorFromPicture = true;
+        spec.m_textureXScale = kPatternTextureSize;
+        spec.m_textureYScale = kPatternTextureSize;
+        spec.m_type = kMaterialTexture;
+    }
+    else
+    {
+        spec.m_color = spec.m_matchColor;
+        spec.m_alpha = color->alphaComponent();
+    }
+    return spec;
+}
+
+} // namespace
+
+CMaterialSpec MaterialSpecForColor(const ColorRef& color)
+{
+    return SpecForColor(color, true);
+}
+
 CMaterial* MaterialForColor(const ColorRef& color, CMaterialManager* pManager)
 {
     if (!color || color->isDefaultColor() || pManager == nullptr)
         return nullptr;
-    if (CMaterial* pFound = FindMaterialForColor(color, pManager))
-        return pFound;
-    auto* pMaterial = new CMaterial;
-    ApplyColorToMaterial(pMaterial, color);
-    NameMaterialFromColor(pMaterial, color, pManager);
-    pManager->AddMaterial(pMaterial);
-    return pMaterial;
+    return MaterialForSpec(pManager, MaterialSpecForColor(color));
 }
 
 CMaterial* FindMaterialForColor(const ColorRef& color, CMaterialManager* pManager)
 {
     if (!color || pManager == nullptr)
         return nullptr;
-    if (CMaterial* pBound = ColorMaterial(color))
-    {
-        if (pManager->HasMaterial(pBound))
-            return pBound;
-        KV_ASSERT(0);
-    }
-    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
-    {
-        CMaterial* pFound =
-            pManager->GetMaterialByName(CMaterial::MakeDisplayName(FromUTF8(material->materialName())));
-        if (pFound == nullptr || pFound->GetType() != material->materialType())
-            return nullptr;
-        const int type = pFound->GetType();
-        if ((type == kMaterialColor || type == kMaterialColorizedTexture) &&
-            pFound->GetColor() != ColorFromNSColor(color))
-            return nullptr;
-        const double alpha = material->alphaComponent();
-        if (pFound->GetUseTransparency())
-        {
-            if (std::fabs((1.0 - pFound->GetTransparency()) - alpha) > g_lengthTolerance)
-                return nullptr;
-        }
-        else if (!(alpha > 1.0 - g_lengthTolerance))
-        {
-            return nullptr;
-        }
-        return pFound;
-    }
-    return pManager->FindMaterial(ColorFromNSColor(color), nullptr, 0.0, 0.0, false);
+    return FindMaterialForSpec(pManager, MaterialSpecForColor(color));
 }
 
 void NameMaterialFromColor(CMaterial* pMaterial, const ColorRef& color, CMaterialManager* pManager)
 {
-    if (pMaterial == nullptr || pManager == nullptr)
-        return;
-    const std::string name = NameOfColor(color);
-    if (name.empty())
-    {
-        pMaterial->SetName(pManager->GetUniqueAutoName());
-        return;
-    }
-    const CString text = FromUTF8(name);
-    if (pManager->GetMaterialByName(CMaterial::MakeDisplayName(text)) != nullptr)
-        pMaterial->SetName(pManager->GetUniqueName(text));
-    else
-        pMaterial->SetName(text);
+    NameMaterialFromSpec(pMaterial, SpecForColor(color, false), pManager);
 }
 
 void ApplyColorToMaterial(CMaterial* pMaterial, const ColorRef& color)
 {
     if (pMaterial == nullptr || !color)
         return;
-    double alpha = 1.0;
-    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
-    {
-        CMaterial* pBound = material->material();
-        // A material set up from its own colour has its attributes already.
-        if (pBound != nullptr && pBound != pMaterial)
-        {
-            pMaterial->CopyAttributes(pBound, false);
-        }
-        else if (pBound == nullptr && material->attributes() != nullptr)
-        {
-            CAttributeContainer* pAttributes = material->attributes();
-            for (int i = 0; i < pAttributes->GetCount(); ++i)
-                if (CAttribute* pAttribute = pAttributes->GetAt(i))
-                    if (CAttribute* pCopy = pAttribute->Duplicate())
-                        pMaterial->AddAttribute(pCopy);
-        }
-        alpha = material->alphaComponent();
-        pMaterial->SetColor(
-            CColor(material->redComponent(), material->greenComponent(), material->blueComponent(), alpha));
-        if (material->imageFileRep() != nullptr)
-        {
-            CDib* pDib = DibFromImageFileRep(material->imageFileRep());
-            if (pDib == nullptr)
-            {
-                Report("Cannot create DIB from image");
-                return;
-            }
-            SetTextureFromColor(pMaterial, *material, pDib);
-        }
-        else
-        {
-            pMaterial->SetTexture(nullptr);
-            pMaterial->SetType(kMaterialColor);
-        }
-    }
-    else if (IsPatternColor(color))
-    {
-        if (!SetTextureFromPattern(pMaterial, color))
-            return;
-    }
-    else
-    {
-        pMaterial->SetColor(ColorFromNSColor(color));
-        pMaterial->SetTexture(nullptr);
-        pMaterial->SetType(kMaterialColor);
-        alpha = color->alphaComponent();
-    }
-    SetTransparencyFromAlpha(pMaterial, alpha);
+    ApplyMaterialSpec(pMaterial, SpecForColor(color, false));
 }
 
 bool UpdateMaterialFromColor(CMaterial* pMaterial, const ColorRef& color)
@@ -629,20 +605,4 @@ void ClearCurrentMaterialData()
 {
     if (CMaterialManager* pManager = GetActiveMaterialManager())
         pManager->SetCurrentPlacement(nullptr);
-}
-
-namespace
-{
-
-CDib* MakeThumbnail(CMaterial* pMaterial)
-{
-    return MaterialThumbnailDib(pMaterial);
-}
-
-} // namespace
-
-void RegisterMaterialUtils()
-{
-    SetMaterialThumbnailMaker(MakeThumbnail);
-    SetTextureFileResolver(ResolveTextureFilePath);
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/CString.h"
 #include "model/materials/materialnames.h"
+#include "model/materials/materialspec.h"
 
 class CDib;
 class CMaterial;
@@ -25,6 +26,9 @@ class Image;
 using ColorRef = std::shared_ptr<Color>; // as platform/colors/colors.h has it
 } // namespace platform
 
+// The colour as the model's description of a material: how to find the one it stands for and how to set
+// up a new one (the picture of a texture is made only then).
+CMaterialSpec MaterialSpecForColor(const platform::ColorRef& color);
 // The material the colour stands for: found, or made, named and added to the manager (an undoable
 // addition). Null for a default colour (the default material), a null colour or no manager.
 CMaterial* MaterialForColor(const platform::ColorRef& color, CMaterialManager* pManager);
@@ -76,6 +80,3 @@ std::string ImageExtensionForData(const std::vector<unsigned char>& data);
 
 // Drops the data block the active material manager keeps with its current material.
 void ClearCurrentMaterialData();
-
-// Installs the material-file persister's hooks (thumbnail maker, texture resolver); at start-up.
-void RegisterMaterialUtils();

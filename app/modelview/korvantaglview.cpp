@@ -24,7 +24,6 @@
 #include "platform/views/window.h"
 #include "render/renderengine.h"
 #include "view/document/preferences.h"
-#include "view/document/shellservices.h"
 
 namespace
 {
@@ -72,12 +71,6 @@ int& WindowViewsMade()
     return s_made;
 }
 
-// The shell's tools reach the screen through the GL view of a model view.
-platform::View* PlatformViewOf(ISketchView* pView)
-{
-    return pView != nullptr ? pView->GetPlatformView() : nullptr;
-}
-
 } // namespace
 
 // ---- creation
@@ -99,7 +92,6 @@ std::unique_ptr<platform::OpenGLPixelFormat> KorvantaGLView::makePixelFormat()
 KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(frame, makePixelFormat())
 {
     ++WindowViewsMade();
-    SetPlatformViewResolver(&PlatformViewOf);
     blockDrawing = false;
     makeCurrentContext();
     scanGraphicsCards();
@@ -126,7 +118,6 @@ KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(fram
 KorvantaGLView::KorvantaGLView(platform::Rect frame, OffScreen)
     : platform::OpenGLView(frame, makePixelFormat()), m_bOffScreen(true)
 {
-    SetPlatformViewResolver(&PlatformViewOf);
     m_pKorvantaView = std::make_unique<CMacKorvantaView>(this);
     m_pKorvantaView->SetGLContext(CreateViewGLContext(this));
     m_isAccelerated = 0;

@@ -129,36 +129,6 @@ bool PushOnCurrentWindow(ISketchView* pView)
     return true;
 }
 
-class ModelWindowServices : public IShellWindows
-{
-public:
-    void SetStatusPane(int pane, const CString& text, bool bUpdate, ISketchView* pView) override
-    {
-        if (KorvantaController* pController = KorvantaController::controllerForView(pView))
-        {
-            pController->setStatusPaneText(pane, text, bUpdate);
-            return;
-        }
-        for (KorvantaController* pController : CurrentControllers())
-            pController->setStatusPaneText(pane, text, bUpdate);
-    }
-    void SetStatusPaneFromTextInput(int pane, const CString& text, ISketchView* pView) override
-    {
-        if (KorvantaController* pController = KorvantaController::controllerForView(pView))
-        {
-            pController->setStatusPaneFromTextInput(pane, text, true);
-            return;
-        }
-        for (KorvantaController* pController : CurrentControllers())
-            pController->setStatusPaneFromTextInput(pane, text, true);
-    }
-    void SetVCBEditable(bool bEditable) override
-    {
-        for (KorvantaController* pController : CurrentControllers())
-            pController->setVCBEditable(bEditable);
-    }
-};
-
 // The prompt of the active tool; 0 for a tool that shows none.
 UINT PromptIdOfActiveTool(const CToolManager* pTools)
 {
@@ -238,7 +208,6 @@ private:
 
 KorvantaController::KorvantaController(const RunContext& run) : m_run(run), vcbTitleTextColor_(DarkGrey())
 {
-    InstallModelWindowServices();
     vcbCharInputTimer_ = platform::RunLoop::main().addTimer(1.0, 1.0, [this] { vcbCharInputTimerFired(); });
 }
 
@@ -1015,9 +984,37 @@ CMacFeedbackManager* GetActiveFeedbackManager()
     return pView != nullptr ? pView->GetFeedbackManager() : nullptr;
 }
 
-void InstallModelWindowServices()
+// ---- the model windows' part of the view's host
+
+void SetStatusPaneInModelWindows(int pane, const CString& text, bool bUpdate, ISketchView* pView)
 {
-    static ModelWindowServices s_services;
-    ShellWindows() = &s_services;
-    ActiveViewPushHook() = &PushOnCurrentWindow;
+    if (KorvantaController* pController = KorvantaController::controllerForView(pView))
+    {
+        pController->setStatusPaneText(pane, text, bUpdate);
+        return;
+    }
+    for (KorvantaController* pController : CurrentControllers())
+        pController->setStatusPaneText(pane, text, bUpdate);
+}
+
+void SetStatusPaneFromTextInputInModelWindows(int pane, const CString& text, ISketchView* pView)
+{
+    if (KorvantaController* pController = KorvantaController::controllerForView(pView))
+    {
+        pController->setStatusPaneFromTextInput(pane, text, true);
+        return;
+    }
+    for (KorvantaController* pController : CurrentControllers())
+        pController->setStatusPaneFromTextInput(pane, text, true);
+}
+
+void SetVCBEditableInModelWindows(bool bEditable)
+{
+    for (KorvantaController* pController : CurrentControllers())
+        pController->setVCBEditable(bEditable);
+}
+
+bool PushActiveViewOnCurrentWindow(ISketchView* pView)
+{
+    return PushOnCurrentWindow(pView);
 }

@@ -482,5 +482,12 @@ platform::String CommandToolTip(UINT nID);
 ISketchView* GetCurrentView();
 // The current view's fast-feedback manager, made on first request; null without a current view.
 CMacFeedbackManager* GetActiveFeedbackManager();
-// Installs the window side of the shell services and the active-view stack's road for pushes.
-void InstallModelWindowServices();
+// ---- what the model windows answer for the view's host (app/shell/applicationhost.h)
+// For the window that shows the view; without one, for every window of the current document.
+void SetStatusPaneInModelWindows(int pane, const CString& text, bool bUpdate, ISketchView* pView);
+void SetStatusPaneFromTextInputInModelWindows(int pane, const CString& text, ISketchView* pView);
+// For every window of the current document.
+void SetVCBEditableInModelWindows(bool bEditable);
+// A push (or, for null, a pop) of a view rendering off screen goes to the current window's stack of
+// views, which feeds the active view; false while no window is current.
+bool PushActiveViewOnCurrentWindow(ISketchView* pView);

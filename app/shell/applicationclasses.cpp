@@ -8,6 +8,7 @@
 #include "app/plugins/pluginsregistration.h"
 #include "app/preferences/preferencesregistration.h"
 #include "app/printing/printingregistration.h"
+#include "app/shell/applicationhost.h"
 #include "app/shell/debugmenuloader.h"
 #include "appkit/appkitclasses.h"
 #include "tools/toolclasses.h"
@@ -18,6 +19,8 @@ void RegisterApplicationClasses()
     // The layers below first, lowest first: the application's classes use what they register.
     appkit::RegisterAppKitClasses();
     RegisterViewClasses();
+    // What the view and the model ask of the application, answered in one place.
+    SetViewHost(&ApplicationHost::shared());
     RegisterToolClasses();
     RegisterInspectors();
     RegisterModelWindow();

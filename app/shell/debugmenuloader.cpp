@@ -53,10 +53,7 @@ DebugMenuLoader& DebugMenuLoader::sharedLoader()
 {
     std::unique_ptr<DebugMenuLoader>& slot = SharedSlot();
     if (slot == nullptr)
-    {
         slot.reset(new DebugMenuLoader());
-        SetDebugMenuDisplayedQuery(&DebugMenuLoader::isSharedMenuDisplayed);
-    }
     return *slot;
 }
 
@@ -75,7 +72,6 @@ void DebugMenuLoader::resetSharedLoader()
     if (SharedSlot() != nullptr && SharedSlot()->isInstalled)
         SharedSlot()->removeDebugMenu();
     SharedSlot().reset();
-    SetDebugMenuDisplayedQuery(nullptr);
 }
 
 void DebugMenuLoader::registerNib()

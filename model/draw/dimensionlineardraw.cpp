@@ -12,7 +12,7 @@
 #include "geometry/tolerance.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/options/renderingoptions.h"
-#include "model/root/debugmenu.h"
+#include "model/root/modelhost.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionstyle.h"
@@ -206,7 +206,7 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
         pSections->DisableClipPlanes(-1);
 
     // The points measured, for whoever checks where a selected dimension took them from.
-    if (IsSelected() && IsDebugMenuDisplayedToModel())
+    if (IsSelected() && GetModelHost().IsDebugMenuDisplayed())
     {
         glPushAttrib(GL_POINT_BIT);
         glPointSize(5.0f);

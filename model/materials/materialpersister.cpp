@@ -13,6 +13,7 @@
 #include "model/materials/materialnames.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelhost.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/bundle.h"
 #include "xml/stringconversion.h"
@@ -24,9 +25,6 @@ namespace
 {
 
 const UINT kAddMaterialFileOperation = 20086;
-
-MaterialThumbnailMaker g_thumbnailMaker = nullptr;
-TextureFileResolver g_textureFileResolver = nullptr;
 
 tavrel::DocumentPersister::PartDescriptor MaterialPart()
 {
@@ -75,8 +73,7 @@ bool CMaterialPersister::WriteDocumentProperties(const ustring& path)
 bool CMaterialPersister::WriteThumbnail(const ustring& path)
 {
     // No thumbnail, no file: a material file always shows its swatch.
-    CDib* pSwatch =
-        g_thumbnailMaker != nullptr && m_pMaterial != nullptr ? g_thumbnailMaker(m_pMaterial) : nullptr;
+    CDib* pSwatch = m_pMaterial != nullptr ? GetModelHost().MakeMaterialThumbnail(m_pMaterial) : nullptr;
     if (pSwatch == nullptr)
         return false;
     // The maker may hand back a bitmap the model holds already; holding it for the write keeps it.
@@ -121,20 +118,6 @@ bool CMaterialPersister::IsMaterialPackage(const ustring& path)
     }
     SetCurrent(pPrevious);
     return answer;
-}
-
-MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker)
-{
-    MaterialThumbnailMaker previous = g_thumbnailMaker;
-    g_thumbnailMaker = maker;
-    return previous;
-}
-
-TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver)
-{
-    TextureFileResolver previous = g_textureFileResolver;
-    g_textureFileResolver = resolver;
-    return previous;
 }
 
 CMaterial* LoadMaterialFile(const CString& path)
@@ -230,7 +213,7 @@ bool FindDescriptionTexture(const CString& folder, CString& path)
         return true;
     }
     CString found = path;
-    if (g_textureFileResolver != nullptr && g_textureFileResolver(found) && !found.IsEmpty())
+    if (GetModelHost().ResolveTextureFile(found) && !found.IsEmpty())
     {
         path = found;
         return true;

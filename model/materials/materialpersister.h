@@ -38,15 +38,7 @@ CString MakeMaterialFileName(const CMaterial* pMaterial);
 // Loads the file and adds its material to the active model as one undo step; null (and no step)
 // when loading failed or the model holds a matching material already.
 CMaterial* AddMaterialFileToModel(const CString& path);
-// The application makes the thumbnails (a new bitmap without holders, or one the model holds) and finds the
-// texture files; it installs both at start-up. Without a thumbnail maker no thumbnail can be made and a
-// material file is not saved. A resolver replaces the path by the file it finds and answers true, or answers
-// false and leaves it.
-using MaterialThumbnailMaker = CDib* (*)(CMaterial* pMaterial);
-using TextureFileResolver = bool (*)(CString& path);
-// Each answers the hook it replaces; null removes the hook.
-MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker);
-TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver);
+// The thumbnails and the texture files found outside the file come from the model's host (modelhost.h).
 
 // Turns a colour-list file (a material description file) into a folder of material files beside it,
 // named after the file; false when that folder exists already (a file is converted once) or the file

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "model/root/modelhost.h"
+
 class ISketchView;
 
 inline ISketchView*& ActiveViewSlot()
@@ -27,14 +29,7 @@ inline void SetActiveView(ISketchView* pView)
 // ---- off-screen renders: a view that renders away from the window is the active view meanwhile.
 // A view pushes itself; null brings back the view active before the matching push. With a window in
 // front the application keeps the pushes on that window's stack of views (and feeds the slot from
-// it): its handler answers true. Without one the core keeps them itself.
-using ActiveViewPushHandler = bool (*)(ISketchView* pView);
-inline ActiveViewPushHandler& ActiveViewPushHook()
-{
-    static ActiveViewPushHandler s_handler = nullptr;
-    return s_handler;
-}
-
+// it): the model's host takes them (modelhost.h). Otherwise the core keeps them itself.
 inline std::vector<ISketchView*>& ActiveViewPushes()
 {
     static std::vector<ISketchView*> s_previous;
@@ -43,7 +38,7 @@ inline std::vector<ISketchView*>& ActiveViewPushes()
 
 inline void PushActiveView(ISketchView* pView)
 {
-    if (ActiveViewPushHook() != nullptr && ActiveViewPushHook()(pView))
+    if (GetModelHost().PushActiveView(pView))
         return;
     std::vector<ISketchView*>& previous = ActiveViewPushes();
     if (pView != nullptr)

@@ -1,5 +1,6 @@
 #include "appkit/textviewer.h"
 
+#include "foundation/foundationhost.h"
 #include "foundation/messagelog.h"
 #include "kit_helpers.h"
 #include "platform/base/autorelease.h"
@@ -63,10 +64,10 @@ TEST_F(TextViewerTest, ClosingGivesAFreshViewerAtTheSavedFrame)
 
 TEST_F(TextViewerTest, MessageLogShowsThroughTheInstalledViewer)
 {
-    appkit::installTextViewer();
+    IFoundationHost* pPrevious = appkit::InstallTextViewerHost();
     ShowTextViewer(u"Log", u"entry");
     appkit::TextViewer* viewer = appkit::TextViewer::currentInstance();
-    SetTextViewer({});
+    SetFoundationHost(pPrevious);
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->window()->title(), platform::String(u"Log"));
     EXPECT_EQ(viewer->textView()->string(), platform::String(u"entry"));

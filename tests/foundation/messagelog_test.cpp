@@ -7,6 +7,7 @@
 
 #include "foundation/CString.h"
 #include "platform/base/bundle.h"
+#include "tests/support/foundationhost_helpers.h"
 
 namespace
 {
@@ -83,15 +84,16 @@ TEST_F(MessageLogTest, ShownInTheTextViewerUnderItsTitle)
     ShippedResources resources;
     ASSERT_FALSE(Loaded(20362).IsEmpty());
     std::vector<ShownText> shown;
-    TextViewer previous = SetTextViewer(
-        [&](const CString& title, const CString& text) {
-            shown.push_back({title, text});
-        });
-    ShowMessageLog(u"Heading");
-    AppendToMessageLog(u"line %d\n", 1);
-    ShowMessageLog(u"Heading");
-    ShowTextViewer(u"Title", u"Text");
-    SetTextViewer(previous);
+    {
+        kvtest::FoundationHostScope host(
+            [&](const CString& title, const CString& text) {
+                shown.push_back({title, text});
+            });
+        ShowMessageLog(u"Heading");
+        AppendToMessageLog(u"line %d\n", 1);
+        ShowMessageLog(u"Heading");
+        ShowTextViewer(u"Title", u"Text");
+    }
 
     ASSERT_EQ(shown.size(), 3u);
     // An empty log shows the intro, a line break, the empty-log text and a line break.

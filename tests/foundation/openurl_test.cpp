@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/application/workspace.h"
+#include "tests/support/foundationhost_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -121,22 +122,23 @@ TEST_F(OpenURLTest, SeveralFilesOpenEachWithItsDefaultApplication)
     EXPECT_EQ(m_calls.size(), 2u);
 }
 
-TEST_F(OpenURLTest, AnOpenerInPlaceTakesTheEscapedURLInsteadOfTheDesktop)
+TEST_F(OpenURLTest, AHostInPlaceTakesTheEscapedURLInsteadOfTheDesktop)
 {
     std::vector<std::string> opened;
-    URLOpener previous = SetURLOpener(
-        [&](const std::string& url)
-        {
-            opened.push_back(url);
-            return url.find("refuse") == std::string::npos;
-        });
-    EXPECT_TRUE(OpenURL(ustring("https://k.test/a b"), FALSE));
-    EXPECT_FALSE(OpenURLString(CString(u"https://k.test/refuse")));
+    {
+        kvtest::FoundationHostScope host({},
+                                         [&](const std::string& url)
+                                         {
+                                             opened.push_back(url);
+                                             return url.find("refuse") == std::string::npos;
+                                         });
+        EXPECT_TRUE(OpenURL(ustring("https://k.test/a b"), FALSE));
+        EXPECT_FALSE(OpenURLString(CString(u"https://k.test/refuse")));
+    }
     EXPECT_EQ(opened, (std::vector<std::string>{"https://k.test/a%20b", "https://k.test/refuse"}));
     EXPECT_TRUE(m_calls.empty());
 
     // Restored: the desktop's opener again.
-    SetURLOpener(previous);
     EXPECT_TRUE(OpenURL(ustring("https://k.test/"), FALSE));
     EXPECT_EQ(m_calls.size(), 1u);
 }

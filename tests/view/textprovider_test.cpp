@@ -10,6 +10,7 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/viewhost_helpers.h"
 #include "view/document/shellservices.h"
 
 using tavrel::geometry::CPoint3d;
@@ -97,10 +98,11 @@ TEST(TextProviderTest, TheEditorOpensAtTheScreenPointOfTheModelPoint)
     platform::View glView({20, 10, 150, 80});
     window.contentView()->addSubview(&glView);
     g_pResolvedView = &glView;
-    SetPlatformViewResolver(&ResolveTestView);
-    // 80 high: pixel row 21 from the top is 59 up from the view's bottom, 69 in the window.
-    EXPECT_EQ(ScreenPointForEditing(&view, CPoint3d(10.4, 20.6, 0)), (platform::Point{330, 469}));
-    SetPlatformViewResolver(nullptr);
+    {
+        kvtest::PlatformViewHost host(&ResolveTestView);
+        // 80 high: pixel row 21 from the top is 59 up from the view's bottom, 69 in the window.
+        EXPECT_EQ(ScreenPointForEditing(&view, CPoint3d(10.4, 20.6, 0)), (platform::Point{330, 469}));
+    }
     g_pResolvedView = nullptr;
     glView.removeFromSuperview();
 }

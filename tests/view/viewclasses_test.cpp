@@ -7,12 +7,18 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "model/root/debugmenu.h"
+#include "foundation/CString.h"
+#include "model/materials/material.h"
+#include "model/root/activeview.h"
+#include "model/root/modelhost.h"
 #include "platform/menus/menu.h"
 #include "tests/support/childrun.h"
+#include "tests/support/recordingview_helpers.h"
 #include "view/commands/command.h"
 #include "view/document/shellservices.h"
+#include "view/viewhost.h"
 
 namespace
 {
@@ -54,16 +60,72 @@ TEST(ViewClasses, InstalledByTheLayersCallAndNotBefore)
     }
     GetShellState().Reset();
     GetShellState().m_bDebugMenu = true;
-    EXPECT_FALSE(IsDebugMenuDisplayedToModel());
+    EXPECT_FALSE(GetModelHost().IsDebugMenuDisplayed());
     EXPECT_FALSE(AMenuGivesBackItsCommand());
     RegisterViewClasses();
-    EXPECT_TRUE(IsDebugMenuDisplayedToModel());
+    EXPECT_TRUE(GetModelHost().IsDebugMenuDisplayed());
     EXPECT_TRUE(AMenuGivesBackItsCommand());
     // Twice is harmless.
     RegisterViewClasses();
     EXPECT_TRUE(AMenuGivesBackItsCommand());
     GetShellState().Reset();
-    EXPECT_FALSE(IsDebugMenuDisplayedToModel());
+    EXPECT_FALSE(GetModelHost().IsDebugMenuDisplayed());
 }
 
 } // namespace
+
+namespace
+{
+
+// Hears what reaches the application: the model's questions the view passes on.
+class RecordingViewHost : public IViewHost
+{
+public:
+    CDib* MakeMaterialThumbnail(CMaterial* pMaterial) override
+    {
+        m_pThumbnailOf = pMaterial;
+        return nullptr;
+    }
+    bool ResolveTextureFile(CString& path) override
+    {
+        path = u"/found/" + path;
+        return true;
+    }
+    bool PushActiveView(ISketchView* pView) override
+    {
+        m_pushes.push_back(pView);
+        return true;
+    }
+
+    CMaterial* m_pThumbnailOf = nullptr;
+    std::vector<ISketchView*> m_pushes;
+};
+
+} // namespace
+
+// Once the view is registered, what the model asks goes up to the view's host, whichever is installed.
+TEST(ViewClasses, TheModelsQuestionsReachTheViewsHost)
+{
+    RegisterViewClasses();
+    RecordingViewHost host;
+    CMaterial material;
+    kvtest::RecordingView view;
+    CMaterial* const pMaterial = &material;
+    ISketchView* const pView = &view;
+    ISketchView* const pActive = GetActiveView();
+    const size_t corePushes = ActiveViewPushes().size();
+    IViewHost* pPrevious = SetViewHost(&host);
+    EXPECT_EQ(GetModelHost().MakeMaterialThumbnail(pMaterial), nullptr);
+    CString path(u"brick.png");
+    EXPECT_TRUE(GetModelHost().ResolveTextureFile(path));
+    PushActiveView(pView);
+    PushActiveView(nullptr);
+    EXPECT_EQ(SetViewHost(pPrevious), &host);
+
+    EXPECT_EQ(host.m_pThumbnailOf, pMaterial);
+    EXPECT_EQ(path, CString(u"/found/brick.png"));
+    // The host kept the pushes: the core's own stack and the active view are untouched.
+    EXPECT_EQ(host.m_pushes, (std::vector<ISketchView*>{pView, nullptr}));
+    EXPECT_EQ(ActiveViewPushes().size(), corePushes);
+    EXPECT_EQ(GetActiveView(), pActive);
+}

@@ -24,17 +24,12 @@
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
 #include "view/toolmanager.h"
+#include "view/viewhost.h"
 
 ShellState& GetShellState()
 {
     static ShellState s_state;
     return s_state;
-}
-
-IShellWindows*& ShellWindows()
-{
-    static IShellWindows* s_pWindows = nullptr;
-    return s_pWindows;
 }
 
 void ClearStatusPanes()
@@ -60,8 +55,7 @@ void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView*
     state.m_panes[pane] = text;
     if (bUpdate)
         ++state.m_paneUpdates;
-    if (IShellWindows* pWindows = ShellWindows())
-        pWindows->SetStatusPane(pane, text, bUpdate, pView);
+    GetViewHost().SetStatusPane(pane, text, bUpdate, pView);
 }
 
 bool IsVCBEditable()
@@ -77,8 +71,7 @@ void SetVCBEditable(bool bEditable)
         pTools->SetVCBEditableState(bEditable);
     else
         GetShellState().m_bVCBEditable = bEditable;
-    if (IShellWindows* pWindows = ShellWindows())
-        pWindows->SetVCBEditable(bEditable);
+    GetViewHost().SetVCBEditable(bEditable);
     // Keyboard shortcuts: with typing over, the single keys a typed value suspended work again.
     if (!bEditable)
     {
@@ -106,38 +99,14 @@ bool DefaultContextMenu(UINT flags, int x, int y)
     return false;
 }
 
-namespace
-{
-
-bool (*g_debugMenuDisplayedQuery)() = nullptr;
-
-} // namespace
-
 bool IsDebugMenuDisplayed()
 {
-    return g_debugMenuDisplayedQuery != nullptr ? g_debugMenuDisplayedQuery() : GetShellState().m_bDebugMenu;
-}
-
-void SetDebugMenuDisplayedQuery(bool (*query)())
-{
-    g_debugMenuDisplayedQuery = query;
-}
-
-namespace
-{
-
-PlatformViewResolver g_platformViewResolver = nullptr;
-
-} // namespace
-
-void SetPlatformViewResolver(PlatformViewResolver resolver)
-{
-    g_platformViewResolver = resolver;
+    return GetViewHost().IsDebugMenuDisplayed();
 }
 
 platform::View* ResolvePlatformView(ISketchView* pView)
 {
-    return g_platformViewResolver != nullptr && pView != nullptr ? g_platformViewResolver(pView) : nullptr;
+    return pView != nullptr ? GetViewHost().PlatformViewOf(pView) : nullptr;
 }
 
 void BeginSelectionRect(ISketchView* pView, int x, int y)
@@ -149,8 +118,7 @@ void BeginSelectionRect(ISketchView* pView, int x, int y)
     state.m_selectionAnchor = POINT{x, y};
     state.m_selectionCorner = POINT{x, y};
     state.m_bSelectionDashed = false;
-    platform::View* pPlatformView =
-        g_platformViewResolver != nullptr ? g_platformViewResolver(pView) : nullptr;
+    platform::View* pPlatformView = ResolvePlatformView(pView);
     if (pPlatformView != nullptr)
         platform::SelectionWindowController::shared().beginSelection(pPlatformView, x, y);
 }
@@ -315,8 +283,7 @@ void SetStatusPaneFromTextInput(int pane, const CString& text, bool, ISketchView
     ShellState& state = GetShellState();
     state.m_panes[pane] = text;
     ++state.m_paneUpdates;
-    if (IShellWindows* pWindows = ShellWindows())
-        pWindows->SetStatusPaneFromTextInput(pane, text, pView);
+    GetViewHost().SetStatusPaneFromTextInput(pane, text, pView);
 }
 
 // ---- string tables

@@ -1,8 +1,8 @@
 // The application shell's services that tools and views call: the status panes of the model window
 // (pane 0 the prompt, 1 the label of the measurements box, 2 the measurements box), whether the box
 // accepts typed values, the cursor of the active view, the overlay rectangle of a zoom window, the
-// default context menu and the debug menu switch. Headless they only keep their state; the window
-// controller shows it.
+// default context menu and the debug menu switch. Headless they only keep their state; the view's host
+// (viewhost.h) shows it in the model windows.
 #pragma once
 
 #include <map>
@@ -42,22 +42,6 @@ struct ShellState
 // The one state of the process.
 ShellState& GetShellState();
 
-// The window side: the application installs it so that its model windows show the panes and the
-// measurements box these services keep.
-class IShellWindows
-{
-public:
-    virtual ~IShellWindows() = default;
-    // For the window that shows the view; without one, for every window of the current document.
-    virtual void SetStatusPane(int pane, const CString& text, bool bUpdate, ISketchView* pView) = 0;
-    // Text the user is typing, shown as freshly typed.
-    virtual void SetStatusPaneFromTextInput(int pane, const CString& text, ISketchView* pView) = 0;
-    // For every window of the current document.
-    virtual void SetVCBEditable(bool bEditable) = 0;
-};
-// Null while no window side is installed.
-IShellWindows*& ShellWindows();
-
 // Panes 0 and 1 without update, pane 2 with update.
 void ClearStatusPanes();
 // An id of 0 empties the pane; an id without a string shows its number.
@@ -76,10 +60,8 @@ bool SetViewCursor(platform::Cursor* pCursor);
 
 // The application has no context menu of its own: it declines.
 bool DefaultContextMenu(UINT flags, int x, int y);
-// The application's debug menu answers once it installs its query; until then the state's switch.
+// The view's host answers (viewhost.h): the application's debug menu, else the state's switch.
 bool IsDebugMenuDisplayed();
-// Null goes back to the state's switch.
-void SetDebugMenuDisplayedQuery(bool (*query)());
 
 // The zoom window's rectangle over the view, in view pixels from the top left: kept in the state and
 // shown by the shared selection window over the view's platform view. Nothing for a null view; an
@@ -100,11 +82,8 @@ inline void EndSelectionRectangle()
 {
     EndSelectionRect();
 }
-// How the shell finds the platform view of a sketch view (the application's GL view); without one the
-// rectangle is only kept in the state.
-using PlatformViewResolver = platform::View* (*)(ISketchView* pView);
-void SetPlatformViewResolver(PlatformViewResolver resolver);
-// The platform view of a sketch view through the installed resolver; null without one.
+// The platform view of a sketch view (the application's GL view), which the view's host finds; null
+// for none, and then the rectangle is only kept in the state.
 platform::View* ResolvePlatformView(ISketchView* pView);
 
 // Where a floating window moved near the visible frame's edges goes: onto a left or right edge

@@ -25,6 +25,7 @@
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
 #include "platform/colors/colorpanel.h"
+#include "tests/support/modelhost_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;
@@ -139,7 +140,7 @@ protected:
         m_scope = std::make_unique<kvtest::SupportFoldersScope>(
             fs::temp_directory_path() / ("kv_clists_" + std::to_string(::getpid()) + "_" + info->name()));
         m_scope->SetEnvironment("HOME", m_scope->Folder().string());
-        m_previousMaker = SetMaterialThumbnailMaker(&SwatchOf);
+        m_pHost = std::make_unique<kvtest::FunctionModelHost>(&SwatchOf);
         m_user = m_scope->UserFolder() / "Materials";
         m_machine = m_scope->Folder() / "machine" / "Qelmar Korvanta 7" / "Korvanta" / "Materials";
         fs::create_directories(m_user);
@@ -148,7 +149,7 @@ protected:
     void TearDown() override
     {
         platform::ColorPanel::reset();
-        SetMaterialThumbnailMaker(m_previousMaker);
+        m_pHost.reset();
         // Folders made read-only by a test must not stop the clean-up.
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_scope->Folder()))
         {
@@ -159,7 +160,7 @@ protected:
     }
 
     std::unique_ptr<kvtest::SupportFoldersScope> m_scope;
-    MaterialThumbnailMaker m_previousMaker = nullptr;
+    std::unique_ptr<kvtest::FunctionModelHost> m_pHost;
     fs::path m_user;
     fs::path m_machine;
 };
@@ -351,7 +352,7 @@ TEST_F(KorvantaColorListTest, WriteThatSavesNothingReportsFailure)
 {
     auto list = std::make_shared<KorvantaColorList>("Unsaved");
     list->setColor(KorvantaColor::colorWithName("Red", 1.0, 0.0, 0.0, 1.0), "Red");
-    SetMaterialThumbnailMaker(nullptr);
+    m_pHost->m_maker = nullptr;
     EXPECT_FALSE(list->writeToFile(""));
     EXPECT_TRUE(FileNames(m_user / "Unsaved").empty());
 }

@@ -23,6 +23,7 @@
 #include "model/materials/materialpersister.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelhost.h"
 #include "model/undo/undomanager.h"
 #include "platform/colors/colors.h"
 #include "platform/images/bitmapimagerep.h"
@@ -360,16 +361,11 @@ TEST_F(MaterialUtilsTest, TextureFilesInTheSupportFolders)
     const CString own = kvtest::PathText(scope.Folder() / "own.tif");
     EXPECT_EQ(TexturePathForStorage(own), own);
 
-    // The material files resolve their textures through the hook the application installs.
-    const MaterialThumbnailMaker previousMaker = SetMaterialThumbnailMaker(nullptr);
-    const TextureFileResolver previousResolver = SetTextureFileResolver(nullptr);
-    RegisterMaterialUtils();
-    const TextureFileResolver resolver = SetTextureFileResolver(previousResolver);
-    ASSERT_NE(resolver, nullptr);
+    // The material files resolve their textures through the model's host, which the application's
+    // registration puts in place.
     CString path(u"brick");
-    EXPECT_TRUE(resolver(path));
+    EXPECT_TRUE(GetModelHost().ResolveTextureFile(path));
     EXPECT_EQ(path, brick);
-    EXPECT_NE(SetMaterialThumbnailMaker(previousMaker), nullptr);
 }
 
 // The kind of an image from its first bytes.
@@ -477,9 +473,7 @@ TEST_F(MaterialUtilsTest, ThumbnailsOfMaterials)
     // The stone's own picture: the model's bitmap comes back.
     EXPECT_EQ(pPicture, pStone->GetTexture()->GetDib());
 
-    // Installed at start-up, the maker gives material files their thumbnails.
-    const MaterialThumbnailMaker previous = SetMaterialThumbnailMaker(nullptr);
-    RegisterMaterialUtils();
+    // Through the model's host the application registered, material files get these thumbnails.
     const fs::path file =
         fs::temp_directory_path() / ("kv_mutils_red_" + std::to_string(::getpid()) + ".kvm");
     EXPECT_TRUE(SaveMaterialFile(pRed, kvtest::PathText(file)));
@@ -489,7 +483,6 @@ TEST_F(MaterialUtilsTest, ThumbnailsOfMaterials)
                                      reinterpret_cast<const unsigned char*>(thumbnail.data())));
     EXPECT_EQ(saved.GetWidth(), 64);
     fs::remove(file);
-    SetMaterialThumbnailMaker(previous);
 }
 
 // Picking a colour drops the placement kept with the current material; the material stays current.

@@ -32,6 +32,7 @@
 #include "platform/menus/menu.h"
 #include "platform/views/matrix.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/foundationhost_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/commands/command.h"
 #include "view/document/datfile.h"
@@ -309,17 +310,18 @@ protected:
                       m_dir / "support" / "resources" / "en.strings");
         m_folders = std::make_unique<kvtest::SupportFoldersScope>(m_dir / "support");
         ResetAppDataFile();
-        m_previousOpener = SetURLOpener(
-            [this](const std::string& url)
-            {
-                m_opened.push_back(url);
-                return true;
-            });
+        m_opensTaken = true;
+        m_pHost = std::make_unique<kvtest::FoundationHostScope>(kvtest::FoundationHostScope::TextShower(),
+                                                                [this](const std::string& url)
+                                                                {
+                                                                    m_opened.push_back(url);
+                                                                    return m_opensTaken;
+                                                                });
         platform::forgetAboutPanelRequests();
     }
     void TearDown() override
     {
-        SetURLOpener(m_previousOpener);
+        m_pHost.reset();
         platform::forgetAboutPanelRequests();
         m_folders.reset();
         ResetAppDataFile();
@@ -331,7 +333,9 @@ protected:
     }
 
     std::unique_ptr<kvtest::SupportFoldersScope> m_folders;
-    URLOpener m_previousOpener;
+    std::unique_ptr<kvtest::FoundationHostScope> m_pHost;
+    // What the recording opener answers.
+    bool m_opensTaken = true;
     std::vector<std::string> m_opened;
 };
 
@@ -383,12 +387,7 @@ TEST_F(DelegateLinksTest, HelpItemsOpenTheShippedPagesOrSayWhyNot)
         SCOPED_TRACE(fault.action);
         if (fault.missing != nullptr)
             fs::remove(help / fault.missing);
-        SetURLOpener(
-            [this, &fault](const std::string& url)
-            {
-                m_opened.push_back(url);
-                return fault.bOpenerTakes;
-            });
+        m_opensTaken = fault.bOpenerTakes;
         m_opened.clear();
         const int before = platform::alertCount();
         EXPECT_TRUE(m_delegate.performSelector(fault.action, nullptr));

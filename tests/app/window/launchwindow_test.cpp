@@ -17,6 +17,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/shell/modelrunner.h"
 #include "appkit/textviewer.h"
+#include "foundation/foundationhost.h"
 #include "foundation/messagelog.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
@@ -99,7 +100,7 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
     EXPECT_EQ(seen.viewerTitle, "Report");
     // Once the program has ended, reports go to the error stream again.
-    EXPECT_FALSE(static_cast<bool>(SetTextViewer({})));
+    EXPECT_EQ(SetFoundationHost(nullptr), nullptr);
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

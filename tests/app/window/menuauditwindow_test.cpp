@@ -67,6 +67,7 @@
 #include "platform/views/tableview.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/support/foundationhost_helpers.h"
 
 namespace fs = std::filesystem;
 using platform::qt::ShownMenuItem;
@@ -309,12 +310,13 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                   fs::copy_options::overwrite_existing);
 
     Audit audit;
-    const URLOpener previousOpener = SetURLOpener(
-        [&audit](const std::string& url)
-        {
-            audit.urls.push_back(url);
-            return true;
-        });
+    auto urlRecorder =
+        std::make_unique<kvtest::FoundationHostScope>(kvtest::FoundationHostScope::TextShower(),
+                                                      [&audit](const std::string& url)
+                                                      {
+                                                          audit.urls.push_back(url);
+                                                          return true;
+                                                      });
     // The display backend installs its own alerts and panels as the program starts: the audit's replace
     // them once it runs, and the ones from before the run come back after it.
     std::unique_ptr<platform::AlertPresenter> previousAlerts = platform::setAlertPresenter(nullptr);
@@ -544,7 +546,7 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     platform::setPrintPanelPresenter(std::move(previousPrintPanels));
     platform::setFilePanelPresenter(std::move(previousPanels));
     platform::setAlertPresenter(std::move(previousAlerts));
-    SetURLOpener(previousOpener);
+    urlRecorder.reset();
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(err.str(), "");

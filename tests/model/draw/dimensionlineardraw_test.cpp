@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "geometry/transformation.h"
-#include "model/root/debugmenu.h"
+#include "model/root/modelhost.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/dimensionstyle.h"
 #include "tests/support/dimensiontesting.h"
@@ -22,23 +22,30 @@ namespace
 
 bool s_bDebugMenu = false;
 
+// The application's debug menu as the model hears it.
+class DebugMenuHost : public IModelHost
+{
+public:
+    bool IsDebugMenuDisplayed() override { return s_bDebugMenu; }
+};
+
 class DimensionLinearDraw : public DimensionTestBase
 {
 protected:
     void SetUp() override
     {
         DimensionTestBase::SetUp();
-        m_savedQuery = DebugMenuDisplayedQuery();
-        DebugMenuDisplayedQuery() = [] { return s_bDebugMenu; };
+        m_pSavedHost = SetModelHost(&m_host);
     }
     void TearDown() override
     {
-        DebugMenuDisplayedQuery() = m_savedQuery;
+        SetModelHost(m_pSavedHost);
         s_bDebugMenu = false;
         DimensionTestBase::TearDown();
     }
 
-    DebugMenuQuery m_savedQuery = nullptr;
+    DebugMenuHost m_host;
+    IModelHost* m_pSavedHost = nullptr;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <xercesc/dom/DOM.hpp>
@@ -24,6 +25,7 @@
 #include "model/materials/texture.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/modelhost_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 #include "xml/xmlnamespaces.h"
@@ -136,11 +138,11 @@ protected:
         ModelTest::SetUp();
         xc::XMLPlatformUtils::Initialize();
         m_path = (m_prefsDir / "Oak.kvm").string();
-        m_previousMaker = SetMaterialThumbnailMaker(ColourSquare);
+        m_pHost = std::make_unique<kvtest::FunctionModelHost>(ColourSquare);
     }
     void TearDown() override
     {
-        SetMaterialThumbnailMaker(m_previousMaker);
+        m_pHost.reset();
         xc::XMLPlatformUtils::Terminate();
         ModelTest::TearDown();
     }
@@ -148,7 +150,7 @@ protected:
     CMaterialManager* Materials() const { return m_pModel->GetRootComponent()->GetMaterialManager(); }
 
     std::string m_path;
-    MaterialThumbnailMaker m_previousMaker = nullptr;
+    std::unique_ptr<kvtest::FunctionModelHost> m_pHost;
 };
 
 } // namespace
@@ -272,16 +274,16 @@ TEST_F(MaterialPersisterTest, TheThumbnailComesFromTheApplicationsMaker)
 
     static CDib* s_pHeld = nullptr;
     s_pHeld = ColourSquare(pOak)->AddReference();
-    SetMaterialThumbnailMaker([](CMaterial*) { return s_pHeld; });
+    m_pHost->m_maker = [](CMaterial*) { return s_pHeld; };
     fs::remove(m_path);
     ASSERT_TRUE(SaveMaterialFile(pOak, Path()));
     EXPECT_EQ(s_pHeld->GetReferenceCount(), 1);
     s_pHeld->Release();
 
-    for (MaterialThumbnailMaker maker :
-         {MaterialThumbnailMaker(nullptr), +[](CMaterial*) -> CDib* { return nullptr; }})
+    for (kvtest::FunctionModelHost::ThumbnailMaker maker :
+         {kvtest::FunctionModelHost::ThumbnailMaker(nullptr), +[](CMaterial*) -> CDib* { return nullptr; }})
     {
-        SetMaterialThumbnailMaker(maker);
+        m_pHost->m_maker = maker;
         fs::remove(m_path);
         EXPECT_FALSE(SaveMaterialFile(pOak, Path()));
         EXPECT_FALSE(fs::exists(m_path));
@@ -474,8 +476,7 @@ TEST_F(MaterialPersisterTest, ColourFilesBecomeFoldersOfMaterialFilesOnce)
     }
     g_resolvedTexture = m_prefsDir / "slate.png";
     WriteTestPicture(g_resolvedTexture);
-    MaterialThumbnailMaker previousMaker = SetMaterialThumbnailMaker(TestThumbnail);
-    TextureFileResolver previousResolver = SetTextureFileResolver(ResolveSlate);
+    kvtest::FunctionModelHost host(TestThumbnail, ResolveSlate);
 
     const CString path((colors / "list.txt").c_str());
     EXPECT_TRUE(ConvertMaterialDescriptionFile(path));
@@ -512,7 +513,5 @@ TEST_F(MaterialPersisterTest, ColourFilesBecomeFoldersOfMaterialFilesOnce)
     EXPECT_EQ(fs::last_write_time(colors / "list"), stamp);
     EXPECT_FALSE(ConvertColorFileToMaterials(CString((colors / "missing.txt").c_str())));
 
-    SetMaterialThumbnailMaker(previousMaker);
-    SetTextureFileResolver(previousResolver);
     EXPECT_EQ(Materials()->GetCount(), 0);
 }

@@ -12,8 +12,8 @@
 
 #include "model/components/component.h"
 #include "model/entity/attributenamed.h"
-#include "model/root/debugmenu.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelhost.h"
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/backend.h"
@@ -24,6 +24,7 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/viewhost_helpers.h"
 #include "view/viewclasses.h"
 
 // The visible frame is 1000 x 800 from (0, 40); the window 200 x 100.
@@ -210,7 +211,7 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
     window.setContentView(&glView);
     g_pResolvedView = &view;
     g_pPlatformView = &glView;
-    SetPlatformViewResolver(&ResolveRecordingView);
+    kvtest::PlatformViewHost host(&ResolveRecordingView);
     platform::SelectionWindowController& overlay = platform::SelectionWindowController::shared();
     const ShellState& state = GetShellState();
 
@@ -262,21 +263,20 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
     EXPECT_EQ(state.m_selectionCorner.x, 5);
     EndSelectionRect();
 
-    SetPlatformViewResolver(nullptr);
     window.setContentView(static_cast<platform::View*>(nullptr));
     GetShellState().Reset();
 }
 
-// The model's drawing hears whether the debug menu shows from the shell's own state, through the query
+// The model's drawing hears whether the debug menu shows from the shell's own state, through the host
 // the view's registration installs.
 TEST(ShellDebugMenu, TheModelAsksTheShell)
 {
     RegisterViewClasses();
     GetShellState().Reset();
-    EXPECT_FALSE(IsDebugMenuDisplayedToModel());
+    EXPECT_FALSE(GetModelHost().IsDebugMenuDisplayed());
     GetShellState().m_bDebugMenu = true;
     EXPECT_TRUE(IsDebugMenuDisplayed());
-    EXPECT_TRUE(IsDebugMenuDisplayedToModel());
+    EXPECT_TRUE(GetModelHost().IsDebugMenuDisplayed());
     GetShellState().Reset();
-    EXPECT_FALSE(IsDebugMenuDisplayedToModel());
+    EXPECT_FALSE(GetModelHost().IsDebugMenuDisplayed());
 }
