@@ -3,6 +3,7 @@
 // foundation's host (foundationhost.h), which hands it to the desktop's opener.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/CString.h"
