@@ -135,9 +135,10 @@ public:
         ShowTextInViewer(platform::String(title.GetString(), static_cast<size_t>(title.GetLength())),
                          platform::String(text.GetString(), static_cast<size_t>(text.GetLength())));
     }
-    bool OpenURL(const std::string& url) override
+    bool OpenURL(const std::string& url, const std::function<void()>& whenItFails) override
     {
-        return m_pReplaced != nullptr ? m_pReplaced->OpenURL(url) : IFoundationHost::OpenURL(url);
+        return m_pReplaced != nullptr ? m_pReplaced->OpenURL(url, whenItFails)
+                                      : IFoundationHost::OpenURL(url, whenItFails);
     }
 
     IFoundationHost* m_pReplaced = nullptr;

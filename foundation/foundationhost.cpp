@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/diagnostics.h"
 #include "platform/application/workspace.h"
 
 namespace
@@ -23,9 +24,12 @@ void IFoundationHost::ShowText(const CString& title, const CString& text)
     std::fprintf(stderr, "%s\n%s", title.ToUTF8().c_str(), body.c_str());
 }
 
-bool IFoundationHost::OpenURL(const std::string& url)
+bool IFoundationHost::OpenURL(const std::string& url, const std::function<void()>& whenItFails)
 {
-    return platform::Workspace::openURL(url);
+    platform::LaunchOptions options;
+    options.bKeepsOutput = DiagnosticsEnabled();
+    options.whenItFails = whenItFails;
+    return platform::Workspace::openURL(url, options);
 }
 
 IFoundationHost& GetFoundationHost()

@@ -5,6 +5,7 @@
 // it starts and taken back as it ends); tests put recording hosts in place.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/CString.h"
@@ -16,8 +17,11 @@ public:
     // A window showing the title and the text; the default writes the title, a line break and the
     // text (ending in a line break) to the standard error stream.
     virtual void ShowText(const CString& title, const CString& text);
-    // An escaped URL (a web address or a file URL); whether it was taken.
-    virtual bool OpenURL(const std::string& url);
+    // An escaped URL (a web address or a file URL); whether it was taken. When the opener took it but
+    // then ends with a failure (no program to show it with), whenItFails (if any) runs later, from the
+    // main run loop. The opener's own messages reach the error stream only while the diagnostics log
+    // writes.
+    virtual bool OpenURL(const std::string& url, const std::function<void()>& whenItFails);
 };
 
 // The installed host, else the default one.

@@ -5,12 +5,17 @@
 
 BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
 {
+    return OpenURL(text, bIsFilePath, nullptr);
+}
+
+BOOL OpenURL(const ustring& text, BOOL bIsFilePath, std::function<void()> whenItFails)
+{
     const std::string utf8 = text.utf8();
     if (utf8.empty())
         return FALSE;
     const std::string url =
         bIsFilePath ? platform::fileURLWithPath(utf8) : platform::addingPercentEscapes(utf8);
-    const bool bTaken = GetFoundationHost().OpenURL(url);
+    const bool bTaken = GetFoundationHost().OpenURL(url, whenItFails);
     return bTaken ? TRUE : FALSE;
 }
 

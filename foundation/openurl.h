@@ -3,6 +3,7 @@
 // foundation's host (foundationhost.h), which hands it to the desktop's opener.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/CString.h"
@@ -12,6 +13,10 @@
 // A file path opens as its file URL; any other text is escaped as a URL (escapes in it are escaped
 // again) and opened as such.
 BOOL OpenURL(const ustring& text, BOOL bIsFilePath);
+// As above; when the desktop's opener took the request but then ends with a failure (no program to
+// show it with), whenItFails runs later, from the main run loop. The opener's own messages reach the
+// error stream only while the diagnostics log writes.
+BOOL OpenURL(const ustring& text, BOOL bIsFilePath, std::function<void()> whenItFails);
 // A web address.
 BOOL OpenURLString(const CString& url);
 // With an empty application name the desktop's default one opens the file.

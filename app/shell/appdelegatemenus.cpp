@@ -309,13 +309,16 @@ void KorvantaAppDelegate::openHelpPage(const char* key)
         platform::runAlert(request);
         return;
     }
-    if (OpenURL(ustring(path.string()), TRUE))
-        return;
+    // The opener may start and only then find nothing to show the page with: the user hears of it
+    // either way, with the page's path to open by hand.
     request.message =
         platform::String::fromUTF8("No program could open the help page (xdg-open is missing, or "
                                    "found nothing to show it with). The page is " +
                                    path.string() + ": open it in a web browser.");
-    platform::runAlert(request);
+    const auto tell = [request] { platform::runAlert(request); };
+    if (OpenURL(ustring(path.string()), TRUE, tell))
+        return;
+    tell();
 }
 
 void KorvantaAppDelegate::contactUs(void*)

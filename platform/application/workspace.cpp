@@ -1,6 +1,9 @@
 #include "platform/application/workspace.h"
 #include "platform/base/platformnotifications.h"
+#include "platform/base/runloop.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -134,7 +138,7 @@ std::string fileURLWithPath(const std::filesystem::path& path)
     return "file://" + Escaped(absolute.lexically_normal().string(), "?");
 }
 
-bool Workspace::openURL(const std::string& url)
+bool Workspace::openURL(const std::string& url, const LaunchOptions& options)
 {
     if (std::any_of(url.begin(), url.end(),
                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
@@ -154,7 +158,7 @@ bool Workspace::openURL(const std::string& url)
     if (!allowed)
         return false;
     const Launcher& launcher = CurrentLauncher();
-    return launcher ? launcher(kDefaultOpener, {url}) : launch(kDefaultOpener, {url});
+    return launcher ? launcher(kDefaultOpener, {url}) : launch(kDefaultOpener, {url}, options);
 }
 
 bool Workspace::openFile(const std::filesystem::path& file, const std::string& application)
@@ -176,7 +180,8 @@ Workspace::Launcher Workspace::setLauncher(Launcher launcher)
     return previous;
 }
 
-bool Workspace::launch(const std::string& program, const std::vector<std::string>& arguments)
+bool Workspace::launch(const std::string& program, const std::vector<std::string>& arguments,
+                       const LaunchOptions& options)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -194,28 +199,77 @@ bool Workspace::launch(const std::string& program, const std::vector<std::string
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+    {
+        posix_spawnattr_destroy(&attributes);
+        return false;
+    }
+    if (!options.bKeepsOutput)
+    {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    // The end is told through a pipe the main run loop watches: the waiting thread may not touch
+    // the loop itself.
+    int ended[2] = {-1, -1};
+    if (options.whenItFails && ::pipe2(ended, O_CLOEXEC) != 0)
+        ended[0] = ended[1] = -1;
     pid_t child = 0;
     // The C library reports a program that cannot be run as the call's result.
-    const int failed = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    const int failed = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0)
+    {
+        for (const int fd : ended)
+            if (fd >= 0)
+                ::close(fd);
         return false;
+    }
+    if (ended[0] >= 0)
+    {
+        auto source = std::make_shared<RunLoop::Id>(0);
+        *source = RunLoop::main().addFileDescriptor(
+            ended[0], POLLIN,
+            [source, fd = ended[0], whenItFails = options.whenItFails](short)
+            {
+                // No byte at all: the end was not heard, which says nothing of how it went.
+                char succeeded = 1;
+                const bool bHeard = ::read(fd, &succeeded, 1) == 1;
+                RunLoop::main().removeFileDescriptor(*source);
+                ::close(fd);
+                if (bHeard && succeeded == 0)
+                    whenItFails();
+            });
+    }
     // Waited for on a thread of its own, so the program is nobody's zombie once it ends.
     try
     {
         std::thread(
-            [child]
+            [child, fd = ended[1]]
             {
                 int status = 0;
-                while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+                pid_t waited = -1;
+                while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR)
                 {
                 }
+                if (fd < 0)
+                    return;
+                const char succeeded =
+                    waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+                while (::write(fd, &succeeded, 1) < 0 && errno == EINTR)
+                {
+                }
+                ::close(fd);
             })
             .detach();
     }
     catch (const std::system_error&)
     {
-        // Without a thread the program still runs; only its end stays unreaped.
+        // Without a thread the program still runs; only its end stays unreaped and unheard.
+        if (ended[1] >= 0)
+            ::close(ended[1]);
     }
     return true;
 }

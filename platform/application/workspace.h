@@ -12,6 +12,15 @@
 namespace platform
 {
 
+// How a started program is watched: whether what it writes reaches our own output and error streams
+// (by default it goes nowhere: the user reads the program's own messages, not its helpers'), and what
+// to do, from the main run loop, when it ends with a failure.
+struct LaunchOptions
+{
+    bool bKeepsOutput = false;
+    std::function<void()> whenItFails;
+};
+
 class Workspace
 {
 public:
@@ -27,11 +36,13 @@ public:
     // Opens the URL with the desktop's default opener. Only http and https URLs with a host, mailto
     // URLs and file URLs of an existing local file are opened; any other scheme, and text holding
     // spaces or control characters, is refused (false) and nothing starts.
-    static bool openURL(const std::string& url);
+    static bool openURL(const std::string& url, const LaunchOptions& options = {});
     // Replaces the starter; an empty one restores the real one. Answers the previous.
     static Launcher setLauncher(Launcher launcher);
-    // The real starter: a detached child that execs the program, reporting exec failures back.
-    static bool launch(const std::string& program, const std::vector<std::string>& arguments);
+    // The real starter: a detached child that execs the program, reporting exec failures back, and
+    // a failing end as the options ask.
+    static bool launch(const std::string& program, const std::vector<std::string>& arguments,
+                       const LaunchOptions& options = {});
 };
 
 // The UTF-8 text with every byte outside the URL characters as a percent escape (upper-case hex):

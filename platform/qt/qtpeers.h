@@ -105,8 +105,11 @@ public:
 private:
     friend class WindowWidget;
     void applyFlags();
+    // Kept above the normal windows: floating and modal windows, and what such a window opened.
+    bool staysOnTop() const;
     void applySizeLimits();
-    void placeWidget();
+    // Places the widget at the frame; again, even where it seems to be there already.
+    void placeWidget(bool bAgain = false);
     // Whether the window shows the application's menu bar: titled windows that can become main.
     bool carriesMenuBar() const;
     // The menu bar's and the toolbar's heights above the content.

@@ -555,7 +555,10 @@ private:
 class CustomizationPalette : public QDialog
 {
 public:
-    CustomizationPalette(QWidget* parent, Window* window) : QDialog(parent, Qt::Tool), m_pWindow(window)
+    // Kept above, as the inspectors are: the palette is dragged from onto the toolbar, and an inspector
+    // over it would hide its items.
+    CustomizationPalette(QWidget* parent, Window* window)
+        : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_pWindow(window)
     {
         setObjectName(kPaletteName);
         setWindowTitle(QStringLiteral("Customize Toolbar"));

@@ -364,6 +364,9 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
 WindowPeerImpl::~WindowPeerImpl()
 {
     s_windowPeers.erase(this);
+    for (WindowPeerImpl* peer : s_windowPeers)
+        if (peer->m_pParent == this)
+            peer->m_pParent = nullptr;
     releaseWidget();
 }
 
@@ -467,7 +470,7 @@ void WindowPeerImpl::setFrame(Rect frame)
     placeWidget();
 }
 
-void WindowPeerImpl::placeWidget()
+void WindowPeerImpl::placeWidget(bool bAgain)
 {
     if (m_widget == nullptr)
         return;
@@ -475,7 +478,7 @@ void WindowPeerImpl::placeWidget()
     const QRect content = toQRect(Screen::toTopLeft(m_frame));
     const QRect outer(content.x(), content.y() - bar, content.width(), content.height() + bar);
     applySizeLimits();
-    if (outer != m_widget->geometry())
+    if (bAgain || outer != m_widget->geometry())
     {
         m_pendingGeometries.push_back(outer);
         if (m_pendingGeometries.size() > 16)
@@ -692,8 +695,9 @@ void WindowPeerImpl::applyFlags()
     Qt::WindowFlags flags = Qt::Window;
     if (m_bSheet)
         flags = Qt::Dialog;
-    else if ((m_styleMask & kUtilityWindowMask) != 0 || m_level == kFloatingWindowLevel)
-        flags = Qt::Tool;
+    else if ((m_styleMask & kUtilityWindowMask) != 0 || m_level == kFloatingWindowLevel ||
+             m_pParent != nullptr)
+        flags = Qt::Tool; // a transient of its parent's window: the window manager keeps it above it
     if ((m_styleMask & kTitledWindowMask) == 0)
     {
         flags |= Qt::FramelessWindowHint;
@@ -709,8 +713,9 @@ void WindowPeerImpl::applyFlags()
             flags |= Qt::WindowMaximizeButtonHint;
     }
     // A window run modally stands above the floating panels, as at the platform's modal panel level:
-    // the user must see what waits for the answer.
-    if (m_level >= kFloatingWindowLevel || m_bModal)
+    // the user must see what waits for the answer. What a window above the others opens (a pop-up's
+    // menu, a sheet, a panel of its own) stands there with it.
+    if (staysOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     const Qt::WindowModality modality =
         m_bModal ? Qt::ApplicationModal : (m_bSheet ? Qt::WindowModal : Qt::NonModal);
@@ -727,9 +732,20 @@ void WindowPeerImpl::applyFlags()
     else
         m_widget->setWindowFlags(flags);
     m_widget->setWindowModality(modality);
-    placeWidget();
+    // New flags move the widget's window by its frame's corner, which a window manager then takes for
+    // the place of its frame: the window would open a title bar's height lower at each start. Placed
+    // again, the frame is placed around the content where it was.
+    placeWidget(true);
     if (shown)
         m_widget->show();
+    for (WindowPeerImpl* peer : s_windowPeers)
+        if (peer->m_pParent == this)
+            peer->applyFlags();
+}
+
+bool WindowPeerImpl::staysOnTop() const
+{
+    return m_level >= kFloatingWindowLevel || m_bModal || (m_pParent != nullptr && m_pParent->staysOnTop());
 }
 
 QWidget* widgetOfWindowPeer(WindowPeer* peer)

@@ -817,7 +817,10 @@ bool Window::takesInputWhileModal() const
     if (sessions.empty() || sessions.back()->done)
         return true;
     const Window* modal = sessions.back()->window;
-    for (const Window* w = this; w != nullptr; w = w->m_pSheetParent)
+    // A sheet of the modal window takes input, and so does a window it shows as its child (a pop-up's
+    // menu, a drawer): both are part of it.
+    for (const Window* w = this; w != nullptr;
+         w = w->m_pSheetParent != nullptr ? w->m_pSheetParent : w->m_pParent)
     {
         if (w == modal)
             return true;

@@ -34,11 +34,12 @@ public:
         else
             IFoundationHost::ShowText(title, text);
     }
-    bool OpenURL(const std::string& url) override
+    bool OpenURL(const std::string& url, const std::function<void()>& whenItFails) override
     {
         if (m_openURL)
             return m_openURL(url);
-        return m_pPrevious != nullptr ? m_pPrevious->OpenURL(url) : IFoundationHost::OpenURL(url);
+        return m_pPrevious != nullptr ? m_pPrevious->OpenURL(url, whenItFails)
+                                      : IFoundationHost::OpenURL(url, whenItFails);
     }
 
 private:

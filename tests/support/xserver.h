@@ -35,4 +35,23 @@ private:
     std::string m_display;
 };
 
+// A window manager (openbox) on a display, ended with the object: where the stacking, the frames
+// and the state changes a user sees come from the window manager, not from the program's own calls.
+class WindowManager
+{
+public:
+    WindowManager() = default;
+    ~WindowManager() { stop(); }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // False, with the reason, when openbox does not start or does not take the display (empty:
+    // DISPLAY) within ten seconds.
+    bool start(std::string* error, const std::string& display = std::string());
+    void stop();
+
+private:
+    pid_t m_pid = -1;
+};
+
 } // namespace kvtest

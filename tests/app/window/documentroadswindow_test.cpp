@@ -47,6 +47,7 @@
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/support/xserver.h"
 
 // After the program's headers: Xlib's macros (None, Status, Bool) would change their names.
 #include <X11/Xatom.h>
@@ -644,72 +645,6 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
 namespace
 {
 
-// A window manager (openbox) on the test's display, ended with the test: the maximise a user asks for
-// reaches the program as the window manager's change of the window's state, not as a Qt call.
-class WindowManager
-{
-public:
-    WindowManager() = default;
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-    ~WindowManager()
-    {
-        if (m_pid > 0)
-        {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // False, with the reason, when openbox does not start or does not take the display within ten
-    // seconds.
-    bool start(std::string* error)
-    {
-        char program[] = "openbox";
-        char noSession[] = "--sm-disable";
-        char* argv[] = {program, noSession, nullptr};
-        if (::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
-        {
-            m_pid = -1;
-            *error = "openbox cannot be started";
-            return false;
-        }
-        const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-        if (display == nullptr)
-        {
-            *error = "no display";
-            return false;
-        }
-        const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 200; ++i)
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool bFound =
-                XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False,
-                                   XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                count == 1;
-            if (data != nullptr)
-                XFree(data);
-            if (bFound)
-                return true;
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-            {
-                m_pid = -1;
-                *error = "openbox ended at once";
-                return false;
-            }
-            ::usleep(50000);
-        }
-        *error = "openbox did not take the display";
-        return false;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
 // Asks the window manager, as a title bar's maximise button does, to maximise the top-level window.
 bool AskTheWindowManagerToMaximise(unsigned long window)
 {
@@ -738,7 +673,7 @@ bool AskTheWindowManagerToMaximise(unsigned long window)
 // window manager's maximised state.
 TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
 {
-    WindowManager manager;
+    kvtest::WindowManager manager;
     std::string error;
     ASSERT_TRUE(manager.start(&error)) << error;
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));

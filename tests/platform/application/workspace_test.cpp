@@ -1,5 +1,7 @@
 #include "platform/application/workspace.h"
+#include "platform/base/runloop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -68,6 +70,61 @@ TEST(Workspace, StartedProgramsLeadTheirOwnSessionWithNoSignalBlocked)
     EXPECT_FALSE(pid.empty());
     EXPECT_EQ(session, pid);
     EXPECT_NE(statusText.find("SigBlk:\t0000000000000000\n"), std::string::npos) << statusText;
+    fs::remove_all(dir);
+}
+
+// A started program's failing end is heard from the main run loop, its success is not; what it
+// writes goes nowhere unless kept.
+TEST(Workspace, AStartedProgramsFailureIsHeardAndItsOutputKeptOnlyWhenAsked)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv_workspace_end_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const struct
+    {
+        const char* script;
+        bool bKeepsOutput;
+        bool bFails;
+        bool bTextKept;
+    } cases[] = {
+        {"echo said >&2; exit 2", false, true, false},
+        {"echo said >&2; exit 2", true, true, true},
+        {"echo said; exit 0", false, false, false},
+        {"kill -TERM $$", false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        const fs::path errors = dir / "errors";
+        const int saved = ::dup(STDERR_FILENO);
+        const int saved1 = ::dup(STDOUT_FILENO);
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        ::dup2(file, STDERR_FILENO);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+        bool bFailed = false;
+        platform::LaunchOptions options;
+        options.bKeepsOutput = c.bKeepsOutput;
+        options.whenItFails = [&] { bFailed = true; };
+        const bool bStarted = platform::Workspace::launch("/bin/sh", {"-c", c.script}, options);
+        // A failure is waited for as long as a loaded machine takes; a success has nothing to wait
+        // for, and is given two seconds to be heard wrongly.
+        platform::RunLoop& loop = platform::RunLoop::main();
+        for (int i = 0; i < (c.bFails ? 6000 : 200) && !bFailed; ++i)
+        {
+            loop.runOnce(platform::kDefaultRunLoopMode, 0.0);
+            ::usleep(10000);
+        }
+        ::dup2(saved, STDERR_FILENO);
+        ::dup2(saved1, STDOUT_FILENO);
+        ::close(saved);
+        ::close(saved1);
+        EXPECT_TRUE(bStarted);
+        EXPECT_EQ(bFailed, c.bFails);
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("said") != std::string::npos, c.bTextKept) << text;
+    }
     fs::remove_all(dir);
 }
 

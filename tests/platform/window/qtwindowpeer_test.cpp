@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -12,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,12 +21,16 @@
 
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
+#include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/cursor.h"
+#include "platform/views/modalsession.h"
+#include "platform/views/popupbutton.h"
 #include "platform/views/screen.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
+#include "tests/support/xserver.h"
 
 namespace
 {
@@ -570,3 +576,210 @@ TEST(QtWindowPeerTest, AModalWindowIsApplicationModalWhileItsSessionRuns)
 }
 
 } // namespace
+
+namespace
+{
+
+// The X server's top-level window that holds the window: the window manager's frame around it, or the
+// window itself where nothing manages it.
+xcb_window_t FrameOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+{
+    while (window != 0)
+    {
+        xcb_query_tree_reply_t* reply =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (reply == nullptr)
+            return 0;
+        const xcb_window_t parent = reply->parent;
+        std::free(reply);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+// Which of the widgets' windows the X server shows on top at a point of the screen (counted from the
+// top left), as it hands a click there: null when another window or none lies on top there.
+QWidget* WidgetOnTopAt(QPoint global, const std::vector<QWidget*>& widgets)
+{
+    QWidget* found = nullptr;
+    xcb_connection_t* connection = xcb_connect(std::getenv("DISPLAY"), nullptr);
+    if (xcb_connection_has_error(connection) == 0)
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (xcb_query_tree_reply_t* reply =
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr))
+        {
+            const xcb_window_t* children = xcb_query_tree_children(reply);
+            xcb_window_t top = 0;
+            for (int i = xcb_query_tree_children_length(reply) - 1; i >= 0 && top == 0; --i)
+            {
+                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+                xcb_get_geometry_reply_t* geometry =
+                    xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+                if (attributes != nullptr && geometry != nullptr &&
+                    attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
+                    QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                          geometry->height + 2 * geometry->border_width)
+                        .contains(global))
+                    top = children[i];
+                std::free(attributes);
+                std::free(geometry);
+            }
+            std::free(reply);
+            // The window handle's own: a widget's winId() is left behind when new flags give it another.
+            for (QWidget* widget : widgets)
+                if (top != 0 && widget->windowHandle() != nullptr &&
+                    FrameOf(connection, root, static_cast<xcb_window_t>(widget->windowHandle()->winId())) ==
+                        top)
+                    found = widget;
+        }
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+// A point of the screen in the platform's coordinates (from the bottom left) as the X server counts it.
+QPoint FromTopLeft(platform::Point point)
+{
+    const platform::Rect spot = platform::Screen::toTopLeft(platform::Rect{point.x, point.y, 0, 0});
+    return QPoint(static_cast<int>(std::lround(spot.x)), static_cast<int>(std::lround(spot.y)));
+}
+
+// A click at a point of the screen (the platform's coordinates, from the bottom left), given to the
+// window the X server shows there on top; false when none of the widgets' windows is there.
+bool ClickOnScreen(platform::Point point, const std::vector<QWidget*>& widgets)
+{
+    const QPoint spot = FromTopLeft(point);
+    QWidget* target = WidgetOnTopAt(spot, widgets);
+    if (target == nullptr)
+        return false;
+    QTest::mouseClick(target->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapFromGlobal(spot));
+    windowtest::processEventsUntil([] { return false; }, 100);
+    return true;
+}
+
+} // namespace
+
+// Under a window manager: a pop-up button's menu opens above the panel that is kept above the other
+// windows and above a window run modally, and the item the mouse chooses there is the button's.
+TEST(QtWindowPeerManagedTest, APopUpsMenuOpensAboveItsPanelAndItsChosenItemIsApplied)
+{
+    using namespace platform;
+    kvtest::WindowManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.start(&error)) << error;
+    const struct
+    {
+        const char* what;
+        bool bFloating;
+        bool bModal;
+    } cases[] = {{"floating panel", true, false}, {"modal window", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A document window under it all, where the menu opens.
+        Window document(Rect{100, 300, 700, 500}, kTitledWindowMask);
+        document.orderFront(nullptr);
+        Panel holder(Rect{250, 500, 300, 200}, kTitledWindowMask | (c.bFloating ? kUtilityWindowMask : 0u));
+        holder.setFloatingPanel(c.bFloating);
+        holder.setContentView(std::make_unique<View>(Rect{0, 0, 300, 200}));
+        auto* pButton = new PopUpButton(Rect{20, 20, 160, 24});
+        holder.contentView()->addSubview(std::unique_ptr<View>(pButton));
+        pButton->addItemsWithTitles({u"One", u"Two", u"Three", u"Four", u"Five"});
+        pButton->selectItemAtIndex(0);
+        const std::unique_ptr<ModalSession, void (*)(ModalSession*)> session(
+            c.bModal ? beginModalSession(holder) : nullptr, endModalSession);
+        if (!c.bModal)
+            holder.makeKeyAndOrderFront(nullptr);
+        QWidget* const holderWidget = TopLevel(holder);
+        QWidget* const documentWidget = TopLevel(document);
+        ASSERT_TRUE(holderWidget != nullptr && documentWidget != nullptr);
+        const Point button = holder.convertBaseToScreen({100, 32});
+        ASSERT_TRUE(windowtest::processEventsUntil(
+            [&] {
+                return WidgetOnTopAt(FromTopLeft(button), {holderWidget, documentWidget}) == holderWidget;
+            }));
+
+        ASSERT_TRUE(ClickOnScreen(button, {holderWidget, documentWidget}));
+        ASSERT_TRUE(pButton->isMenuOpen());
+        Window* pMenu = pButton->menuWindow();
+        QWidget* const menuWidget = TopLevel(*pMenu);
+        ASSERT_NE(menuWidget, nullptr);
+        const Rect four = pButton->rectOfItemInMenu(3);
+        const Point item = pMenu->convertBaseToScreen({four.x + 30, four.y + four.height / 2});
+        const std::vector<QWidget*> all{holderWidget, documentWidget, menuWidget};
+        const auto onTop = [&] { return WidgetOnTopAt(FromTopLeft(item), all); };
+        EXPECT_TRUE(windowtest::processEventsUntil([&] { return onTop() == menuWidget; }))
+            << (onTop() == holderWidget ? "the panel is over the menu" : "another window is over the menu");
+        EXPECT_TRUE(ClickOnScreen(item, all));
+        EXPECT_EQ(pButton->indexOfSelectedItem(), 3);
+        EXPECT_FALSE(pButton->isMenuOpen());
+        holder.orderOut(nullptr);
+        document.orderOut(nullptr);
+    }
+}
+
+namespace
+{
+
+class PaletteDelegate : public platform::ToolbarDelegate
+{
+public:
+    std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar&,
+                                                                        const std::string& id, bool) override
+    {
+        auto item = std::make_shared<platform::ToolbarItem>(id);
+        item->setLabel(platform::String::fromUTF8(id));
+        return item;
+    }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar&) override { return {"A", "B"}; }
+    std::vector<std::string> toolbarDefaultItemIdentifiers(platform::Toolbar&) override { return {"A"}; }
+};
+
+} // namespace
+
+// Under a window manager: the toolbar's customisation palette opens above the floating panels, which
+// would otherwise hide the items it offers.
+TEST(QtWindowPeerManagedTest, TheToolbarsPaletteOpensAboveTheFloatingPanels)
+{
+    using namespace platform;
+    kvtest::WindowManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.start(&error)) << error;
+    Window document(Rect{100, 300, 700, 500}, kTitledWindowMask);
+    PaletteDelegate delegate;
+    auto toolbar = std::make_shared<Toolbar>("Stacked");
+    toolbar->setDelegate(&delegate);
+    toolbar->setAllowsUserCustomization(true);
+    document.setToolbar(toolbar);
+    document.makeKeyAndOrderFront(nullptr);
+    // A panel as large as the screen: the palette shows nowhere unless it is above it.
+    Panel panel(Rect{0, 0, 1600, 1150}, kTitledWindowMask | kUtilityWindowMask);
+    panel.setFloatingPanel(true);
+    panel.orderFront(nullptr);
+    toolbar->runCustomizationPalette(nullptr);
+    QWidget* palette = nullptr;
+    ASSERT_TRUE(windowtest::processEventsUntil(
+        [&]
+        {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("KorvantaToolbarCustomizationPalette") &&
+                    widget->isVisible())
+                    palette = widget;
+            return palette != nullptr;
+        }));
+    QWidget* const panelWidget = TopLevel(panel);
+    ASSERT_NE(panelWidget, nullptr);
+    const QPoint middle = palette->mapToGlobal(palette->rect().center());
+    EXPECT_TRUE(windowtest::processEventsUntil(
+        [&] {
+            return WidgetOnTopAt(middle, {palette, panelWidget}) == palette;
+        }));
+    toolbar->endCustomizationPalette();
+    panel.orderOut(nullptr);
+    document.orderOut(nullptr);
+}
