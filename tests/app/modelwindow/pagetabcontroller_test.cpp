@@ -222,6 +222,30 @@ TEST_F(PageTabControllerTest, TabsFollowMovesRenamesAndTheSlideshowFlag)
     EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(1));
 }
 
+// The highlighted tab is the scene the view shows: none for a model saved with no scene selected (the
+// sample's camera is its own), and none again when the model's selection goes.
+TEST_F(PageTabControllerTest, TheHighlightFollowsTheSceneShown)
+{
+    KorvantaDocument* pScenes = KorvantaDocumentController::shared().openDocumentWithContentsOfFile(
+        "bin/Resources/Samples/scenes.kvr", true);
+    ASSERT_NE(pScenes, nullptr);
+    KorvantaController* pController = KorvantaController::controllerForDocument(*pScenes);
+    ASSERT_NE(pController, nullptr);
+    PageTabController* pTabs = pController->pageTabController();
+    ASSERT_NE(pTabs, nullptr);
+    ASSERT_TRUE(pTabs->areTabsShown());
+    EXPECT_EQ(pTabs->pageTabs()->selectedTabViewItem(), nullptr);
+
+    CViewPage* pA = AddScene(u"A");
+    AddScene(u"B");
+    EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(1));
+    Pages()->SetSelectedPage(pA);
+    EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(0));
+    m_pView->DeletePage(pA);
+    EXPECT_EQ(Pages()->GetSelectedPage(), nullptr);
+    EXPECT_EQ(Row()->selectedTabViewItem(), nullptr);
+}
+
 TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTabsBackWhileAWholeTabFits)
 {
     const char16_t* names[] = {u"First scene",  u"Second scene", u"Third scene",
