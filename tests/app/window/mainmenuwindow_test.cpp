@@ -1,8 +1,7 @@
 // The main menu on an X server (ctest starts this program under xvfb-run): the model window's menu
 // bar shows the menus of the table in order, their items with their shortcuts (Ctrl for Command, the
-// camera tools' keys),
-// and, after validation, the check marks and enabled states the application delegate gives them; an
-// item chosen through the bar runs its action.
+// camera tools' keys), and, after validation, the check marks and enabled states the application
+// delegate gives them; an item chosen through the bar runs its action.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
