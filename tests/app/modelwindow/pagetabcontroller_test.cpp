@@ -226,6 +226,7 @@ TEST_F(PageTabControllerTest, TabsFollowMovesRenamesAndTheSlideshowFlag)
 // sample's camera is its own), and none again when the model's selection goes.
 TEST_F(PageTabControllerTest, TheHighlightFollowsTheSceneShown)
 {
+    // The file takes the place of the fixture's untouched untitled window.
     KorvantaDocument* pScenes = KorvantaDocumentController::shared().openDocumentWithContentsOfFile(
         "bin/Resources/Samples/scenes.kvr", true);
     ASSERT_NE(pScenes, nullptr);
@@ -233,17 +234,19 @@ TEST_F(PageTabControllerTest, TheHighlightFollowsTheSceneShown)
     ASSERT_NE(pController, nullptr);
     PageTabController* pTabs = pController->pageTabController();
     ASSERT_NE(pTabs, nullptr);
+    PageTabView* pRow = pTabs->pageTabs();
     ASSERT_TRUE(pTabs->areTabsShown());
-    EXPECT_EQ(pTabs->pageTabs()->selectedTabViewItem(), nullptr);
+    ASSERT_EQ(pRow->numberOfTabViewItems(), 3);
+    EXPECT_EQ(pRow->selectedTabViewItem(), nullptr);
 
-    CViewPage* pA = AddScene(u"A");
-    AddScene(u"B");
-    EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(1));
-    Pages()->SetSelectedPage(pA);
-    EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(0));
-    m_pView->DeletePage(pA);
-    EXPECT_EQ(Pages()->GetSelectedPage(), nullptr);
-    EXPECT_EQ(Row()->selectedTabViewItem(), nullptr);
+    CPageList* pPages = pController->getModel()->GetPages();
+    CKorvantaPage* pSecond = pPages->GetPage(1);
+    pPages->SetSelectedPage(pSecond);
+    EXPECT_EQ(pRow->selectedTabViewItem(), pRow->tabViewItemAtIndex(1));
+    pController->GetMacView()->DeletePage(pSecond);
+    EXPECT_EQ(pPages->GetSelectedPage(), nullptr);
+    ASSERT_EQ(pRow->numberOfTabViewItems(), 2);
+    EXPECT_EQ(pRow->selectedTabViewItem(), nullptr);
 }
 
 TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTabsBackWhileAWholeTabFits)

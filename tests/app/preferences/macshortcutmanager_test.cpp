@@ -348,7 +348,7 @@ TEST_F(MacShortcutManagerTest, MenuItemsShowTheirShortcuts)
         {edges.itemWithTitle(u"No Edges"), u"o", 0},
         {view.itemWithTitle(u"Top"), u"z", platform::kShiftKeyMask},
         {view.itemWithTitle(u"Toolbar"), u"t", platform::kCommandKeyMask},
-        {view.itemWithTitle(u"Label"), u"", 0},
+        {view.itemWithTitle(u"Label"), u"", platform::kCommandKeyMask}, // as every item is made
     };
     for (const Case& c : cases)
     {

@@ -45,6 +45,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/responder.h"
+#include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
 
