@@ -260,14 +260,7 @@ void PageTabController::setView(CMacKorvantaView* pView)
 void PageTabController::selectInitialPageTab()
 {
     CPageList* pPages = TabPagesOf(m_pModel);
-    CKorvantaPage* pShown = pPages != nullptr ? pPages->GetSelectedPage() : nullptr;
-    // A model saved with no scene selected shows the scene whose camera it was saved with, if any.
-    for (int i = 0; pShown == nullptr && pPages != nullptr && i < pPages->GetCount(); ++i)
-        if (auto* pPage = dynamic_cast<CViewPage*>(pPages->GetPage(i));
-            pPage != nullptr && (pPage->GetFlags() & kPageCamera) != 0 &&
-            pPage->GetCamera().IsEqual(m_pModel->GetCamera()))
-            pShown = pPage;
-    selectTabForPage(pShown);
+    selectTabForPage(pPages != nullptr ? pPages->GetSelectedPage() : nullptr);
 }
 
 template <class Function> void PageTabController::ignoringSelection(Function function)

@@ -18,7 +18,6 @@
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "model/root/korvantamodel.h"
-#include "model/scenes/camera.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
@@ -238,8 +237,7 @@ TEST_F(PageTabControllerTest, TheHighlightFollowsTheSceneShown)
     PageTabView* pRow = pTabs->pageTabs();
     ASSERT_TRUE(pTabs->areTabsShown());
     ASSERT_EQ(pRow->numberOfTabViewItems(), 3);
-    // Saved with no scene selected, its camera the third scene's ("Corner"): that tab.
-    EXPECT_EQ(pRow->selectedTabViewItem(), pRow->tabViewItemAtIndex(2));
+    EXPECT_EQ(pRow->selectedTabViewItem(), nullptr);
 
     CPageList* pPages = pController->getModel()->GetPages();
     CKorvantaPage* pSecond = pPages->GetPage(1);
@@ -248,14 +246,6 @@ TEST_F(PageTabControllerTest, TheHighlightFollowsTheSceneShown)
     pController->GetMacView()->DeletePage(pSecond);
     EXPECT_EQ(pPages->GetSelectedPage(), nullptr);
     ASSERT_EQ(pRow->numberOfTabViewItems(), 2);
-    // A camera of no scene's: no tab.
-    {
-        CUndoSuspend suspend(true);
-        CCamera elsewhere = pController->getModel()->GetCamera();
-        elsewhere.SetPerspective(!elsewhere.GetPerspective());
-        pController->getModel()->SetCamera(elsewhere);
-    }
-    pTabs->selectInitialPageTab();
     EXPECT_EQ(pRow->selectedTabViewItem(), nullptr);
 }
 

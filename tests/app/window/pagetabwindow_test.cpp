@@ -1,7 +1,7 @@
 // Scene tabs in a model window on an X server: a model with two scenes, one looking at the red front of
 // a box and one at its blue back, opens with the tab row above the view; a click on the second tab,
 // given to the row's peer as the window system would, shows the back. A model saved with no scene
-// selected highlights the scene its camera is, if any.
+// selected opens with no tab highlighted.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -209,9 +209,9 @@ TEST(PageTabWindowTest, AClickOnTheSecondTabShowsItsScene)
     fs::remove_all(dir);
 }
 
-// The sample scenes.kvr was saved with no scene selected, its camera the "Corner" scene's: that tab is
-// highlighted, not the first, until a click on another shows its scene.
-TEST(PageTabWindowTest, AModelSavedWithNoSceneSelectedHighlightsTheSceneOfItsCamera)
+// The sample scenes.kvr was saved with no scene selected, its camera one of its own: no tab is
+// highlighted until a click on one shows its scene.
+TEST(PageTabWindowTest, AModelSavedWithNoSceneSelectedHighlightsNoTab)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir = fs::temp_directory_path() / ("kv_pagetabnone_" + std::to_string(::getpid()));
@@ -255,8 +255,7 @@ TEST(PageTabWindowTest, AModelSavedWithNoSceneSelectedHighlightsTheSceneOfItsCam
     loop.cancelTimer(guard);
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(bChecked);
-    // Its camera is the "Corner" scene's.
-    EXPECT_EQ(tabBefore, 2);
+    EXPECT_EQ(tabBefore, -1);
     EXPECT_EQ(sceneBefore, "");
     EXPECT_EQ(tabAfter, 0);
     EXPECT_EQ(sceneAfter, "Front");
