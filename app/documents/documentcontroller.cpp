@@ -270,6 +270,7 @@ bool ConfirmSaveOverChangedFile(const KorvantaDocument& document)
     request.message = platform::String(u"Saving now writes your version over those changes.");
     request.defaultButton = platform::String(u"Cancel");
     request.alternateButton = platform::String(u"Save Anyway");
+    request.cancelAnswer = platform::AlertDefault;
     return platform::runAlert(request) == platform::AlertAlternate;
 }
 

@@ -105,11 +105,13 @@ public:
     void setLastDocumentClosedAction(std::function<void()> action) { m_lastClosed = std::move(action); }
     // The Save As of a document whose file cannot be written (a panel with a display).
     void setSaveAsAction(std::function<void(KorvantaDocument&)> action) { m_saveAs = std::move(action); }
-    // Runs that Save As for the document (nothing without one).
-    void runSaveAs(KorvantaDocument& document)
+    // Runs that Save As for the document; false without one (nothing runs then).
+    bool runSaveAs(KorvantaDocument& document)
     {
-        if (m_saveAs)
-            m_saveAs(document);
+        if (!m_saveAs)
+            return false;
+        m_saveAs(document);
+        return true;
     }
 
     // The run the documents made from now on are made in: set as a run starts, back to the usual

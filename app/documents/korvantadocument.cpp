@@ -339,19 +339,17 @@ void KorvantaDocument::runSaveAsPanel()
 
 void KorvantaDocument::savePanelDidEnd(platform::SavePanel& panel, int returnCode)
 {
-    const bool bCloseAfterSave = m_bCloseAfterSave;
-    m_bCloseAfterSave = false;
-    if (returnCode != platform::kOKButton || panel.filename().empty())
-        return;
-    const int chosen = saveAsTypeIndex();
-    if (!saveDocumentAs(panel.filename()))
-        return;
-    m_saveAsTypeIndex = chosen;
-    if (!bCloseAfterSave)
-        return;
-    DocumentWindowController* pController = firstWindowController();
-    if (pController != nullptr && pController->window() != nullptr)
-        pController->window()->performClose(nullptr);
+    const CloseAnswer closeAfterSave = std::exchange(m_closeAfterSave, nullptr);
+    bool bSaved = false;
+    if (returnCode == platform::kOKButton && !panel.filename().empty())
+    {
+        const int chosen = saveAsTypeIndex();
+        bSaved = saveDocumentAs(panel.filename());
+        if (bSaved)
+            m_saveAsTypeIndex = chosen;
+    }
+    if (closeAfterSave)
+        korvantaDocumentShouldClose(bSaved, closeAfterSave);
 }
 
 bool KorvantaDocument::hasOrviniaLayers() const
@@ -417,6 +415,23 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
 
 bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
 {
+    // Two windows on one file: whichever saved last would silently undo the other's work.
+    if (platform::Document* pOpen = platform::DocumentController::shared().documentForFileName(path);
+        pOpen != nullptr && pOpen != this)
+    {
+        platform::String window = pOpen->displayName();
+        if (auto* pOther = dynamic_cast<KorvantaDocument*>(pOpen))
+            if (DocumentWindowController* pController = pOther->firstWindowController();
+                pController != nullptr && pController->window() != nullptr)
+                window = pController->window()->title();
+        platform::AlertRequest request;
+        request.title = platform::String(u"Korvanta");
+        request.message = platform::String::fromUTF8(
+            path.string() + ": the file is open in the window \u201C" + window.utf8() +
+            "\u201D. Close that window first, or save under another name.");
+        platform::runAlert(request);
+        return false;
+    }
     Preferences::CountSaveAs();
     return platform::Document::saveDocumentAs(path);
 }
@@ -446,6 +461,33 @@ bool KorvantaDocument::revertToSaved()
     CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileOpen,
                                                          CKorvantaModel::GetActiveModel());
     return bRead;
+}
+
+void KorvantaDocument::revertDocumentToSaved()
+{
+    if (fileName().empty())
+        return;
+    if (!isDocumentEdited())
+    {
+        revertToSaved();
+        return;
+    }
+    platform::AlertRequest request;
+    request.title = platform::String::fromUTF8(
+        "Do you want to revert to the most recently saved version of \u201C" + title().utf8() + "\u201D?");
+    request.message = platform::String(u"Your current changes will be lost.");
+    request.defaultButton = platform::String(u"Revert");
+    request.alternateButton = platform::String(u"Cancel");
+    request.cancelAnswer = platform::AlertAlternate;
+    DocumentWindowController* pController = firstWindowController();
+    std::weak_ptr<KorvantaDocument*> self = m_self;
+    platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
+                            [self](int returnCode)
+                            {
+                                if (const std::shared_ptr<KorvantaDocument*> pAlive = self.lock();
+                                    pAlive && returnCode == platform::AlertDefault)
+                                    (*pAlive)->revertToSaved();
+                            });
 }
 
 void KorvantaDocument::closeCoreDocument()
@@ -521,6 +563,8 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
     request.defaultButton = bundle.localizedString(platform::String(u"Save"));
     request.alternateButton = bundle.localizedString(platform::String(u"Don't Save"));
     request.otherButton = bundle.localizedString(platform::String(u"Cancel"));
+    request.cancelAnswer = platform::AlertOther;
+    request.destructiveAnswer = platform::AlertAlternate;
     DocumentWindowController* pController = firstWindowController();
     std::weak_ptr<KorvantaDocument*> self = m_self;
     platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
@@ -541,9 +585,12 @@ void KorvantaDocument::canCloseDocument(CloseAnswer answer)
                                             KorvantaDocumentController::shared().saveDocument(*pDocument);
                                     else
                                     {
-                                        // The window closes once Save As has saved.
-                                        pDocument->m_bCloseAfterSave = true;
-                                        KorvantaDocumentController::shared().runSaveAs(*pDocument);
+                                        // Answered once the Save As panel has ended: saved, the
+                                        // document closes (and a quit goes on to the next one).
+                                        pDocument->m_closeAfterSave = answer;
+                                        if (KorvantaDocumentController::shared().runSaveAs(*pDocument))
+                                            return;
+                                        pDocument->m_closeAfterSave = nullptr;
                                     }
                                 }
                                 pDocument->korvantaDocumentShouldClose(bShouldClose, answer);

@@ -96,8 +96,8 @@ public:
     // Said by the next Save As panel, when Save became Save As for a reason the user should hear.
     void setSaveAsReason(const platform::String& reason) { m_saveAsReason = reason; }
     // OK saves under the chosen name in the chosen file version; a save that fails says why (the
-    // document keeps its file, its version choice and its edits). After the close sheet's Save, a
-    // good save closes the window.
+    // document keeps its file, its version choice and its edits). After the close question's Save, the
+    // question is answered then: yes once saved, no when cancelled or not saved.
     void savePanelDidEnd(platform::SavePanel& panel, int returnCode);
     // The model has both globe-viewer layers, "Orvinia Terrain" and "Orvinia Snapshot".
     bool hasOrviniaLayers() const;
@@ -112,6 +112,9 @@ public:
     // Back to the file's contents as last saved, with undo recording suspended throughout; false when
     // it cannot be read.
     bool revertToSaved();
+    // File > Revert: an edited document asks first, as a sheet on its window (Revert, Cancel: Escape
+    // and the close button keep the edits), then goes back to its file.
+    void revertDocumentToSaved();
     // Detaches the tool manager from the model window's view, closes the core document and empties
     // the model, stops the timer, then leaves the document controller. The autosave of edits the
     // user was not asked about stays for the next start.
@@ -127,7 +130,7 @@ public:
     using CloseAnswer = std::function<void(KorvantaDocument* pDocument, bool bShouldClose)>;
     // Asks whether the document may close: an edited one first asks the user, as a sheet on its
     // window, to save it (Save, Don't Save, Cancel; Save of a file that cannot be written runs the
-    // Save As panel and keeps the document open: the window closes once that save is done). When it may
+    // Save As panel, and the answer waits for it: yes once saved, no when it was cancelled). When it may
     // close, the core document is closed before the answer (see korvantaDocumentShouldClose). The answer
     // comes from the run loop when the user was asked, and never after the document has gone.
     void canCloseDocument(CloseAnswer answer);
@@ -231,7 +234,8 @@ private:
     std::unique_ptr<platform::View> m_pSavePanelAccessoryView;
     platform::PopUpButton* m_pSaveAsTypeCombo = nullptr;
     platform::Button* m_pCustomIconCheck = nullptr;
-    bool m_bCloseAfterSave = false;
+    // The close question's answer while its Save runs the Save As panel: heard when the panel ends.
+    CloseAnswer m_closeAfterSave;
     platform::String m_saveAsReason;
     bool m_bShouldShowVersionWarning = false;
     bool m_bCustomIconChecked = false;

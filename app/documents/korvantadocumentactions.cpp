@@ -223,7 +223,7 @@ const platform::ActionTable* KorvantaDocument::actionTable() const
         // The document's file: Save (in place, or Save As when it cannot be), Save As, Revert.
         {selector::kSaveDocument, Action<&SaveDocument>},
         {selector::kSaveDocumentAs, Action<&D::runSaveAsPanel>},
-        {selector::kRevertDocumentToSaved, Action<&D::revertToSaved>},
+        {selector::kRevertDocumentToSaved, Action<&D::revertDocumentToSaved>},
         {selector::kOnCustomIconChecked, Action<&CustomIconChecked>},
         {platform::selector::kPrintDocument, Action<&PrintDocument>},
     };

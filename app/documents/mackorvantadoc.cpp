@@ -328,6 +328,8 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
     request.defaultButton = platform::String(u"Open");
     request.alternateButton = platform::String(u"Later");
     request.otherButton = platform::String(u"Discard");
+    request.cancelAnswer = platform::AlertAlternate;
+    request.destructiveAnswer = platform::AlertOther;
     const int answer = platform::runAlert(request);
     if (answer == platform::AlertOther)
     {

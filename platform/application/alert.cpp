@@ -37,16 +37,42 @@ void LogAlert(const AlertRequest& r)
                  buttons.c_str());
 }
 
-// A queued answer, when there is one: the alert is then only logged.
+bool HasButton(const AlertRequest& request, int answer)
+{
+    switch (answer)
+    {
+    case AlertDefault:
+        return true;
+    case AlertAlternate:
+        return !request.alternateButton.empty();
+    case AlertOther:
+        return !request.otherButton.empty();
+    default:
+        return false;
+    }
+}
+
+// A queued answer, when there is one: the alert is then only logged. An Escape the alert has no
+// Cancel for is passed over, as the dialog passes over the key.
 bool TakeQueuedAnswer(const AlertRequest& request, int& answer)
 {
     auto& answers = alertState().answers;
-    if (answers.empty())
-        return false;
-    LogAlert(request);
-    answer = answers.front();
-    answers.pop_front();
-    return true;
+    while (!answers.empty())
+    {
+        const int queued = answers.front();
+        answers.pop_front();
+        if (queued == AlertEscape)
+        {
+            answer = alertCancelAnswer(request);
+            if (answer == AlertError)
+                continue;
+        }
+        else
+            answer = queued;
+        LogAlert(request);
+        return true;
+    }
+    return false;
 }
 
 // The presenter installed now, or the headless answer.
@@ -70,6 +96,15 @@ void AnswerWhenIdle(std::function<void(int)> completion, int answer)
 }
 
 } // namespace
+
+int alertCancelAnswer(const AlertRequest& request)
+{
+    if (request.cancelAnswer != AlertError)
+        return HasButton(request, request.cancelAnswer) ? request.cancelAnswer : AlertError;
+    if (!request.alternateButton.empty())
+        return AlertAlternate;
+    return request.otherButton.empty() ? AlertDefault : AlertError;
+}
 
 void AlertPresenter::beginSheet(Window* window, const AlertRequest& request,
                                 std::function<void(int)> completion)

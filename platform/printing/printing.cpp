@@ -623,6 +623,7 @@ int PrintPanel::runModal(PrintPanelRequest& request)
                              u"current contents.");
     replace.defaultButton = String(u"Cancel");
     replace.otherButton = String(u"Replace");
+    replace.cancelAnswer = AlertDefault;
     return runAlert(replace) == AlertOther ? kOKButton : kCancelButton;
 }
 

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -38,6 +40,19 @@ QAbstractButton* AddButton(QMessageBox& box, const String& title, const char* fa
     return button;
 }
 
+// The answer of a box that has ended. Closed by its window's close button, it ends before it counts
+// its Cancel as clicked: that is its answer then.
+int FinishedAnswer(const QMessageBox& box)
+{
+    if (box.clickedButton() == nullptr && box.escapeButton() != nullptr)
+    {
+        bool ok = false;
+        const int answer = box.escapeButton()->property(kAnswerProperty).toInt(&ok);
+        return ok ? answer : AlertError;
+    }
+    return alertAnswer(box);
+}
+
 // The end of a sheet is heard from the run loop, after the dialog has closed.
 void AnswerWhenIdle(std::function<void()> answer)
 {
@@ -50,6 +65,43 @@ void ShowAsSheet(QDialog& dialog, QWidget* parent)
     dialog.show();
 }
 
+// A save dialog asks before a chosen file is written over, with the program's own question, whose
+// Cancel (Escape, the close button) goes back to the dialog.
+class SaveConfirmingFileDialog : public QFileDialog
+{
+public:
+    explicit SaveConfirmingFileDialog(QWidget* parent) : QFileDialog(parent) {}
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && files.size() == 1)
+        {
+            const QFileInfo chosen(files.front());
+            if (chosen.exists() && !chosen.isDir() && !replaceConfirmed(chosen))
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool replaceConfirmed(const QFileInfo& chosen)
+    {
+        AlertRequest request;
+        request.title = String::fromUTF8(
+            ("\u201C" + chosen.fileName() + "\u201D already exists. Do you want to replace it?")
+                .toStdString());
+        request.message =
+            String::fromUTF8(("A file with the same name already exists in \u201C" + chosen.dir().dirName() +
+                              "\u201D. Replacing it will overwrite its current contents.")
+                                 .toStdString());
+        request.defaultButton = String(u"Cancel");
+        request.otherButton = String(u"Replace");
+        request.cancelAnswer = AlertDefault;
+        return runAlert(request) == AlertOther;
+    }
+};
+
 class QtAlertPresenter : public AlertPresenter
 {
 public:
@@ -59,7 +111,7 @@ public:
     {
         std::unique_ptr<QMessageBox> box = makeMessageBox(request, nullptr);
         runDialogModal(*box);
-        return alertAnswer(*box);
+        return FinishedAnswer(*box);
     }
 
     void beginSheet(Window* window, const AlertRequest& request, std::function<void(int)> completion) override
@@ -70,7 +122,7 @@ public:
         QObject::connect(box, &QDialog::finished, box,
                          [box, completion = std::move(completion)](int)
                          {
-                             const int answer = alertAnswer(*box);
+                             const int answer = FinishedAnswer(*box);
                              box->deleteLater();
                              AnswerWhenIdle(
                                  [completion, answer]
@@ -137,27 +189,57 @@ std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget
     auto box = std::make_unique<QMessageBox>(parent);
     // Texts from files and users are shown as they stand: markup in them is not interpreted.
     box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(qt::toQString(request.title));
-    box->setText(qt::toQString(request.title));
-    if (!request.message.empty())
+    // The title bar names the program, short; the alert's own words stand in the box, whole.
+    const QString program = QGuiApplication::applicationDisplayName();
+    box->setWindowTitle(program);
+    const QString title = qt::toQString(request.title);
+    if (title.isEmpty() || title == program)
+        box->setText(qt::toQString(request.message));
+    else
     {
-        box->setInformativeText(qt::toQString(request.message));
-        if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            informative->setTextFormat(Qt::PlainText);
+        box->setText(title);
+        if (!request.message.empty())
+        {
+            box->setInformativeText(qt::toQString(request.message));
+            if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                informative->setTextFormat(Qt::PlainText);
+        }
     }
+    // The roles place the buttons as the desktop's own dialogs do (Qt's platform theme knows where):
+    // Cancel where Cancel goes, a button that gives work up apart from the one that goes ahead.
+    const int cancel = alertCancelAnswer(request);
+    const bool bLone = request.alternateButton.empty() && request.otherButton.empty();
+    const auto roleOf = [&](int answer)
+    {
+        if (answer == cancel && !bLone)
+            return QMessageBox::RejectRole;
+        if (answer == request.destructiveAnswer)
+            return QMessageBox::DestructiveRole;
+        // The default goes ahead; so does the other choice when the default is the one that keeps.
+        if (answer == AlertDefault || cancel == AlertDefault)
+            return QMessageBox::AcceptRole;
+        return QMessageBox::ActionRole;
+    };
     QAbstractButton* defaultButton =
-        AddButton(*box, request.defaultButton, "OK", QMessageBox::AcceptRole, AlertDefault);
+        AddButton(*box, request.defaultButton, "OK", roleOf(AlertDefault), AlertDefault);
     box->setDefaultButton(static_cast<QPushButton*>(defaultButton));
-    QAbstractButton* alternate = nullptr;
+    QAbstractButton* cancelButton = cancel == AlertDefault ? defaultButton : nullptr;
     if (!request.alternateButton.empty())
-        alternate = AddButton(*box, request.alternateButton, "", QMessageBox::RejectRole, AlertAlternate);
+    {
+        QAbstractButton* button =
+            AddButton(*box, request.alternateButton, "", roleOf(AlertAlternate), AlertAlternate);
+        if (cancel == AlertAlternate)
+            cancelButton = button;
+    }
     if (!request.otherButton.empty())
-        AddButton(*box, request.otherButton, "", QMessageBox::ActionRole, AlertOther);
-    // Escape (and the window's close button) pick the alternate choice; a lone button is its own escape.
-    if (alternate)
-        box->setEscapeButton(alternate);
-    else if (request.otherButton.empty())
-        box->setEscapeButton(defaultButton);
+    {
+        QAbstractButton* button = AddButton(*box, request.otherButton, "", roleOf(AlertOther), AlertOther);
+        if (cancel == AlertOther)
+            cancelButton = button;
+    }
+    // Escape and the window's close button pick the Cancel; without one both do nothing.
+    if (cancelButton != nullptr)
+        box->setEscapeButton(cancelButton);
     return box;
 }
 
@@ -173,9 +255,11 @@ int alertAnswer(const QMessageBox& box)
 
 std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWidget* parent)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent);
-    // Qt's own dialog: the same everywhere, and it never leaves the process.
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<SaveConfirmingFileDialog>(parent);
+    // Qt's own dialog: the same everywhere, and it never leaves the process. It asks before writing
+    // over a file with the program's own question.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.title.empty())
         dialog->setWindowTitle(qt::toQString(request.title));
     if (request.open)

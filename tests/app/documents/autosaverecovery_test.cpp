@@ -117,7 +117,8 @@ TEST_F(AutosaveRecoveryTest, EachListedAutosaveIsOfferedAndTheAnswerDecidesItsFa
     const Case cases[] = {
         {"Open", platform::AlertDefault, true, true},
         {"Discard", platform::AlertOther, false, false},
-        {"Later (Escape, the close button)", platform::AlertAlternate, false, true},
+        {"Later", platform::AlertAlternate, false, true},
+        {"Escape (the close button)", platform::AlertEscape, false, true},
     };
     for (const Case& c : cases)
     {

@@ -302,6 +302,7 @@ TEST_F(DocumentControllerTest, SaveFromTheCloseQuestionAsksBeforeWritingOverAnOu
         bool bCloses;
     } rows[] = {
         {"Cancel", platform::AlertDefault, false},
+        {"Escape (the close button)", platform::AlertEscape, false},
         {"Save Anyway", platform::AlertAlternate, true},
     };
     for (const auto& row : rows)

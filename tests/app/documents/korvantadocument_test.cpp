@@ -680,6 +680,98 @@ TEST_F(DocumentFileTest, SaveInTheCloseSheetOfAnUntitledDocumentSavesAsAndThenCl
     controller.setSaveAsAction(nullptr);
 }
 
+// A quit's review of the edited documents: Save of an untitled one runs Save As, and once that saved,
+// the next edited document is asked; Cancel in the panel stops the review with both left open.
+TEST_F(DocumentFileTest, AQuitGoesOnToTheNextDocumentOnceAnUntitledOneIsSavedAs)
+{
+    auto& controller = KorvantaDocumentController::shared();
+    controller.setSaveAsAction([](KorvantaDocument& document) { document.runSaveAsPanel(); });
+    const fs::path other = m_dir / "other.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(other));
+    // One document per file: the window below reads it anew.
+    m_pDocument.reset();
+    const struct
+    {
+        const char* what;
+        int panel;
+        bool bAllClosed;
+        int asked;
+    } rows[] = {{"named", platform::kOKButton, true, 2},
+                {"panel cancelled", platform::kCancelButton, false, 1}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        platform::clearAlertAnswers();
+        platform::clearFilePanelAnswers();
+        KorvantaDocument* pUntitled = controller.openUntitledDocumentAndDisplay(true);
+        pUntitled->updateChangeCount(platform::kChangeDone);
+        KorvantaDocument* pOther = controller.openDocumentWithContentsOfFile(other, true);
+        ASSERT_NE(pOther, nullptr);
+        pOther->updateChangeCount(platform::kChangeDone);
+        const fs::path named = m_dir / (std::string(row.what) + ".kvr");
+        platform::pushAlertAnswer(platform::AlertDefault);
+        platform::pushFilePanelAnswer({row.panel, {named}});
+        platform::pushAlertAnswer(platform::AlertAlternate);
+        const int shown = platform::alertCount();
+        std::vector<bool> done;
+        platform::DocumentController::shared().reviewUnsavedDocuments([&done](bool bAll)
+                                                                      { done.push_back(bAll); });
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(done, std::vector<bool>{row.bAllClosed});
+        EXPECT_EQ(platform::alertCount(), shown + row.asked);
+        EXPECT_EQ(fs::exists(named), row.bAllClosed);
+        EXPECT_EQ(controller.documents().empty(), row.bAllClosed);
+        controller.closeAllDocuments();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    platform::clearAlertAnswers();
+    controller.setSaveAsAction(nullptr);
+}
+
+// Two windows on one file would undo each other's saves: Save As onto a file another window has open,
+// by whatever name, is refused with a word naming that window, and nothing is written.
+TEST_F(DocumentFileTest, SaveAsOntoAFileAnotherWindowHasOpenIsRefused)
+{
+    auto& controller = KorvantaDocumentController::shared();
+    const fs::path first = m_dir / "first.kvr";
+    const fs::path second = m_dir / "second.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(first));
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(second));
+    m_pDocument.reset();
+    fs::create_symlink(second, m_dir / "link.kvr");
+    KorvantaDocument* pFirst = controller.openDocumentWithContentsOfFile(first, true);
+    KorvantaDocument* pSecond = controller.openDocumentWithContentsOfFile(second, true);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    const std::string window = pSecond->firstWindowController()->window()->title().utf8();
+    pFirst->updateChangeCount(platform::kChangeDone);
+    const auto bytes = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(second);
+    platform::clearAlertAnswers();
+    for (const fs::path& target : {second, m_dir / "link.kvr"})
+    {
+        SCOPED_TRACE(target.string());
+        const int shown = platform::alertCount();
+        platform::pushFilePanelAnswer({platform::kOKButton, {target}});
+        pFirst->runSaveAsPanel();
+        platform::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(platform::alertCount(), shown + 1);
+        const std::string message = platform::lastAlert().message.utf8();
+        EXPECT_EQ(message.rfind(target.string() + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find("\u201C" + window + "\u201D"), std::string::npos) << message;
+        EXPECT_EQ(bytes(second), before);
+        EXPECT_EQ(pFirst->fileName(), first);
+        EXPECT_TRUE(pFirst->isDocumentEdited());
+    }
+    // Its own file is no other window's.
+    EXPECT_TRUE(pFirst->saveDocumentAs(first));
+    EXPECT_FALSE(pFirst->isDocumentEdited());
+}
+
 // The globe viewer's layers count only together.
 TEST_F(DocumentFileTest, OrviniaLayersCountOnlyBothTogether)
 {
@@ -794,6 +886,42 @@ TEST_F(DocumentFileTest, RevertPostsModelDidRevertThenOnFileOpen)
     ASSERT_TRUE(m_pDocument->revertToSaved());
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(names.log, (std::vector<std::string>{"ModelDidRevert", "On File Open"}));
+}
+
+// File > Revert of an edited model asks first: Cancel and Escape keep the edit, Revert reads the file.
+TEST_F(DocumentFileTest, RevertOfAnEditedModelAsksFirst)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    const struct
+    {
+        const char* what;
+        int answer;
+        bool bReverted;
+    } rows[] = {
+        {"Cancel", platform::AlertAlternate, false},
+        {"Escape (the close button)", platform::AlertEscape, false},
+        {"Revert", platform::AlertDefault, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        if (!m_pDocument->isDocumentEdited())
+        {
+            E(P(0, 0, 0), P(0, 1, 0));
+            m_pDocument->updateChangeCount(platform::kChangeDone);
+        }
+        const size_t edges = m_pDocument->GetModel()->GetRootComponent()->GetElements().size();
+        platform::clearAlertAnswers();
+        platform::pushAlertAnswer(row.answer);
+        const int shown = platform::alertCount();
+        m_pDocument->revertDocumentToSaved();
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(platform::alertCount(), shown + 1);
+        EXPECT_NE(platform::lastAlert().title.utf8().find("house"), std::string::npos);
+        EXPECT_EQ(m_pDocument->isDocumentEdited(), !row.bReverted);
+        EXPECT_EQ(m_pDocument->GetModel()->GetRootComponent()->GetElements().size() < edges, row.bReverted);
+    }
 }
 
 // Loading and failing: "willLoadModel" and "didLoadModel" come around every read, even a failed one.
@@ -924,11 +1052,13 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         bool bShouldClose;
         bool bSaved;
         int saveAs;
+        int answers; // Save of an untitled document answers once its Save As panel has ended
     } cases[] = {
-        {"Cancel", true, platform::AlertOther, false, false, 0},
-        {"Don't Save", true, platform::AlertAlternate, true, false, 0},
-        {"Save", true, platform::AlertDefault, true, true, 0},
-        {"Save of an untitled document", false, platform::AlertDefault, false, false, 1},
+        {"Cancel", true, platform::AlertOther, false, false, 0, 1},
+        {"Escape (the close button)", true, platform::AlertEscape, false, false, 0, 1},
+        {"Don't Save", true, platform::AlertAlternate, true, false, 0, 1},
+        {"Save", true, platform::AlertDefault, true, true, 0, 1},
+        {"Save of an untitled document", false, platform::AlertDefault, false, false, 1, 0},
     };
     for (const auto& c : cases)
     {
@@ -953,7 +1083,7 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         platform::RunLoop::main().runUntilIdle();
         EXPECT_EQ(platform::alertCount(), shown + 1);
         EXPECT_NE(platform::lastAlert().message.utf8().find(document.title().utf8()), std::string::npos);
-        EXPECT_EQ(log.answers, 1);
+        EXPECT_EQ(log.answers, c.answers);
         EXPECT_EQ(log.bShouldClose, c.bShouldClose);
         EXPECT_EQ(document.GetModel()->GetRootComponent()->IsEmpty(), c.bShouldClose);
         EXPECT_EQ(FileBytes(file) != before, c.bSaved);

@@ -474,7 +474,8 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    auto* pBox = Shown<QMessageBox>();
                    if (pBox == nullptr)
                        return false;
-                   seen.versionWarning = pBox->informativeText().toStdString();
+                   // An alert titled with the program's name shows its message alone.
+                   seen.versionWarning = pBox->text().toStdString();
                    Key(pBox, Qt::Key_Return);
                    return true;
                });
@@ -558,7 +559,7 @@ TEST(FirstMinutesWindowTest, OpenOrbitSaveAsCloseReopenEditSaveAndNew)
                    auto* pBox = Shown<QMessageBox>();
                    if (pBox == nullptr)
                        return false;
-                   seen.badAlert += "\n" + pBox->informativeText().toStdString();
+                   seen.badAlert += "\n" + pBox->text().toStdString();
                    Key(pBox, Qt::Key_Return);
                    return true;
                });

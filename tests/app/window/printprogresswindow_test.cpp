@@ -265,8 +265,11 @@ private:
             platform::Application::shared().terminate();
             return;
         }
+        // While the print draws, a tick waits for no more than the panel's next turn, so that the first
+        // turn with the panel up is seen.
+        const double delay = m_pSeen->answeredAt >= 0.0 ? 0.0 : 0.05;
         platform::RunLoop::main().performAfterDelay(
-            0.05, [this] { tick(); }, platform::kCommonRunLoopModes);
+            delay, [this] { tick(); }, platform::kCommonRunLoopModes);
     }
 
     std::vector<std::pair<std::string, Step>> m_steps;
@@ -330,7 +333,10 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
                        platform::kCommonRunLoopModes);
                    return true;
                });
-    script.add("the progress panel on screen",
+    // Once the panel is up, one tick does the rest while the print stands still in the panel's turn
+    // that called it: the page draws on this thread, so the print cannot end before Cancel is
+    // clicked however fast the machine draws.
+    script.add("the progress panel on screen, the window drawn meanwhile, Cancel clicked",
                [&]
                {
                    // A print warning first, when the page and the options disagree: Continue.
@@ -352,25 +358,13 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
                    // The view is asked to draw again while the print goes on.
                    seen.paintsBefore = counter.paints;
                    pController->mainView()->setNeedsDisplay(true);
-                   return true;
-               });
-    script.add("the model window drew meanwhile",
-               [&]
-               {
-                   platform::ProgressPanel* pPanel = platform::shownProgressPanel();
-                   if (pPanel == nullptr)
-                       return true;
+                   const double asked = platform::monotonicTime();
+                   while (!(counter.paints > seen.paintsBefore && !pController->mainView()->needsDisplay()) &&
+                          platform::monotonicTime() - asked < 60.0)
+                       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                    seen.paintsWhilePrinting = counter.paints;
                    seen.bDrewWhilePrinting =
                        counter.paints > seen.paintsBefore && !pController->mainView()->needsDisplay();
-                   return seen.bDrewWhilePrinting;
-               });
-    script.add("Cancel clicked",
-               [&]
-               {
-                   platform::ProgressPanel* pPanel = platform::shownProgressPanel();
-                   if (pPanel == nullptr)
-                       return true;
                    seen.percentAtCancel = pPanel->percentDone();
                    QWidget* pButton = platform::qt::widgetOfViewPeer(pPanel->cancelButton()->peer());
                    if (pButton == nullptr)

@@ -41,6 +41,59 @@ TEST_F(AlertTest, HeadlessAlertsAnswerFromTheQueueThenTheDefault)
     EXPECT_EQ(platform::lastAlert().message.utf8(), "50% of %s");
 }
 
+// Escape (or the alert window's close button) answers with the alert's Cancel, whichever button that
+// is; an alert without one takes no notice, and the next answer answers it.
+TEST_F(AlertTest, EscapeAnswersTheAlertsCancel)
+{
+    using platform::String;
+    const auto alert = [](const char16_t* alternate, const char16_t* other, int cancel)
+    {
+        platform::AlertRequest request{String(u"T"), String(u"m"), String(u"Save"), String(alternate),
+                                       String(other)};
+        request.cancelAnswer = cancel;
+        return request;
+    };
+    const struct
+    {
+        const char* what;
+        platform::AlertRequest request;
+        int escape;
+    } rows[] = {
+        {"Save / Don't Save / Cancel", alert(u"Don't Save", u"Cancel", platform::AlertOther),
+         platform::AlertOther},
+        {"the default is Cancel", alert(u"Save Anyway", u"", platform::AlertDefault), platform::AlertDefault},
+        {"none named: the alternate", alert(u"Stop", u"", platform::AlertError), platform::AlertAlternate},
+        {"none named, a lone button", alert(u"", u"", platform::AlertError), platform::AlertDefault},
+        {"none named, no alternate", alert(u"", u"Replace", platform::AlertError), platform::AlertDefault},
+        {"a Cancel without its button", alert(u"", u"", platform::AlertOther), platform::AlertDefault},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        platform::clearAlertAnswers();
+        platform::pushAlertAnswer(platform::AlertEscape);
+        // Passed over when there is no Cancel: the next answer (here the default button) answers.
+        platform::pushAlertAnswer(platform::AlertDefault);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::runAlert(row.request), row.escape);
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(platform::alertCancelAnswer(alert(u"", u"Replace", platform::AlertError)),
+              platform::AlertError);
+    EXPECT_EQ(platform::alertCancelAnswer(alert(u"", u"", platform::AlertOther)), platform::AlertError);
+
+    // A sheet hears the same.
+    platform::clearAlertAnswers();
+    platform::pushAlertAnswer(platform::AlertEscape);
+    std::vector<int> heard;
+    testing::internal::CaptureStderr();
+    platform::runAlertSheet(nullptr, rows[0].request, [&heard](int answer) { heard.push_back(answer); });
+    platform::RunLoop::main().runUntilIdle();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, std::vector<int>{platform::AlertOther});
+    platform::RunLoop::main().reset();
+}
+
 struct FixedPresenter : platform::AlertPresenter
 {
     explicit FixedPresenter(int* shown) : shown(shown) {}

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,100 @@ TEST_F(QtDialogsTest, TheBoxShowsTheTextsAsTheyStandWithTheButtonsAndTheirAnswer
     ASSERT_EQ(plain->buttons().size(), 1);
     EXPECT_EQ(plain->buttons()[0]->text(), QStringLiteral("OK"));
     EXPECT_EQ(plain->escapeButton(), plain->buttons()[0]);
+}
+
+// The alert's Cancel is its escape button, so Escape and the window's close button answer with it; the
+// roles let Qt's platform theme place the buttons as the desktop's own dialogs do. The title bar names
+// the program; an alert titled with the program's name shows its message alone.
+TEST_F(QtDialogsTest, TheCancelOfAnAlertIsWhatEscapeAndTheCloseButtonAnswer)
+{
+    using platform::String;
+    platform::AlertRequest save{String(u"Do you want to save the changes you made to \u201Cbox\u201D?"),
+                                String(u"Your changes will be lost if you don't save them."), String(u"Save"),
+                                String(u"Don't Save"), String(u"Cancel")};
+    save.cancelAnswer = platform::AlertOther;
+    save.destructiveAnswer = platform::AlertAlternate;
+    platform::AlertRequest changed{String(u"\u201Cbox.kvr\u201D has been changed by another application."),
+                                   String(u"m"), String(u"Cancel"), String(u"Save Anyway"), String()};
+    changed.cancelAnswer = platform::AlertDefault;
+    const struct
+    {
+        const char* what;
+        platform::AlertRequest request;
+        const char* cancel;
+        std::vector<std::pair<const char*, QMessageBox::ButtonRole>> roles;
+    } rows[] = {
+        {"save question",
+         save,
+         "Cancel",
+         {{"Save", QMessageBox::AcceptRole},
+          {"Don't Save", QMessageBox::DestructiveRole},
+          {"Cancel", QMessageBox::RejectRole}}},
+        {"the default keeps",
+         changed,
+         "Cancel",
+         {{"Cancel", QMessageBox::RejectRole}, {"Save Anyway", QMessageBox::AcceptRole}}},
+        {"none named: the alternate",
+         kPrintWarning,
+         "Cancel",
+         {{"Continue", QMessageBox::AcceptRole},
+          {"Cancel", QMessageBox::RejectRole},
+          {"Document Setup", QMessageBox::ActionRole}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<QMessageBox> box = platform::makeMessageBox(row.request, nullptr);
+        ASSERT_NE(box->escapeButton(), nullptr);
+        EXPECT_EQ(box->escapeButton()->text(), QString::fromUtf8(row.cancel));
+        for (const auto& [title, role] : row.roles)
+            EXPECT_EQ(box->buttonRole(buttonTitled(*box, title)), role) << title;
+        EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
+        EXPECT_EQ(box->text(), platform::qt::toQString(row.request.title));
+    }
+
+    // Escape, and the close button of the alert's window, as a modal alert and as a sheet.
+    for (const bool bCloseButton : {false, true})
+    {
+        SCOPED_TRACE(bCloseButton ? "close button" : "Escape");
+        const auto end = [bCloseButton](QMessageBox& box)
+        {
+            if (bCloseButton)
+                box.close();
+            else
+                QTest::keyClick(&box, Qt::Key_Escape);
+        };
+        whenShown<QMessageBox>(end);
+        EXPECT_EQ(platform::runAlert(save), platform::AlertOther);
+        whenShown<QMessageBox>(end);
+        EXPECT_EQ(platform::runAlert(changed), platform::AlertDefault);
+        std::vector<int> heard;
+        platform::runAlertSheet(nullptr, save, [&heard](int answer) { heard.push_back(answer); });
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        end(*box);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(heard, std::vector<int>{platform::AlertOther});
+    }
+
+    // Without a Cancel both do nothing: the alert stays until a button is chosen.
+    platform::AlertRequest noCancel{String(u"Replace?"), String(), String(u"Keep"), String(),
+                                    String(u"Replace")};
+    std::unique_ptr<QMessageBox> box = platform::makeMessageBox(noCancel, nullptr);
+    box->show();
+    QTest::keyClick(box.get(), Qt::Key_Escape);
+    EXPECT_TRUE(box->isVisible());
+    box->close();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(platform::alertAnswer(*box), platform::AlertError);
+    box->hide();
+
+    // Titled with the program's name, the message alone in the box: the name is in the title bar.
+    const platform::AlertRequest named{platform::qt::fromQString(QGuiApplication::applicationDisplayName()),
+                                       String(u"The file could not be read."), String(), String(), String()};
+    box = platform::makeMessageBox(named, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("The file could not be read."));
+    EXPECT_TRUE(box->informativeText().isEmpty());
 }
 
 TEST_F(QtDialogsTest, AnAlertAnswersTheQueueWithoutShowingThenTheButtonPicked)
@@ -334,6 +430,54 @@ TEST_F(QtFilePanelTest, APanelRunsAsAModalSessionAndChecksWhatWasChosen)
     // A queued answer shows nothing.
     platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "model.kvr"}});
     EXPECT_EQ(panel.runModal(), platform::kOKButton);
+}
+
+// A name of an existing file asks before the dialog takes it: Escape (the question's Cancel) goes
+// back to the dialog; Replace takes the name.
+TEST_F(QtFilePanelTest, ASaveOntoAnExistingFileAsksAndEscapeGoesBackToTheDialog)
+{
+    platform::SavePanel panel;
+    panel.setRequiredFileType("kvr");
+    platform::RunLoop& loop = platform::RunLoop::main();
+    std::vector<std::string> asked;
+    const auto answerTheQuestion = [&](std::function<void(QMessageBox&)> answer)
+    {
+        loop.performAfterDelay(
+            0.05,
+            [&asked, answer]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                asked.push_back(box->text().toStdString());
+                answer(*box);
+            },
+            platform::kModalPanelRunLoopMode);
+    };
+    bool bBackInTheDialog = false;
+    whenShown<QFileDialog>(
+        [&](QFileDialog& dialog)
+        {
+            typeName(dialog, QStringLiteral("model"));
+            answerTheQuestion([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+            static_cast<QDialog&>(dialog).accept();
+            bBackInTheDialog = dialog.isVisible();
+            answerTheQuestion([](QMessageBox& box) { buttonTitled(box, "Replace")->click(); });
+            static_cast<QDialog&>(dialog).accept();
+        });
+    EXPECT_EQ(panel.runModalForDirectory(m_dir, platform::String()), platform::kOKButton);
+    EXPECT_TRUE(bBackInTheDialog);
+    EXPECT_EQ(asked, (std::vector<std::string>(
+                         2, "\u201Cmodel.kvr\u201D already exists. Do you want to replace it?")));
+    EXPECT_EQ(panel.filename(), m_dir / "model.kvr");
+    // A new name asks nothing.
+    whenShown<QFileDialog>(
+        [](QFileDialog& dialog)
+        {
+            typeName(dialog, QStringLiteral("new"));
+            static_cast<QDialog&>(dialog).accept();
+        });
+    EXPECT_EQ(panel.runModalForDirectory(m_dir, platform::String()), platform::kOKButton);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(QtFilePanelTest, ASaveSheetEndsThroughTheLoop)
