@@ -331,6 +331,9 @@ PageTabViewItem* PageTabController::addTabForPage(CKorvantaPage* pPage, int inde
         });
     if (bCheckSize)
         sizeToFitInWindow();
+    // The row selects a tab of its own accord (the first one added, the placeholder's neighbour): the
+    // highlight is put back on the scene shown, or on none.
+    selectInitialPageTab();
     return pAdded;
 }
 
@@ -637,6 +640,7 @@ void PageTabController::sizeToFitInWindow()
 void PageTabController::onWindowDidResize()
 {
     sizeToFitInWindow();
+    selectInitialPageTab();
 }
 
 // ---- selection and clicks
