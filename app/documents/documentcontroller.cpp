@@ -5,6 +5,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/documents/droppedpictures.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/modelfilecheck.h"
@@ -185,7 +186,12 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
         pDocument = adopt(std::move(pNew));
         showAdopted(*pDocument, closeReplaced(pReplaceable), display);
         if (display)
+        {
             pDocument->showVersionWarning();
+            // Without a window the report names them.
+            if (pController->window() != nullptr)
+                ShowDroppedPictures(*pDocument);
+        }
     }
     else
     {
