@@ -189,7 +189,8 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
         {
             pDocument->showVersionWarning();
             // Without a window the report names them.
-            if (pController->window() != nullptr)
+            if (DocumentWindowController* pController = pDocument->firstWindowController();
+                pController != nullptr && pController->window() != nullptr)
                 ShowDroppedPictures(*pDocument);
         }
     }
