@@ -521,6 +521,18 @@ public:
     };
     void SetTilePlacement(const TilePlacement& placement) { m_tilePlacement = placement; }
     const TilePlacement& GetTilePlacement() const { return m_tilePlacement; }
+    // The whole picture while the tiles of a larger one draw, each through its share of the frustum:
+    // what is laid over the picture (screen images) is placed in it once, not once in every tile.
+    struct Picture
+    {
+        bool bSet = false;
+        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+        int width = 0, height = 0;
+    };
+    void SetPicture(const Picture& picture) { m_picture = picture; }
+    const Picture& GetPicture() const { return m_picture; }
+    bool GetPictureFrustum(double& left, double& right, double& bottom, double& top) override;
+    void GetPictureSize(int& width, int& height) override;
     // While held, setting up the projection leaves the render surface's drawable as it is: a bitmap
     // sets up its lights at the whole picture's size before its tiles, each of which sizes the
     // drawable for itself, and a drawable made at the picture's size in between is never drawn into.
@@ -605,6 +617,7 @@ private:
     void RestoreTile(const int tileViewport[4], const double tileProjection[16]);
 
     TilePlacement m_tilePlacement;
+    Picture m_picture;
     bool m_bSurfaceSizeHeld = false;
     CViewFrame m_frame;
 };

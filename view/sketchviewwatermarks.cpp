@@ -37,6 +37,25 @@ void CSketchView::DrawWatermarks(bool bBackground)
     }
 }
 
+bool CSketchView::GetPictureFrustum(double& left, double& right, double& bottom, double& top)
+{
+    if (!m_picture.bSet)
+        return false;
+    left = m_picture.left;
+    right = m_picture.right;
+    bottom = m_picture.bottom;
+    top = m_picture.top;
+    return true;
+}
+
+void CSketchView::GetPictureSize(int& width, int& height)
+{
+    if (!m_picture.bSet)
+        return GetViewportSize(width, height);
+    width = m_picture.width;
+    height = m_picture.height;
+}
+
 bool CSketchView::AreWatermarksShown(CWatermark*)
 {
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();

@@ -293,6 +293,12 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
         ++s_pictures;
     const unsigned int picture = s_pictures;
 
+    // Every tile draws the screen images into the picture's frustum; a picture already set (a larger
+    // one that this render is part of) stays.
+    const bool bSetsPicture = pSketchView != nullptr && !pSketchView->GetPicture().bSet;
+    if (bSetsPicture)
+        pSketchView->SetPicture(CSketchView::Picture{true, l, r, b, t, m_width, m_height});
+
     // One item buffer for the whole image, margins included, kept through every tile.
     m_pView->SetItemBufferHeld(true);
     if (m_pView->NeedsItemBuffer() && savedWidth > 0 && savedHeight > 0)
@@ -416,6 +422,8 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPixels);
     if (bPlaceTiles)
         pSketchView->SetTilePlacement(CSketchView::TilePlacement());
+    if (bSetsPicture)
+        pSketchView->SetPicture(CSketchView::Picture());
     m_pView->SetItemBufferHeld(false);
     pDefinition->SetViewportSize(savedWidth, savedHeight);
     pDefinition->SetAdjustedFrustum(bAdjusted, l, r, b, t);

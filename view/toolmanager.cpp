@@ -155,6 +155,12 @@ void CToolManager::NotifyToolStateChanged()
 
 // ---- the stack
 
+void CToolManager::ClearStatus()
+{
+    if (GetCurrent() == nullptr || GetCurrent() == this)
+        ClearStatusPanes();
+}
+
 void CToolManager::DeleteTools()
 {
     if (m_dispatchDepth > 0)
@@ -190,7 +196,7 @@ bool CToolManager::PushTool(CTool* pTool, UINT id, bool bReplace)
         else
             pActive->OnSuspend();
     }
-    ClearStatusPanes();
+    ClearStatus();
     m_toolStack.push_back(pTool);
     m_pActiveTool = pTool;
     if (pTool != nullptr)
@@ -206,7 +212,7 @@ bool CToolManager::PushTool(CTool* pTool, UINT id, bool bReplace)
 bool CToolManager::PopTool()
 {
     DeleteTools();
-    ClearStatusPanes();
+    ClearStatus();
     if (m_toolStack.empty())
         return false;
     m_toolStack.pop_back();
@@ -228,7 +234,7 @@ bool CToolManager::PopTool()
 bool CToolManager::PopToTool(UINT id)
 {
     DeleteTools();
-    ClearStatusPanes();
+    ClearStatus();
     if (m_toolStack.empty())
         return false;
     for (;;)
@@ -262,7 +268,7 @@ bool CToolManager::ReplaceTool(CTool* pTool, UINT id)
             m_deletedTools.push_back(pTool);
         return false;
     }
-    ClearStatusPanes();
+    ClearStatus();
     const UINT oldId = m_pActiveTool->GetId();
     m_pActiveTool->OnDeactivate();
     m_deletedTools.push_back(m_pActiveTool);
@@ -287,7 +293,7 @@ bool CToolManager::SelectTool(CTool* pTool, UINT id)
 
 void CToolManager::PopAllTools(bool bNotify, ISketchView* pView)
 {
-    ClearStatusPanes();
+    ClearStatus();
     if (m_pActiveTool != nullptr)
     {
         if (pView != nullptr)

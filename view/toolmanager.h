@@ -119,6 +119,9 @@ public:
 
 private:
     void DeleteTools();
+    // The status bar is the current document's: a manager of a document behind (or one closing
+    // after another took its place) leaves it alone.
+    void ClearStatus();
     // The active tool, told the view and flags of its event; null without a tool or a view.
     CTool* Target(UINT flags, ISketchView* pView);
     // The active tool's context menu, else the application's.

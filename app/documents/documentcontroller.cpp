@@ -144,6 +144,9 @@ KorvantaDocumentController::fileNamesFromRunningOpenPanel(const std::vector<std:
 {
     platform::OpenPanel panel;
     panel.setAllowsMultipleSelection(true);
+    const std::vector<CString>& names = ModelFileCheck::openPanelTypeNames();
+    for (size_t i = 0; i < types.size() && i < names.size(); ++i)
+        panel.setFileTypeName(types[i], names[i].GetNSString());
     if (panel.runModalForDirectory(GetDefaultFolder(kModelsFolder), platform::String(), types) !=
         platform::kOKButton)
         return {};
@@ -189,28 +192,13 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
     if (pNew->openFile(path, type))
     {
         pDocument = adopt(std::move(pNew));
-        // The untitled window the user never touched gives its place to the file.
-        std::optional<platform::Point> place;
-        if (pReplaceable != nullptr && IsUntouched(*pReplaceable))
-        {
-            if (DocumentWindowController* pOld = pReplaceable->firstWindowController();
-                pOld != nullptr && pOld->window() != nullptr && pOld->window()->isVisible())
-                place = platform::Point{pOld->window()->frame().x, pOld->window()->frame().maxY()};
-            pReplaceable->close();
-        }
-        pDocument->GetDoc()->Activate();
-        DocumentWindowController* pController = pDocument->makeWindowControllers();
-        if (display)
-            pController->showWindow();
-        if (place && pController->window() != nullptr)
-            pController->window()->setFrameTopLeftPoint(*place);
-        if (m_documents.size() == 1)
-            pController->adjustFrame();
+        showAdopted(*pDocument, closeReplaced(pReplaceable), display);
         if (display)
         {
             pDocument->showVersionWarning();
             // Without a window the report names them.
-            if (pController->window() != nullptr)
+            if (DocumentWindowController* pController = pDocument->firstWindowController();
+                pController != nullptr && pController->window() != nullptr)
                 ShowDroppedPictures(*pDocument);
         }
     }
@@ -224,21 +212,43 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
     return pDocument;
 }
 
+std::optional<platform::Point> KorvantaDocumentController::closeReplaced(KorvantaDocument* pReplaceable)
+{
+    // The untitled window the user never touched gives its place to the document read.
+    std::optional<platform::Point> place;
+    if (pReplaceable == nullptr || !IsUntouched(*pReplaceable))
+        return place;
+    if (DocumentWindowController* pOld = pReplaceable->firstWindowController();
+        pOld != nullptr && pOld->window() != nullptr && pOld->window()->isVisible())
+        place = platform::Point{pOld->window()->frame().x, pOld->window()->frame().maxY()};
+    pReplaceable->close();
+    return place;
+}
+
+void KorvantaDocumentController::showAdopted(KorvantaDocument& document, std::optional<platform::Point> place,
+                                             bool display)
+{
+    document.GetDoc()->Activate();
+    DocumentWindowController* pController = document.makeWindowControllers();
+    if (display)
+        pController->showWindow();
+    if (place && pController->window() != nullptr)
+        pController->window()->setFrameTopLeftPoint(*place);
+    if (m_documents.size() == 1)
+        pController->adjustFrame();
+}
+
 KorvantaDocument* KorvantaDocumentController::openRecoveredAutoSave(const std::filesystem::path& autoSave,
                                                                     bool display)
 {
+    KorvantaDocument* pReplaceable = replaceableDocument();
     auto pNew = std::make_unique<KorvantaDocument>(m_run);
     if (!pNew->GetDoc()->RecoverAutoSave(CStringFromPath(autoSave)))
         return nullptr;
     pNew->setRecoveredFile(PathFromCString(pNew->GetModel()->m_loadedPathname));
     pNew->setRecovered(true);
     KorvantaDocument* pDocument = adopt(std::move(pNew));
-    pDocument->GetDoc()->Activate();
-    DocumentWindowController* pController = pDocument->makeWindowControllers();
-    if (display)
-        pController->showWindow();
-    if (m_documents.size() == 1)
-        pController->adjustFrame();
+    showAdopted(*pDocument, closeReplaced(pReplaceable), display);
     // Its changes were never saved: the document is edited, and its autosave follows the next change.
     pDocument->updateChangeCount(platform::kChangeDone);
     CNotificationCenter::GetInstance()->PostNotification(notification::kOnFileOpen, pDocument->GetModel());

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/modelview/runcontext.h"
+#include "platform/base/geometry.h"
 #include "platform/views/responder.h"
 
 class KorvantaDocument;
@@ -129,6 +131,11 @@ private:
     KorvantaDocument* adopt(std::unique_ptr<KorvantaDocument> pDocument);
     // The only document when it is untitled and untouched; else null.
     KorvantaDocument* replaceableDocument() const;
+    // Closes the document found replaceable before another was read, when it is still untouched, and
+    // answers the top-left corner of its window when that was on the screen.
+    std::optional<platform::Point> closeReplaced(KorvantaDocument* pReplaceable);
+    // Shows the window of a document just adopted, in the place of a replaced window when there is one.
+    void showAdopted(KorvantaDocument& document, std::optional<platform::Point> place, bool display);
 
     std::vector<std::unique_ptr<KorvantaDocument>> m_documents;
     std::vector<std::unique_ptr<KorvantaDocument>> m_closed;

@@ -109,8 +109,14 @@ ModelFileCheck ModelFileCheck::ofRead(LPCTSTR path, const CKorvantaModel& model,
 
 const std::vector<std::string>& ModelFileCheck::openPanelTypes()
 {
-    static const std::vector<std::string> types = {kModelExtension};
+    static const std::vector<std::string> types = {kModelExtension, kPackageExtension};
     return types;
+}
+
+const std::vector<CString>& ModelFileCheck::openPanelTypeNames()
+{
+    static const std::vector<CString> names = {CString(u"Korvanta models"), CString(u"Korvanta KMZ")};
+    return names;
 }
 
 bool ModelFileCheck::opens() const

@@ -49,8 +49,10 @@ public:
     // version would read it either.
     static ModelFileCheck ofRead(LPCTSTR path, const CKorvantaModel& model, bool bLoaded);
 
-    // The types the open panel offers: model files.
+    // The types the open panel offers: model files and packages.
     static const std::vector<std::string>& openPanelTypes();
+    // The name the open panel's filter shows for each of them, in their order.
+    static const std::vector<CString>& openPanelTypeNames();
 
     ModelFileKind kind() const { return m_kind; }
     // Model, OlderVersion or Package.

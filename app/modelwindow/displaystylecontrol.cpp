@@ -193,6 +193,9 @@ void DisplayStyleControl::segmentSelected(void* sender)
     if (tag < 0 || tag >= kSegmentCount)
         return;
     platform::sendAction(kSegments[tag].action, nullptr, sender);
+    // The segments are one choice: a click on the style already shown toggled its segment off while
+    // the style, and so the options, stayed; they are read again whatever the action changed.
+    selectSegmentForModel(m_pModel != nullptr ? m_pModel : CKorvantaModel::GetActiveModel());
 }
 
 const platform::ActionTable* DisplayStyleControl::actionTable() const

@@ -260,8 +260,7 @@ void PageTabController::setView(CMacKorvantaView* pView)
 void PageTabController::selectInitialPageTab()
 {
     CPageList* pPages = TabPagesOf(m_pModel);
-    if (pPages != nullptr && pPages->GetSelectedPage() != nullptr)
-        selectTabForPage(pPages->GetSelectedPage());
+    selectTabForPage(pPages != nullptr ? pPages->GetSelectedPage() : nullptr);
 }
 
 template <class Function> void PageTabController::ignoringSelection(Function function)
@@ -332,6 +331,9 @@ PageTabViewItem* PageTabController::addTabForPage(CKorvantaPage* pPage, int inde
         });
     if (bCheckSize)
         sizeToFitInWindow();
+    // The row selects a tab of its own accord (the first one added, the placeholder's neighbour): the
+    // highlight is put back on the scene shown, or on none.
+    selectInitialPageTab();
     return pAdded;
 }
 
@@ -383,8 +385,12 @@ void PageTabController::selectTabForPage(CKorvantaPage* pPage)
     ignoringSelection(
         [&]
         {
-            if (PageTabViewItem* pItem = findTabForPage(pPage))
+            // The highlight says which scene the view shows: none while it shows a camera of no
+            // scene's (a model saved with no scene selected), whichever tab the row selected first.
+            if (PageTabViewItem* pItem = pPage != nullptr ? findTabForPage(pPage) : nullptr)
                 m_pPageTabs->selectTabViewItem(pItem);
+            else if (dynamic_cast<PageTabViewItem*>(m_pPageTabs->selectedTabViewItem()) != nullptr)
+                m_pPageTabs->clearSelection();
         });
 }
 
@@ -475,6 +481,7 @@ void PageTabController::onAddedPage(CKorvantaPage* pPage)
     const int index = pPages->GetIndex(pPage);
     if (index >= 0)
         addTabForPage(pPage, index, true);
+    selectInitialPageTab();
 }
 
 void PageTabController::onRemovedPage(CKorvantaPage* pPage)
@@ -483,6 +490,7 @@ void PageTabController::onRemovedPage(CKorvantaPage* pPage)
     removeTabForPage(pPage);
     if (m_bHasHiddenTabs)
         sizeToFitInWindow();
+    selectInitialPageTab();
 }
 
 void PageTabController::onPageMoved(CKorvantaPage* pPage)
@@ -500,8 +508,7 @@ void PageTabController::onPageMoved(CKorvantaPage* pPage)
             m_pPageTabs->removePageTab(pItem);
             if (index >= 0)
                 addTabForPage(pPage, index, true);
-            if (pPages != nullptr && pPages->GetSelectedPage() != nullptr)
-                selectTabForPage(pPages->GetSelectedPage());
+            selectInitialPageTab();
         });
 }
 
@@ -633,6 +640,7 @@ void PageTabController::sizeToFitInWindow()
 void PageTabController::onWindowDidResize()
 {
     sizeToFitInWindow();
+    selectInitialPageTab();
 }
 
 // ---- selection and clicks

@@ -183,6 +183,7 @@ CMacShortcutManager::~CMacShortcutManager()
 
 void CMacShortcutManager::PostChanged(const CString& command)
 {
+    ShowShortcutsInMenu();
     CString copy = command;
     CNotificationCenter::GetInstance()->PostNotification(notification::kShortcutChanged, &copy);
 }
@@ -289,6 +290,58 @@ void CMacShortcutManager::CollectMenuCommands(std::vector<CString>& paths, platf
                              action == selector::kRunExporter || action == selector::kRunImporter;
         m_actionForPath[itemPath] = bByPath ? CString(u"/") + itemPath : selector;
         m_pathForAction[selector] = CString(u"/") + itemPath;
+    }
+}
+
+void CMacShortcutManager::ShowShortcutsInMenu(platform::Menu* pMenu)
+{
+    for (const std::weak_ptr<platform::MenuItem>& weak : m_keyedItems)
+        if (const std::shared_ptr<platform::MenuItem> item = weak.lock())
+        {
+            item->setKeyEquivalent(platform::String());
+            item->setKeyEquivalentModifierMask(0);
+        }
+    m_keyedItems.clear();
+    std::shared_ptr<platform::Menu> main;
+    if (pMenu == nullptr)
+    {
+        main = platform::mainMenu();
+        pMenu = main.get();
+    }
+    if (pMenu != nullptr)
+        ShowShortcutsInMenu(*pMenu, CString());
+}
+
+void CMacShortcutManager::ShowShortcutsInMenu(platform::Menu& menu, const CString& menuPath)
+{
+    for (const std::shared_ptr<platform::MenuItem>& item : menu.itemArray())
+    {
+        if (item->hasSubmenu())
+        {
+            if (const std::shared_ptr<platform::Menu> submenu = item->submenu(); submenu != nullptr)
+                ShowShortcutsInMenu(*submenu, JoinPath(menuPath, CString(submenu->title())));
+            continue;
+        }
+        // An item's own key (Ctrl+O) is what its menu shows.
+        if (item->action().empty() || !item->keyEquivalent().empty())
+            continue;
+        const CString action(platform::String::fromUTF8(item->action()));
+        const CString path = CString(u"/") + JoinPath(menuPath, CString(item->title()));
+        for (const ShortcutEntry& entry : GetShortcuts())
+        {
+            if (entry.m_bDisabled || entry.m_key == 0 ||
+                (entry.m_command.Compare(action) != 0 && entry.m_command.Compare(path) != 0))
+                continue;
+            // A letter as the menu knows keys: lower case, Shift among the held keys.
+            const char16_t key = entry.m_key < 0x80 ? static_cast<char16_t>(std::tolower(entry.m_key))
+                                                    : static_cast<char16_t>(entry.m_key);
+            item->setKeyEquivalent(platform::String(std::u16string(1, key)));
+            item->setKeyEquivalentModifierMask((entry.m_bControl ? platform::kControlKeyMask : 0u) |
+                                               (entry.m_bOption ? platform::kAlternateKeyMask : 0u) |
+                                               (entry.m_bShift ? platform::kShiftKeyMask : 0u));
+            m_keyedItems.push_back(item);
+            break;
+        }
     }
 }
 
@@ -497,6 +550,7 @@ CMacShortcutManager* GetShortcutManager()
         s_manager.LoadUserShortcuts();
         std::vector<CString> paths;
         s_manager.CollectCommands(paths);
+        s_manager.ShowShortcutsInMenu();
     }
     return &s_manager;
 }

@@ -15,7 +15,8 @@
 namespace platform
 {
 class Menu;
-}
+class MenuItem;
+} // namespace platform
 
 class CMacShortcutManager : public CBaseShortcutManager
 {
@@ -57,6 +58,9 @@ public:
     bool LoadDefaults();
     // Walks a menu (the main menu for null) and its submenus, recording each item's command.
     void CollectMenuCommands(std::vector<CString>& paths, platform::Menu* pMenu, const CString* pParent);
+    // Shows each command's first shortcut beside the main menu's item (the item for null's menu) that
+    // runs it, on items without a key of their own; shortcuts that went take their keys along.
+    void ShowShortcutsInMenu(platform::Menu* pMenu = nullptr);
     // Absent entries are made with an empty value.
     CString GetActionForMenuPath(const CString& path);
     // The menu path of the item with the action; the action itself when there is none.
@@ -83,6 +87,10 @@ private:
         m_bUserFileKnown = true;
     }
 
+    void ShowShortcutsInMenu(platform::Menu& menu, const CString& menuPath);
+
+    // The menu items that show a shortcut of this manager's.
+    std::vector<std::weak_ptr<platform::MenuItem>> m_keyedItems;
     std::map<CString, CString> m_actionForPath;
     std::map<CString, CString> m_pathForAction;
     // What the user's file holds, as far as this manager read or wrote it.

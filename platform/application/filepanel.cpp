@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <optional>
 
@@ -132,6 +133,15 @@ void SavePanel::setAllowedFileTypes(const std::vector<std::string>& types)
         if (!bare.empty())
             m_request.allowedFileTypes.push_back(std::move(bare));
     }
+}
+
+void SavePanel::setFileTypeName(const std::string& type, const String& name)
+{
+    std::string bare = WithoutDot(type);
+    std::transform(bare.begin(), bare.end(), bare.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!bare.empty())
+        m_request.fileTypeNames[bare] = name;
 }
 
 FilePanelAnswer SavePanel::checked(FilePanelAnswer answer) const

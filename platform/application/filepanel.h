@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ struct FilePanelRequest
     std::filesystem::path directory;           // empty: defaultFilePanelDirectory()
     String nameField;                          // the proposed file name of a save panel
     std::vector<std::string> allowedFileTypes; // extensions without the dot; empty: any
+    // The names of allowed types by extension ("kvr": "Korvanta models"): each named type is a filter
+    // of its own; the types without a name share one.
+    std::map<std::string, String> fileTypeNames;
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
@@ -90,6 +94,8 @@ public:
     const std::vector<std::string>& allowedFileTypes() const { return m_request.allowedFileTypes; }
     // Extensions, with or without the leading dot, compared without regard to case.
     void setAllowedFileTypes(const std::vector<std::string>& types);
+    // The name the panel shows for an allowed type (its extension as setAllowedFileTypes takes it).
+    void setFileTypeName(const std::string& type, const String& name);
     // Shown with the panel below its file list; the panel does not own it.
     View* accessoryView() const { return m_request.accessoryView; }
     void setAccessoryView(View* view) { m_request.accessoryView = view; }

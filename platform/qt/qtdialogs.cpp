@@ -282,16 +282,26 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWi
         dialog->setDirectory(ToQString(request.directory));
     if (!request.allowedFileTypes.empty())
     {
-        // Extensions match in either case, as the panels' own check does.
+        // Extensions match in either case, as the panels' own check does: a named type's filter says
+        // its extension once, and the list matches names without regard to case.
+        QStringList named;
         QStringList patterns;
         for (const std::string& type : request.allowedFileTypes)
         {
             const QString extension = QString::fromStdString(type);
-            patterns << QStringLiteral("*.") + extension.toLower()
-                     << QStringLiteral("*.") + extension.toUpper();
+            const auto name = request.fileTypeNames.find(extension.toLower().toStdString());
+            if (name != request.fileTypeNames.end())
+                named << qt::toQString(name->second) + QStringLiteral(" (*.") + extension.toLower() +
+                             QLatin1Char(')');
+            else
+                patterns << QStringLiteral("*.") + extension.toLower()
+                         << QStringLiteral("*.") + extension.toUpper();
         }
         patterns.removeDuplicates();
-        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+        if (!patterns.empty())
+            named << patterns.join(QLatin1Char(' '));
+        dialog->setNameFilters(named);
+        dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     }
     if (!request.nameField.empty())
         dialog->selectFile(qt::toQString(request.nameField));

@@ -11,6 +11,20 @@
 namespace platform
 {
 
+void Button::setTitle(std::string title)
+{
+    if (title != m_title)
+        setNeedsDisplay(true);
+    m_title = std::move(title);
+}
+
+void Button::setEnabled(bool enabled)
+{
+    if (enabled != m_bEnabled)
+        setNeedsDisplay(true);
+    m_bEnabled = enabled;
+}
+
 void Button::setImage(std::shared_ptr<Image> image)
 {
     m_image = std::move(image);

@@ -19,7 +19,7 @@ class Button : public View
 public:
     using View::View;
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    void setTitle(std::string title);
     // 1 on, 0 off, -1 mixed (only while mixed is allowed; otherwise -1 reads as on).
     int state() const { return m_state; }
     void setState(int state);
@@ -47,7 +47,8 @@ public:
     bool isHighlighted() const { return m_bHighlighted; }
     // A disabled button takes no press.
     bool isEnabled() const { return m_bEnabled; }
-    void setEnabled(bool enabled) { m_bEnabled = enabled; }
+    // Drawn again when it changes: a disabled button is greyed.
+    void setEnabled(bool enabled);
     // The key that presses the button without a click: "\r" for a sheet's default button, "\x1b"
     // (Escape) for its Cancel. Empty: none.
     const String& keyEquivalent() const { return m_keyEquivalent; }

@@ -131,6 +131,14 @@ void TabView::selectTabViewItem(TabViewItem* item)
     setSelection(item, false);
 }
 
+void TabView::clearSelection()
+{
+    if (m_pSelected == nullptr)
+        return;
+    m_pSelected = nullptr;
+    setNeedsDisplay(true);
+}
+
 void TabView::selectTabViewItemAtIndex(int index)
 {
     selectTabViewItem(tabViewItemAtIndex(index));

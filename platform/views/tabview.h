@@ -97,6 +97,9 @@ public:
     // already selected.
     void selectTabViewItem(TabViewItem* item);
     void selectTabViewItemAtIndex(int index);
+    // No tab selected, for a row none of whose tabs stands for what is shown; the delegate is not
+    // told. The next tab added is selected again, as the first one is.
+    void clearSelection();
     // What a click does: the delegate may refuse (should), then hears will and did. True when the tab
     // is selected afterwards.
     bool userSelectTabViewItem(TabViewItem* item);

@@ -9,14 +9,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 
@@ -405,6 +410,46 @@ TEST_F(TileRendererTest, FourBytesReadRGBAWithOpaqueAlphaUnlessModeTwo)
         else
             EXPECT_LT(opaque, 40 * 30);
     }
+}
+
+// A screen image placed at the picture's top-left corner shows there once, however many tiles the
+// picture is drawn in: each tile draws it into the whole picture's frustum, not into its own share.
+TEST_F(TileRendererTest, AScreenImageShowsOnceInAPictureOfManyTiles)
+{
+    const unsigned char colour[3] = {10, 200, 120};
+    {
+        CUndoSuspend suspend(true);
+        std::vector<unsigned char> texels;
+        for (int i = 0; i < 8 * 8; ++i)
+            texels.insert(texels.end(), std::begin(colour), std::end(colour));
+        auto* pDib = new CDib();
+        ASSERT_TRUE(pDib->Create(8, 8, 24, texels.data(), 1.0));
+        auto* pImage = new CWatermark(u"Corner");
+        pImage->SetDib(pDib);
+        pImage->SetPositioned(true);
+        pImage->SetPosition(0);
+        pImage->SetScale(0.1);
+        pImage->SetAlphaScale(1.0);
+        pImage->SetBackground(false);
+        scene.m_pModel->GetWatermarkManager()->AddWatermark(pImage);
+        scene.view.GetRenderingOptions()->SetDisplayWatermarks(true);
+    }
+    // 200 x 150 in tiles of at most 64 x 48: four columns of four rows. The image is a tenth of the
+    // picture's height square, 15 pixels from the top-left corner.
+    const std::vector<unsigned char> pixels = RenderToMemory(200, 150, 3, 600, false);
+    int inCorner = 0, elsewhere = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const unsigned char* p = &pixels[static_cast<size_t>(y) * 600 + static_cast<size_t>(x) * 3];
+            if (std::abs(p[0] - colour[0]) > 2 || std::abs(p[1] - colour[1]) > 2 ||
+                std::abs(p[2] - colour[2]) > 2)
+                continue;
+            (x < 16 && y < 16 ? inCorner : elsewhere) += 1;
+        }
+    EXPECT_GE(inCorner, 13 * 13);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_FALSE(scene.view.GetPicture().bSet);
 }
 
 TEST_F(TileRendererTest, PixelsGoNowhereTheyDoNotFit)

@@ -342,3 +342,31 @@ TEST_F(ToolManagerTest, TheUndoLogNamesEachNewActiveTool)
     EXPECT_NE(content.str().find("Tool(ProbeTool)\n"), std::string::npos) << content.str();
     std::remove(path.ToUTF8().c_str());
 }
+
+// Only the current document's manager clears the status bar: a document closing after another took
+// its window's place leaves the new window's prompt alone.
+TEST_F(ToolManagerTest, OnlyTheCurrentManagerClearsTheStatusBar)
+{
+    CToolManager other;
+    struct Case
+    {
+        const char* what;
+        CToolManager* pCurrent;
+        CToolManager* pClearing;
+        bool bCleared;
+    };
+    const Case cases[] = {
+        {"another manager is current", &manager, &other, false},
+        {"it is current", &other, &other, true},
+        {"none is current", nullptr, &other, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CToolManager::SetCurrent(c.pCurrent);
+        SetStatusPaneText(0, CString(u"Drag to orbit."), true, nullptr);
+        c.pClearing->PopAllTools(false, nullptr);
+        EXPECT_EQ(GetShellState().m_panes[0].IsEmpty(), c.bCleared);
+    }
+    CToolManager::SetCurrent(nullptr);
+}

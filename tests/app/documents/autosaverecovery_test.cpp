@@ -223,6 +223,28 @@ TEST_F(AutosaveRecoveryTest, ARecoveredDocumentKeepsItsAutosaveUntilSaved)
     EXPECT_EQ(ElementCount(reopened), 0);
 }
 
+// The untitled document of the start, never touched, gives its place to the recovered one, as it
+// does to a file opened; an edited one stays beside it.
+TEST_F(AutosaveRecoveryTest, TheRecoveredDocumentReplacesAnUntouchedUntitledOne)
+{
+    for (const bool bEdited : {false, true})
+    {
+        SCOPED_TRACE(bEdited ? "edited" : "untouched");
+        Controller().reset();
+        fs::remove(m_dir / "AutoSave_box.kvr");
+        const fs::path autoSave = AutosaveOfAnErasedModel(m_dir / "box.kvr");
+        KorvantaDocument* pUntitled = Controller().openUntitledDocumentAndDisplay(false);
+        ASSERT_NE(pUntitled, nullptr);
+        if (bEdited)
+            pUntitled->updateChangeCount(platform::kChangeDone);
+        KorvantaDocument* pRecovered = Controller().openRecoveredAutoSave(autoSave, false);
+        ASSERT_NE(pRecovered, nullptr);
+        ASSERT_EQ(Controller().documents().size(), bEdited ? 2u : 1u);
+        EXPECT_EQ(Controller().documents().back(), pRecovered);
+        EXPECT_EQ(pRecovered->recoveredFile(), m_dir / "box.kvr");
+    }
+}
+
 TEST_F(AutosaveRecoveryTest, AnUntitledModelComesBackUntitledAndDontSaveDiscardsIt)
 {
     const fs::path autoSave = AutosaveOfAnErasedModel(fs::path());

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,7 +244,7 @@ TEST_F(ModelFileCheckTest, TheCheckSaysWhatEachFileIsAndWhy)
         EXPECT_EQ(check.reason().ToUTF8(), row.reason);
         EXPECT_EQ(check.message().ToUTF8(), row.path + ": " + row.reason);
     }
-    EXPECT_EQ(ModelFileCheck::openPanelTypes(), std::vector<std::string>{"kvr"});
+    EXPECT_EQ(ModelFileCheck::openPanelTypes(), (std::vector<std::string>{"kvr", "kvrkmz"}));
 }
 
 // The command line, headless: a file that opens is reported on the output (status 0); one that does
@@ -299,12 +300,14 @@ TEST_F(ModelFileCheckTest, TheOpenPanelSaysTheSame)
         Reset();
         platform::Application::shared().activate();
         const bool bOffered = row.kind != ModelFileKind::Missing && row.kind != ModelFileKind::Folder &&
-                              row.kind != ModelFileKind::NotNamedAsModel &&
-                              row.kind != ModelFileKind::Package;
+                              row.kind != ModelFileKind::NotNamedAsModel;
         platform::pushFilePanelAnswer({platform::kOKButton, {row.path}});
         ASSERT_TRUE(Controller().performSelector("openDocument:", nullptr));
         platform::RunLoop::main().runUntilIdle();
         EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, ModelFileCheck::openPanelTypes());
+        const std::map<std::string, platform::String> names = {{"kvr", u"Korvanta models"},
+                                                               {"kvrkmz", u"Korvanta KMZ"}};
+        EXPECT_EQ(platform::lastFilePanel().fileTypeNames, names);
         EXPECT_EQ(Opened(), bOffered ? OpenedFor(row) : std::vector<std::string>{});
         EXPECT_EQ(m_alerts, bOffered ? Alerts(row) : std::vector<std::string>{});
     }

@@ -214,3 +214,25 @@ TEST_F(DisplayStyleControlTest, ClicksSendTheSegmentsActionsAlongTheChain)
     control.performClickOnSegment(0);
     EXPECT_TRUE(recorder.actions.empty());
 }
+
+// The style segments are one choice: clicking the segment already on (its action changes nothing)
+// leaves it on, and so does a click whose action changes the style elsewhere than in the control.
+TEST_F(DisplayStyleControlTest, TheSegmentOnStaysOnWhenClickedAgain)
+{
+    ActionRecorder recorder;
+    platform::setFirstResponder(&recorder);
+    Options(m_pModel).SetRenderMode(2);
+    Options(m_pModel).SetTexture(false);
+    DisplayStyleControl control;
+    ASSERT_EQ(Shown(control), "03");
+    for (int click = 0; click < 2; ++click)
+    {
+        control.performClickOnSegment(3);
+        EXPECT_EQ(Shown(control), "03") << click;
+    }
+    // A segment of another style whose action was not taken: the shown style keeps its segment.
+    control.performClickOnSegment(2);
+    EXPECT_EQ(Shown(control), "03");
+    EXPECT_EQ(recorder.actions,
+              (std::vector<std::string>{"renderShaded:", "renderShaded:", "renderHiddenLine:"}));
+}

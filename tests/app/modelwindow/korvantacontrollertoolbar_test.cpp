@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +51,96 @@ namespace
 using Identifiers = std::vector<std::string>;
 
 const Identifiers kDefaults = {"DisplayStyle", "StandardViews", "Shadows", "Slideshow"};
+
+// What a drawing of the icons is made of, read from its SVG text.
+struct Drawing
+{
+    std::string title;
+    double width = 0, height = 0;
+    std::string viewBox;
+    std::vector<double> strokeWidths;
+    // Every coordinate and length of the shapes, in the drawing's units.
+    std::vector<double> geometry;
+    // The shapes, their fills and their geometry as fractions of the size: what the picture shows,
+    // whatever its size and its lines' widths.
+    std::string picture;
+};
+
+Drawing ReadDrawing(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Drawing drawing;
+    std::smatch match;
+    if (std::regex_search(text, match, std::regex("<title>([^<]*)</title>")))
+        drawing.title = match[1];
+    if (std::regex_search(
+            text, match,
+            std::regex("<svg[^>]* width=\"([0-9.]+)\" height=\"([0-9.]+)\" viewBox=\"([^\"]*)\"")))
+    {
+        drawing.width = std::stod(match[1]);
+        drawing.height = std::stod(match[2]);
+        drawing.viewBox = match[3];
+    }
+    const std::regex shape("<(polygon|polyline|path|circle|ellipse|rect)\\b[^>]*>");
+    const std::regex attribute(" ([a-z-]+)=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), shape); it != std::sregex_iterator(); ++it)
+    {
+        const std::string element = (*it)[0];
+        drawing.picture += std::string((*it)[1]) + ":";
+        for (auto a = std::sregex_iterator(element.begin(), element.end(), attribute);
+             a != std::sregex_iterator(); ++a)
+        {
+            const std::string name = (*a)[1], value = (*a)[2];
+            if (name == "stroke-width")
+            {
+                if (element.find("stroke=\"none\"") == std::string::npos)
+                    drawing.strokeWidths.push_back(std::stod(value));
+                continue;
+            }
+            if (name == "fill" || name == "stroke" || name == "fill-opacity")
+            {
+                drawing.picture += name + "=" + value + " ";
+                continue;
+            }
+            if (name != "points" && name != "d" && name != "cx" && name != "cy" && name != "r" &&
+                name != "x" && name != "y" && name != "rx" && name != "ry" && name != "width" &&
+                name != "height")
+                continue;
+            // An arc's rotation and flags are no coordinates: of its seven numbers, the first two and
+            // the last two are.
+            std::vector<double> values;
+            bool bArc = false;
+            int arcIndex = 0;
+            const std::regex token("[A-Za-z]|-?[0-9]*\\.?[0-9]+");
+            for (auto t = std::sregex_iterator(value.begin(), value.end(), token);
+                 t != std::sregex_iterator(); ++t)
+            {
+                const std::string piece = (*t)[0];
+                if (std::isalpha(static_cast<unsigned char>(piece[0])))
+                {
+                    bArc = piece == "A" || piece == "a";
+                    arcIndex = 0;
+                    continue;
+                }
+                const int index = arcIndex++ % 7;
+                if (bArc && index >= 2 && index <= 4)
+                    continue;
+                values.push_back(std::stod(piece));
+            }
+            for (double v : values)
+            {
+                drawing.geometry.push_back(v);
+                char fraction[16];
+                std::snprintf(fraction, sizeof fraction, "%.1f,", v * 16.0 / std::max(drawing.width, 1.0));
+                drawing.picture += fraction;
+            }
+            drawing.picture += " ";
+        }
+        drawing.picture += "; ";
+    }
+    return drawing;
+}
 
 class ToolbarTest : public kvtest::DocumentTest
 {
@@ -625,6 +719,54 @@ TEST_F(ToolbarTest, EveryPictureIsDrawnAndRenderedAtBothScales)
         }
     }
     ToolPaletteController::releaseShared();
+
+    // The face-style segments show their cubes at one size.
+    for (const int size : {0, 1})
+    {
+        DisplayStyleControl styles(m_pController->getModel(), size);
+        std::set<std::pair<int, int>> sizes;
+        for (int i = 0; i < styles.segmentCount(); ++i)
+        {
+            std::ifstream in(rendered / (styles.imageName(i) + ".png"), std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            const std::unique_ptr<platform::BitmapImageRep> bitmap =
+                platform::BitmapImageRep::fromData(bytes);
+            ASSERT_NE(bitmap, nullptr) << styles.imageName(i);
+            sizes.insert({bitmap->pixelsWide(), bitmap->pixelsHigh()});
+        }
+        EXPECT_EQ(sizes.size(), 1u) << "display styles of size " << size;
+    }
+
+    // Every drawing, the program's icon among them: at 1x one unit is one pixel, its lines are whole
+    // pixels wide and lie at whole or half pixels, so that none blurs over two grey pixels; and no two
+    // items (told by their titles) show the same picture.
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(sources))
+        if (entry.path().extension() == ".svg")
+            files.push_back(entry.path());
+    files.push_back(sources / ".." / "Desktop" / "korvanta.svg");
+    std::sort(files.begin(), files.end());
+    std::map<std::string, std::string> titleOfPicture;
+    for (const std::filesystem::path& file : files)
+    {
+        SCOPED_TRACE(file.filename().string());
+        const Drawing drawing = ReadDrawing(file);
+        EXPECT_EQ(drawing.viewBox,
+                  "0 0 " + std::to_string(int(drawing.width)) + " " + std::to_string(int(drawing.height)));
+        for (double width : drawing.strokeWidths)
+            EXPECT_TRUE(width == 0 || (width >= 1 && width == std::floor(width)))
+                << "a line " << width << " wide";
+        for (double value : drawing.geometry)
+            EXPECT_EQ(value * 2, std::floor(value * 2)) << "a point at " << value;
+        // A toggle on shows the item's own picture.
+        std::string item = drawing.title;
+        if (item.size() > 3 && item.compare(item.size() - 3, 3, " on") == 0)
+            item.resize(item.size() - 3);
+        const auto [seen, bNew] = titleOfPicture.emplace(drawing.picture, item);
+        EXPECT_TRUE(bNew || seen->second == item)
+            << drawing.title << " shows the picture of " << seen->second;
+    }
 }
 
 TEST_F(ToolbarTest, CustomItemsHaveTheirTextFormsByTag)

@@ -222,6 +222,33 @@ TEST_F(PageTabControllerTest, TabsFollowMovesRenamesAndTheSlideshowFlag)
     EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(1));
 }
 
+// The highlighted tab is the scene the view shows: none for a model saved with no scene selected (the
+// sample's camera is its own), and none again when the model's selection goes.
+TEST_F(PageTabControllerTest, TheHighlightFollowsTheSceneShown)
+{
+    // The file takes the place of the fixture's untouched untitled window.
+    KorvantaDocument* pScenes = KorvantaDocumentController::shared().openDocumentWithContentsOfFile(
+        "bin/Resources/Samples/scenes.kvr", true);
+    ASSERT_NE(pScenes, nullptr);
+    KorvantaController* pController = KorvantaController::controllerForDocument(*pScenes);
+    ASSERT_NE(pController, nullptr);
+    PageTabController* pTabs = pController->pageTabController();
+    ASSERT_NE(pTabs, nullptr);
+    PageTabView* pRow = pTabs->pageTabs();
+    ASSERT_TRUE(pTabs->areTabsShown());
+    ASSERT_EQ(pRow->numberOfTabViewItems(), 3);
+    EXPECT_EQ(pRow->selectedTabViewItem(), nullptr);
+
+    CPageList* pPages = pController->getModel()->GetPages();
+    CKorvantaPage* pSecond = pPages->GetPage(1);
+    pPages->SetSelectedPage(pSecond);
+    EXPECT_EQ(pRow->selectedTabViewItem(), pRow->tabViewItemAtIndex(1));
+    pController->GetMacView()->DeletePage(pSecond);
+    EXPECT_EQ(pPages->GetSelectedPage(), nullptr);
+    ASSERT_EQ(pRow->numberOfTabViewItems(), 2);
+    EXPECT_EQ(pRow->selectedTabViewItem(), nullptr);
+}
+
 TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTabsBackWhileAWholeTabFits)
 {
     const char16_t* names[] = {u"First scene",  u"Second scene", u"Third scene",

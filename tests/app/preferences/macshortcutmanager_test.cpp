@@ -327,6 +327,44 @@ TEST_F(MacShortcutManagerTest, TheMenuWalkRecordsWhatEachItemRuns)
     EXPECT_EQ(manager.GetMenuPathForAction(u"unknown:"), CString(u"unknown:"));
 }
 
+// The menus show the keys that run their items, by action or by path, as the shortcuts change; an
+// item's own key stays.
+TEST_F(MacShortcutManagerTest, MenuItemsShowTheirShortcuts)
+{
+    platform::Menu& view = *platform::mainMenu()->itemAtIndex(0)->submenu();
+    platform::Menu& edges = *view.itemWithTitle(u"Edge Style")->submenu();
+    view.itemWithTitle(u"Toolbar")->setKeyEquivalent(u"t");
+    view.itemWithTitle(u"Toolbar")->setKeyEquivalentModifierMask(platform::kCommandKeyMask);
+    manager.AddShortcut(false, false, false, u'o', u"viewTop:");
+    manager.AddShortcut(false, false, true, u'Z', u"/View/Top");
+    manager.AddShortcut(true, false, false, u'b', u"toggleToolbar:");
+    struct Case
+    {
+        platform::MenuItem* item;
+        const char16_t* key;
+        unsigned modifiers;
+    };
+    const Case cases[] = {
+        {edges.itemWithTitle(u"No Edges"), u"o", 0},
+        {view.itemWithTitle(u"Top"), u"z", platform::kShiftKeyMask},
+        {view.itemWithTitle(u"Toolbar"), u"t", platform::kCommandKeyMask},
+        {view.itemWithTitle(u"Label"), u"", platform::kCommandKeyMask}, // as every item is made
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Utf8(CString(c.item->title())));
+        EXPECT_EQ(c.item->keyEquivalent(), platform::String(c.key));
+        EXPECT_EQ(c.item->keyEquivalentModifierMask(), c.modifiers);
+    }
+
+    // A shortcut that goes takes its key from the menu; another for the command brings its own.
+    manager.RemoveShortcut(ShortcutEntry(false, false, false, u'o', u"viewTop:"));
+    EXPECT_TRUE(edges.itemWithTitle(u"No Edges")->keyEquivalent().empty());
+    manager.AddShortcut(false, true, false, u'n', u"viewTop:");
+    EXPECT_EQ(edges.itemWithTitle(u"No Edges")->keyEquivalent(), platform::String(u"n"));
+    EXPECT_EQ(edges.itemWithTitle(u"No Edges")->keyEquivalentModifierMask(), platform::kAlternateKeyMask);
+}
+
 TEST_F(MacShortcutManagerTest, DefaultsComeFromTheBundleIntoTheUsersFolder)
 {
     const fs::path resources = m_dir / "resources";

@@ -45,6 +45,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/responder.h"
+#include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/support/xserver.h"
@@ -255,6 +256,7 @@ TEST_F(UntitledWindowReplacedTest, AFileTakesThePlaceOfTheUntouchedUntitledWindo
     std::string untitled;
     std::vector<std::string> afterOpen;
     std::vector<std::string> afterEditedOpen;
+    std::string promptAfterOpen;
     std::vector<Step> steps;
     steps.emplace_back("the untitled window",
                        [&]
@@ -281,6 +283,11 @@ TEST_F(UntitledWindowReplacedTest, AFileTakesThePlaceOfTheUntouchedUntitledWindo
     steps.emplace_back("File > New, edited",
                        [&]
                        {
+                           // The untitled window's document went after the file's window showed: the
+                           // status bar still says what the active tool wants.
+                           if (KorvantaController* pController =
+                                   KorvantaController::controllerForDocument(*Documents().front()))
+                               promptAfterOpen = pController->promptText()->stringValue().utf8();
                            KorvantaDocument* pNew = KorvantaDocumentController::shared().newDocument();
                            pNew->updateChangeCount(platform::kChangeDone);
                            // Only the untitled window stays open: the file's goes.
@@ -308,6 +315,7 @@ TEST_F(UntitledWindowReplacedTest, AFileTakesThePlaceOfTheUntouchedUntitledWindo
     EXPECT_EQ(m_status, 0);
     EXPECT_EQ(untitled.rfind("untitled", 0), 0u) << untitled;
     EXPECT_EQ(afterOpen, std::vector<std::string>{"box - Korvanta"});
+    EXPECT_NE(promptAfterOpen, "");
     ASSERT_EQ(afterEditedOpen.size(), 2u);
     EXPECT_EQ(afterEditedOpen[1], "other - Korvanta");
 }

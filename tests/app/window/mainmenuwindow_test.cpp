@@ -1,7 +1,7 @@
 // The main menu on an X server (ctest starts this program under xvfb-run): the model window's menu
-// bar shows the menus of the table in order, their items with their shortcuts (Ctrl for Command),
-// and, after validation, the check marks and enabled states the application delegate gives them; an
-// item chosen through the bar runs its action.
+// bar shows the menus of the table in order, their items with their shortcuts (Ctrl for Command, the
+// camera tools' keys), and, after validation, the check marks and enabled states the application
+// delegate gives them; an item chosen through the bar runs its action.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -80,7 +80,7 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         }
         seen.bChecked = true;
         seen.bar = platform::qt::shownMenuBarTitles(*pWindow);
-        for (const char* menu : {"File", "Edit", "Window", "Help"})
+        for (const char* menu : {"File", "Edit", "Camera", "Window", "Help"})
             seen.menus[menu] = platform::qt::shownMenuItems(*pWindow, {menu});
         seen.bTriggered = platform::qt::triggerShownMenuItem(*pWindow, {"Window"}, "Shadow Settings");
         seen.shadowStateAfter = appkit::RKInspector::state(ShadowPanelController::kClassName);
@@ -139,10 +139,24 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         const char* title;
         const char* shortcut;
     } shortcuts[] = {
-        {"File", "New", "Ctrl+N"},      {"File", "Open...", "Ctrl+O"},    {"File", "Save", "Ctrl+S"},
-        {"File", "Print...", "Ctrl+P"}, {"Edit", "Undo ", "Ctrl+Z"},      {"Edit", "Redo ", "Ctrl+Shift+Z"},
-        {"Edit", "Cut", "Ctrl+X"},      {"Edit", "Copy", "Ctrl+C"},       {"Edit", "Paste", "Ctrl+V"},
-        {"File", "Quit", "Ctrl+Q"},     {"Window", "Minimize", "Ctrl+M"}, {"Help", "Contact Us", ""},
+        {"File", "New", "Ctrl+N"},
+        {"File", "Open...", "Ctrl+O"},
+        {"File", "Save", "Ctrl+S"},
+        {"File", "Print...", "Ctrl+P"},
+        {"Edit", "Undo ", "Ctrl+Z"},
+        {"Edit", "Redo ", "Ctrl+Shift+Z"},
+        {"Edit", "Cut", "Ctrl+X"},
+        {"Edit", "Copy", "Ctrl+C"},
+        {"Edit", "Paste", "Ctrl+V"},
+        {"File", "Quit", "Ctrl+Q"},
+        {"Window", "Minimize", "Ctrl+M"},
+        {"Help", "Contact Us", ""},
+        // The camera tools' keys, from the keyboard shortcuts.
+        {"Camera", "Orbit", "O"},
+        {"Camera", "Pan", "H"},
+        {"Camera", "Zoom", "Z"},
+        {"Camera", "Zoom Window", "Shift+W"},
+        {"Camera", "Zoom Extents", "Shift+Z"},
     };
     for (const auto& c : shortcuts)
     {

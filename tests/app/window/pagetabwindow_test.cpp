@@ -1,6 +1,7 @@
 // Scene tabs in a model window on an X server: a model with two scenes, one looking at the red front of
 // a box and one at its blue back, opens with the tab row above the view; a click on the second tab,
-// given to the row's peer as the window system would, shows the back.
+// given to the row's peer as the window system would, shows the back. A model saved with no scene
+// selected opens with no tab highlighted.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -111,6 +112,21 @@ void Selection(KorvantaController* pController, int& tab, std::string& scene)
     scene = pSelected != nullptr ? pSelected->GetName().ToUTF8() : std::string();
 }
 
+// A click in the middle of the tab, at the row's own widget (y down).
+void ClickTab(PageTabView* pRow, int index)
+{
+    QWidget* pWidget = platform::qt::widgetOfViewPeer(pRow->peer());
+    ASSERT_NE(pWidget, nullptr);
+    const platform::Rect tab = pRow->rectOfTabViewItem(index);
+    const QPointF at(tab.x + tab.width / 2.0, pRow->bounds().height - (tab.y + tab.height / 2.0));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    {
+        QMouseEvent event(type, at, pWidget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pWidget, &event);
+    }
+}
+
 void Look(KorvantaController* pController, Seen& seen)
 {
     auto* pTabs = pController->pageTabController();
@@ -127,17 +143,7 @@ void Look(KorvantaController* pController, Seen& seen)
     Selection(pController, seen.tabBefore, seen.sceneBefore);
     ASSERT_EQ(pRow->numberOfTabViewItems(), 2);
 
-    // A click in the middle of the second tab, at the row's own widget (y down).
-    QWidget* pWidget = platform::qt::widgetOfViewPeer(pRow->peer());
-    ASSERT_NE(pWidget, nullptr);
-    const platform::Rect tab = pRow->rectOfTabViewItem(1);
-    const QPointF at(tab.x + tab.width / 2.0, pRow->bounds().height - (tab.y + tab.height / 2.0));
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-    {
-        QMouseEvent event(type, at, pWidget->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(pWidget, &event);
-    }
+    ClickTab(pRow, 1);
     seen.after = CentrePixel(pGLView);
     Selection(pController, seen.tabAfter, seen.sceneAfter);
 }
@@ -198,6 +204,61 @@ TEST(PageTabWindowTest, AClickOnTheSecondTabShowsItsScene)
     EXPECT_EQ(seen.sceneBefore, "Front");
     EXPECT_EQ(seen.tabAfter, 1);
     EXPECT_EQ(seen.sceneAfter, "Back");
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
+
+// The sample scenes.kvr was saved with no scene selected, its camera one of its own: no tab is
+// highlighted until a click on one shows its scene.
+TEST(PageTabWindowTest, AModelSavedWithNoSceneSelectedHighlightsNoTab)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_pagetabnone_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    fs::copy_file("bin/Resources/Samples/scenes.kvr", dir / "scenes.kvr",
+                  fs::copy_options::overwrite_existing);
+
+    platform::Application::shared().reset();
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    bool bChecked = false;
+    int tabBefore = 0, tabAfter = -1;
+    std::string sceneBefore = "?", sceneAfter;
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* pController =
+            documents.documents().size() == 1
+                ? KorvantaController::controllerForDocument(*documents.documents()[0])
+                : nullptr;
+        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        bChecked = true;
+        PageTabView* pRow = pController->pageTabController()->pageTabs();
+        Selection(pController, tabBefore, sceneBefore);
+        ClickTab(pRow, 0);
+        Selection(pController, tabAfter, sceneAfter);
+        pController->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "scenes.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(bChecked);
+    EXPECT_EQ(tabBefore, -1);
+    EXPECT_EQ(sceneBefore, "");
+    EXPECT_EQ(tabAfter, 0);
+    EXPECT_EQ(sceneAfter, "Front");
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

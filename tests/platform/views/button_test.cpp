@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,41 @@ TEST(Button, APushButtonDrawsItsBezelAndTitleAndTheDefaultOneIsTinted)
     button->setTitle("");
     button->setBordered(false);
     EXPECT_TRUE(draw().bBlank);
+}
+
+// A button that changes its enabled state or title asks to be drawn again (a wizard's Previous greys
+// on its first page); setting what it has already asks nothing.
+TEST(Button, ChangesThatShowAskForADrawing)
+{
+    Window window(Rect{0, 0, 200, 40}, 0);
+    auto* button =
+        static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 80, 24})));
+    button->setTitle("Previous");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool bDrawn;
+    };
+    const Case cases[] = {
+        {"disabled", [&] { button->setEnabled(false); }, true},
+        {"disabled again", [&] { button->setEnabled(false); }, false},
+        {"enabled", [&] { button->setEnabled(true); }, true},
+        {"the same title", [&] { button->setTitle("Previous"); }, false},
+        {"another title", [&] { button->setTitle("Finish"); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80, 24);
+        cairo_t* cr = cairo_create(surface);
+        button->drawHierarchy(cr, button->bounds());
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        ASSERT_FALSE(button->needsDisplay());
+        c.change();
+        EXPECT_EQ(button->needsDisplay(), c.bDrawn);
+    }
 }
 
 } // namespace

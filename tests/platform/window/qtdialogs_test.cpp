@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -369,6 +370,17 @@ TEST_F(QtFilePanelTest, TheDialogHasThePanelsModeFolderNameAndFilters)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Insert Component"));
     EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), m_dir);
     EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.kvr *.KVR *.skp *.SKP")});
+
+    // Named types: a filter each, its extension once, matched in either case; the rest share one.
+    open.allowedFileTypes = {"kvr", "KVRkmz", "skp"};
+    open.fileTypeNames = {{"kvr", u"Korvanta models"}, {"kvrkmz", u"Korvanta KMZ"}};
+    dialog = platform::makeFileDialog(open, nullptr);
+    EXPECT_EQ(dialog->nameFilters(),
+              (QStringList{QStringLiteral("Korvanta models (*.kvr)"),
+                           QStringLiteral("Korvanta KMZ (*.kvrkmz)"), QStringLiteral("*.skp *.SKP")}));
+    EXPECT_FALSE(dialog->filter().testFlag(QDir::CaseSensitive));
+    open.fileTypeNames.clear();
+    open.allowedFileTypes = {"kvr", "Skp"};
 
     open.allowsMultipleSelection = true;
     EXPECT_EQ(platform::makeFileDialog(open, nullptr)->fileMode(), QFileDialog::ExistingFiles);
