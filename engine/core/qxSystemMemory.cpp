@@ -86,6 +86,7 @@ public:
                 errno = ENOMEM;
                 return kNoSystemAddress;
             }
+            adviseLargePages(window + _committed, pages - _committed);
             _committed = pages;
         }
         else if (pages < held)
@@ -99,6 +100,24 @@ public:
     }
 
 private:
+    // A large growth is a large block on its way (a model's vertices, a picture): its first touch
+    // faults a large page at a time rather than one for every 4 KB, as the entities' regions do.
+    // Small growth stays on small pages, so that a little use does not hold 2 MB. Only advice:
+    // without large pages the range fills as any other.
+    static void adviseLargePages(char* start, uint64_t length)
+    {
+#ifdef MADV_HUGEPAGE
+        constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(kLargePage - 1);
+        if (length >= kLargePage && to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+        (void)start;
+        (void)length;
+#endif
+    }
+
     std::once_flag _reserved;
     std::mutex _mutex;
     char* _base = nullptr;
