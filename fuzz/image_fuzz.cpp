@@ -10,7 +10,7 @@
 
 #include "image/fileimage.h"
 #include "image/imagerep.h"
-#include "paintlib/plpicdec.h"
+#include "paintlib/planydec.h"
 
 namespace
 {
@@ -49,6 +49,20 @@ void CheckLosslessRoundTrip(const ImageRep& image, uint32_t format)
          std::memcmp(back.GetBits(), image.GetBits(), static_cast<size_t>(image.GetImageSize())) != 0))
         std::abort();
 }
+// The most pixels the bytes' coding can fill, as their decoder checked it when it read the header.
+long long FillablePixels(const uint8_t* data, size_t size)
+{
+    try
+    {
+        PLAnyPicDecoder decoder;
+        decoder.OpenMemory(data, static_cast<int>(size));
+        return decoder.GetFillablePixels();
+    }
+    catch (...)
+    {
+        std::abort();
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,10 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
         std::abort();
-    // More pixels than any format's bytes can carry means a decoder allocated what its file cannot
-    // back: flagged at once instead of waiting for a slow run's timeout.
-    if (static_cast<long long>(image.GetWidth()) * image.GetHeight() >
-        PLPicDecoder::MaxPixelsPerFileByte * static_cast<long long>(size))
+    // More pixels than the file's coding can fill means a decoder allocated what its file cannot back:
+    // flagged at once instead of waiting for a slow run's timeout.
+    if (static_cast<long long>(image.GetWidth()) * image.GetHeight() > FillablePixels(data, size))
         std::abort();
     g_checksum = Checksum(image);
     int opaque = 0, clear = 0, partial = 0;

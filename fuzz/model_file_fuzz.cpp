@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t kMaxInput = 256 * 1024;
+    // Past the reader's 256 KB buffer, so that it is refilled partway through a model.
+    constexpr size_t kMaxInput = 1024 * 1024;
     if (size > kMaxInput)
         return 0;
     ReadInput(data, size);

@@ -4,8 +4,11 @@
 // one that does), with validity checks on, once without and once with every error repaired as the user
 // preference asks; a document opened is saved as a copy, which must open again with the same counts;
 // then the path forms of the summary readers read it. Nothing may crash, show undefined behaviour,
-// leak, hang or exit, and a document opened must be reported. With
+// leak, hang or exit, and a document opened must be reported. The pictures an open decodes stay within
+// a budget of 1 MB for each KB of input, and no open takes more than 8 seconds. With
 // KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every file version there as seeds and stops.
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +25,16 @@
 #include "app/shell/modelrunner.h"
 #include "foundation/messagelog.h"
 #include "fuzz/model_fuzz_support.h"
+#include "image/imagerep.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/picturereadscope.h"
+#include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 #include "model/undo/versionmap.h"
 #include "platform/base/bundle.h"
 #include "platform/base/runloop.h"
@@ -50,18 +62,65 @@ std::string Counts(KorvantaDocument& document)
     const size_t line = report.find('\n');
     if (line == std::string::npos || line + 1 >= report.size())
         std::abort();
-    return report.substr(line + 1);
+    // The lines after it name the pictures the read left out, which a copy holds without them.
+    const size_t end = report.find('\n', line + 1);
+    return report.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
 }
 
-void ReadInput()
+// The decoded bytes of the model's textures and screen images, each picture counted once.
+uint64_t DecodedPictureBytes(CKorvantaModel& model)
+{
+    std::vector<const CDib*> seen;
+    uint64_t total = 0;
+    auto count = [&](const CDib* pDib)
+    {
+        if (pDib == nullptr || pDib->GetImageRep() == nullptr ||
+            std::find(seen.begin(), seen.end(), pDib) != seen.end())
+            return;
+        seen.push_back(pDib);
+        total += static_cast<uint64_t>(pDib->GetImageRep()->GetImageSize());
+    };
+    CMaterialManager* pMaterials = model.GetRootComponent()->GetMaterialManager();
+    for (int i = 0; i < pMaterials->GetCount(); ++i)
+        if (auto* pMaterial = dynamic_cast<CMaterial*>(pMaterials->GetAt(i));
+            pMaterial != nullptr && pMaterial->GetTexture() != nullptr)
+            count(pMaterial->GetTexture()->GetDib());
+    if (CWatermarkManager* pScreen = model.GetWatermarkManager())
+        for (int i = 0; i < pScreen->GetCount(); ++i)
+            if (pScreen->GetAt(i) != nullptr)
+                count(pScreen->GetAt(i)->GetDib());
+    return total;
+}
+
+// The pictures of an input get a budget in proportion to it; the input's open must keep to it, and
+// must not take longer than a few seconds however its pictures are made.
+constexpr uint64_t kPictureBytesPerInputKB = 1u << 20;
+constexpr double kMaxOpenSeconds = 8.0;
+
+KorvantaDocument* OpenInput(KorvantaDocumentController& controller, const std::filesystem::path& path,
+                            uint64_t budget)
+{
+    const auto start = std::chrono::steady_clock::now();
+    KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(path, false);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (took.count() > kMaxOpenSeconds)
+        std::abort();
+    if (pDocument != nullptr && DecodedPictureBytes(*pDocument->GetModel()) > budget)
+        std::abort();
+    return pDocument;
+}
+
+void ReadInput(size_t size)
 {
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    const uint64_t budget = kPictureBytesPerInputKB * (size / 1024 + 1);
+    CPictureReadScope::SetModelBudget(budget);
     for (const bool bRepair : {false, true})
     {
         Preferences::SetEnableCheckValidity(true);
         Preferences::SetAlwaysFixValidityErrors(bRepair);
         CKorvantaModel::s_bSuspendValidityChecks = false;
-        if (KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(g_input, false))
+        if (KorvantaDocument* pDocument = OpenInput(controller, g_input, budget))
         {
             Counts(*pDocument);
             // Save a Copy of what was read, then open the copy: the save road after a damaged load,
@@ -72,7 +131,7 @@ void ReadInput()
             if (pDocument->writeCopyToFile(g_copy))
             {
                 const std::string counts = Counts(*pDocument);
-                KorvantaDocument* pCopy = controller.openDocumentWithContentsOfFile(g_copy, false);
+                KorvantaDocument* pCopy = OpenInput(controller, g_copy, budget);
                 if (pCopy == nullptr || Counts(*pCopy) != counts)
                     std::abort();
             }
@@ -125,10 +184,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t kMaxInput = 256 * 1024;
+    // Past the reader's 256 KB buffer, so that it is refilled partway through a model.
+    constexpr size_t kMaxInput = 1024 * 1024;
     if (size > kMaxInput)
         return 0;
     WriteInput(data, size);
-    ReadInput();
+    ReadInput(size);
     return 0;
 }

@@ -118,6 +118,16 @@ bool FileImage::CopyFrom(const FileImage& other)
 
 bool FileImage::SetData(uint32_t length, const unsigned char* bytes, int quality)
 {
+    return setData(length, bytes, quality, true);
+}
+
+bool FileImage::SetDataFromHeader(uint32_t length, const unsigned char* bytes, int quality)
+{
+    return setData(length, bytes, quality, false);
+}
+
+bool FileImage::setData(uint32_t length, const unsigned char* bytes, int quality, bool bDecode)
+{
     DiscardData();
     length_ = length;
     quality_ = quality;
@@ -132,7 +142,12 @@ bool FileImage::SetData(uint32_t length, const unsigned char* bytes, int quality
 
         PLAnyPicDecoder decoder;
         PLAnyBmp bmp;
-        decoder.MakeBmpFromMemory(data_, static_cast<int>(length), &bmp);
+        decoder.OpenMemory(data_, static_cast<int>(length));
+        const int width = decoder.GetWidth(), height = decoder.GetHeight();
+        const int bitsPerPixel = decoder.GetBitsPerPixel();
+        if (bDecode)
+            decoder.MakeBmp(&bmp);
+        decoder.Close();
         const uint32_t format = formatFromLibrary(decoder.GetFileFormat());
         if (format == kFormatJPEG && (quality < 1 || quality > 100))
         {
@@ -141,9 +156,9 @@ bool FileImage::SetData(uint32_t length, const unsigned char* bytes, int quality
             quality_ = EstimateJPEGQuality(&source);
         }
         format_ = format;
-        width_ = static_cast<uint32_t>(bmp.GetWidth());
-        height_ = static_cast<uint32_t>(bmp.GetHeight());
-        bytes_per_pixel_ = bytesPerPixel(bmp.GetBitsPerPixel());
+        width_ = static_cast<uint32_t>(width);
+        height_ = static_cast<uint32_t>(height);
+        bytes_per_pixel_ = bytesPerPixel(bitsPerPixel);
     }
     catch (...)
     {

@@ -43,6 +43,9 @@ struct FileImage
     // Keeps a copy of the bytes when the image library decodes them; the format comes from the bytes.
     // A JPEG given a quality outside 1..100 (callers pass -1) gets the estimated quality.
     bool SetData(uint32_t length, const unsigned char* bytes, int quality);
+    // The same for a reader that decodes the picture itself right after: only the header is read here,
+    // so bytes whose pixels do not decode are kept as well.
+    bool SetDataFromHeader(uint32_t length, const unsigned char* bytes, int quality);
     bool LoadFromFile(const ustring& path);
     // Fallback for files the image library cannot read: a system image reader's TIFF rendering.
     bool LoadFromFileViaPlatform(const ustring& path);
@@ -65,4 +68,7 @@ struct FileImage
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     uint32_t bytes_per_pixel_ = 0;
+
+private:
+    bool setData(uint32_t length, const unsigned char* bytes, int quality, bool bDecode);
 };

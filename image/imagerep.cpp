@@ -248,15 +248,11 @@ bool ImageRep::CreateResizedCopy(const ImageRep& source, int width, int height)
         return true;
     try
     {
-        PLAnyBmp wide;
-        PLBmpBase* from = source.bmp_;
-        if (source.bmp_->GetBitsPerPixel() == 8)
-        {
-            wide.CreateCopy(*source.bmp_, PLPixelFormat::X8R8G8B8);
-            from = &wide;
-        }
+        // A grey source is resized in its own depth and only the result widened.
         auto bmp = std::make_unique<PLAnyBmp>();
-        PLFilterResizeBilinear(width, height).Apply(from, bmp.get());
+        PLFilterResizeBilinear(width, height).Apply(source.bmp_, bmp.get());
+        if (bmp->GetBitsPerPixel() == 8)
+            bmp->CreateCopy(*bmp, PLPixelFormat::X8R8G8B8);
         bmp_ = bmp.release();
         return true;
     }
@@ -297,9 +293,32 @@ ImageRep* ImageRep::CopyRect(int x1, int y1, int x2, int y2) const
 
 void ImageRep::NormalizeDecodedBitmap(bool isBMP)
 {
-    // Grey, palette and 16-bit pixels first become 32 bits without alpha.
+    // Grey pictures (one-bit ones and those of a grey palette too) stay one byte a pixel, as grey
+    // values; a coloured palette and 16-bit pixels become 24 bits.
+    if (bmp_->GetBitsPerPixel() == 8)
+    {
+        if (bmp_->IsGreyscale())
+            return;
+        const PLPixel32* palette = bmp_->GetPalette();
+        const bool greyPalette =
+            std::all_of(palette, palette + 256, [](const PLPixel32& c) { return c.r == c.g && c.g == c.b; });
+        if (!greyPalette)
+        {
+            ConvertTo24Bit();
+            return;
+        }
+        PLBYTE* p = bmp_->GetPixels();
+        const long long count = static_cast<long long>(GetWidth()) * GetHeight();
+        for (long long i = 0; i < count; ++i)
+            p[i] = palette[p[i]].r;
+        bmp_->SetGreyPalette();
+        return;
+    }
     if (bmp_->GetBitsPerPixel() < 24)
-        bmp_->CreateCopy(*bmp_, PLPixelFormat::X8R8G8B8);
+    {
+        ConvertTo24Bit();
+        return;
+    }
     if (!bmp_->HasAlpha())
     {
         ConvertTo24Bit();
@@ -476,21 +495,15 @@ bool ImageRep::Resize(int width, int height)
 {
     if (!bmp_)
         return false;
-    const bool grey = bmp_->GetBitsPerPixel() == 8;
-    if (grey && !ConvertTo32Bit())
-        return false;
-    bool resized = true;
     try
     {
         PLFilterResizeBilinear(width, height).ApplyInPlace(bmp_);
+        return true;
     }
     catch (...)
     {
-        resized = false;
+        return false;
     }
-    if (grey)
-        ConvertToGrayscale();
-    return resized;
 }
 
 bool ImageRep::Scale(double factor)

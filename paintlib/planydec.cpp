@@ -98,6 +98,7 @@ void PLAnyPicDecoder::Open(PLDataSource* source)
         throw;
     }
     setHeader(m_pDecoder->GetWidth(), m_pDecoder->GetHeight(), m_pDecoder->GetPixelFormat());
+    setFillablePixels(m_pDecoder->GetFillablePixels());
 }
 
 void PLAnyPicDecoder::decode(PLBmp& bmp)

@@ -39,8 +39,9 @@ void PLFilterResizeBilinear::Apply(PLBmpBase* src, PLBmp* dst) const
     if (!src || !dst || src == dst || src->IsEmpty())
         throw PLTextException(PL_ERRBAD_PARAMETER, "Resize needs a source and another destination.");
     const int bpp = src->GetBitsPerPixel();
-    if (bpp != 24 && bpp != 32)
-        throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "Resize needs 24 or 32 bits per pixel.");
+    // An 8-bit bitmap's values are blended as they are: only grey ones can be.
+    if ((bpp != 8 || !src->IsGreyscale()) && bpp != 24 && bpp != 32)
+        throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "Resize needs grey, 24 or 32 bits per pixel.");
     dst->Create(m_Width, m_Height, src->GetPixelFormat());
     const int channels = bpp / 8;
     const std::vector<Sample> xs = samples(src->GetWidth(), m_Width);

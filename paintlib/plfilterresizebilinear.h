@@ -1,4 +1,5 @@
-// Resizes a 24- or 32-bit bitmap to the given size with bilinear interpolation (pixel centres aligned).
+// Resizes a grey (8-bit with the grey ramp), 24- or 32-bit bitmap to the given size with bilinear
+// interpolation (pixel centres aligned).
 #pragma once
 
 #include "paintlib/plfilter.h"

@@ -155,6 +155,7 @@ void PLGIFDecoder::Open(PLDataSource* source)
     try
     {
         PLBmpBase::CheckSize(s.width, s.height);
+        setFillablePixels(std::min(fillable, PLBmpBase::MaxPixels));
         setHeader(screenWidth, screenHeight, transparent ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::I8);
     }
     catch (...)

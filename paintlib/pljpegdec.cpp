@@ -136,10 +136,11 @@ void PLJPEGDecoder::Open(PLDataSource* source)
     }
     try
     {
-        // Huffman coding spends at least a bit on each 8x8 block; arithmetic coding is held to the
-        // general bound.
+        // Huffman coding spends at least a bit on each 8x8 block (a progressive file too, in its first
+        // DC scan). Arithmetic coding has no such floor: a 65000 x 8192 grey picture of one colour
+        // takes 128 bytes in all, so only the size limits and the caller's budget hold it.
         checkFillable("JPEG", s.info.image_width, s.info.image_height, size,
-                      s.info.arith_code ? MaxPixelsPerFileByte : 64 * 8);
+                      s.info.arith_code ? AnyPixelsPerByte : 64 * 8);
         setHeader(s.info.image_width, s.info.image_height, pf);
     }
     catch (...)

@@ -88,7 +88,12 @@ void PLPicDecoder::checkFillable(const char* format, long long width, long long 
                                  long long pixelsPerByte)
 {
     PLBmpBase::CheckSize(width, height);
-    const long long fillable = std::max(bytes, 0LL) * std::clamp(pixelsPerByte, 1LL, MaxPixelsPerFileByte);
+    const long long perByte = std::clamp(pixelsPerByte, 1LL, AnyPixelsPerByte);
+    const long long fillable =
+        std::min(PLBmpBase::MaxPixels, std::max(bytes, 0LL) >= PLBmpBase::MaxPixels / perByte + 1
+                                           ? PLBmpBase::MaxPixels
+                                           : std::max(bytes, 0LL) * perByte);
+    m_FillablePixels = fillable;
     if (width * height > fillable)
         throw PLTextException(PL_ERRBAD_DATA, std::string("Bad ") + format +
                                                   " file: the picture is larger than its data can fill.");
@@ -120,6 +125,7 @@ void PLPicDecoder::Close()
     m_Opened = false;
     m_Width = m_Height = 0;
     m_PixelFormat = PLPixelFormat::DONTCARE;
+    m_FillablePixels = PLBmpBase::MaxPixels;
     m_pSource = nullptr;
     m_pOwnedSource.reset();
     m_pProgress = nullptr;

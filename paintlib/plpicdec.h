@@ -2,6 +2,7 @@
 // Every failure throws PLTextException; nothing is printed and the process never exits.
 #pragma once
 
+#include "paintlib/plbmpbase.h"
 #include "paintlib/plpixelformat.h"
 
 #include <memory>
@@ -41,19 +42,23 @@ public:
     bool HasAlpha() const { return m_PixelFormat.HasAlpha(); }
     PLDataSource* GetDataSource() const { return m_pSource; }
 
-    // No format read here fills more pixels than this from one byte of its file (deflate expands at
-    // most 1032 times, a Huffman-coded JPEG block takes at least a bit, a fax row at least a bit), so a
-    // picture that claims more is damaged.
-    static constexpr long long MaxPixelsPerFileByte = 32768;
+    // The most pixels the opened file's bytes can fill by its coding, as checked when it was opened: a
+    // picture that claims more is damaged. A coding without such a bound (arithmetic coding fills a
+    // whole picture of the largest size from a hundred bytes) answers the largest size.
+    long long GetFillablePixels() const { return m_FillablePixels; }
+
+    // Passed as pixels per byte by a coding that can fill any size from a few bytes.
+    static constexpr long long AnyPixelsPerByte = 1LL << 40;
 
 protected:
     PLPicDecoder();
     // Records the header; throws when the size is not one the library allocates.
     void setHeader(long long width, long long height, const PLPixelFormat& pf);
-    // Throws, before anything is allocated, when bytes of the file at pixelsPerByte (capped at
-    // MaxPixelsPerFileByte) cannot fill width x height pixels.
-    static void checkFillable(const char* format, long long width, long long height, long long bytes,
-                              long long pixelsPerByte);
+    // Throws, before anything is allocated, when bytes of the file at pixelsPerByte (measured from what
+    // the file's coding can fill) cannot fill width x height pixels; records the bound.
+    void checkFillable(const char* format, long long width, long long height, long long bytes,
+                       long long pixelsPerByte);
+    void setFillablePixels(long long pixels) { m_FillablePixels = pixels; }
     void setSource(PLDataSource* source) { m_pSource = source; }
     // Creates bmp in the header's format and fills it.
     virtual void decode(PLBmp& bmp) = 0;
@@ -67,5 +72,6 @@ private:
     int m_Width = 0;
     int m_Height = 0;
     PLPixelFormat m_PixelFormat;
+    long long m_FillablePixels = PLBmpBase::MaxPixels;
     bool m_Opened = false;
 };

@@ -12,7 +12,10 @@ struct PLTIFFDecoder::State
 {
     PLTIFFMemory memory;
     TIFF* tiff = nullptr;
-    bool direct = false;     // 8-bit contiguous strips of grey or RGB, read row by row
+    bool direct = false; // 8-bit contiguous strips of grey or RGB, read row by row
+    bool grey = false;   // grey or one-bit strips of one sample, read row by row into grey bytes
+    bool whiteIsZero = false;
+    int bits = 8;
     int samples = 0;         // samples per pixel of the direct path
     bool associated = false; // the alpha sample is premultiplied
 };
@@ -44,15 +47,56 @@ long long stripBytes(const PLTIFFLibrary& lib, TIFF* tiff, int fileSize)
     return std::min<long long>(total, fileSize);
 }
 
-// Uncompressed samples fill what their bits hold, four times that when chroma is subsampled; a
-// compressed strip fills at most the library's general bound.
-long long pixelsPerByte(const PLTIFFLibrary& lib, TIFF* tiff, int samples, int bits)
+// What the strips' coding can fill from one byte: the bytes each coding gives back at most for one of
+// its own, over the bits of a pixel. Uncompressed samples count four times, as chroma may be
+// subsampled. A fax row takes at least a bit. JPEG strips may be arithmetic-coded, and the rarer
+// codings have no bound worked out here: the size limits and the caller's budget hold them.
+long long pixelsPerByte(const PLTIFFLibrary& lib, TIFF* tiff, int samples, int bits, long long width)
 {
     uint16_t compression = COMPRESSION_NONE;
     lib.GetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_NONE)
-        return PLPicDecoder::MaxPixelsPerFileByte;
-    return std::max(1, 4 * 8 / std::max(1, samples * bits));
+    long long bytesPerByte = 0;
+    switch (compression)
+    {
+    case COMPRESSION_NONE:
+        bytesPerByte = 4;
+        break;
+    case COMPRESSION_PACKBITS:
+        // A run of 128 bytes in two.
+        bytesPerByte = 64;
+        break;
+    case COMPRESSION_LZW:
+        // A code of at least 9 bits stands for at most 4096 bytes.
+        bytesPerByte = 4096 * 8 / 9 + 1;
+        break;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        bytesPerByte = 1032;
+        break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * std::max(width, 1LL);
+    default:
+        return PLPicDecoder::AnyPixelsPerByte;
+    }
+    return std::max(1LL, bytesPerByte * 8 / std::max(1, samples * bits));
+}
+
+// Grey and one-bit samples widened to a grey byte: the ramp of the bit depth, inverted for a picture
+// whose zero is white.
+void expandGrey(const PLBYTE* in, PLBYTE* out, int width, int bits, bool whiteIsZero)
+{
+    const int levels = (1 << bits) - 1;
+    const int perByte = 8 / bits;
+    for (int x = 0; x < width; ++x)
+    {
+        const int shift = 8 - bits * (x % perByte + 1);
+        const int v = (in[x / perByte] >> shift) & levels;
+        const int grey = v * 255 / levels;
+        out[x] = PLBYTE(whiteIsZero ? 255 - grey : grey);
+    }
 }
 } // namespace
 
@@ -123,9 +167,16 @@ void PLTIFFDecoder::Open(PLDataSource* source)
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || (samples == 2 && alpha));
     const bool rgb = photometric == PHOTOMETRIC_RGB && (samples == 3 || (samples == 4 && alpha));
-    s.direct = bits == 8 && planar == PLANARCONFIG_CONTIG && !s.memory.Lib().IsTiled(s.tiff) && (grey || rgb);
+    const bool strips = planar == PLANARCONFIG_CONTIG && !s.memory.Lib().IsTiled(s.tiff);
+    s.direct = bits == 8 && strips && (grey || rgb);
+    // Grey of any common depth, and one-bit pictures whichever way round, stay one byte a pixel read
+    // strip by strip: the RGBA reader would take four bytes a pixel beside the picture.
+    s.grey = !s.direct && strips && samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
+             (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    s.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    s.bits = bits;
     s.samples = samples;
-    if (!s.direct)
+    if (!s.direct && !s.grey)
     {
         char reason[1024] = {};
         if (!s.memory.Lib().RGBAImageOK(s.tiff, reason))
@@ -136,12 +187,12 @@ void PLTIFFDecoder::Open(PLDataSource* source)
         }
     }
     PLPixelFormat pf = alpha ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::R8G8B8;
-    if (s.direct && samples == 1)
+    if ((s.direct && samples == 1) || s.grey)
         pf = PLPixelFormat::I8;
     try
     {
         checkFillable("TIFF", width, height, stripBytes(s.memory.Lib(), s.tiff, size),
-                      pixelsPerByte(s.memory.Lib(), s.tiff, samples, bits));
+                      pixelsPerByte(s.memory.Lib(), s.tiff, samples, bits, width));
         setHeader(width, height, pf);
     }
     catch (...)
@@ -191,6 +242,20 @@ void PLTIFFDecoder::decode(PLBmp& bmp)
                         unpremultiply(out + 4 * x);
                 break;
             }
+        }
+        return;
+    }
+    if (s.grey)
+    {
+        const tmsize_t scanline = s.memory.Lib().ScanlineSize(s.tiff);
+        if (scanline != (static_cast<tmsize_t>(w) * s.bits + 7) / 8)
+            fail("unexpected row size");
+        std::vector<PLBYTE> row(static_cast<size_t>(scanline));
+        for (int y = 0; y < h; ++y)
+        {
+            if (s.memory.Lib().ReadScanline(s.tiff, row.data(), y, 0) < 0 || s.memory.HasError())
+                fail("cannot read the pixels");
+            expandGrey(row.data(), bmp.GetLine(y), w, s.bits, s.whiteIsZero);
         }
         return;
     }

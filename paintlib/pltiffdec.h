@@ -1,4 +1,5 @@
-// TIFF decoder over libtiff; reads the first image of the file. 8-bit grey decodes to I8, colour to
+// TIFF decoder over libtiff; reads the first image of the file. Grey and one-bit pictures decode to I8
+// (grey values), colour to
 // R8G8B8, and images with an alpha sample to A8R8G8B8 (straight alpha).
 #pragma once
 

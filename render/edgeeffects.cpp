@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
@@ -770,7 +771,8 @@ void EdgeEffects::ApplyEndpoints(StyledEdge& record, EdgeBuckets* buckets) const
     const bool at_end = !curve || curve->GetLastEdge() == edge;
     if (!at_start && !at_end)
         return;
-    record.width += 2;
+    // A width near the largest a file can store is drawn at the widest line anyway: it must not wrap.
+    record.width = record.width > std::numeric_limits<int>::max() - 2 ? record.width : record.width + 2;
     if (at_start)
         AddEndpoint(false, record, buckets);
     if (at_end)

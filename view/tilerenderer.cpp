@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -112,6 +113,22 @@ bool OutOfMemoryPending()
     return bOutOfMemory;
 }
 
+// The widest line the current context draws, smoothed or not; unbounded when it does not say.
+double WidestDrawnLine()
+{
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLfloat aliased[2] = {0.0f, 0.0f};
+    GLfloat smooth[2] = {0.0f, 0.0f};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, aliased);
+    glGetFloatv(GL_SMOOTH_LINE_WIDTH_RANGE, smooth);
+    const double widest = std::max(aliased[1], smooth[1]);
+    if (glGetError() != GL_NO_ERROR || !(widest >= 1.0))
+        return std::numeric_limits<double>::max();
+    return std::ceil(widest);
+}
+
 } // namespace
 
 CTileRenderer::CTileRenderer(ISketchView* pView, int width, int height, int maxTileWidth, int maxTileHeight,
@@ -165,6 +182,9 @@ int CTileRenderer::ComputeMargin(bool useMargin) const
     double margin = lineWidth * pSketchView->GetLineWidthScale();
     if (!(margin > 0.0))
         margin = 0.0;
+    // OpenGL draws no line wider than its range: a wider stored width is drawn at the range's end,
+    // and reaches no further into the next tile.
+    margin = std::min(margin, WidestDrawnLine());
     // A line lengthened past its corner reaches that far beyond its edge: an edge just outside a
     // tile would leave its extension out of the tile while the one-piece picture shows it.
     if (const CRenderingOptions* pOptions = pSketchView->GetRenderingOptions();

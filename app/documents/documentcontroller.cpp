@@ -5,6 +5,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/documents/droppedpictures.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/documents/modelfilecheck.h"
@@ -198,7 +199,12 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
         if (m_documents.size() == 1)
             pController->adjustFrame();
         if (display)
+        {
             pDocument->showVersionWarning();
+            // Without a window the report names them.
+            if (pController->window() != nullptr)
+                ShowDroppedPictures(*pDocument);
+        }
     }
     else
     {

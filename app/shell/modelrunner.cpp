@@ -10,6 +10,7 @@
 
 #include "app/colors/korvantacolorpicker.h"
 #include "app/documents/documentcontroller.h"
+#include "app/documents/droppedpictures.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/modelfilecheck.h"
 #include "app/modelwindow/toolpalettecontroller.h"
@@ -32,6 +33,7 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/picturereadscope.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/versioninfo.h"
@@ -83,6 +85,8 @@ void Report(const std::string& shown, CKorvantaModel& model, std::ostream& out)
     out << "faces " << counts.faces << ", edges " << counts.edges << ", components " << definitions.size()
         << ", materials " << pRoot->GetMaterialManager()->GetCount() << ", scenes "
         << model.GetPages()->GetCount() << "\n";
+    for (const CDroppedPicture& dropped : CPictureReadScope::GetDroppedPictures(&model))
+        out << Utf8(dropped.Describe()) << "\n";
 }
 
 // Starts the display backend when there is a display and the user did not ask to stay headless;
@@ -283,6 +287,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
                 return static_cast<int>(kExitNotLoaded);
             // What the window would have said of an older file is said all the same.
             documents.front()->showVersionWarning();
+            ShowDroppedPictures(*documents.front());
             return WriteSnapshot(*documents.front(), request, out, err);
         },
         bEndsProcess);

@@ -69,10 +69,19 @@ bool CWatermark::PrepareTexture(bool bOverrideAlpha, double alpha)
     ImageRep* pTextureImage = TextureImages().Find(this);
     if (pTextureImage == nullptr)
     {
-        auto image = std::make_unique<ImageRep>();
-        if (m_pDib->GetImageRep() == nullptr || !image->CopyFrom(*m_pDib->GetImageRep()))
+        const ImageRep* pPicture = m_pDib->GetImageRep();
+        if (pPicture == nullptr)
             return false;
-        ResizeForGL(image.get());
+        // Resized straight from the picture: a large one is not copied whole first.
+        int width = pPicture->GetWidth();
+        int height = pPicture->GetHeight();
+        ComputeGLTextureSize(width, height);
+        auto image = std::make_unique<ImageRep>();
+        const bool bMade = width != pPicture->GetWidth() || height != pPicture->GetHeight()
+                               ? image->CreateResizedCopy(*pPicture, width, height)
+                               : image->CopyFrom(*pPicture);
+        if (!bMade || !image->IsValid())
+            return false;
         image->ConvertTo32Bit();
         pTextureImage = TextureImages().Keep(this, std::move(image));
     }

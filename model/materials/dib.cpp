@@ -1,5 +1,6 @@
 #include "model/materials/dib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "image/fileimage.h"
 #include "image/imagerep.h"
 #include "model/entity/entity.h"
+#include "model/materials/picturereadscope.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "platform/images/bitmapimagerep.h"
@@ -184,13 +186,34 @@ bool CDib::DecodeFileImage()
 {
     delete image_;
     image_ = nullptr;
+    int failure = 0;
     if (file_image_ != nullptr && file_image_->IsValid())
     {
-        auto image = std::make_unique<ImageRep>();
-        image->DecodeFileImage(*file_image_);
-        if (image->IsValid())
+        // While a model is read the picture takes its decoded bytes from the model's budget before
+        // anything is allocated, as its header gives them (a palette counts as colour once it is one).
+        CPictureReadScope* pBudget = CPictureReadScope::Current();
+        const uint64_t headerBytes =
+            static_cast<uint64_t>(file_image_->width_) * file_image_->height_ *
+            std::max<uint32_t>(file_image_->bytes_per_pixel_ == 2 ? 3 : 1, file_image_->bytes_per_pixel_);
+        std::unique_ptr<ImageRep> image;
+        if (pBudget != nullptr && !pBudget->Take(headerBytes))
+            failure = CDroppedPicture::kOverBudget;
+        else
+        {
+            image = std::make_unique<ImageRep>();
+            if (!image->DecodeFileImage(*file_image_))
+                failure = CDroppedPicture::kUndecodable;
+            if (pBudget != nullptr)
+            {
+                pBudget->Give(headerBytes);
+                if (failure == 0 && !pBudget->Take(static_cast<uint64_t>(image->GetImageSize())))
+                    failure = CDroppedPicture::kOverBudget;
+            }
+        }
+        if (failure == 0 && image->IsValid())
             image_ = image.release();
     }
+    CPictureReadScope::NoteFailure(this, failure);
     CountAlpha();
     return image_ != nullptr;
 }
@@ -212,13 +235,13 @@ bool CDib::LoadFromMemory(unsigned int length, const unsigned char* bytes)
 {
     Clear();
     file_image_ = new FileImage;
-    if (!file_image_->SetData(length, bytes, -1))
+    // The header is read here and the picture decoded once, below; bytes that do not decode are not kept.
+    if (!file_image_->SetDataFromHeader(length, bytes, -1) || !DecodeFileImage())
     {
-        delete file_image_;
-        file_image_ = nullptr;
+        Clear();
         return false;
     }
-    return DecodeFileImage();
+    return true;
 }
 
 bool CDib::SetFileImage(const FileImage* pFileImage)
@@ -574,6 +597,7 @@ void CDib::Serialize(CArchive& ar)
     }
 
     Clear();
+    CPictureReadScope::NoteFailure(this, 0);
     const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CDib));
     if (schema == 0)
         return;
@@ -596,13 +620,16 @@ void CDib::Serialize(CArchive& ar)
         ar >> quality;
     if (length == 0)
         return;
+    // The picture is decoded once, here; one that does not decode leaves the bitmap without a picture,
+    // which its holder drops on its own, not the model.
     file_image_ = new FileImage;
-    if (!file_image_->SetData(length, bytes.get(), quality))
+    if (!file_image_->SetDataFromHeader(length, bytes.get(), quality))
     {
         delete file_image_;
         file_image_ = nullptr;
+        CPictureReadScope::NoteFailure(this, CDroppedPicture::kUndecodable);
+        return;
     }
     bytes.reset();
     DecodeFileImage();
-    KV_ASSERT(this->image_ && image_->IsValid());
 }

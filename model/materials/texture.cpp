@@ -15,6 +15,7 @@
 #include "image/imagerep.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
+#include "model/materials/picturereadscope.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
@@ -313,14 +314,19 @@ void CTexture::Serialize(CArchive& ar)
     const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CTexture));
     if (schema >= 5)
         CEntity::Serialize(ar);
+    // Why a stored picture was left out, named once the file name is read.
+    int dropped = 0;
     if (schema >= 6 || schema <= 1)
     {
         ReleaseDib();
         CDib* pDib = nullptr;
         ar >> pDib;
-        // A bitmap without a picture is dropped.
-        if (pDib != nullptr && schema >= 6 && !pDib->HasImage())
+        // A bitmap without a picture is dropped: the texture keeps its average colour.
+        if (pDib != nullptr && !pDib->HasImage())
+        {
+            dropped = CPictureReadScope::TakeFailure(pDib);
             CDib::DropRead(ar, pDib);
+        }
         else
             AdoptDib(pDib);
     }
@@ -340,6 +346,7 @@ void CTexture::Serialize(CArchive& ar)
             pDib->Serialize(ar);
             if (!pDib->HasImage())
             {
+                dropped = CPictureReadScope::TakeFailure(pDib);
                 if (owned == nullptr)
                     ReleaseDib();
             }
@@ -351,6 +358,8 @@ void CTexture::Serialize(CArchive& ar)
     }
     ar >> m_xScale >> m_yScale;
     ar >> m_fileName;
+    if (dropped != 0)
+        CPictureReadScope::NoteDropped(CDroppedPicture::kTexture, m_fileName, dropped);
     if (schema == 0)
     {
         if (m_pDib != nullptr)

@@ -44,6 +44,7 @@
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/picturereadscope.h"
 #include "model/materials/texture.h"
 #include "model/root/modelnotifications.h"
 #include "model/scenes/backgroundimage.h"
@@ -89,6 +90,7 @@ CKorvantaModel::~CKorvantaModel()
     if (m_pUndoManager != nullptr)
         m_pUndoManager->GetListeners()->NotifyModelDestroyed(this);
     DeleteContents();
+    CPictureReadScope::KeepDroppedPictures(this, {});
     if (s_pActiveModel == this)
         s_pActiveModel = nullptr;
     if (m_pUndoManager != nullptr)

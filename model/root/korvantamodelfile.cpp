@@ -32,6 +32,7 @@
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/picturereadscope.h"
 #include "model/options/optionsmanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
@@ -842,6 +843,7 @@ bool CKorvantaModel::LoadFile(LPCTSTR path)
 
 bool CKorvantaModel::Load(CFile& file)
 {
+    CPictureReadScope::KeepDroppedPictures(this, {});
     try
     {
         // Read in large pieces: a buffer of a page asked the system once for every 4 KB of the file
@@ -865,7 +867,10 @@ bool CKorvantaModel::Load(CFile& file)
             CDamagedInputScope damage;
             // The run checking the model read takes over what the reader proved.
             CValidityPass::CReadScope proofs;
+            // The model's pictures share one budget; one that does not fit or decode is left out alone.
+            CPictureReadScope pictures;
             Serialize(ar);
+            CPictureReadScope::KeepDroppedPictures(this, pictures.GetDropped());
             // A model's records end where its file does. Bytes left over mean records that read as
             // less than they are (zeroed bytes read as empty lists and null objects): a damaged file,
             // which must not open as a smaller model that a save would then write over it.
@@ -892,6 +897,7 @@ bool CKorvantaModel::Load(CFile& file)
             CEdge::ClearLoadedCurveEdges();
         DropUnlistedPageStyles(*this, nullptr);
         Reset();
+        CPictureReadScope::KeepDroppedPictures(this, {});
         m_loadedPathname.Empty();
         e->Delete();
         CVersionMap::SetCurrentMap(nullptr);

@@ -7,6 +7,7 @@
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
+#include "model/materials/picturereadscope.h"
 #include "model/root/modelnotifications.h"
 #include "model/undo/versionmap.h"
 
@@ -295,6 +296,10 @@ void CWatermark::Serialize(CArchive& ar)
     ar >> pDib;
     if (pDib != nullptr && !pDib->HasImage())
     {
+        // The screen image stays, without a picture; one that did not decode is named.
+        if (const int failure = CPictureReadScope::TakeFailure(pDib); failure != 0)
+            CPictureReadScope::NoteDropped(CDroppedPicture::kScreenImage,
+                                           m_name.IsEmpty() ? m_fileInfo.m_fileName : m_name, failure);
         CDib::DropRead(ar, pDib);
         pDib = nullptr;
     }
@@ -326,7 +331,10 @@ int CWatermark::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             status = 1;
         }
     }
-    if (m_pDib == nullptr || !m_pDib->IsKindOf(RUNTIME_CLASS(CDib)))
+    // A screen image whose picture was left out when its model was read draws nothing: no damage.
+    if (m_pDib == nullptr)
+        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+    if (!m_pDib->IsKindOf(RUNTIME_CLASS(CDib)))
     {
         AppendToMessageLog(21860u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);

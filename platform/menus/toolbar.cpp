@@ -4,6 +4,8 @@
 #include <any>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
@@ -700,11 +702,14 @@ bool Toolbar::parseConfiguration(const std::string& text, std::vector<std::strin
     if (list == nullptr || list->kind != PlistValue::Array)
         return false;
     std::vector<std::string> taken;
+    // A long stored list is read in time in proportion to it.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(list->elements.size());
     for (const PlistValue& element : list->elements)
     {
         // Spacers may stand more than once; any other item is in a toolbar once.
         if (element.kind != PlistValue::Text ||
-            (!isSpacer(element.text) && std::find(taken.begin(), taken.end(), element.text) != taken.end()))
+            (!isSpacer(element.text) && !seen.insert(element.text).second))
         {
             if (skipped != nullptr)
                 ++*skipped;

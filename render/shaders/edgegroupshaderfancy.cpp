@@ -486,7 +486,8 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
             if (Qon::Attrs::qxAttr* state = attr_factory_->GetState(kStateLineStipple, true))
                 attr_list->append(state);
         }
-        int width = style.width;
+        // A stored width beyond the widest line kept is drawn at it.
+        int width = std::min<int>(style.width, kLineWidthMax);
         if (key.highlighted && width <= 1)
             width = kSelectedMinWidth;
         if (width > 1)

@@ -29,9 +29,9 @@ class DecodedImage : public testing::TestWithParam<DecodedCase>
 {
 };
 
-// Every decoded file ends up at 24 or 32 bits; alpha survives only where a pixel is not opaque (and
-// never from a BMP whose fourth bytes are all 0).
-TEST_P(DecodedImage, EndsUpAt24Or32Bits)
+// Every decoded file ends up at 24 or 32 bits, or at 8 when it is grey (a grey palette too); alpha
+// survives only where a pixel is not opaque (and never from a BMP whose fourth bytes are all 0).
+TEST_P(DecodedImage, EndsUpGreyOrAt24Or32Bits)
 {
     const DecodedCase& c = GetParam();
     ImageRep fromFile;
@@ -43,7 +43,7 @@ TEST_P(DecodedImage, EndsUpAt24Or32Bits)
     for (const ImageRep* image : {&fromFile, &fromBytes})
     {
         EXPECT_EQ(image->GetFormat(), c.format);
-        EXPECT_EQ(image->GetBytesPerPixel(), c.format == 0 ? 3 : 4);
+        EXPECT_EQ(image->GetBytesPerPixel(), c.format == 0 ? 3 : (c.format == 2 ? 1 : 4));
         EXPECT_EQ(image->GetWidth(), c.width);
         EXPECT_EQ(image->GetHeight(), c.height);
         int opaque = -1, clear = -1, partial = -1;
@@ -74,21 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DecodedCase{"rgb.png", 0, 3, 2, 6, 0, 0}, DecodedCase{"rgba.png", 1, 3, 2, 2, 1, 3},
                     DecodedCase{"rgba_opaque.png", 1, 3, 2, 6, 0, 0},
                     DecodedCase{"rgba_clear.png", 1, 3, 2, 0, 6, 0},
-                    DecodedCase{"grey.png", 0, 3, 2, 6, 0, 0}, DecodedCase{"palette.png", 0, 3, 2, 6, 0, 0},
+                    DecodedCase{"grey.png", 2, 3, 2, 6, 0, 0}, DecodedCase{"palette.png", 0, 3, 2, 6, 0, 0},
                     DecodedCase{"palette_trns.png", 1, 3, 2, 5, 1, 0},
                     DecodedCase{"bgrx32.bmp", 0, 3, 2, 6, 0, 0}, DecodedCase{"bgra32.bmp", 1, 3, 2, 2, 1, 3},
                     DecodedCase{"pal4.bmp", 0, 3, 2, 6, 0, 0}, DecodedCase{"palette.gif", 0, 3, 2, 6, 0, 0},
                     DecodedCase{"transparent.gif", 1, 3, 2, 5, 1, 0},
-                    DecodedCase{"rgba.tif", 1, 3, 2, 2, 1, 3}, DecodedCase{"grey.tif", 0, 3, 2, 6, 0, 0},
-                    DecodedCase{"rgb.jpg", 0, 16, 16, 256, 0, 0}, DecodedCase{"grey.jpg", 0, 8, 8, 64, 0, 0}),
+                    DecodedCase{"rgba.tif", 1, 3, 2, 2, 1, 3}, DecodedCase{"grey.tif", 2, 3, 2, 6, 0, 0},
+                    DecodedCase{"rgb.jpg", 0, 16, 16, 256, 0, 0}, DecodedCase{"grey.jpg", 2, 8, 8, 64, 0, 0}),
     caseName);
 
-TEST(ImageRep, GreyFileDecodesToRgbGrey)
+// A grey picture keeps one byte a pixel: its grey values.
+TEST(ImageRep, GreyFileDecodesToGreyBytes)
 {
     ImageRep image;
     ASSERT_TRUE(image.LoadFromFile(ImagePath("grey.png")));
-    const std::vector<unsigned char> expected = {0,   0,   0,   50,  50,  50,  100, 100, 100,
-                                                 150, 150, 150, 200, 200, 200, 255, 255, 255};
+    const std::vector<unsigned char> expected = {0, 50, 100, 150, 200, 255};
     EXPECT_EQ(BytesOf(image), expected);
 }
 

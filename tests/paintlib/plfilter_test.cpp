@@ -89,9 +89,19 @@ TEST(Filters, ResizeBilinear)
     ASSERT_EQ(line.GetHeight(), 3);
     EXPECT_EQ(reds(line), (std::vector<int>{0, 50, 150, 200, 0, 50, 150, 200, 0, 50, 150, 200}));
 
+    // Grey resizes in its own depth; a palette of colours cannot be blended by index.
+    const PLBYTE greys[] = {0, 200};
     PLAnyBmp grey;
-    grey.Create(2, 2, PLPixelFormat::I8);
-    EXPECT_THROW(PLFilterResizeBilinear(4, 4).ApplyInPlace(&grey), PLTextException);
+    grey.Create(2, 1, PLPixelFormat::I8, greys);
+    PLFilterResizeBilinear(4, 1).ApplyInPlace(&grey);
+    EXPECT_EQ(grey.GetPixelFormat(), PLPixelFormat::I8);
+    EXPECT_TRUE(grey.IsGreyscale());
+    EXPECT_EQ(std::vector<int>(grey.GetPixels(), grey.GetPixels() + 4), (std::vector<int>{0, 50, 150, 200}));
+    PLAnyBmp coloured;
+    coloured.Create(2, 2, PLPixelFormat::I8);
+    const PLPixel32 palette[] = {PLPixel32(255, 0, 0), PLPixel32(0, 0, 255)};
+    coloured.SetPalette(palette, 2);
+    EXPECT_THROW(PLFilterResizeBilinear(4, 4).ApplyInPlace(&coloured), PLTextException);
     EXPECT_THROW(PLFilterResizeBilinear(0, 4).ApplyInPlace(&line), PLTextException);
 }
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -217,6 +220,35 @@ TEST_F(TileRendererTest, ExtendedLinesWidenTheMarginByTheirLengthAtThePixelScale
     }
     scene.view.SetPixelScale(1.0);
     scene.view.SetLineWidthScale(1.0);
+}
+
+// A profile, depth cue or end stroke wider than any line OpenGL draws is drawn at the widest line: the
+// margin is no wider, and the picture is made in tiles.
+TEST_F(TileRendererTest, WidthsBeyondTheWidestLineTakeTheWidestLinesMargin)
+{
+    GLfloat aliased[2] = {0.0f, 0.0f};
+    GLfloat smooth[2] = {0.0f, 0.0f};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, aliased);
+    glGetFloatv(GL_SMOOTH_LINE_WIDTH_RANGE, smooth);
+    const int widest = static_cast<int>(std::ceil(std::max(aliased[1], smooth[1])));
+    ASSERT_GE(widest, 1);
+    ASSERT_LT(widest, 1000);
+    for (const int width : {0x10000000})
+    {
+        SCOPED_TRACE(width);
+        for (const auto& effects : {std::array<int, 3>{width, 0, 0}, std::array<int, 3>{0, width, 0},
+                                    std::array<int, 3>{0, 0, width}})
+        {
+            SetEdgeEffects(effects[0], effects[1], effects[2]);
+            SizeView(64, 48);
+            CTileRenderer tiles(&scene.view, 64, 48, 2048, 2048, true);
+            ASSERT_TRUE(tiles.IsValid());
+            EXPECT_EQ(tiles.GetMargin(), widest);
+            std::vector<unsigned char> pixels(64 * 48 * 3);
+            EXPECT_TRUE(tiles.Render(3, 64 * 3, pixels.data(), 0, 0, 0, GL_BACK, false));
+        }
+    }
+    SetEdgeEffects(0, 0, 0);
 }
 
 TEST_F(TileRendererTest, MaximumsFromTheDriverAreClampedTo2048)

@@ -17,6 +17,7 @@
 #include "foundation/profile.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
@@ -25,6 +26,7 @@
 #include "platform/base/notifications.h"
 #include "platform/base/runloop.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/picture_helpers.h"
 #include "view/document/preferences.h"
 
 namespace
@@ -142,6 +144,62 @@ TEST_F(ModelRunnerTest, WithoutFilesTheTemplateIsLoaded)
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, Loaded("untitled", "faces 0, edges 0, components 0, materials 0, scenes 0"));
     EXPECT_EQ(none.err, "");
+}
+
+// A texture and a screen image whose pictures do not decode are left out alone: the model opens, its
+// report names each once after its counts, and the run succeeds. A snapshot says the same in an alert.
+TEST_F(ModelRunnerTest, PicturesThatDoNotDecodeAreNamedAndTheModelOpens)
+{
+    const std::vector<unsigned char> signatureOnly = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::string path = (m_dir / "pictures.kvr").string();
+    auto* pModel = new CKorvantaModel;
+    kvtest::AddTexturedMaterial(*pModel, u"wood.png", signatureOnly, FileImage::kFormatPNG,
+                                tavrel::utils::CColor(1, 2, 3, 255));
+    kvtest::AddScreenImage(*pModel, u"Logo", signatureOnly, FileImage::kFormatPNG);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(pModel->SaveFile(ustring(path).c_str()));
+    ::testing::internal::GetCapturedStderr();
+    pModel->Release();
+    const std::string named =
+        "The picture of the texture \u201Cwood.png\u201D was left out: it could not be read.\n"
+        "The picture of the screen image \u201CLogo\u201D was left out: it could not be read.";
+    const HeadlessRun run = RunHeadless({path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Loaded(path, "faces 0, edges 0, components 0, materials 1, scenes 0") + named + "\n");
+    EXPECT_EQ(run.err, "");
+
+    platform::Application::shared().reset();
+    platform::RunLoop::main().reset();
+    const std::string png = (m_dir / "pictures.png").string();
+    std::ostringstream out, err;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCommandLine({"--snapshot", png, "--size", "64x48", path}, out, err), 0) << err.str();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), Alert(named));
+    EXPECT_EQ(out.str(), png + ": 64 x 48\n");
+}
+
+// A profile width far beyond any line OpenGL draws, as a file may hold it, is drawn at the widest line:
+// the snapshot is made.
+TEST_F(ModelRunnerTest, ASnapshotDrawsAProfileWiderThanAnyLine)
+{
+    const std::string path = (m_dir / "wide.kvr").string();
+    std::filesystem::copy_file("bin/Resources/Samples/red-box.kvr", path);
+    auto* pModel = new CKorvantaModel;
+    ASSERT_TRUE(pModel->LoadFile(ustring(path).c_str()));
+    {
+        CUndoSuspend suspend(true);
+        pModel->GetRenderingOptions()->SetDrawSilhouettes(true);
+        pModel->GetRenderingOptions()->SetSilhouetteWidth(0x10000000);
+    }
+    ASSERT_TRUE(pModel->SaveFile(ustring(path).c_str()));
+    pModel->Release();
+    platform::Application::shared().reset();
+    platform::RunLoop::main().reset();
+    const std::string png = (m_dir / "wide.png").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine({"--snapshot", png, "--size", "64x48", path}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), png + ": 64 x 48\n");
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 // A run without a display builds no model window, nor the window's GL view and its context: the

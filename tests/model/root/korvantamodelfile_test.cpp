@@ -34,6 +34,7 @@
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/picturereadscope.h"
 #include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
@@ -1103,11 +1104,11 @@ TEST_F(ModelFileTest, LoadingFilesFromDisk)
 
 // A file whose records end before its bytes do is damaged: bytes zeroed early in the body read as empty
 // lists and null objects and the read stops thousands of bytes short of the end; a sound file with a
-// byte more has something after its last record. So is a file whose records read in step but break a
-// check on the way, as a texture whose picture does not decode or claims more pixels than its bytes can
-// fill. None opens as an empty or a smaller
-// model that a save would then write over the file: the load fails without a word on the error stream
-// (no failed assertion), and the model is reset without a path. The files as written still load.
+// byte more has something after its last record. None opens as an empty or a smaller model that a save
+// would then write over the file: the load fails without a word on the error stream (no failed
+// assertion), and the model is reset without a path. The files as written still load, and so does a
+// file whose texture's picture does not decode or claims more pixels than its bytes can fill: the
+// picture alone is left out (refused before it is allocated) and named.
 TEST_F(ModelFileTest, RecordsThatEndBeforeTheFileDoesMakeADamagedFile)
 {
     const Bytes sound = ReadFixture("modelfile_components_4000.kvr");
@@ -1124,14 +1125,14 @@ TEST_F(ModelFileTest, RecordsThatEndBeforeTheFileDoesMakeADamagedFile)
         const char* name;
         Bytes bytes;
         bool bLoads;
+        size_t dropped; // pictures left out
     } cases[] = {
-        {"sound.kvr", sound, true},
-        {"zeroed.kvr", ReadInvalidFixture("model_zeroed_body.kvr"), false},
-        {"longer.kvr", longer, false},
-        {"textured.kvr", textured, true},
-        {"broken picture.kvr", brokenPicture, false},
-        // Refused before its picture is allocated.
-        {"unfilled picture.kvr", ReadInvalidFixture("model_texture_unfilled.kvr"), false},
+        {"sound.kvr", sound, true, 0},
+        {"zeroed.kvr", ReadInvalidFixture("model_zeroed_body.kvr"), false, 0},
+        {"longer.kvr", longer, false, 0},
+        {"textured.kvr", textured, true, 0},
+        {"broken picture.kvr", brokenPicture, true, 1},
+        {"unfilled picture.kvr", ReadInvalidFixture("model_texture_unfilled.kvr"), true, 1},
     };
     for (const auto& c : cases)
     {
@@ -1147,6 +1148,13 @@ TEST_F(ModelFileTest, RecordsThatEndBeforeTheFileDoesMakeADamagedFile)
             EXPECT_EQ(pModel->m_loadedPathname, PathOf(c.name));
             CComponent* pRoot = pModel->GetRootComponent();
             EXPECT_GT(pRoot->GetElementCount() + pRoot->GetMaterialManager()->GetCount(), 0);
+            const std::vector<CDroppedPicture>& dropped = CPictureReadScope::GetDroppedPictures(pModel);
+            ASSERT_EQ(dropped.size(), c.dropped);
+            if (c.dropped == 1)
+            {
+                EXPECT_EQ(dropped[0].m_holder, CDroppedPicture::kTexture);
+                EXPECT_EQ(dropped[0].m_reason, CDroppedPicture::kUndecodable);
+            }
         }
         else
         {

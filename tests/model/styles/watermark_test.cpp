@@ -268,6 +268,9 @@ TEST_F(WatermarkTest, RecordMatchesItsLayoutBothWays)
     EXPECT_EQ(modified.GetTime(), 0x12345678);
 }
 
+// A stored picture without an image is dropped: the screen image stays, without a picture, which is
+// no damage (a picture that does not decode is left out so, and the model opens with the rest). A
+// picture that is there but not valid is reported.
 TEST_F(WatermarkTest, APictureWithoutImageIsDroppedAndReported)
 {
     CWatermark written(u"Empty");
@@ -278,9 +281,13 @@ TEST_F(WatermarkTest, APictureWithoutImageIsDroppedAndReported)
     EXPECT_EQ(read.GetDib(), nullptr);
 
     ClearMessageLog();
-    EXPECT_EQ(read.CheckValidity(0, nullptr), 3);
+    EXPECT_EQ(read.CheckValidity(0, nullptr), 0);
+    EXPECT_EQ(GetMessageLog(), CString());
+    CWatermark imageless(u"Imageless");
+    imageless.SetDib(new CDib);
+    EXPECT_EQ(imageless.CheckValidity(0, nullptr), 2);
     CString logged = GetMessageLog();
-    EXPECT_EQ(logged, MessageText(21860u, static_cast<LPCTSTR>(GetEntityDescription(&read))));
+    EXPECT_EQ(logged, MessageText(21860u, static_cast<LPCTSTR>(GetEntityDescription(&imageless))));
 
     // In fix mode a position beyond the nine places becomes the last one.
     CWatermark placed;
