@@ -86,7 +86,6 @@ public:
                 errno = ENOMEM;
                 return kNoSystemAddress;
             }
-            adviseLargePages(window + _committed, pages - _committed);
             _committed = pages;
         }
         else if (pages < held)
@@ -100,24 +99,6 @@ public:
     }
 
 private:
-    // A large growth is a large block on its way (a model's vertices, a picture): its first touch
-    // faults a large page at a time rather than one for every 4 KB, as the entities' regions do.
-    // Small growth stays on small pages, so that a little use does not hold 2 MB. Only advice:
-    // without large pages the range fills as any other.
-    static void adviseLargePages(char* start, uint64_t length)
-    {
-#ifdef MADV_HUGEPAGE
-        constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(kLargePage - 1);
-        if (length >= kLargePage && to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-        (void)start;
-        (void)length;
-#endif
-    }
-
     std::once_flag _reserved;
     std::mutex _mutex;
     char* _base = nullptr;
@@ -234,17 +215,47 @@ void qxSystemMemory::systemMemoryClean()
     }
 }
 
+namespace
+{
+// A block of several large pages is a model's vertices or a picture, written soon after in full: its
+// first touch faults a large page at a time rather than one for every 4 KB, as the entities' regions
+// do. Only the large pages wholly inside the block are asked for, so that no neighbour's memory is
+// held with it. Only advice: without large pages the block fills as any other.
+void adviseLargePages(void* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
+    if (block == nullptr || size < 2 * kLargePage)
+        return;
+    const uintptr_t from = (addr(static_cast<char*>(block)) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t to = (addr(static_cast<char*>(block)) + size) & ~(kLargePage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+} // namespace
+
 void* qxSystemMemory::systemMalloc(size_t size)
 {
-    return std::malloc(size);
+    void* block = std::malloc(size);
+    adviseLargePages(block, size);
+    return block;
 }
 void* qxSystemMemory::systemCalloc(size_t count, size_t size)
 {
-    return std::calloc(count, size);
+    void* block = std::calloc(count, size);
+    if (block != nullptr)
+        adviseLargePages(block, count * size);
+    return block;
 }
 void* qxSystemMemory::systemRealloc(void* pointer, size_t size)
 {
-    return std::realloc(pointer, size);
+    void* block = std::realloc(pointer, size);
+    adviseLargePages(block, size);
+    return block;
 }
 void qxSystemMemory::systemFree(void* pointer)
 {
