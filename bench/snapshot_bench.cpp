@@ -277,7 +277,7 @@ void BareQtGlStartup(benchmark::State& state)
         RunBeside(model, "startup_baseline", {});
 }
 
-// The boxes field of bench/user_figures' boxes-100k, seen at a slant, and its file's bytes.
+// The boxes field of bench/user_figures' boxes-100k, seen at a slant, written to a file.
 constexpr int kBoxColumns = 164;
 constexpr int kBoxRows = 102;
 constexpr int kBoxFaces = 6 * kBoxColumns * kBoxRows;
@@ -285,7 +285,6 @@ constexpr int kBoxFaces = 6 * kBoxColumns * kBoxRows;
 struct BoxesFile
 {
     std::string path;
-    std::vector<BYTE> bytes;
 };
 
 const BoxesFile& Boxes()
@@ -301,36 +300,10 @@ const BoxesFile& Boxes()
         const std::string path = (model.dir / "boxes.kvr").string();
         if (!kvbench::WriteBoxesModel(path, camera, kBoxColumns, kBoxRows))
             return file;
-        std::FILE* pFile = std::fopen(path.c_str(), "rb");
-        if (pFile == nullptr)
-            return file;
-        for (BYTE buffer[65536]; const size_t n = std::fread(buffer, 1, sizeof buffer, pFile);)
-            file.bytes.insert(file.bytes.end(), buffer, buffer + n);
-        std::fclose(pFile);
         file.path = path;
         return file;
     }();
     return s_file;
-}
-
-// The model read from the file's bytes, or null when the load failed.
-CKorvantaModel* LoadBoxes(const BoxesFile& file)
-{
-    // A document's model: not one loading a component, so reading records no undo.
-    auto* pModel = new CKorvantaModel(false);
-    CMemFile memory(const_cast<BYTE*>(file.bytes.data()), static_cast<UINT>(file.bytes.size()));
-    if (pModel->Load(memory))
-        return pModel;
-    pModel->Release();
-    return nullptr;
-}
-
-int CountFaces(CKorvantaModel& model)
-{
-    int faces = 0;
-    for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
-        faces += pElement != nullptr && pElement->GetEntityType() == KVR_Face ? 1 : 0;
-    return faces;
 }
 
 void HeadlessOpen(benchmark::State& state)
@@ -364,16 +337,16 @@ void HeadlessOpen(benchmark::State& state)
     state.SetLabel("vs OpenBudget <= 1");
 }
 
-// Start-up plus 1.3x the model's load, each measured in the iteration: the budget of a headless open.
+// Start-up plus 1.3x the model's load cold, each measured in the iteration: the budget of a headless
+// open. The load is a fresh process's, from the file, as the open's is: loaded again in this process it
+// would reuse the memory of the load before and read the file's bytes from memory.
 void OpenBudget(benchmark::State& state)
 {
     GeneratedModel& model = Model();
     const BoxesFile& boxes = Boxes();
-    CKorvantaModel* pChecked = boxes.path.empty() ? nullptr : LoadBoxes(boxes);
-    const bool bAllFaces = pChecked != nullptr && CountFaces(*pChecked) == kBoxFaces;
-    if (pChecked != nullptr)
-        pChecked->Release();
-    if (!bAllFaces || RunBeside(model, "Korvanta", {"--version"}) != 0)
+    const std::vector<std::string> load = {boxes.path, std::to_string(kBoxFaces)};
+    if (boxes.path.empty() || RunBeside(model, "open_baseline", load) != 0 ||
+        RunBeside(model, "Korvanta", {"--version"}) != 0)
     {
         state.SkipWithError("the boxes model did not load with all its faces, or Korvanta --version failed");
         return;
@@ -385,18 +358,17 @@ void OpenBudget(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         RunBeside(model, "Korvanta", {"--version"});
         const Clock::time_point started = Clock::now();
-        CKorvantaModel* pModel = LoadBoxes(boxes);
+        const int status = RunBeside(model, "open_baseline", load);
         const Clock::time_point loaded = Clock::now();
-        if (pModel == nullptr)
+        if (status != 0)
         {
             state.SkipWithError("the boxes model did not load");
             break;
         }
-        pModel->Release();
         state.SetIterationTime(std::chrono::duration<double>(started - start).count() +
                                1.3 * std::chrono::duration<double>(loaded - started).count());
     }
-    state.SetLabel("start-up + 1.3x the model's load");
+    state.SetLabel("start-up + 1.3x a fresh process's load of the file");
 }
 
 } // namespace

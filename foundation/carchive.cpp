@@ -785,6 +785,28 @@ void CArchive::EnterLoaded(void* pEntry, SlotKind kind)
     ++m_nMapCount;
 }
 
+void CArchive::StartLoadTable()
+{
+    m_pLoadArray = new CPtrArray;
+    m_pLoadArray->SetSize(1, m_nGrowSize);
+    m_loadKinds.assign(1, slotNull);
+    m_nMapCount = 1;
+}
+
+void CArchive::ReserveLoadTable(ULONGLONG nObjects)
+{
+    KV_ASSERT(IsLoading());
+    if (!IsLoading())
+        return;
+    // The smallest record of an object is a reference to its class already read: a two-byte tag.
+    nObjects = std::min({nObjects, GetBytesLeft() / 2, kMaxReservedLoadSlots});
+    if (m_pLoadArray == nullptr)
+        StartLoadTable();
+    const ULONGLONG nSlots = static_cast<ULONGLONG>(m_nMapCount) + nObjects;
+    m_pLoadArray->Reserve(static_cast<INT_PTR>(nSlots));
+    m_loadKinds.reserve(static_cast<size_t>(nSlots));
+}
+
 void CArchive::MapObject(const CObject* pOb)
 {
     if (m_pRecorder != nullptr) [[unlikely]]
@@ -807,12 +829,7 @@ void CArchive::MapObject(const CObject* pOb)
     else
     {
         if (m_pLoadArray == nullptr)
-        {
-            m_pLoadArray = new CPtrArray;
-            m_pLoadArray->SetSize(1, m_nGrowSize);
-            m_loadKinds.assign(1, slotNull);
-            m_nMapCount = 1;
-        }
+            StartLoadTable();
         if (pOb != nullptr)
             EnterLoaded(const_cast<CObject*>(pOb), slotObject);
     }

@@ -73,6 +73,12 @@ void CPtrArray::SetSize(INT_PTR nNewSize, INT_PTR)
         m_data.resize(static_cast<size_t>(nNewSize), nullptr);
 }
 
+void CPtrArray::Reserve(INT_PTR nCount)
+{
+    if (nCount > 0)
+        m_data.reserve(static_cast<size_t>(nCount));
+}
+
 void CPtrArray::InsertAt(INT_PTR nIndex, void* newElement, INT_PTR nCount)
 {
     if (nIndex < 0 || nCount < 0)

@@ -58,6 +58,9 @@ public:
     INT_PTR Add(void* newElement);
     // Only ever grows: a smaller or equal size leaves the array unchanged.
     void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
+    // Makes room for nCount elements without changing the size: an array grown one element at a
+    // time up to a known count copies nothing on the way.
+    void Reserve(INT_PTR nCount);
     void InsertAt(INT_PTR nIndex, void* newElement, INT_PTR nCount = 1);
     void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1);
     void RemoveAll() { m_data.clear(); }

@@ -215,17 +215,47 @@ void qxSystemMemory::systemMemoryClean()
     }
 }
 
+namespace
+{
+// A block of several large pages is a model's vertices or a picture, written soon after in full: its
+// first touch faults a large page at a time rather than one for every 4 KB, as the entities' regions
+// do. Only the large pages wholly inside the block are asked for, so that no neighbour's memory is
+// held with it. Only advice: without large pages the block fills as any other.
+void adviseLargePages(void* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
+    if (block == nullptr || size < 2 * kLargePage)
+        return;
+    const uintptr_t from = (addr(static_cast<char*>(block)) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t to = (addr(static_cast<char*>(block)) + size) & ~(kLargePage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+} // namespace
+
 void* qxSystemMemory::systemMalloc(size_t size)
 {
-    return std::malloc(size);
+    void* block = std::malloc(size);
+    adviseLargePages(block, size);
+    return block;
 }
 void* qxSystemMemory::systemCalloc(size_t count, size_t size)
 {
-    return std::calloc(count, size);
+    void* block = std::calloc(count, size);
+    if (block != nullptr)
+        adviseLargePages(block, count * size);
+    return block;
 }
 void* qxSystemMemory::systemRealloc(void* pointer, size_t size)
 {
-    return std::realloc(pointer, size);
+    void* block = std::realloc(pointer, size);
+    adviseLargePages(block, size);
+    return block;
 }
 void qxSystemMemory::systemFree(void* pointer)
 {

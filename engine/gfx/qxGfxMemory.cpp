@@ -11,7 +11,7 @@ namespace Qon::Gfx
 {
 
 bool qxGfxResizeBlock(Core::qxObject* obj, Core::qxMetaField* field, unsigned long long oldBytes,
-                      unsigned long long newBytes)
+                      unsigned long long newBytes, bool zeroRest)
 {
     auto* blockField = static_cast<Core::qxMemoryRefMetaField*>(field);
     unsigned char* old = qxGfxBlock(obj, field);
@@ -33,7 +33,8 @@ bool qxGfxResizeBlock(Core::qxObject* obj, Core::qxMetaField* field, unsigned lo
     unsigned long long kept = old ? std::min(oldBytes, newBytes) : 0;
     if (kept)
         std::memcpy(fresh, old, (size_t)kept);
-    std::memset(fresh + kept, 0, (size_t)(newBytes - kept));
+    if (zeroRest)
+        std::memset(fresh + kept, 0, (size_t)(newBytes - kept));
     if (old)
         obj->free(old);
     return true;

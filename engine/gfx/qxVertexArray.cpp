@@ -214,6 +214,24 @@ int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned i
     return 1;
 }
 
+int qxVertexArray::configureForWriting(unsigned int format, unsigned int count, unsigned int flags)
+{
+    const unsigned long long bytes =
+        (unsigned long long)count * (unsigned long long)qxVertexLayout(qxVertexFormat(format)).stride;
+    if (bytes > kMaxGfxBlockBytes)
+        return 0;
+    if (!qxGfxResizeBlock(this, k_data, 0, 0) || !qxGfxResizeBlock(this, k_data, 0, bytes, false))
+    {
+        _count = 0;
+        return 0;
+    }
+    _format = format;
+    _count = count;
+    _flags = flags;
+    commit();
+    return 1;
+}
+
 int qxVertexArray::getStride() const
 {
     return qxVertexLayout(qxVertexFormat(_format)).stride;

@@ -48,6 +48,10 @@ public:
     // success and 0 when the size is out of range. The context is not needed: drawing reads the
     // vertices from memory.
     int configure(unsigned int format, unsigned int count, unsigned int flags, qxVisualContext* context);
+    // As configure, for a caller that writes every byte of every vertex before anything reads them:
+    // nothing is kept and nothing is zeroed, so that a large array's pages are touched by its writer
+    // alone.
+    int configureForWriting(unsigned int format, unsigned int count, unsigned int flags);
 
     unsigned int getVertexCount() const { return _count; }
     qxVertexFormat getVertexFormat() const { return qxVertexFormat(_format); }

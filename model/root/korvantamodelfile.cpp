@@ -77,6 +77,8 @@ constexpr UINT kRepairFailedDetail = 21871;
 // the cap (mostly images, as a rule) reserve no more.
 constexpr std::size_t kModelBytesPerFileByte = 8;
 constexpr ULONGLONG kMaxReservedFileBytes = 64ull * 1024 * 1024;
+// Such a file holds about one object (vertex, edge, edge use, loop, face) for every this many bytes.
+constexpr ULONGLONG kFileBytesPerObject = 16;
 
 // Entry and exit of Serialize in both directions: this model active, the file's path known, both put
 // back on every exit.
@@ -858,6 +860,10 @@ bool CKorvantaModel::Load(CFile& file)
             CSmallBlocks::ReserveForModel(
                 static_cast<std::size_t>(std::min<ULONGLONG>(file.GetLength(), kMaxReservedFileBytes)) *
                 kModelBytesPerFileByte);
+            // The object table too is made at the size the file gives, rather than copied each time
+            // it doubles.
+            ar.ReserveLoadTable(std::min<ULONGLONG>(file.GetLength(), kMaxReservedFileBytes) /
+                                kFileBytesPerObject);
             // A check that fails while reading found a damaged file: the load fails.
             CDamagedInputScope damage;
             // The run checking the model read takes over what the reader proved.

@@ -326,7 +326,11 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
     if (capacity == 0)
         return;
     attr_.adopt(Qon::korvanta::FaceGeometryAttr::_instantiateFromPool(nullptr));
-    attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), capacity, 0, nullptr);
+    // Every corner is written in full below before anything draws: the array is not zeroed first,
+    // which for a large group would touch all its pages twice.
+    attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), 0, 0, nullptr);
+    if (Qon::Gfx::qxVertexArray* fresh = attr_->getVertexArray())
+        fresh->configureForWriting(format_, capacity, 0);
     attr_->_is_back_face = back_;
     if (reference_plane)
         attr_->setReferencePlane(
@@ -341,6 +345,9 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
     locked_ = array && array->getVertexCount() == capacity && array->lock(&positions_) == Qon::kSuccess &&
               array->lock(&normals_) == Qon::kSuccess && array->lock(&texture_) == Qon::kSuccess;
     uv_bytes_ = locked_ ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
+    // Without the components at hand nothing writes the corners: they read as zeros, as a fresh array's.
+    if (!locked_ && array && array->getData())
+        std::memset(array->getData(), 0, (size_t)array->getVertexCount() * (size_t)array->getStride());
 }
 
 bool SideGeometry::Append(const FaceVertex* vertices, size_t count)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -881,6 +882,51 @@ TEST_F(ArchiveTest, CreationFailuresAndTransientClasses)
             Load({0, 0}, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestTransient)); });
         },
         RUNTIME_CLASS(CNotSupportedException), "loading");
+}
+
+TEST_F(ArchiveTest, TheObjectTableTakesTheRoomItIsToldCutToTheBytesLeft)
+{
+    // More objects than the table's first room holds: without room made it moves as it grows.
+    constexpr int kObjects = 1000;
+    const auto leaves = std::make_unique<CArcTestLeaf[]>(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+        leaves[i].m_dwData = DWORD(i);
+    const Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            for (int i = 0; i < kObjects; ++i)
+                ar << &leaves[i];
+        });
+    struct Case
+    {
+        const char* name;
+        ULONGLONG nObjects;
+    };
+    // A count that lies (more objects than the bytes can hold) must not ask for a table of its size.
+    const Case cases[] = {{"the file's entries: its objects and their class", kObjects + 1},
+                          {"a lying count", ~0ull}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Load(bytes,
+             [&](CArchive& ar)
+             {
+                 ar.ReserveLoadTable(c.nObjects);
+                 ASSERT_NE(ar.m_pLoadArray, nullptr);
+                 const void* const* table = ar.m_pLoadArray->GetData();
+                 for (int i = 0; i < kObjects; ++i)
+                 {
+                     CArcTestLeaf* p = nullptr;
+                     ar >> p;
+                     ASSERT_NE(p, nullptr);
+                     EXPECT_EQ(p->m_dwData, DWORD(i));
+                     delete p;
+                 }
+                 // The null entry, the class and the objects.
+                 EXPECT_EQ(ar.m_nMapCount, UINT(kObjects + 2));
+                 EXPECT_EQ(ar.m_pLoadArray->GetData(), table) << "the table moved while it filled";
+             });
+    }
 }
 
 TEST_F(ArchiveTest, MapCountLimitIsEnforced)

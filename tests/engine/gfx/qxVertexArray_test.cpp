@@ -138,6 +138,57 @@ TEST_F(qxArrayTest, ReconfiguringKeepsTheSharedComponents)
     va->release();
 }
 
+TEST_F(qxArrayTest, ConfiguringForWritingGivesTheNewLayoutWhateverTheArrayHeld)
+{
+    const unsigned int written = qxVertexFormat::kPositions | qxVertexFormat::kNormals;
+    struct Case
+    {
+        const char* name;
+        unsigned int heldFormat; // 0: a fresh array
+        unsigned int heldCount;
+    };
+    const Case cases[] = {
+        {"fresh", 0, 0},
+        {"same format, more vertices", written, 2},
+        {"same format, fewer vertices", written, 9},
+        {"another format", qxVertexFormat::kPositions | qxVertexFormat::kColors, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+        if (c.heldFormat != 0)
+        {
+            ASSERT_EQ(va->configure(c.heldFormat, c.heldCount, 0, nullptr), 1);
+        }
+        const unsigned int revision = va->getRevision();
+        ASSERT_EQ(va->configureForWriting(written, 4, 2), 1);
+        EXPECT_EQ(va->getVertexCount(), 4u);
+        EXPECT_EQ((unsigned int)va->getVertexFormat(), written);
+        EXPECT_EQ(va->getStride(), 24);
+        EXPECT_EQ(va->getFlags(), 2u);
+        EXPECT_GT(va->getRevision(), revision) << "buffers made of the old vertices must be remade";
+        for (unsigned int i = 0; i < 4; ++i)
+        {
+            va->setPosition(i, Math::qxVec3f(float(i), 2, 3));
+            va->setNormal(i, Math::qxVec3f(0, 1, 0));
+        }
+        Math::qxVec3f p, n;
+        ASSERT_TRUE(va->getPosition(3, p));
+        EXPECT_EQ(p, Math::qxVec3f(3, 2, 3));
+        ASSERT_TRUE(va->getNormal(3, n));
+        EXPECT_EQ(n, Math::qxVec3f(0, 1, 0));
+        unsigned int colour = 0;
+        EXPECT_FALSE(va->getColor(0, colour)) << "the old format's colours are gone";
+        // A size beyond the limit is refused and the array stays as it was.
+        EXPECT_EQ(va->configureForWriting(written, 0xFFFFFFFFu, 0), 0);
+        EXPECT_EQ(va->getVertexCount(), 4u);
+        ASSERT_TRUE(va->getPosition(3, p));
+        EXPECT_EQ(p, Math::qxVec3f(3, 2, 3));
+        va->release();
+    }
+}
+
 TEST_F(qxArrayTest, ComponentLockGivesAddressAndStride)
 {
     qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
