@@ -479,7 +479,7 @@ TEST_F(DocumentControllerTest, OpenThroughThePanelNamesWhatCannotBeOpened)
         EXPECT_EQ(modelWindows(), windowsBefore);
     }
     EXPECT_TRUE(platform::lastFilePanel().open);
-    EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, std::vector<std::string>{"kvr"});
+    EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, (std::vector<std::string>{"kvr", "kvrkmz"}));
 
     // A folder is no choice of the panel's: nothing opens and nothing is said.
     const int shown = platform::alertCount();
