@@ -23,8 +23,10 @@
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/filepanel.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "tests/support/document_helpers.h"
+#include "tools/document/autosavelist.h"
 
 namespace fs = std::filesystem;
 
@@ -170,7 +172,8 @@ TEST_F(DocumentPathsTest, EveryRoadOpensSavesAndShowsTheRealName)
         KorvantaDocument* pRecovered = Controller().openRecoveredAutoSave(leftOver, false);
         ASSERT_NE(pRecovered, nullptr);
         EXPECT_EQ(pRecovered->recoveredFile(), saved);
-        EXPECT_EQ(pRecovered->title().utf8(), "as " + name.shown);
+        // Titled as recovered until it is saved, with the real letters.
+        EXPECT_EQ(pRecovered->title().utf8(), "as " + name.shown + " (Recovered)");
         Controller().reset();
         fs::remove(leftOver);
 
@@ -223,6 +226,8 @@ TEST_F(DocumentPathsTest, ANewModelAutosavesInADataFolderNamedInAnyLanguage)
     const fs::path expected = data / "Korvanta" / "Autosave" / "AutoSave_Untitled.kvr";
     EXPECT_EQ(PathFromCString(document.GetDoc()->GetAutoSavePath()), expected);
     EXPECT_TRUE(fs::exists(expected));
-    EXPECT_EQ(PathFromCString(GetProfileString(u"AutoSave", u"AutoSaveFile", u"")), expected);
+    const autosave_list::Entries listed = autosave_list::Read();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(platform::pathFromUnits(autosave_list::ParseEntry(listed.front()).path), expected);
     CKorvantaModel::SetActiveModel(nullptr);
 }
