@@ -230,7 +230,7 @@ bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, con
 
 bool KorvantaDocument::writeCopyToFile(const std::filesystem::path& path)
 {
-    if (!m_pDoc)
+    if (!m_pDoc || refuseFileOpenElsewhere(path))
         return false;
     CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(saveAsTypeIndex()));
     return m_pDoc->WriteCopy(CStringFromPath(path));
@@ -418,25 +418,30 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
         addCustomIcon();
 }
 
-bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
+bool KorvantaDocument::refuseFileOpenElsewhere(const std::filesystem::path& path)
 {
     // Two windows on one file: whichever saved last would silently undo the other's work.
-    if (platform::Document* pOpen = platform::DocumentController::shared().documentForFileName(path);
-        pOpen != nullptr && pOpen != this)
-    {
-        platform::String window = pOpen->displayName();
-        if (auto* pOther = dynamic_cast<KorvantaDocument*>(pOpen))
-            if (DocumentWindowController* pController = pOther->firstWindowController();
-                pController != nullptr && pController->window() != nullptr)
-                window = pController->window()->title();
-        platform::AlertRequest request;
-        request.title = platform::String(u"Korvanta");
-        request.message = platform::String::fromUTF8(
-            path.string() + ": the file is open in the window \u201C" + window.utf8() +
-            "\u201D. Close that window first, or save under another name.");
-        platform::runAlert(request);
+    platform::Document* pOpen = platform::DocumentController::shared().documentForFileName(path);
+    if (pOpen == nullptr || pOpen == this)
         return false;
-    }
+    platform::String window = pOpen->displayName();
+    if (auto* pOther = dynamic_cast<KorvantaDocument*>(pOpen))
+        if (DocumentWindowController* pController = pOther->firstWindowController();
+            pController != nullptr && pController->window() != nullptr)
+            window = pController->window()->title();
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    request.message =
+        platform::String::fromUTF8(path.string() + ": the file is open in the window \u201C" + window.utf8() +
+                                   "\u201D. Close that window first, or save under another name.");
+    platform::runAlert(request);
+    return true;
+}
+
+bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
+{
+    if (refuseFileOpenElsewhere(path))
+        return false;
     Preferences::CountSaveAs();
     return platform::Document::saveDocumentAs(path);
 }

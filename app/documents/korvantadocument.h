@@ -68,11 +68,13 @@ public:
     // Writes the current file version always.
     bool writeToCurrentFile(const std::filesystem::path& path, const std::string& type);
     // Save a Copy: writes the chosen file version to another file and leaves the document alone: its
-    // file, its model's GUID and ModelID, its autosave and its edited state stay as they were.
+    // file, its model's GUID and ModelID, its autosave and its edited state stay as they were. A file
+    // another window has open is refused, as Save As refuses it.
     bool writeCopyToFile(const std::filesystem::path& path);
     // Whether a save over an existing file keeps the previous one beside it ("SaveBackup").
     bool keepBackupFile() const;
-    // Counts a Save As, then saves as usual.
+    // Counts a Save As, then saves as usual; a file another window has open is refused with an alert
+    // naming that window.
     bool saveDocumentAs(const std::filesystem::path& path) override;
     // A new name: a model that had another file becomes a new model (new GUID, no "ModelID"); the
     // title follows the name.
@@ -222,6 +224,8 @@ public:
 
 private:
     void closeCoreDocument();
+    // True, after an alert naming the window, when another document has the file open.
+    bool refuseFileOpenElsewhere(const std::filesystem::path& path);
     // Writes the file version of that save-panel choice; the change count clears when it succeeds.
     bool writeVersion(const std::filesystem::path& path, int saveAsTypeIndex);
 

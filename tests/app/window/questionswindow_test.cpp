@@ -2,7 +2,8 @@
 // this program under xvfb-run) and through the window system's input: Escape, and the close button of
 // the question's window (the window manager's close message), are Cancel in each of them; the window,
 // its edit and the file stay as they were. A quit goes on after an untitled model was saved under a new
-// name, and a Save As onto a file another window shows is refused with a word naming that window.
+// name, and a Save As or Save a Copy As onto a file another window shows is refused with a word naming
+// that window.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -542,12 +543,14 @@ TEST(QuestionsWindowTest, ChildTakingItsRoad)
     {
         arguments = {model.string(), other.string()};
         script.add("edited", [&] { return EditThroughTheMenu(DocumentOf(model)); });
-        script.add("Save As...",
-                   [&]
+        // Save As, or Save a Copy As, which would as well leave two windows' work on one file.
+        const QString item =
+            road == "copy" ? QStringLiteral("Save a Copy As...") : QStringLiteral("Save As...");
+        script.add(item.toStdString(),
+                   [&, item]
                    {
                        QWidget* pWindow = WidgetOf(DocumentOf(model));
-                       return Active(pWindow) &&
-                              ChooseMenuItem(pWindow, QStringLiteral("File"), QStringLiteral("Save As..."));
+                       return Active(pWindow) && ChooseMenuItem(pWindow, QStringLiteral("File"), item);
                    });
         script.add("named the other window's file", [&] { return SaveInTheFileDialogAs(other); });
         script.add("answered Replace", answer("Replace"));
@@ -605,11 +608,15 @@ TEST(QuestionsWindowTest, AQuitGoesOnAfterAnUntitledModelIsSavedUnderAName)
     RunRoad("quit");
 }
 
-// Two windows on two files; Save As in one onto the other's file, Replace answered: refused with a word
-// naming the other window, and both files stay as they were.
+// Two windows on two files; Save As (or Save a Copy As) in one onto the other's file, Replace answered:
+// refused with a word naming the other window, and both files stay as they were.
 TEST(QuestionsWindowTest, SaveAsOntoAFileAnotherWindowShowsIsRefused)
 {
-    RunRoad("open");
+    for (const char* road : {"open", "copy"})
+    {
+        SCOPED_TRACE(road);
+        RunRoad(road);
+    }
 }
 
 } // namespace questionswindow
