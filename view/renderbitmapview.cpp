@@ -58,6 +58,10 @@ CRenderBitmapView::CRenderBitmapView(IModelView* pSource, bool bAccelerated, int
     if (m_pModel != nullptr)
         AnimateToCamera(m_pModel->GetCamera(), 0.0);
     CopyViewDefinition(*pSource->GetViewDefinition());
+    // A render that is a piece of a larger picture (a page of a print of several) places the screen
+    // images in that picture, as the source would.
+    if (const auto* pSketchSource = dynamic_cast<const CSketchView*>(pSource))
+        SetPicture(pSketchSource->GetPicture());
 }
 
 CRenderBitmapView::~CRenderBitmapView()

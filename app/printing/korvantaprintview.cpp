@@ -168,7 +168,18 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
             m_pKorvantaView->SetLineWidthScale(lineScale);
         const bool bWasPrinting = m_pKorvantaView->IsPrinting();
         m_pKorvantaView->SetPrinting(true);
+        // A page of several is a piece of one picture: the screen images lie once over the whole of
+        // it, each page showing its share, not once on every page.
+        const CSketchView::Picture oldPicture = m_pKorvantaView->GetPicture();
+        if (bNarrowed)
+        {
+            const platform::Rect B = bounds();
+            m_pKorvantaView->SetPicture(
+                CSketchView::Picture{true, l, r, b, t, PixelSide(ppi, B.width), PixelSide(ppi, B.height)});
+        }
         const std::unique_ptr<platform::BitmapImageRep> bitmap = RenderBitmap(pixelWidth, pixelHeight);
+        if (bNarrowed)
+            m_pKorvantaView->SetPicture(oldPicture);
         m_pKorvantaView->SetPrinting(bWasPrinting);
         if (lineScale > 1.0)
             m_pKorvantaView->SetLineWidthScale(oldLineScale);

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +28,12 @@
 #include "model/components/componentinstance.h"
 #include "model/entity/entityset.h"
 #include "model/entity/pointref.h"
+#include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 #include "model/text/text.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
@@ -371,6 +376,85 @@ TEST_F(PrintViewTest, PagesOfSeveralNarrowTheFrustumAndPutItBack)
         EXPECT_EQ(none.width * none.height, 0.0);
     }
     EXPECT_EQ(printView.renders.size(), 1u);
+}
+
+// A screen image belongs to the whole picture, not to each page: in a print of two pages side by side,
+// an image placed at the picture's top-left corner shows on the first page's corner alone, as large
+// as a tenth of the whole picture's height, and the view keeps no picture of the print afterwards.
+TEST_F(PrintViewTest, AScreenImageLiesOnceOverThePagesOfAPrint)
+{
+    class PagesPrintView : public KorvantaPrintView
+    {
+    public:
+        using KorvantaPrintView::KorvantaPrintView;
+        std::vector<std::unique_ptr<BitmapImageRep>> pages;
+
+        void DrawRectInto(cairo_t* cr, Rect rect)
+        {
+            setDrawingContext(cr);
+            drawRect(rect);
+            setDrawingContext(nullptr);
+        }
+
+    protected:
+        std::unique_ptr<BitmapImageRep> RenderBitmap(int width, int height) override
+        {
+            std::unique_ptr<BitmapImageRep> bitmap = KorvantaPrintView::RenderBitmap(width, height);
+            if (bitmap)
+                pages.push_back(bitmap->redrawnAsRGBA());
+            return bitmap;
+        }
+    };
+    CMacKorvantaView* pView = View(200, 100);
+    KV_REQUIRE_VIEW(pView);
+    const uint8_t colour[3] = {10, 200, 120};
+    {
+        CUndoSuspend suspend(true);
+        std::vector<unsigned char> texels;
+        for (int i = 0; i < 8 * 8; ++i)
+            texels.insert(texels.end(), std::begin(colour), std::end(colour));
+        auto* pDib = new CDib();
+        ASSERT_TRUE(pDib->Create(8, 8, 24, texels.data(), 1.0));
+        auto* pImage = new CWatermark(u"Corner");
+        pImage->SetDib(pDib);
+        pImage->SetPositioned(true);
+        pImage->SetPosition(0);
+        pImage->SetScale(0.1);
+        pImage->SetAlphaScale(1.0);
+        pImage->SetBackground(false);
+        m_pModel->GetWatermarkManager()->AddWatermark(pImage);
+        pView->GetRenderingOptions()->SetDisplayWatermarks(true);
+    }
+    // 8 x 4 inches at 36 pixels an inch: two pages of 144 x 144 pixels; the image is 14.4 pixels square.
+    PagesPrintView printView(pView, nullptr, Options(8, 4, false, 36, 0.5f, 2));
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(surface);
+    for (const Rect& page : {Rect{0, 0, 288, 288}, Rect{288, 0, 288, 288}})
+        printView.DrawRectInto(cr, page);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    ASSERT_EQ(printView.pages.size(), 2u);
+    for (size_t page = 0; page < 2; ++page)
+    {
+        SCOPED_TRACE(page == 0 ? "left page" : "right page");
+        const BitmapImageRep& picture = *printView.pages[page];
+        ASSERT_EQ(picture.pixelsWide(), 144);
+        ASSERT_EQ(picture.pixelsHigh(), 144);
+        int inCorner = 0, elsewhere = 0;
+        for (int y = 0; y < 144; ++y)
+            for (int x = 0; x < 144; ++x)
+            {
+                uint8_t rgba[4];
+                picture.colorAt(x, y, rgba);
+                if (std::abs(rgba[0] - colour[0]) > 2 || std::abs(rgba[1] - colour[1]) > 2 ||
+                    std::abs(rgba[2] - colour[2]) > 2)
+                    continue;
+                (page == 0 && x < 16 && y < 16 ? inCorner : elsewhere) += 1;
+            }
+        EXPECT_GE(inCorner, page == 0 ? 13 * 13 : 0);
+        EXPECT_EQ(elsewhere, 0);
+    }
+    EXPECT_FALSE(pView->GetPicture().bSet);
 }
 
 // The pixels a page observer's recording shows at 4 pixels a point, y down as the paper is.
