@@ -31,6 +31,7 @@
 #include "platform/views/window.h"
 #include "tests/platform/window/window_helpers.h"
 #include "tests/support/xserver.h"
+#include "tests/support/xstacking.h"
 
 namespace
 {
@@ -580,68 +581,6 @@ TEST(QtWindowPeerTest, AModalWindowIsApplicationModalWhileItsSessionRuns)
 namespace
 {
 
-// The X server's top-level window that holds the window: the window manager's frame around it, or the
-// window itself where nothing manages it.
-xcb_window_t FrameOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
-{
-    while (window != 0)
-    {
-        xcb_query_tree_reply_t* reply =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (reply == nullptr)
-            return 0;
-        const xcb_window_t parent = reply->parent;
-        std::free(reply);
-        if (parent == root)
-            return window;
-        window = parent;
-    }
-    return 0;
-}
-
-// Which of the widgets' windows the X server shows on top at a point of the screen (counted from the
-// top left), as it hands a click there: null when another window or none lies on top there.
-QWidget* WidgetOnTopAt(QPoint global, const std::vector<QWidget*>& widgets)
-{
-    QWidget* found = nullptr;
-    xcb_connection_t* connection = xcb_connect(std::getenv("DISPLAY"), nullptr);
-    if (xcb_connection_has_error(connection) == 0)
-    {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        if (xcb_query_tree_reply_t* reply =
-                xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr))
-        {
-            const xcb_window_t* children = xcb_query_tree_children(reply);
-            xcb_window_t top = 0;
-            for (int i = xcb_query_tree_children_length(reply) - 1; i >= 0 && top == 0; --i)
-            {
-                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-                    connection, xcb_get_window_attributes(connection, children[i]), nullptr);
-                xcb_get_geometry_reply_t* geometry =
-                    xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
-                if (attributes != nullptr && geometry != nullptr &&
-                    attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                    attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
-                    QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
-                          geometry->height + 2 * geometry->border_width)
-                        .contains(global))
-                    top = children[i];
-                std::free(attributes);
-                std::free(geometry);
-            }
-            std::free(reply);
-            // The window handle's own: a widget's winId() is left behind when new flags give it another.
-            for (QWidget* widget : widgets)
-                if (top != 0 && widget->windowHandle() != nullptr &&
-                    FrameOf(connection, root, static_cast<xcb_window_t>(widget->windowHandle()->winId())) ==
-                        top)
-                    found = widget;
-        }
-    }
-    xcb_disconnect(connection);
-    return found;
-}
-
 // A point of the screen in the platform's coordinates (from the bottom left) as the X server counts it.
 QPoint FromTopLeft(platform::Point point)
 {
@@ -653,11 +592,8 @@ QPoint FromTopLeft(platform::Point point)
 // window the X server shows there on top; false when none of the widgets' windows is there.
 bool ClickOnScreen(platform::Point point, const std::vector<QWidget*>& widgets)
 {
-    const QPoint spot = FromTopLeft(point);
-    QWidget* target = WidgetOnTopAt(spot, widgets);
-    if (target == nullptr)
+    if (!kvtest::ClickOnTopAt(FromTopLeft(point), widgets))
         return false;
-    QTest::mouseClick(target->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapFromGlobal(spot));
     windowtest::processEventsUntil([] { return false; }, 100);
     return true;
 }
@@ -701,7 +637,8 @@ TEST(QtWindowPeerManagedTest, APopUpsMenuOpensAboveItsPanelAndItsChosenItemIsApp
         const Point button = holder.convertBaseToScreen({100, 32});
         ASSERT_TRUE(windowtest::processEventsUntil(
             [&] {
-                return WidgetOnTopAt(FromTopLeft(button), {holderWidget, documentWidget}) == holderWidget;
+                return kvtest::WidgetOnTopAt(FromTopLeft(button), {holderWidget, documentWidget}) ==
+                       holderWidget;
             }));
 
         ASSERT_TRUE(ClickOnScreen(button, {holderWidget, documentWidget}));
@@ -712,7 +649,7 @@ TEST(QtWindowPeerManagedTest, APopUpsMenuOpensAboveItsPanelAndItsChosenItemIsApp
         const Rect four = pButton->rectOfItemInMenu(3);
         const Point item = pMenu->convertBaseToScreen({four.x + 30, four.y + four.height / 2});
         const std::vector<QWidget*> all{holderWidget, documentWidget, menuWidget};
-        const auto onTop = [&] { return WidgetOnTopAt(FromTopLeft(item), all); };
+        const auto onTop = [&] { return kvtest::WidgetOnTopAt(FromTopLeft(item), all); };
         EXPECT_TRUE(windowtest::processEventsUntil([&] { return onTop() == menuWidget; }))
             << (onTop() == holderWidget ? "the panel is over the menu" : "another window is over the menu");
         EXPECT_TRUE(ClickOnScreen(item, all));
@@ -777,7 +714,7 @@ TEST(QtWindowPeerManagedTest, TheToolbarsPaletteOpensAboveTheFloatingPanels)
     const QPoint middle = palette->mapToGlobal(palette->rect().center());
     EXPECT_TRUE(windowtest::processEventsUntil(
         [&] {
-            return WidgetOnTopAt(middle, {palette, panelWidget}) == palette;
+            return kvtest::WidgetOnTopAt(middle, {palette, panelWidget}) == palette;
         }));
     toolbar->endCustomizationPalette();
     panel.orderOut(nullptr);

@@ -1,0 +1,457 @@
+// Pop-up buttons of the program's panels and dialogs on a desktop whose window manager (openbox) keeps
+// the panels and modal dialogs above the model's window: Model Info's Units, Text and Dimensions pages
+// and the Screen Image wizard's Placement and Position. Every click goes where the X server shows the
+// point on top, as the pointer's would: the button opens its menu above its panel or dialog, and the
+// item clicked there is chosen and applied. The wizard's Previous, clicked so, does nothing on its
+// first page and goes back from the next.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/documents/korvantadocument.h"
+#include "app/inspectors/screenimagewizard.h"
+#include "app/inspectors/textstylecontroller.h"
+#include "app/inspectors/watermarkscontroller.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
+#include "app/modelinfo/unitspropertiescontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "appkit/inspectormanager.h"
+#include "foundation/unitsoptions.h"
+#include "model/styles/watermark.h"
+#include "platform/application/filepanel.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/views/browser.h"
+#include "platform/views/button.h"
+#include "platform/views/popupbutton.h"
+#include "platform/views/segmentedcontrol.h"
+#include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
+#include "tests/app/window/redbox_helpers.h"
+#include "tests/support/xserver.h"
+#include "tests/support/xstacking.h"
+
+namespace fs = std::filesystem;
+
+// A namespace of its own: the window tests are compiled together.
+namespace popupstackwindow
+{
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        platform::RunLoop::main().runUntilIdle();
+    }
+}
+
+// The window manager stacks and places windows in its own time.
+bool Until(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() > 5000)
+            return false;
+        Settle();
+    }
+    return true;
+}
+
+QWidget* TopLevelOf(const platform::Window* pWindow)
+{
+    QWidget* pContent = pWindow != nullptr ? platform::qt::widgetOfWindowPeer(pWindow->peer()) : nullptr;
+    return pContent != nullptr ? pContent->window() : nullptr;
+}
+
+// Every window of the program on the screen: a click goes to whichever of them shows on top.
+std::vector<QWidget*> ShownWindows()
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (pWidget->isVisible() && pWidget->windowHandle() != nullptr)
+            shown.push_back(pWidget);
+    return shown;
+}
+
+// A point of a window's base coordinates (from the bottom left of its content) on the screen.
+QPoint OnScreen(const platform::Window& window, platform::Point base)
+{
+    QWidget* pContent = platform::qt::widgetOfWindowPeer(window.peer());
+    if (pContent == nullptr)
+        return QPoint(-1, -1);
+    return pContent->mapToGlobal(QPoint(static_cast<int>(std::lround(base.x)),
+                                        static_cast<int>(std::lround(pContent->height() - base.y))));
+}
+
+QPoint MiddleOnScreen(const platform::View& view)
+{
+    const platform::Rect b = view.bounds();
+    return OnScreen(*view.window(),
+                    view.convertPointToView({b.x + b.width / 2, b.y + b.height / 2}, nullptr));
+}
+
+// A click where the X server shows the point on top; false when the window it should reach is not
+// there on top (another window hides it), and then nothing is clicked.
+bool ClickAbove(QPoint global, const platform::Window& expected)
+{
+    QWidget* pExpected = TopLevelOf(&expected);
+    if (pExpected == nullptr ||
+        !Until([&] { return kvtest::WidgetOnTopAt(global, ShownWindows()) == pExpected; }))
+        return false;
+    const bool bClicked = kvtest::ClickOnTopAt(global, ShownWindows());
+    Settle();
+    return bClicked;
+}
+
+// What became of one pop-up: whether the button showed on top of the screen, its menu opened above
+// its window, the item was chosen and the menu closed; then whether the model took it.
+struct Used
+{
+    bool bButtonOnTop = false;
+    bool bOpened = false;
+    bool bMenuOnTop = false;
+    int selected = -1;
+    bool bClosed = false;
+    bool bApplied = false;
+};
+
+void UseThePopUp(platform::PopUpButton& button, int item, Used& used)
+{
+    platform::Window* pWindow = button.window();
+    ASSERT_NE(pWindow, nullptr);
+    used.bButtonOnTop = ClickAbove(MiddleOnScreen(button), *pWindow);
+    used.bOpened = button.isMenuOpen();
+    if (!used.bOpened)
+        return;
+    platform::Window* pMenu = button.menuWindow();
+    ASSERT_NE(pMenu, nullptr);
+    const platform::Rect row = button.rectOfItemInMenu(item);
+    used.bMenuOnTop = ClickAbove(OnScreen(*pMenu, {row.x + 30, row.y + row.height / 2}), *pMenu);
+    if (!used.bMenuOnTop)
+        button.closeMenu();
+    used.selected = button.indexOfSelectedItem();
+    used.bClosed = !button.isMenuOpen();
+}
+
+// ---------------------------------------------------------------------------- Model Info
+
+// Window > Model Info, then a click on the page's row.
+PropertiesController* ShowInfoPage(KorvantaController& controller, const std::string& label)
+{
+    if (!platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, "Model Info"))
+        return nullptr;
+    Settle();
+    ModelPropertiesController* pInfo = ModelPropertiesController::controller(false);
+    platform::Browser* pBrowser = pInfo != nullptr ? pInfo->tabBrowser() : nullptr;
+    if (pBrowser == nullptr)
+        return nullptr;
+    for (int row = 0; row < pBrowser->numberOfRowsInColumn(0); ++row)
+    {
+        const platform::BrowserCell* pCell = pBrowser->loadedCellAtRow(row, 0);
+        if (pCell == nullptr || pCell->stringValue().utf8() != label)
+            continue;
+        const QPoint at = OnScreen(
+            *pBrowser->window(),
+            pBrowser->convertPointToView({20, (row + 0.5) * platform::Browser::kRowHeight}, nullptr));
+        if (!ClickAbove(at, *pBrowser->window()))
+            return nullptr;
+        PropertiesController* pPage = pInfo->activeController();
+        return pPage != nullptr && pPage->label().utf8() == label ? pPage : nullptr;
+    }
+    return nullptr;
+}
+
+struct InfoCase
+{
+    const char* page;
+    // The page's pop-up.
+    std::function<platform::PopUpButton*(PropertiesController&)> popUp;
+    int item;
+    // Whether the model (or the page, where its Part gives the pop-up no action) holds the item.
+    std::function<bool(platform::PopUpButton&)> applied;
+};
+
+const std::vector<InfoCase>& InfoCases()
+{
+    static const std::vector<InfoCase> cases = {
+        {"Units",
+         [](PropertiesController& page)
+         {
+             auto* pUnits = dynamic_cast<UnitsPropertiesController*>(&page);
+             return pUnits != nullptr ? pUnits->outlets().lengthPrecisionMenu : nullptr;
+         },
+         3, [](platform::PopUpButton&) { return CUnitsOptions::GetLengthPrecision() == 3; }},
+        // The text and dimension pages' end point menus have no action of their own: the choice is
+        // the menu's.
+        {"Text",
+         [](PropertiesController& page)
+         {
+             auto* pText = dynamic_cast<TextStyleController*>(&page);
+             return pText != nullptr ? pText->arrowTypePopup : nullptr;
+         },
+         1, [](platform::PopUpButton& button) { return button.titleOfSelectedItem().utf8() == "Slash"; }},
+        {"Dimensions",
+         [](PropertiesController& page)
+         {
+             auto* pDimensions = dynamic_cast<DimStyleController*>(&page);
+             return pDimensions != nullptr ? pDimensions->arrowTypePopup : nullptr;
+         },
+         2, [](platform::PopUpButton& button) { return button.titleOfSelectedItem().utf8() == "Dot"; }},
+    };
+    return cases;
+}
+
+// ---------------------------------------------------------------------------- the wizard
+
+// The open panel answers with the picture, as the user chooses it.
+class PictureChooser : public platform::FilePanelPresenter
+{
+public:
+    platform::FilePanelAnswer run(const platform::FilePanelRequest&) override
+    {
+        platform::FilePanelAnswer answer;
+        answer.code = platform::kOKButton;
+        answer.paths = {KV_TEST_DATA "/image/grey.png"};
+        return answer;
+    }
+};
+
+platform::Button* ButtonTitled(platform::View& root, const std::string& title)
+{
+    if (auto* pButton = dynamic_cast<platform::Button*>(&root);
+        pButton != nullptr && pButton->title() == title)
+        return pButton;
+    for (platform::View* pSubview : root.subviews())
+        if (platform::Button* pFound = ButtonTitled(*pSubview, title))
+            return pFound;
+    return nullptr;
+}
+
+platform::SegmentedControl* SegmentsOf(platform::View& root)
+{
+    if (auto* pSegments = dynamic_cast<platform::SegmentedControl*>(&root))
+        return pSegments;
+    for (platform::View* pSubview : root.subviews())
+        if (platform::SegmentedControl* pFound = SegmentsOf(*pSubview))
+            return pFound;
+    return nullptr;
+}
+
+// Window > Screen Images, then a click on Add, which asks for a picture (answered) and runs the wizard
+// modally; the action runs inside the wizard's run, which it must end.
+void InTheWizard(KorvantaController& controller, const std::function<void(ScreenImageWizard&)>& action)
+{
+    platform::setFilePanelPresenter(std::make_unique<PictureChooser>());
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, "Screen Images"));
+    Settle();
+    auto* pPanel = dynamic_cast<WatermarksController*>(
+        appkit::RKInspectorManager::inspectorForClass(WatermarksController::kClassName, false));
+    ASSERT_NE(pPanel, nullptr);
+    ASSERT_NE(pPanel->activeTableView(), nullptr);
+    platform::Window* pPanelWindow = pPanel->activeTableView()->window();
+    ASSERT_NE(pPanelWindow, nullptr);
+    platform::SegmentedControl* pSegments = SegmentsOf(*pPanelWindow->contentView());
+    ASSERT_NE(pSegments, nullptr);
+    bool bRan = false;
+    std::function<void()> look;
+    look = [&]
+    {
+        ScreenImageWizard* pWizard = pPanel->runningWizard();
+        if (pWizard == nullptr || !pWizard->wizardWindow()->isVisible())
+        {
+            platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+            return;
+        }
+        bRan = true;
+        action(*pWizard);
+        if (pPanel->runningWizard() != nullptr)
+            pWizard->cancel(nullptr);
+    };
+    platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+    // The first segment adds.
+    const QPoint add = OnScreen(
+        *pPanelWindow, pSegments->convertPointToView(
+                           {pSegments->widthForSegment(0) / 2, pSegments->bounds().height / 2}, nullptr));
+    EXPECT_TRUE(ClickAbove(add, *pPanelWindow));
+    Settle();
+    EXPECT_TRUE(bRan);
+}
+
+// The page of the wizard after a click on one of its buttons.
+int AfterClickOn(ScreenImageWizard& wizard, const std::string& title)
+{
+    platform::Button* pButton = ButtonTitled(*wizard.wizardWindow()->contentView(), title);
+    if (pButton == nullptr || !ClickAbove(MiddleOnScreen(*pButton), *wizard.wizardWindow()))
+        return -1;
+    return wizard.viewIndex();
+}
+
+struct WizardCase
+{
+    const char* what;
+    std::function<platform::PopUpButton*(ScreenImageWizard&)> popUp;
+    int item;
+    std::function<bool(const CWatermark&)> applied;
+};
+
+const std::vector<WizardCase>& WizardCases()
+{
+    static const std::vector<WizardCase> cases = {
+        {"Placement", [](ScreenImageWizard& wizard) { return wizard.controls().placement; }, 1,
+         [](const CWatermark& image) { return image.IsTiled() && !image.IsStretched(); }},
+        {"Position", [](ScreenImageWizard& wizard) { return wizard.controls().location; }, 8,
+         [](const CWatermark& image) { return image.GetPosition() == 8; }},
+    };
+    return cases;
+}
+
+// ---------------------------------------------------------------------------- the runs
+
+struct ProgramDir
+{
+    explicit ProgramDir(const std::string& name)
+        : path(fs::temp_directory_path() / (name + std::to_string(::getpid())))
+    {
+        fs::create_directories(path);
+        saved = platform::UserDefaults::standard().file();
+        platform::UserDefaults::standard().setFile(path / "defaults.conf");
+    }
+    ~ProgramDir()
+    {
+        platform::UserDefaults::standard().setFile(saved);
+        fs::remove_all(path);
+    }
+    fs::path path;
+    fs::path saved;
+};
+
+// The program on the red box on a desktop with its window manager; the action runs once the model's
+// window shows, and the model is left unedited for the window to close without a question.
+void RunOnTheDesktop(const std::string& name, const std::function<void(KorvantaController&)>& action)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    kvtest::WindowManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.start(&error)) << error;
+    ProgramDir dir(name);
+    ASSERT_TRUE(WriteRedBox(dir.path / "box.kvr"));
+    const ProgramRun run =
+        RunUntilModelWindowShows(dir.path / "box.kvr",
+                                 [&](KorvantaController& controller)
+                                 {
+                                     action(controller);
+                                     if (KorvantaDocument* pDocument = controller.korvantaDocument())
+                                         pDocument->updateChangeCount(platform::kChangeCleared);
+                                 });
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.bActed);
+}
+
+void ExpectUsed(const Used& used, int item)
+{
+    EXPECT_TRUE(used.bButtonOnTop) << "the button is hidden";
+    EXPECT_TRUE(used.bOpened);
+    EXPECT_TRUE(used.bMenuOnTop) << "the menu opened under another window";
+    EXPECT_EQ(used.selected, item);
+    EXPECT_TRUE(used.bClosed);
+    EXPECT_TRUE(used.bApplied);
+}
+
+} // namespace popupstackwindow
+
+using namespace popupstackwindow;
+
+TEST(PopUpStackWindowTest, APopUpOpensAboveItsPanelOrDialogAndTheItemClickedIsApplied)
+{
+    std::vector<Used> info(InfoCases().size()), wizard(WizardCases().size());
+    RunOnTheDesktop("kv_popupstack_",
+                    [&](KorvantaController& controller)
+                    {
+                        for (size_t i = 0; i < InfoCases().size(); ++i)
+                        {
+                            const InfoCase& c = InfoCases()[i];
+                            SCOPED_TRACE(c.page);
+                            PropertiesController* pPage = ShowInfoPage(controller, c.page);
+                            ASSERT_NE(pPage, nullptr);
+                            platform::PopUpButton* pButton = c.popUp(*pPage);
+                            ASSERT_NE(pButton, nullptr);
+                            UseThePopUp(*pButton, c.item, info[i]);
+                            info[i].bApplied = c.applied(*pButton);
+                        }
+                        InTheWizard(controller,
+                                    [&](ScreenImageWizard& shown)
+                                    {
+                                        // The last page holds the placement.
+                                        for (int step = 0;
+                                             step < 4 && shown.viewIndex() + 1 < shown.viewCount(); ++step)
+                                            ASSERT_GT(AfterClickOn(shown, "Next"), 0);
+                                        ASSERT_EQ(shown.viewIndex() + 1, shown.viewCount());
+                                        for (size_t i = 0; i < WizardCases().size(); ++i)
+                                        {
+                                            const WizardCase& c = WizardCases()[i];
+                                            SCOPED_TRACE(c.what);
+                                            platform::PopUpButton* pButton = c.popUp(shown);
+                                            ASSERT_NE(pButton, nullptr);
+                                            UseThePopUp(*pButton, c.item, wizard[i]);
+                                            wizard[i].bApplied =
+                                                shown.watermark() != nullptr && c.applied(*shown.watermark());
+                                        }
+                                    });
+                    });
+    for (size_t i = 0; i < InfoCases().size(); ++i)
+    {
+        SCOPED_TRACE(std::string("Model Info, ") + InfoCases()[i].page);
+        ExpectUsed(info[i], InfoCases()[i].item);
+    }
+    for (size_t i = 0; i < WizardCases().size(); ++i)
+    {
+        SCOPED_TRACE(std::string("the wizard's ") + WizardCases()[i].what);
+        ExpectUsed(wizard[i], WizardCases()[i].item);
+    }
+}
+
+// The wizard opens on its name page. Previous there goes to the picture page, the first, where a click
+// on Previous leaves it; Next goes on, and Previous from there goes back again.
+TEST(PopUpStackWindowTest, TheWizardsPreviousDoesNothingOnItsFirstPageAndGoesBackFromTheNext)
+{
+    std::vector<int> pages;
+    std::vector<bool> previousOffered;
+    RunOnTheDesktop("kv_wizardprevious_",
+                    [&](KorvantaController& controller)
+                    {
+                        InTheWizard(
+                            controller,
+                            [&](ScreenImageWizard& shown)
+                            {
+                                platform::Button* pPrevious =
+                                    ButtonTitled(*shown.wizardWindow()->contentView(), "Previous");
+                                ASSERT_NE(pPrevious, nullptr);
+                                pages.push_back(shown.viewIndex());
+                                for (const char* button : {"Previous", "Previous", "Next", "Previous"})
+                                {
+                                    previousOffered.push_back(pPrevious->isEnabled());
+                                    pages.push_back(AfterClickOn(shown, button));
+                                }
+                                previousOffered.push_back(pPrevious->isEnabled());
+                            });
+                    });
+    EXPECT_EQ(pages, (std::vector<int>{1, 0, 0, 1, 0}));
+    EXPECT_EQ(previousOffered, (std::vector<bool>{true, false, false, true, false}));
+}
