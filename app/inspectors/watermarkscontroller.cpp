@@ -170,7 +170,7 @@ std::string WatermarkImageUIController::extensionFromType(unsigned type)
     }
 }
 
-void WatermarkImageUIController::imageSaveAs(CWatermark* pWatermark)
+void WatermarkImageUIController::imageSaveAs(CWatermark* pWatermark, platform::Window* pAskingWindow)
 {
     if (pWatermark == nullptr)
         return;
@@ -179,6 +179,10 @@ void WatermarkImageUIController::imageSaveAs(CWatermark* pWatermark)
     DocumentWindowController* pController =
         pDocument != nullptr ? pDocument->firstWindowController() : nullptr;
     platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
+    // Asked from a panel kept above the model's window, the sheet goes on the panel: on the model's
+    // window the panels would cover it.
+    if (pWindow != nullptr && pAskingWindow != nullptr && pAskingWindow->isVisible())
+        pWindow = pAskingWindow;
     if (pWindow == nullptr)
     {
         platform::logLine("Could not find controller in imageSaveAs\n");
@@ -646,7 +650,7 @@ void WatermarksController::exportScreenImage(void*)
     if (pManager == nullptr || !pManager->Contains(m_pExportWatermark))
         return;
     auto controller = std::make_shared<WatermarkImageUIController>();
-    controller->imageSaveAs(m_pExportWatermark);
+    controller->imageSaveAs(m_pExportWatermark, m_pTable != nullptr ? m_pTable->window() : nullptr);
 }
 
 void WatermarksController::setActiveTableViewOutlet(platform::TableView* table)

@@ -27,6 +27,7 @@ namespace platform
 class Menu;
 class PopUpButton;
 class SavePanel;
+class Window;
 class Button;
 } // namespace platform
 
@@ -97,9 +98,9 @@ public:
     void setFormatPopupOutlet(platform::PopUpButton* popup) { m_pFormatPopup = popup; }
     // 1 "jpg", 2 "bmp", 3 "tif", 4 "png", 5 "gif", others "".
     static std::string extensionFromType(unsigned type);
-    // The sheet begins on the window of the active model's controller; the controller keeps itself
-    // alive until the sheet ends.
-    void imageSaveAs(CWatermark* pWatermark);
+    // The sheet begins on the window given, the panel it was asked from, or else on the window of the
+    // active model's controller; the controller keeps itself alive until the sheet ends.
+    void imageSaveAs(CWatermark* pWatermark, platform::Window* pAskingWindow = nullptr);
     // The end of the sheet.
     void doImageSaveAs(int returnCode, CWatermark* pWatermark);
 

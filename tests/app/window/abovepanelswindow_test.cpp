@@ -1,14 +1,19 @@
-// Pop-up buttons of the program's panels and dialogs on a desktop whose window manager (openbox) keeps
-// the panels and modal dialogs above the model's window: Model Info's Units, Text and Dimensions pages
-// and the Screen Image wizard's Placement and Position. Every click goes where the X server shows the
-// point on top, as the pointer's would: the button opens its menu above its panel or dialog, and the
-// item clicked there is chosen and applied. The wizard's Previous, clicked so, does nothing on its
-// first page and goes back from the next.
+// What the program's panels and dialogs open, on a desktop whose window manager (openbox) keeps the
+// panels and modal dialogs above the model's window. Every click goes where the X server shows the point
+// on top, as the pointer's would. The pop-up buttons of Model Info's Units, Text and Dimensions pages
+// and of the Screen Image wizard's Placement and Position open their menus above their panel or dialog,
+// and the item clicked there is chosen and applied; the wizard's Previous does nothing on its first page
+// and goes back from the next. The save panel that Screen Images' "Save Image As..." opens on the model's
+// window shows above the inspector it was asked from.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <cmath>
@@ -39,6 +44,7 @@
 #include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/segmentedcontrol.h"
+#include "platform/views/tableview.h"
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
@@ -48,7 +54,7 @@
 namespace fs = std::filesystem;
 
 // A namespace of its own: the window tests are compiled together.
-namespace popupstackwindow
+namespace abovepanelswindow
 {
 
 void Settle()
@@ -255,10 +261,17 @@ platform::SegmentedControl* SegmentsOf(platform::View& root)
 }
 
 // Window > Screen Images, then a click on Add, which asks for a picture (answered) and runs the wizard
-// modally; the action runs inside the wizard's run, which it must end.
-void InTheWizard(KorvantaController& controller, const std::function<void(ScreenImageWizard&)>& action)
+// modally; the action runs inside the wizard's run, which is cancelled after it unless it ends the run
+// itself.
+void InTheWizard(KorvantaController& controller, const std::function<void(ScreenImageWizard&)>& action,
+                 bool bEndsTheRun = false)
 {
-    platform::setFilePanelPresenter(std::make_unique<PictureChooser>());
+    // The picture is chosen for the user; the program's own panels come back once the wizard ends.
+    struct OwnPanelsBack
+    {
+        std::unique_ptr<platform::FilePanelPresenter> own;
+        ~OwnPanelsBack() { platform::setFilePanelPresenter(std::move(own)); }
+    } back{platform::setFilePanelPresenter(std::make_unique<PictureChooser>())};
     ASSERT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, "Screen Images"));
     Settle();
     auto* pPanel = dynamic_cast<WatermarksController*>(
@@ -281,7 +294,7 @@ void InTheWizard(KorvantaController& controller, const std::function<void(Screen
         }
         bRan = true;
         action(*pWizard);
-        if (pPanel->runningWizard() != nullptr)
+        if (!bEndsTheRun)
             pWizard->cancel(nullptr);
     };
     platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
@@ -374,11 +387,11 @@ void ExpectUsed(const Used& used, int item)
     EXPECT_TRUE(used.bApplied);
 }
 
-} // namespace popupstackwindow
+} // namespace abovepanelswindow
 
-using namespace popupstackwindow;
+using namespace abovepanelswindow;
 
-TEST(PopUpStackWindowTest, APopUpOpensAboveItsPanelOrDialogAndTheItemClickedIsApplied)
+TEST(AbovePanelsWindowTest, APopUpOpensAboveItsPanelOrDialogAndTheItemClickedIsApplied)
 {
     std::vector<Used> info(InfoCases().size()), wizard(WizardCases().size());
     RunOnTheDesktop("kv_popupstack_",
@@ -429,7 +442,7 @@ TEST(PopUpStackWindowTest, APopUpOpensAboveItsPanelOrDialogAndTheItemClickedIsAp
 
 // The wizard opens on its name page. Previous there goes to the picture page, the first, where a click
 // on Previous leaves it; Next goes on, and Previous from there goes back again.
-TEST(PopUpStackWindowTest, TheWizardsPreviousDoesNothingOnItsFirstPageAndGoesBackFromTheNext)
+TEST(AbovePanelsWindowTest, TheWizardsPreviousDoesNothingOnItsFirstPageAndGoesBackFromTheNext)
 {
     std::vector<int> pages;
     std::vector<bool> previousOffered;
@@ -454,4 +467,95 @@ TEST(PopUpStackWindowTest, TheWizardsPreviousDoesNothingOnItsFirstPageAndGoesBac
                     });
     EXPECT_EQ(pages, (std::vector<int>{1, 0, 0, 1, 0}));
     EXPECT_EQ(previousOffered, (std::vector<bool>{true, false, false, true, false}));
+}
+
+namespace abovepanelswindow
+{
+
+QFileDialog* ShownFileDialog()
+{
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (auto* pDialog = qobject_cast<QFileDialog*>(pWidget); pDialog != nullptr && pDialog->isVisible())
+            return pDialog;
+    return nullptr;
+}
+
+} // namespace abovepanelswindow
+
+// A screen image added through Window > Screen Images, its panel moved over the middle of the model's
+// window; the screen image's row right-clicked and "Save Image As..." chosen: the save panel, a sheet of the
+// model's window, shows above the panel it was asked from, at its middle and its corners.
+TEST(AbovePanelsWindowTest, TheSavePanelAskedFromScreenImagesShowsAboveTheInspector)
+{
+    std::vector<std::string> hidden;
+    bool bShown = false;
+    RunOnTheDesktop(
+        "kv_sheetabove_",
+        [&](KorvantaController& controller)
+        {
+            // A screen image as the user adds one: Add, a picture, the wizard's pages to its end.
+            InTheWizard(
+                controller,
+                [](ScreenImageWizard& shown)
+                {
+                    for (int step = 0; step < 4 && shown.viewIndex() + 1 < shown.viewCount(); ++step)
+                        ASSERT_GT(AfterClickOn(shown, "Next"), 0);
+                    AfterClickOn(shown, "Finish");
+                },
+                true);
+            auto* pPanel = dynamic_cast<WatermarksController*>(
+                appkit::RKInspectorManager::inspectorForClass(WatermarksController::kClassName, false));
+            ASSERT_NE(pPanel, nullptr);
+            platform::TableView* pTable = pPanel->activeTableView();
+            ASSERT_NE(pTable, nullptr);
+            platform::Window* pPanelWindow = pTable->window();
+            ASSERT_NE(pPanelWindow, nullptr);
+            const platform::Rect model = controller.window()->frame();
+            const platform::Rect panel = pPanelWindow->frame();
+            pPanelWindow->setFrameOrigin(
+                {model.x + (model.width - panel.width) / 2, model.y + (model.height - panel.height) / 2});
+            Settle();
+            ASSERT_TRUE(Until([&] { return pTable->numberOfRows() > 0; }));
+            const platform::Rect row = pTable->rectOfRow(0);
+            const QPoint at = OnScreen(
+                *pPanelWindow, pTable->convertPointToView({row.x + 20, row.y + row.height / 2}, nullptr));
+            QWidget* pPanelWidget = TopLevelOf(pPanelWindow);
+            ASSERT_TRUE(Until([&] { return kvtest::WidgetOnTopAt(at, ShownWindows()) == pPanelWidget; }));
+            QTest::mouseClick(pPanelWidget->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                              pPanelWidget->mapFromGlobal(at));
+            QMenu* pMenu = nullptr;
+            ASSERT_TRUE(Until(
+                [&]
+                {
+                    pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    return pMenu != nullptr && pMenu->isVisible();
+                }));
+            QAction* pSave = nullptr;
+            for (QAction* pAction : pMenu->actions())
+                if (pAction->text() == QStringLiteral("Save Image As..."))
+                    pSave = pAction;
+            ASSERT_NE(pSave, nullptr);
+            pSave->trigger();
+            pMenu->close();
+            QFileDialog* pDialog = nullptr;
+            ASSERT_TRUE(Until([&] { return (pDialog = ShownFileDialog()) != nullptr; }));
+            bShown = true;
+            const QRect area = pDialog->frameGeometry().adjusted(20, 20, -20, -20);
+            for (const auto& [where, point] :
+                 std::vector<std::pair<std::string, QPoint>>{{"middle", area.center()},
+                                                             {"top left", area.topLeft()},
+                                                             {"top right", area.topRight()},
+                                                             {"bottom left", area.bottomLeft()},
+                                                             {"bottom right", area.bottomRight()}})
+                if (!Until([&] { return kvtest::WidgetOnTopAt(point, ShownWindows()) == pDialog; }))
+                {
+                    QWidget* pOnTop = kvtest::WidgetOnTopAt(point, ShownWindows());
+                    hidden.push_back(where + " by " +
+                                     (pOnTop != nullptr ? pOnTop->windowTitle().toStdString() : "another"));
+                }
+            pDialog->reject();
+            Settle();
+        });
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(hidden, std::vector<std::string>{}) << "the save panel is hidden there";
 }
