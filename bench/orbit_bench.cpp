@@ -14,8 +14,10 @@
 // summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
 // reference drawn once by the bare side from the saved camera: the window's first frame and the bare
 // frame each agree with it on what shows at a pixel (background, face or edge) at nine in ten pixels or
-// more, and show edges; each orbit step must show a frame. The window measured is brought to the front
-// first, so that the other one hides none of it.
+// more, and show edges; each orbit step must show a frame, and the first step's frame and every 25th after
+// it, as the X server shows them, agrees in the same way with the bare frame drawn from the camera the view
+// then holds, which must have turned since the last such check (the check itself is not timed). The window
+// measured is brought to the front first, so that the other one hides none of it.
 //   OrbitMemory: the grid's view at 1600 x 1000, the process's resident memory before an orbit of 300
 // frames and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -72,6 +74,9 @@ constexpr int kStepsEachWay = 150;
 constexpr double kViewWidth = 1600.0;
 constexpr double kViewHeight = 1000.0;
 constexpr int kMemoryFrames = 300;
+// Every this many timed orbit steps the frame shown is checked against the view's camera. Odd, so that
+// two checked steps never stand at the same point of the pointer's way back and forth.
+constexpr int kCheckedStep = 25;
 constexpr double kMemoryGrowthTarget = 5.0;
 
 // What the bare side needs of the boxes to choose their profiles for an eye: every edge's middle and
@@ -283,6 +288,8 @@ void OrbitMemory(benchmark::State& state)
     state.SetLabel(label);
 }
 
+std::string CheckDragFrame(Road& road, tavrel::geometry::CPoint3d& lastEye);
+
 void OrbitThroughWindow(benchmark::State& state, Road& road, const char* label)
 {
     if (!road.error.empty())
@@ -301,6 +308,8 @@ void OrbitThroughWindow(benchmark::State& state, Road& road, const char* label)
     road.mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton);
     road.waitForFrame();
     kvbench::MarkChecked(state);
+    tavrel::geometry::CPoint3d lastEye = road.view->GetView()->GetViewDefinition()->GetCamera().GetEye();
+    long steps = 0;
     for (auto _ : state)
     {
         ++road.step;
@@ -310,9 +319,21 @@ void OrbitThroughWindow(benchmark::State& state, Road& road, const char* label)
             state.SkipWithError("the orbit step drew no frame");
             break;
         }
+        if (++steps % kCheckedStep == 1)
+        {
+            state.PauseTiming();
+            const std::string fault = CheckDragFrame(road, lastEye);
+            state.ResumeTiming();
+            if (!fault.empty())
+            {
+                state.SkipWithError(("orbit step " + std::to_string(steps) + ": " + fault).c_str());
+                break;
+            }
+        }
     }
     road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
     road.waitForFrame();
+    state.counters["checked frames"] = static_cast<double>((steps + kCheckedStep - 1) / kCheckedStep);
     state.SetLabel(label);
 }
 
@@ -373,6 +394,42 @@ void MakeBare(Road& road)
     if (!road.normals.empty())
         road.bare.faceNormals = kvbench::VertexBuffer(road.normals);
     road.bBareMade = true;
+}
+
+// The frame of a drag step as shown, against the bare frame drawn from the camera the view holds now;
+// empty when they agree and the camera turned since lastEye, which then becomes its eye. The view's
+// own frame is drawn and shown again afterwards, so that the drag goes on from it.
+std::string CheckDragFrame(Road& road, tavrel::geometry::CPoint3d& lastEye)
+{
+    const QImage shown = Shown(road);
+    const CCamera camera = road.view->GetView()->GetViewDefinition()->GetCamera();
+    if (camera.GetEye().Distance(lastEye) < 1e-6)
+        return "the camera did not turn";
+    lastEye = camera.GetEye();
+    if (!road.view->makeCurrentContext())
+        return "the view's context cannot be made current";
+    MakeBare(road);
+    const int width = static_cast<int>(road.view->bounds().width);
+    const int height = static_cast<int>(road.view->bounds().height);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glViewport(0, 0, width, height);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    kvbench::LoadCameraMatrices(camera, width, height);
+    if (road.bBoxes)
+    {
+        const double eye[3] = {camera.GetEye().m_x, camera.GetEye().m_y, camera.GetEye().m_z};
+        road.profileTest.Choose(eye);
+        kvbench::DrawBareFacesAndChosenEdges(road.bare, road.profileTest.plain, road.profileTest.profiles);
+    }
+    else
+        kvbench::DrawBareFacesAndEdges(road.bare);
+    road.view->openGLContext()->flushBuffer();
+    glPopAttrib();
+    const std::string fault = kvbench::Disagreement(shown, Shown(road));
+    road.view->setNeedsDisplay(true);
+    road.waitForFrame();
+    return fault;
 }
 
 // Once, before any timing: the view at full detail, the reference drawn by the bare side from the saved

@@ -9,7 +9,8 @@
 // written by cairo's PDF surface) names the hidden-line run alone. Before timing, each benchmark checks
 // its work once: the run gives as many visible pieces as an oracle of our own finds (each edge cut
 // where the rays from it to the eye pass through a face; exact but for pieces within the run's
-// tolerance), the print saves a PDF of a page with something drawn on it.
+// tolerance), the print saves a PDF of a page with something drawn on it, and a shaded page shows the
+// faces in sight filled in shades of their colour.
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "app/printing/korvantaprintview.h"
 #include "app/printing/printoptions.h"
 #include "bench/checked.h"
+#include "foundation/color.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/tolerance.h"
@@ -407,10 +410,221 @@ void BM_HlrCore(benchmark::State& state)
     state.counters["pieces"] = static_cast<double>(pieces);
 }
 
+// What a printed page shows: its ink's extents in points and the page drawn into pixels of kPagePixels
+// to the point, on white paper.
+struct PageImage
+{
+    static constexpr double kPagePixels = 4.0;
+    double ink[4] = {0.0, 0.0, 0.0, 0.0};
+    cairo_surface_t* pImage = nullptr;
+    PageImage() = default;
+    PageImage(const PageImage&) = delete;
+    PageImage& operator=(const PageImage&) = delete;
+    ~PageImage()
+    {
+        if (pImage != nullptr)
+            cairo_surface_destroy(pImage);
+    }
+    void Draw(platform::Size paper, cairo_surface_t* pRecording)
+    {
+        double scaleX = 1.0, scaleY = 1.0;
+        cairo_surface_get_device_scale(pRecording, &scaleX, &scaleY);
+        cairo_recording_surface_ink_extents(pRecording, &ink[0], &ink[1], &ink[2], &ink[3]);
+        ink[0] /= scaleX;
+        ink[2] /= scaleX;
+        ink[1] /= scaleY;
+        ink[3] /= scaleY;
+        if (pImage != nullptr)
+            cairo_surface_destroy(pImage);
+        pImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(paper.width * kPagePixels),
+                                            static_cast<int>(paper.height * kPagePixels));
+        cairo_t* cr = cairo_create(pImage);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_paint(cr);
+        cairo_scale(cr, kPagePixels, kPagePixels);
+        cairo_set_source_surface(cr, pRecording, 0.0, 0.0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(pImage);
+    }
+    // The pixel at a point of the page, as 0xRRGGBB; -1 off the page.
+    long At(double x, double y) const
+    {
+        const int column = static_cast<int>(x * kPagePixels), row = static_cast<int>(y * kPagePixels);
+        if (pImage == nullptr || column < 0 || row < 0 || column >= cairo_image_surface_get_width(pImage) ||
+            row >= cairo_image_surface_get_height(pImage))
+            return -1;
+        const unsigned char* data = cairo_image_surface_get_data(pImage);
+        const auto* line =
+            reinterpret_cast<const uint32_t*>(data + row * cairo_image_surface_get_stride(pImage));
+        return static_cast<long>(line[column] & 0xFFFFFF);
+    }
+};
+
+// Whether the shaded page holds its fills: a face turned to the eye whose middle the eye sees (no face
+// between them), placed on the page by the picture's extent of the model laid over the page's ink, shows
+// its fill there, a shade of the face's colour (each channel the same fraction of the colour's, neither
+// the paper's white nor the lines' black). The page's ink reaches past the model by half a line and the
+// print's picture does not meet ours to the point, so a fill within kNear points of the middle counts,
+// and only faces that stand clear of their own lines (the middle at least kClear points from each side
+// on the page) are asked: the lines of the many small boxes far away cover most of their faces. Nine in
+// ten of about two hundred such faces must show their fill; a page without fills shows none. Empty when
+// the page holds its fills, else what it shows.
+std::string FillsShown(const Fixture& fixture, const PageImage& page)
+{
+    constexpr double kClear = 1.5, kNear = 1.25;
+    const CCamera& camera = fixture.pView->GetViewDefinition()->GetCamera();
+    const CPoint3d eye = camera.GetEye();
+    const CVector3d forward(camera.GetDirection());
+    CVector3d right = forward.Cross(CVector3d(camera.GetUp()));
+    right.Normalize();
+    const CVector3d upright = right.Cross(forward);
+    struct Face
+    {
+        CFace* pFace;
+        std::vector<CPoint3d> corners;
+        CPoint3d low, high;
+    };
+    std::vector<Face> faces;
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    const auto onPicture = [&](const CPoint3d& p, double& x, double& y)
+    {
+        const CVector3d v = p - eye;
+        const double depth = v.Dot(forward);
+        x = v.Dot(right) / depth;
+        y = v.Dot(upright) / depth;
+    };
+    for (CDrawingElement* pElement : fixture.pModel->GetRootComponent()->GetElements())
+    {
+        auto* pFace = dynamic_cast<CFace*>(pElement);
+        if (pFace == nullptr)
+            continue;
+        Face face{pFace, {}, CPoint3d(1e300, 1e300, 1e300), CPoint3d(-1e300, -1e300, -1e300)};
+        CLoop* pLoop = pFace->GetOuterLoop();
+        CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+        for (int k = 0; k < pLoop->CountEdges(); ++k, pUse = pUse->GetNext())
+        {
+            const CPoint3d p = pUse->GetStart()->GetPosition();
+            face.corners.push_back(p);
+            face.low = CPoint3d(std::min(face.low.m_x, p.m_x), std::min(face.low.m_y, p.m_y),
+                                std::min(face.low.m_z, p.m_z));
+            face.high = CPoint3d(std::max(face.high.m_x, p.m_x), std::max(face.high.m_y, p.m_y),
+                                 std::max(face.high.m_z, p.m_z));
+            double x = 0.0, y = 0.0;
+            onPicture(p, x, y);
+            low[0] = std::min(low[0], x);
+            low[1] = std::min(low[1], y);
+            high[0] = std::max(high[0], x);
+            high[1] = std::max(high[1], y);
+        }
+        faces.push_back(std::move(face));
+    }
+    const auto onPage = [&](const CPoint3d& p, double& x, double& y)
+    {
+        onPicture(p, x, y);
+        x = page.ink[0] + (x - low[0]) / (high[0] - low[0]) * page.ink[2];
+        y = page.ink[1] + (high[1] - y) / (high[1] - low[1]) * page.ink[3];
+    };
+    // Each face is an axis-aligned rectangle: the segment from p to the eye passes through it where it
+    // crosses the face's plane inside the other two ranges.
+    const auto hidden = [&](const CPoint3d& p)
+    {
+        const double from[3] = {p.m_x, p.m_y, p.m_z}, to[3] = {eye.m_x, eye.m_y, eye.m_z};
+        for (const Face& face : faces)
+        {
+            const double lo[3] = {face.low.m_x, face.low.m_y, face.low.m_z};
+            const double hi[3] = {face.high.m_x, face.high.m_y, face.high.m_z};
+            const int flat = hi[0] - lo[0] < 1e-9 ? 0 : (hi[1] - lo[1] < 1e-9 ? 1 : 2);
+            const double t = (lo[flat] - from[flat]) / (to[flat] - from[flat]);
+            if (!(t > 1e-9 && t < 1.0))
+                continue;
+            bool inside = true;
+            for (int axis = 0; axis < 3 && inside; ++axis)
+            {
+                const double at = from[axis] + t * (to[axis] - from[axis]);
+                inside = axis == flat || (at > lo[axis] && at < hi[axis]);
+            }
+            if (inside)
+                return true;
+        }
+        return false;
+    };
+    // The faces turned to the eye and clear of their lines, then about two hundred of those in sight.
+    std::vector<const Face*> clear;
+    for (const Face& face : faces)
+    {
+        const CPoint3d middle((face.low.m_x + face.high.m_x) / 2, (face.low.m_y + face.high.m_y) / 2,
+                              (face.low.m_z + face.high.m_z) / 2);
+        if (!(CVector3d(face.pFace->GetPlane().GetNormal()).Dot(eye - middle) > 0.0))
+            continue;
+        double mx = 0.0, my = 0.0;
+        onPage(middle, mx, my);
+        double nearest = 1e300;
+        for (size_t k = 0; k < face.corners.size(); ++k)
+        {
+            double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+            onPage(face.corners[k], ax, ay);
+            onPage(face.corners[(k + 1) % face.corners.size()], bx, by);
+            nearest = std::min(nearest, std::fabs((bx - ax) * (my - ay) - (by - ay) * (mx - ax)) /
+                                            std::hypot(bx - ax, by - ay));
+        }
+        if (nearest >= kClear)
+            clear.push_back(&face);
+    }
+    const size_t every = std::max<size_t>(1, clear.size() / 200);
+    long seen = 0, filled = 0;
+    std::string wrong;
+    for (size_t i = 0; i < clear.size(); i += every)
+    {
+        const Face& face = *clear[i];
+        const CPoint3d middle((face.low.m_x + face.high.m_x) / 2, (face.low.m_y + face.high.m_y) / 2,
+                              (face.low.m_z + face.high.m_z) / 2);
+        if (hidden(middle))
+            continue;
+        ++seen;
+        double x = 0.0, y = 0.0;
+        onPage(middle, x, y);
+        const tavrel::utils::CColor colour = face.pFace->GetSideColor(fixture.pView, true);
+        const int side[3] = {colour.GetRed(), colour.GetGreen(), colour.GetBlue()};
+        const int brightest = side[0] >= side[1] && side[0] >= side[2] ? 0 : (side[1] >= side[2] ? 1 : 2);
+        // A shade of the face's colour: each channel the same fraction of the colour's, within rounding.
+        const auto isShade = [&](long shown)
+        {
+            const int got[3] = {static_cast<int>(shown >> 16 & 0xFF), static_cast<int>(shown >> 8 & 0xFF),
+                                static_cast<int>(shown & 0xFF)};
+            const double fraction =
+                side[brightest] > 0 ? static_cast<double>(got[brightest]) / side[brightest] : 0.0;
+            bool shade = shown >= 0 && fraction > 0.25 && fraction < 0.99;
+            for (int k = 0; k < 3 && shade; ++k)
+                shade = std::fabs(got[k] - fraction * side[k]) <= 2.0;
+            return shade;
+        };
+        bool found = false;
+        const double step = 1.0 / PageImage::kPagePixels;
+        for (double dy = -kNear; dy <= kNear && !found; dy += step)
+            for (double dx = -kNear; dx <= kNear && !found; dx += step)
+                found = std::hypot(dx, dy) <= kNear && isShade(page.At(x + dx, y + dy));
+        filled += found ? 1 : 0;
+        if (!found && wrong.empty())
+        {
+            char text[96];
+            std::snprintf(text, sizeof text, "#%06lx where a face of #%02x%02x%02x shows", page.At(x, y),
+                          side[0], side[1], side[2]);
+            wrong = text;
+        }
+    }
+    if (seen < 20)
+        return "only " + std::to_string(seen) + " faces in sight clear of their lines";
+    if (filled * 10 < seen * 9)
+        return std::to_string(seen - filled) + " of " + std::to_string(seen) +
+               " faces in sight are not filled: " + wrong;
+    return {};
+}
+
 // One page of the view printed as vectors; a save job writes the PDF to the path given, a preview job
 // keeps it in memory. Answers whether the operation printed it.
 bool PrintPage(const Fixture& fixture, const std::string& disposition, const std::string& path,
-               double* pInkArea)
+               double* pInkArea, PageImage* pPage = nullptr)
 {
     auto info = std::make_shared<platform::PrintInfo>();
     info->setJobDisposition(disposition);
@@ -425,11 +639,13 @@ bool PrintPage(const Fixture& fixture, const std::string& disposition, const std
     if (pInkArea != nullptr)
     {
         operation->setPageObserver(
-            [pInkArea](int, platform::Size, cairo_surface_t* pRecording)
+            [pInkArea, pPage](int, platform::Size paper, cairo_surface_t* pRecording)
             {
                 double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
                 cairo_recording_surface_ink_extents(pRecording, &x, &y, &width, &height);
                 *pInkArea += width * height;
+                if (pPage != nullptr)
+                    pPage->Draw(paper, pRecording);
             });
     }
     return operation->runOperation();
@@ -451,7 +667,8 @@ void BM_VectorPrint(benchmark::State& state)
                                        ("print_bench-" + std::to_string(mode) + "-" + std::to_string(edges) +
                                         "-" + std::to_string(::getpid()) + ".pdf");
     double inkArea = 0.0;
-    const bool bSaved = PrintPage(fixture, platform::kPrintSaveJob, path.string(), &inkArea);
+    PageImage page;
+    const bool bSaved = PrintPage(fixture, platform::kPrintSaveJob, path.string(), &inkArea, &page);
     const auto size = std::filesystem::file_size(path, error);
     const bool bSized = !error && size > static_cast<std::uintmax_t>(edges) / 10;
     std::filesystem::remove(path, error);
@@ -461,6 +678,16 @@ void BM_VectorPrint(benchmark::State& state)
                             : !bSized ? "the PDF is too small"
                                       : "the page is blank");
         return;
+    }
+    // A shaded page fills the faces' regions in their colours.
+    if (mode > 1)
+    {
+        const std::string fault = FillsShown(fixture, page);
+        if (!fault.empty())
+        {
+            state.SkipWithError(("the shaded page: " + fault).c_str());
+            return;
+        }
     }
     kvbench::MarkChecked(state);
     for (auto _ : state)
