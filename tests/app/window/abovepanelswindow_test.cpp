@@ -283,27 +283,32 @@ void InTheWizard(KorvantaController& controller, const std::function<void(Screen
     platform::SegmentedControl* pSegments = SegmentsOf(*pPanelWindow->contentView());
     ASSERT_NE(pSegments, nullptr);
     bool bRan = false;
+    platform::RunLoop::Id next = 0;
     std::function<void()> look;
     look = [&]
     {
         ScreenImageWizard* pWizard = pPanel->runningWizard();
         if (pWizard == nullptr || !pWizard->wizardWindow()->isVisible())
         {
-            platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+            next = platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
             return;
         }
+        next = 0;
         bRan = true;
         action(*pWizard);
         if (!bEndsTheRun)
             pWizard->cancel(nullptr);
     };
-    platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+    next = platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
     // The first segment adds.
     const QPoint add = OnScreen(
         *pPanelWindow, pSegments->convertPointToView(
                            {pSegments->widthForSegment(0) / 2, pSegments->bounds().height / 2}, nullptr));
     EXPECT_TRUE(ClickAbove(add, *pPanelWindow));
     Settle();
+    // A look still waiting for a wizard that never came must not outlive what it refers to.
+    if (next != 0)
+        platform::RunLoop::main().cancelTimer(next);
     EXPECT_TRUE(bRan);
 }
 
@@ -535,6 +540,7 @@ TEST(AbovePanelsWindowTest, TheSavePanelAskedFromScreenImagesShowsAboveTheInspec
                 if (pAction->text() == QStringLiteral("Save Image As..."))
                     pSave = pAction;
             ASSERT_NE(pSave, nullptr);
+            // The menu itself is the platform's own: its item is taken as chosen.
             pSave->trigger();
             pMenu->close();
             QFileDialog* pDialog = nullptr;
