@@ -17,7 +17,11 @@
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/styles/style.h"
 #include "model/styles/watermark.h"
+#include "model/styles/watermarklist.h"
 #include "model/styles/watermarkmanager.h"
 
 namespace
@@ -153,18 +157,33 @@ void CKorvantaModel::CheckWatermarkReferenceCounts()
 {
     if (m_pWatermarkManager == nullptr)
         return;
+    // Every holder counts: the manager, each style's list and the active style's own copy of one.
+    // Counting the manager alone found a style's screen image held once too often, and the check,
+    // failing while a file is read, made every model with a screen image in a style unreadable.
     std::vector<std::pair<CWatermark*, int>> counts;
-    for (int i = 0; i < m_pWatermarkManager->GetCount(); ++i)
+    const auto count = [&counts](CWatermark* pWatermark)
     {
-        CWatermark* pWatermark = m_pWatermarkManager->GetAt(i);
         if (pWatermark == nullptr)
-            continue;
+            return;
         auto it = std::find_if(counts.begin(), counts.end(),
                                [pWatermark](const auto& c) { return c.first == pWatermark; });
         if (it == counts.end())
             counts.emplace_back(pWatermark, 1);
         else
             ++it->second;
+    };
+    for (int i = 0; i < m_pWatermarkManager->GetCount(); ++i)
+        count(m_pWatermarkManager->GetAt(i));
+    if (m_pStyleManager != nullptr)
+    {
+        std::vector<CKvrStyle*> styles = m_pStyleManager->GetStyles();
+        if (CKvrStyle* pActive = m_pStyleManager->GetActiveStyle())
+            styles.push_back(pActive);
+        for (CKvrStyle* pStyle : styles)
+            if (const CWatermarkList* pList =
+                    pStyle != nullptr ? tavrel::GetStyleWatermarkList(&pStyle->GetStyle()) : nullptr)
+                for (CWatermark* pWatermark : pList->GetWatermarks())
+                    count(pWatermark);
     }
     for (const auto& [pWatermark, count] : counts)
         if (count != static_cast<int>(pWatermark->GetRefCount()))

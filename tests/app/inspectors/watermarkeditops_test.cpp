@@ -6,9 +6,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
+#include "foundation/ustring.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/watermark.h"
@@ -122,6 +126,29 @@ TEST_F(WatermarkEditOpsTest, ImageFilesMakeUniquelyNamedScreenImages)
     EXPECT_EQ(CreateWatermarkFromFile(kPicture, u"Logo"), nullptr);
     EXPECT_FALSE(IsWatermarkInActiveModel(pLogo));
     CKorvantaModel::SetActiveModel(m_pModel);
+}
+
+// A model with screen images, which the active style holds as well, is read back after a save: every
+// holder is counted when the file's screen images are checked, not the model's list alone, whose
+// check failing made the file read as damaged.
+TEST_F(WatermarkEditOpsTest, AModelWithScreenImagesIsReadBackAfterASave)
+{
+    Add(u"Logo");
+    Add(u"Mark");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kv_screenimages_" + std::to_string(::getpid()) + ".kvr");
+    ASSERT_TRUE(m_pModel->SaveFile(ustring(file.string()).c_str()));
+    auto* pRead = new CKorvantaModel();
+    EXPECT_TRUE(pRead->LoadFile(ustring(file.string()).c_str()));
+    std::vector<std::string> names;
+    CWatermarkManager* pManager = pRead->GetWatermarkManager();
+    for (int i = 0; pManager != nullptr && i < pManager->GetCount(); ++i)
+        if (CWatermark* pWatermark = pManager->GetAt(i))
+            names.push_back(pWatermark->GetName().ToUTF8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Logo", "Mark"}));
+    CKorvantaModel::SetActiveModel(m_pModel);
+    pRead->Release();
+    std::filesystem::remove(file);
 }
 
 TEST_F(WatermarkEditOpsTest, NamesAreCheckedAgainstEveryScreenImage)
