@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "model/scenes/viewdefinition.h"
 #include "view/inferenceiconmanager.h"
 #include "viewapi/isketchview.h"
@@ -9,13 +11,25 @@
 using tavrel::geometry::CPoint3d;
 using tavrel::utils::CColor;
 
+namespace
+{
+
+// A size in points as the view's pixels, finer on a dense screen.
+int ViewPixels(ISketchView* pView, int points)
+{
+    const double scale = pView->GetPixelScale();
+    return scale > 0.0 && scale != 1.0 ? static_cast<int>(std::lround(points * scale)) : points;
+}
+
+} // namespace
+
 void DrawInferenceIcon(ISketchView* pView, const CPoint3d& point, int iconIndex)
 {
     InferenceIconManager* pIcons = pView->GetInferenceIconManager();
     CPoint3d screen;
     if (pIcons == nullptr || !pView->ModelToScreen(point, &screen))
         return;
-    const int size = pIcons->icon_size_;
+    const int size = ViewPixels(pView, pIcons->icon_size_);
     const int half = size / 2;
     const int x = static_cast<int>(screen.X());
     const int y = static_cast<int>(screen.Y());
@@ -73,6 +87,7 @@ void DrawSquareMarker(ISketchView* pView, const CPoint3d& point, CColor color, i
     pDefinition->GetViewport(viewport);
     const double width = viewport[2];
     const double height = viewport[3];
+    size = ViewPixels(pView, size);
     const int half = size / 2;
     const double left = window.X() - half;
     const double bottom = height - window.Y() - half;

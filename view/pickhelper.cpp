@@ -125,7 +125,11 @@ void CPickHelper::SetPointVolume(ISketchView* pView, const POINT& pt, int apertu
     if (pView != nullptr)
         m_pView = pView;
     m_aperture = aperture > 0 ? aperture : kDefaultAperture;
-    const double half = m_aperture / 2.0;
+    // The aperture is in points, the view's pixels may be finer: the rectangle is as wide on the screen
+    // at any density.
+    const double scale = m_pView != nullptr ? m_pView->GetPixelScale() : 1.0;
+    const double pixels = scale > 0.0 ? m_aperture * scale : m_aperture;
+    const double half = pixels / 2.0;
     m_pickRect[0] = m_pickPoint.x - half;
     m_pickRect[1] = m_pickPoint.x + half;
     m_pickRect[2] = m_pickPoint.y - half;
@@ -136,7 +140,7 @@ void CPickHelper::SetPointVolume(ISketchView* pView, const POINT& pt, int apertu
     {
         if (m_pView->GetGeomFilter() != nullptr)
             m_pView->ClearGeomFilters();
-        m_pView->PushApertureFilter(pt, m_aperture);
+        m_pView->PushApertureFilter(pt, static_cast<int>(std::lround(pixels)));
     }
 }
 

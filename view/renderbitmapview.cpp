@@ -50,8 +50,12 @@ CRenderBitmapView::CRenderBitmapView(IModelView* pSource, bool bAccelerated, int
         return;
     int viewport[4];
     pSource->GetViewDefinition()->GetViewport(viewport);
-    m_sourceWidth = viewport[2];
-    m_sourceHeight = viewport[3];
+    // Fitted in the source's points: a picture of a view on a denser screen comes out as the same
+    // view's picture on a plain one.
+    const double sourceScale = pSource->GetPixelScale();
+    const double perPoint = sourceScale > 0.0 ? sourceScale : 1.0;
+    m_sourceWidth = static_cast<int>(std::lround(viewport[2] / perPoint));
+    m_sourceHeight = static_cast<int>(std::lround(viewport[3] / perPoint));
     // A source without an area gives no size to fit to.
     m_bHasSourceSize = m_sourceWidth > 0 && m_sourceHeight > 0;
     CSketchView::SetModel(pSource->GetModel());

@@ -29,10 +29,12 @@ platform::Point ScreenPointForEditing(ISketchView* pView, const CPoint3d& point)
         platform::logLine("cannot convert point to screen");
         return {static_cast<double>(x), static_cast<double>(y)};
     }
-    // View pixels run down from the top; the screen's coordinates up from the bottom.
-    const double viewY = pPlatformView->isFlipped() ? y : pPlatformView->frame().height - y;
-    const platform::Point inWindow =
-        pPlatformView->convertPointToView({static_cast<double>(x), viewY}, nullptr);
+    // View pixels, finer than points on a dense screen, run down from the top; the screen's
+    // coordinates up from the bottom.
+    const platform::Point local =
+        pPlatformView->convertPointFromBacking({static_cast<double>(x), static_cast<double>(y)});
+    const double viewY = pPlatformView->isFlipped() ? local.y : pPlatformView->frame().height - local.y;
+    const platform::Point inWindow = pPlatformView->convertPointToView({local.x, viewY}, nullptr);
     platform::Window* pWindow = pPlatformView->window();
     return pWindow != nullptr ? pWindow->convertBaseToScreen(inWindow) : inWindow;
 }
@@ -42,8 +44,10 @@ std::shared_ptr<const platform::Font> PlatformFontForEditing(ISketchView* pView,
 {
     if (pFont == nullptr)
         return nullptr;
+    // The editor shows the text in points; the view's pixel size counts the screen's density in.
+    const double scale = pView != nullptr ? pView->GetPixelScale() : 1.0;
     return platform::FindFont(pFont->GetFaceName().ToUTF8(), pFont->IsBold(), pFont->IsItalic(),
-                              pFont->GetDisplayPixelSize(pView, point));
+                              pFont->GetDisplayPixelSize(pView, point) / (scale > 0.0 ? scale : 1.0));
 }
 
 bool CTextProvider::StartEditing(ISketchView* pView, const CPoint3d& point, int justification, int alignment,

@@ -30,17 +30,6 @@ namespace
 
 constexpr const char* kGLViewSource = "macapp/korvantaglview";
 
-// The view's coordinates truncated toward zero, y from the top.
-int TopLeftX(platform::Point local)
-{
-    return static_cast<int>(local.x);
-}
-
-int TopLeftY(platform::Point local, double height)
-{
-    return static_cast<int>(height - local.y);
-}
-
 unsigned ButtonOrModifierFlags(const platform::Event& event, unsigned buttons)
 {
     return event.modifierFlags() | buttons;
@@ -269,6 +258,9 @@ void KorvantaGLView::viewDidMoveToWindow()
     if (window() != nullptr)
         installTrackingRect();
     platform::OpenGLView::viewDidMoveToWindow();
+    // The window's screen may have more pixels to the point than none.
+    if (window() != nullptr)
+        sizeModelView();
 }
 
 void KorvantaGLView::installTrackingRect()
@@ -280,11 +272,30 @@ void KorvantaGLView::installTrackingRect()
 void KorvantaGLView::setFrameSize(platform::Size size)
 {
     platform::OpenGLView::setFrameSize(size);
-    if (m_pKorvantaView != nullptr)
-        m_pKorvantaView->OnSize(static_cast<int>(size.width), static_cast<int>(size.height));
+    sizeModelView();
     if (m_tag != 0)
         removeTrackingRect(m_tag);
     installTrackingRect();
+}
+
+void KorvantaGLView::reshape()
+{
+    // A new size comes through setFrameSize; news here is a backing of another density.
+    if (m_pKorvantaView != nullptr && m_pKorvantaView->GetPixelScale() != backingScaleFactor())
+        sizeModelView();
+}
+
+void KorvantaGLView::sizeModelView()
+{
+    if (m_pKorvantaView == nullptr)
+        return;
+    // The model view draws, reads and picks in the backing's pixels; its pixel scale keeps what is
+    // measured in points (text, lines, pick apertures) as large on the screen at any density.
+    const double scale = backingScaleFactor();
+    if (m_pKorvantaView->GetPixelScale() != scale)
+        m_pKorvantaView->SetPixelScale(scale);
+    const platform::Size pixels = convertSizeToBacking(bounds().size());
+    m_pKorvantaView->OnSize(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }
 
 bool KorvantaGLView::isOpaque() const
@@ -320,9 +331,15 @@ void KorvantaGLView::noteEvent(const platform::Event& event, int& x, int& y)
 {
     m_lastEvent = event;
     m_lastPoint = event.locationInWindow();
-    const platform::Point local = convertPointFromView(m_lastPoint, nullptr);
-    x = TopLeftX(local);
-    y = TopLeftY(local, bounds().height);
+    modelViewPoint(m_lastPoint, x, y);
+}
+
+void KorvantaGLView::modelViewPoint(platform::Point inWindow, int& x, int& y) const
+{
+    const platform::Point local = convertPointFromView(inWindow, nullptr);
+    const platform::Point pixel = convertPointToBacking({local.x, bounds().height - local.y});
+    x = static_cast<int>(pixel.x);
+    y = static_cast<int>(pixel.y);
 }
 
 bool KorvantaGLView::isInBounds(const platform::Event& event) const
@@ -584,8 +601,8 @@ platform::Point KorvantaGLView::lastScreenPoint() const
 
 platform::Point KorvantaGLView::screenPointWithXY(int x, int y) const
 {
-    const platform::Point inWindow =
-        convertPointToView({static_cast<double>(x), frame().height - y}, nullptr);
+    const platform::Point local = convertPointFromBacking({static_cast<double>(x), static_cast<double>(y)});
+    const platform::Point inWindow = convertPointToView({local.x, frame().height - local.y}, nullptr);
     platform::Window* pWindow = window();
     return pWindow != nullptr ? pWindow->convertBaseToScreen(inWindow) : inWindow;
 }
@@ -594,8 +611,10 @@ std::unique_ptr<platform::BitmapImageRep> KorvantaGLView::imageWithTIFFInsideRec
 {
     if (rect.width <= 0.0 || rect.height <= 0.0)
         rect = bounds();
+    // The picture has the backing's pixels: at a density of 2 twice as many each way as points.
+    const platform::Rect pixels = convertRectToBacking(rect);
     std::unique_ptr<platform::BitmapImageRep> rep = platform::BitmapImageRep::create(
-        static_cast<int>(rect.width), static_cast<int>(rect.height), 8, 4, true, false,
+        static_cast<int>(pixels.width), static_cast<int>(pixels.height), 8, 4, true, false,
         platform::BitmapImageRep::ColorSpace::DeviceRGB, 0, 0, 32);
     if (!rep)
         return nullptr;
@@ -605,7 +624,8 @@ std::unique_ptr<platform::BitmapImageRep> KorvantaGLView::imageWithTIFFInsideRec
 
 void KorvantaGLView::copyPixelsTo(platform::BitmapImageRep& rep, platform::Rect sourceRect, platform::View*)
 {
-    const platform::Rect b = bounds();
+    const platform::Rect b = convertRectToBacking(bounds());
+    sourceRect = convertRectToBacking(sourceRect);
     const double left = std::max(sourceRect.x, b.x), bottom = std::max(sourceRect.y, b.y);
     const double right = std::min(sourceRect.x + sourceRect.width, b.x + b.width);
     const double top = std::min(sourceRect.y + sourceRect.height, b.y + b.height);

@@ -1,8 +1,9 @@
 // KorvantaGLView: the OpenGL view that fills a model window. It chooses the pixel format, decides once
 // whether the graphics card suits fast feedback, owns the window's model view and hands it the mouse,
 // wheel and tracking input with a word of button and modifier flags, its paint requests and the
-// animation frames of its one-shot timer. Events arrive in window coordinates (origin bottom left);
-// the model view takes integer view coordinates with the origin at the top left.
+// animation frames of its one-shot timer. Events arrive in window coordinates (origin bottom left, in
+// points); the model view takes integer coordinates in the pixels of the view's backing, with the
+// origin at the top left.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,8 @@ public:
     void viewDidMoveToWindow() override;
     // Sizes the model view and puts the tracking rectangle over the new frame.
     void setFrameSize(platform::Size size) override;
+    // The model view follows the backing's new pixels.
+    void reshape() override;
     bool acceptsFirstMouse(const platform::Event* event) const override { return true; }
     // Not opaque while the model view clears to a transparent background.
     bool isOpaque() const override;
@@ -119,9 +122,13 @@ public:
     void swapBuffer();
     // The last mouse or scroll event's place on the screen.
     platform::Point lastScreenPoint() const;
-    // A point of the view, origin top left, on the screen.
+    // A point of the model view (pixels of the backing, origin top left) on the screen.
     platform::Point screenPointWithXY(int x, int y) const;
-    // The front buffer inside the rectangle (the bounds when empty) as RGBA rows, top row first; null
+    // A point of the window's base coordinates as the model view takes it: pixels of the backing,
+    // origin top left, truncated toward zero.
+    void modelViewPoint(platform::Point inWindow, int& x, int& y) const;
+    // The front buffer inside the rectangle of the bounds (the bounds when empty) as RGBA rows, top row
+    // first, in the backing's pixels; null
     // when no bitmap could be made.
     std::unique_ptr<platform::BitmapImageRep> imageWithTIFFInsideRect(platform::Rect rect);
     // Shows a frame drawn by another context (the render surface's): RGBA rows, bottom row first, from
@@ -162,6 +169,8 @@ private:
     // with the buttons now held or-ed into the modifiers.
     void sendButton(MouseButton button, ButtonAction action, const platform::Event& event, int x, int y);
     bool isInBounds(const platform::Event& event) const;
+    // The model view's size and pixel scale from the bounds and the backing.
+    void sizeModelView();
     void installTrackingRect();
     // Matches the current context's card against the list of cards too slow for fast feedback.
     static void scanGraphicsCards();

@@ -258,7 +258,7 @@ RECT CMacKorvantaView::GetClientRect()
     RECT rect = {0, 0, 0, 0};
     if (m_pGLView != nullptr)
     {
-        const platform::Rect bounds = m_pGLView->bounds();
+        const platform::Rect bounds = m_pGLView->convertRectToBacking(m_pGLView->bounds());
         rect.left = static_cast<LONG>(bounds.x);
         rect.top = static_cast<LONG>(bounds.y);
         rect.right = static_cast<LONG>(bounds.width);

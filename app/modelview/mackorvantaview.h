@@ -76,9 +76,10 @@ public:
 
     // ---- platform services
     void SetCursor(platform::Cursor* cursor);
-    // A point of the view (origin top left) on the screen; (0, 0) without a GL view.
+    // A point of the view (pixels, origin top left) on the screen; (0, 0) without a GL view.
     platform::Point ScreenPoint(int x, int y);
-    // The GL view's bounds: left and top its origin, right and bottom its width and height.
+    // The GL view's bounds in its backing's pixels: left and top its origin, right and bottom its width
+    // and height.
     RECT GetClientRect();
 
     // ---- input: view coordinates with the origin at the top left, the GL view's flags word

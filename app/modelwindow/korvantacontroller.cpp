@@ -33,6 +33,7 @@
 #include "platform/views/imageview.h"
 #include "platform/views/progressindicator.h"
 #include "platform/views/textfield.h"
+#include "platform/views/view.h"
 #include "tools/camera/cameratool.h"
 #include "tools/camera/cameratools.h"
 #include "tools/document/edittexturehelper.h"
@@ -378,10 +379,11 @@ CViewDefinition KorvantaController::firstViewDefinition(const CKorvantaModel* pM
     // order: the GL view's frame, the model's camera, the saved frame, the scene tabs' row. A size
     // the view cannot take (none high) leaves the one it has, as the view's own resize does.
     CViewDefinition definition;
+    // In points, as on a plain screen: what a document prints does not follow the screen's density.
     const auto resize = [&definition](double width, double height)
     {
-        const int w = static_cast<int>(width);
-        const int h = static_cast<int>(height);
+        const int w = platform::View::backingPixels(width, 1.0);
+        const int h = platform::View::backingPixels(height, 1.0);
         if (w > 0 && h > 0)
             definition.SetViewport(0, 0, w, h);
     };
@@ -605,8 +607,9 @@ POINT KorvantaController::pointFromPoint(platform::Point point) const
 {
     if (mainView_ == nullptr)
         return POINT{static_cast<int>(point.x), 0};
-    const platform::Point local = mainView_->convertPointFromView(point, nullptr);
-    return POINT{static_cast<int>(local.x), static_cast<int>(mainView_->bounds().height - local.y)};
+    int x = 0, y = 0;
+    mainView_->modelViewPoint(point, x, y);
+    return POINT{x, y};
 }
 
 CFace* KorvantaController::pickFaceAtPoint(platform::Point point) const

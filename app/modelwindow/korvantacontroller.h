@@ -146,7 +146,7 @@ public:
     void invalidateView() override;
     // Ending the measurements box's editing this way never submits its text.
     void makeViewFirstResponder(platform::View* pView);
-    // A point of the window's base coordinates in the GL view, origin top left.
+    // A point of the window's base coordinates as the model view takes it (pixels, origin top left).
     POINT pointFromPoint(platform::Point point) const;
     // The face under a point of the window's base coordinates (the nearest the pick found); null for
     // none.

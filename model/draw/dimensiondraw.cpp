@@ -320,9 +320,9 @@ CVector3d CDimension::GetTextGap(IModelView* pView, CKvFont* pFont, const CPoint
 {
     if (pFont == nullptr || pView == nullptr)
         return CVector3d(0.0, 0.0, 0.0);
+    // The text's size in the view's points, as PixelsToModel counts them.
     const double scale = pView->GetPixelScale();
-    const double k =
-        scale > 0.0 ? pFont->GetDisplayPixelSize(pView, point) / scale * GetScreenDPI() / 72.0 : 0.0;
+    const double k = scale > 0.0 ? pFont->GetDisplayPixelSize(pView, point) / scale : 0.0;
     if (k <= 0.0)
         return CVector3d(0.0, 0.0, 0.0);
     CPoint3d p = point;

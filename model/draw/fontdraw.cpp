@@ -29,13 +29,17 @@ using tavrel::geometry::CVector3d;
 
 // ---- measuring
 
+// A view's pixels are points whatever the screen's density: a denser screen's pixels are the view's
+// pixel scale, which the sizes below multiply by once. Taking the screen's resolution in as well would
+// count the density twice (world texts at half their size, model heights at twice theirs).
+
 int CKvFont::GetDisplayPixelSize(IModelView* pView, const CPoint3d& point) const
 {
     double points = m_pointSize;
     if (m_bWorld && pView != nullptr)
     {
         const double onePixel = pView->PixelsToModel(1, point);
-        points = onePixel > 0.0 ? m_worldSize / onePixel * 72.0 / GetScreenDPI() : 0.0;
+        points = onePixel > 0.0 ? m_worldSize / onePixel : 0.0;
     }
     const double scale = pView != nullptr ? pView->GetPixelScale() : 1.0;
     const double size = points * scale + 0.5;
@@ -54,8 +58,7 @@ double CKvFont::GetModelHeight(IModelView* pView, const CPoint3d& point) const
         KV_ASSERT(0);
         return 0.0;
     }
-    const int pixels = m_pointSize * GetScreenDPI() / 72;
-    return pView->PixelsToModel(pixels, point);
+    return pView->PixelsToModel(m_pointSize, point);
 }
 
 CBoundingBox2d CKvFont::MeasureText(IModelView* pView, const CString& text, const CPoint3d& point) const

@@ -41,6 +41,9 @@ public:
     virtual void setMiniaturized(bool miniaturized) = 0;
     // The room the peer's own parts (a menu bar, a toolbar) take above the window's content, in points.
     virtual int headerHeight() const { return 0; }
+    // The height of the title bar the window system puts above the window, in points, as far as it is
+    // known (from a window it showed before); 0 when unknown or none.
+    virtual int titleBarHeight() const { return 0; }
     // In front of or behind the other windows of the process; a peer that cannot stack ignores it.
     virtual void raise() {}
     virtual void lower() {}

@@ -84,10 +84,15 @@ int pixel(double points)
     return static_cast<int>(std::floor(points + 0.5));
 }
 
-// A size in points as whole pixels, at least 1.
-int pixels(double points)
+// The drawable's size for a view: whole pixels of its backing, at least 1 each way.
+int backingWidth(const View& view)
 {
-    return std::max(1, pixel(points));
+    return std::max(1, View::backingPixels(view.bounds().width, view.backingScaleFactor()));
+}
+
+int backingHeight(const View& view)
+{
+    return std::max(1, View::backingPixels(view.bounds().height, view.backingScaleFactor()));
 }
 
 thread_local OpenGLContext* t_current = nullptr;
@@ -281,8 +286,7 @@ void OpenGLContext::attach()
             m_lastError = why;
         }
     }
-    const Rect bounds = m_pView->bounds();
-    const int width = pixels(bounds.width), height = pixels(bounds.height);
+    const int width = backingWidth(*m_pView), height = backingHeight(*m_pView);
     if (m_drawable && !m_drawable->isWindowSurface() && m_drawable->width() == width &&
         m_drawable->height() == height)
         return;
@@ -434,7 +438,13 @@ bool OpenGLView::focus()
     {
         m_bPrepared = true;
         prepareOpenGL();
-        gl::setViewport(0, 0, pixels(frame().width), pixels(frame().height));
+        setViewportToBacking();
+        reshape();
+    }
+    else if (backingWidth(*this) != m_viewportWidth || backingHeight(*this) != m_viewportHeight)
+    {
+        // The window went to a screen of another density: the same points cover other pixels.
+        setViewportToBacking();
         reshape();
     }
     return true;
@@ -480,13 +490,22 @@ void OpenGLView::setFrameSize(Size size)
     if (!m_context)
         return;
     const bool prepared = m_bPrepared;
+    const int oldWidth = m_viewportWidth, oldHeight = m_viewportHeight;
     m_context->update();
-    // A first focus prepares the context and reshapes it already.
-    if (focus() && prepared)
+    // A first focus prepares the context and reshapes it already, as one that finds the backing's
+    // pixels changed does.
+    if (focus() && prepared && m_viewportWidth == oldWidth && m_viewportHeight == oldHeight)
     {
-        gl::setViewport(0, 0, pixels(size.width), pixels(size.height));
+        setViewportToBacking();
         reshape();
     }
+}
+
+void OpenGLView::setViewportToBacking()
+{
+    m_viewportWidth = backingWidth(*this);
+    m_viewportHeight = backingHeight(*this);
+    gl::setViewport(0, 0, m_viewportWidth, m_viewportHeight);
 }
 
 void OpenGLView::viewWillMoveToWindow(Window* window)

@@ -172,7 +172,8 @@ public:
 
     // Told once, the first time the context has a drawable, with the context current.
     virtual void prepareOpenGL() {}
-    // Told after the view's size changed, with the context current and its viewport set to the bounds.
+    // Told after the view's size or its backing's density changed, with the context current and its
+    // viewport set to the backing's pixels.
     virtual void reshape() {}
     // The context follows the view (its drawable's size, its peer's window).
     void update();
@@ -182,7 +183,8 @@ public:
     // for the view's pixels. False when there is no context or drawable.
     bool displayGL();
 
-    // Pixels of a rectangle of the bounds (RGBA rows, bottom row first): front, what was presented last
+    // Pixels of a rectangle of the backing (convertRectToBacking of a rectangle of the bounds; RGBA rows,
+    // bottom row first): front, what was presented last
     // (a window surface's kept frame, or the pbuffer itself); else the back buffer drawn into now.
     bool readPixels(Rect rect, unsigned char* rgba, bool front);
     // Front-buffer reads of a window surface need each presented frame kept (a copy per swap).
@@ -195,6 +197,7 @@ public:
 private:
     // Makes the context current on its drawable, preparing it the first time; false without either.
     bool focus();
+    void setViewportToBacking();
 
     std::unique_ptr<OpenGLPixelFormat> m_format;
     std::unique_ptr<OpenGLContext> m_context;
@@ -202,6 +205,8 @@ private:
     bool m_bPrepared = false;
     bool m_bContextFailed = false;
     bool m_bKeepPresented = false;
+    int m_viewportWidth = 0;
+    int m_viewportHeight = 0;
 };
 
 } // namespace platform

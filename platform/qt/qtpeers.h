@@ -114,6 +114,7 @@ private:
     bool carriesMenuBar() const;
     // The menu bar's and the toolbar's heights above the content.
     int headerHeight() const override;
+    int titleBarHeight() const override;
 
     Window* m_pWindow;
     QPointer<WindowWidget> m_widget;

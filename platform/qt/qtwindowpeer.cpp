@@ -1,4 +1,6 @@
+#include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -11,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <set>
 
 #include <xcb/xcb.h>
@@ -38,6 +42,8 @@ unsigned long long s_delivered = 0;
 // meanwhile are the window system catching up with earlier requests.
 WindowPeerImpl* s_pendingKey = nullptr;
 std::set<WindowPeerImpl*> s_windowPeers;
+// The height of the last title bar the window manager put above a window of ours.
+int s_titleBarHeight = 0;
 
 QRect toQRect(Rect r)
 {
@@ -230,6 +236,9 @@ public:
         m_content->setGeometry(0, bar + tools, width(), std::max(0, height() - bar - tools));
     }
 
+    // Notes the title bar the window manager put above the window, once it has.
+    void learnTitleBar();
+
 protected:
     bool event(QEvent* event) override
     {
@@ -320,11 +329,87 @@ QString withEditedMark(const String& title)
 
 } // namespace
 
+namespace
+{
+
+// The window manager tells a window's frame (_NET_FRAME_EXTENTS) once it has framed it, with no move
+// of the window Qt would report: the title bars are learnt from that news.
+class FrameExtentsFilter : public QAbstractNativeEventFilter
+{
+public:
+    explicit FrameExtentsFilter(xcb_connection_t* connection)
+    {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (reply != nullptr)
+            m_atom = reply->atom;
+        std::free(reply);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (m_atom == XCB_NONE || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY ||
+            reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom != m_atom)
+            return false;
+        // After Qt has taken the news in itself.
+        QTimer::singleShot(0, qApp,
+                           []
+                           {
+                               for (WindowPeerImpl* peer : s_windowPeers)
+                                   if (auto* widget = static_cast<WindowWidget*>(peer->topLevel()))
+                                       widget->learnTitleBar();
+                           });
+        return false;
+    }
+
+private:
+    xcb_atom_t m_atom = XCB_NONE;
+};
+
+void watchFrameExtents()
+{
+    // One filter for each Qt application the process runs, each on its own display connection.
+    static std::unique_ptr<FrameExtentsFilter> s_filter;
+    static QCoreApplication* s_app = nullptr;
+    if (qApp == s_app || isOffscreenPlatform())
+        return;
+    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr)
+        return;
+    s_app = qApp;
+    s_filter = std::make_unique<FrameExtentsFilter>(x11->connection());
+    qApp->installNativeEventFilter(s_filter.get());
+}
+
+} // namespace
+
+void WindowWidget::learnTitleBar()
+{
+    // The window manager's title bars are alike: the one seen here tells where the next window's goes.
+    const int title = geometry().top() - frameGeometry().top();
+    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0 ||
+        title == s_titleBarHeight)
+        return;
+    s_titleBarHeight = title;
+    // The window itself opened before it was known, perhaps with its title bar above the screen.
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           EventScope scope;
+                           if (m_pPeer != nullptr)
+                               m_pPeer->m_pWindow->peerDidLearnTitleBar();
+                       });
+}
+
 void WindowWidget::geometryChanged()
 {
     if (m_pPeer == nullptr)
         return;
     const QRect now = geometry();
+    learnTitleBar();
     auto& pending = m_pPeer->m_pendingGeometries;
     const auto asked = std::find(pending.begin(), pending.end(), now);
     if (asked != pending.end())
@@ -352,6 +437,7 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
       m_styleMask(window.styleMask()), m_level(window.level()), m_bOpaque(window.isOpaque())
 {
     s_windowPeers.insert(this);
+    watchFrameExtents();
     m_widget = new WindowWidget(this);
     // A palette shows its buttons' tips while the document window behind it has the focus.
     m_widget->setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -405,6 +491,11 @@ QMenuBar* WindowPeerImpl::menuBar() const
 int WindowPeerImpl::headerHeight() const
 {
     return m_widget != nullptr ? m_widget->headerHeight() : 0;
+}
+
+int WindowPeerImpl::titleBarHeight() const
+{
+    return (m_styleMask & kTitledWindowMask) != 0 ? s_titleBarHeight : 0;
 }
 
 QToolBar* WindowPeerImpl::toolBar() const

@@ -116,8 +116,9 @@ void SelectionWindowController::endSelection()
 
 Point ScreenPointOfViewPixel(const View& view, int x, int y)
 {
-    const Point base =
-        view.convertPointToView(Point{static_cast<double>(x), view.frame().height - y}, nullptr);
+    // Tools count the pixels of the view's backing, finer than points on a dense screen.
+    const Point local = view.convertPointFromBacking(Point{static_cast<double>(x), static_cast<double>(y)});
+    const Point base = view.convertPointToView(Point{local.x, view.frame().height - local.y}, nullptr);
     const Window* window = view.window();
     return window != nullptr ? window->convertBaseToScreen(base) : base;
 }

@@ -67,7 +67,7 @@ private:
     Point m_p2;
 };
 
-// A pixel of the view (origin top left, as tools get them) in global screen coordinates (origin
+// A pixel of the view's backing (origin top left, as tools get them) in global screen coordinates (origin
 // bottom left): through the view's window when it is in one, else its base coordinates.
 Point ScreenPointOfViewPixel(const View& view, int x, int y);
 

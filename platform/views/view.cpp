@@ -379,6 +379,46 @@ Rect View::convertRectToView(Rect rect, const View* view) const
                        convertPointToView({rect.maxX(), rect.maxY()}, view));
 }
 
+double View::backingScaleFactor() const
+{
+    return m_pWindow != nullptr ? m_pWindow->backingScaleFactor() : 1.0;
+}
+
+int View::backingPixels(double points, double scale)
+{
+    constexpr double kLimit = 1 << 30;
+    const double pixels = points * scale;
+    if (!(pixels > -kLimit && pixels < kLimit))
+        return pixels > 0 ? static_cast<int>(kLimit) : pixels < 0 ? -static_cast<int>(kLimit) : 0;
+    // Half a pixel rounds away from zero, as Qt rounds a native window's size.
+    return static_cast<int>(std::lround(pixels));
+}
+
+Rect View::convertRectToBacking(Rect rect) const
+{
+    const double scale = backingScaleFactor();
+    return {double(backingPixels(rect.x, scale)), double(backingPixels(rect.y, scale)),
+            double(backingPixels(rect.width, scale)), double(backingPixels(rect.height, scale))};
+}
+
+Size View::convertSizeToBacking(Size size) const
+{
+    const double scale = backingScaleFactor();
+    return {double(backingPixels(size.width, scale)), double(backingPixels(size.height, scale))};
+}
+
+Point View::convertPointToBacking(Point point) const
+{
+    const double scale = backingScaleFactor();
+    return {point.x * scale, point.y * scale};
+}
+
+Point View::convertPointFromBacking(Point point) const
+{
+    const double scale = backingScaleFactor();
+    return {point.x / scale, point.y / scale};
+}
+
 Rect View::visibleRect() const
 {
     Rect visible = convertRectToView(bounds(), nullptr);

@@ -141,6 +141,18 @@ public:
     Point convertPointToView(Point point, const View* view) const;
     Rect convertRectFromView(Rect rect, const View* view) const;
     Rect convertRectToView(Rect rect, const View* view) const;
+    // Pixels per point of the view's backing: its window's screen's (the main screen's for a window on
+    // none); 1 for a view outside a window, whose pixels are its points.
+    double backingScaleFactor() const;
+    // Points of the view to pixels of its backing (origin at the bottom left) and back. Pixel sizes
+    // are whole, rounded as the window system sizes a window of that many points.
+    Rect convertRectToBacking(Rect rect) const;
+    Size convertSizeToBacking(Size size) const;
+    Point convertPointToBacking(Point point) const;
+    Point convertPointFromBacking(Point point) const;
+    // A length of points as whole pixels of a backing of `scale` pixels per point, within what an int
+    // holds (a NaN is 0): the one rounding of points to pixels.
+    static int backingPixels(double points, double scale);
     // The deepest visible view under a point of the superview's coordinates; null when outside.
     virtual View* hitTest(Point pointInSuperview);
     // Whether a click that activates the window also reaches the view.

@@ -327,6 +327,15 @@ const Screen* Window::screen() const
     return Screen::screenForRect(m_frame);
 }
 
+double Window::backingScaleFactor() const
+{
+    const Screen* s = screen();
+    if (s == nullptr)
+        s = Screen::mainScreen();
+    const double scale = s != nullptr ? s->backingScaleFactor() : 1.0;
+    return std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+}
+
 void Window::layoutContentView()
 {
     if (m_pContentView != nullptr)
@@ -395,9 +404,43 @@ void Window::reopenIfClosed()
     }
 }
 
+void Window::keepOnScreen()
+{
+    // Only a window with a title bar to reach; a sheet goes with its window, a borderless window where
+    // its owner puts it.
+    if ((m_styleMask & kTitledWindowMask) == 0 || isSheet())
+        return;
+    const Screen* s = screen();
+    if (s == nullptr)
+        s = Screen::mainScreen();
+    if (s == nullptr)
+        return;
+    const Rect visible = s->visibleFrame();
+    // The header the peer draws and the title bar the window system puts above the content.
+    const double above = m_peer ? m_peer->headerHeight() + m_peer->titleBarHeight() : 0.0;
+    const double top = visible.maxY() - above;
+    Rect f = m_frame;
+    f.width = std::min(f.width, visible.width);
+    f.height = std::min(f.height, std::max(top - visible.y, 1.0));
+    f = clampedFrame(f);
+    // Left and top edges win where a least size keeps the window larger than the screen.
+    f.x = f.width > visible.width ? visible.x : std::clamp(f.x, visible.x, visible.maxX() - f.width);
+    f.y = f.height > top - visible.y ? top - f.height : std::clamp(f.y, visible.y, top - f.height);
+    if (f != m_frame)
+        applyFrame(f, true);
+}
+
+void Window::peerDidLearnTitleBar()
+{
+    if (m_bVisible)
+        keepOnScreen();
+}
+
 void Window::orderFront(void* sender)
 {
     reopenIfClosed();
+    if (!m_bVisible)
+        keepOnScreen();
     m_bVisible = true;
     Registry& r = registry();
     std::erase(r.recency, this);
@@ -421,6 +464,8 @@ void Window::orderWindow(int place, int otherWindow)
     if (other == this || (other != nullptr && !other->isVisible()))
         other = nullptr;
     reopenIfClosed();
+    if (!m_bVisible)
+        keepOnScreen();
     m_bVisible = true;
     Registry& r = registry();
     std::erase(r.recency, this);

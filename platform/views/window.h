@@ -130,6 +130,9 @@ public:
     void setLevel(int level);
     // The screen holding most of the window; null when none does.
     const Screen* screen() const;
+    // Pixels per point of the window's backing: its screen's, the main screen's for a window on none;
+    // 1 without screens.
+    double backingScaleFactor() const;
     // A window that is not opaque lets what lies below show through where its views draw nothing.
     bool isOpaque() const { return m_bOpaque; }
     void setOpaque(bool opaque);
@@ -283,6 +286,9 @@ public:
     void peerDidResignKey();
     void peerAskedToClose();
     void peerDidMiniaturize(bool miniaturized);
+    // The window system's title bar became known (titleBarHeight): a window shown before it was moves
+    // where its title bar shows.
+    void peerDidLearnTitleBar();
 
 protected:
     // The parent of a child window moved or was resized: a child keeps its place relative to the
@@ -313,6 +319,9 @@ private:
     void setKey(bool key, bool tellPeer);
     void setMain(bool main);
     void placeSheet();
+    // Brings a window about to show within its screen's visible frame (the main screen's when on none),
+    // smaller where it must be, its title bar on the screen.
+    void keepOnScreen();
     // Shown again after closing: the peers come back.
     void reopenIfClosed();
     // The peers of this window and of every visible window in front of it are raised back to front,
