@@ -13,6 +13,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "platform/text/fonts.h"
+#include "platform/views/screen.h"
 #include "tests/support/archivetesting.h"
 
 #include "tests/support/gltesting.h"
@@ -274,6 +275,43 @@ TEST_F(FontTest, MeasuresAtTheDisplaySize)
         pFont->SetPointSize(0);
     }
     EXPECT_TRUE(pFont->MeasureText(&view, CString(u"Hello"), origin).IsEmpty());
+}
+
+// On a screen of more pixels than points the view's pixel scale is the screen's: a text is drawn with
+// as many more pixels, its model height is the height it is drawn at, and a world text covers its
+// model size. The screen's resolution counts the density once, through the pixel scale.
+// (The view here takes a model unit for two of its pixels, whatever their density.)
+TEST_F(FontTest, ADenseScreenCountsItsPixelsOnce)
+{
+    struct Case
+    {
+        double scale;
+        int pixels; // the display size of a 20-point text
+    };
+    const Case cases[] = {{1.0, 20}, {2.0, 40}, {1.5, 30}};
+    CKvFont* pFont = NewFont(u"DejaVu Sans", 20);
+    const CPoint3d origin(0, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        platform::Screen::setScreens({platform::Screen({0, 0, 800, 600}, {0, 0, 800, 570}, c.scale)});
+        RecordingView view;
+        view.answers.modelPerPixel = 0.5;
+        view.SetPixelScale(c.scale);
+        {
+            CUndoSuspend suspend(true);
+            pFont->SetWorld(false);
+        }
+        EXPECT_EQ(pFont->GetDisplayPixelSize(&view, origin), c.pixels);
+        EXPECT_DOUBLE_EQ(pFont->GetModelHeight(&view, origin), c.pixels * 0.5);
+        {
+            CUndoSuspend suspend(true);
+            pFont->SetWorld(true);
+            pFont->SetWorldSize(6.0);
+        }
+        EXPECT_EQ(pFont->GetDisplayPixelSize(&view, origin), 12);
+    }
+    platform::Screen::setScreens({});
 }
 
 // A screen-aligned text drawn with its frame into a real pbuffer: the ink is the projected box of

@@ -287,3 +287,51 @@ TEST_F(RecordingDisplay, APbufferFrameGoesToThePeerAfterEachFlush)
     EXPECT_TRUE(other->isCurrent());
     other->doneCurrent();
 }
+
+// On a screen of more pixels than points the drawable, the viewport, the frame the peer shows and the
+// pixel reads have the screen's pixels: half points round away from zero, as the window system sizes
+// a window. Back on a plain screen the next frame has the points' pixels again.
+TEST_F(RecordingDisplay, OnADenseScreenTheDrawableAndViewportHaveTheScreensPixels)
+{
+    std::string why;
+    if (!glAvailable(&why))
+        GTEST_SKIP() << why;
+    struct Case
+    {
+        double scale;
+        Rect frame;
+        int width, height;
+    };
+    const Case cases[] = {
+        {2.0, {0, 0, 24, 12}, 48, 24}, {1.5, {0, 0, 25, 13}, 38, 20}, {1.25, {0, 0, 24, 12}, 30, 15}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        platform::Screen::setScreens({platform::Screen({0, 0, 800, 600}, {0, 0, 800, 570}, c.scale)});
+        NSWindow window(Rect{10, 10, c.frame.width, c.frame.height}, platform::kTitledWindowMask);
+        auto* view = new ClearingView(c.frame);
+        window.setContentView(std::unique_ptr<NSView>(view));
+        auto* peer = dynamic_cast<RecordingViewPeer*>(view->peer());
+        ASSERT_NE(peer, nullptr);
+        view->colour[0] = 1;
+        ASSERT_TRUE(view->displayGL());
+        ASSERT_NE(view->openGLContext()->drawable(), nullptr);
+        EXPECT_EQ(view->openGLContext()->drawable()->width(), c.width);
+        EXPECT_EQ(view->openGLContext()->drawable()->height(), c.height);
+        ASSERT_FALSE(view->reshapes.empty());
+        EXPECT_EQ(view->reshapes.back(), (std::array<int, 4>{0, 0, c.width, c.height}));
+        ASSERT_FALSE(peer->frames.empty());
+        EXPECT_EQ(peer->frames.back(), (std::array<int, 6>{c.width, c.height, 255, 0, 255, 255}));
+        EXPECT_EQ(pixel(*view, c.width - 1, c.height - 1, true), (std::array<int, 4>{255, 0, 255, 255}));
+
+        platform::Screen::setScreens({});
+        const size_t reshaped = view->reshapes.size();
+        ASSERT_TRUE(view->displayGL());
+        const int plainWidth = static_cast<int>(c.frame.width),
+                  plainHeight = static_cast<int>(c.frame.height);
+        EXPECT_EQ(view->openGLContext()->drawable()->width(), plainWidth);
+        EXPECT_EQ(view->openGLContext()->drawable()->height(), plainHeight);
+        ASSERT_EQ(view->reshapes.size(), reshaped + 1);
+        EXPECT_EQ(view->reshapes.back(), (std::array<int, 4>{0, 0, plainWidth, plainHeight}));
+    }
+}

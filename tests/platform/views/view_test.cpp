@@ -8,6 +8,7 @@
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QWidget>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/button.h"
 #include "platform/views/matrix.h"
+#include "platform/views/screen.h"
 #include "platform/views/window.h"
 
 namespace
@@ -95,6 +97,7 @@ namespace
 
 using platform::Point;
 using platform::Rect;
+using platform::Size;
 
 class FlippedView : public NSView
 {
@@ -115,6 +118,42 @@ private:
 };
 
 } // namespace
+
+// A view's backing has its window's screen's pixels: sizes round to whole pixels (half away from zero,
+// as the window system sizes windows), points go there and back unchanged. Outside a window a view's
+// pixels are its points.
+TEST(View, PointsBecomeThePixelsOfTheWindowsScreen)
+{
+    struct Case
+    {
+        double scale;
+        Size size;
+        Size pixels;
+    };
+    const Case cases[] = {{1.0, {641, 480.5}, {641, 481}},
+                          {2.0, {641, 480.5}, {1282, 961}},
+                          {1.5, {641, 480}, {962, 720}},
+                          {1.25, {2, 6}, {3, 8}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        platform::Screen::setScreens({platform::Screen({0, 0, 1600, 1200}, {0, 0, 1600, 1170}, c.scale)});
+        NSWindow window(Rect{10, 10, 700, 500}, platform::kTitledWindowMask);
+        auto* view = window.contentView()->addSubview(std::make_unique<NSView>(Rect{5, 5, 100, 100}));
+        EXPECT_EQ(view->backingScaleFactor(), c.scale);
+        EXPECT_EQ(view->convertSizeToBacking(c.size), c.pixels);
+        EXPECT_EQ(view->convertRectToBacking({1, 2, c.size.width, c.size.height}),
+                  (Rect{std::round(c.scale), std::round(2 * c.scale), c.pixels.width, c.pixels.height}));
+        const Point p{12.25, 7.5};
+        EXPECT_EQ(view->convertPointToBacking(p), (Point{p.x * c.scale, p.y * c.scale}));
+        EXPECT_EQ(view->convertPointFromBacking(view->convertPointToBacking(p)), p);
+        NSView loose(Rect{0, 0, 10, 10});
+        EXPECT_EQ(loose.backingScaleFactor(), 1.0);
+        EXPECT_EQ(loose.convertSizeToBacking(c.size),
+                  (Size{std::round(c.size.width), std::round(c.size.height)}));
+    }
+    platform::Screen::setScreens({});
+}
 
 TEST(View, PointsAndRectanglesConvertThroughPlainAndFlippedViews)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -704,6 +705,51 @@ TEST_F(WindowTest, CascadedWindowsGoDownAndRightAndStayOnTheirScreen)
         {
             EXPECT_NE(f.origin(), windows[i - 1]->frame().origin()) << i;
         }
+    }
+}
+
+// A window about to show comes inside its screen's visible frame (the virtual desktop's first screen
+// less its 25-point menu bar), smaller where it must be, with what the peer puts above its content;
+// a borderless window, and one already showing, stay where they are put.
+TEST_F(WindowTest, AWindowOpensInsideItsScreensVisibleFrame)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned style;
+        Rect frame;
+        Rect expected; // where it opens with nothing above its content
+    };
+    const Case cases[] = {
+        {"inside it stays", kStyle, {100, 600, 400, 300}, {100, 600, 400, 300}},
+        {"above the top it comes down", kStyle, {100, 900, 400, 300}, {100, 755, 400, 300}},
+        {"below the bottom it comes up", kStyle, {100, -100, 400, 300}, {100, 0, 400, 300}},
+        {"left of the screen it comes right", kStyle, {-300, 100, 400, 300}, {0, 100, 400, 300}},
+        {"taller than the screen it fits it", kStyle, {100, 100, 400, 2000}, {100, 0, 400, 1055}},
+        {"on the second screen it stays there", kStyle, {2000, 100, 400, 300}, {2000, 100, 400, 300}},
+        {"a borderless window stays",
+         platform::kBorderlessWindowMask,
+         {100, 900, 400, 300},
+         {100, 900, 400, 300}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Window w(c.frame, c.style);
+        // Against the top the room is less what the peer puts above the content (nothing headless).
+        Rect expected = c.expected;
+        if (c.style == kStyle && c.expected.maxY() >= 1055.0 && w.peer() != nullptr)
+        {
+            const double top = 1055.0 - w.peer()->headerHeight() - w.peer()->titleBarHeight();
+            expected.height = std::min(expected.height, top);
+            expected.y = top - expected.height;
+        }
+        w.orderFront(nullptr);
+        EXPECT_EQ(w.frame(), expected);
+        // Moved off the screen while it shows, it is left there when brought forward again.
+        w.setFrameOrigin({-500, 2000});
+        w.orderFront(nullptr);
+        EXPECT_EQ(w.frame().origin(), (Point{-500, 2000}));
     }
 }
 
