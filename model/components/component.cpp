@@ -1150,6 +1150,9 @@ void CComponent::ReadElements(CArchive& ar)
     m_bDrawListsStale = true;
     m_annotations.clear();
     m_sectionPlanes.clear();
+    // Made once at the count checked above, rather than copied each time it doubles: a large model's
+    // list is most of its elements.
+    m_elements.reserve(static_cast<size_t>(count));
     for (LONG i = 0; i < count; ++i)
     {
         CDrawingElement* pElement = nullptr;
