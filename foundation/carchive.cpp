@@ -805,6 +805,8 @@ void CArchive::ReserveLoadTable(ULONGLONG nObjects)
     const ULONGLONG nSlots = static_cast<ULONGLONG>(m_nMapCount) + nObjects;
     m_pLoadArray->Reserve(static_cast<INT_PTR>(nSlots));
     m_loadKinds.reserve(static_cast<size_t>(nSlots));
+    // Every object read is also listed as created until the read succeeds.
+    m_createdObjects.reserve(m_createdObjects.size() + static_cast<size_t>(nObjects));
 }
 
 void CArchive::MapObject(const CObject* pOb)

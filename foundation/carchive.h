@@ -56,8 +56,9 @@ public:
     // Tuning values, to be set before the first object is mapped; the containers ignore them.
     void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
     void SetLoadParams(UINT nGrowBy = 1024);
-    // Before the first object is read: makes the object table room for about nObjects entries, so
-    // that a large model's table is not copied over and over as it grows. The count is only a guess
+    // Before the first object is read: makes the object table (and the list of the objects created)
+    // room for about nObjects entries, so that a large model's table is not copied over and over as it
+    // grows. The count is only a guess
     // of the caller: it is cut to what the bytes left can hold (each object takes a tag at least) and
     // to kMaxReservedLoadSlots; past the room made, the table grows as it goes.
     void ReserveLoadTable(ULONGLONG nObjects);

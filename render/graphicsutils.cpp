@@ -84,15 +84,10 @@ void TransformPlane(float out[4], const float plane[4], const qxMatrix44f& matri
     out[3] = -(movedNormal.x * movedPoint.x + movedNormal.y * movedPoint.y + movedNormal.z * movedPoint.z);
 }
 
-Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count)
+namespace
 {
-    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
-    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
-    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions), count, 1,
-                                   nullptr);
-    return geometry;
-}
 
+// Writes count points as the vertices from 0 on, with one look at the array's layout for them all.
 void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const qxVec3f* points, unsigned int count)
 {
     Qon::Gfx::qxVertexArray* vertices = geometry ? geometry->getVertexArray() : nullptr;
@@ -107,6 +102,38 @@ void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const qxVec3f* points, u
     for (unsigned int i = 0; i < count; ++i)
         std::memcpy(data + (size_t)i * layout.stride + offset, &points[i], sizeof(qxVec3f));
     vertices->commit();
+}
+
+} // namespace
+
+Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count)
+{
+    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions), count, 1,
+                                   nullptr);
+    return geometry;
+}
+
+Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(const qxVec3f* points,
+                                                                       unsigned int count)
+{
+    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    ConfigureVertexArrayForWriting(geometry.get(), Qon::Gfx::qxVertexFormat::kPositions, count, 1);
+    SetPositions(geometry.get(), points, count);
+    return geometry;
+}
+
+Qon::Gfx::qxVertexArray* ConfigureVertexArrayForWriting(Qon::Attrs::qxGeometryAttr* geometry,
+                                                        unsigned int format, unsigned int count,
+                                                        unsigned int flags)
+{
+    // An empty array of the format first: the geometry makes its array when it has none.
+    if (!geometry || !geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(format), 0, flags, nullptr))
+        return nullptr;
+    Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
+    return vertices && vertices->configureForWriting(format, count, flags) ? vertices : nullptr;
 }
 
 void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const qxVec3f& point,

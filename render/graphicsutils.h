@@ -24,6 +24,10 @@ namespace Qon::Attrs
 {
 class qxGeometryAttr;
 }
+namespace Qon::Gfx
+{
+class qxVertexArray;
+}
 
 namespace korvanta::graphics
 {
@@ -46,8 +50,16 @@ inline void ConvertBoundingBox(const tavrel::geometry::CBoundingBox3d& box, Qon:
 // A new geometry attribute of positions only with room for count vertices; the caller writes them
 // with setPosition and closes the attribute with configurePrimitive.
 Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count);
-// Writes count points as the vertices from 0 on, with one look at the array's layout for them all.
-void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const Qon::Math::qxVec3f* points, unsigned int count);
+// A new geometry attribute of positions only whose vertices are the count points, written once into
+// an array that is not zeroed first; the caller closes it with configurePrimitive.
+Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(const Qon::Math::qxVec3f* points,
+                                                                       unsigned int count);
+// Sizes the geometry's vertex array for count vertices of format, for a caller that writes every byte
+// of every vertex before anything draws: the array is not zeroed, which for a large one would touch
+// all its pages twice. Null when the array could not be made at that size.
+Qon::Gfx::qxVertexArray* ConfigureVertexArrayForWriting(Qon::Attrs::qxGeometryAttr* geometry,
+                                                        unsigned int format, unsigned int count,
+                                                        unsigned int flags = 0);
 // Writes the point as vertex i and extends the bound by it (when there is a bound).
 void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const Qon::Math::qxVec3f& point,
                         Qon::Math::qxAABox* bound);

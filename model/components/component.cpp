@@ -78,6 +78,19 @@ std::vector<CComponentDefinition*> DefinitionsOf(const CDefinitionList* pList)
     return definitions;
 }
 
+// Right after a read the elements lie anywhere in memory: a walk over all of them fetches each a few
+// steps ahead, so that it does not wait for them one by one (a face's back material may lie on its
+// second line).
+void FetchElementAhead(const std::vector<CDrawingElement*>& elements, size_t i)
+{
+    constexpr size_t kAhead = 8;
+    if (i + kAhead >= elements.size())
+        return;
+    const char* pAhead = reinterpret_cast<const char*>(elements[i + kAhead]);
+    __builtin_prefetch(pAhead);
+    __builtin_prefetch(pAhead + 64);
+}
+
 } // namespace
 
 CComponent::CComponent()
@@ -368,18 +381,24 @@ bool CComponent::CanContain(CComponent*)
 
 void CComponent::ResetDisplayCache()
 {
-    for (CDrawingElement* pElement : m_elements)
-        if (pElement != nullptr)
+    for (size_t i = 0; i < m_elements.size(); ++i)
+    {
+        FetchElementAhead(m_elements, i);
+        if (CDrawingElement* pElement = m_elements[i])
             pElement->ResetDisplayCache();
+    }
     for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
         pDefinition->ResetDisplayCache();
 }
 
 void CComponent::InvalidateTextCache()
 {
-    for (CDrawingElement* pElement : m_elements)
-        if (pElement != nullptr)
+    for (size_t i = 0; i < m_elements.size(); ++i)
+    {
+        FetchElementAhead(m_elements, i);
+        if (CDrawingElement* pElement = m_elements[i])
             pElement->InvalidateTextCache();
+    }
 }
 
 void CComponent::Transform(const CTransformation& transform)
@@ -944,19 +963,9 @@ void CComponent::AddMaterialReferences()
 {
     if (m_pMaterial != nullptr)
         m_pMaterial->AddReference(true);
-    // Right after a read the elements lie anywhere in memory: each is fetched a few steps ahead, so
-    // that the walk does not wait for them one by one (a face's back material may lie on its second
-    // line).
-    constexpr size_t kAhead = 8;
-    const size_t nElements = m_elements.size();
-    for (size_t i = 0; i < nElements; ++i)
+    for (size_t i = 0; i < m_elements.size(); ++i)
     {
-        if (i + kAhead < nElements)
-        {
-            const char* pAhead = reinterpret_cast<const char*>(m_elements[i + kAhead]);
-            __builtin_prefetch(pAhead);
-            __builtin_prefetch(pAhead + 64);
-        }
+        FetchElementAhead(m_elements, i);
         CDrawingElement* pElement = m_elements[i];
         if (pElement == nullptr)
             continue;
@@ -1150,6 +1159,9 @@ void CComponent::ReadElements(CArchive& ar)
     m_bDrawListsStale = true;
     m_annotations.clear();
     m_sectionPlanes.clear();
+    // Made once at the count checked above, rather than copied each time it doubles: a large model's
+    // list is most of its elements.
+    m_elements.reserve(static_cast<size_t>(count));
     for (LONG i = 0; i < count; ++i)
     {
         CDrawingElement* pElement = nullptr;

@@ -101,6 +101,9 @@ public:
     // The widget a view of a toolbar item shows in; null when the toolbar shows no such view.
     QWidget* toolbarHost(const View* view) const;
     void releaseWidget();
+    // The user clicked or typed in this top-level widget while it is active: a window whose activation
+    // is still awaited gives way to it.
+    static void noteUserInput(QWidget* topLevel);
 
 private:
     friend class WindowWidget;

@@ -45,6 +45,36 @@ std::set<WindowPeerImpl*> s_windowPeers;
 // The height of the last title bar the window manager put above a window of ours.
 int s_titleBarHeight = 0;
 
+// A window manager may never grant an activation we asked for (focus-stealing prevention): once the
+// user clicks or types in another active window, that window is the key window, not the one still
+// awaited; else the menus of the window in use would act on the one that never came forward.
+class PendingKeyExpiry : public QObject
+{
+public:
+    static void install()
+    {
+        static QPointer<PendingKeyExpiry> s_pFilter;
+        if (s_pFilter == nullptr && qApp != nullptr)
+        {
+            s_pFilter = new PendingKeyExpiry(qApp);
+            qApp->installEventFilter(s_pFilter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (s_pendingKey == nullptr || !watched->isWidgetType() ||
+            (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress))
+            return false;
+        WindowPeerImpl::noteUserInput(static_cast<QWidget*>(watched)->window());
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 QRect toQRect(Rect r)
 {
     return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
@@ -438,6 +468,7 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
 {
     s_windowPeers.insert(this);
     watchFrameExtents();
+    PendingKeyExpiry::install();
     m_widget = new WindowWidget(this);
     // A palette shows its buttons' tips while the document window behind it has the focus.
     m_widget->setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -445,6 +476,21 @@ WindowPeerImpl::WindowPeerImpl(Window& window)
     m_widget->setWindowModified(window.isDocumentEdited());
     applyFlags();
     setFrame(m_frame);
+}
+
+void WindowPeerImpl::noteUserInput(QWidget* topLevel)
+{
+    if (s_pendingKey == nullptr || !topLevel->isActiveWindow())
+        return;
+    for (WindowPeerImpl* peer : s_windowPeers)
+        if (peer != s_pendingKey && peer->m_widget == topLevel)
+        {
+            s_pendingKey = nullptr;
+            EventScope scope;
+            if (!peer->m_pWindow->isKeyWindow())
+                peer->m_pWindow->peerDidBecomeKey();
+            return;
+        }
 }
 
 WindowPeerImpl::~WindowPeerImpl()

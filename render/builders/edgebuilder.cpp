@@ -14,6 +14,7 @@
 #include "model/materials/material.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
+#include "render/graphicsutils.h"
 
 namespace korvanta::graphics
 {
@@ -109,14 +110,18 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
     int count = edge_list ? edge_list->getCount() : 0;
     qxSmartPointer<Qon::Attrs::qxGeometryAttr1_5> geometry;
     geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
-    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions),
-                                   (unsigned int)(2 * count), 0, nullptr);
-    // The ends go straight into the array, whose layout is looked up once.
-    Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
+    // The ends go straight into the array, whose layout is looked up once; both ends of every edge
+    // are written, which are all the array holds.
+    Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(
+        geometry.get(), Qon::Gfx::qxVertexFormat::kPositions, (unsigned int)(2 * count));
     Qon::Gfx::qxComponentEditInfo positions;
     positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
     const bool locked = vertices && vertices->getVertexCount() == (unsigned int)(2 * count) &&
                         vertices->lock(&positions) == Qon::kSuccess;
+    // Without the positions at hand nothing writes the ends: they read as zeros, as a fresh array's.
+    if (!locked && vertices && vertices->getData())
+        std::memset(vertices->getData(), 0,
+                    (size_t)vertices->getVertexCount() * (size_t)vertices->getStride());
     for (int i = 0; i < count; ++i)
     {
         CEdge* edge = edge_list->get(i);

@@ -326,11 +326,8 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
     if (capacity == 0)
         return;
     attr_.adopt(Qon::korvanta::FaceGeometryAttr::_instantiateFromPool(nullptr));
-    // Every corner is written in full below before anything draws: the array is not zeroed first,
-    // which for a large group would touch all its pages twice.
-    attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), 0, 0, nullptr);
-    if (Qon::Gfx::qxVertexArray* fresh = attr_->getVertexArray())
-        fresh->configureForWriting(format_, capacity, 0);
+    // Every corner is written in full below before anything draws.
+    ConfigureVertexArrayForWriting(attr_.get(), format_, capacity);
     attr_->_is_back_face = back_;
     if (reference_plane)
         attr_->setReferencePlane(

@@ -173,8 +173,7 @@ std::shared_ptr<EdgeLinePlan> MakePlan(const EdgeEffects& effects, Qon::korvanta
             Qon::Math::qxVec3f((float)shape.end.X(), (float)shape.end.Y(), (float)shape.end.Z());
     }
     Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> holder =
-        CreatePositionGeometry((unsigned int)points.size());
-    SetPositions(holder.get(), points.data(), (unsigned int)points.size());
+        CreatePositionGeometry(points.data(), (unsigned int)points.size());
     plan->vertices = holder->getVertexArray();
     if (!plan->vertices || plan->vertices->getVertexCount() != points.size())
         return nullptr;
@@ -427,8 +426,7 @@ EdgeGroupShaderFancy::StyledLines EdgeGroupShaderFancy::MakeLines(const EdgeBuck
     for (const auto& [style, points] : buckets)
     {
         const unsigned int n = (unsigned int)points.size();
-        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry = CreatePositionGeometry(n);
-        SetPositions(geometry.get(), points.data(), n);
+        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry = CreatePositionGeometry(points.data(), n);
         geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, n / 2, 0, 0);
         lines.emplace_back(style, std::move(geometry));
     }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
 #include "foundation/color.h"
 #include "geometry/boundingbox.h"
@@ -102,6 +104,48 @@ TEST_F(GraphicsUtilsTest, MatricesColoursAndPlanesConvertElementWise)
     ToVec4f(out, in);
     EXPECT_EQ(out[1], -1.25f);
     EXPECT_EQ(out[3], 1e10f);
+}
+
+TEST_F(GraphicsUtilsTest, ArraysMadeForWritingHoldWhatIsWrittenInTheLayoutAsked)
+{
+    // The points as the positions of a fresh geometry, every one where it belongs; none at all gives an
+    // empty array.
+    const qxVec3f points[] = {{1, 2, 3}, {-4, 5.5f, 6}, {7, 8, -9}};
+    for (unsigned int count : {3u, 0u})
+    {
+        SCOPED_TRACE(count);
+        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry = CreatePositionGeometry(points, count);
+        Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
+        ASSERT_NE(vertices, nullptr);
+        EXPECT_EQ((unsigned int)vertices->getVertexFormat(), Qon::Gfx::qxVertexFormat::kPositions);
+        EXPECT_EQ(vertices->getStride(), 12);
+        ASSERT_EQ(vertices->getVertexCount(), count);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            qxVec3f p;
+            ASSERT_TRUE(vertices->getPosition(i, p));
+            EXPECT_EQ(p, points[i]) << i;
+        }
+    }
+
+    // A geometry that held vertices of another layout takes the one asked, at the count asked: nothing
+    // of the old vertices stays for a writer to miss.
+    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    const unsigned int coloured = Qon::Gfx::qxVertexFormat::kPositions | Qon::Gfx::qxVertexFormat::kColors;
+    ASSERT_EQ(geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(coloured), 9, 0, nullptr), 1);
+    const unsigned int lit = Qon::Gfx::qxVertexFormat::kPositions | Qon::Gfx::qxVertexFormat::kNormals;
+    Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(geometry.get(), lit, 4, 1);
+    ASSERT_EQ(vertices, geometry->getVertexArray());
+    EXPECT_EQ((unsigned int)vertices->getVertexFormat(), lit);
+    EXPECT_EQ(vertices->getVertexCount(), 4u);
+    EXPECT_EQ(vertices->getStride(), 24);
+    EXPECT_EQ(vertices->getFlags(), 1u);
+    unsigned int colour = 0;
+    EXPECT_FALSE(vertices->getColor(0, colour));
+    // A size the array cannot take makes none.
+    EXPECT_EQ(ConfigureVertexArrayForWriting(geometry.get(), lit, 0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(ConfigureVertexArrayForWriting(nullptr, lit, 4), nullptr);
 }
 
 } // namespace korvanta::graphics

@@ -33,8 +33,10 @@ int runChild(const std::string& test, const std::vector<std::string>& environmen
     char* argv[] = {self.data(), filter.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The child's test report goes to its standard output: kept with its error stream, so that a child
+    // that fails says which of its checks did.
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
     int status = -1;
     pid_t child = -1;
     if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()) == 0)

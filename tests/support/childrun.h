@@ -9,7 +9,7 @@ namespace testsupport
 {
 
 // Runs one test of this program in a child process, with more of the environment; answers the wait
-// status, and what it wrote to its error stream.
+// status, and what it wrote to its error stream and its test report.
 int runChild(const std::string& test, const std::vector<std::string>& environment, std::string* err);
 
 } // namespace testsupport

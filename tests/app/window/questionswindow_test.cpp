@@ -23,6 +23,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,35 @@ bool SaveInTheFileDialogAs(const fs::path& path)
     return true;
 }
 
+// What stood on the screen when a step never came: the windows shown, which was active, any box's words.
+void DescribeWindows(const std::string& step)
+{
+    std::ostringstream out;
+    out << "waited in step \"" << step << "\"; active: "
+        << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->metaObject()->className()
+                                                    : "none")
+        << "\n";
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+    {
+        if (!pWidget->isVisible())
+            continue;
+        out << "  " << pWidget->metaObject()->className() << " \"" << pWidget->windowTitle().toStdString()
+            << "\"" << (pWidget->isActiveWindow() ? " (active)" : "");
+        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr)
+            out << ": " << pBox->text().toStdString();
+        if (auto* pMenu = qobject_cast<QMenu*>(pWidget); pMenu != nullptr)
+            for (QAction* pItem : pMenu->actions())
+                out << " [" << pItem->text().toStdString() << (pItem->isEnabled() ? "" : " off") << "]";
+        out << "\n";
+    }
+    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+        out << "  document \"" << pDocument->fileName().string() << "\""
+            << (pDocument->isDocumentEdited() ? " edited" : "")
+            << (WidgetOf(pDocument) != nullptr ? " shown" : " not shown") << ", "
+            << pDocument->GetModel()->GetSelectionSet().size() << " selected\n";
+    std::fputs(out.str().c_str(), stderr);
+}
+
 // Steps tried on every tick until each says it is done; one that never comes ends the run.
 class Script
 {
@@ -275,9 +305,15 @@ public:
     void start()
     {
         tick();
-        // Never waits for ever: a program that did not end by then is ended.
+        // Never waits for ever: a program that did not end by then is ended, saying what it waited in.
         m_guard = platform::RunLoop::main().performAfterDelay(
-            200.0, [] { platform::Application::shared().terminate(); }, platform::kCommonRunLoopModes);
+            200.0,
+            [this]
+            {
+                DescribeWindows(m_next < m_steps.size() ? m_steps[m_next].first : std::string("the end"));
+                platform::Application::shared().terminate();
+            },
+            platform::kCommonRunLoopModes);
     }
     void stop() { platform::RunLoop::main().cancelTimer(m_guard); }
     const std::string& reached() const { return m_reached; }

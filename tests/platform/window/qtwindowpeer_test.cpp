@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -205,6 +206,32 @@ TEST(QtWindowPeerTest, FocusGivenByTheWindowSystemMakesTheWindowKey)
     ASSERT_TRUE(windowtest::processEventsUntil([&] { return second.isKeyWindow(); }));
     EXPECT_FALSE(first.isKeyWindow());
     EXPECT_TRUE(second.isMainWindow());
+}
+
+// A window manager that prevents focus stealing may never grant an activation the program asked for;
+// the user then clicks in the window that stayed active: that window is the key window, so that its
+// menus act on it and not on the window that never came forward.
+TEST(QtWindowPeerTest, AClickInTheActiveWindowOutranksAnActivationNeverGranted)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window first(Rect{100, 100, 200, 100}, mask);
+    platform::Window second(Rect{400, 100, 200, 100}, mask);
+    second.orderFront(nullptr);
+    first.makeKeyAndOrderFront(nullptr);
+    QWidget* firstWidget = TopLevel(first);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return firstWidget->isActiveWindow(); }));
+
+    // Asked for, and not granted before the user's click: no event is taken from the X server between.
+    second.makeKeyAndOrderFront(nullptr);
+    EXPECT_TRUE(second.isKeyWindow());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    {
+        QMouseEvent click(type, QPointF(20, 20), firstWidget->mapToGlobal(QPointF(20, 20)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(firstWidget, &click);
+    }
+    EXPECT_TRUE(first.isKeyWindow());
+    EXPECT_FALSE(second.isKeyWindow());
 }
 
 class CloseDelegate : public platform::WindowDelegate
