@@ -6,6 +6,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -424,7 +425,11 @@ void WindowWidget::learnTitleBar()
         title == s_titleBarHeight)
         return;
     s_titleBarHeight = title;
-    // The window itself opened before it was known, perhaps with its title bar above the screen.
+    // The window itself opened before it was known: moved only when that left its title bar above the
+    // screen (a window the window manager placed or maximised since stays as it is).
+    const QScreen* pScreen = screen();
+    if (pScreen == nullptr || frameGeometry().top() >= pScreen->availableGeometry().top())
+        return;
     QTimer::singleShot(0, this,
                        [this]
                        {
