@@ -364,7 +364,7 @@ namespace
 {
 
 // The window manager tells a window's frame (_NET_FRAME_EXTENTS) once it has framed it, with no move
-// of the window Qt would report: the title bars are learnt from that news.
+// of the window Qt would report: the title bars the next windows leave room for are learnt from that.
 class FrameExtentsFilter : public QAbstractNativeEventFilter
 {
 public:
@@ -425,18 +425,6 @@ void WindowWidget::learnTitleBar()
         title == s_titleBarHeight)
         return;
     s_titleBarHeight = title;
-    // The window itself opened before it was known: moved only when that left its title bar above the
-    // screen (a window the window manager placed or maximised since stays as it is).
-    const QScreen* pScreen = screen();
-    if (pScreen == nullptr || frameGeometry().top() >= pScreen->availableGeometry().top())
-        return;
-    QTimer::singleShot(0, this,
-                       [this]
-                       {
-                           EventScope scope;
-                           if (m_pPeer != nullptr)
-                               m_pPeer->m_pWindow->peerDidLearnTitleBar();
-                       });
 }
 
 void WindowWidget::geometryChanged()

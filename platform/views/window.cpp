@@ -430,12 +430,6 @@ void Window::keepOnScreen()
         applyFrame(f, true);
 }
 
-void Window::peerDidLearnTitleBar()
-{
-    if (m_bVisible)
-        keepOnScreen();
-}
-
 void Window::orderFront(void* sender)
 {
     reopenIfClosed();

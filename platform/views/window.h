@@ -286,9 +286,6 @@ public:
     void peerDidResignKey();
     void peerAskedToClose();
     void peerDidMiniaturize(bool miniaturized);
-    // The window system's title bar became known (titleBarHeight): a window shown before it was moves
-    // where its title bar shows.
-    void peerDidLearnTitleBar();
 
 protected:
     // The parent of a child window moved or was resized: a child keeps its place relative to the

@@ -244,7 +244,19 @@ void Look(KorvantaController* pController, Seen& seen)
         seen.wheelOffRay = moved.Cross(ray).Length() / (seen.wheelMoved * ray.Length());
 
     // The window, and Model Info opened from its menu, inside the screen.
-    seen.windowPlace = SettledPlacement(*pController->window());
+    // The first window of a run opens before the window manager's title bar is known: its content and
+    // header lie inside the visible frame; the panel opened after it has its title bar on the screen too.
+    Settle();
+    {
+        const platform::Window& window = *pController->window();
+        const platform::Rect frame = window.frame();
+        const double top = frame.maxY() + window.peer()->headerHeight();
+        const platform::Screen* pScreen = window.screen();
+        const platform::Rect visible = pScreen != nullptr ? pScreen->visibleFrame() : platform::Rect{};
+        if (pScreen == nullptr || frame.x < visible.x || frame.y < visible.y ||
+            frame.maxX() > visible.maxX() || top > visible.maxY())
+            seen.windowPlace = "the window outside the visible frame";
+    }
     if (!platform::qt::triggerShownMenuItem(*pController->window(), {"Window"}, "Model Info"))
     {
         seen.infoPlace = "Window > Model Info not found";
