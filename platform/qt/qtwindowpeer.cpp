@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "platform/base/pathtext.h"
@@ -415,6 +417,71 @@ void watchFrameExtents()
     qApp->installNativeEventFilter(s_filter.get());
 }
 
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// The four cardinals of a window's property, where it has them.
+bool readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                   uint32_t (&values)[4])
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    const bool bRead = reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+    if (bRead)
+        std::memcpy(values, xcb_get_property_value(reply), sizeof values);
+    std::free(reply);
+    return bRead;
+}
+
+// Before the window manager has framed any window of ours, the first window kept on the screen would
+// not know the title bar it is about to get and could open with it above the screen. A window manager
+// that follows the desktop's conventions tells the frame it will give a window not yet shown
+// (_NET_REQUEST_FRAME_EXTENTS); it is asked once, and only where one runs.
+void requestTitleBarHeight(QWidget* widget)
+{
+    static bool s_bAsked = false;
+    if (s_bAsked || s_titleBarHeight > 0 || widget == nullptr || isOffscreenPlatform())
+        return;
+    s_bAsked = true;
+    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    xcb_get_property_reply_t* running = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool bManaged = running != nullptr && xcb_get_property_value_length(running) == 4;
+    std::free(running);
+    if (!bManaged)
+        return;
+    const xcb_atom_t request = internAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    // A window manager answers at once; one that does not is not waited for long, and only this once.
+    uint32_t values[4] = {};
+    for (int i = 0; i < 25 && !readCardinals(connection, window, extents, values); ++i)
+        ::usleep(10000);
+    // Left, right, top, bottom in the screen's pixels; the title bar is learnt in Qt's points.
+    if (values[2] > 0 && values[2] < 1000)
+        s_titleBarHeight = static_cast<int>(std::lround(values[2] / widget->devicePixelRatioF()));
+}
+
 } // namespace
 
 void WindowWidget::learnTitleBar()
@@ -534,7 +601,10 @@ int WindowPeerImpl::headerHeight() const
 
 int WindowPeerImpl::titleBarHeight() const
 {
-    return (m_styleMask & kTitledWindowMask) != 0 ? s_titleBarHeight : 0;
+    if ((m_styleMask & kTitledWindowMask) == 0)
+        return 0;
+    requestTitleBarHeight(m_widget);
+    return s_titleBarHeight;
 }
 
 QToolBar* WindowPeerImpl::toolBar() const

@@ -243,20 +243,9 @@ void Look(KorvantaController* pController, Seen& seen)
     if (seen.wheelMoved > 0.0)
         seen.wheelOffRay = moved.Cross(ray).Length() / (seen.wheelMoved * ray.Length());
 
-    // The window, and Model Info opened from its menu, inside the screen.
-    // The first window of a run opens before the window manager's title bar is known: its content and
-    // header lie inside the visible frame; the panel opened after it has its title bar on the screen too.
-    Settle();
-    {
-        const platform::Window& window = *pController->window();
-        const platform::Rect frame = window.frame();
-        const double top = frame.maxY() + window.peer()->headerHeight();
-        const platform::Screen* pScreen = window.screen();
-        const platform::Rect visible = pScreen != nullptr ? pScreen->visibleFrame() : platform::Rect{};
-        if (pScreen == nullptr || frame.x < visible.x || frame.y < visible.y ||
-            frame.maxX() > visible.maxX() || top > visible.maxY())
-            seen.windowPlace = "the window outside the visible frame";
-    }
+    // The window, and Model Info opened from its menu, inside the screen, title bars included: the
+    // first window of a run asks the window manager for the frame it will get before it shows.
+    seen.windowPlace = SettledPlacement(*pController->window());
     if (!platform::qt::triggerShownMenuItem(*pController->window(), {"Window"}, "Model Info"))
     {
         seen.infoPlace = "Window > Model Info not found";
