@@ -378,6 +378,8 @@ struct qxOglContextData
     int selectedProgram[2] = {-1, -1};
     // Positions and normals blended on the CPU for the draw in progress (no vertex-blend extension).
     std::vector<float> blendedPositions, blendedNormals;
+    // The two-sided light model as it was before a draw of reversed normals turned it on.
+    int twoSidedBefore = -1;
     // The buffer objects of the vertex arrays drawn here give their names back through this.
     std::shared_ptr<qxBufferOwner> buffers = std::make_shared<qxBufferOwner>();
 };
@@ -1969,7 +1971,7 @@ void qxOglVisualContext::deleteRetiredBuffers()
         glDeleteBuffers((GLsizei)names.size(), names.data());
 }
 
-qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool indexed)
+qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool indexed, bool otherSide)
 {
     deleteRetiredBuffers();
     // A display list keeps its own copy of the vertices it records.
@@ -2011,6 +2013,9 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
     const bool changed = binding->filled &&
                          (binding->revision != va->getRevision() || binding->data != data ||
                           binding->count != count || binding->format != (unsigned int)va->getVertexFormat());
+    // The other side of faces draws the same vertices in the same frame: no draw again of its own.
+    if (otherSide && (!binding->inBuffer || changed))
+        return nullptr;
     if (!binding->filled || changed)
     {
         if (binding->indexBuffer)
@@ -2066,10 +2071,24 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
     return binding;
 }
 
+// The array whose vertices a draw of `va` reads, and whether its normals face the other way: an array
+// that shows another's vertices with reversed normals is drawn from that array's memory.
+static qxVertexArray* drawnVertices(qxVertexArray* va, bool* reversed)
+{
+    *reversed = false;
+    while (va && va->getNormalMirrorSource())
+    {
+        va = const_cast<qxVertexArray*>(va->getNormalMirrorSource());
+        *reversed = !*reversed;
+    }
+    return va;
+}
+
 bool qxOglVisualContext::bindArrays(unsigned int lastVertex, bool indexed, const qxArrayBinding** welded)
 {
     *welded = nullptr;
-    qxVertexArray* va = _data->vertices;
+    bool reversed = false;
+    qxVertexArray* va = drawnVertices(_data->vertices, &reversed);
     const unsigned char* data = va ? static_cast<const qxVertexArray*>(va)->getData() : nullptr;
     if (!data || lastVertex >= va->getVertexCount())
         return false;
@@ -2078,8 +2097,20 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex, bool indexed, const
     if (!(mask & qxVertexFormat::kPositions))
         return false;
     const GLsizei stride = layout.stride;
-    const bool blended = blendVertices(lastVertex);
-    const qxArrayBinding* binding = blended ? nullptr : arrayBuffer(va, indexed);
+    if (reversed && (mask & qxVertexFormat::kNormals))
+    {
+        // Faces drawn from their other side's normals are lit as OpenGL lights a back face: the
+        // normal reversed, which is what these vertices stand for.
+        // A display list being recorded turns it on and off itself, whatever the state is now.
+        GLboolean before = GL_FALSE;
+        if (_data->recording < 0)
+            glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &before);
+        _data->twoSidedBefore = before ? 1 : 0;
+        if (!before)
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    }
+    const bool blended = blendVertices(va, lastVertex);
+    const qxArrayBinding* binding = blended ? nullptr : arrayBuffer(va, indexed, reversed);
     if (binding && binding->indexBuffer)
         *welded = binding;
     glBindBuffer(GL_ARRAY_BUFFER, binding ? binding->vertexBuffer : 0);
@@ -2131,9 +2162,8 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex, bool indexed, const
     return true;
 }
 
-bool qxOglVisualContext::blendVertices(unsigned int lastVertex)
+bool qxOglVisualContext::blendVertices(const qxVertexArray* va, unsigned int lastVertex)
 {
-    qxVertexArray* va = _data->vertices;
     const qxVertexLayout layout(va->getVertexFormat());
     const unsigned int weights = layout.format.getBlendWeightCount();
     if (!_state->vertexBlending || weights == 0 || layout.blendWeights < 0)
@@ -2156,7 +2186,7 @@ bool qxOglVisualContext::blendVertices(unsigned int lastVertex)
     const bool normals = layout.format.hasNormals() && layout.normal >= 0;
     _data->blendedPositions.assign((size_t)n * 3, 0.0f);
     _data->blendedNormals.assign(normals ? (size_t)n * 3 : 0, 0.0f);
-    const unsigned char* base = static_cast<const qxVertexArray*>(va)->getData();
+    const unsigned char* base = va->getData();
     for (unsigned int v = 0; v < n; ++v)
     {
         const unsigned char* vertex = base + (size_t)v * (size_t)layout.stride;
@@ -2189,6 +2219,9 @@ void qxOglVisualContext::unbindArrays()
     // No pointer into an array stays with OpenGL, nor a buffer binding that would turn the next
     // caller's memory pointers into offsets; a colour array leaves the current colour undefined.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (_data->twoSidedBefore == 0)
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    _data->twoSidedBefore = -1;
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

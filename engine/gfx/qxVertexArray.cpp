@@ -136,22 +136,106 @@ void qxVertexArray::postFileRead()
         _count = (unsigned int)held;
 }
 
+void qxVertexArray::preWrite()
+{
+    ownVertices();
+    Core::qxObject::preWrite();
+}
+
+void qxVertexArray::clean()
+{
+    // Copies and comparisons read the fields, which hold the vertices once a view has made them.
+    ownVertices();
+    Core::qxObject::clean();
+}
+
 void qxVertexArray::userDestruct()
 {
+    endMirror();
     qxReleaseArrayBuffers(_buffers);
     Core::qxObject::userDestruct();
 }
 
 void qxVertexArray::userCopyDeep(const Core::qxObject* source)
 {
+    endMirror();
     Core::qxObject::userCopyDeep(source);
     commit();
 }
 
 void qxVertexArray::userCopyShallow(const Core::qxObject* source)
 {
+    endMirror();
     Core::qxObject::userCopyShallow(source);
     commit();
+}
+
+void qxVertexArray::mirrorNormalsOf(qxVertexArray* source)
+{
+    if (source == this)
+        return;
+    if (source)
+        source->ref();
+    endMirror();
+    qxGfxResizeBlock(this, k_data, 0, 0);
+    _mirrorSource = source;
+    _format = source ? source->_format : 0;
+    _count = source ? source->_count : 0;
+    _flags = source ? source->_flags : 0;
+    commit();
+}
+
+const qxVertexArray* qxVertexArray::getNormalMirrorSource() const
+{
+    return _mirrorSource;
+}
+
+void qxVertexArray::endMirror() const
+{
+    if (qxVertexArray* source = _mirrorSource)
+    {
+        _mirrorSource = nullptr;
+        source->release();
+    }
+}
+
+void qxVertexArray::ownVertices() const
+{
+    const qxVertexArray* source = _mirrorSource;
+    if (!source)
+        return;
+    auto* self = const_cast<qxVertexArray*>(this);
+    // The source as it is now, which may have changed since the view was made.
+    const qxVertexLayout layout{qxVertexFormat(source->_format)};
+    const unsigned long long bytes = (unsigned long long)source->_count * (unsigned long long)layout.stride;
+    const unsigned char* from = qxGfxBlock(source, k_data);
+    self->_format = source->_format;
+    self->_flags = source->_flags;
+    if (!from || !qxGfxResizeBlock(self, k_data, 0, bytes, false))
+    {
+        self->_count = 0;
+        endMirror();
+        self->commit();
+        return;
+    }
+    self->_count = source->_count;
+    unsigned char* to = qxGfxBlock(self, k_data);
+    std::memcpy(to, from, (size_t)bytes);
+    if (layout.normal >= 0)
+    {
+        for (unsigned int v = 0; v < _count; ++v)
+        {
+            float n[3];
+            unsigned char* at = to + (size_t)v * (size_t)layout.stride + layout.normal;
+            std::memcpy(n, at, sizeof n);
+            n[0] = -n[0];
+            n[1] = -n[1];
+            n[2] = -n[2];
+            std::memcpy(at, n, sizeof n);
+        }
+    }
+    endMirror();
+    self->commit();
 }
 
 void qxVertexArray::reset()
@@ -161,6 +245,7 @@ void qxVertexArray::reset()
 
 int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned int flags, qxVisualContext*)
 {
+    ownVertices();
     const qxVertexLayout oldLayout{qxVertexFormat(_format)}, newLayout{qxVertexFormat(format)};
     const unsigned long long newBytes = (unsigned long long)count * (unsigned long long)newLayout.stride;
     if (newBytes > kMaxGfxBlockBytes)
@@ -216,6 +301,7 @@ int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned i
 
 int qxVertexArray::configureForWriting(unsigned int format, unsigned int count, unsigned int flags)
 {
+    endMirror();
     const unsigned long long bytes =
         (unsigned long long)count * (unsigned long long)qxVertexLayout(qxVertexFormat(format)).stride;
     if (bytes > kMaxGfxBlockBytes)
@@ -239,16 +325,22 @@ int qxVertexArray::getStride() const
 
 const unsigned char* qxVertexArray::getData() const
 {
+    ownVertices();
     return qxGfxBlock(this, k_data);
 }
 
 unsigned char* qxVertexArray::getData()
 {
+    ownVertices();
     return qxGfxBlock(this, k_data);
 }
 
 unsigned char* qxVertexArray::element(unsigned int i, int component, unsigned int set) const
 {
+    // A view reads every component but the normals from its source; everything else makes its copy.
+    if (_mirrorSource && component != QX_GFX_VERTEX_COMPONENT_NORMAL)
+        return _mirrorSource->element(i, component, set);
+    ownVertices();
     if (i >= _count)
         return nullptr;
     qxVertexLayout layout{qxVertexFormat(_format)};
@@ -261,6 +353,7 @@ unsigned char* qxVertexArray::element(unsigned int i, int component, unsigned in
 
 unsigned char* qxVertexArray::written(unsigned int i, int component, unsigned int set)
 {
+    ownVertices();
     commit();
     return element(i, component, set);
 }
@@ -295,6 +388,14 @@ void qxVertexArray::setNormal(unsigned int i, const Math::qxVec3f& n)
 }
 bool qxVertexArray::getNormal(unsigned int i, Math::qxVec3f& n) const
 {
+    if (_mirrorSource)
+    {
+        Math::qxVec3f shown;
+        if (!_mirrorSource->getNormal(i, shown))
+            return false;
+        n = Math::qxVec3f(-shown.x, -shown.y, -shown.z);
+        return true;
+    }
     return get(element(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
 }
 void qxVertexArray::setColor(unsigned int i, unsigned int packed)
@@ -376,6 +477,7 @@ bool qxVertexArray::getTangent(unsigned int i, Math::qxVec3f& t) const
 
 qxResult qxVertexArray::lock(qxComponentEditInfo* info)
 {
+    ownVertices();
     if (!info || info->_first >= _count)
         return Qon::kFailure;
     unsigned char* at = element(info->_first, info->_component, info->_set);

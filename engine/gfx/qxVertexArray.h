@@ -39,6 +39,8 @@ public:
 
     // A file may claim more vertices than its block holds: the count is cut to the block.
     void postFileRead() override;
+    void preWrite() override;
+    void clean() override;
     void userDestruct() override;
     void userCopyDeep(const Core::qxObject* source) override;
     void userCopyShallow(const Core::qxObject* source) override;
@@ -67,6 +69,15 @@ public:
     unsigned int getRevision() const { return _revision; }
     // Gives back what contexts hold for the array; the vertices stay.
     void reset();
+
+    // Makes this array the other side of `source`: its vertices with every normal reversed. Until
+    // anything but a context's drawing reads or writes this array, it keeps no vertices of its own
+    // (a model's back faces would double the memory of its front faces) and shows the source's as
+    // they are; the first such access makes its own copy. A null source ends the view with no
+    // vertices.
+    void mirrorNormalsOf(qxVertexArray* source);
+    // The array whose vertices this one shows with reversed normals while it has none of its own.
+    const qxVertexArray* getNormalMirrorSource() const;
 
     // Per-vertex access; an index or component that does not exist is ignored (reads leave the
     // output unchanged and answer false).
@@ -117,8 +128,13 @@ public:
     unsigned int _revision = 0;
     // What contexts hold for the vertices; not a field, so never stored or copied.
     qxArrayBuffers* _buffers = nullptr;
+    // The source of mirrorNormalsOf (counted); not a field either.
+    mutable qxVertexArray* _mirrorSource = nullptr;
 
 private:
+    // Gives an array that shows another's vertices its own copy, normals reversed.
+    void ownVertices() const;
+    void endMirror() const;
     unsigned char* element(unsigned int i, int component, unsigned int set) const;
     // The element about to be written: counts the edit.
     unsigned char* written(unsigned int i, int component, unsigned int set);

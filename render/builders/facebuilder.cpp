@@ -83,6 +83,14 @@ bool HasTexture(const CMaterial* material)
     return material && material->GetTexture();
 }
 
+// Only a side's own texture placement sets the sides apart: without one on either side both take the
+// plane's projection.
+bool SidesShareTextureCoords(CFace* face)
+{
+    return !CFaceTextureCoords::Find(face) ||
+           (!HasTexture(face->GetMaterial()) && !HasTexture(face->GetBackMaterial()));
+}
+
 void SetGeometryOfForm(FaceGroup* face_group, Qon::Core::qxMetaField* field, int side,
                        Qon::Core::qxObject* node)
 {
@@ -258,10 +266,8 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
 
     TextureProjection front, back;
     GetFaceTextureProjection(face, true, front);
-    // Only a side's own texture placement sets the sides apart: without one on either side both take
-    // the plane's projection, made once.
-    const bool same_sides = !CFaceTextureCoords::Find(face) ||
-                            (!HasTexture(face->GetMaterial()) && !HasTexture(face->GetBackMaterial()));
+    // Sides that share their coordinates take the projection made once.
+    const bool same_sides = SidesShareTextureCoords(face);
     if (!same_sides)
         GetFaceTextureProjection(face, false, back);
     for (const PrimitiveVertex& v : *triangles)
@@ -288,8 +294,10 @@ namespace
 class SideGeometry
 {
 public:
+    // A side made as the other side of another keeps only its bound while the corners come: its
+    // vertices are those of the other side, normals reversed (FinishAsOtherSideOf).
     SideGeometry(unsigned int capacity, int side, FaceGroup* face_group, const float* reference_plane,
-                 unsigned int vertex_format);
+                 unsigned int vertex_format, bool other_side_view = false);
     ~SideGeometry() { Unlock(); }
     SideGeometry(const SideGeometry&) = delete;
     SideGeometry& operator=(const SideGeometry&) = delete;
@@ -298,6 +306,8 @@ public:
     bool Append(const FaceVertex* vertices, size_t count);
     // The geometry of the corners written; the array ends at the last of them.
     qxSmartPointer<Qon::Sg::qxGeometry> Finish();
+    // The geometry of a side made as the other side's view, once that side is finished.
+    qxSmartPointer<Qon::Sg::qxGeometry> FinishAsOtherSideOf(const SideGeometry& other);
 
 private:
     void Unlock();
@@ -315,7 +325,7 @@ private:
 };
 
 SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_group,
-                           const float* reference_plane, unsigned int vertex_format)
+                           const float* reference_plane, unsigned int vertex_format, bool other_side_view)
     : format_(vertex_format), capacity_(capacity), back_(side == 1)
 {
     geometry_.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
@@ -326,13 +336,18 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
     if (capacity == 0)
         return;
     attr_.adopt(Qon::korvanta::FaceGeometryAttr::_instantiateFromPool(nullptr));
-    // Every corner is written in full below before anything draws.
-    ConfigureVertexArrayForWriting(attr_.get(), format_, capacity);
     attr_->_is_back_face = back_;
     if (reference_plane)
         attr_->setReferencePlane(
             Qon::Math::qxVec3f(reference_plane[0], reference_plane[1], reference_plane[2]),
             reference_plane[3]);
+    if (other_side_view)
+    {
+        attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), 0, 0, nullptr);
+        return;
+    }
+    // Every corner is written in full below before anything draws.
+    ConfigureVertexArrayForWriting(attr_.get(), format_, capacity);
     // The components are written straight into the array: a setter per vertex and component would
     // look up the vertex layout again for each of the millions of values a large model has.
     Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
@@ -383,6 +398,18 @@ void SideGeometry::Unlock()
     array->unlock(&normals_, 0);
     array->unlock(&positions_, 0);
     locked_ = false;
+}
+
+qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::FinishAsOtherSideOf(const SideGeometry& other)
+{
+    Qon::Gfx::qxVertexArray* array = attr_ ? attr_->getVertexArray() : nullptr;
+    Qon::Gfx::qxVertexArray* shown = other.attr_ ? other.attr_->getVertexArray() : nullptr;
+    if (written_ == 0 || !array || !shown || other.written_ != written_)
+        return geometry_;
+    array->mirrorNormalsOf(shown);
+    attr_->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, written_ / 3, 0, 0);
+    geometry_->addGeometryAttr(attr_.get());
+    return geometry_;
 }
 
 qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish()
@@ -459,8 +486,12 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
     if (corners <= 0xFFFFFFFFu)
     {
         const auto capacity = static_cast<unsigned int>(corners);
+        // Where the sides differ only in their normals' direction, the back shows the front's array.
+        bool one_array = SideVertexFormat(face_group, 0) == SideVertexFormat(face_group, 1);
+        for (int i = 0; one_array && i < face_list->getCount(); ++i)
+            one_array = !face_list->get(i) || SidesShareTextureCoords(face_list->get(i));
         SideGeometry front(capacity, 0, face_group, nullptr, SideVertexFormat(face_group, 0));
-        SideGeometry back(capacity, 1, face_group, nullptr, SideVertexFormat(face_group, 1));
+        SideGeometry back(capacity, 1, face_group, nullptr, SideVertexFormat(face_group, 1), one_array);
         FaceVertexList face_corners;
         bool fits = true;
         for (int i = 0; fits && i < face_list->getCount(); ++i)
@@ -473,7 +504,8 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
         if (fits)
         {
             SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, front.Finish().get());
-            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, back.Finish().get());
+            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1,
+                              (one_array ? back.FinishAsOtherSideOf(front) : back.Finish()).get());
             return;
         }
     }

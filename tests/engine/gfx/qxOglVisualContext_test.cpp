@@ -104,6 +104,71 @@ TEST_F(qxDrawTest, VertexArrayTrianglesFillTheirHalf)
     EXPECT_EQ(context->getColor(), kRed);
 }
 
+// The back of faces drawn from a view of their front's array (normals reversed by two-sided lighting)
+// is lit as from an array of its own with the normals reversed, pixel for pixel; the light model is
+// left as it was, and drawing does not make the view copy the vertices.
+TEST_F(qxDrawTest, AnOtherSideViewDrawsAsItsOwnReversedCopy)
+{
+    // The left half, wound clockwise as seen: its front faces away, and so does its normal.
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals, 6, 0, context), 1);
+    const Math::qxVec3f corners[6] = {{-1, -1, 0}, {0, 1, 0}, {0, -1, 0}, {-1, -1, 0}, {-1, 1, 0}, {0, 1, 0}};
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+        vertices->setPosition(i, corners[i]);
+        vertices->setNormal(i, Math::qxVec3f(0.0f, 0.0f, -1.0f));
+    }
+    qxSmartPointer<qxVertexArray> view, copy;
+    view.adopt(qxVertexArray::_instantiateFromPool(nullptr));
+    copy.adopt(qxVertexArray::_instantiateFromPool(nullptr));
+    view->mirrorNormalsOf(vertices);
+    copy->mirrorNormalsOf(vertices);
+    (void)copy->getData();
+    ASSERT_EQ(copy->getNormalMirrorSource(), nullptr);
+
+    // A light travelling into the screen: a normal towards the eye takes diffuse x 1.
+    context->setLightingState(true);
+    context->setSceneAmbient(Math::qxVec4f(0, 0, 0, 1));
+    const int light = context->createLight(QX_GFX_LIGHT_TYPE_DIRECTIONAL);
+    ASSERT_GE(light, 0);
+    context->setLightDirection(light, Math::qxVec3f(0, 0, -1));
+    context->setLightAmbient(light, Math::qxVec4f(0, 0, 0, 1));
+    context->setLightDiffuse(light, Math::qxVec4f(1, 1, 1, 1));
+    context->setLightSpecular(light, Math::qxVec4f(0, 0, 0, 1));
+    context->setLightState(light, true);
+    context->setMaterial(Math::qxVec4f(0, 0, 0, 1), Math::qxVec4f(0.5f, 0.25f, 1, 1),
+                         Math::qxVec4f(0, 0, 0, 1), Math::qxVec4f(0, 0, 0, 1), 0);
+    context->setCullFaceState(true);
+    context->setCullFaceMode(QX_GFX_CULL_FACE_MODE_FRONT);
+
+    std::vector<unsigned char> shown[2];
+    qxVertexArray* drawn[2] = {copy, view};
+    for (int k = 0; k < 2; ++k)
+    {
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        context->setVertexArray(drawn[k]);
+        // Twice: a second draw unchanged would copy the vertices into a buffer object.
+        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+        shown[k] = readPixels();
+        GLboolean twoSided = GL_TRUE;
+        glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+        EXPECT_FALSE(twoSided);
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    // The diffuse colour, lit in full: (128, 64, 255), within a step of rounding.
+    const unsigned int c = pixel(shown[1], kWidth / 4, kHeight / 2);
+    EXPECT_NEAR(int(c & 0xFF), 128, 1);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), 64, 1);
+    EXPECT_EQ(int((c >> 16) & 0xFF), 255);
+    EXPECT_EQ(pixel(shown[1], 3 * kWidth / 4, kHeight / 2), kBlack);
+    EXPECT_EQ(view->getNormalMirrorSource(), vertices);
+    EXPECT_EQ(view->_data, nullptr);
+    context->setVertexArray(nullptr);
+    context->setCullFaceState(false);
+    context->setLightingState(false);
+    context->deleteLight(light);
+}
+
 // A draw of many primitives from memory draws every one of them, the first, one halfway and the last
 // alike, however the context hands them to OpenGL.
 TEST_F(qxDrawTest, LargeDrawsFromMemoryDrawEveryPrimitive)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/gfx/qxCustomState.h"
@@ -213,6 +216,125 @@ TEST_F(qxArrayTest, ComponentLockGivesAddressAndStride)
     info._first = 4;
     EXPECT_EQ(va->lock(&info), Qon::kFailure);
     va->release();
+}
+
+namespace
+{
+// Three vertices with positions, normals and one set of two texture coordinates, all different.
+qxVertexArray* FrontArray()
+{
+    qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+    EXPECT_EQ(va->configure(0x00010003u, 3, 0, nullptr), 1);
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+        va->setPosition(i, Math::qxVec3f(float(i), 1.0f, 2.0f));
+        va->setNormal(i, Math::qxVec3f(0.0f, 0.6f, 0.8f + float(i)));
+        va->setTextureCoord(i, 0, Math::qxVec2f(0.5f * float(i), 0.25f));
+    }
+    return va;
+}
+
+// The array's own bytes hold the front's vertices with every normal reversed.
+void ExpectOwnReversedCopy(const qxVertexArray* back, const qxVertexArray* front)
+{
+    EXPECT_EQ(back->getNormalMirrorSource(), nullptr);
+    ASSERT_NE(back->_data, nullptr);
+    ASSERT_EQ(back->getVertexCount(), 3u);
+    const qxVertexLayout layout(back->getVertexFormat());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(back->_data);
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+        float p[3], n[3], uv[2];
+        std::memcpy(p, bytes + i * layout.stride + layout.position, sizeof p);
+        std::memcpy(n, bytes + i * layout.stride + layout.normal, sizeof n);
+        std::memcpy(uv, bytes + i * layout.stride + layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD),
+                    sizeof uv);
+        Math::qxVec3f fp, fn;
+        Math::qxVec2f fuv;
+        ASSERT_TRUE(front->getPosition(i, fp) && front->getNormal(i, fn) &&
+                    front->getTextureCoord(i, 0, fuv));
+        EXPECT_EQ(p[0], fp.x);
+        EXPECT_EQ(p[1], fp.y);
+        EXPECT_EQ(n[1], -fn.y);
+        EXPECT_EQ(n[2], -fn.z);
+        EXPECT_EQ(uv[0], fuv.x);
+        EXPECT_EQ(fn.z, 0.8f + float(i)) << "the front keeps its own normals";
+    }
+}
+} // namespace
+
+TEST_F(qxArrayTest, AnOtherSideViewShowsReversedNormalsUntilItsBytesAreAskedFor)
+{
+    qxVertexArray* front = FrontArray();
+    qxVertexArray* back = qxVertexArray::_instantiateFromPool(nullptr);
+    back->mirrorNormalsOf(front);
+    EXPECT_EQ(back->getNormalMirrorSource(), front);
+    EXPECT_EQ(back->getVertexCount(), 3u);
+    EXPECT_EQ((unsigned int)back->getVertexFormat(), 0x00010003u);
+    Math::qxVec3f p, n;
+    Math::qxVec2f uv;
+    ASSERT_TRUE(back->getPosition(2, p) && back->getNormal(2, n) && back->getTextureCoord(2, 0, uv));
+    EXPECT_EQ(p.x, 2.0f);
+    EXPECT_EQ(n.y, -0.6f);
+    EXPECT_EQ(n.z, -2.8f);
+    EXPECT_EQ(uv.x, 1.0f);
+    // Reading components one by one keeps it a view: it holds no vertices of its own.
+    EXPECT_EQ(back->_data, nullptr);
+    EXPECT_EQ(back->getNormalMirrorSource(), front);
+    // The view holds its source: the front's last other holder may let go.
+    front->ref();
+    front->release();
+    back->release();
+    front->release();
+}
+
+TEST_F(qxArrayTest, AnOtherSideViewMakesItsOwnCopyForAnyOtherAccess)
+{
+    const std::pair<const char*, std::function<void(qxVertexArray*)>> accesses[] = {
+        {"bytes read", [](qxVertexArray* va) { (void)static_cast<const qxVertexArray*>(va)->getData(); }},
+        {"bytes to write", [](qxVertexArray* va) { (void)va->getData(); }},
+        {"a component locked",
+         [](qxVertexArray* va)
+         {
+             qxComponentEditInfo info;
+             info._component = QX_GFX_VERTEX_COMPONENT_NORMAL;
+             ASSERT_EQ(va->lock(&info), Qon::kSuccess);
+             va->unlock(&info, 1);
+         }},
+        {"a position written",
+         [](qxVertexArray* va) { va->setPosition(0, Math::qxVec3f(0.0f, 1.0f, 2.0f)); }},
+        {"a file written", [](qxVertexArray* va) { va->preWrite(); }},
+        {"reconfigured alike",
+         [](qxVertexArray* va) { ASSERT_EQ(va->configure(0x00010003u, 3, 0, nullptr), 1); }},
+    };
+    for (const auto& [what, access] : accesses)
+    {
+        SCOPED_TRACE(what);
+        qxVertexArray* front = FrontArray();
+        qxVertexArray* back = qxVertexArray::_instantiateFromPool(nullptr);
+        back->mirrorNormalsOf(front);
+        const unsigned int revision = back->getRevision();
+        access(back);
+        ExpectOwnReversedCopy(back, front);
+        EXPECT_GT(back->getRevision(), revision) << "whoever caches the vertices sees the change";
+        back->release();
+        front->release();
+    }
+
+    // A copy of a view is a copy of what it shows.
+    qxVertexArray* front = FrontArray();
+    qxVertexArray* back = qxVertexArray::_instantiateFromPool(nullptr);
+    back->mirrorNormalsOf(front);
+    qxVertexArray* copy = qxVertexArray::_instantiateFromPool(nullptr);
+    copy->copyDeep(back);
+    ExpectOwnReversedCopy(copy, front);
+    copy->release();
+    // A view of nothing has no vertices.
+    back->mirrorNormalsOf(nullptr);
+    EXPECT_EQ(back->getVertexCount(), 0u);
+    EXPECT_EQ(back->getNormalMirrorSource(), nullptr);
+    back->release();
+    front->release();
 }
 
 TEST_F(qxArrayTest, CopyVertexCopiesTheNamedComponents)

@@ -357,6 +357,57 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
         EXPECT_EQ(attr->_reference_plane, nullptr);
     }
     EXPECT_EQ(group->_clusteredGeometry[0], nullptr);
+    // Sides that share their texture coordinates: the back shows the front's vertices, each normal
+    // reversed, and keeps none of its own.
+    Qon::Gfx::qxVertexArray* front = Attr(group->_bulkGeometry[0])->getVertexArray();
+    Qon::Gfx::qxVertexArray* back = Attr(group->_bulkGeometry[1])->getVertexArray();
+    EXPECT_EQ(back->getNormalMirrorSource(), front);
+    EXPECT_EQ((unsigned int)back->getVertexFormat(), 0x00010003u);
+    for (unsigned int i = 0; i < back->getVertexCount(); ++i)
+    {
+        Qon::Math::qxVec3f p, q, n, m;
+        Qon::Math::qxVec2f uv, vu;
+        ASSERT_TRUE(front->getPosition(i, p) && back->getPosition(i, q) && front->getNormal(i, n) &&
+                    back->getNormal(i, m) && front->getTextureCoord(i, 0, uv) &&
+                    back->getTextureCoord(i, 0, vu));
+        EXPECT_EQ(p, q);
+        EXPECT_EQ(n, Qon::Math::qxVec3f(0, 0, 1));
+        EXPECT_EQ(m, Qon::Math::qxVec3f(0, 0, -1));
+        EXPECT_EQ(uv.x, vu.x);
+        EXPECT_EQ(uv.y, vu.y);
+    }
+    EXPECT_EQ(back->_data, nullptr);
+
+    // A textured side placed on its own sets the sides apart: the back has its array, with its
+    // own coordinates.
+    CMaterial* textured = NewMaterial(tavrel::utils::CColor(200, 200, 200, 255));
+    textured->SetTexture(NewTexture(4, 4));
+    CFace* placed = Square(10, 0, 2);
+    placed->SetMaterial(textured);
+    CFaceTextureSide side;
+    tavrel::geometry::CMatrix3x3 scale;
+    scale.SetScale(2, 3);
+    side.SetMatrix(scale, true);
+    CFaceTextureCoords::SetSide(placed, true, &side);
+    FaceBuilder placed_builder(&context_, m_pModel->GetRootComponent());
+    placed_builder.AddFace(placed);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> placed_graph = placed_builder.Build();
+    FaceGroup* placed_group = Group(placed_graph, 0);
+    FaceBuilder::BuildBulkGeometry(placed_group);
+    Qon::Gfx::qxVertexArray* placed_front = Attr(placed_group->_bulkGeometry[0])->getVertexArray();
+    Qon::Gfx::qxVertexArray* placed_back = Attr(placed_group->_bulkGeometry[1])->getVertexArray();
+    EXPECT_EQ(placed_back->getNormalMirrorSource(), nullptr);
+    ASSERT_EQ(placed_back->getVertexCount(), 6u);
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+        Qon::Math::qxVec2f uv, vu;
+        Qon::Math::qxVec3f m;
+        ASSERT_TRUE(placed_front->getTextureCoord(i, 0, uv) && placed_back->getTextureCoord(i, 0, vu) &&
+                    placed_back->getNormal(i, m));
+        EXPECT_FLOAT_EQ(uv.x * 2, vu.x) << i;
+        EXPECT_FLOAT_EQ(uv.y * 3, vu.y) << i;
+        EXPECT_EQ(m, Qon::Math::qxVec3f(0, 0, -1));
+    }
 
     std::string out = CapturedOutput([&] { FaceBuilder::BuildBulkGeometry(nullptr); });
     EXPECT_NE(out.find("failed assertion `face_group != NULL'"), std::string::npos);
