@@ -142,13 +142,6 @@ void qxVertexArray::preWrite()
     Core::qxObject::preWrite();
 }
 
-void qxVertexArray::clean()
-{
-    // Copies and comparisons read the fields, which hold the vertices once a view has made them.
-    ownVertices();
-    Core::qxObject::clean();
-}
-
 void qxVertexArray::userDestruct()
 {
     endMirror();
@@ -160,6 +153,7 @@ void qxVertexArray::userCopyDeep(const Core::qxObject* source)
 {
     endMirror();
     Core::qxObject::userCopyDeep(source);
+    copyView(source);
     commit();
 }
 
@@ -167,7 +161,19 @@ void qxVertexArray::userCopyShallow(const Core::qxObject* source)
 {
     endMirror();
     Core::qxObject::userCopyShallow(source);
+    copyView(source);
     commit();
+}
+
+void qxVertexArray::copyView(const Core::qxObject* source)
+{
+    // The fields copied hold no vertices where the source is a view: the copy makes them.
+    const auto* view = static_cast<const qxVertexArray*>(source);
+    if (view && view->_mirrorSource)
+    {
+        mirrorNormalsOf(view->_mirrorSource);
+        ownVertices();
+    }
 }
 
 void qxVertexArray::mirrorNormalsOf(qxVertexArray* source)

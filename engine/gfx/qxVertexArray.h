@@ -40,7 +40,6 @@ public:
     // A file may claim more vertices than its block holds: the count is cut to the block.
     void postFileRead() override;
     void preWrite() override;
-    void clean() override;
     void userDestruct() override;
     void userCopyDeep(const Core::qxObject* source) override;
     void userCopyShallow(const Core::qxObject* source) override;
@@ -135,6 +134,8 @@ private:
     // Gives an array that shows another's vertices its own copy, normals reversed.
     void ownVertices() const;
     void endMirror() const;
+    // A copy of a view takes the vertices the view shows.
+    void copyView(const Core::qxObject* source);
     unsigned char* element(unsigned int i, int component, unsigned int set) const;
     // The element about to be written: counts the edit.
     unsigned char* written(unsigned int i, int component, unsigned int set);

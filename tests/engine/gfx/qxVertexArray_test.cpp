@@ -278,7 +278,9 @@ TEST_F(qxArrayTest, AnOtherSideViewShowsReversedNormalsUntilItsBytesAreAskedFor)
     EXPECT_EQ(n.y, -0.6f);
     EXPECT_EQ(n.z, -2.8f);
     EXPECT_EQ(uv.x, 1.0f);
-    // Reading components one by one keeps it a view: it holds no vertices of its own.
+    // Reading components one by one keeps it a view: it holds no vertices of its own; nor does the
+    // cleaning every object gets when it is let go (a copy then would raise the memory at the end).
+    back->clean();
     EXPECT_EQ(back->_data, nullptr);
     EXPECT_EQ(back->getNormalMirrorSource(), front);
     // The view holds its source: the front's last other holder may let go.
