@@ -6,6 +6,17 @@
 
 #include "app/shell/modelrunner.h"
 #include "platform/application/application.h"
+#include "platform/base/heap.h"
+
+namespace
+{
+// Before the program's own static objects are made, so that a start again repeats little: glibc hands
+// the arguments to the functions it calls while the program loads.
+__attribute__((constructor(101))) void StartEarly(int, char** argv, char**)
+{
+    StartWithLargePageHeap(argv);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {

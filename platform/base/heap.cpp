@@ -1,8 +1,25 @@
 #include "platform/base/heap.h"
 
 #include <malloc.h>
+#include <sys/auxv.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_HEAP_IS_GLIBC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_HEAP_IS_GLIBC 0
+#endif
+#endif
+#ifndef KV_HEAP_IS_GLIBC
+#define KV_HEAP_IS_GLIBC 1
+#endif
 
 void KeepFreedHeapResident()
 {
@@ -17,4 +34,40 @@ void KeepFreedHeapResident()
                        // Free memory at the heap's top is never given back.
                        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
                    });
+}
+
+std::optional<std::string> LargePageHeapTunables(const char* current, const std::string& kernelMode)
+{
+    // "always" backs every large enough mapping already; "never" (or no such file) backs none.
+    if (kernelMode.find("[madvise]") == std::string::npos)
+        return std::nullopt;
+    const std::string now = current != nullptr ? current : "";
+    // Whatever the user chose for it stands; it also ends the restart, which sets it.
+    if (now.find("glibc.malloc.hugetlb") != std::string::npos)
+        return std::nullopt;
+    return now.empty() ? std::string("glibc.malloc.hugetlb=1") : now + ":glibc.malloc.hugetlb=1";
+}
+
+void StartWithLargePageHeap(char** argv)
+{
+    // The C library reads its tunables only while the program starts, and ignores them in a program
+    // that runs with other rights than its user's.
+    if (!KV_HEAP_IS_GLIBC || argv == nullptr || argv[0] == nullptr || getauxval(AT_SECURE) != 0)
+        return;
+    std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
+    const char* current = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> tunables = LargePageHeapTunables(current, mode);
+    if (!tunables)
+        return;
+    const std::string before = current != nullptr ? current : "";
+    if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0)
+        return;
+    // The same program with the same arguments; the process keeps its id, files and signal dispositions.
+    execv("/proc/self/exe", argv);
+    // Not started again: on as it is, with the environment as it was.
+    if (current != nullptr)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
 }

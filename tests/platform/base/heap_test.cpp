@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -43,3 +45,31 @@ TEST(HeapTest, FreedLargeBlocksStayInTheProcess)
 }
 
 } // namespace
+
+// The heap asks for large pages only where the system gives them on request, and a choice already
+// made in the environment (the user's, or the start again's own) stands.
+TEST(HeapTest, LargePagesAreAskedOnlyWhereTheSystemWaitsForTheRequest)
+{
+    struct Case
+    {
+        const char* current;
+        const char* mode;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, "always defer [madvise] never\n", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "always [madvise] never",
+         "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"", "always [madvise] never", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", "always [madvise] never", std::nullopt},
+        {"glibc.malloc.hugetlb=1", "always [madvise] never", std::nullopt},
+        {nullptr, "[always] madvise never", std::nullopt},
+        {nullptr, "always madvise [never]", std::nullopt},
+        {nullptr, "", std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.current ? c.current : "(unset)") + " / " + c.mode);
+        EXPECT_EQ(LargePageHeapTunables(c.current, c.mode), c.expected);
+    }
+}
