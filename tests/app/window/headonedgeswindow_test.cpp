@@ -110,9 +110,13 @@ struct Shown
     bool bRead = false;
     std::vector<std::string> edgesNotDark;
     std::vector<std::string> cellsNotLight;
+    // The colour in the middle of each cell.
+    std::vector<std::vector<int>> cellColours;
 };
 
-void Read(KorvantaController* pController, Shown& shown)
+// Reads the frame drawn after `frames` frames: from the second frame on, the view draws the faces from
+// the copies its OpenGL keeps, both sides from the front's vertices.
+void Read(KorvantaController* pController, Shown& shown, int frames = 1)
 {
     KorvantaGLView* pGLView = pController->mainView();
     CMacKorvantaView* pView = pController->GetMacView();
@@ -122,7 +126,10 @@ void Read(KorvantaController* pController, Shown& shown)
     const int height = static_cast<int>(pGLView->bounds().height);
     pGLView->setKeepsPresentedFrame(true);
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-    if (!pGLView->displayGL() || !pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
+    for (int frame = 0; frame < frames; ++frame)
+        if (!pGLView->displayGL())
+            return;
+    if (!pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
         return;
     shown.bRead = true;
     auto screen = [&](double x, double y)
@@ -167,6 +174,12 @@ void Read(KorvantaController* pController, Shown& shown)
         for (int i = 0; i < kCells; ++i)
         {
             const CPoint3d s = screen((i + 0.5) * kCell, (j + 0.5) * kCell);
+            const int cx = static_cast<int>(std::floor(s.m_x)), cy = static_cast<int>(std::floor(s.m_y));
+            if (cx >= 0 && cx < width && cy >= 0 && cy < height)
+            {
+                const size_t at = (static_cast<size_t>(height - 1 - cy) * width + cx) * 4;
+                shown.cellColours.push_back({rgba[at], rgba[at + 1], rgba[at + 2]});
+            }
             int darkest = 256;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
@@ -196,6 +209,8 @@ TEST(HeadOnEdgesWindowTest, TopAndBottomViewsShowTheGridsInnerEdges)
 
     const char* const kViews[] = {"Top", "Bottom"};
     std::vector<Shown> shown(std::size(kViews));
+    // Bottom again after more frames: the faces' backs as OpenGL's kept copies draw them.
+    Shown later;
     auto look = [&](KorvantaController& controller)
     {
         for (size_t i = 0; i < std::size(kViews); ++i)
@@ -204,6 +219,7 @@ TEST(HeadOnEdgesWindowTest, TopAndBottomViewsShowTheGridsInnerEdges)
                                                                      {"Camera", "Standard Views"}, kViews[i]);
             Read(&controller, shown[i]);
         }
+        Read(&controller, later, 3);
         // The camera moves are changes to the model: closed without asking to save them.
         controller.document()->updateChangeCount(platform::kChangeCleared);
     };
@@ -219,6 +235,14 @@ TEST(HeadOnEdgesWindowTest, TopAndBottomViewsShowTheGridsInnerEdges)
         EXPECT_EQ(shown[i].edgesNotDark, std::vector<std::string>{});
         EXPECT_EQ(shown[i].cellsNotLight, std::vector<std::string>{});
     }
+    // Seen from below, each cell shows its back in the back colour, lit as by the headlight straight
+    // on, the same in the first frame and in later ones.
+    ASSERT_TRUE(later.bRead);
+    EXPECT_EQ(later.cellsNotLight, std::vector<std::string>{});
+    ASSERT_EQ(shown[1].cellColours.size(), static_cast<size_t>(kCells * kCells));
+    EXPECT_EQ(later.cellColours, shown[1].cellColours);
+    for (const std::vector<int>& colour : shown[1].cellColours)
+        EXPECT_GT(colour[2], colour[0]) << "the default back colour is a blue";
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/qxReportHandler.h"
+#include "engine/gfx/qxArrayBuffers.h"
 #include "engine/gfx/qxCustomState.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxOglVisualContext.h"
@@ -155,6 +156,16 @@ TEST_F(qxDrawTest, AnOtherSideViewDrawsAsItsOwnReversedCopy)
         EXPECT_FALSE(twoSided);
     }
     EXPECT_EQ(shown[0], shown[1]);
+    // Once the front's vertices are in a buffer object (its second draw), the view draws from it.
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+    context->setVertexArray(view);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+    EXPECT_EQ(readPixels(), shown[0]);
+    ASSERT_NE(vertices->_buffers, nullptr);
+    EXPECT_FALSE(vertices->_buffers->bindings.empty());
     // The diffuse colour, lit in full: (128, 64, 255), within a step of rounding.
     const unsigned int c = pixel(shown[1], kWidth / 4, kHeight / 2);
     EXPECT_NEAR(int(c & 0xFF), 128, 1);
