@@ -10,7 +10,12 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
 endif()
 
 set(KV_INSTALL_LIBDIR lib/korvanta)
-set_target_properties(Korvanta PROPERTIES INSTALL_RPATH "$ORIGIN/../${KV_INSTALL_LIBDIR}")
+# The build's program searches the same path, its module folder a link to the build's libraries: a path
+# edited at installation would need room in the build's, which CMake pads with an empty entry, and the
+# loader takes an empty entry for the working folder.
+set_target_properties(Korvanta PROPERTIES INSTALL_RPATH "$ORIGIN/../${KV_INSTALL_LIBDIR}" BUILD_WITH_INSTALL_RPATH ON)
+file(MAKE_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+file(CREATE_LINK . ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/korvanta SYMBOLIC)
 install(TARGETS Korvanta RUNTIME DESTINATION bin)
 install(TARGETS kv_xerces LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
 

@@ -76,6 +76,16 @@ with tempfile.TemporaryDirectory() as scratch:
     described = run(["gio", "mime", "application/x-korvanta-model"], env)
     check("korvanta.desktop" in described.stdout, "gio mime names the program: " + described.stdout)
 
+    # Neither the build's program nor the installed one looks for its libraries in the working folder
+    # (an empty or relative entry of its search path).
+    for program in [os.path.join(BUILD, "bin", "Korvanta"), os.path.join(prefix, "bin", "Korvanta")]:
+        dynamic = run(["readelf", "-d", program], env).stdout
+        paths = [line.split("[", 1)[1].rsplit("]", 1)[0] for line in dynamic.splitlines()
+                 if "(RUNPATH)" in line or "(RPATH)" in line]
+        entries = [entry for path in paths for entry in path.split(":")]
+        check(all(entry.startswith("/") or entry.startswith("$ORIGIN/") for entry in entries),
+              "the library search path of " + program + ": " + ":".join(paths))
+
     # The installed program, from a folder of the user's, reads the model with its installed resources.
     opened = run([os.path.join(prefix, "bin", "Korvanta"), "--headless", "box.kvr"], env, cwd=models)
     check(opened.returncode == 0 and opened.stdout.startswith("box.kvr: status 0"), "the installed program: " +
