@@ -211,10 +211,11 @@ void qxVertexArray::ownVertices() const
     if (!source)
         return;
     auto* self = const_cast<qxVertexArray*>(this);
-    // The source as it is now, which may have changed since the view was made.
+    // The source as it is now, which may have changed since the view was made (and made its own
+    // copy first where it is a view as well).
+    const unsigned char* from = source->getData();
     const qxVertexLayout layout{qxVertexFormat(source->_format)};
     const unsigned long long bytes = (unsigned long long)source->_count * (unsigned long long)layout.stride;
-    const unsigned char* from = qxGfxBlock(source, k_data);
     self->_format = source->_format;
     self->_flags = source->_flags;
     if (!from || !qxGfxResizeBlock(self, k_data, 0, bytes, false))

@@ -234,8 +234,9 @@ qxVertexArray* FrontArray()
     return va;
 }
 
-// The array's own bytes hold the front's vertices with every normal reversed.
-void ExpectOwnReversedCopy(const qxVertexArray* back, const qxVertexArray* front)
+// The array's own bytes hold the front's vertices with every normal reversed; the front's normals
+// point the way of FrontArray's, or the other way when it is itself a view.
+void ExpectOwnReversedCopy(const qxVertexArray* back, const qxVertexArray* front, float frontSign = 1.0f)
 {
     EXPECT_EQ(back->getNormalMirrorSource(), nullptr);
     ASSERT_NE(back->_data, nullptr);
@@ -258,7 +259,7 @@ void ExpectOwnReversedCopy(const qxVertexArray* back, const qxVertexArray* front
         EXPECT_EQ(n[1], -fn.y);
         EXPECT_EQ(n[2], -fn.z);
         EXPECT_EQ(uv[0], fuv.x);
-        EXPECT_EQ(fn.z, 0.8f + float(i)) << "the front keeps its own normals";
+        EXPECT_EQ(fn.z, frontSign * (0.8f + float(i))) << "the front keeps its own normals";
     }
 }
 } // namespace
@@ -331,6 +332,15 @@ TEST_F(qxArrayTest, AnOtherSideViewMakesItsOwnCopyForAnyOtherAccess)
     copy->copyDeep(back);
     ExpectOwnReversedCopy(copy, front);
     copy->release();
+    // A view of a view shows the front's normals again, read one by one or copied.
+    qxVertexArray* again = qxVertexArray::_instantiateFromPool(nullptr);
+    again->mirrorNormalsOf(back);
+    Math::qxVec3f n;
+    ASSERT_TRUE(again->getNormal(1, n));
+    EXPECT_EQ(n.z, 1.8f);
+    (void)static_cast<const qxVertexArray*>(again)->getData();
+    ExpectOwnReversedCopy(again, back, -1.0f);
+    again->release();
     // A view of nothing has no vertices.
     back->mirrorNormalsOf(nullptr);
     EXPECT_EQ(back->getVertexCount(), 0u);
