@@ -1,5 +1,6 @@
 #include "platform/base/heap.h"
 
+#include <link.h>
 #include <malloc.h>
 #include <sys/auxv.h>
 #include <unistd.h>
@@ -36,6 +37,22 @@ void KeepFreedHeapResident()
                    });
 }
 
+namespace
+{
+// A library preloaded into the program is a tool watching it or serving its heap (valgrind,
+// heaptrack, another allocator): starting again would leave the tool, or ask the wrong heap. Some
+// tools take their variable out of the environment once loaded, but not their library's name.
+bool HasPreloadedLibrary()
+{
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload != nullptr && preload[0] != '\0')
+        return true;
+    return dl_iterate_phdr(
+               [](struct dl_phdr_info* info, size_t, void*) -> int
+               { return info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "preload") != nullptr; },
+               nullptr) != 0;
+}
+} // namespace
+
 std::optional<std::string> LargePageHeapTunables(const char* current, const std::string& kernelMode)
 {
     // "always" backs every large enough mapping already; "never" (or no such file) backs none.
@@ -56,6 +73,8 @@ void StartWithLargePageHeap(char** argv)
         return;
     std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
+    if (HasPreloadedLibrary())
+        return;
     const char* current = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> tunables = LargePageHeapTunables(current, mode);
     if (!tunables)

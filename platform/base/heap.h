@@ -14,7 +14,8 @@ void KeepFreedHeapResident();
 // software rendering and a model's read touch hundreds of megabytes for the first time, and on a
 // virtual machine every small page costs a fault (a fifth to a third of a picture's time). Returns
 // when the program goes on as it is: the heap already asks or may not, the system gives large
-// pages always or never, the C library is not the allocator (sanitizer builds), or the start fails.
+// pages always or never, the C library is not the allocator (sanitizer builds), a library is
+// preloaded (a tool such as valgrind or heaptrack watches the program), or the start fails.
 // Call first thing in main, before anything is opened or started.
 void StartWithLargePageHeap(char** argv);
 
