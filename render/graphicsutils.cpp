@@ -13,6 +13,7 @@
 #include "foundation/color.h"
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
+#include "platform/base/pagefill.h"
 
 namespace korvanta::graphics
 {
@@ -133,7 +134,12 @@ Qon::Gfx::qxVertexArray* ConfigureVertexArrayForWriting(Qon::Attrs::qxGeometryAt
     if (!geometry || !geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(format), 0, flags, nullptr))
         return nullptr;
     Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
-    return vertices && vertices->configureForWriting(format, count, flags) ? vertices : nullptr;
+    if (!vertices || !vertices->configureForWriting(format, count, flags))
+        return nullptr;
+    // A large model's array is tens of megabytes of fresh pages: other cores take their faults.
+    platform::FillPages(vertices->getData(),
+                        (size_t)vertices->getVertexCount() * (size_t)vertices->getStride());
+    return vertices;
 }
 
 void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const qxVec3f& point,

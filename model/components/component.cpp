@@ -134,8 +134,8 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
     for (CDrawingElement* pElement : src.m_elements)
     {
         m_elements.push_back(pElement);
-        if (pElement != nullptr && IsAnnotationType(pElement->GetEntityType()))
-            m_annotations.push_back(pElement);
+        if (pElement != nullptr)
+            NoteElementKind(pElement, pElement->GetEntityType());
         if (bTakeOver && pElement != nullptr)
             pElement->SetParent(this);
     }
@@ -335,6 +335,19 @@ bool CComponent::IsAnnotationType(int type)
            type == KVR_DimensionRadial || type == KVR_Group || type == KVR_Text;
 }
 
+bool CComponent::IsComponentType(int type)
+{
+    return type == KVR_Component || type == KVR_ComponentDefinition;
+}
+
+void CComponent::NoteElementKind(CDrawingElement* pElement, int type)
+{
+    if (IsAnnotationType(type))
+        m_annotations.push_back(pElement);
+    else if (IsComponentType(type))
+        m_bMayHoldComponents = true;
+}
+
 bool CComponent::IsInstanceType(int type)
 {
     return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
@@ -379,12 +392,21 @@ bool CComponent::CanContain(CComponent*)
     return true;
 }
 
+const std::vector<CDrawingElement*>& CComponent::ElementsWithDisplayData() const
+{
+    // Only annotations (texts, dimensions, instances, groups) and components keep display data; a
+    // large model's faces and edges, by the million, have none, and a view resets the caches each
+    // time its context changes.
+    return m_bMayHoldComponents ? m_elements : m_annotations;
+}
+
 void CComponent::ResetDisplayCache()
 {
-    for (size_t i = 0; i < m_elements.size(); ++i)
+    const std::vector<CDrawingElement*>& elements = ElementsWithDisplayData();
+    for (size_t i = 0; i < elements.size(); ++i)
     {
-        FetchElementAhead(m_elements, i);
-        if (CDrawingElement* pElement = m_elements[i])
+        FetchElementAhead(elements, i);
+        if (CDrawingElement* pElement = elements[i])
             pElement->ResetDisplayCache();
     }
     for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
@@ -393,10 +415,11 @@ void CComponent::ResetDisplayCache()
 
 void CComponent::InvalidateTextCache()
 {
-    for (size_t i = 0; i < m_elements.size(); ++i)
+    const std::vector<CDrawingElement*>& elements = ElementsWithDisplayData();
+    for (size_t i = 0; i < elements.size(); ++i)
     {
-        FetchElementAhead(m_elements, i);
-        if (CDrawingElement* pElement = m_elements[i])
+        FetchElementAhead(elements, i);
+        if (CDrawingElement* pElement = elements[i])
             pElement->InvalidateTextCache();
     }
 }
@@ -468,8 +491,7 @@ void CComponent::AddElement(CEntity* pEntity)
     }
     m_elements.push_back(pElement);
     m_bDrawListsStale = true;
-    if (IsAnnotationType(pElement->GetEntityType()))
-        m_annotations.push_back(pElement);
+    NoteElementKind(pElement, pElement->GetEntityType());
     pElement->SetParent(this);
     // A section plane's bounds depend on the rest, so with it or with nothing else there they are
     // computed anew.
@@ -1187,8 +1209,7 @@ void CComponent::ReadElements(CArchive& ar)
         // With its component known the face's check can be proved now, while the face is fresh.
         if (CValidityPass::GetReadRun() != 0 && pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
             static_cast<CFace*>(pElement)->SettleReadFace();
-        if (IsAnnotationType(pElement->GetEntityType()))
-            m_annotations.push_back(pElement);
+        NoteElementKind(pElement, pElement->GetEntityType());
     }
 }
 

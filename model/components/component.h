@@ -296,6 +296,11 @@ protected:
     // The undo snapshot: the drawing-element part and the active section plane.
     CComponent(const CComponent& other);
     static bool IsAnnotationType(int type);
+    static bool IsComponentType(int type);
+    // Notes an element joining m_elements in its lists by kind.
+    void NoteElementKind(CDrawingElement* pElement, int type);
+    // The elements a walk over display data visits: those that may keep some.
+    const std::vector<CDrawingElement*>& ElementsWithDisplayData() const;
     static bool IsInstanceType(int type);
     bool IsRecording() const;
 
@@ -333,6 +338,9 @@ private:
 
     std::vector<CDrawingElement*> m_elements;
     std::vector<CDrawingElement*> m_annotations;
+    // Set once a component joins the elements (a file may hold one there), never cleared: until
+    // then the annotations are every element that keeps display data.
+    bool m_bMayHoldComponents = false;
     mutable DrawLists m_drawLists;
     // Set by every change of the elements; the count is a second guard.
     mutable bool m_bDrawListsStale = true;

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include "platform/base/pagefill.h"
+
 #include <mutex>
 #include <new>
 #include <vector>
@@ -20,8 +22,11 @@ namespace
 constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 } // namespace
 
+CSmallBlocks::CSmallBlocks() = default;
+
 CSmallBlocks::~CSmallBlocks()
 {
+    EndFillAhead();
     for (CRegion* pRegion = m_pRegions; pRegion != nullptr;)
     {
         CRegion* pNext = pRegion->pNext;
@@ -35,6 +40,8 @@ CSmallBlocks::~CSmallBlocks()
 
 bool CSmallBlocks::AddRegion(std::size_t nSize)
 {
+    // The pages filled ahead belong to the region being left.
+    EndFillAhead();
     void* p = nullptr;
     if (nSize >= kLargePage)
     {
@@ -69,6 +76,41 @@ void CSmallBlocks::Reserve(std::size_t bytes)
         return;
     // The rest of the current region stays unused, as when a block does not fit it.
     AddRegion(bytes - nHeld + kRegionHeader);
+}
+
+void CSmallBlocks::ReserveFillingAhead(std::size_t bytes)
+{
+    const CRegion* pBefore = m_pRegions;
+    Reserve(bytes);
+    if (m_pRegions == pBefore)
+        return;
+    // Sixteen megabytes ahead keeps a read that carves half a gigabyte a second clear of faults,
+    // and is what is given back at most.
+    constexpr std::size_t kAhead = 16 * 1024 * 1024;
+    m_pAhead =
+        std::make_unique<platform::PagesAhead>(m_pNext, static_cast<std::size_t>(m_pEnd - m_pNext), kAhead);
+    if (!m_pAhead->isActive())
+    {
+        m_pAhead.reset();
+        return;
+    }
+    m_pAhead->reach(m_pNext);
+    m_pReport = static_cast<const char*>(m_pAhead->nextReport());
+}
+
+void CSmallBlocks::EndFillAhead()
+{
+    if (!m_pAhead)
+        return;
+    m_pAhead->finish(m_pNext);
+    m_pAhead.reset();
+    m_pReport = nullptr;
+}
+
+void CSmallBlocks::ReportCarved()
+{
+    m_pAhead->reach(m_pNext);
+    m_pReport = static_cast<const char*>(m_pAhead->nextReport());
 }
 
 void* CSmallBlocks::Allocate(std::size_t size)
@@ -112,6 +154,8 @@ void* CSmallBlocks::Carve(std::size_t bytes)
     }
     void* p = m_pNext;
     m_pNext += bytes;
+    if (m_pReport != nullptr && m_pNext >= m_pReport) [[unlikely]]
+        ReportCarved();
     return p;
 }
 
@@ -224,4 +268,21 @@ void CSmallBlocks::ReserveForModel(std::size_t bytes)
     if (CSmallBlocks* pBlocks = ThreadBlocks())
         pBlocks->Reserve(bytes);
 #endif
+}
+
+CSmallBlocks::CModelReadScope::CModelReadScope(std::size_t bytes)
+{
+#ifdef KV_SMALL_BLOCKS_FROM_HEAP
+    (void)bytes;
+#else
+    m_pBlocks = ThreadBlocks();
+    if (m_pBlocks != nullptr)
+        m_pBlocks->ReserveFillingAhead(bytes);
+#endif
+}
+
+CSmallBlocks::CModelReadScope::~CModelReadScope()
+{
+    if (m_pBlocks != nullptr)
+        m_pBlocks->EndFillAhead();
 }

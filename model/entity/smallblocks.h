@@ -5,6 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+namespace platform
+{
+class PagesAhead;
+}
 
 class CSmallBlocks
 {
@@ -15,7 +21,7 @@ public:
     static constexpr std::size_t kMaxBlock = 512;
     static constexpr std::size_t kRegionSize = 256 * 1024;
 
-    CSmallBlocks() = default;
+    CSmallBlocks();
     // Gives the regions back: every block handed out goes with them.
     ~CSmallBlocks();
     CSmallBlocks(const CSmallBlocks&) = delete;
@@ -31,6 +37,13 @@ public:
     // system may back with large pages, so that filling it takes few page faults.
     void Reserve(std::size_t bytes);
 
+    // Reserve, and while the blocks are carved from the region it makes, that region's pages are made
+    // present on other cores ahead of them (until EndFillAhead or another region): a model's read then
+    // takes few page faults of its own, which on a virtual machine cost more than the reading.
+    void ReserveFillingAhead(std::size_t bytes);
+    // Stops filling ahead; the pages filled past the last block carved go back to the system.
+    void EndFillAhead();
+
     std::size_t CountRegions() const { return m_nRegions; }
 
     // The blocks of the running thread, for model objects. A block may be freed on another thread
@@ -40,6 +53,18 @@ public:
     static void FreeForModel(void* p, std::size_t size) noexcept;
     // Reserve on the running thread's blocks (nothing where the general heap serves model objects).
     static void ReserveForModel(std::size_t bytes);
+    // For its lifetime, ReserveFillingAhead on the running thread's blocks (a model being read).
+    class CModelReadScope
+    {
+    public:
+        explicit CModelReadScope(std::size_t bytes);
+        ~CModelReadScope();
+        CModelReadScope(const CModelReadScope&) = delete;
+        CModelReadScope& operator=(const CModelReadScope&) = delete;
+
+    private:
+        CSmallBlocks* m_pBlocks = nullptr;
+    };
     // The running thread's blocks: its own, made on first use or taken over from a thread that ended;
     // none once the thread is ending.
     static CSmallBlocks* OfThread();
@@ -60,6 +85,7 @@ private:
 
     static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
     void* Carve(std::size_t bytes);
+    void ReportCarved();
     // Makes a region the current one; false (nothing changed) when a large one cannot be had.
     bool AddRegion(std::size_t nSize);
 
@@ -69,4 +95,7 @@ private:
     CRegion* m_pRegions = nullptr;
     std::size_t m_nRegions = 0;
     std::size_t m_nFreeBytes = 0;
+    std::unique_ptr<platform::PagesAhead> m_pAhead;
+    // Where the next report to m_pAhead is due; null when none is.
+    const char* m_pReport = nullptr;
 };

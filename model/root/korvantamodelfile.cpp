@@ -856,8 +856,9 @@ bool CKorvantaModel::Load(CFile& file)
         if (file.GetLength() != 0)
         {
             // The model's objects come from blocks made room for at once, sized by the file, rather
-            // than from one small region after another.
-            CSmallBlocks::ReserveForModel(
+            // than from one small region after another; other cores make its pages ready ahead of
+            // the read.
+            CSmallBlocks::CModelReadScope blocks(
                 static_cast<std::size_t>(std::min<ULONGLONG>(file.GetLength(), kMaxReservedFileBytes)) *
                 kModelBytesPerFileByte);
             // The object table too is made at the size the file gives, rather than copied each time

@@ -96,6 +96,62 @@ TEST_F(ComponentTest, ElementsInInsertionOrderThroughBothViews)
     pPlain->Erase();
 }
 
+// Counts the display-data walks that reach it; its type says what kind of element it stands for.
+class CCountingElement : public CDrawingElement
+{
+public:
+    explicit CCountingElement(int type) : m_type(type) {}
+    int GetEntityType() const override { return m_type; }
+    void ResetDisplayCache() override { ++m_nResets; }
+    void InvalidateTextCache() override { ++m_nInvalidations; }
+
+    int m_type;
+    int m_nResets = 0;
+    int m_nInvalidations = 0;
+};
+
+TEST_F(ComponentTest, DisplayDataWalksReachEveryElementThatKeepsSome)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    // Faces and edges keep none: elements of their kinds are passed over, the rest are reached.
+    auto* pFaceLike = new CCountingElement(KVR_Face);
+    auto* pText = new CCountingElement(KVR_Text);
+    auto* pDimension = new CCountingElement(KVR_DimensionLinear);
+    auto* pInstance = new CCountingElement(KVR_ComponentInstance);
+    for (CDrawingElement* p :
+         std::initializer_list<CDrawingElement*>{pFaceLike, pText, pDimension, pInstance})
+        pRoot->AddElement(p);
+    pRoot->ResetDisplayCache();
+    pRoot->InvalidateTextCache();
+    for (CCountingElement* p : {pText, pDimension, pInstance})
+    {
+        EXPECT_EQ(p->m_nResets, 1) << p->m_type;
+        EXPECT_EQ(p->m_nInvalidations, 1) << p->m_type;
+    }
+    EXPECT_EQ(pFaceLike->m_nResets, 0);
+
+    // A component among the elements passes the walks on to its own.
+    auto* pNested = new CComponent;
+    auto* pInner = new CCountingElement(KVR_Text);
+    pNested->AddElement(pInner);
+    pRoot->AddElement(pNested);
+    ASSERT_TRUE(pRoot->ContainsElement(pNested));
+    pRoot->ResetDisplayCache();
+    pRoot->InvalidateTextCache();
+    EXPECT_EQ(pInner->m_nResets, 1);
+    EXPECT_EQ(pInner->m_nInvalidations, 1);
+    EXPECT_EQ(pText->m_nResets, 2);
+
+    // A copy of the component lists the same elements by kind.
+    CComponent copy(*pRoot, false);
+    copy.ResetDisplayCache();
+    EXPECT_EQ(pInner->m_nResets, 2);
+    EXPECT_EQ(pText->m_nResets, 3);
+
+    pRoot->EraseAll();
+}
+
 TEST_F(ComponentTest, EraseAllIsUndoneInReverse)
 {
     CComponent* pRoot = m_pModel->GetRootComponent();

@@ -100,6 +100,42 @@ TEST(SmallBlocks, AReserveIsOneRegionAndCountsTheFreedBlocks)
     EXPECT_EQ(blocks.CountRegions(), 2u);
 }
 
+// A reserve filled ahead hands out the same blocks as one that is not: what the blocks hold is theirs
+// alone, while the fill runs, after it ends (the room past the last block goes back to the system) and
+// when a block needs a region of its own.
+TEST(SmallBlocks, AReserveFilledAheadKeepsEveryBlockAsWritten)
+{
+    CSmallBlocks blocks;
+    constexpr std::size_t kBytes = 64 * 1024 * 1024;
+    blocks.ReserveFillingAhead(kBytes);
+    EXPECT_EQ(blocks.CountRegions(), 1u);
+    std::vector<std::pair<unsigned char*, unsigned char>> live;
+    auto allocate = [&](std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            auto* p = static_cast<unsigned char*>(blocks.Allocate(152));
+            const auto value = static_cast<unsigned char>(live.size() * 31 + 7);
+            std::memset(p, value, 152);
+            live.emplace_back(p, value);
+        }
+    };
+    allocate(150000); // about 23 MB, several steps past the first report
+    blocks.EndFillAhead();
+    allocate(20000);
+    blocks.ReserveFillingAhead(kBytes * 2);
+    EXPECT_EQ(blocks.CountRegions(), 2u);
+    allocate(20000);
+    // A region of its own for blocks that no longer fit ends the fill of the one before.
+    blocks.Reserve(kBytes * 4);
+    allocate(1000);
+    for (const auto& [p, value] : live)
+    {
+        ASSERT_EQ(p[0], value);
+        ASSERT_EQ(p[151], value);
+    }
+}
+
 // A block freed on another thread than the one that made it goes to the freeing thread's blocks. They
 // outlive that thread: the next thread to start takes them over and hands the block out again.
 TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)
