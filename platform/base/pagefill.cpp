@@ -1,16 +1,16 @@
 #include "platform/base/pagefill.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/base/cores.h"
 
 namespace platform
 {
@@ -25,10 +25,7 @@ constexpr std::size_t kLeastFilled = 8 * 1024 * 1024;
 // Threads that may fill pages besides the writer: the cores this process may run on, less its own.
 unsigned FillerThreads()
 {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return count <= 1 ? 0u : std::min(kMostFillers, static_cast<unsigned>(count - 1));
+    return std::min(kMostFillers, UsableCores() - 1);
 }
 
 std::uintptr_t PageSize()

@@ -1,8 +1,13 @@
 #include "render/builders/facebuilder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxRefMetaField.h"
@@ -25,6 +30,7 @@
 #include "model/materials/material.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
+#include "platform/base/cores.h"
 #include "render/geomclustering.h"
 #include "render/graphicsutils.h"
 #include "render/tesselator.h"
@@ -304,6 +310,12 @@ public:
 
     // False, with nothing written, when the corners would reach past the room made at the start.
     bool Append(const FaceVertex* vertices, size_t count);
+    // Writes corners from corner `at` on, which lie inside the room made at the start, leaving the
+    // bound as it is: writers of places of their own may run at once.
+    void WriteAt(size_t at, const FaceVertex* vertices, size_t count);
+    // Counts the first `count` corners, written by WriteAt, as appended; low and high bound them.
+    void TakeWritten(unsigned int count, const Qon::Math::qxVec3f& low, const Qon::Math::qxVec3f& high);
+    unsigned int capacity() const { return capacity_; }
     // The geometry of the corners written; the array ends at the last of them.
     qxSmartPointer<Qon::Sg::qxGeometry> Finish();
     // The geometry of a side made as the other side's view, once that side is finished.
@@ -366,15 +378,33 @@ bool SideGeometry::Append(const FaceVertex* vertices, size_t count)
 {
     if (count > capacity_ - written_)
         return false;
+    for (size_t k = 0; k < count; ++k)
+        bound_->extendBy(
+            Qon::Math::qxVec3f(vertices[k].position[0], vertices[k].position[1], vertices[k].position[2]));
+    WriteAt(written_, vertices, count);
+    written_ += static_cast<unsigned int>(count);
+    return true;
+}
+
+void SideGeometry::TakeWritten(unsigned int count, const Qon::Math::qxVec3f& low,
+                               const Qon::Math::qxVec3f& high)
+{
+    written_ = count;
+    if (count == 0)
+        return;
+    bound_->extendBy(low);
+    bound_->extendBy(high);
+}
+
+void SideGeometry::WriteAt(size_t at, const FaceVertex* vertices, size_t count)
+{
+    if (!locked_)
+        return;
     const float sign = back_ ? -1.0f : 1.0f;
     for (size_t k = 0; k < count; ++k)
     {
         const FaceVertex& v = vertices[k];
-        const size_t i = written_ + k;
-        const Qon::Math::qxVec3f position(v.position[0], v.position[1], v.position[2]);
-        bound_->extendBy(position);
-        if (!locked_)
-            continue;
+        const size_t i = at + k;
         const float normal[3] = {sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]};
         const float* uvq = back_ ? v.back_uvq : v.front_uvq;
         // A projective coordinate is (u, v, 0, q); a plain one (u, v).
@@ -385,8 +415,6 @@ bool SideGeometry::Append(const FaceVertex* vertices, size_t count)
                     sizeof normal);
         std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
     }
-    written_ += static_cast<unsigned int>(count);
-    return true;
 }
 
 void SideGeometry::Unlock()
@@ -452,25 +480,96 @@ qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertex
 namespace
 {
 
-// The corners of the triangles the faces become: a face of n edges in h + 1 loops makes n + 2h - 2
+// The corners of the triangles a face becomes: a face of n edges in h + 1 loops makes n + 2h - 2
 // triangles.
-size_t CountTriangleCorners(FaceList* face_list)
+size_t CountTriangleCorners(const CFace* face)
 {
-    size_t corners = 0;
-    for (int i = 0; i < face_list->getCount(); ++i)
+    if (!face)
+        return 0;
+    const auto& loops = face->GetLoops();
+    size_t edges = 0;
+    for (int j = 0; j < loops.GetSize(); ++j)
+        edges += loops[j] ? static_cast<size_t>(loops[j]->CountEdges()) : 0;
+    const size_t joins = 2 * static_cast<size_t>(loops.GetSize() > 0 ? loops.GetSize() - 1 : 0);
+    return edges + joins > 2 ? 3 * (edges + joins - 2) : 0;
+}
+
+// Below this many faces a group is tessellated faster than threads start.
+constexpr int kLeastFacesInParallel = 20000;
+constexpr unsigned kMostTessellators = 4;
+
+// Tessellates the faces into both sides on a few threads, each face's corners at the place the
+// corners promised before it give (`first`, one entry a face and the total last). False, with the
+// sides' counts untouched, when a face makes other than the corners its edges promise: the caller
+// then tessellates them one after the other.
+bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first, SideGeometry& front,
+                          SideGeometry& back)
+{
+    const int count = face_list->getCount();
+    const unsigned threads = std::min(kMostTessellators, platform::UsableCores());
+    if (threads < 2 || count < kLeastFacesInParallel)
+        return false;
+    struct Part
     {
-        const CFace* face = face_list->get(i);
-        if (!face)
-            continue;
-        const auto& loops = face->GetLoops();
-        size_t edges = 0;
-        for (int j = 0; j < loops.GetSize(); ++j)
-            edges += loops[j] ? static_cast<size_t>(loops[j]->CountEdges()) : 0;
-        const size_t joins = 2 * static_cast<size_t>(loops.GetSize() > 0 ? loops.GetSize() - 1 : 0);
-        if (edges + joins > 2)
-            corners += 3 * (edges + joins - 2);
+        Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+        bool promised = true;
+    };
+    std::vector<Part> parts(threads);
+    std::atomic<bool> broken{false};
+    auto tessellate = [&](unsigned part)
+    {
+        const int begin = (int)((long long)count * part / threads);
+        const int end = (int)((long long)count * (part + 1) / threads);
+        Part& mine = parts[part];
+        FaceVertexList corners;
+        for (int i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
+        {
+            corners.clear();
+            FaceBuilder::TessellateFace(face_list->get(i), &corners);
+            if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
+            {
+                broken.store(true, std::memory_order_relaxed);
+                break;
+            }
+            for (const FaceVertex& v : corners)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
+                    mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
+                }
+            front.WriteAt(first[(size_t)i], corners.data(), corners.size());
+            back.WriteAt(first[(size_t)i], corners.data(), corners.size());
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < threads; ++part)
+    {
+        try
+        {
+            helpers.emplace_back(tessellate, part);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this thread does that part too.
+            tessellate(part);
+        }
     }
-    return corners;
+    tessellate(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (broken.load())
+        return false;
+    Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const Part& part : parts)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], part.low[axis]);
+            high[axis] = std::max(high[axis], part.high[axis]);
+        }
+    const auto total = static_cast<unsigned int>(first.back());
+    front.TakeWritten(total, low, high);
+    back.TakeWritten(total, low, high);
+    return true;
 }
 
 } // namespace
@@ -482,7 +581,10 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
         return;
     // A group can hold every face of a large model: its corners go face by face straight into both
     // sides' arrays, made once at the count the faces' edges give.
-    const size_t corners = CountTriangleCorners(face_list);
+    std::vector<size_t> first((size_t)face_list->getCount() + 1, 0);
+    for (int i = 0; i < face_list->getCount(); ++i)
+        first[(size_t)i + 1] = first[(size_t)i] + CountTriangleCorners(face_list->get(i));
+    const size_t corners = first.back();
     if (corners <= 0xFFFFFFFFu)
     {
         const auto capacity = static_cast<unsigned int>(corners);
@@ -494,7 +596,9 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
         SideGeometry back(capacity, 1, face_group, nullptr, SideVertexFormat(face_group, 1), one_array);
         FaceVertexList face_corners;
         bool fits = true;
-        for (int i = 0; fits && i < face_list->getCount(); ++i)
+        // Faces are tessellated one by one when any of them breaks its promise.
+        const bool done = TessellateInParallel(face_list, first, front, back);
+        for (int i = 0; !done && fits && i < face_list->getCount(); ++i)
         {
             face_corners.clear();
             TessellateFace(face_list->get(i), &face_corners);

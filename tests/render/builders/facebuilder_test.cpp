@@ -337,6 +337,98 @@ TEST_F(FaceBuilderTest, SidesGetTheirFormatNormalsAndTextureCoordinates)
     EXPECT_NE(out.find("failed assertion `face_group != NULL'"), std::string::npos);
 }
 
+// A group as large as a model's: its faces are tessellated on several threads, each face's corners
+// where the corners of the faces before it end. The sides hold what tessellating the faces one
+// after the other gives, in face order, within the bound of every corner.
+TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellated)
+{
+    FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+    constexpr int kFaces = 20000;
+    std::vector<CFace*> faces;
+    // Faces apart from each other: their corners need no search for a vertex already made.
+    auto face = [&](const std::vector<P>& corners)
+    {
+        CComponent* owner = m_pModel->GetRootComponent();
+        const size_t first = vertices_.size();
+        for (const P& corner : corners)
+            vertices_.push_back(new CVertex(corner));
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < corners.size(); ++i)
+        {
+            edges.push_back(
+                new CEdge(vertices_[first + i], vertices_[first + (i + 1) % corners.size()], false));
+            owner->AddElement(edges.back());
+        }
+        auto* made =
+            new CFace(static_cast<int>(edges.size()), edges.data(), tavrel::geometry::CPlane(0, 0, 1, 0));
+        owner->AddElement(made);
+        return made;
+    };
+    for (int i = 0; i < kFaces; ++i)
+    {
+        const double x = 2.0 * (i % 200), y = 2.0 * (i / 200);
+        // Squares, convex pentagons and L shapes (not convex): two, three and four triangles.
+        switch (i % 3)
+        {
+        case 0:
+            faces.push_back(face({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}));
+            break;
+        case 1:
+            faces.push_back(
+                face({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x + 0.5, y + 1.5, 0}, {x, y + 1, 0}}));
+            break;
+        default:
+            faces.push_back(face({{x, y, 0},
+                                  {x + 1, y, 0},
+                                  {x + 1, y + 0.5, 0},
+                                  {x + 0.5, y + 0.5, 0},
+                                  {x + 0.5, y + 1, 0},
+                                  {x, y + 1, 0}}));
+            break;
+        }
+        builder.AddFace(faces.back());
+    }
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+    ASSERT_EQ(graph->getChildCount(), 1);
+    FaceGroup* group = Group(graph, 0);
+    FaceBuilder::BuildBulkGeometry(group);
+
+    FaceVertexList expected;
+    for (CFace* face : faces)
+        FaceBuilder::TessellateFace(face, &expected);
+    ASSERT_EQ(expected.size(), (size_t)kFaces / 3 * (6 + 9 + 12) + 6 + 9);
+    Qon::Math::qxVec3f low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const FaceVertex& v : expected)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], v.position[axis]);
+            high[axis] = std::max(high[axis], v.position[axis]);
+        }
+    for (int side : {0, 1})
+    {
+        ASSERT_NE(group->_bulkGeometry[side], nullptr);
+        Qon::Gfx::qxVertexArray* array = Attr(group->_bulkGeometry[side])->getVertexArray();
+        ASSERT_EQ(array->getVertexCount(), expected.size());
+        const float sign = side == 0 ? 1.0f : -1.0f;
+        for (unsigned int i = 0; i < array->getVertexCount(); ++i)
+        {
+            const FaceVertex& v = expected[i];
+            Qon::Math::qxVec3f p, n;
+            Qon::Math::qxVec2f uv;
+            ASSERT_TRUE(array->getPosition(i, p) && array->getNormal(i, n) &&
+                        array->getTextureCoord(i, 0, uv));
+            ASSERT_EQ(p, Qon::Math::qxVec3f(v.position[0], v.position[1], v.position[2])) << side << " " << i;
+            ASSERT_EQ(n, Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]));
+            ASSERT_EQ(uv.x, v.front_uvq[0]);
+            ASSERT_EQ(uv.y, v.front_uvq[1]);
+        }
+        Qon::Math::qxVec3f min, max;
+        group->_bulkGeometry[side]->_bound->getBounds(min, max);
+        EXPECT_EQ(min, low);
+        EXPECT_EQ(max, high);
+    }
+}
+
 TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
 {
     FaceBuilder builder(&context_, m_pModel->GetRootComponent());
