@@ -43,6 +43,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/application.h"
+#include "platform/base/heap.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
@@ -307,6 +308,14 @@ void SnapshotAtWindowSize(benchmark::State& state)
 
 BENCHMARK(WindowFirstPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(SnapshotAtWindowSize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A window run starts as the program does: again at once with the heap asking for large pages, where
+// the program would (the snapshot it is timed beside is the program itself).
+__attribute__((constructor(101))) static void StartWindowRunAsTheProgramDoes(int argc, char** argv, char**)
+{
+    if (argc == 2 && std::strncmp(argv[1], kWindowFlag, sizeof kWindowFlag - 1) == 0)
+        StartWithLargePageHeap(argv);
+}
 
 int main(int argc, char** argv)
 {
