@@ -752,9 +752,14 @@ qxMetaObject* qxQXBFile::generateClass(const char* name, int parent, int parentR
         field->_fieldName = "Generated";
         field->_internalIndex = (short)target;
         field->_size = (unsigned short)size;
-        // The object keeps what it read: a block it holds is its own.
+        // The object keeps what it read: a block it holds is its own, and so is a reference it
+        // counts, which it lets go of with the rest (a counted reference never let go would keep
+        // its object, and an object that refers to itself, for ever).
         if (isKind(field, qxMemoryRefMetaField::_Meta))
             static_cast<qxMemoryRefMetaField*>(field)->_destruct = true;
+        else if (isKind(field, qxObjectRefMetaField::_Meta) &&
+                 static_cast<qxObjectRefMetaField*>(field)->countsReferences())
+            static_cast<qxObjectRefMetaField*>(field)->_destruct = true;
         ok = placeGeneratedField(made, field);
         ++next;
     }
