@@ -500,8 +500,8 @@ constexpr unsigned kMostTessellators = 4;
 
 // Tessellates the faces into both sides on a few threads, each face's corners at the place the
 // corners promised before it give (`first`, one entry a face and the total last). False, with the
-// sides' counts untouched, when a face makes other than the corners its edges promise: the caller
-// then tessellates them one after the other.
+// sides' counts untouched, when a face makes other than the corners its edges promise or its
+// tessellation fails: the caller then tessellates them one after the other.
 bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first, SideGeometry& front,
                           SideGeometry& back)
 {
@@ -525,7 +525,17 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
         for (int i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
         {
             corners.clear();
-            FaceBuilder::TessellateFace(face_list->get(i), &corners);
+            try
+            {
+                FaceBuilder::TessellateFace(face_list->get(i), &corners);
+            }
+            catch (...)
+            {
+                // What went wrong (memory that ran out) happens again on the caller's thread, which
+                // answers for it as it always did.
+                broken.store(true, std::memory_order_relaxed);
+                break;
+            }
             if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
             {
                 broken.store(true, std::memory_order_relaxed);
