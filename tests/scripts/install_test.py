@@ -76,9 +76,12 @@ with tempfile.TemporaryDirectory() as scratch:
     described = run(["gio", "mime", "application/x-korvanta-model"], env)
     check("korvanta.desktop" in described.stdout, "gio mime names the program: " + described.stdout)
 
-    # Neither the build's program nor the installed one looks for its libraries in the working folder
-    # (an empty or relative entry of its search path).
-    for program in [os.path.join(BUILD, "bin", "Korvanta"), os.path.join(prefix, "bin", "Korvanta")]:
+    # Neither the build's program and XML module nor the installed ones look for their libraries in the
+    # working folder (an empty or relative entry of their search paths).
+    module = "libkv_xerces.so"
+    for program in [os.path.join(BUILD, "bin", "Korvanta"), os.path.join(prefix, "bin", "Korvanta"),
+                    os.path.join(BUILD, "lib", module), os.path.join(prefix, "lib", "korvanta", module)]:
+        check(os.path.exists(program), program + " is there")
         dynamic = run(["readelf", "-d", program], env).stdout
         paths = [line.split("[", 1)[1].rsplit("]", 1)[0] for line in dynamic.splitlines()
                  if "(RUNPATH)" in line or "(RPATH)" in line]
