@@ -26,6 +26,7 @@
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "render/attributefactory.h"
 #include "render/graphicsutils.h"
 #include "render/shaders/shaderhelper.h"
@@ -71,6 +72,24 @@ void PrefetchEdgeTopology(const CEdge* edge, int stage)
     // The effects read both end positions too.
     __builtin_prefetch(edge->GetStart());
     __builtin_prefetch(edge->GetEnd());
+}
+// Eight edges apart per stage, the edge itself first.
+void PrefetchAhead(Qon::korvanta::EdgeList* edges, int i, int count)
+{
+    if (i + 32 < count)
+        __builtin_prefetch(edges->get(i + 32));
+    if (i + 24 < count)
+        PrefetchEdgeTopology(edges->get(i + 24), 0);
+    if (i + 16 < count)
+        PrefetchEdgeTopology(edges->get(i + 16), 1);
+    if (i + 8 < count)
+        PrefetchEdgeTopology(edges->get(i + 8), 2);
+}
+
+// A segment's end as the buckets hold it.
+Qon::Math::qxVec3f SegmentEnd(const tavrel::geometry::CPoint3d& p)
+{
+    return Qon::Math::qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z());
 }
 } // namespace
 
@@ -225,9 +244,9 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
             DrawLines(*planned, edge_group, traversal);
             return Qon::Sg::QX_TRAVERSAL_CONTINUE;
         }
-        EdgeBuckets buckets;
-        FillBuckets(edge_group, traversal, &buckets);
-        DrawBuckets(buckets, edge_group, traversal);
+        const StyledLines lines = FirstLines(edge_group, traversal);
+        if (!lines.empty())
+            DrawLines(lines, edge_group, traversal);
         return Qon::Sg::QX_TRAVERSAL_CONTINUE;
     }
     ViewTransforms view;
@@ -241,12 +260,10 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
         DrawLines(found->second.lines, edge_group, traversal);
         return Qon::Sg::QX_TRAVERSAL_CONTINUE;
     }
-    EdgeBuckets buckets;
-    FillBuckets(edge_group, traversal, &buckets);
     KeptLines& kept = kept_[edge_group];
     kept.edges = edge_group->_edgeList;
     kept.view = view;
-    kept.lines = MakeLines(buckets);
+    kept.lines = FirstLines(edge_group, traversal);
     DrawLines(kept.lines, edge_group, traversal);
     return Qon::Sg::QX_TRAVERSAL_CONTINUE;
 }
@@ -366,12 +383,23 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
     if (!effects.Initialize(traversal))
         return false;
     Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
-    const int count = edges ? edges->getCount() : 0;
-    effects.ExpectEdges(static_cast<size_t>(count));
+    FillBucketsFrom(effects, edges, KeptShapes(edges), buckets);
+    return true;
+}
+
+const std::vector<EdgeShape>* EdgeGroupShaderFancy::KeptShapes(Qon::korvanta::EdgeList* edges)
+{
     // The group's positions and faces as kept since its second frame: the frame's work is what the
     // view decides, the edges themselves are only asked for their flags.
-    const std::vector<EdgeShape>* kept =
-        attr_factory_ && count > 0 ? attr_factory_->GetEdgeShapes().GetForFrame(edges) : nullptr;
+    return attr_factory_ && edges && edges->getCount() > 0 ? attr_factory_->GetEdgeShapes().GetForFrame(edges)
+                                                           : nullptr;
+}
+
+void EdgeGroupShaderFancy::FillBucketsFrom(EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
+                                           const std::vector<EdgeShape>* kept, EdgeBuckets* buckets)
+{
+    const int count = edges ? edges->getCount() : 0;
+    effects.ExpectEdges(static_cast<size_t>(count));
     if (kept != nullptr)
     {
         const std::vector<EdgeShape>& shapes = *kept;
@@ -387,19 +415,11 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
             }
             effects.AddEdge(edge, &shapes[(size_t)i], buckets);
         }
-        return true;
+        return;
     }
     for (int i = 0; i < count; ++i)
     {
-        // Eight edges apart per stage, the edge itself first.
-        if (i + 32 < count)
-            __builtin_prefetch(edges->get(i + 32));
-        if (i + 24 < count)
-            PrefetchEdgeTopology(edges->get(i + 24), 0);
-        if (i + 16 < count)
-            PrefetchEdgeTopology(edges->get(i + 16), 1);
-        if (i + 8 < count)
-            PrefetchEdgeTopology(edges->get(i + 8), 2);
+        PrefetchAhead(edges, i, count);
         const CEdge* edge = edges->get(i);
         if (!edge)
         {
@@ -407,6 +427,113 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
             continue;
         }
         effects.AddEdge(edge, buckets);
+    }
+}
+
+EdgeGroupShaderFancy::StyledLines EdgeGroupShaderFancy::FirstLines(Qon::korvanta::EdgeGroup* edge_group,
+                                                                   Qon::Sg::qxCommonTraversal* traversal)
+{
+    StyledLines lines;
+    if (!edge_group || !traversal)
+    {
+        KV_ASSERT((edge_group != NULL) && (traversal != NULL));
+        return lines;
+    }
+    EdgeEffects effects;
+    if (!effects.Initialize(traversal))
+        return lines;
+    Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
+    const std::vector<EdgeShape>* kept = KeptShapes(edges);
+    if (effects.OnlyProfilesDependOnTheEye() && DecideLines(effects, edges, kept, &lines))
+        return lines;
+    EdgeBuckets buckets;
+    FillBucketsFrom(effects, edges, kept, &buckets);
+    return MakeLines(buckets);
+}
+
+bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
+                                       const std::vector<EdgeShape>* kept, StyledLines* lines)
+{
+    constexpr uint8_t kNoLine = 0xFF;
+    const int count = edges ? edges->getCount() : 0;
+    // Each edge's style, as an index into the styles met; how many segments each style has.
+    std::vector<uint8_t> style_of((size_t)count, kNoLine);
+    std::vector<EdgeStyle> styles;
+    std::vector<unsigned int> segments;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!kept)
+            PrefetchAhead(edges, i, count);
+        const CEdge* edge = edges->get(i);
+        if (!edge)
+        {
+            KV_ASSERT(edge != NULL);
+            continue;
+        }
+        const EdgeShape* shape = kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
+        const EdgeLineChoice choice = effects.ChooseLines(edge);
+        const EdgeStyle* style = choice.draws_plain ? &choice.plain : nullptr;
+        if (choice.tested && (shape ? effects.IsSilhouette(edge, shape) : effects.IsSilhouette(edge)))
+            style = choice.draws_profile ? &choice.profile : nullptr;
+        if (!style)
+            continue;
+        auto found = std::find(styles.begin(), styles.end(), *style);
+        if (found == styles.end())
+        {
+            if (styles.size() >= kNoLine)
+                return false;
+            styles.push_back(*style);
+            segments.push_back(0);
+            found = styles.end() - 1;
+        }
+        const size_t index = (size_t)(found - styles.begin());
+        style_of[(size_t)i] = (uint8_t)index;
+        ++segments[index];
+    }
+    // Each style's array holds exactly its segments, written in the order of the edges.
+    std::vector<Qon::Gfx::qxComponentEditInfo> positions(styles.size());
+    std::vector<Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>> geometries(styles.size());
+    for (size_t s = 0; s < styles.size(); ++s)
+    {
+        geometries[s].adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+        Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(
+            geometries[s].get(), Qon::Gfx::qxVertexFormat::kPositions, 2 * segments[s], 1);
+        positions[s]._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
+        if (!vertices || vertices->getVertexCount() != 2 * segments[s] ||
+            vertices->lock(&positions[s]) != Qon::kSuccess)
+            return false;
+    }
+    std::vector<unsigned char*> next(styles.size());
+    for (size_t s = 0; s < styles.size(); ++s)
+        next[s] = static_cast<unsigned char*>(positions[s]._data);
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t s = style_of[(size_t)i];
+        if (s == kNoLine)
+            continue;
+        const CEdge* edge = edges->get(i);
+        const EdgeShape* shape = kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
+        const Qon::Math::qxVec3f ends[2] = {
+            SegmentEnd(shape ? shape->start : edge->GetStart()->GetPosition()),
+            SegmentEnd(shape ? shape->end : edge->GetEnd()->GetPosition())};
+        for (const Qon::Math::qxVec3f& end : ends)
+        {
+            std::memcpy(next[s], &end, sizeof end);
+            next[s] += positions[s]._stride;
+        }
+    }
+    // In the order the buckets would draw them.
+    std::vector<size_t> order(styles.size());
+    for (size_t s = 0; s < order.size(); ++s)
+        order[s] = s;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return styles[a] < styles[b]; });
+    lines->reserve(styles.size());
+    for (size_t s : order)
+    {
+        Qon::Gfx::qxVertexArray* vertices = geometries[s]->getVertexArray();
+        vertices->unlock(&positions[s], 0);
+        geometries[s]->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, segments[s], 0, 0);
+        lines->emplace_back(styles[s], std::move(geometries[s]));
     }
     return true;
 }

@@ -46,6 +46,13 @@ public:
     const StyledLines* PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
                                     Qon::Sg::qxCommonTraversal* traversal);
 
+    // The group's lines for a frame that keeps nothing of its earlier ones. Where the options leave
+    // only the profile test to the eye, every edge makes at most its own segment in one style: each
+    // edge's style is decided first, then the segments go straight into an array of each style's exact
+    // size, in the order of the edges. Otherwise the effects fill buckets, which are then copied into
+    // arrays. Either way the lines are the buckets' segments, in the buckets' order.
+    StyledLines FirstLines(Qon::korvanta::EdgeGroup* edge_group, Qon::Sg::qxCommonTraversal* traversal);
+
     bool ShouldDraw(const Qon::korvanta::EdgeProperty& key, Qon::Sg::qxCommonTraversal* traversal);
     bool FillBuckets(Qon::korvanta::EdgeGroup* edge_group, Qon::Sg::qxCommonTraversal* traversal,
                      EdgeBuckets* buckets);
@@ -67,6 +74,14 @@ private:
     };
 
     StyledLines MakeLines(const EdgeBuckets& buckets);
+    // The shapes the cache keeps for the list from its second frame on (asking counts as its frame).
+    const std::vector<EdgeShape>* KeptShapes(Qon::korvanta::EdgeList* edges);
+    static void FillBucketsFrom(EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
+                                const std::vector<EdgeShape>* kept, EdgeBuckets* buckets);
+    // False, adding no lines, when the edges use more styles than an edge's index holds or an array
+    // cannot be made.
+    static bool DecideLines(const EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
+                            const std::vector<EdgeShape>* kept, StyledLines* lines);
     void DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
                    Qon::Sg::qxCommonTraversal* traversal);
 

@@ -11,6 +11,7 @@
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
@@ -815,6 +816,120 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
     const std::vector<unsigned char> expected = frame(fresh.get(), freshKept);
     EXPECT_TRUE(thinner == expected);
     EXPECT_LT(lit(thinner), lit(before));
+}
+
+// A frame that keeps nothing of earlier ones decides each edge's style first and writes the segments
+// straight into arrays of their exact size where only the profile test depends on the eye: its lines
+// must be the buckets' segments, style for style in the buckets' order, edge for edge in the same order,
+// from the model walk (a list's first frame) as from the kept shapes (its later ones), for every kind
+// of edge and the option sets that allow it; where the options decide more, the buckets are used.
+TEST_F(EdgeEffectsTest, FirstLinesAreTheBucketsSegmentsStyleForStyle)
+{
+    constexpr int kCells = 5;
+    auto at = [](int x, int y)
+    { return P(10.0 * x - 25, 10.0 * y - 25, 12 * std::sin(x * 0.9) * std::cos(y * 0.7)); };
+    auto edge = [&](const P& a, const P& b)
+    {
+        CVertex* va = V(a);
+        CVertex* vb = V(b);
+        for (CEdge* e : edges_)
+            if (e->UsesVertex(va) && e->UsesVertex(vb))
+                return e;
+        return E(a, b);
+    };
+    auto triangle = [&](const P& a, const P& b, const P& c)
+    {
+        CEdge* ring[3] = {edge(a, b), edge(b, c), edge(c, a)};
+        m_pModel->GetRootComponent()->AddElement(new CFace(3, ring, tavrel::geometry::CPlane(a, b, c)));
+    };
+    for (int y = 0; y < kCells; ++y)
+        for (int x = 0; x < kCells; ++x)
+        {
+            triangle(at(x, y), at(x + 1, y), at(x, y + 1));
+            triangle(at(x + 1, y), at(x + 1, y + 1), at(x, y + 1));
+        }
+    triangle(at(2, 3), at(3, 3), P(0, 5, 40)); // a fin: three faces on one edge
+    edge(at(4, 4), at(4, 5))->SetSoft(true);
+    edge(at(1, 2), at(2, 2))->SetSoft(true);
+    edge(at(1, 1), at(2, 1))->SetHidden(true);
+    edge(at(3, 1), at(3, 2))->SetSelectedFlag(true);
+    edge(at(0, 0), at(1, 0))->SetSelectedFlag(true);
+    edge(at(0, 0), at(1, 0))->SetSoft(true);
+    E(P(40, 40, 0), P(50, 45, 5)); // a lone edge
+
+    struct Case
+    {
+        const char* what;
+        int displayMode;
+        bool profiles;
+        bool hidden;
+        int edgeType;
+        bool decides; // the options leave only the profile test to the eye
+        bool extend;
+    };
+    const Case cases[] = {
+        {"edges, no profiles", 1, false, false, 0, true, false},
+        {"edges and profiles, hidden edges shown", 1, true, true, 0, true, false},
+        {"profiles only", 0, true, false, 0, true, false},
+        {"profiles of soft edges left out", 1, true, true, 1, true, false},
+        {"extended lines", 1, true, true, 0, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        options_->SetEdgeDisplayMode(c.displayMode);
+        options_->SetDrawSilhouettes(c.profiles);
+        options_->SetSilhouetteWidth(3);
+        options_->SetDrawHidden(c.hidden);
+        options_->SetEdgeType(c.edgeType);
+        options_->SetExtendLines(c.extend);
+        options_->SetLineExtension(3);
+        EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+        for (CEdge* e : edges_)
+            builder.AddEdge(e);
+        Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+        EdgeGroupShaderFancy shader(factory_.get());
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", frame " + std::to_string(frame));
+            if (frame == 2)
+                Orthographic();
+            else
+                Perspective(qxVec3f(-60, -80, 30));
+            int groups = 0, segments = 0;
+            probe_.probe = [&](Qon::korvanta::EdgeGroup* group, Qon::Sg::qxCommonTraversal* traversal)
+            {
+                EdgeEffects effects;
+                ASSERT_TRUE(effects.Initialize(traversal));
+                EXPECT_EQ(effects.OnlyProfilesDependOnTheEye(), c.decides);
+                EdgeBuckets walked;
+                for (int i = 0; i < group->_edgeList->getCount(); ++i)
+                    effects.AddEdge(group->_edgeList->get(i), &walked);
+                const EdgeGroupShaderFancy::StyledLines lines = shader.FirstLines(group, traversal);
+                ++groups;
+                ASSERT_EQ(lines.size(), walked.size());
+                auto bucket = walked.begin();
+                for (const auto& [style, geometry] : lines)
+                {
+                    EXPECT_TRUE(style == bucket->first);
+                    Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
+                    ASSERT_EQ(vertices->getVertexCount(), bucket->second.size());
+                    EXPECT_EQ(geometry->getNumVerts(), bucket->second.size());
+                    for (unsigned int v = 0; v < vertices->getVertexCount(); ++v)
+                    {
+                        qxVec3f point;
+                        ASSERT_TRUE(vertices->getPosition(v, point));
+                        EXPECT_TRUE(point == bucket->second[v]) << "vertex " << v;
+                    }
+                    segments += (int)bucket->second.size() / 2;
+                    ++bucket;
+                }
+            };
+            Traverse(graph.get());
+            Draw();
+            EXPECT_GT(groups, 2) << "hidden, soft and plain edges are grouped apart";
+            EXPECT_GT(segments, 10);
+        }
+    }
 }
 
 } // namespace korvanta::graphics
