@@ -21,6 +21,7 @@
 #include "app/printing/printcommand.h"
 #include "app/shell/appdelegate.h"
 #include "app/shell/applicationclasses.h"
+#include "app/shell/firstpicture.h"
 #include "app/shell/snapshot.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/textviewer.h"
@@ -224,10 +225,12 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
     if (!bOwnOutput)
     {
         // The keyboard shortcuts (the user's, else the ones that ship) are read once every menu item is
-        // in place, so that they find the commands of the plug-ins' items too. A run without a display
-        // takes no keys: it reads none (their file is XML, whose library is loaded with the first read).
+        // in place, so that they find the commands of the plug-ins' items too, and after the model's
+        // first picture: their file is XML, whose library is loaded with the first read, and a key
+        // pressed before reads them itself. A run without a display takes no keys: it reads none.
         if (bDisplay)
-            delegate.setStartupHook("shortcuts", [] { GetShortcutManager(); });
+            delegate.setStartupHook("shortcuts",
+                                    [] { firstpicture::PerformAfter([] { GetShortcutManager(); }); });
         // The tool sounds' player is made in the finishing step.
         delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
         // The colour panel's set-up and the model's colour list, in the finishing step.

@@ -73,7 +73,12 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
                 ? KorvantaController::controllerForDocument(*documents.documents()[0])
                 : nullptr;
         platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-        if (pWindow == nullptr || !pWindow->isVisible())
+        // The keyboard shortcuts reach the menus after the model's first picture, no key pressed.
+        const std::vector<ShownMenuItem> camera = pWindow != nullptr && pWindow->isVisible()
+                                                      ? platform::qt::shownMenuItems(*pWindow, {"Camera"})
+                                                      : std::vector<ShownMenuItem>();
+        const ShownMenuItem* pOrbit = Item(camera, "Orbit");
+        if (pOrbit == nullptr || pOrbit->shortcut.empty())
         {
             loop.performAfterDelay(0.1, look);
             return;
