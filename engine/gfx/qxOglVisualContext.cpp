@@ -2084,7 +2084,25 @@ static qxVertexArray* drawnVertices(qxVertexArray* va, bool* reversed)
     return va;
 }
 
-bool qxOglVisualContext::bindArrays(unsigned int lastVertex, bool indexed, const qxArrayBinding** welded)
+// Front faces are lit alike by one- and two-sided lighting; where back faces are culled only front
+// faces are drawn, so such a lit draw takes the two-sided light model too. A group's two sides (the back
+// drawn two-sided from its front's vertices) then draw under one lighting state, which the software
+// renderer compiles once instead of twice. A display list being recorded leaves the state as it is: the
+// culling in force where it is played back is not known.
+static bool litWithBacksCulled(int glMode, unsigned int mask, bool recording)
+{
+    if (recording || !(mask & qxVertexFormat::kNormals) ||
+        (glMode != GL_TRIANGLES && glMode != GL_TRIANGLE_STRIP && glMode != GL_TRIANGLE_FAN))
+        return false;
+    if (!glIsEnabled(GL_LIGHTING) || !glIsEnabled(GL_CULL_FACE))
+        return false;
+    GLint culled = GL_BACK;
+    glGetIntegerv(GL_CULL_FACE_MODE, &culled);
+    return culled == GL_BACK;
+}
+
+bool qxOglVisualContext::bindArrays(int glMode, unsigned int lastVertex, bool indexed,
+                                    const qxArrayBinding** welded)
 {
     *welded = nullptr;
     bool reversed = false;
@@ -2097,7 +2115,8 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex, bool indexed, const
     if (!(mask & qxVertexFormat::kPositions))
         return false;
     const GLsizei stride = layout.stride;
-    if (reversed && (mask & qxVertexFormat::kNormals))
+    if ((reversed && (mask & qxVertexFormat::kNormals)) ||
+        litWithBacksCulled(glMode, mask, _data->recording >= 0))
     {
         // Faces drawn from their other side's normals are lit as OpenGL lights a back face: the
         // normal reversed, which is what these vertices stand for.
@@ -2254,7 +2273,7 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
         lastVertex = (unsigned long long)ia->getMaxIndex(first, count);
     }
     const qxArrayBinding* welded = nullptr;
-    if (lastVertex > 0xFFFFFFFFull || !bindArrays((unsigned int)lastVertex, ia != nullptr, &welded))
+    if (lastVertex > 0xFFFFFFFFull || !bindArrays(glMode, (unsigned int)lastVertex, ia != nullptr, &welded))
         return Qon::kFailure;
     uploadProgramParameters();
     if (ia)

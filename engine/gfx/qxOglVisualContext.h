@@ -193,10 +193,11 @@ private:
     // With vertex blending on, positions and normals weighted by their blend matrices, made on the CPU;
     // false when the draw is not blended.
     bool blendVertices(const qxVertexArray* va, unsigned int lastVertex);
-    // Points OpenGL at the vertices of a draw reading vertices up to lastVertex (through an index
-    // array when `indexed`): from the array's buffer object where it can, else from memory. `welded`
-    // receives the binding when its vertices are welded: a plain draw then goes through its index.
-    bool bindArrays(unsigned int lastVertex, bool indexed, const qxArrayBinding** welded);
+    // Points OpenGL at the vertices of a draw of glMode primitives reading vertices up to lastVertex
+    // (through an index array when `indexed`): from the array's buffer object where it can, else from
+    // memory. `welded` receives the binding when its vertices are welded: a plain draw then goes
+    // through its index.
+    bool bindArrays(int glMode, unsigned int lastVertex, bool indexed, const qxArrayBinding** welded);
     // The array's buffer object in this context, filled again when the array changed and welded
     // where that pays (qxArrayBuffers.h); null where the vertices are read from memory.
     qxArrayBinding* arrayBuffer(qxVertexArray* vertices, bool indexed, bool otherSide);

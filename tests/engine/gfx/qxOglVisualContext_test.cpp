@@ -180,6 +180,56 @@ TEST_F(qxDrawTest, AnOtherSideViewDrawsAsItsOwnReversedCopy)
     context->deleteLight(light);
 }
 
+// Lit faces facing the eye are lit alike whether back faces are culled or not (a culled draw takes the
+// two-sided light model, which lights front faces as the one-sided one does), and the light model is
+// left as the caller set it.
+TEST_F(qxDrawTest, LitFrontFacesAreLitAlikeWithBacksCulledOrNot)
+{
+    // The left half, facing the eye, its normal tilted so that the light gives a partial diffuse.
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals, 6, 0, context), 1);
+    const Math::qxVec3f corners[6] = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {-1, 1, 0}};
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+        vertices->setPosition(i, corners[i]);
+        vertices->setNormal(i, Math::qxVec3f(0.6f, 0.0f, 0.8f));
+    }
+    context->setLightingState(true);
+    context->setSceneAmbient(Math::qxVec4f(0.1f, 0.1f, 0.1f, 1));
+    const int light = context->createLight(QX_GFX_LIGHT_TYPE_DIRECTIONAL);
+    ASSERT_GE(light, 0);
+    context->setLightDirection(light, Math::qxVec3f(0, 0, -1));
+    context->setLightAmbient(light, Math::qxVec4f(0, 0, 0, 1));
+    context->setLightDiffuse(light, Math::qxVec4f(1, 1, 1, 1));
+    context->setLightSpecular(light, Math::qxVec4f(0, 0, 0, 1));
+    context->setLightState(light, true);
+    context->setMaterial(Math::qxVec4f(0.2f, 0.2f, 0.2f, 1), Math::qxVec4f(0.5f, 0.25f, 1, 1),
+                         Math::qxVec4f(0, 0, 0, 1), Math::qxVec4f(0, 0, 0, 1), 0);
+    context->setVertexArray(vertices);
+    auto drawn = [&](bool culled, bool twoSidedBefore)
+    {
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        context->setCullFaceState(culled);
+        context->setCullFaceMode(QX_GFX_CULL_FACE_MODE_BACK);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSidedBefore ? GL_TRUE : GL_FALSE);
+        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+        GLboolean twoSided = GL_FALSE;
+        glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+        EXPECT_EQ(twoSided == GL_TRUE, twoSidedBefore) << "culled " << culled;
+        return readPixels();
+    };
+    const std::vector<unsigned char> open = drawn(false, false);
+    const unsigned int lit = pixel(open, kWidth / 4, kHeight / 2);
+    EXPECT_NE(lit, kBlack);
+    EXPECT_EQ(count(open, 0, 0, kWidth / 2, kHeight, lit), area(0, 0, kWidth / 2, kHeight));
+    EXPECT_EQ(drawn(true, false), open);
+    EXPECT_EQ(drawn(true, true), open);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    context->setVertexArray(nullptr);
+    context->setCullFaceState(false);
+    context->setLightingState(false);
+    context->deleteLight(light);
+}
+
 // A draw of many primitives from memory draws every one of them, the first, one halfway and the last
 // alike, however the context hands them to OpenGL.
 TEST_F(qxDrawTest, LargeDrawsFromMemoryDrawEveryPrimitive)
