@@ -231,11 +231,17 @@ std::FILE* FileManager::openLogForWriting(const fs::path& path)
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
-    // Emptied only once held, so that a log another writer is using stays whole.
+    // Emptied only once held, so that a log another writer is using stays whole. A writer that held it
+    // until now may have removed it as it let go: the name then leads to another file or none, and a log
+    // kept in the one held would be lost to anyone reading it by its name.
     struct stat st
     {
     };
+    struct stat named
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::lstat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino ||
         ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)
     {
         ::close(fd);

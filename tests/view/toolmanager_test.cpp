@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "foundation/profile.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/undolog_helpers.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
 
@@ -326,21 +325,14 @@ TEST_F(ToolManagerTest, ForwardedEventsReachEveryToolAndADeferredPopWaits)
 TEST_F(ToolManagerTest, TheUndoLogNamesEachNewActiveTool)
 {
     WriteProfileBool(u"Undo", u"Logging", TRUE);
-    CString path;
-    {
-        CUndoManager undo(nullptr);
-        ASSERT_TRUE(undo.IsLogOpen());
-        CUndoManager* pPrevious = g_pActiveUndoManager;
-        g_pActiveUndoManager = &undo;
-        manager.PushTool(Probe("t"), 1, false);
-        g_pActiveUndoManager = pPrevious;
-        path = undo.CloseLog();
-    }
-    std::ifstream in(path.ToUTF8());
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_NE(content.str().find("Tool(ProbeTool)\n"), std::string::npos) << content.str();
-    std::remove(path.ToUTF8().c_str());
+    CUndoManager undo(nullptr);
+    ASSERT_TRUE(undo.IsLogOpen());
+    CUndoManager* pPrevious = g_pActiveUndoManager;
+    g_pActiveUndoManager = &undo;
+    manager.PushTool(Probe("t"), 1, false);
+    g_pActiveUndoManager = pPrevious;
+    const std::string text = TakeUndoLog(undo);
+    EXPECT_NE(text.find("Tool(ProbeTool)\n"), std::string::npos) << text;
 }
 
 // Only the current document's manager clears the status bar: a document closing after another took

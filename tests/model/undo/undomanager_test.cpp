@@ -385,12 +385,15 @@ TEST_F(UndoManagerTest, TheLogNamesOperationsAndSerials)
         manager.GetCurrentOperation()->RecordOpenComponent(nullptr, nullptr);
         manager.CommitOperation(3, true);
         manager.NoteFileSaved();
-        EXPECT_EQ(manager.CloseLog(), path);
-        EXPECT_FALSE(manager.IsLogOpen());
+        // Read and removed while held: once closed, a test program running beside this one may take
+        // the name and empty the file.
         std::ifstream in(path.ToUTF8());
         std::stringstream content;
         content << in.rdbuf();
         text = content.str();
+        std::remove(path.ToUTF8().c_str());
+        EXPECT_EQ(manager.CloseLog(), path);
+        EXPECT_FALSE(manager.IsLogOpen());
         CString name;
         name.LoadString(20001);
         std::string expected =
@@ -403,7 +406,6 @@ TEST_F(UndoManagerTest, TheLogNamesOperationsAndSerials)
     EXPECT_EQ(logPath.parent_path(), platform::userTemporaryDirectory());
     EXPECT_EQ(logPath.filename().string().rfind("KorvantaUndo", 0), 0u);
     EXPECT_EQ(logPath.extension(), ".log");
-    std::remove(path.ToUTF8().c_str());
 }
 
 // A model whose undo manager logs, in a temporary folder and with operation names of the test's own

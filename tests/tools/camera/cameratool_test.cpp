@@ -5,9 +5,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 #include <string>
 
 #include "foundation/profile.h"
@@ -16,6 +14,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
 #include "tests/support/boxscene.h"
+#include "tests/support/undolog_helpers.h"
 #include "tools/camera/cameratools.h"
 #include "view/document/shellservices.h"
 #include "view/textprovider.h"
@@ -306,21 +305,13 @@ TEST_F(CameraToolTest, AnEndOfLabelEditingIsNoAnimationRecord)
 TEST_F(CameraToolTest, TheUndoLogNamesTheOrbitTool)
 {
     WriteProfileBool(u"Undo", u"Logging", TRUE);
-    CString path;
-    {
-        CUndoManager undo(nullptr);
-        ASSERT_TRUE(undo.IsLogOpen());
-        CUndoManager* pPrevious = g_pActiveUndoManager;
-        g_pActiveUndoManager = &undo;
-        manager.PushTool(new CCameraOrbitTool(false), 10508, true);
-        g_pActiveUndoManager = pPrevious;
-        path = undo.CloseLog();
-    }
-    std::ifstream in(path.ToUTF8());
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "Tool(CameraOrbitTool)\n");
-    std::remove(path.ToUTF8().c_str());
+    CUndoManager undo(nullptr);
+    ASSERT_TRUE(undo.IsLogOpen());
+    CUndoManager* pPrevious = g_pActiveUndoManager;
+    g_pActiveUndoManager = &undo;
+    manager.PushTool(new CCameraOrbitTool(false), 10508, true);
+    g_pActiveUndoManager = pPrevious;
+    EXPECT_EQ(TakeUndoLog(undo), "Tool(CameraOrbitTool)\n");
 }
 
 TEST_F(CameraToolTest, TypingTheEyeHeightAnimatesOnlyAChange)
