@@ -17,6 +17,7 @@
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
 #include "foundation/diagnostics.h"
+#include "platform/base/pagefill.h"
 
 namespace
 {
@@ -487,6 +488,7 @@ void CArchive::Close()
 
 void CArchive::Abort()
 {
+    StopTablesAhead();
     m_pFile = nullptr;
     if (!m_bUserBuf)
         delete[] m_lpBufStart;
@@ -783,6 +785,44 @@ void CArchive::EnterLoaded(void* pEntry, SlotKind kind)
     m_pLoadArray->SetAtGrow(m_nMapCount, pEntry);
     m_loadKinds.push_back(kind);
     ++m_nMapCount;
+    if (m_nMapCount >= m_nTablesReport) [[unlikely]]
+        ReportTablesReached();
+}
+
+// A read of millions of objects fills some 25 bytes of tables an object, in memory touched for the
+// first time: page faults the reading thread would otherwise take one after the other.
+struct CArchive::TablesAhead
+{
+    // The tables as made room for; once they move or fill up, nothing is made ready any more.
+    void* const* pSlots = nullptr;
+    UINT nSlotsEnd = 0;
+    const void* pCreated = nullptr;
+    size_t nCreatedEnd = 0;
+    std::unique_ptr<platform::PagesAhead> slots;
+    std::unique_ptr<platform::PagesAhead> created;
+    // A report every so many slots: a step of the object table's pages.
+    static constexpr UINT kReportSlots = platform::PagesAhead::kStep / (4 * sizeof(void*));
+};
+
+void CArchive::ReportTablesReached()
+{
+    TablesAhead& ahead = *m_pTablesAhead;
+    if (m_pLoadArray->GetData() != ahead.pSlots || m_nMapCount >= ahead.nSlotsEnd ||
+        m_createdObjects.data() != ahead.pCreated || m_createdObjects.size() >= ahead.nCreatedEnd)
+    {
+        StopTablesAhead();
+        return;
+    }
+    ahead.slots->reach(m_pLoadArray->GetData() + m_nMapCount);
+    ahead.created->reach(m_createdObjects.data() + m_createdObjects.size());
+    m_nTablesReport = m_nMapCount + TablesAhead::kReportSlots;
+}
+
+void CArchive::StopTablesAhead()
+{
+    // The threads end before the tables they make ready can move or go.
+    m_pTablesAhead.reset();
+    m_nTablesReport = UINT_MAX;
 }
 
 void CArchive::StartLoadTable()
@@ -807,6 +847,31 @@ void CArchive::ReserveLoadTable(ULONGLONG nObjects)
     m_loadKinds.reserve(static_cast<size_t>(nSlots));
     // Every object read is also listed as created until the read succeeds.
     m_createdObjects.reserve(m_createdObjects.size() + static_cast<size_t>(nObjects));
+    StopTablesAhead();
+    // A small table is faulted in by the read sooner than threads start.
+    constexpr ULONGLONG kLeastSlotsAhead = 1u << 20;
+    if (nObjects < kLeastSlotsAhead)
+        return;
+    // Two million slots ahead (sixteen megabytes) keep the read clear of the faults; the list of
+    // created objects grows twice as fast.
+    constexpr size_t kSlotsAhead = 16 * 1024 * 1024;
+    auto ahead = std::make_unique<TablesAhead>();
+    void** pSlots = m_pLoadArray->GetData();
+    auto* pCreated = m_createdObjects.data();
+    ahead->pSlots = pSlots;
+    ahead->nSlotsEnd = static_cast<UINT>(nSlots);
+    ahead->pCreated = pCreated;
+    ahead->nCreatedEnd = m_createdObjects.capacity();
+    ahead->slots = std::make_unique<platform::PagesAhead>(
+        pSlots + m_nMapCount, (nSlots - m_nMapCount) * sizeof(void*), kSlotsAhead);
+    ahead->created = std::make_unique<platform::PagesAhead>(
+        pCreated + m_createdObjects.size(),
+        (ahead->nCreatedEnd - m_createdObjects.size()) * sizeof(*pCreated), 2 * kSlotsAhead);
+    if (!ahead->slots->isActive() || !ahead->created->isActive())
+        return;
+    m_pTablesAhead = std::move(ahead);
+    m_nTablesReport = m_nMapCount;
+    ReportTablesReached();
 }
 
 void CArchive::MapObject(const CObject* pOb)
@@ -1175,6 +1240,7 @@ void CArchive::HandOverCreatedObjects()
 
 void CArchive::FreeCreatedObjects()
 {
+    StopTablesAhead();
     // Creation order: an owner comes before what it owns, so an owner's destructor that deletes its
     // parts finds them alive, and the parts are then skipped here.
     // Objects read earlier must not keep links to what is about to go.

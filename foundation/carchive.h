@@ -4,8 +4,10 @@
 #pragma once
 
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -350,6 +352,13 @@ private:
     std::vector<BYTE> m_loadKinds; // kind of each load-table slot, in step with m_pLoadArray
     // Objects created by the running top-level ReadObject, each with its creation number on this thread.
     std::vector<std::pair<CObject*, size_t>> m_createdObjects;
+    // The pages of the tables a large read made room for (ReserveLoadTable) are made present by other
+    // cores ahead of the read, which reports its progress when m_nMapCount reaches m_nTablesReport.
+    struct TablesAhead;
+    std::unique_ptr<TablesAhead> m_pTablesAhead;
+    UINT m_nTablesReport = UINT_MAX;
+    void ReportTablesReached();
+    void StopTablesAhead();
     // Undo steps of the running top-level ReadObject, in order: a call on an object, or (null call) the
     // index of a general step in m_rollbackSteps.
     struct ReadRollback

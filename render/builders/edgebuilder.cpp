@@ -1,6 +1,9 @@
 #include "render/builders/edgebuilder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -15,6 +18,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "render/graphicsutils.h"
+#include "render/inparts.h"
 
 namespace korvanta::graphics
 {
@@ -28,6 +32,10 @@ int CompareFlag(bool a, bool b)
 {
     return a == b ? 0 : (a ? 1 : -1);
 }
+
+// Below this many edges a group is written faster than threads start.
+constexpr size_t kLeastEdgesInParts = 20000;
+constexpr unsigned kMostEdgeParts = 4;
 
 Qon::Math::qxVec3f ToVec3f(const tavrel::geometry::CPoint3d& p)
 {
@@ -122,19 +130,45 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
     if (!locked && vertices && vertices->getData())
         std::memset(vertices->getData(), 0,
                     (size_t)vertices->getVertexCount() * (size_t)vertices->getStride());
-    for (int i = 0; i < count; ++i)
+    // Each edge's ends have their own place: a large group is written in parts at once.
+    // An axis not met yet is NaN, which extending a box by leaves as it is, as a NaN end does.
+    struct PartBound
     {
-        CEdge* edge = edge_list->get(i);
-        const Qon::Math::qxVec3f ends[2] = {ToVec3f(edge->GetStart()->GetPosition()),
-                                            ToVec3f(edge->GetEnd()->GetPosition())};
-        bound->extendBy(ends[0]);
-        bound->extendBy(ends[1]);
-        if (!locked)
-            continue;
-        for (int end = 0; end < 2; ++end)
-            std::memcpy(static_cast<unsigned char*>(positions._data) +
-                            (size_t)(2 * i + end) * positions._stride,
-                        &ends[end], sizeof ends[end]);
+        Qon::Math::qxVec3f low{NAN, NAN, NAN}, high{NAN, NAN, NAN};
+    };
+    const unsigned part_count = PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    std::vector<PartBound> bounds(part_count);
+    RunInParts(part_count, (size_t)count,
+               [&](unsigned part, size_t begin, size_t end)
+               {
+                   PartBound& mine = bounds[part];
+                   for (size_t i = begin; i < end; ++i)
+                   {
+                       CEdge* edge = edge_list->get((int)i);
+                       const Qon::Math::qxVec3f ends[2] = {ToVec3f(edge->GetStart()->GetPosition()),
+                                                           ToVec3f(edge->GetEnd()->GetPosition())};
+                       for (const Qon::Math::qxVec3f& end_point : ends)
+                           for (int axis = 0; axis < 3; ++axis)
+                           {
+                               float& low = mine.low[axis];
+                               float& high = mine.high[axis];
+                               if (end_point[axis] < low || std::isnan(low))
+                                   low = end_point[axis];
+                               if (high < end_point[axis] || std::isnan(high))
+                                   high = end_point[axis];
+                           }
+                       if (!locked)
+                           continue;
+                       for (size_t end_index = 0; end_index < 2; ++end_index)
+                           std::memcpy(static_cast<unsigned char*>(positions._data) +
+                                           (2 * i + end_index) * positions._stride,
+                                       &ends[end_index], sizeof ends[end_index]);
+                   }
+               });
+    for (const PartBound& part : bounds)
+    {
+        bound->extendBy(part.low);
+        bound->extendBy(part.high);
     }
     if (locked)
         vertices->unlock(&positions, 0);

@@ -5,8 +5,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
@@ -30,9 +28,9 @@
 #include "model/materials/material.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "platform/base/cores.h"
 #include "render/geomclustering.h"
 #include "render/graphicsutils.h"
+#include "render/inparts.h"
 #include "render/tesselator.h"
 
 namespace korvanta::graphics
@@ -495,7 +493,7 @@ size_t CountTriangleCorners(const CFace* face)
 }
 
 // Below this many faces a group is tessellated faster than threads start.
-constexpr int kLeastFacesInParallel = 20000;
+constexpr size_t kLeastFacesInParallel = 20000;
 constexpr unsigned kMostTessellators = 4;
 
 // Tessellates the faces into both sides on a few threads, each face's corners at the place the
@@ -506,67 +504,49 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
                           SideGeometry& back)
 {
     const int count = face_list->getCount();
-    const unsigned threads = std::min(kMostTessellators, platform::UsableCores());
-    if (threads < 2 || count < kLeastFacesInParallel)
+    const unsigned threads = PartsFor((size_t)std::max(count, 0), kLeastFacesInParallel, kMostTessellators);
+    if (threads < 2)
         return false;
     struct Part
     {
         Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-        bool promised = true;
     };
     std::vector<Part> parts(threads);
     std::atomic<bool> broken{false};
-    auto tessellate = [&](unsigned part)
-    {
-        const int begin = (int)((long long)count * part / threads);
-        const int end = (int)((long long)count * (part + 1) / threads);
-        Part& mine = parts[part];
-        FaceVertexList corners;
-        for (int i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
-        {
-            corners.clear();
-            try
-            {
-                FaceBuilder::TessellateFace(face_list->get(i), &corners);
-            }
-            catch (...)
-            {
-                // What went wrong (memory that ran out) happens again on the caller's thread, which
-                // answers for it as it always did.
-                broken.store(true, std::memory_order_relaxed);
-                break;
-            }
-            if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
-            {
-                broken.store(true, std::memory_order_relaxed);
-                break;
-            }
-            for (const FaceVertex& v : corners)
-                for (int axis = 0; axis < 3; ++axis)
-                {
-                    mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
-                    mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
-                }
-            front.WriteAt(first[(size_t)i], corners.data(), corners.size());
-            back.WriteAt(first[(size_t)i], corners.data(), corners.size());
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned part = 1; part < threads; ++part)
-    {
-        try
-        {
-            helpers.emplace_back(tessellate, part);
-        }
-        catch (const std::system_error&)
-        {
-            // No thread to be had: this thread does that part too.
-            tessellate(part);
-        }
-    }
-    tessellate(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunInParts(threads, (size_t)count,
+               [&](unsigned part, size_t begin, size_t end)
+               {
+                   Part& mine = parts[part];
+                   FaceVertexList corners;
+                   for (int i = (int)begin; i < (int)end && !broken.load(std::memory_order_relaxed); ++i)
+                   {
+                       corners.clear();
+                       try
+                       {
+                           FaceBuilder::TessellateFace(face_list->get(i), &corners);
+                       }
+                       catch (...)
+                       {
+                           // What went wrong (memory that ran out) happens again on the caller's
+                           // thread, which answers for it as it always did.
+                           broken.store(true, std::memory_order_relaxed);
+                           break;
+                       }
+                       if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
+                       {
+                           broken.store(true, std::memory_order_relaxed);
+                           break;
+                       }
+                       for (const FaceVertex& v : corners)
+                           for (int axis = 0; axis < 3; ++axis)
+                           {
+                               mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
+                               mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
+                           }
+                       front.WriteAt(first[(size_t)i], corners.data(), corners.size());
+                       back.WriteAt(first[(size_t)i], corners.data(), corners.size());
+                   }
+               });
     if (broken.load())
         return false;
     Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -591,9 +571,17 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
         return;
     // A group can hold every face of a large model: its corners go face by face straight into both
     // sides' arrays, made once at the count the faces' edges give.
-    std::vector<size_t> first((size_t)face_list->getCount() + 1, 0);
-    for (int i = 0; i < face_list->getCount(); ++i)
-        first[(size_t)i + 1] = first[(size_t)i] + CountTriangleCorners(face_list->get(i));
+    // Each face's count walks its loops alone: a large group is counted in parts at once.
+    const auto faces = (size_t)std::max(face_list->getCount(), 0);
+    std::vector<size_t> first(faces + 1, 0);
+    RunInParts(PartsFor(faces, kLeastFacesInParallel, kMostTessellators), faces,
+               [&](unsigned, size_t begin, size_t end)
+               {
+                   for (size_t i = begin; i < end; ++i)
+                       first[i + 1] = CountTriangleCorners(face_list->get((int)i));
+               });
+    for (size_t i = 0; i < faces; ++i)
+        first[i + 1] += first[i];
     const size_t corners = first.back();
     if (corners <= 0xFFFFFFFFu)
     {

@@ -29,6 +29,7 @@
 #include "model/topology/vertex.h"
 #include "render/attributefactory.h"
 #include "render/graphicsutils.h"
+#include "render/inparts.h"
 #include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
@@ -40,6 +41,9 @@ namespace
 {
 // A selected group never draws thinner than this.
 constexpr int kSelectedMinWidth = 2;
+// Below this many edges a group is decided faster than threads start.
+constexpr size_t kLeastEdgesInParts = 20000;
+constexpr unsigned kMostEdgeParts = 4;
 
 // The profile test reads the two faces around every edge, far apart in memory. The loop over a
 // group asks for them ahead, one link of the chain (uses, loops, planes) per stage, so that each
@@ -456,39 +460,86 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
 {
     constexpr uint8_t kNoLine = 0xFF;
     const int count = edges ? edges->getCount() : 0;
-    // Each edge's style, as an index into the styles met; how many segments each style has.
+    // Each edge's style, as an index into the styles its part met; how many segments each has. Each
+    // edge is decided alone, so a large group is decided in parts at once, each part over its own
+    // edges, and the parts' styles are merged in their order.
+    struct Part
+    {
+        std::vector<EdgeStyle> styles;
+        std::vector<unsigned int> segments;
+        std::vector<uint8_t> to_merged;
+        std::vector<unsigned int> first_segment;
+        bool too_many_styles = false;
+    };
+    const unsigned part_count = PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    std::vector<Part> parts(part_count);
     std::vector<uint8_t> style_of((size_t)count, kNoLine);
+    RunInParts(
+        part_count, (size_t)count,
+        [&](unsigned part, size_t begin, size_t end)
+        {
+            Part& mine = parts[part];
+            for (int i = (int)begin; i < (int)end; ++i)
+            {
+                if (!kept)
+                    PrefetchAhead(edges, i, count);
+                const CEdge* edge = edges->get(i);
+                if (!edge)
+                {
+                    KV_ASSERT(edge != NULL);
+                    continue;
+                }
+                const EdgeShape* shape = kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
+                const EdgeLineChoice choice = effects.ChooseLines(edge);
+                const EdgeStyle* style = choice.draws_plain ? &choice.plain : nullptr;
+                if (choice.tested && (shape ? effects.IsSilhouette(edge, shape) : effects.IsSilhouette(edge)))
+                    style = choice.draws_profile ? &choice.profile : nullptr;
+                if (!style)
+                    continue;
+                auto found = std::find(mine.styles.begin(), mine.styles.end(), *style);
+                if (found == mine.styles.end())
+                {
+                    if (mine.styles.size() >= kNoLine)
+                    {
+                        mine.too_many_styles = true;
+                        return;
+                    }
+                    mine.styles.push_back(*style);
+                    mine.segments.push_back(0);
+                    found = mine.styles.end() - 1;
+                }
+                const size_t index = (size_t)(found - mine.styles.begin());
+                style_of[(size_t)i] = (uint8_t)index;
+                ++mine.segments[index];
+            }
+        });
+    // The styles of all parts, each part's segments of a style following those of the parts before.
     std::vector<EdgeStyle> styles;
     std::vector<unsigned int> segments;
-    for (int i = 0; i < count; ++i)
+    for (Part& part : parts)
     {
-        if (!kept)
-            PrefetchAhead(edges, i, count);
-        const CEdge* edge = edges->get(i);
-        if (!edge)
+        if (part.too_many_styles)
+            return false;
+        part.to_merged.resize(part.styles.size());
+        for (size_t s = 0; s < part.styles.size(); ++s)
         {
-            KV_ASSERT(edge != NULL);
-            continue;
+            auto found = std::find(styles.begin(), styles.end(), part.styles[s]);
+            if (found == styles.end())
+            {
+                if (styles.size() >= kNoLine)
+                    return false;
+                styles.push_back(part.styles[s]);
+                segments.push_back(0);
+                found = styles.end() - 1;
+            }
+            part.to_merged[s] = (uint8_t)(found - styles.begin());
         }
-        const EdgeShape* shape = kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
-        const EdgeLineChoice choice = effects.ChooseLines(edge);
-        const EdgeStyle* style = choice.draws_plain ? &choice.plain : nullptr;
-        if (choice.tested && (shape ? effects.IsSilhouette(edge, shape) : effects.IsSilhouette(edge)))
-            style = choice.draws_profile ? &choice.profile : nullptr;
-        if (!style)
-            continue;
-        auto found = std::find(styles.begin(), styles.end(), *style);
-        if (found == styles.end())
+        part.first_segment.resize(part.styles.size());
+        for (size_t s = 0; s < part.styles.size(); ++s)
         {
-            if (styles.size() >= kNoLine)
-                return false;
-            styles.push_back(*style);
-            segments.push_back(0);
-            found = styles.end() - 1;
+            part.first_segment[s] = segments[part.to_merged[s]];
+            segments[part.to_merged[s]] += part.segments[s];
         }
-        const size_t index = (size_t)(found - styles.begin());
-        style_of[(size_t)i] = (uint8_t)index;
-        ++segments[index];
     }
     // Each style's array holds exactly its segments, written in the order of the edges.
     std::vector<Qon::Gfx::qxComponentEditInfo> positions(styles.size());
@@ -503,25 +554,36 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
             vertices->lock(&positions[s]) != Qon::kSuccess)
             return false;
     }
-    std::vector<unsigned char*> next(styles.size());
-    for (size_t s = 0; s < styles.size(); ++s)
-        next[s] = static_cast<unsigned char*>(positions[s]._data);
-    for (int i = 0; i < count; ++i)
-    {
-        const uint8_t s = style_of[(size_t)i];
-        if (s == kNoLine)
-            continue;
-        const CEdge* edge = edges->get(i);
-        const EdgeShape* shape = kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
-        const Qon::Math::qxVec3f ends[2] = {
-            SegmentEnd(shape ? shape->start : edge->GetStart()->GetPosition()),
-            SegmentEnd(shape ? shape->end : edge->GetEnd()->GetPosition())};
-        for (const Qon::Math::qxVec3f& end : ends)
-        {
-            std::memcpy(next[s], &end, sizeof end);
-            next[s] += positions[s]._stride;
-        }
-    }
+    RunInParts(part_count, (size_t)count,
+               [&](unsigned part, size_t begin, size_t end)
+               {
+                   const Part& mine = parts[part];
+                   std::vector<unsigned char*> next(mine.styles.size());
+                   for (size_t s = 0; s < mine.styles.size(); ++s)
+                   {
+                       const Qon::Gfx::qxComponentEditInfo& merged = positions[mine.to_merged[s]];
+                       next[s] = static_cast<unsigned char*>(merged._data) +
+                                 2 * (size_t)mine.first_segment[s] * merged._stride;
+                   }
+                   for (int i = (int)begin; i < (int)end; ++i)
+                   {
+                       const uint8_t s = style_of[(size_t)i];
+                       if (s == kNoLine)
+                           continue;
+                       const CEdge* edge = edges->get(i);
+                       const EdgeShape* shape =
+                           kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
+                       const Qon::Math::qxVec3f ends[2] = {
+                           SegmentEnd(shape ? shape->start : edge->GetStart()->GetPosition()),
+                           SegmentEnd(shape ? shape->end : edge->GetEnd()->GetPosition())};
+                       const size_t stride = positions[mine.to_merged[s]]._stride;
+                       for (const Qon::Math::qxVec3f& end_point : ends)
+                       {
+                           std::memcpy(next[s], &end_point, sizeof end_point);
+                           next[s] += stride;
+                       }
+                   }
+               });
     // In the order the buckets would draw them.
     std::vector<size_t> order(styles.size());
     for (size_t s = 0; s < order.size(); ++s)

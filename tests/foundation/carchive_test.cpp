@@ -929,6 +929,55 @@ TEST_F(ArchiveTest, TheObjectTableTakesTheRoomItIsToldCutToTheBytesLeft)
     }
 }
 
+// A read of more than a million objects has other cores make its tables' pages ready ahead of it.
+// A table that outgrows the room made for it, and a read that fails on the way, end as they do in a
+// smaller read: every object in its place, or every object made deleted.
+TEST_F(ArchiveTest, AReadOfAMillionObjectsOutgrowsItsRoomOrFailsAsASmallOneDoes)
+{
+    constexpr ULONGLONG kRoom = 1u << 20;
+    // Leaves after the first refer to its class, entry 1 of the table (or 3 after an owner's).
+    auto leaves = [](DWORD nLeaves, BYTE classIndex)
+    {
+        Bytes b = ClassRecord(7, "CArcTestLeaf");
+        b.reserve(b.size() + 6 * size_t(nLeaves));
+        for (DWORD i = 0; i < nLeaves; ++i)
+        {
+            if (i > 0)
+                b.insert(b.end(), {classIndex, 0x80});
+            b.insert(b.end(), {BYTE(i), BYTE(i >> 8), BYTE(i >> 16), BYTE(i >> 24)});
+        }
+        return b;
+    };
+
+    // More objects than the room made, each its own read.
+    constexpr DWORD kMore = kRoom + kRoom / 16;
+    Load(leaves(kMore, 1),
+         [&](CArchive& ar)
+         {
+             ar.ReserveLoadTable(kRoom);
+             for (DWORD i = 0; i < kMore; ++i)
+             {
+                 std::unique_ptr<CObject> leaf(ar.ReadObject(RUNTIME_CLASS(CArcTestLeaf)));
+                 ASSERT_EQ(static_cast<CArcTestLeaf*>(leaf.get())->m_dwData, i);
+             }
+             EXPECT_EQ(ar.m_nMapCount, UINT(kMore + 2)) << "null, the class and the objects";
+         });
+
+    // An owner whose parts end before their count: the read fails and deletes all it made.
+    constexpr DWORD kParts = 500000;
+    Bytes owner = ClassRecord(1, "CArcTestOwner");
+    owner.insert(owner.end(), {0xFF, 0xFF, BYTE(kParts), BYTE(kParts >> 8), BYTE(kParts >> 16), 0});
+    const Bytes parts = leaves(kParts, 3);
+    owner.insert(owner.end(), parts.begin(), parts.end() - 6 * 1000);
+    EXPECT_EQ(LoadCause(owner,
+                        [&](CArchive& ar)
+                        {
+                            ar.ReserveLoadTable(kRoom);
+                            delete ar.ReadObject(nullptr);
+                        }),
+              CArchiveException::endOfFile);
+}
+
 TEST_F(ArchiveTest, MapCountLimitIsEnforced)
 {
     CArcTestLeaf leaf;

@@ -104,12 +104,13 @@ TEST_F(EdgeBuilderTest, EdgesOfOneKeyShareOneLineListInInsertionOrder)
 
 TEST_F(EdgeBuilderTest, AGroupOfThousandsOfEdgesKeepsThemAllInInsertionOrder)
 {
-    // More edges than one step of a list's growth, in one key and split over two.
-    constexpr int kEdges = 2500;
+    // More edges than one step of a list's growth, in one key and split over two: the larger group
+    // is written in parts at once, the smaller one edge after the other.
+    constexpr int kEdges = 45000;
     EdgeBuilder builder(&context_, m_pModel->GetRootComponent());
     for (int i = 0; i < kEdges; ++i)
     {
-        CEdge* edge = NewEdge(P(i, 0, 0), P(i, 1, i % 7));
+        CEdge* edge = NewEdge(P(i, 0, 0), P(i, 1, i % 7 - 3));
         edge->SetSoft(i % 3 == 0);
         builder.AddEdge(edge);
     }
@@ -130,9 +131,14 @@ TEST_F(EdgeBuilderTest, AGroupOfThousandsOfEdgesKeepsThemAllInInsertionOrder)
             Qon::Math::qxVec3f p;
             ASSERT_TRUE(vertices->getPosition(v, p));
             const int i = (int)p.x;
-            EXPECT_EQ(p, v % 2 ? Qon::Math::qxVec3f(i, 1, i % 7) : Qon::Math::qxVec3f(i, 0, 0)) << v;
-            EXPECT_EQ(group->_edgeList->get((int)v / 2)->GetStart()->GetPosition().X(), i) << v;
+            ASSERT_EQ(p, v % 2 ? Qon::Math::qxVec3f(i, 1, i % 7 - 3) : Qon::Math::qxVec3f(i, 0, 0)) << v;
+            ASSERT_EQ(group->_edgeList->get((int)v / 2)->GetStart()->GetPosition().X(), i) << v;
         }
+        // The bound holds every end: x from the first edge of the group to its last, z from -3 to 3.
+        auto* bound = static_cast<Qon::Math::qxAABox*>(Shader(group)->_bound);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound->_min, Qon::Math::qxVec3f(expected.front(), 0, -3)) << soft;
+        EXPECT_EQ(bound->_max, Qon::Math::qxVec3f(expected.back(), 1, 3)) << soft;
     }
 }
 

@@ -149,6 +149,83 @@ TEST_F(FancyShaderTest, CubeProfilesDrawWiderThanItsInteriorEdges)
     EXPECT_GT(thinnest, 2 * widest) << "profile pixels " << thinnest << ", interior " << widest;
 }
 
+// A group of tens of thousands of edges is decided in parts at once: each style's array still holds
+// its segments in the order of the edges. A flat grid of squares seen from above: the edges of its
+// rim have one face and are profiles, those inside have two and are not.
+TEST_F(FancyShaderTest, ALargeGroupKeepsEachStylesSegmentsInEdgeOrder)
+{
+    constexpr int kSide = 110;
+    std::vector<CVertex*> grid;
+    for (int j = 0; j <= kSide; ++j)
+        for (int i = 0; i <= kSide; ++i)
+        {
+            vertices_.push_back(new CVertex(P(i, j, 0)));
+            grid.push_back(vertices_.back());
+        }
+    auto corner = [&](int i, int j) { return grid[(size_t)j * (kSide + 1) + (size_t)i]; };
+    auto edge = [&](CVertex* a, CVertex* b)
+    {
+        edges_.push_back(new CEdge(a, b, false));
+        m_pModel->GetRootComponent()->AddElement(edges_.back());
+        return edges_.back();
+    };
+    // Rows of edges along x, then columns along y, so that rim edges come in every part of the list.
+    std::vector<CEdge*> along_x, along_y;
+    for (int j = 0; j <= kSide; ++j)
+        for (int i = 0; i <= kSide; ++i)
+        {
+            if (i < kSide)
+                along_x.push_back(edge(corner(i, j), corner(i + 1, j)));
+            if (j < kSide)
+                along_y.push_back(edge(corner(i, j), corner(i, j + 1)));
+        }
+    auto x_edge = [&](int i, int j) { return along_x[(size_t)j * kSide + (size_t)i]; };
+    auto y_edge = [&](int i, int j) { return along_y[(size_t)j * (kSide + 1) + (size_t)i]; };
+    for (int j = 0; j < kSide; ++j)
+        for (int i = 0; i < kSide; ++i)
+        {
+            CEdge* ring[4] = {x_edge(i, j), y_edge(i + 1, j), x_edge(i, j + 1), y_edge(i, j)};
+            m_pModel->GetRootComponent()->AddElement(
+                new CFace(4, ring, tavrel::geometry::CPlane(0, 0, 1, 0)));
+        }
+    ASSERT_GT(edges_.size(), 20000u);
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(5);
+    Perspective(qxVec3f(kSide / 2.0f + 0.3f, kSide / 2.0f + 0.2f, 300.0f));
+    FrameOfEdges();
+
+    auto on_rim = [](const CEdge* e)
+    {
+        const P& a = e->GetStart()->GetPosition();
+        const P& b = e->GetEnd()->GetPosition();
+        return (a.X() == b.X() && (a.X() == 0 || a.X() == kSide)) ||
+               (a.Y() == b.Y() && (a.Y() == 0 || a.Y() == kSide));
+    };
+    ASSERT_EQ(GeometryCount(), 2) << "plain edges and profiles";
+    for (int g = 0; g < 2; ++g)
+    {
+        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(g));
+        Qon::Gfx::qxVertexArray* array = geometry->getVertexArray();
+        ASSERT_NE(array, nullptr);
+        // The profiles are the rim's 4 x kSide edges.
+        const bool rim = array->getVertexCount() == 2 * 4 * kSide;
+        std::vector<float> expected;
+        for (const CEdge* e : edges_)
+            if (on_rim(e) == rim)
+                for (const CVertex* v : {e->GetStart(), e->GetEnd()})
+                    expected.insert(expected.end(), {(float)v->GetPosition().X(), (float)v->GetPosition().Y(),
+                                                     (float)v->GetPosition().Z()});
+        ASSERT_EQ(array->getVertexCount() * 3, expected.size()) << g;
+        for (unsigned int k = 0; k < array->getVertexCount(); ++k)
+        {
+            qxVec3f at;
+            ASSERT_TRUE(array->getPosition(k, at));
+            ASSERT_EQ(at, qxVec3f(expected[3 * k], expected[3 * k + 1], expected[3 * k + 2]))
+                << g << " " << k;
+        }
+    }
+}
+
 TEST_F(FancyShaderTest, BucketsAreDispatchedInAscendingColourIndex)
 {
     // Colours by axis: a red x line (8) crossed by a green y line (9) and by a foreground diagonal
