@@ -433,6 +433,7 @@ qxSmartPointer<Qon::Sg::qxNode> ComponentGraph::BuildComponent(CComponent* compo
     const int count = component->GetElementCount();
     for (int i = 0; i < count; ++i)
     {
+        CComponent::FetchElementAhead(component->GetElements(), (size_t)i);
         CDrawingElement* element = component->GetElementAt(i);
         if (!element || !element->IsDrawingElement())
             continue;

@@ -78,10 +78,12 @@ std::vector<CComponentDefinition*> DefinitionsOf(const CDefinitionList* pList)
     return definitions;
 }
 
+} // namespace
+
 // Right after a read the elements lie anywhere in memory: a walk over all of them fetches each a few
 // steps ahead, so that it does not wait for them one by one (a face's back material may lie on its
 // second line).
-void FetchElementAhead(const std::vector<CDrawingElement*>& elements, size_t i)
+void CComponent::FetchElementAhead(const std::vector<CDrawingElement*>& elements, size_t i)
 {
     constexpr size_t kAhead = 8;
     if (i + kAhead >= elements.size())
@@ -90,8 +92,6 @@ void FetchElementAhead(const std::vector<CDrawingElement*>& elements, size_t i)
     __builtin_prefetch(pAhead);
     __builtin_prefetch(pAhead + 64);
 }
-
-} // namespace
 
 CComponent::CComponent()
     : m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr), m_boundsValid(false),
@@ -405,7 +405,7 @@ void CComponent::ResetDisplayCache()
     const std::vector<CDrawingElement*>& elements = ElementsWithDisplayData();
     for (size_t i = 0; i < elements.size(); ++i)
     {
-        FetchElementAhead(elements, i);
+        CComponent::FetchElementAhead(elements, i);
         if (CDrawingElement* pElement = elements[i])
             pElement->ResetDisplayCache();
     }
@@ -418,7 +418,7 @@ void CComponent::InvalidateTextCache()
     const std::vector<CDrawingElement*>& elements = ElementsWithDisplayData();
     for (size_t i = 0; i < elements.size(); ++i)
     {
-        FetchElementAhead(elements, i);
+        CComponent::FetchElementAhead(elements, i);
         if (CDrawingElement* pElement = elements[i])
             pElement->InvalidateTextCache();
     }
@@ -987,7 +987,7 @@ void CComponent::AddMaterialReferences()
         m_pMaterial->AddReference(true);
     for (size_t i = 0; i < m_elements.size(); ++i)
     {
-        FetchElementAhead(m_elements, i);
+        CComponent::FetchElementAhead(m_elements, i);
         CDrawingElement* pElement = m_elements[i];
         if (pElement == nullptr)
             continue;

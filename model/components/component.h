@@ -254,6 +254,9 @@ public:
     CLayerManager* GetLayerManager() const { return m_pLayerManager; }
     CMaterialManager* GetMaterialManager() const { return m_pMaterialManager; }
     const std::vector<CDrawingElement*>& GetElements() const { return m_elements; }
+    // Asks for the element some steps past element i of a walk over the elements, which right after
+    // a read lie anywhere in memory: the walk then finds each waiting for it.
+    static void FetchElementAhead(const std::vector<CDrawingElement*>& elements, size_t i);
     // The faces, the edges and the other elements, each in element order: the drawing passes walk
     // these instead of every element each frame. Made again after the elements change.
     struct DrawLists

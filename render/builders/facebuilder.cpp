@@ -45,6 +45,10 @@ using tavrel::geometry::CPoint3d;
 
 namespace
 {
+// Below this many faces a group is bounded, counted and tessellated faster than threads start.
+constexpr size_t kLeastFacesInParallel = 20000;
+constexpr unsigned kMostTessellators = 4;
+
 int CompareFaceFlag(bool a, bool b)
 {
     return a == b ? 0 : (a ? 1 : -1);
@@ -225,9 +229,25 @@ void FaceBuilder::InitFaceGroup(const FaceProperty& key, FaceList* face_list, Fa
     face_group->_faceProperty = key;
     Qon::Utils::qxSetReference(face_group, FaceGroup::k_faceList, face_list);
 
+    // Each face's corners are walked alone: a large group's are bounded in parts at once, and the
+    // parts' boxes joined in their order, which gives the box of the faces one after the other.
+    const auto faces = (size_t)std::max(face_list->getCount(), 0);
+    const unsigned parts = PartsFor(faces, kLeastFacesInParallel, kMostTessellators);
+    std::vector<CBoundingBox3d> part_boxes(parts);
+    RunInParts(parts, faces,
+               [&](unsigned part, size_t begin, size_t end)
+               {
+                   for (size_t i = begin; i < end; ++i)
+                       face_list->get((int)i)->AddBounds(part_boxes[part]);
+               });
     CBoundingBox3d box;
-    for (int i = 0; i < face_list->getCount(); ++i)
-        face_list->get(i)->AddBounds(box);
+    for (const CBoundingBox3d& part_box : part_boxes)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!part_box.m_range[axis].IsEmpty())
+            {
+                box.m_range[axis].Add(part_box.m_range[axis].GetMin());
+                box.m_range[axis].Add(part_box.m_range[axis].GetMax());
+            }
     // Instances of face-camera definitions turn about their z axis: the bound covers every turn.
     if (component_ && component_->GetEntityType() == KVR_ComponentDefinition && !box.IsEmpty())
     {
@@ -491,10 +511,6 @@ size_t CountTriangleCorners(const CFace* face)
     const size_t joins = 2 * static_cast<size_t>(loops.GetSize() > 0 ? loops.GetSize() - 1 : 0);
     return edges + joins > 2 ? 3 * (edges + joins - 2) : 0;
 }
-
-// Below this many faces a group is tessellated faster than threads start.
-constexpr size_t kLeastFacesInParallel = 20000;
-constexpr unsigned kMostTessellators = 4;
 
 // Tessellates the faces into both sides on a few threads, each face's corners at the place the
 // corners promised before it give (`first`, one entry a face and the total last). False, with the

@@ -135,6 +135,8 @@ struct EdgeLinePlan
     size_t drawn = 0;
     // A frame's decisions, before they are compared with what a draw holds.
     std::vector<std::vector<uint32_t>> decided;
+    // Those of each part of a large list, decided at once, before they join in the parts' order.
+    std::vector<std::vector<std::vector<uint32_t>>> part_decided;
 };
 
 namespace
@@ -311,25 +313,45 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
     }
     EdgeLinePlan::Draw& draw = plan->draws[plan->drawn++];
 
-    for (std::vector<uint32_t>& indices : plan->decided)
-        indices.clear();
     const uint8_t* kinds = plan->kinds.data();
     const EdgeLinePlan::Kind* table = plan->kind_table.data();
     const EdgeShape* shape = shapes->data();
-    for (int i = 0; i < count; ++i)
-    {
-        if (kinds[i] == EdgeLinePlan::kDrawsNothing)
-            continue;
-        const EdgeLinePlan::Kind& kind = table[kinds[i]];
-        int style = kind.plain;
-        if (kind.choice.tested && effects.IsSilhouette(edges->get(i), &shape[i]))
-            style = kind.profile;
-        if (style < 0)
-            continue;
-        std::vector<uint32_t>& indices = plan->decided[(size_t)style];
-        indices.push_back(2 * (uint32_t)i);
-        indices.push_back(2 * (uint32_t)i + 1);
-    }
+    // Each edge is decided alone: a large list is decided in parts at once, each part's indices
+    // following those of the parts before it.
+    const unsigned part_count = PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    plan->part_decided.resize(part_count > 1 ? part_count : 0);
+    for (std::vector<std::vector<uint32_t>>& decided : plan->part_decided)
+        decided.resize(plan->styles.size());
+    RunInParts(part_count, (size_t)count,
+               [&](unsigned part, size_t begin, size_t end)
+               {
+                   std::vector<std::vector<uint32_t>>& decided =
+                       part_count > 1 ? plan->part_decided[part] : plan->decided;
+                   for (std::vector<uint32_t>& indices : decided)
+                       indices.clear();
+                   for (size_t i = begin; i < end; ++i)
+                   {
+                       if (kinds[i] == EdgeLinePlan::kDrawsNothing)
+                           continue;
+                       const EdgeLinePlan::Kind& kind = table[kinds[i]];
+                       int style = kind.plain;
+                       if (kind.choice.tested && effects.IsSilhouette(edges->get((int)i), &shape[i]))
+                           style = kind.profile;
+                       if (style < 0)
+                           continue;
+                       std::vector<uint32_t>& indices = decided[(size_t)style];
+                       indices.push_back(2 * (uint32_t)i);
+                       indices.push_back(2 * (uint32_t)i + 1);
+                   }
+               });
+    if (part_count > 1)
+        for (size_t style = 0; style < plan->styles.size(); ++style)
+        {
+            std::vector<uint32_t>& indices = plan->decided[style];
+            indices.clear();
+            for (const std::vector<std::vector<uint32_t>>& decided : plan->part_decided)
+                indices.insert(indices.end(), decided[style].begin(), decided[style].end());
+        }
 
     bool changed = false;
     for (size_t style = 0; style < plan->styles.size(); ++style)

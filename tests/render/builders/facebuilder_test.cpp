@@ -427,6 +427,12 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
         EXPECT_EQ(min, low);
         EXPECT_EQ(max, high);
     }
+    // The group's own bound, made in parts from the faces' corners, holds them all as well.
+    ASSERT_NE(group->_bound, nullptr);
+    Qon::Math::qxVec3f min, max;
+    group->_bound->getBounds(min, max);
+    EXPECT_EQ(min, low);
+    EXPECT_EQ(max, high);
 }
 
 TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)

@@ -9,6 +9,7 @@
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "geometry/plane.h"
@@ -192,7 +193,10 @@ TEST_F(FancyShaderTest, ALargeGroupKeepsEachStylesSegmentsInEdgeOrder)
     options_->SetDrawSilhouettes(true);
     options_->SetSilhouetteWidth(5);
     Perspective(qxVec3f(kSide / 2.0f + 0.3f, kSide / 2.0f + 0.2f, 300.0f));
-    FrameOfEdges();
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* e : edges_)
+        builder.AddEdge(e);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
 
     auto on_rim = [](const CEdge* e)
     {
@@ -201,27 +205,38 @@ TEST_F(FancyShaderTest, ALargeGroupKeepsEachStylesSegmentsInEdgeOrder)
         return (a.X() == b.X() && (a.X() == 0 || a.X() == kSide)) ||
                (a.Y() == b.Y() && (a.Y() == 0 || a.Y() == kSide));
     };
-    ASSERT_EQ(GeometryCount(), 2) << "plain edges and profiles";
-    for (int g = 0; g < 2; ++g)
+    // The first frame writes each style's segments; later ones draw the kept ends through each
+    // style's indices, two an edge.
+    for (int frame = 0; frame < 2; ++frame)
     {
-        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(g));
-        Qon::Gfx::qxVertexArray* array = geometry->getVertexArray();
-        ASSERT_NE(array, nullptr);
-        // The profiles are the rim's 4 x kSide edges.
-        const bool rim = array->getVertexCount() == 2 * 4 * kSide;
-        std::vector<float> expected;
-        for (const CEdge* e : edges_)
-            if (on_rim(e) == rim)
-                for (const CVertex* v : {e->GetStart(), e->GetEnd()})
-                    expected.insert(expected.end(), {(float)v->GetPosition().X(), (float)v->GetPosition().Y(),
-                                                     (float)v->GetPosition().Z()});
-        ASSERT_EQ(array->getVertexCount() * 3, expected.size()) << g;
-        for (unsigned int k = 0; k < array->getVertexCount(); ++k)
+        SCOPED_TRACE(frame == 0 ? "first frame" : "a later frame");
+        Frame(graph.get());
+        // The shader lists what each frame dispatches after the frames before.
+        ASSERT_EQ(GeometryCount(), 2 * (frame + 1)) << "plain edges and profiles";
+        for (int g = 0; g < 2; ++g)
         {
-            qxVec3f at;
-            ASSERT_TRUE(array->getPosition(k, at));
-            ASSERT_EQ(at, qxVec3f(expected[3 * k], expected[3 * k + 1], expected[3 * k + 2]))
-                << g << " " << k;
+            auto* geometry =
+                static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(2 * frame + g));
+            Qon::Gfx::qxVertexArray* array = geometry->getVertexArray();
+            Qon::Gfx::qxIndexArray* indices = geometry->getIndexArray();
+            ASSERT_NE(array, nullptr);
+            ASSERT_EQ(indices != nullptr, frame > 0);
+            const unsigned int drawn = indices ? indices->getCount() : array->getVertexCount();
+            // The profiles are the rim's 4 x kSide edges.
+            const bool rim = drawn == 2 * 4 * kSide;
+            std::vector<qxVec3f> expected;
+            for (const CEdge* e : edges_)
+                if (on_rim(e) == rim)
+                    for (const CVertex* v : {e->GetStart(), e->GetEnd()})
+                        expected.emplace_back((float)v->GetPosition().X(), (float)v->GetPosition().Y(),
+                                              (float)v->GetPosition().Z());
+            ASSERT_EQ(drawn, expected.size()) << g;
+            for (unsigned int k = 0; k < drawn; ++k)
+            {
+                qxVec3f at;
+                ASSERT_TRUE(array->getPosition(indices ? indices->getIndex(k) : k, at));
+                ASSERT_EQ(at, expected[k]) << g << " " << k;
+            }
         }
     }
 }
