@@ -1003,7 +1003,10 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
                      pClassRefRequested->m_lpszClassName);
         AfxThrowNotSupportedException();
     }
-    MapObject(nullptr);
+    // A loading archive without a recorder maps nothing further once its table is made: the call is
+    // left out of the read of every object.
+    if (IsStoring() || m_pLoadArray == nullptr)
+        MapObject(nullptr);
 
     WORD wTag;
     *this >> wTag;
