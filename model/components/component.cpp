@@ -187,8 +187,10 @@ CVertexNormalCalculator* CComponent::GetVertexNormals()
 bool CComponent::ResetVertexNormals()
 {
     bool bSmooth = false;
-    for (CDrawingElement* pElement : m_elements)
+    for (size_t n = 0; n < m_elements.size(); ++n)
     {
+        FetchElementAhead(m_elements, n);
+        CDrawingElement* pElement = m_elements[n];
         if (pElement == nullptr)
             continue;
         // Every frame after an edit asks this of each element: the type answers for edges and faces,
