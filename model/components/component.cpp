@@ -36,6 +36,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versionmap.h"
+#include "platform/base/cores.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CTypedValue;
@@ -186,40 +187,52 @@ CVertexNormalCalculator* CComponent::GetVertexNormals()
 
 bool CComponent::ResetVertexNormals()
 {
-    bool bSmooth = false;
-    for (size_t n = 0; n < m_elements.size(); ++n)
-    {
-        FetchElementAhead(m_elements, n);
-        CDrawingElement* pElement = m_elements[n];
-        if (pElement == nullptr)
-            continue;
-        // Every frame after an edit asks this of each element: the type answers for edges and faces,
-        // the class walk only for the rest.
-        const int type = pElement->GetEntityType();
-        auto* pEdge = type == KVR_Edge   ? static_cast<CEdge*>(pElement)
-                      : type == KVR_Face ? nullptr
-                                         : dynamic_cast<CEdge*>(pElement);
-        if (pEdge != nullptr)
-        {
-            bSmooth = bSmooth || pEdge->IsSmooth();
-            continue;
-        }
-        auto* pFace = type == KVR_Face ? static_cast<CFace*>(pElement) : dynamic_cast<CFace*>(pElement);
-        if (pFace == nullptr)
-            continue;
-        pFace->SetSmoothShading(false);
-        for (int i = 0; i < pFace->CountLoops(); ++i)
-        {
-            CLoop* pLoop = pFace->GetLoop(i);
-            CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
-            for (int k = pLoop != nullptr ? pLoop->CountEdges() : 0; k > 0 && pUse != nullptr; --k)
-            {
-                pUse->SetNormalIndex(0);
-                pUse = pUse->GetNext();
-            }
-        }
-    }
-    return bSmooth;
+    // Each face's normals are its own: a large component's faces are reset in parts at once.
+    constexpr size_t kLeastInParts = 20000;
+    constexpr unsigned kMostParts = 4;
+    const unsigned parts = platform::PartsFor(m_elements.size(), kLeastInParts, kMostParts);
+    std::vector<char> smooth(parts, 0);
+    platform::RunInParts(parts, m_elements.size(),
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             bool bSmooth = false;
+                             for (size_t n = begin; n < end; ++n)
+                             {
+                                 FetchElementAhead(m_elements, n);
+                                 CDrawingElement* pElement = m_elements[n];
+                                 if (pElement == nullptr)
+                                     continue;
+                                 // Every frame after an edit asks this of each element: the type answers for
+                                 // edges and faces, the class walk only for the rest.
+                                 const int type = pElement->GetEntityType();
+                                 auto* pEdge = type == KVR_Edge   ? static_cast<CEdge*>(pElement)
+                                               : type == KVR_Face ? nullptr
+                                                                  : dynamic_cast<CEdge*>(pElement);
+                                 if (pEdge != nullptr)
+                                 {
+                                     bSmooth = bSmooth || pEdge->IsSmooth();
+                                     continue;
+                                 }
+                                 auto* pFace = type == KVR_Face ? static_cast<CFace*>(pElement)
+                                                                : dynamic_cast<CFace*>(pElement);
+                                 if (pFace == nullptr)
+                                     continue;
+                                 pFace->SetSmoothShading(false);
+                                 for (int i = 0; i < pFace->CountLoops(); ++i)
+                                 {
+                                     CLoop* pLoop = pFace->GetLoop(i);
+                                     CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+                                     for (int k = pLoop != nullptr ? pLoop->CountEdges() : 0;
+                                          k > 0 && pUse != nullptr; --k)
+                                     {
+                                         pUse->SetNormalIndex(0);
+                                         pUse = pUse->GetNext();
+                                     }
+                                 }
+                             }
+                             smooth[part] = bSmooth;
+                         });
+    return std::find(smooth.begin(), smooth.end(), 1) != smooth.end();
 }
 
 CEntity* CComponent::Clone() const
@@ -810,8 +823,10 @@ void CComponent::ComputeBounds()
     m_hasSectionPlanes = false;
     m_hasConstructionLines = false;
     m_sectionPlanes.clear();
-    for (CDrawingElement* pElement : m_elements)
+    for (size_t n = 0; n < m_elements.size(); ++n)
     {
+        FetchElementAhead(m_elements, n);
+        CDrawingElement* pElement = m_elements[n];
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();

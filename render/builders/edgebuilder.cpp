@@ -17,8 +17,8 @@
 #include "model/materials/material.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
+#include "platform/base/cores.h"
 #include "render/graphicsutils.h"
-#include "render/inparts.h"
 
 namespace korvanta::graphics
 {
@@ -136,35 +136,35 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
     {
         Qon::Math::qxVec3f low{NAN, NAN, NAN}, high{NAN, NAN, NAN};
     };
-    const unsigned part_count = PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    const unsigned part_count = platform::PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
     std::vector<PartBound> bounds(part_count);
-    RunInParts(part_count, (size_t)count,
-               [&](unsigned part, size_t begin, size_t end)
-               {
-                   PartBound& mine = bounds[part];
-                   for (size_t i = begin; i < end; ++i)
-                   {
-                       CEdge* edge = edge_list->get((int)i);
-                       const Qon::Math::qxVec3f ends[2] = {ToVec3f(edge->GetStart()->GetPosition()),
-                                                           ToVec3f(edge->GetEnd()->GetPosition())};
-                       for (const Qon::Math::qxVec3f& end_point : ends)
-                           for (int axis = 0; axis < 3; ++axis)
-                           {
-                               float& low = mine.low[axis];
-                               float& high = mine.high[axis];
-                               if (end_point[axis] < low || std::isnan(low))
-                                   low = end_point[axis];
-                               if (high < end_point[axis] || std::isnan(high))
-                                   high = end_point[axis];
-                           }
-                       if (!locked)
-                           continue;
-                       for (size_t end_index = 0; end_index < 2; ++end_index)
-                           std::memcpy(static_cast<unsigned char*>(positions._data) +
-                                           (2 * i + end_index) * positions._stride,
-                                       &ends[end_index], sizeof ends[end_index]);
-                   }
-               });
+    platform::RunInParts(part_count, (size_t)count,
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             PartBound& mine = bounds[part];
+                             for (size_t i = begin; i < end; ++i)
+                             {
+                                 CEdge* edge = edge_list->get((int)i);
+                                 const Qon::Math::qxVec3f ends[2] = {ToVec3f(edge->GetStart()->GetPosition()),
+                                                                     ToVec3f(edge->GetEnd()->GetPosition())};
+                                 for (const Qon::Math::qxVec3f& end_point : ends)
+                                     for (int axis = 0; axis < 3; ++axis)
+                                     {
+                                         float& low = mine.low[axis];
+                                         float& high = mine.high[axis];
+                                         if (end_point[axis] < low || std::isnan(low))
+                                             low = end_point[axis];
+                                         if (high < end_point[axis] || std::isnan(high))
+                                             high = end_point[axis];
+                                     }
+                                 if (!locked)
+                                     continue;
+                                 for (size_t end_index = 0; end_index < 2; ++end_index)
+                                     std::memcpy(static_cast<unsigned char*>(positions._data) +
+                                                     (2 * i + end_index) * positions._stride,
+                                                 &ends[end_index], sizeof ends[end_index]);
+                             }
+                         });
     for (const PartBound& part : bounds)
     {
         bound->extendBy(part.low);

@@ -28,9 +28,9 @@
 #include "model/materials/material.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
+#include "platform/base/cores.h"
 #include "render/geomclustering.h"
 #include "render/graphicsutils.h"
-#include "render/inparts.h"
 #include "render/tesselator.h"
 
 namespace korvanta::graphics
@@ -232,14 +232,14 @@ void FaceBuilder::InitFaceGroup(const FaceProperty& key, FaceList* face_list, Fa
     // Each face's corners are walked alone: a large group's are bounded in parts at once, and the
     // parts' boxes joined in their order, which gives the box of the faces one after the other.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
-    const unsigned parts = PartsFor(faces, kLeastFacesInParallel, kMostTessellators);
+    const unsigned parts = platform::PartsFor(faces, kLeastFacesInParallel, kMostTessellators);
     std::vector<CBoundingBox3d> part_boxes(parts);
-    RunInParts(parts, faces,
-               [&](unsigned part, size_t begin, size_t end)
-               {
-                   for (size_t i = begin; i < end; ++i)
-                       face_list->get((int)i)->AddBounds(part_boxes[part]);
-               });
+    platform::RunInParts(parts, faces,
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             for (size_t i = begin; i < end; ++i)
+                                 face_list->get((int)i)->AddBounds(part_boxes[part]);
+                         });
     CBoundingBox3d box;
     for (const CBoundingBox3d& part_box : part_boxes)
         for (int axis = 0; axis < 3; ++axis)
@@ -520,7 +520,8 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
                           SideGeometry& back)
 {
     const int count = face_list->getCount();
-    const unsigned threads = PartsFor((size_t)std::max(count, 0), kLeastFacesInParallel, kMostTessellators);
+    const unsigned threads =
+        platform::PartsFor((size_t)std::max(count, 0), kLeastFacesInParallel, kMostTessellators);
     if (threads < 2)
         return false;
     struct Part
@@ -529,40 +530,41 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
     };
     std::vector<Part> parts(threads);
     std::atomic<bool> broken{false};
-    RunInParts(threads, (size_t)count,
-               [&](unsigned part, size_t begin, size_t end)
-               {
-                   Part& mine = parts[part];
-                   FaceVertexList corners;
-                   for (int i = (int)begin; i < (int)end && !broken.load(std::memory_order_relaxed); ++i)
-                   {
-                       corners.clear();
-                       try
-                       {
-                           FaceBuilder::TessellateFace(face_list->get(i), &corners);
-                       }
-                       catch (...)
-                       {
-                           // What went wrong (memory that ran out) happens again on the caller's
-                           // thread, which answers for it as it always did.
-                           broken.store(true, std::memory_order_relaxed);
-                           break;
-                       }
-                       if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
-                       {
-                           broken.store(true, std::memory_order_relaxed);
-                           break;
-                       }
-                       for (const FaceVertex& v : corners)
-                           for (int axis = 0; axis < 3; ++axis)
-                           {
-                               mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
-                               mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
-                           }
-                       front.WriteAt(first[(size_t)i], corners.data(), corners.size());
-                       back.WriteAt(first[(size_t)i], corners.data(), corners.size());
-                   }
-               });
+    platform::RunInParts(threads, (size_t)count,
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             Part& mine = parts[part];
+                             FaceVertexList corners;
+                             for (int i = (int)begin; i < (int)end && !broken.load(std::memory_order_relaxed);
+                                  ++i)
+                             {
+                                 corners.clear();
+                                 try
+                                 {
+                                     FaceBuilder::TessellateFace(face_list->get(i), &corners);
+                                 }
+                                 catch (...)
+                                 {
+                                     // What went wrong (memory that ran out) happens again on the caller's
+                                     // thread, which answers for it as it always did.
+                                     broken.store(true, std::memory_order_relaxed);
+                                     break;
+                                 }
+                                 if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
+                                 {
+                                     broken.store(true, std::memory_order_relaxed);
+                                     break;
+                                 }
+                                 for (const FaceVertex& v : corners)
+                                     for (int axis = 0; axis < 3; ++axis)
+                                     {
+                                         mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
+                                         mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
+                                     }
+                                 front.WriteAt(first[(size_t)i], corners.data(), corners.size());
+                                 back.WriteAt(first[(size_t)i], corners.data(), corners.size());
+                             }
+                         });
     if (broken.load())
         return false;
     Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -590,12 +592,12 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
     // Each face's count walks its loops alone: a large group is counted in parts at once.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
     std::vector<size_t> first(faces + 1, 0);
-    RunInParts(PartsFor(faces, kLeastFacesInParallel, kMostTessellators), faces,
-               [&](unsigned, size_t begin, size_t end)
-               {
-                   for (size_t i = begin; i < end; ++i)
-                       first[i + 1] = CountTriangleCorners(face_list->get((int)i));
-               });
+    platform::RunInParts(platform::PartsFor(faces, kLeastFacesInParallel, kMostTessellators), faces,
+                         [&](unsigned, size_t begin, size_t end)
+                         {
+                             for (size_t i = begin; i < end; ++i)
+                                 first[i + 1] = CountTriangleCorners(face_list->get((int)i));
+                         });
     for (size_t i = 0; i < faces; ++i)
         first[i + 1] += first[i];
     const size_t corners = first.back();

@@ -27,9 +27,9 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
+#include "platform/base/cores.h"
 #include "render/attributefactory.h"
 #include "render/graphicsutils.h"
-#include "render/inparts.h"
 #include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
@@ -318,32 +318,33 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
     const EdgeShape* shape = shapes->data();
     // Each edge is decided alone: a large list is decided in parts at once, each part's indices
     // following those of the parts before it.
-    const unsigned part_count = PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    const unsigned part_count = platform::PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
     plan->part_decided.resize(part_count > 1 ? part_count : 0);
     for (std::vector<std::vector<uint32_t>>& decided : plan->part_decided)
         decided.resize(plan->styles.size());
-    RunInParts(part_count, (size_t)count,
-               [&](unsigned part, size_t begin, size_t end)
-               {
-                   std::vector<std::vector<uint32_t>>& decided =
-                       part_count > 1 ? plan->part_decided[part] : plan->decided;
-                   for (std::vector<uint32_t>& indices : decided)
-                       indices.clear();
-                   for (size_t i = begin; i < end; ++i)
-                   {
-                       if (kinds[i] == EdgeLinePlan::kDrawsNothing)
-                           continue;
-                       const EdgeLinePlan::Kind& kind = table[kinds[i]];
-                       int style = kind.plain;
-                       if (kind.choice.tested && effects.IsSilhouette(edges->get((int)i), &shape[i]))
-                           style = kind.profile;
-                       if (style < 0)
-                           continue;
-                       std::vector<uint32_t>& indices = decided[(size_t)style];
-                       indices.push_back(2 * (uint32_t)i);
-                       indices.push_back(2 * (uint32_t)i + 1);
-                   }
-               });
+    platform::RunInParts(part_count, (size_t)count,
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             std::vector<std::vector<uint32_t>>& decided =
+                                 part_count > 1 ? plan->part_decided[part] : plan->decided;
+                             for (std::vector<uint32_t>& indices : decided)
+                                 indices.clear();
+                             for (size_t i = begin; i < end; ++i)
+                             {
+                                 if (kinds[i] == EdgeLinePlan::kDrawsNothing)
+                                     continue;
+                                 const EdgeLinePlan::Kind& kind = table[kinds[i]];
+                                 int style = kind.plain;
+                                 if (kind.choice.tested &&
+                                     effects.IsSilhouette(edges->get((int)i), &shape[i]))
+                                     style = kind.profile;
+                                 if (style < 0)
+                                     continue;
+                                 std::vector<uint32_t>& indices = decided[(size_t)style];
+                                 indices.push_back(2 * (uint32_t)i);
+                                 indices.push_back(2 * (uint32_t)i + 1);
+                             }
+                         });
     if (part_count > 1)
         for (size_t style = 0; style < plan->styles.size(); ++style)
         {
@@ -493,10 +494,10 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
         std::vector<unsigned int> first_segment;
         bool too_many_styles = false;
     };
-    const unsigned part_count = PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    const unsigned part_count = platform::PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
     std::vector<Part> parts(part_count);
     std::vector<uint8_t> style_of((size_t)count, kNoLine);
-    RunInParts(
+    platform::RunInParts(
         part_count, (size_t)count,
         [&](unsigned part, size_t begin, size_t end)
         {
@@ -576,36 +577,36 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
             vertices->lock(&positions[s]) != Qon::kSuccess)
             return false;
     }
-    RunInParts(part_count, (size_t)count,
-               [&](unsigned part, size_t begin, size_t end)
-               {
-                   const Part& mine = parts[part];
-                   std::vector<unsigned char*> next(mine.styles.size());
-                   for (size_t s = 0; s < mine.styles.size(); ++s)
-                   {
-                       const Qon::Gfx::qxComponentEditInfo& merged = positions[mine.to_merged[s]];
-                       next[s] = static_cast<unsigned char*>(merged._data) +
-                                 2 * (size_t)mine.first_segment[s] * merged._stride;
-                   }
-                   for (int i = (int)begin; i < (int)end; ++i)
-                   {
-                       const uint8_t s = style_of[(size_t)i];
-                       if (s == kNoLine)
-                           continue;
-                       const CEdge* edge = edges->get(i);
-                       const EdgeShape* shape =
-                           kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
-                       const Qon::Math::qxVec3f ends[2] = {
-                           SegmentEnd(shape ? shape->start : edge->GetStart()->GetPosition()),
-                           SegmentEnd(shape ? shape->end : edge->GetEnd()->GetPosition())};
-                       const size_t stride = positions[mine.to_merged[s]]._stride;
-                       for (const Qon::Math::qxVec3f& end_point : ends)
-                       {
-                           std::memcpy(next[s], &end_point, sizeof end_point);
-                           next[s] += stride;
-                       }
-                   }
-               });
+    platform::RunInParts(part_count, (size_t)count,
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             const Part& mine = parts[part];
+                             std::vector<unsigned char*> next(mine.styles.size());
+                             for (size_t s = 0; s < mine.styles.size(); ++s)
+                             {
+                                 const Qon::Gfx::qxComponentEditInfo& merged = positions[mine.to_merged[s]];
+                                 next[s] = static_cast<unsigned char*>(merged._data) +
+                                           2 * (size_t)mine.first_segment[s] * merged._stride;
+                             }
+                             for (int i = (int)begin; i < (int)end; ++i)
+                             {
+                                 const uint8_t s = style_of[(size_t)i];
+                                 if (s == kNoLine)
+                                     continue;
+                                 const CEdge* edge = edges->get(i);
+                                 const EdgeShape* shape =
+                                     kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
+                                 const Qon::Math::qxVec3f ends[2] = {
+                                     SegmentEnd(shape ? shape->start : edge->GetStart()->GetPosition()),
+                                     SegmentEnd(shape ? shape->end : edge->GetEnd()->GetPosition())};
+                                 const size_t stride = positions[mine.to_merged[s]]._stride;
+                                 for (const Qon::Math::qxVec3f& end_point : ends)
+                                 {
+                                     std::memcpy(next[s], &end_point, sizeof end_point);
+                                     next[s] += stride;
+                                 }
+                             }
+                         });
     // In the order the buckets would draw them.
     std::vector<size_t> order(styles.size());
     for (size_t s = 0; s < order.size(); ++s)

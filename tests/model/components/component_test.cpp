@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -623,6 +624,65 @@ TEST_F(ComponentTest, FaceFillsFollowTheFacesAndTheirVertices)
     pRoot->EraseAll();
     EXPECT_TRUE(pRoot->GetFaceFills().kept.empty());
     EXPECT_TRUE(pRoot->GetFaceFills().positions.empty());
+}
+
+// A component of tens of thousands of elements has its faces reset in parts at once: every face is
+// flat afterwards, every use's normal index 0, and the answer says whether any edge is smooth,
+// wherever in the elements it lies.
+TEST_F(ComponentTest, ResettingVertexNormalsReachesEveryFaceOfALargeComponent)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CUndoSuspend suspend(true);
+    constexpr int kSquares = 6000;
+    std::vector<CFace*> faces;
+    std::vector<CEdge*> edges;
+    for (int n = 0; n < kSquares; ++n)
+    {
+        const double x = 2.0 * (n % 100), y = 2.0 * (n / 100);
+        CVertex* corners[4] = {new CVertex(CPoint3d(x, y, 0)), new CVertex(CPoint3d(x + 1, y, 0)),
+                               new CVertex(CPoint3d(x + 1, y + 1, 0)), new CVertex(CPoint3d(x, y + 1, 0))};
+        CEdge* ring[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            ring[i] = new CEdge(corners[i], corners[(i + 1) % 4], false);
+            pRoot->AddElement(ring[i]);
+            edges.push_back(ring[i]);
+        }
+        faces.push_back(new CFace(4, ring, CPlane(0, 0, 1, 0)));
+        pRoot->AddElement(faces.back());
+    }
+    ASSERT_GT(pRoot->GetElementCount(), 20000);
+    auto forEachUse = [&](const std::function<void(CEdgeUse*)>& visit)
+    {
+        for (CFace* pFace : faces)
+            for (int i = 0; i < pFace->CountLoops(); ++i)
+            {
+                CEdgeUse* pUse = pFace->GetLoop(i)->GetFirstEdgeUse();
+                for (int k = pFace->GetLoop(i)->CountEdges(); k > 0; --k, pUse = pUse->GetNext())
+                    visit(pUse);
+            }
+    };
+    struct Case
+    {
+        const char* name;
+        int smoothEdge; // -1: none
+    };
+    const Case cases[] = {
+        {"no smooth edge", -1}, {"the first edge smooth", 0}, {"the last edge smooth", 4 * kSquares - 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < edges.size(); ++i)
+            edges[i]->SetSmooth(static_cast<int>(i) == c.smoothEdge);
+        for (CFace* pFace : faces)
+            pFace->SetSmoothShading(true);
+        forEachUse([](CEdgeUse* pUse) { pUse->SetNormalIndex(7); });
+        EXPECT_EQ(pRoot->ResetVertexNormals(), c.smoothEdge >= 0);
+        EXPECT_TRUE(std::none_of(faces.begin(), faces.end(), [](CFace* f) { return f->HasSmoothShading(); }));
+        int left = 0;
+        forEachUse([&](CEdgeUse* pUse) { left += pUse->GetNormalIndex() != 0; });
+        EXPECT_EQ(left, 0);
+    }
 }
 
 TEST_F(ComponentTest, BoundsAndSectionPlanes)
