@@ -823,6 +823,12 @@ void CComponent::ComputeBounds()
     m_hasSectionPlanes = false;
     m_hasConstructionLines = false;
     m_sectionPlanes.clear();
+    if (BoundEdgesAndFacesInParts())
+    {
+        m_boundsValid = true;
+        m_computingBounds = false;
+        return;
+    }
     for (size_t n = 0; n < m_elements.size(); ++n)
     {
         FetchElementAhead(m_elements, n);
@@ -858,6 +864,49 @@ void CComponent::ComputeBounds()
     }
     m_boundsValid = true;
     m_computingBounds = false;
+}
+
+bool CComponent::BoundEdgesAndFacesInParts()
+{
+    // Each edge and face is bounded alone, each in its own place: a large component of nothing else
+    // is bounded in parts at once, and the parts' boxes joined in their order give the box of the
+    // elements one after the other. Any other element sends the walk back to one element after the
+    // other, which alone knows what to do with it.
+    constexpr size_t kLeastInParts = 20000;
+    constexpr unsigned kMostParts = 4;
+    const unsigned parts = platform::PartsFor(m_elements.size(), kLeastInParts, kMostParts);
+    if (parts < 2)
+        return false;
+    std::vector<CBoundingBox3d> boxes(parts);
+    std::vector<char> others(parts, 0);
+    platform::RunInParts(parts, m_elements.size(),
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             for (size_t n = begin; n < end; ++n)
+                             {
+                                 FetchElementAhead(m_elements, n);
+                                 CDrawingElement* pElement = m_elements[n];
+                                 if (pElement == nullptr)
+                                     continue;
+                                 const int type = pElement->GetEntityType();
+                                 if (type != KVR_Edge && type != KVR_Face)
+                                 {
+                                     others[part] = 1;
+                                     return;
+                                 }
+                                 pElement->AddBounds(boxes[part]);
+                             }
+                         });
+    if (std::find(others.begin(), others.end(), 1) != others.end())
+        return false;
+    for (const CBoundingBox3d& box : boxes)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!box.m_range[axis].IsEmpty())
+            {
+                m_bounds.m_range[axis].Add(box.m_range[axis].GetMin());
+                m_bounds.m_range[axis].Add(box.m_range[axis].GetMax());
+            }
+    return true;
 }
 
 const std::vector<CSectionPlane*>& CComponent::GetSectionPlanes()

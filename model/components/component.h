@@ -332,6 +332,9 @@ private:
     };
 
     void ReadElements(CArchive& ar);
+    // True, with m_bounds made, where the elements are edges and faces alone and many enough to be
+    // bounded in parts; false, with m_bounds as it was, otherwise.
+    bool BoundEdgesAndFacesInParts();
     void ResetSubObjectParents();
     // Both vertices of every edge let go of the curves of the edges that meet there.
     void ReleaseCurves();

@@ -626,17 +626,12 @@ TEST_F(ComponentTest, FaceFillsFollowTheFacesAndTheirVertices)
     EXPECT_TRUE(pRoot->GetFaceFills().positions.empty());
 }
 
-// A component of tens of thousands of elements has its faces reset in parts at once: every face is
-// flat afterwards, every use's normal index 0, and the answer says whether any edge is smooth,
-// wherever in the elements it lies.
-TEST_F(ComponentTest, ResettingVertexNormalsReachesEveryFaceOfALargeComponent)
+// Unit squares two apart in rows of a hundred, each of four edges of its own and its face, added to
+// the component in that order: five elements a square.
+std::vector<CFace*> AddSquares(CComponent* pComponent, int count, std::vector<CEdge*>* pEdges)
 {
-    CComponent* pRoot = m_pModel->GetRootComponent();
-    CUndoSuspend suspend(true);
-    constexpr int kSquares = 6000;
     std::vector<CFace*> faces;
-    std::vector<CEdge*> edges;
-    for (int n = 0; n < kSquares; ++n)
+    for (int n = 0; n < count; ++n)
     {
         const double x = 2.0 * (n % 100), y = 2.0 * (n / 100);
         CVertex* corners[4] = {new CVertex(CPoint3d(x, y, 0)), new CVertex(CPoint3d(x + 1, y, 0)),
@@ -645,12 +640,25 @@ TEST_F(ComponentTest, ResettingVertexNormalsReachesEveryFaceOfALargeComponent)
         for (int i = 0; i < 4; ++i)
         {
             ring[i] = new CEdge(corners[i], corners[(i + 1) % 4], false);
-            pRoot->AddElement(ring[i]);
-            edges.push_back(ring[i]);
+            pComponent->AddElement(ring[i]);
+            pEdges->push_back(ring[i]);
         }
         faces.push_back(new CFace(4, ring, CPlane(0, 0, 1, 0)));
-        pRoot->AddElement(faces.back());
+        pComponent->AddElement(faces.back());
     }
+    return faces;
+}
+
+// A component of tens of thousands of elements has its faces reset in parts at once: every face is
+// flat afterwards, every use's normal index 0, and the answer says whether any edge is smooth,
+// wherever in the elements it lies.
+TEST_F(ComponentTest, ResettingVertexNormalsReachesEveryFaceOfALargeComponent)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CUndoSuspend suspend(true);
+    constexpr int kSquares = 6000;
+    std::vector<CEdge*> edges;
+    const std::vector<CFace*> faces = AddSquares(pRoot, kSquares, &edges);
     ASSERT_GT(pRoot->GetElementCount(), 20000);
     auto forEachUse = [&](const std::function<void(CEdgeUse*)>& visit)
     {
@@ -683,6 +691,27 @@ TEST_F(ComponentTest, ResettingVertexNormalsReachesEveryFaceOfALargeComponent)
         forEachUse([&](CEdgeUse* pUse) { left += pUse->GetNormalIndex() != 0; });
         EXPECT_EQ(left, 0);
     }
+}
+
+// A large component of edges and faces alone is bounded in parts at once; one element of another
+// kind sends the walk back to one element after the other. Both give the box of every element.
+TEST_F(ComponentTest, ALargeComponentIsBoundedInPartsOrOneElementAfterTheOther)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CUndoSuspend suspend(true);
+    std::vector<CEdge*> edges;
+    AddSquares(pRoot, 6000, &edges);
+    ASSERT_GT(pRoot->GetElementCount(), 20000);
+    auto expectBounds = [&](CPoint3d low, CPoint3d high)
+    {
+        pRoot->ComputeBounds();
+        const tavrel::geometry::CBoundingBox3d& box = pRoot->GetBounds();
+        EXPECT_EQ(box.GetMin(), low);
+        EXPECT_EQ(box.GetMax(), high);
+    };
+    expectBounds(CPoint3d(0, 0, 0), CPoint3d(199, 119, 0));
+    pRoot->AddElement(new CConstructionPoint(CPoint3d(500.0, -3.0, 7.0)));
+    expectBounds(CPoint3d(0, -3, 0), CPoint3d(500, 119, 7));
 }
 
 TEST_F(ComponentTest, BoundsAndSectionPlanes)
