@@ -109,17 +109,27 @@ public:
     FirstFrameWatch(const FirstFrameWatch&) = delete;
     FirstFrameWatch& operator=(const FirstFrameWatch&) = delete;
 
+    // The model window's controller, view and the view's widget, as they are now; null where any is
+    // missing.
+    static bool Shown(KorvantaController*& controller, KorvantaGLView*& view, QWidget*& widget)
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        controller = documents.documents().empty()
+                         ? nullptr
+                         : KorvantaController::controllerForDocument(*documents.documents()[0]);
+        view = controller != nullptr ? controller->mainView() : nullptr;
+        widget = view != nullptr ? platform::qt::widgetOfViewPeer(view->peer()) : nullptr;
+        return widget != nullptr;
+    }
+
     void OnNotify(const char*, void* data) override
     {
         if (m_bTold)
             return;
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* controller =
-            documents.documents().empty()
-                ? nullptr
-                : KorvantaController::controllerForDocument(*documents.documents()[0]);
-        KorvantaGLView* view = controller != nullptr ? controller->mainView() : nullptr;
-        QWidget* widget = view != nullptr ? platform::qt::widgetOfViewPeer(view->peer()) : nullptr;
+        KorvantaController* controller = nullptr;
+        KorvantaGLView* view = nullptr;
+        QWidget* widget = nullptr;
+        Shown(controller, view, widget);
         // A frame drawn at less than full detail is not yet the picture the snapshot makes.
         if (widget == nullptr || view->GetView() == nullptr ||
             data != static_cast<ISketchView*>(view->GetView()) || !view->GetView()->IsFullDetail())
@@ -131,9 +141,20 @@ public:
         m_bTold = ::write(kReportDescriptor, line, static_cast<size_t>(n)) == n;
         ::close(kReportDescriptor);
         const QImage shown = kvbench::ShownFrame(widget);
+        // Asked again on the later turn: a widget kept from this one may be gone by then.
         platform::RunLoop::main().performAfterDelay(0.0,
-                                                    [this, controller, view, widget, shown]
+                                                    [this, shown]
                                                     {
+                                                        KorvantaController* controller = nullptr;
+                                                        KorvantaGLView* view = nullptr;
+                                                        QWidget* widget = nullptr;
+                                                        if (!Shown(controller, view, widget))
+                                                        {
+                                                            m_fault =
+                                                                "the model's window went before its check";
+                                                            platform::Application::shared().terminate();
+                                                            return;
+                                                        }
                                                         m_fault =
                                                             CheckShown(*controller, *view, widget, shown);
                                                         controller->window()->performClose(nullptr);

@@ -17,6 +17,7 @@
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
 #include "foundation/diagnostics.h"
+#include "platform/base/loadergate.h"
 #include "platform/base/pagefill.h"
 
 namespace
@@ -33,6 +34,10 @@ struct ReadLedger
     std::vector<std::pair<const CObject*, size_t>> destroyed;
 };
 thread_local ReadLedger t_ledger;
+
+// How many objects reads on a thread create before a library load held back for them may go: a few
+// thousand objects of a model meet every kind of object the read keeps per thread.
+constexpr size_t kObjectsBeforeLoads = 4096;
 
 // The lowest frame address a nested read may reach on this thread; below it the stream is nested too
 // deeply to read without running out of stack.
@@ -1101,6 +1106,9 @@ CObject* CArchive::ReadNewObject(CRuntimeClass* pClassRef, UINT nSchema)
     m_createdObjects.emplace_back(pOb, t_ledger.nCreated++);
     guard.release();
     EnterLoaded(pOb, slotObject);
+    // By now the read has made its helper threads and met its first objects of each thread's own.
+    if (t_ledger.nCreated == kObjectsBeforeLoads) [[unlikely]]
+        platform::OpenLoaderGate();
     if (m_pPausedRecorder != nullptr) [[unlikely]]
         ResumeRecording(pOb);
     UINT nSchemaSave = m_nObjectSchema;

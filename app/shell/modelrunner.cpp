@@ -42,6 +42,7 @@
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/base/defaults.h"
+#include "platform/base/loadergate.h"
 #include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "platform/gl/glcontext.h"
@@ -312,9 +313,10 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
 
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err, bool bEndsProcess)
 {
-    // The OpenGL driver loads on a thread of its own while the model is read: the picture needs both,
-    // and neither waits for the other. The first context waits for the display's opening if it is
-    // still under way; no run goes on, or ends the process, with the thread still in the driver.
+    // The OpenGL driver loads on a thread of its own while the model is read, once the read's start
+    // is behind it (platform/base/loadergate.h): the picture needs both, and neither waits for the
+    // other. The first context waits for the display's opening if it is still under way; no run goes
+    // on, or ends the process, with the thread still in the driver.
     struct DisplayOpening
     {
         DisplayOpening()
@@ -322,7 +324,12 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             // Without a thread the first context opens the display itself.
             try
             {
-                thread = std::thread([] { platform::gl::displayAvailable(nullptr); });
+                thread = std::thread(
+                    []
+                    {
+                        platform::WaitAtLoaderGate();
+                        platform::gl::displayAvailable(nullptr);
+                    });
             }
             catch (const std::system_error&)
             {
@@ -331,6 +338,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
         std::thread thread;
         void Finish()
         {
+            platform::OpenLoaderGate();
             if (thread.joinable())
                 thread.join();
         }

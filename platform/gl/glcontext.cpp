@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform::gl
@@ -36,12 +38,39 @@ struct DisplayState
     std::string error;
     // Contexts and drawables alive: the display cannot change under them.
     int liveObjects = 0;
+    // The X11 display being chosen on a thread of its own (beginNativeDisplay), joined under a lock of
+    // its own: the choice itself holds the state's. `release` lets a held-back choice go at once.
+    std::mutex openingMutex;
+    std::thread opening;
+    void (*release)() = nullptr;
+
+    ~DisplayState()
+    {
+        if (release != nullptr)
+            release();
+        if (opening.joinable())
+            opening.join();
+    }
 };
 
 DisplayState& displayState()
 {
     static DisplayState state;
     return state;
+}
+
+// What asks which display is in use first waits for a choice under way, so that it never sees the
+// display as it was before the choice began.
+void finishOpening()
+{
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.openingMutex);
+    if (!state.opening.joinable())
+        return;
+    if (state.release != nullptr)
+        state.release();
+    state.opening.join();
+    state.release = nullptr;
 }
 
 using ContextEndHandler = void (*)(void* context);
@@ -422,6 +451,7 @@ struct WindowSurface::SharedImage
 
 bool displayAvailable(std::string* why)
 {
+    finishOpening();
     DisplayState& state = displayState();
     std::lock_guard<std::mutex> lock(state.mutex);
     const bool available = displayInUse(state) != EGL_NO_DISPLAY;
@@ -430,7 +460,10 @@ bool displayAvailable(std::string* why)
     return available;
 }
 
-bool setNativeDisplay(void* x11Display, std::string* error)
+namespace
+{
+
+bool chooseNativeDisplay(void* x11Display, std::string* error)
 {
     auto fail = [error](const std::string& text)
     {
@@ -462,8 +495,40 @@ bool setNativeDisplay(void* x11Display, std::string* error)
     return true;
 }
 
+} // namespace
+
+bool setNativeDisplay(void* x11Display, std::string* error)
+{
+    finishOpening();
+    return chooseNativeDisplay(x11Display, error);
+}
+
+void beginNativeDisplay(void* x11Display, void (*waitUntilDue)(), void (*release)())
+{
+    finishOpening();
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.openingMutex);
+    try
+    {
+        state.opening = std::thread(
+            [x11Display, waitUntilDue]
+            {
+                if (waitUntilDue != nullptr)
+                    waitUntilDue();
+                chooseNativeDisplay(x11Display, nullptr);
+            });
+        state.release = release;
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread the display is chosen here and now.
+        chooseNativeDisplay(x11Display, nullptr);
+    }
+}
+
 void forgetNativeDisplay()
 {
+    finishOpening();
     DisplayState& state = displayState();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.native == nullptr)
@@ -494,6 +559,7 @@ void forgetNativeDisplay()
 
 void* nativeDisplay()
 {
+    finishOpening();
     DisplayState& state = displayState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.native;
@@ -893,6 +959,7 @@ Context::~Context()
 
 std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::string* error)
 {
+    finishOpening();
     auto fail = [error](const std::string& text) -> std::unique_ptr<Context>
     {
         if (error)

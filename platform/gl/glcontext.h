@@ -207,6 +207,12 @@ bool displayAvailable(std::string* why);
 // display backend calls it before any, and with null before it closes its display); false with a
 // reason otherwise, or when EGL cannot use the display, leaving the choice as it was.
 bool setNativeDisplay(void* x11Display, std::string* error);
+// Chooses the X11 display as setNativeDisplay does, on a thread of its own, which first calls
+// waitUntilDue (when given): loading the driver takes a good part of a tenth of a second, which the
+// caller spends on other work. Every call of this file that depends on the display in use first calls
+// release (when given), then waits for the choice. A display EGL cannot use leaves the choice as it
+// was, as setNativeDisplay's refusal does.
+void beginNativeDisplay(void* x11Display, void (*waitUntilDue)(), void (*release)());
 // The X11 display is closing while contexts or drawables made on it still live (the display backend
 // ends with windows open): they stop reaching EGL, which would talk to the closed connection - making
 // them current and making drawables of them fail with a reason, freeing them frees only our side - and

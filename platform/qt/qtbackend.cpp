@@ -22,6 +22,7 @@
 #include "platform/application/application.h"
 #include "platform/application/document.h"
 #include "platform/application/workspace.h"
+#include "platform/base/loadergate.h"
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
 #include "platform/base/runloop.h"
@@ -300,8 +301,10 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     s_state = state.release();
     installBackend(std::make_unique<QtBackend>());
     // GL views draw into their X windows through contexts on the same X display. Refused while contexts
-    // of the surfaceless display live: GL views then draw into pbuffers whose frames Qt shows.
-    gl::setNativeDisplay(backend().nativeDisplay(), nullptr);
+    // of the surfaceless display live: GL views then draw into pbuffers whose frames Qt shows. The
+    // driver loads while the program goes on, once a model's read is under way (a window needs a
+    // context only after its model is read).
+    gl::beginNativeDisplay(backend().nativeDisplay(), WaitAtLoaderGate, OpenLoaderGate);
     RunLoop::main().setWaiter(&s_state->waiter);
     s_state->screenWatcher = new QObject;
     watchScreens(s_state->screenWatcher);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -562,6 +564,71 @@ TEST(X11GlWithoutSharedMemory, AWindowPresentsThroughEglsOwnSurface)
         context->doneCurrent();
     }();
     XDestroyWindow(display, window);
+    EXPECT_TRUE(gl::setNativeDisplay(previous, &why)) << why;
+    XCloseDisplay(display);
+}
+
+// A choice made on a thread of its own: held back until it is due, let go at once when a call needs
+// the display, and seen by every call as if made there and then.
+std::mutex s_dueMutex;
+std::condition_variable s_dueChanged;
+bool s_bDue = false;
+int s_nReleases = 0;
+
+void WaitUntilDue()
+{
+    std::unique_lock<std::mutex> lock(s_dueMutex);
+    s_dueChanged.wait(lock, [] { return s_bDue; });
+}
+
+void Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_dueMutex);
+        s_bDue = true;
+        s_nReleases += 1;
+    }
+    s_dueChanged.notify_all();
+}
+
+TEST(X11GlChosenAhead, ADisplayChosenOnAThreadIsTheOneEveryCallSeesAndNeedsNoWaitingForItsDueTime)
+{
+    void* previous = gl::nativeDisplay();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    std::string why;
+    if (previous != nullptr)
+    {
+        ASSERT_TRUE(gl::setNativeDisplay(nullptr, &why)) << why;
+    }
+    s_bDue = false;
+    s_nReleases = 0;
+    // Nobody makes the choice due: the first call that needs the display does.
+    gl::beginNativeDisplay(display, WaitUntilDue, Release);
+    EXPECT_EQ(gl::nativeDisplay(), display);
+    EXPECT_EQ(s_nReleases, 1);
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    [&]
+    {
+        auto context = gl::Context::create({}, &why);
+        ASSERT_NE(context, nullptr) << why;
+        // Window surfaces are made on the X11 platform alone.
+        EXPECT_NE(context->createWindowSurface(window, &why), nullptr) << why;
+        // A choice that cannot be made while contexts live leaves the display in use as it was, and is
+        // let go at once by the next call too.
+        s_bDue = false;
+        gl::beginNativeDisplay(nullptr, WaitUntilDue, Release);
+        EXPECT_EQ(gl::nativeDisplay(), display);
+        EXPECT_EQ(s_nReleases, 2);
+    }();
+    XDestroyWindow(display, window);
+    // Without a wait the choice goes at once.
+    gl::beginNativeDisplay(nullptr, nullptr, nullptr);
+    EXPECT_EQ(gl::nativeDisplay(), nullptr);
+    EXPECT_EQ(s_nReleases, 2);
     EXPECT_TRUE(gl::setNativeDisplay(previous, &why)) << why;
     XCloseDisplay(display);
 }
