@@ -43,9 +43,13 @@ struct DisplayState
     std::mutex openingMutex;
     std::thread opening;
     void (*release)() = nullptr;
+    // The process ends with a choice still held back: it is not made, since the X connection it would
+    // use may be gone with the objects already destroyed.
+    std::atomic<bool> abandoned{false};
 
     ~DisplayState()
     {
+        abandoned = true;
         if (release != nullptr)
             release();
         if (opening.joinable())
@@ -515,7 +519,8 @@ void beginNativeDisplay(void* x11Display, void (*waitUntilDue)(), void (*release
             {
                 if (waitUntilDue != nullptr)
                     waitUntilDue();
-                chooseNativeDisplay(x11Display, nullptr);
+                if (!displayState().abandoned)
+                    chooseNativeDisplay(x11Display, nullptr);
             });
         state.release = release;
     }
