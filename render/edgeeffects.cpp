@@ -208,15 +208,20 @@ const std::vector<EdgeShape>& EdgeShapeCache::Get(Qon::korvanta::EdgeList* list)
     return entry.shapes;
 }
 
-const std::vector<EdgeShape>* EdgeShapeCache::GetForFrame(Qon::korvanta::EdgeList* list)
+const std::vector<EdgeShape>* EdgeShapeCache::GetForFrame(Qon::korvanta::EdgeList* list, int frame)
 {
     Entry& entry = entries_[list];
     if (!entry.list)
     {
         // Held from now on, as the shapes would be: the sweep drops the list with its group.
         entry.list = list;
+        entry.first_frame = frame;
         return nullptr;
     }
+    // A window's first frame asks twice (for a plan, then for its lines): making the shapes then
+    // would cost the first picture their fresh memory for nothing.
+    if (!entry.made && frame == entry.first_frame)
+        return nullptr;
     return &Get(list);
 }
 

@@ -120,9 +120,10 @@ public:
 
     // The shapes of the list's edges in list order, made on first use.
     const std::vector<EdgeShape>& Get(Qon::korvanta::EdgeList* list);
-    // A frame's view of Get: null the first time a list is drawn, whose frame reads the model itself, as
-    // a picture drawn once never reads the shapes again; from the second frame on, Get's shapes.
-    const std::vector<EdgeShape>* GetForFrame(Qon::korvanta::EdgeList* list);
+    // A frame's view of Get: null in the frame that first draws a list, which reads the model itself,
+    // as a picture drawn once never reads the shapes again (also when that frame asks more than once);
+    // from a later frame on, Get's shapes. `frame` is the scene's frame number.
+    const std::vector<EdgeShape>* GetForFrame(Qon::korvanta::EdgeList* list, int frame);
     // What the frames of the list keep besides its shapes (see EdgeGroupShaderFancy); it goes with them.
     std::shared_ptr<EdgeLinePlan>& PlanOf(Qon::korvanta::EdgeList* list) { return entries_[list].plan; }
     void DropUnused();
@@ -135,6 +136,8 @@ private:
         std::vector<EdgeShape> shapes;
         // Whether shapes holds the list's shapes, not only that a frame has drawn the list.
         bool made = false;
+        // The frame that first drew the list.
+        int first_frame = 0;
         std::shared_ptr<EdgeLinePlan> plan;
     };
     std::unordered_map<const Qon::korvanta::EdgeList*, Entry> entries_;

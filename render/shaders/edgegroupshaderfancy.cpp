@@ -286,7 +286,7 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
     if (!effects.Initialize(traversal) || !effects.OnlyProfilesDependOnTheEye())
         return nullptr;
     EdgeShapeCache& cache = attr_factory_->GetEdgeShapes();
-    const std::vector<EdgeShape>* shapes = cache.GetForFrame(edges);
+    const std::vector<EdgeShape>* shapes = KeptShapes(edges, traversal);
     if (!shapes || shapes->size() != (size_t)count)
         return nullptr;
     std::shared_ptr<EdgeLinePlan>& plan = cache.PlanOf(edges);
@@ -410,16 +410,19 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
     if (!effects.Initialize(traversal))
         return false;
     Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
-    FillBucketsFrom(effects, edges, KeptShapes(edges), buckets);
+    FillBucketsFrom(effects, edges, KeptShapes(edges, traversal), buckets);
     return true;
 }
 
-const std::vector<EdgeShape>* EdgeGroupShaderFancy::KeptShapes(Qon::korvanta::EdgeList* edges)
+const std::vector<EdgeShape>* EdgeGroupShaderFancy::KeptShapes(Qon::korvanta::EdgeList* edges,
+                                                               Qon::Sg::qxCommonTraversal* traversal)
 {
     // The group's positions and faces as kept since its second frame: the frame's work is what the
     // view decides, the edges themselves are only asked for their flags.
-    return attr_factory_ && edges && edges->getCount() > 0 ? attr_factory_->GetEdgeShapes().GetForFrame(edges)
-                                                           : nullptr;
+    if (!attr_factory_ || !edges || edges->getCount() <= 0)
+        return nullptr;
+    const Qon::korvanta::FrameInfo* frame_info = Qon::korvanta::FrameInfo::GetFrameInfo(traversal);
+    return attr_factory_->GetEdgeShapes().GetForFrame(edges, frame_info ? frame_info->frame_number_ : 0);
 }
 
 void EdgeGroupShaderFancy::FillBucketsFrom(EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
@@ -470,7 +473,7 @@ EdgeGroupShaderFancy::StyledLines EdgeGroupShaderFancy::FirstLines(Qon::korvanta
     if (!effects.Initialize(traversal))
         return lines;
     Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
-    const std::vector<EdgeShape>* kept = KeptShapes(edges);
+    const std::vector<EdgeShape>* kept = KeptShapes(edges, traversal);
     if (effects.OnlyProfilesDependOnTheEye() && DecideLines(effects, edges, kept, &lines))
         return lines;
     EdgeBuckets buckets;

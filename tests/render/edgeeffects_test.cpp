@@ -627,8 +627,9 @@ TEST_F(EdgeEffectsTest, ShapeCacheFollowsTheGroupsEdgeLists)
     EXPECT_EQ(cache.Get(rebuilt.get())[0].end, P(12, 0, 0));
 }
 
-// A frame takes kept shapes only for a list drawn before: a picture drawn once reads the model itself
-// and keeps nothing but the list, which the sweep drops with its group all the same.
+// A frame takes kept shapes only for a list drawn in an earlier frame: a picture drawn once reads the
+// model itself, however often its frame asks, and keeps nothing but the list, which the sweep drops
+// with its group all the same.
 TEST_F(EdgeEffectsTest, ShapesAreKeptFromAListsSecondFrame)
 {
     E(P(0, 0, 0), P(10, 0, 0));
@@ -637,19 +638,20 @@ TEST_F(EdgeEffectsTest, ShapesAreKeptFromAListsSecondFrame)
     list.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
     for (CEdge* e : edges_)
         list->append(e);
-    EXPECT_EQ(cache.GetForFrame(list.get()), nullptr);
+    EXPECT_EQ(cache.GetForFrame(list.get(), 7), nullptr);
+    EXPECT_EQ(cache.GetForFrame(list.get(), 7), nullptr) << "asked again in its first frame";
     EXPECT_EQ(cache.size(), 1u);
-    const std::vector<EdgeShape>* second = cache.GetForFrame(list.get());
+    const std::vector<EdgeShape>* second = cache.GetForFrame(list.get(), 8);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->size(), 1u);
     EXPECT_EQ((*second)[0].end, P(10, 0, 0));
-    EXPECT_EQ(cache.GetForFrame(list.get()), second);
+    EXPECT_EQ(cache.GetForFrame(list.get(), 8), second);
     EXPECT_EQ(&cache.Get(list.get()), second);
 
     Qon::qxSmartPointer<Qon::korvanta::EdgeList> once;
     once.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
     once->append(edges_.front());
-    EXPECT_EQ(cache.GetForFrame(once.get()), nullptr);
+    EXPECT_EQ(cache.GetForFrame(once.get(), 9), nullptr);
     once = nullptr;
     cache.DropUnused();
     EXPECT_EQ(cache.size(), 1u) << "the list drawn once goes with its group";
@@ -790,6 +792,7 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
     int kept = 0;
     Perspective(eyes[0]);
     frame(window.get(), kept);
+    EXPECT_EQ(kept, 0) << "a group's first frame keeps nothing, not even for its second instance";
     std::vector<unsigned char> before = frame(window.get(), kept);
     EXPECT_GT(kept, 0) << "from its second frame on, the group's lines are kept";
     for (int turn = 1; turn < 3; ++turn)
