@@ -75,7 +75,8 @@ private:
 
     StyledLines MakeLines(const EdgeBuckets& buckets);
     // The shapes the cache keeps for the list from its second frame on (asking counts as its frame).
-    const std::vector<EdgeShape>* KeptShapes(Qon::korvanta::EdgeList* edges, Qon::Sg::qxCommonTraversal* traversal);
+    const std::vector<EdgeShape>* KeptShapes(Qon::korvanta::EdgeList* edges,
+                                             Qon::Sg::qxCommonTraversal* traversal);
     static void FillBucketsFrom(EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
                                 const std::vector<EdgeShape>* kept, EdgeBuckets* buckets);
     // False, adding no lines, when the edges use more styles than an edge's index holds or an array

@@ -136,6 +136,8 @@ void PipelineFrameTest::Traverse(Qon::Sg::qxNode* graph)
     context->setMatrix(Qon::Gfx::QX_GFX_MATRIX_STACK_PROJECTION, projection_);
     traversal_->setViewMatrix(&view_);
     traversal_->reset();
+    // Each traversal is a frame of its own, as the scene numbers them.
+    frame_info_.frame_number_ += 1;
     traversal_->apply(root.get());
     root_ = root;
 }
