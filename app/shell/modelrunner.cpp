@@ -51,6 +51,7 @@
 #include "platform/views/window.h"
 #include "tools/document/autosavelist.h"
 #include "view/document/preferences.h"
+#include "view/shaderwarmup.h"
 
 namespace
 {
@@ -315,20 +316,23 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
 {
     // The OpenGL driver loads on a thread of its own while the model is read, once the read's start
     // is behind it (platform/base/loadergate.h): the picture needs both, and neither waits for the
-    // other. The first context waits for the display's opening if it is still under way; no run goes
-    // on, or ends the process, with the thread still in the driver.
+    // other. The first context waits for the display's opening if it is still under way. A large
+    // model's read leaves the thread time to draw ahead what the picture will draw
+    // (view/shaderwarmup.h); the picture goes on beside it, and no run ends with the thread still in
+    // the driver.
     struct DisplayOpening
     {
-        DisplayOpening()
+        explicit DisplayOpening(bool bWarmUp)
         {
             // Without a thread the first context opens the display itself.
             try
             {
                 thread = std::thread(
-                    []
+                    [bWarmUp]
                     {
                         platform::WaitAtLoaderGate();
-                        platform::gl::displayAvailable(nullptr);
+                        if (platform::gl::displayAvailable(nullptr) && bWarmUp)
+                            WarmUpPictureShaders();
                     });
             }
             catch (const std::system_error&)
@@ -343,13 +347,22 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
                 thread.join();
         }
         ~DisplayOpening() { Finish(); }
-    } displayOpening;
+    };
+    std::error_code sizeError;
+    const std::uintmax_t modelBytes = std::filesystem::file_size(request.model, sizeError);
+    DisplayOpening displayOpening(!sizeError && WorthWarmingUpPictureShaders(modelBytes));
     // The picture is drawn on a view of its own: the document needs no window.
     return RunApplication(
         {request.model}, RunContext{false, RunContext::Output::Snapshot}, out, err,
         [&](const std::vector<KorvantaDocument*>& documents)
         {
-            displayOpening.Finish();
+            // The process may end as soon as this returns.
+            struct FinishedOnReturn
+            {
+                DisplayOpening& opening;
+                ~FinishedOnReturn() { opening.Finish(); }
+            } finished{displayOpening};
+            platform::OpenLoaderGate();
             // The model's alert has said why it did not open.
             if (documents.empty())
                 return static_cast<int>(kExitNotLoaded);

@@ -1,0 +1,139 @@
+#include "view/shaderwarmup.h"
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/gl/glcontext.h"
+
+namespace
+{
+
+// Read at some 80 MB a second, a file this large keeps the reader busy for about as long as the
+// warm-up takes on a cold cache (100-250 ms here).
+constexpr std::uintmax_t kLeastWarmedModelBytes = 8u * 1024 * 1024;
+
+// A triangle facing the eye, in the layout the engine draws a face group's corners from memory:
+// position, normal and texture coordinates interleaved, 32 bytes a corner.
+struct Corner
+{
+    GLfloat position[3];
+    GLfloat normal[3];
+    GLfloat texture[2];
+};
+constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f}},
+                                 {{1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f}},
+                                 {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f}}};
+// An edge's segment, positions only, as edge lists are drawn.
+constexpr GLfloat kSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+// A face group's corners feed the texture coordinates of every unit the engine sets up.
+constexpr GLenum kTextureUnits = 8;
+
+// What every draw of a picture shares: the engine's state defaults (no dithering), the depth test,
+// and the model's light, a directional one at the eye.
+void SetCommonStates()
+{
+    glDisable(GL_DITHER);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_LIGHT0);
+    const GLfloat towardsEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, towardsEye);
+}
+
+// A face group's two sides: back faces first, then front faces, through the two-sided light model,
+// with the polygon offset that keeps faces behind their edges.
+void DrawFaceSides()
+{
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glEnable(GL_POLYGON_OFFSET_POINT);
+    glPolygonOffset(1.0f, 1.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Corner), kTriangle[0].position);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, sizeof(Corner), kTriangle[0].normal);
+    for (GLenum unit = 0; unit < kTextureUnits; ++unit)
+    {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), kTriangle[0].texture);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    for (GLenum culled : {GL_FRONT, GL_BACK})
+    {
+        glCullFace(culled);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    for (GLenum unit = 0; unit < kTextureUnits; ++unit)
+    {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_POLYGON_OFFSET_POINT);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDisable(GL_LIGHTING);
+}
+
+// The edges: unlit lines in the current colour, thin ones and the wider profiles.
+void DrawEdgeLines()
+{
+    glVertexPointer(3, GL_FLOAT, sizeof(kSegment[0]), kSegment[0]);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    for (GLfloat width : {1.0f, 3.0f})
+    {
+        glLineWidth(width);
+        glDrawArrays(GL_LINES, 0, 2);
+    }
+    glLineWidth(1.0f);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+} // namespace
+
+bool WorthWarmingUpPictureShaders(std::uintmax_t modelFileBytes)
+{
+    return modelFileBytes >= kLeastWarmedModelBytes;
+}
+
+void WarmUpPictureShaders()
+{
+    try
+    {
+        // The format an off-screen picture's context is made with: the shaders' code depends on it.
+        platform::gl::SurfaceFormat format;
+        format.colorBits = 24;
+        format.alphaBits = 8;
+        format.depthBits = 24;
+        format.stencilBits = 8;
+        std::string why;
+        std::unique_ptr<platform::gl::Context> context = platform::gl::Context::create(format, &why);
+        if (!context)
+            return;
+        std::unique_ptr<platform::gl::Pbuffer> pbuffer = context->createPbuffer(16, 16, &why);
+        if (!pbuffer || !context->makeCurrent(pbuffer.get()))
+            return;
+        SetCommonStates();
+        DrawFaceSides();
+        DrawEdgeLines();
+        // The code is compiled as the draws run; the cache keeps it once they are done.
+        glFinish();
+        context->doneCurrent();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Nothing is lost: the picture compiles what it needs itself.
+    }
+}
