@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/gl/glcontext.h"
 
@@ -26,8 +27,9 @@ struct Corner
 constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f}},
                                  {{1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f}},
                                  {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f}}};
-// An edge's segment, positions only, as edge lists are drawn.
-constexpr GLfloat kSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+// Edges' segments, positions only, as edge lists are drawn: the thin edges' list and the profiles'.
+constexpr GLfloat kEdgeSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+constexpr GLfloat kProfileSegment[2][3] = {{-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
 // A face group's corners feed the texture coordinates of every unit the engine sets up.
 constexpr GLenum kTextureUnits = 8;
 
@@ -87,18 +89,18 @@ void DrawFaceSides()
     glDisable(GL_LIGHTING);
 }
 
-// The edges: unlit lines in the current colour, thin ones and the wider profiles.
+// The edges: unlit lines in the current colour, thin ones and the wider profiles, each from a list of
+// its own.
 void DrawEdgeLines()
 {
-    glVertexPointer(3, GL_FLOAT, sizeof(kSegment[0]), kSegment[0]);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    for (GLfloat width : {1.0f, 3.0f})
+    for (const auto& [segment, width] : {std::pair{kEdgeSegment, 1.0f}, std::pair{kProfileSegment, 3.0f}})
     {
+        glVertexPointer(3, GL_FLOAT, sizeof(segment[0]), segment[0]);
         glLineWidth(width);
         glDrawArrays(GL_LINES, 0, 2);
     }
     glLineWidth(1.0f);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 } // namespace
@@ -126,8 +128,15 @@ void WarmUpPictureShaders()
         if (!pbuffer || !context->makeCurrent(pbuffer.get()))
             return;
         SetCommonStates();
-        DrawFaceSides();
-        DrawEdgeLines();
+        // After some draws from arrays pointed at anew (from a picture's second tile on), the driver
+        // reads a face group's interleaved arrays another way, with code of its own: the passes are
+        // drawn as three tiles draw them, so that the code of both ways is in the cache.
+        for (int tile = 0; tile < 3; ++tile)
+        {
+            DrawFaceSides();
+            DrawEdgeLines();
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
         // The code is compiled as the draws run; the cache keeps it once they are done.
         glFinish();
         context->doneCurrent();

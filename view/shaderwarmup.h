@@ -14,7 +14,7 @@
 bool WorthWarmingUpPictureShaders(std::uintmax_t modelFileBytes);
 
 // Draws each combination of states a model's picture in the default style starts with (the faces'
-// two sides lit through the two-sided light model, the edges' lines, in each tile's placement) on a
+// two sides lit through the two-sided light model, the edges' lines, as a picture's tiles draw them) on a
 // context of its own, and lets the context go. For a thread of its own; makes no context current on
 // the calling thread once it returns, and fails silently where no GL context can be had.
 void WarmUpPictureShaders();

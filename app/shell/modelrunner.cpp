@@ -1,6 +1,7 @@
 #include "app/shell/modelrunner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -322,16 +323,16 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
     // the driver.
     struct DisplayOpening
     {
-        explicit DisplayOpening(bool bWarmUp)
+        explicit DisplayOpening(bool bWarmUp) : warmUp(bWarmUp)
         {
             // Without a thread the first context opens the display itself.
             try
             {
                 thread = std::thread(
-                    [bWarmUp]
+                    [this]
                     {
                         platform::WaitAtLoaderGate();
-                        if (platform::gl::displayAvailable(nullptr) && bWarmUp)
+                        if (platform::gl::displayAvailable(nullptr) && warmUp)
                             WarmUpPictureShaders();
                     });
             }
@@ -339,6 +340,8 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             {
             }
         }
+        // Cleared when no picture will be drawn after all.
+        std::atomic<bool> warmUp;
         std::thread thread;
         void Finish()
         {
@@ -362,6 +365,8 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
                 DisplayOpening& opening;
                 ~FinishedOnReturn() { opening.Finish(); }
             } finished{displayOpening};
+            if (documents.empty())
+                displayOpening.warmUp = false;
             platform::OpenLoaderGate();
             // The model's alert has said why it did not open.
             if (documents.empty())
