@@ -110,7 +110,7 @@ bool WorthWarmingUpPictureShaders(std::uintmax_t modelFileBytes)
     return modelFileBytes >= kLeastWarmedModelBytes;
 }
 
-void WarmUpPictureShaders()
+void WarmUpPictureShaders(const std::atomic<bool>& stop)
 {
     try
     {
@@ -131,10 +131,11 @@ void WarmUpPictureShaders()
         // After some draws from arrays pointed at anew (from a picture's second tile on), the driver
         // reads a face group's interleaved arrays another way, with code of its own: the passes are
         // drawn as three tiles draw them, so that the code of both ways is in the cache.
-        for (int tile = 0; tile < 3; ++tile)
+        for (int tile = 0; tile < 3 && !stop; ++tile)
         {
             DrawFaceSides();
-            DrawEdgeLines();
+            if (!stop)
+                DrawEdgeLines();
         }
         glDisableClientState(GL_VERTEX_ARRAY);
         // The code is compiled as the draws run; the cache keeps it once they are done.

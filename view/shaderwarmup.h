@@ -7,6 +7,7 @@
 // from the picture's only costs the helper its time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Whether a picture of a model read from a file of this size is worth the warm-up: a smaller file is
@@ -15,6 +16,7 @@ bool WorthWarmingUpPictureShaders(std::uintmax_t modelFileBytes);
 
 // Draws each combination of states a model's picture in the default style starts with (the faces'
 // two sides lit through the two-sided light model, the edges' lines, as a picture's tiles draw them) on a
-// context of its own, and lets the context go. For a thread of its own; makes no context current on
-// the calling thread once it returns, and fails silently where no GL context can be had.
-void WarmUpPictureShaders();
+// context of its own, and lets the context go; stops before its next combination once `stop` is set.
+// For a thread of its own; makes no context current on the calling thread once it returns, and fails
+// silently where no GL context can be had.
+void WarmUpPictureShaders(const std::atomic<bool>& stop);

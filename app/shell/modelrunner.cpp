@@ -333,7 +333,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
                     {
                         platform::WaitAtLoaderGate();
                         if (platform::gl::displayAvailable(nullptr) && warmUp)
-                            WarmUpPictureShaders();
+                            WarmUpPictureShaders(readDone);
                     });
             }
             catch (const std::system_error&)
@@ -342,6 +342,9 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
         }
         // Cleared when no picture will be drawn after all.
         std::atomic<bool> warmUp;
+        // Set once the model is read: the picture's own draws are near, and a warm-up still under way
+        // then only competes with them (measured: a warm-up that ran late made the picture slower).
+        std::atomic<bool> readDone{false};
         std::thread thread;
         void Finish()
         {
@@ -365,6 +368,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
                 DisplayOpening& opening;
                 ~FinishedOnReturn() { opening.Finish(); }
             } finished{displayOpening};
+            displayOpening.readDone = true;
             if (documents.empty())
                 displayOpening.warmUp = false;
             platform::OpenLoaderGate();

@@ -42,7 +42,8 @@ TEST(ShaderWarmUpTest, APictureDrawnBesideTheWarmUpIsThePictureDrawnAlone)
         [&]
         {
             bStarted = true;
-            WarmUpPictureShaders();
+            const std::atomic<bool> never{false};
+            WarmUpPictureShaders(never);
             bLeftCurrent = platform::gl::currentContext() != nullptr;
         });
     while (!bStarted)
