@@ -15,6 +15,7 @@
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxSmartPointer.h"
+#include "engine/core/qxSystemMemory.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/gfx/qxVisualContext.h"
@@ -25,6 +26,7 @@
 #include "engine/korvanta/ShaderLibrary.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "foundation/cexception.h"
+#include "platform/base/heap.h"
 
 namespace korvanta::graphics
 {
@@ -45,6 +47,8 @@ void RenderEngine::Initialize()
         return;
     }
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    // A model's vertex arrays are fresh memory, filled as fast as the system's pages allow.
+    Qon::Core::qxSystemMemory::setLargePageAdvice(LargePagesFillFaster());
     Qon::qxRefVorthex(3200);
 
     using namespace Qon::Attrs;

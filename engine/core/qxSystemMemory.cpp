@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -217,6 +218,8 @@ void qxSystemMemory::systemMemoryClean()
 
 namespace
 {
+std::atomic<bool> s_largePageAdvice{true};
+
 // A block of several large pages is a model's vertices or a picture, written soon after in full: its
 // first touch faults a large page at a time rather than one for every 4 KB, as the entities' regions
 // do. Only the large pages wholly inside the block are asked for, so that no neighbour's memory is
@@ -225,7 +228,7 @@ void adviseLargePages(void* block, size_t size)
 {
 #ifdef MADV_HUGEPAGE
     constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
-    if (block == nullptr || size < 2 * kLargePage)
+    if (block == nullptr || size < 2 * kLargePage || !s_largePageAdvice.load(std::memory_order_relaxed))
         return;
     const uintptr_t from = (addr(static_cast<char*>(block)) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t to = (addr(static_cast<char*>(block)) + size) & ~(kLargePage - 1);
@@ -237,6 +240,11 @@ void adviseLargePages(void* block, size_t size)
 #endif
 }
 } // namespace
+
+void qxSystemMemory::setLargePageAdvice(bool advise)
+{
+    s_largePageAdvice.store(advise, std::memory_order_relaxed);
+}
 
 void* qxSystemMemory::systemMalloc(size_t size)
 {

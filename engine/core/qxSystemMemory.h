@@ -96,6 +96,10 @@ public:
     static void startUp();
     static void shutDown();
 
+    // Whether blocks of several large pages ask to be backed by them (at first they do). The program
+    // knows from its platform whether large pages fill faster on the system it runs on.
+    static void setLargePageAdvice(bool advise);
+
     static char* _lowestAddress;
     static char* _highestAddress;
     static qxSystemMemoryArenaState* _arenaManagers[kRegions];

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include "platform/base/heap.h"
 #include "platform/base/pagefill.h"
 
 #include <mutex>
@@ -52,7 +53,8 @@ bool CSmallBlocks::AddRegion(std::size_t nSize)
             return false;
 #ifdef MADV_HUGEPAGE
         // Only advice: without large pages the region fills as any other.
-        ::madvise(p, nSize, MADV_HUGEPAGE);
+        if (LargePagesFillFaster())
+            ::madvise(p, nSize, MADV_HUGEPAGE);
 #endif
     }
     else

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_HEAP_IS_GLIBC 0
@@ -39,6 +40,86 @@ void KeepFreedHeapResident()
 
 namespace
 {
+// Free memory below the reported order that a large model's read and first picture take in small
+// pages without reaching into the blocks the host was given back (a model of 300,000 faces takes
+// some 500 MB fresh).
+constexpr std::size_t kEnoughSmallFree = std::size_t(1) << 30;
+
+std::string ReadWhole(const char* path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+unsigned Log2(std::size_t value)
+{
+    unsigned order = 0;
+    while (value > 1)
+    {
+        value >>= 1;
+        ++order;
+    }
+    return order;
+}
+
+// Bytes free in blocks of an order below `below`, summed over the zones of a /proc/buddyinfo text
+// ("Node 0, zone Normal" and then the counts from order 0 up).
+std::size_t FreeBelowOrder(const std::string& buddyInfo, unsigned below, std::size_t pageSize)
+{
+    std::size_t total = 0;
+    std::istringstream lines(buddyInfo);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t zone = line.find("zone");
+        if (zone == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(zone + 4));
+        std::string name;
+        fields >> name;
+        unsigned long long count = 0;
+        for (unsigned order = 0; order < below && order < 64 && fields >> count; ++order)
+            total += static_cast<std::size_t>(count) * (pageSize << order);
+    }
+    return total;
+}
+
+// Whether a virtio balloon offers free page reporting (its feature bit 5), or the kernel says it
+// reported memory already.
+bool SystemReportsFreeMemory()
+{
+    const unsigned long long reported =
+        std::strtoull(ReadWhole("/sys/module/page_reporting/parameters/reported_kib").c_str(), nullptr, 10);
+    if (reported > 0)
+        return true;
+    for (int device = 0; device < 16; ++device)
+    {
+        const std::string features = ReadWhole(
+            ("/sys/bus/virtio/drivers/virtio_balloon/virtio" + std::to_string(device) + "/features").c_str());
+        if (features.size() > 5 && features[5] == '1')
+            return true;
+    }
+    return false;
+}
+
+PageFillFacts ThisSystemsFacts()
+{
+    PageFillFacts facts;
+    facts.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
+    facts.pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (const std::size_t large = std::strtoull(
+            ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size").c_str(), nullptr, 10);
+        large > facts.pageSize)
+        facts.largePageSize = large;
+    const std::string order = ReadWhole("/sys/module/page_reporting/parameters/page_reporting_order");
+    if (!order.empty() && SystemReportsFreeMemory())
+    {
+        facts.reportsFreeMemory = true;
+        facts.reportedOrder = static_cast<unsigned>(std::strtoul(order.c_str(), nullptr, 10));
+        facts.buddyInfo = ReadWhole("/proc/buddyinfo");
+    }
+    return facts;
+}
+
 // A library preloaded into the program is a tool watching it or serving its heap (valgrind,
 // heaptrack, another allocator): starting again would leave the tool, or ask the wrong heap. Some
 // tools take their variable out of the environment once loaded, but not their library's name.
@@ -65,6 +146,24 @@ std::optional<std::string> LargePageHeapTunables(const char* current, const std:
     return now.empty() ? std::string("glibc.malloc.hugetlb=1") : now + ":glibc.malloc.hugetlb=1";
 }
 
+bool LargePagesFillFaster(const PageFillFacts& facts)
+{
+    const bool given = facts.largePageMode.find("[always]") != std::string::npos ||
+                       facts.largePageMode.find("[madvise]") != std::string::npos;
+    if (!given || facts.pageSize == 0 || facts.largePageSize <= facts.pageSize)
+        return false;
+    // Blocks between a large page and the reported order are still backed.
+    if (!facts.reportsFreeMemory || facts.reportedOrder > Log2(facts.largePageSize / facts.pageSize))
+        return true;
+    return FreeBelowOrder(facts.buddyInfo, facts.reportedOrder, facts.pageSize) < kEnoughSmallFree;
+}
+
+bool LargePagesFillFaster()
+{
+    static const bool s_faster = LargePagesFillFaster(ThisSystemsFacts());
+    return s_faster;
+}
+
 void StartWithLargePageHeap(char** argv)
 {
     // The C library reads its tunables only while the program starts, and ignores them in a program
@@ -73,7 +172,7 @@ void StartWithLargePageHeap(char** argv)
         return;
     std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
-    if (HasPreloadedLibrary())
+    if (HasPreloadedLibrary() || !LargePagesFillFaster())
         return;
     const char* current = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> tunables = LargePageHeapTunables(current, mode);

@@ -73,3 +73,62 @@ TEST(HeapTest, LargePagesAreAskedOnlyWhereTheSystemWaitsForTheRequest)
         EXPECT_EQ(LargePageHeapTunables(c.current, c.mode), c.expected);
     }
 }
+
+// Large pages are asked for unless the system hands free memory of a large page or more back to its
+// host and still has enough smaller free blocks, which the host backs, for a large model in small
+// pages. The free block counts are /proc/buddyinfo's, from order 0 up.
+TEST(HeapTest, LargePagesAreAskedUnlessTheHostMustBackThemAnew)
+{
+    // 4 KB pages: 2,400 MB free below order 9 in the Normal zone, 2,000 MB of it in blocks of 1 MB.
+    const std::string plentySmall =
+        "Node 0, zone      DMA      0      0      0      0      0      0      0      0"
+        "      1      1      3 \n"
+        "Node 0, zone   Normal  12800  6400  3200  1600  800  400  200  100  2000"
+        "   1604   2590 \n";
+    // 512 MB free below order 9 (all of it in blocks of 1 MB), and much more in the larger blocks.
+    const std::string littleSmall =
+        "Node 0, zone   Normal      0      0      0      0      0      0      0      0"
+        "    512   1604   2590 \n";
+    // Two zones that only together hold a gigabyte below order 9.
+    const std::string splitSmall =
+        "Node 0, zone    DMA32      0      0      0      0      0      0      0      0"
+        "    512      2    753 \n"
+        "Node 0, zone   Normal      0      0      0      0      0      0      0      0"
+        "    512   1604   2590 \n";
+    struct Case
+    {
+        const char* what;
+        const char* mode;
+        bool reports;
+        unsigned order;
+        std::string buddy;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no reporting", "always [madvise] never", false, 0, "", true},
+        {"no reporting, always", "[always] madvise never", false, 0, "", true},
+        {"no large pages", "always madvise [never]", false, 0, "", false},
+        {"no such file", "", false, 0, "", false},
+        {"reported from a large page, small blocks plenty", "always [madvise] never", true, 9, plentySmall,
+         false},
+        {"reported from a large page, small blocks few", "always [madvise] never", true, 9, littleSmall,
+         true},
+        {"two zones together are enough", "always [madvise] never", true, 9, splitSmall, false},
+        // The blocks of 1 MB are handed back too, and the 400 MB below them are too few.
+        {"reported from below a large page", "always [madvise] never", true, 8, plentySmall, true},
+        {"reported only above a large page", "always [madvise] never", true, 10, plentySmall, true},
+        {"an unreadable block list", "always [madvise] never", true, 9, "", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PageFillFacts facts;
+        facts.largePageMode = c.mode;
+        facts.reportsFreeMemory = c.reports;
+        facts.reportedOrder = c.order;
+        facts.buddyInfo = c.buddy;
+        EXPECT_EQ(LargePagesFillFaster(facts), c.expected);
+    }
+    // The system's own answer does not change while the process runs.
+    EXPECT_EQ(LargePagesFillFaster(), LargePagesFillFaster());
+}
