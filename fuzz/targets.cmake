@@ -60,6 +60,7 @@ kv_fuzz(html_text_fuzz html_text_fuzz.cpp)
 kv_fuzz(userdirs_fuzz userdirs_fuzz.cpp)
 # File names as text, and the open request a later start hands to the running program.
 kv_fuzz(pathtext_fuzz pathtext_fuzz.cpp)
+kv_fuzz(pagefill_facts_fuzz pagefill_facts_fuzz.cpp)
 kv_fuzz(openrequest_fuzz openrequest_fuzz.cpp)
 # The settings file.
 kv_fuzz(settings_file_fuzz settings_file_fuzz.cpp)

@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -66,6 +67,8 @@ unsigned Log2(std::size_t value)
 // ("Node 0, zone Normal" and then the counts from order 0 up).
 std::size_t FreeBelowOrder(const std::string& buddyInfo, unsigned below, std::size_t pageSize)
 {
+    // No system has blocks of more than a few thousand pages: a larger order is a misread line.
+    constexpr unsigned kMostOrders = 32;
     std::size_t total = 0;
     std::istringstream lines(buddyInfo);
     for (std::string line; std::getline(lines, line);)
@@ -77,8 +80,13 @@ std::size_t FreeBelowOrder(const std::string& buddyInfo, unsigned below, std::si
         std::string name;
         fields >> name;
         unsigned long long count = 0;
-        for (unsigned order = 0; order < below && order < 64 && fields >> count; ++order)
-            total += static_cast<std::size_t>(count) * (pageSize << order);
+        for (unsigned order = 0; order < below && order < kMostOrders && fields >> count; ++order)
+        {
+            const std::size_t block = pageSize << order;
+            if (block != 0 && count > (SIZE_MAX - total) / block)
+                return SIZE_MAX;
+            total += static_cast<std::size_t>(count) * block;
+        }
     }
     return total;
 }
