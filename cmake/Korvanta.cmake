@@ -297,6 +297,7 @@ function(kv_tests name)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
   if(KV_SANITIZE)
     target_compile_options(${name} PRIVATE ${KV_HARNESS_COMPILE_OPTIONS})
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/leakcheckatend.cpp)
   endif()
   # Most suites take less time than starting their program; relative relocations packed are fewer
   # pages for the loader to touch.

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,17 +228,57 @@ std::string displayConnectionProblem(const char* display)
     }
 }
 
-std::string sessionBusAddressWithoutBus(const char* address, const char* runtimeDirectory)
+bool sessionBusMayBeThere(const char* address, const char* runtimeDirectory)
 {
-    if (address != nullptr && *address != '\0')
-        return std::string();
-    if (runtimeDirectory != nullptr && *runtimeDirectory != '\0')
+    auto isSocket = [](const std::string& path)
     {
         struct stat status = {};
-        const std::string bus = std::string(runtimeDirectory) + "/bus";
-        if (::stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
-            return std::string();
+        return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+    };
+    if (address == nullptr || *address == '\0')
+        return runtimeDirectory != nullptr && *runtimeDirectory != '\0' &&
+               isSocket(std::string(runtimeDirectory) + "/bus");
+    // Addresses are tried in turn, separated by ';'. Only a socket path can be seen to be missing
+    // without connecting; any other kind (abstract sockets, TCP, a launcher) may be there.
+    const std::string addresses = address;
+    for (size_t start = 0; start <= addresses.size();)
+    {
+        size_t end = addresses.find(';', start);
+        if (end == std::string::npos)
+            end = addresses.size();
+        const std::string entry = addresses.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        if (entry.rfind("unix:", 0) != 0)
+            return true;
+        const std::string keys = "," + entry.substr(5);
+        const size_t key = keys.find(",path=");
+        if (key == std::string::npos)
+            return true;
+        const size_t valueStart = key + 6;
+        const std::string value = keys.substr(valueStart, keys.find(',', valueStart) - valueStart);
+        // Values escape bytes as %XX.
+        std::string path;
+        for (size_t i = 0; i < value.size(); ++i)
+        {
+            const bool escaped = value[i] == '%' && i + 2 < value.size() &&
+                                 std::isxdigit(static_cast<unsigned char>(value[i + 1])) != 0 &&
+                                 std::isxdigit(static_cast<unsigned char>(value[i + 2])) != 0;
+            path += escaped ? static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16)) : value[i];
+            if (escaped)
+                i += 2;
+        }
+        if (isSocket(path))
+            return true;
     }
+    return false;
+}
+
+std::string sessionBusAddressWithoutBus(const char* address, const char* runtimeDirectory)
+{
+    if ((address != nullptr && *address != '\0') || sessionBusMayBeThere(address, runtimeDirectory))
+        return std::string();
     return "unix:path=/dev/null";
 }
 
@@ -284,8 +325,13 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
             state->argv.push_back(argument.data());
         state->argv.push_back(nullptr);
         state->argc = static_cast<int>(state->arguments.size());
-        if (const std::string address = sessionBusAddressWithoutBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-                                                                    std::getenv("XDG_RUNTIME_DIR"));
+        const char* busAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+        // A global menu bar is offered over the session bus: where there is none, Qt is not to start
+        // its bus connection (a thread of its own) for each window's menu bar to look for one.
+        if (!sessionBusMayBeThere(busAddress, runtimeDirectory))
+            QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+        if (const std::string address = sessionBusAddressWithoutBus(busAddress, runtimeDirectory);
             !address.empty())
             ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         state->previousHandler = qInstallMessageHandler(messageHandler);

@@ -19,11 +19,15 @@ void uninstallQtBackend();
 bool isQtBackendInstalled();
 // Why the X display named (DISPLAY's value) takes no connection; empty when it takes one.
 std::string displayConnectionProblem(const char* display);
+// Whether a session bus can be there: an address in DBUS_SESSION_BUS_ADDRESS (one that names a socket
+// path where no socket is names none), else the socket "bus" in XDG_RUNTIME_DIR. Without one there is
+// no global menu bar, and Qt is not to start its bus connection to look for one.
+bool sessionBusMayBeThere(const char* address, const char* runtimeDirectory);
 // The session bus address Qt is to be started with when there is no session bus (none named by
 // DBUS_SESSION_BUS_ADDRESS, no socket "bus" in XDG_RUNTIME_DIR): one that refuses at once, so that
 // the D-Bus library starts no bus of its own (it forks a helper from whichever thread first asks,
 // often after a model is loaded, and every page of it becomes copy-on-write). Empty when there is a
-// bus: the environment stays as it is.
+// bus, or an address is named: the environment stays as it is.
 std::string sessionBusAddressWithoutBus(const char* address, const char* runtimeDirectory);
 // The exit status when the X server goes away under the running program: Qt cannot go on without
 // it, so the program says so on the error stream and ends with this status.

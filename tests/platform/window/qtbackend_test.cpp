@@ -65,7 +65,8 @@ TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
 }
 
 // Without a session bus Qt is started with an address that refuses at once, so no helper is forked
-// to start one; a bus that is there (named, or the runtime folder's socket) is left alone.
+// to start one; a bus that is there (named, or the runtime folder's socket) is left alone. An address
+// whose socket paths are all missing names no bus.
 TEST(QtBackendTest, NoSessionBusIsStartedWhereThereIsNone)
 {
     char folder[] = "/tmp/kv_runtime_XXXXXX";
@@ -100,6 +101,38 @@ TEST(QtBackendTest, NoSessionBusIsStartedWhereThereIsNone)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(platform::sessionBusAddressWithoutBus(c.address, c.runtime), c.expected);
     }
+    // Whether a bus may be there, so that a window's menu bar may look for a global menu on it.
+    const std::string atSocket = "unix:path=" + socketPath;
+    const std::string atPlain = "unix:path=" + plain;
+    std::string escaped = "unix:path=";
+    for (char c : socketPath)
+        escaped += c == '/' ? std::string("%2f") : std::string(1, c);
+    const struct
+    {
+        const char* what;
+        std::string address;
+        const char* runtime;
+        bool expected;
+    } buses[] = {
+        {"a socket path", atSocket + ",guid=0123", nullptr, true},
+        {"a socket path, escaped", escaped, nullptr, true},
+        {"a path where no socket is", atPlain, folder, false},
+        {"the address of a run without a bus", "unix:path=/dev/null", nullptr, false},
+        {"the first of two addresses missing", atPlain + ";" + atSocket, nullptr, true},
+        {"both of two addresses missing", atPlain + ";unix:path=/nowhere/bus", nullptr, false},
+        {"an abstract socket", "unix:abstract=/tmp/dbus-1234", nullptr, true},
+        {"a TCP address", "tcp:host=localhost,port=4000", nullptr, true},
+        {"no address, the runtime folder's socket", "", folder, true},
+        {"no address, no socket in the runtime folder", "", empty, false},
+        {"no address, no runtime folder", "", nullptr, false},
+    };
+    for (const auto& c : buses)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::sessionBusMayBeThere(c.address.c_str(), c.runtime), c.expected);
+    }
+    // A named address is left as it is, bus or not.
+    EXPECT_EQ(platform::sessionBusAddressWithoutBus(atPlain.c_str(), nullptr), "");
     ::close(fd);
     ::unlink(socketPath.c_str());
     ::unlink(plain.c_str());
