@@ -185,7 +185,7 @@ const OpenRequestReading& OpenRequestReader::feed(std::string_view bytes)
                 refuse("a file's path is not absolute");
                 break;
             }
-            // The rest of the path at once: it cannot end a line or hold a number.
+            // As much of the path as has come, in one piece: its bytes need no look of their own.
             const size_t take = std::min(m_length - m_pending.size(), bytes.size() - i);
             const std::string_view part = bytes.substr(i, take);
             if (part.find('\0') != std::string_view::npos)
