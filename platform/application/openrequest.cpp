@@ -71,7 +71,9 @@ bool privateFolder(const fs::path& folder)
 // name, which may be longer than a socket's path can be.
 std::string socketFileName(std::string_view canonical)
 {
-    if (canonical.size() > 1 && canonical.front() == ':')
+    // (An IPv6 host may begin with a colon as well.)
+    if (canonical.size() > 1 && canonical.front() == ':' &&
+        std::all_of(canonical.begin() + 1, canonical.end(), isDigit))
         return "Korvanta-X" + std::string(canonical.substr(1)) + ".socket";
     uint64_t digest = 14695981039346656037ull; // FNV-1a
     for (const char c : canonical)

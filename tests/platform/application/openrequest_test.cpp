@@ -192,6 +192,8 @@ TEST(DisplayNameTest, EachSpellingOfAnXDisplayGivesItsOneName)
         {"tcp/otherhost:87", "otherhost:87"},
         {"inet6/[fe80::1%eth0]:87", "[fe80::1%eth0]:87"},
         {"10.0.0.2:87", "10.0.0.2:87"},
+        {"::2:87", "::2:87"},
+        {"::1:87", ":87"},
         {"", ""},
         {"87", ""},
         {":", ""},
@@ -333,6 +335,12 @@ TEST_F(SocketPathTest, EveryStartOfTheUserFindsTheSocketInOneFolder)
     EXPECT_NE(platform::openRequestSocketPath(":8", nullptr, m_dir), socket);
     EXPECT_NE(platform::openRequestSocketPath(":870", nullptr, m_dir), socket);
     EXPECT_NE(platform::openRequestSocketPath("otherhost:8", nullptr, m_dir), other);
+    // An IPv6 host's display is not this machine's, though its name begins as theirs does.
+    const fs::path ipv6 =
+        platform::openRequestSocketPath(platform::canonicalX11Display("::2:87"), nullptr, m_dir);
+    EXPECT_EQ(ipv6.parent_path(), Folder());
+    EXPECT_NE(ipv6, socket);
+    EXPECT_LT(ipv6.filename().string().size(), 40u);
     // A socket's path has room for a digest of any name, not for the name itself.
     const fs::path longHost = platform::openRequestSocketPath(std::string(250, 'h') + ":87", nullptr, m_dir);
     EXPECT_EQ(longHost.parent_path(), Folder());
