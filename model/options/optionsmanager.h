@@ -1,6 +1,7 @@
 // The managers that keep the named option sets (COptionsProvider) of a model: one prototype
-// manager for the application, filled at static initialisation, and one manager per model made of
-// clones of the prototypes, which stores the model-bound values in the model file.
+// manager for the application, filled by the model's registration (RegisterModelClasses), and one
+// manager per model made of clones of the prototypes, which stores the model-bound values in the model
+// file.
 #pragma once
 
 #include <vector>

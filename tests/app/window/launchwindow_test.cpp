@@ -17,7 +17,6 @@
 #include "app/documents/korvantadocument.h"
 #include "app/shell/modelrunner.h"
 #include "appkit/textviewer.h"
-#include "foundation/foundationhost.h"
 #include "foundation/messagelog.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
@@ -100,7 +99,10 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
     EXPECT_EQ(seen.viewerTitle, "Report");
     // Once the program has ended, reports go to the error stream again.
-    EXPECT_EQ(SetFoundationHost(nullptr), nullptr);
+    ::testing::internal::CaptureStderr();
+    ShowTextViewer(u"Report", u"After the end");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Report\nAfter the end\n");
+    EXPECT_EQ(appkit::TextViewer::currentInstance(), nullptr);
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);
