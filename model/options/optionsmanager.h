@@ -30,8 +30,8 @@ public:
     // Copies every value of the source into the prototype of the same name; false without one.
     static bool UpdatePrototype(COptionsProvider* pSource);
     static void ResetPrototypes();
-    // The names the units options use for registering and updating their prototype.
-    static void RegisterProvider(COptionsProvider* pPrototype) { RegisterPrototype(pPrototype); }
+    // The name the units options' stored defaults reach their prototype by (through the foundation's
+    // host, model/root/modelfoundationhost.h).
     static bool ApplyProvider(COptionsProvider* pSource) { return UpdatePrototype(pSource); }
 
     int GetProviderCount() const { return static_cast<int>(m_providers.size()); }
