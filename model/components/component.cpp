@@ -42,7 +42,6 @@ using namespace tavrel::geometry;
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
-KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
 
 namespace
 {
