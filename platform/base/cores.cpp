@@ -83,6 +83,14 @@ private:
 
     void Start(unsigned threads)
     {
+        // A signal sent to the process is taken by one of the program's own threads, never by one that
+        // waits here for parts; the signals a fault raises stay with the thread that faults. The
+        // threads are born with the mask, so that none is open in between.
+        sigset_t signals, before;
+        sigfillset(&signals);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&signals, fault);
+        pthread_sigmask(SIG_BLOCK, &signals, &before);
         for (unsigned i = 0; i < threads; ++i)
         {
             try
@@ -96,17 +104,11 @@ private:
                 break;
             }
         }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     void Serve()
     {
-        // Signals sent to the process go to the threads that were there without the pool, as they did
-        // before it started; the signals a fault raises stay with the thread that faults.
-        sigset_t signals;
-        sigfillset(&signals);
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
-            sigdelset(&signals, fault);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
         std::unique_lock lock(m_mutex);
         for (;;)
         {

@@ -1,6 +1,8 @@
 #include "platform/base/cores.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,6 +304,35 @@ TEST(CoresTest, WhileThisThreadRunsPartZeroThePoolRunsTheOthers)
         RunPartOneBesidePartZero();
 }
 
+TEST(CoresTest, ThePoolsThreadsTakeNoSignalSentToTheProcess)
+{
+    if (!HasCoresToSpare())
+        GTEST_SKIP() << "a single core: every part runs on the caller";
+    // Part 1 runs on a pool thread while part 0 waits for it here.
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool bRan = false;
+    sigset_t helpers;
+    sigemptyset(&helpers);
+    platform::RunInParts(2, 2,
+                         [&](unsigned part, size_t, size_t)
+                         {
+                             std::unique_lock lock(mutex);
+                             if (part == 1)
+                             {
+                                 pthread_sigmask(SIG_BLOCK, nullptr, &helpers);
+                                 bRan = true;
+                                 ran.notify_all();
+                                 return;
+                             }
+                             ran.wait(lock, [&] { return bRan; });
+                         });
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE, SIGUSR1, SIGALRM})
+        EXPECT_EQ(sigismember(&helpers, signal), 1) << signal;
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        EXPECT_EQ(sigismember(&helpers, signal), 0) << signal;
+}
+
 TEST(CoresTest, AChildOfForkRunsEveryPartOnThreadsOfItsOwn)
 {
     // The parent's pool is running: its threads are not the child's.
@@ -310,6 +341,10 @@ TEST(CoresTest, AChildOfForkRunsEveryPartOnThreadsOfItsOwn)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+        // The child's pool starts here, on this thread, which keeps taking every signal.
+        sigset_t before, after;
+        sigemptyset(&before);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         bool bRight = true;
         for (int call = 0; call < 20 && bRight; ++call)
         {
@@ -321,6 +356,9 @@ TEST(CoresTest, AChildOfForkRunsEveryPartOnThreadsOfItsOwn)
         }
         if (HasCoresToSpare())
             RunPartOneBesidePartZero();
+        pthread_sigmask(SIG_BLOCK, nullptr, &after);
+        for (int signal = 1; signal < SIGRTMIN; ++signal)
+            bRight = bRight && sigismember(&after, signal) == sigismember(&before, signal);
         ::_exit(bRight ? 0 : 1);
     }
     int status = 0;
