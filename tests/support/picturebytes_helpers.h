@@ -4,6 +4,7 @@
 // GIF cut short. A program using them links libjpeg and zlib.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,29 @@ inline Pixels PngDeclaringChunk(const char* type, uint32_t length, const Pixels&
     PutBig32(out, length);
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A grey PNG (bit depth 1 or 8) of one level, its rows' data cut after dataRows rows (all by default),
+// padded with a text chunk of padding bytes, which a reader passes over.
+inline Pixels GreyPng(uint32_t width, uint32_t height, int depth, uint32_t dataRows = UINT32_MAX,
+                      size_t padding = 0)
+{
+    Pixels out = kPngSignature;
+    Pixels header;
+    PutBig32(header, width);
+    PutBig32(header, height);
+    header.insert(header.end(), {static_cast<unsigned char>(depth), 0, 0, 0, 0});
+    PutPngChunk(out, "IHDR", header);
+    if (padding > 0)
+    {
+        Pixels text = {'P', 'a', 'd', 0};
+        text.resize(padding, 'x');
+        PutPngChunk(out, "tEXt", text);
+    }
+    const size_t rowBytes = 1 + (static_cast<size_t>(width) * depth + 7) / 8;
+    PutPngChunk(out, "IDAT", Deflated(Pixels(rowBytes * std::min(dataRows, height), 0)));
+    PutPngChunk(out, "IEND", {});
     return out;
 }
 
