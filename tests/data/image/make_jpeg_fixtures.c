@@ -44,7 +44,8 @@ static void write_jpeg_coded(const char* path, int w, int h, int comps, J_COLOR_
     fclose(f);
 }
 
-static void write_jpeg(const char* path, int w, int h, int comps, J_COLOR_SPACE space, const unsigned char* px)
+static void write_jpeg(const char* path, int w, int h, int comps, J_COLOR_SPACE space,
+                       const unsigned char* px)
 {
     write_jpeg_coded(path, w, h, comps, space, px, 0, 0);
 }
