@@ -3,7 +3,8 @@
 // both pictures (in the box's own words: the title bar names the program), Return (a key through the
 // window system) dismisses it, and no other alert follows. So does a model of the pictures hostile
 // files are made of: a PNG whose text chunk declares 2 GB, a JPEG whose decoder would take more than
-// the budget, and one whose scans would take more work than a model's pictures may.
+// the budget, and one whose scans would take more work than a model's pictures may. Each suite runs
+// in a program of its own, as the program ends with its last window.
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
@@ -112,81 +113,80 @@ Seen OpenAndAnswer(const fs::path& path, int& status, std::string& errors)
     return seen;
 }
 
-} // namespace
-
-TEST(DroppedPicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
+// Writes the model the fill makes, opens it as the program does under the picture budget given, and
+// expects its window and the one alert on it.
+void ExpectOneAlertAndTheModel(const char* file, const std::function<void(CKorvantaModel&)>& fill,
+                               uint64_t budget, const char* alert, int materials)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir = fs::temp_directory_path() / ("kv_droppedpictures_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path saved = platform::UserDefaults::standard().file();
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
-    const kvtest::Pixels text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
-    const struct
+    const fs::path path = dir / file;
     {
-        const char* file;
-        std::function<void(CKorvantaModel&)> fill;
-        // A budget of 16 MB allows 128 M samples of work: the JPEG's hundred scans take 147 M.
-        uint64_t budget;
-        const char* alert;
-        int materials;
-    } cases[] = {
-        {"pictures.kvr",
-         [](CKorvantaModel& model)
-         {
-             kvtest::AddTexturedMaterial(model, u"wood.png", kvtest::kPngSignature, FileImage::kFormatPNG,
-                                         tavrel::utils::CColor(1, 2, 3, 255));
-             kvtest::AddScreenImage(model, u"Logo", kvtest::GifCutShort(), FileImage::kFormatGIF);
-         },
-         256ull << 20,
-         "The picture of the texture \u201Cwood.png\u201D was left out: it could not be read.\n"
-         "The picture of the screen image \u201CLogo\u201D was left out: it could not be read.",
-         1},
-        {"hostile.kvr",
-         [&text](CKorvantaModel& model)
-         {
-             kvtest::AddTexturedMaterial(model, u"chunk.png",
-                                         kvtest::PngDeclaringChunk("tEXt", 0x7ffffff0, text),
-                                         FileImage::kFormatPNG, tavrel::utils::CColor(1, 2, 3, 255));
-             kvtest::AddTexturedMaterial(model, u"scans.jpg", kvtest::ProgressiveJpegOfScans(1024, 1024, 9),
-                                         FileImage::kFormatJPEG, tavrel::utils::CColor(1, 2, 3, 255));
-             kvtest::AddScreenImage(model, u"Huge", kvtest::ProgressiveJpegOfScans(9000, 9000, 0),
-                                    FileImage::kFormatJPEG);
-         },
-         16u << 20,
-         "The picture of the texture \u201Cchunk.png\u201D was left out: it could not be read.\n"
-         "The picture of the texture \u201Cscans.jpg\u201D was left out: it would take too long to decode.\n"
-         "The picture of the screen image \u201CHuge\u201D was left out: the model\u2019s pictures would "
-         "take "
-         "more than 16 MB.",
-         2},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.file);
-        const fs::path path = dir / c.file;
-        {
-            auto* pModel = new CKorvantaModel;
-            c.fill(*pModel);
-            ::testing::internal::CaptureStderr();
-            ASSERT_TRUE(pModel->SaveFile(ustring(path.string()).c_str()));
-            ::testing::internal::GetCapturedStderr();
-            pModel->Release();
-        }
-        CPictureReadScope::SetModelBudget(c.budget);
-        int status = -1;
-        std::string errors;
-        const Seen seen = OpenAndAnswer(path, status, errors);
-        CPictureReadScope::SetModelBudget(256ull << 20);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(seen.title, path.stem().string() + " - Korvanta");
-        EXPECT_EQ(seen.alerts, 1);
-        EXPECT_EQ(seen.alert, c.alert);
-        EXPECT_EQ(seen.materials, c.materials);
-        EXPECT_EQ(errors, "");
-        EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+        auto* pModel = new CKorvantaModel;
+        fill(*pModel);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(pModel->SaveFile(ustring(path.string()).c_str()));
+        ::testing::internal::GetCapturedStderr();
+        pModel->Release();
     }
-
+    CPictureReadScope::SetModelBudget(budget);
+    int status = -1;
+    std::string errors;
+    const Seen seen = OpenAndAnswer(path, status, errors);
+    CPictureReadScope::SetModelBudget(256ull << 20);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen.title, path.stem().string() + " - Korvanta");
+    EXPECT_EQ(seen.alerts, 1);
+    EXPECT_EQ(seen.alert, alert);
+    EXPECT_EQ(seen.materials, materials);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);
+}
+
+} // namespace
+
+TEST(DroppedPicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
+{
+    ExpectOneAlertAndTheModel(
+        "pictures.kvr",
+        [](CKorvantaModel& model)
+        {
+            kvtest::AddTexturedMaterial(model, u"wood.png", kvtest::kPngSignature, FileImage::kFormatPNG,
+                                        tavrel::utils::CColor(1, 2, 3, 255));
+            kvtest::AddScreenImage(model, u"Logo", kvtest::GifCutShort(), FileImage::kFormatGIF);
+        },
+        256ull << 20,
+        "The picture of the texture \u201Cwood.png\u201D was left out: it could not be read.\n"
+        "The picture of the screen image \u201CLogo\u201D was left out: it could not be read.",
+        1);
+}
+
+// A budget of 16 MB allows 128 M samples of work: the JPEG's hundred scans take 147 M.
+TEST(HostilePicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
+{
+    const kvtest::Pixels text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+    ExpectOneAlertAndTheModel(
+        "hostile.kvr",
+        [&text](CKorvantaModel& model)
+        {
+            kvtest::AddTexturedMaterial(model, u"chunk.png",
+                                        kvtest::PngDeclaringChunk("tEXt", 0x7ffffff0, text),
+                                        FileImage::kFormatPNG, tavrel::utils::CColor(1, 2, 3, 255));
+            kvtest::AddTexturedMaterial(model, u"scans.jpg", kvtest::ProgressiveJpegOfScans(1024, 1024, 9),
+                                        FileImage::kFormatJPEG, tavrel::utils::CColor(1, 2, 3, 255));
+            kvtest::AddScreenImage(model, u"Huge", kvtest::ProgressiveJpegOfScans(9000, 9000, 0),
+                                   FileImage::kFormatJPEG);
+        },
+        16u << 20,
+        "The picture of the texture \u201Cchunk.png\u201D was left out: it could not be read.\n"
+        "The picture of the texture \u201Cscans.jpg\u201D was left out: it would take too long to decode.\n"
+        "The picture of the screen image \u201CHuge\u201D was left out: the model\u2019s pictures would take "
+        "more "
+        "than 16 MB.",
+        2);
 }
