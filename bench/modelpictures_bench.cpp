@@ -29,6 +29,7 @@
 #include "model/materials/picturereadscope.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/styles/watermarkmanager.h"
 #include "model/undo/versioninfo.h"
 #include "tests/support/picture_helpers.h"
@@ -292,6 +293,7 @@ BENCHMARK(HostileLoad)
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     CVersionInfo::SetFileVersion(KORVANTA7_0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
