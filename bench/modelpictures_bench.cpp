@@ -10,6 +10,9 @@
 // 9000 x 9000, 25 and 100 such JPEGs of 5700 x 5700 without their end marker, 100 one-bit PNGs of
 // 2700 x 2700, and 25 progressive JPEGs of 1024 x 1024 of a hundred scans each, as textures and as
 // screen images; each load's ratio to the 5 s an open may take at most (target: well under 1).
+// With --write-models DIR it writes those models to DIR instead (hostile-N-textures.kvr and
+// hostile-N-screen.kvr, N the kind's place above), for timing the program itself on them, headless and
+// in a snapshot.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -289,12 +292,39 @@ BENCHMARK(HostileLoad)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);
 
+// Writes every hostile model to the folder: false when one could not be written.
+bool WriteHostileModels(const std::string& folder)
+{
+    bool bWritten = true;
+    for (size_t i = 0; i < HostileKinds().size(); ++i)
+        for (const bool bScreenImages : {false, true})
+        {
+            const std::string path =
+                folder + "/hostile-" + std::to_string(i) + (bScreenImages ? "-screen.kvr" : "-textures.kvr");
+            const Bytes bytes = HostileModel(HostileKinds()[i], bScreenImages);
+            FILE* pFile = std::fopen(path.c_str(), "wb");
+            const bool bDone =
+                pFile != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+            if (pFile == nullptr || std::fclose(pFile) != 0 || !bDone)
+            {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                bWritten = false;
+                continue;
+            }
+            std::printf("%s: %s, %s\n", path.c_str(), HostileKinds()[i].name,
+                        bScreenImages ? "screen images" : "textures");
+        }
+    return bWritten;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     RegisterModelClasses();
     CVersionInfo::SetFileVersion(KORVANTA7_0);
+    if (argc == 3 && std::string(argv[1]) == "--write-models")
+        return WriteHostileModels(argv[2]) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
