@@ -1,14 +1,17 @@
 // A model whose texture and screen image do not decode, given on the command line, on an X server
 // (ctest starts this program under xvfb-run): its window opens with the model, one alert on it names
 // both pictures (in the box's own words: the title bar names the program), Return (a key through the
-// window system) dismisses it, and no other alert follows. So does a model of the pictures hostile
+// window system) dismisses it, and no other alert follows; the alert and its button are on the screen,
+// also when it names a hundred pictures. So does a model of the pictures hostile
 // files are made of: a PNG whose text chunk declares 2 GB, a JPEG whose decoder would take more than
 // the budget, and one whose scans would take more work than a model's pictures may. Each suite runs
 // in a program of its own, as the program ends with its last window.
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -50,6 +53,8 @@ struct Seen
     std::string alert;
     int alerts = 0;
     int materials = -1;
+    // Whether the alert and its button were on the screen, its words all there.
+    bool onScreen = false;
 };
 
 // Opens the model as the program does when given it, answers the one alert with Return and closes
@@ -89,6 +94,11 @@ Seen OpenAndAnswer(const fs::path& path, int& status, std::string& errors)
                             .toStdString();
                     seen.materials =
                         pDocument->GetModel()->GetRootComponent()->GetMaterialManager()->GetCount();
+                    const QRect screen = pBox->screen()->availableGeometry();
+                    const QAbstractButton* pButton = pBox->buttons().value(0);
+                    seen.onScreen =
+                        pBox->height() <= screen.height() && pButton != nullptr &&
+                        screen.contains(QRect(pButton->mapToGlobal(QPoint(0, 0)), pButton->size()));
                 }
                 answered = pBox;
                 QTest::keyClick(pBox->windowHandle(), Qt::Key_Return);
@@ -142,6 +152,7 @@ void ExpectOneAlertAndTheModel(const char* file, const std::function<void(CKorva
     EXPECT_EQ(seen.alerts, 1);
     EXPECT_EQ(seen.alert, alert);
     EXPECT_EQ(seen.materials, materials);
+    EXPECT_TRUE(seen.onScreen);
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
     platform::UserDefaults::standard().setFile(saved);
@@ -189,4 +200,23 @@ TEST(HostilePicturesWindowTest, OneAlertNamesThePicturesLeftOutAndTheModelOpens)
         "more "
         "than 16 MB.",
         2);
+}
+
+// A hundred screen images that do not decode: the alert names each, and stays on the screen with its
+// button, its words scrolling inside it.
+TEST(ManyPicturesWindowTest, OneAlertNamesAHundredPicturesAndStaysOnTheScreen)
+{
+    std::string alert;
+    for (int i = 0; i < 100; ++i)
+        alert += std::string(i == 0 ? "" : "\n") + "The picture of the screen image \u201CLogo " +
+                 std::to_string(i) + "\u201D was left out: it could not be read.";
+    ExpectOneAlertAndTheModel(
+        "many.kvr",
+        [](CKorvantaModel& model)
+        {
+            for (int i = 0; i < 100; ++i)
+                kvtest::AddScreenImage(model, ustring("Logo " + std::to_string(i)).c_str(),
+                                       kvtest::GifCutShort(), FileImage::kFormatGIF);
+        },
+        256ull << 20, alert.c_str(), 0);
 }
