@@ -8,8 +8,9 @@
 // Then the models hostile files are made of, each load checked for the pictures it keeps and names:
 // a PNG of 102 bytes whose text chunk declares 2 GB, a 364-byte progressive arithmetic JPEG declaring
 // 9000 x 9000, 25 and 100 such JPEGs of 5700 x 5700 without their end marker, 100 one-bit PNGs of
-// 2700 x 2700, and 25 progressive JPEGs of 1024 x 1024 of a hundred scans each, as textures and as
-// screen images; each load's ratio to the 5 s an open may take at most (target: well under 1).
+// 2700 x 2700, 25 progressive JPEGs of 1024 x 1024 of a hundred scans each, and a progressive
+// arithmetic JPEG of 2512 x 32032, as textures and as screen images; each load's ratio to the 5 s an
+// open may take at most (target: well under 1).
 // With --write-models DIR it writes those models to DIR instead (hostile-N-textures.kvr and
 // hostile-N-screen.kvr, N the kind's place above), for timing the program itself on them, headless and
 // in a snapshot.
@@ -202,6 +203,9 @@ const std::vector<HostileKind>& HostileKinds()
             // Each takes some 150 M samples of work in its hundred scans: the model's 2 G allow 14.
             {"25 JPEGs of 100 scans", kvtest::ProgressiveJpegOfScans(1024, 1024, 9), FileImage::kFormatJPEG,
              25, 14},
+            // Its 241 MB decoded fit the budget, its coefficients beside them do not.
+            {"JPEG 2512 x 32032", kvtest::ProgressiveJpegOfScans(2512, 32032, 0), FileImage::kFormatJPEG, 1,
+             0},
         };
     }();
     return kinds;
@@ -287,7 +291,7 @@ void HostileLoad(benchmark::State& state)
 }
 
 BENCHMARK(HostileLoad)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);

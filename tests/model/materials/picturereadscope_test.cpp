@@ -403,6 +403,9 @@ TEST_F(PictureReadTest, HostilePicturesOpenWithinTheBudget)
          FileImage::kFormatPNG, 1, CDroppedPicture::kUndecodable, 0},
         {"a progressive arithmetic JPEG of 9000 x 9000", ProgressiveJpegOfScans(9000, 9000, 0),
          FileImage::kFormatJPEG, 1, CDroppedPicture::kOverBudget, 0},
+        // 241 MB decoded fit the budget; its coefficients beside them, 482 MB more, do not.
+        {"a progressive arithmetic JPEG of 2512 x 32032", ProgressiveJpegOfScans(2512, 32032, 0),
+         FileImage::kFormatJPEG, 1, CDroppedPicture::kOverBudget, 0},
         {"25 progressive arithmetic JPEGs of 5700 x 5700 without their end",
          WithoutEndMarker(ProgressiveJpegOfScans(5700, 5700, 0)), FileImage::kFormatJPEG, 25,
          CDroppedPicture::kUndecodable, 0},
