@@ -318,8 +318,9 @@ bool KorvantaColorList::writeToFile(const std::string& folder)
     if (target.empty())
     {
         m_bKvmDirLoaded = true;
+        // The support folder is made here, where something is written into it.
         const CString materials = ToCString(GetUserSupportPath(kMaterialsFolder).string());
-        if (materials.IsEmpty() || !EnsureDirectory(materials))
+        if (materials.IsEmpty() || GetUserSupportFolder().empty() || !EnsureDirectory(materials))
             return false;
         target = (PathOf(materials) / name()).string();
         m_kvmDirname = target;
