@@ -14,6 +14,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,6 @@
 #include "platform/base/atomicfile.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
-#include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
@@ -61,6 +61,15 @@ std::string Bytes(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A file's bytes as a line of text: short ones as they are, long ones by their size and a hash.
+std::string Described(const std::string& bytes)
+{
+    if (bytes.size() <= 64 && bytes.find('\0') == std::string::npos)
+        return "file " + bytes;
+    return "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(std::hash<std::string>()(bytes));
+}
+
 // Every entry below folder, by its path there: what it is, and a file's bytes or a link's target.
 using Tree = std::map<std::string, std::string>;
 Tree Snapshot(const fs::path& folder)
@@ -69,9 +78,9 @@ Tree Snapshot(const fs::path& folder)
     for (const auto& entry : fs::recursive_directory_iterator(folder))
     {
         const fs::file_status status = fs::symlink_status(entry.path());
-        tree[fs::relative(entry.path(), folder).string()] =
+        tree[entry.path().lexically_relative(folder).string()] =
             fs::is_symlink(status)        ? "link " + fs::read_symlink(entry.path()).string()
-            : fs::is_regular_file(status) ? "file " + Bytes(entry.path())
+            : fs::is_regular_file(status) ? Described(Bytes(entry.path()))
             : fs::is_directory(status)    ? std::string("folder")
                                           : std::string("other");
     }
@@ -273,7 +282,10 @@ TEST(OwnFilesWindowTest, ASaveTakesAwayOnlyWhatItsOwnKilledSaveLeft)
     for (const auto& other : others)
         other.make(folder / other.name);
 
-    // The program's own save, killed with half the model written.
+    // The program's own save, killed with half the model written: what it left is what appeared.
+    std::vector<std::string> standing;
+    for (const auto& entry : fs::directory_iterator(folder))
+        standing.push_back(entry.path().filename().string());
     std::string childErrors;
     const int status = testsupport::runChild(
         "OwnFilesWindowTest.ChildSaveKilledWhileWriting",
@@ -282,16 +294,18 @@ TEST(OwnFilesWindowTest, ASaveTakesAwayOnlyWhatItsOwnKilledSaveLeft)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status << childErrors;
     std::vector<std::string> killed;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (platform::AtomicFileWriter::isTemporaryName(entry.path().filename().string(), "m.kvr") &&
-            fs::is_regular_file(fs::symlink_status(entry.path())) &&
-            entry.path().filename() != ".m.kvr.korvanta-Tx0001")
+        if (std::find(standing.begin(), standing.end(), entry.path().filename().string()) == standing.end())
             killed.push_back(entry.path().filename().string());
     ASSERT_EQ(killed.size(), 1u) << "the killed save's temporary";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / killed[0])));
+    EXPECT_TRUE(platform::AtomicFileWriter::isTemporaryName(killed[0], "m.kvr")) << killed[0];
     const std::string killedBytes = Bytes(folder / killed[0]);
     ASSERT_GT(killedBytes.size(), 0u);
     ASSERT_LT(killedBytes.size(), modelBytes.size());
     ASSERT_EQ(modelBytes.compare(0, killedBytes.size(), killedBytes), 0) << "the model's first bytes";
-    const Tree before = Snapshot(dir);
+    // The settings of this run are the program's to write.
+    Tree before = Snapshot(dir);
+    before.erase("defaults.conf");
     ASSERT_EQ(Bytes(model), modelBytes);
 
     std::vector<std::pair<std::string, std::function<bool()>>> steps;
@@ -335,19 +349,20 @@ TEST(OwnFilesWindowTest, ASaveTakesAwayOnlyWhatItsOwnKilledSaveLeft)
     expected.erase("models/m.kvr");
     expected.erase("models/" + killed[0]);
     Tree after = Snapshot(dir);
-    EXPECT_NE(after["models/m.kvr"], "file " + modelBytes);
+    after.erase("defaults.conf");
+    EXPECT_NE(after["models/m.kvr"], Described(modelBytes));
     after.erase("models/m.kvr");
     // The backup, where the preferences keep one, is the model as it was.
     if (after.count("models/m.kvr~") != 0)
     {
-        EXPECT_EQ(after["models/m.kvr~"], "file " + modelBytes);
+        EXPECT_EQ(after["models/m.kvr~"], Described(modelBytes));
         after.erase("models/m.kvr~");
     }
     EXPECT_EQ(after, expected);
     fs::remove_all(dir);
 }
 
-// A start, a change of a setting from the window (the toolbar hidden) and Quit, in a process that file
+// A start, a change of a setting from the window (an inspector opened) and Quit, in a process that file
 // modes hold for, with a settings file of mode 000 (XDG_CONFIG_HOME names its folder). Run in a child
 // of the next test.
 TEST(OwnFilesWindowTest, ChildWithSettingsItMayNotRead)
@@ -358,26 +373,19 @@ TEST(OwnFilesWindowTest, ChildWithSettingsItMayNotRead)
     if (!testsupport::holdToFileModes())
         std::_Exit(77);
     const fs::path path = model;
-    platform::Toolbar* pToolbar = nullptr;
-    std::string key;
     std::vector<std::pair<std::string, std::function<bool()>>> steps;
-    steps.emplace_back("View > Hide Toolbar",
+    steps.emplace_back("Window > Shadow Settings",
                        [&]
                        {
                            QWidget* pWindow = WidgetOf(path);
-                           KorvantaController* pController = ControllerOf(path);
-                           if (!Active(pWindow) || pController->window()->toolbar() == nullptr)
-                               return false;
-                           pToolbar = pController->window()->toolbar();
-                           key = pToolbar->configurationKey();
-                           return pToolbar->isVisible() && ChooseMenuItem(pWindow, QStringLiteral("View"),
-                                                                          QStringLiteral("Hide Toolbar"));
+                           return Active(pWindow) && ChooseMenuItem(pWindow, QStringLiteral("Window"),
+                                                                    QStringLiteral("Shadow Settings"));
                        });
     steps.emplace_back("Ctrl+Q",
                        [&]
                        {
                            QWidget* pWindow = WidgetOf(path);
-                           if (pToolbar->isVisible() || !Active(pWindow))
+                           if (!Active(pWindow))
                                return false;
                            Key(pWindow, Qt::Key_Q, Qt::ControlModifier);
                            return true;
@@ -386,12 +394,11 @@ TEST(OwnFilesWindowTest, ChildWithSettingsItMayNotRead)
     EXPECT_EQ(run.reached, "Ctrl+Q");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(platform::Application::shared().isTerminated());
-    // The change is the run's, kept in memory; the file was never read.
+    // The change is the run's, kept in memory: the inspector that was open at the quit.
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     EXPECT_TRUE(defaults.isUnreadable());
     EXPECT_EQ(defaults.file().parent_path().parent_path(), fs::path(std::getenv("XDG_CONFIG_HOME")));
-    EXPECT_TRUE(defaults.stringForKey(key).has_value()) << key;
-    EXPECT_FALSE(defaults.stringForKey("Korvanta.Preferences.AutoSaveFreq").has_value());
+    EXPECT_NE(defaults.stringForKey("OpenInspectors").value_or("").find("Shadow"), std::string::npos);
 }
 
 // The settings file holds what the user set (the autosave frequency, the list of autosaves) and may

@@ -62,7 +62,7 @@ Tree Snapshot(const fs::path& folder)
     for (const auto& entry : fs::recursive_directory_iterator(folder))
     {
         const fs::file_status status = fs::symlink_status(entry.path());
-        tree[fs::relative(entry.path(), folder).string()] =
+        tree[entry.path().lexically_relative(folder).string()] =
             fs::is_symlink(status)        ? "link " + fs::read_symlink(entry.path()).string()
             : fs::is_regular_file(status) ? "file " + ReadAll(entry.path())
             : fs::is_directory(status)    ? std::string("folder")
