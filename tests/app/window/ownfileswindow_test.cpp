@@ -279,9 +279,6 @@ TEST(OwnFilesWindowTest, ASaveTakesAwayOnlyWhatItsOwnKilledSaveLeft)
          }},
         {".m.kvr.korvanta-Tx0001", [](const fs::path& p) { std::ofstream(p) << "not a model at all"; }},
     };
-    for (const auto& other : others)
-        other.make(folder / other.name);
-
     // The program's own save, killed with half the model written: what it left is what appeared.
     std::vector<std::string> standing;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -302,7 +299,11 @@ TEST(OwnFilesWindowTest, ASaveTakesAwayOnlyWhatItsOwnKilledSaveLeft)
     const std::string killedBytes = Bytes(folder / killed[0]);
     ASSERT_GT(killedBytes.size(), 0u);
     ASSERT_LT(killedBytes.size(), modelBytes.size());
-    ASSERT_EQ(modelBytes.compare(0, killedBytes.size(), killedBytes), 0) << "the model's first bytes";
+    // A model's first bytes (its save time follows them, so the rest may differ from the model's).
+    ASSERT_EQ(killedBytes.rfind(ModelFileLeadingBytes(), 0), 0u);
+    // Made after the killed save: only the Save below meets them.
+    for (const auto& other : others)
+        other.make(folder / other.name);
     // The settings of this run are the program's to write.
     Tree before = Snapshot(dir);
     before.erase("defaults.conf");
