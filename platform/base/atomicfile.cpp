@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,50 @@ void RemoveAbandonedTemporaries(const fs::path& target, const std::string& leadi
         Examine(entry, leading, true);
 }
 
+// Six letters or digits for a temporary's name, from the kernel's random bytes.
+bool FillRandomName(std::string& name, size_t at)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        return false;
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        name[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+    return true;
+}
+
+// The temporary, made at pattern (its last six characters replaced), held (flock) until its save
+// ends so that another save of the same file leaves it alone. Where the file system can, the file is
+// made unnamed, held, and only then given its name, so that no other save ever finds it unheld;
+// elsewhere it is held at once after it is made. -1 with errno when none can be made.
+int MakeHeldTemporary(const fs::path& folder, std::string& pattern)
+{
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (::flock(unnamed, LOCK_EX) == 0)
+            for (int attempt = 0; attempt < 100 && FillRandomName(pattern, pattern.size() - 6); ++attempt)
+            {
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                    return unnamed;
+                if (errno != EEXIST)
+                    break;
+            }
+        ::close(unnamed);
+        pattern.replace(pattern.size() - 6, 6, "XXXXXX");
+    }
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Another save's look at it holds it for a moment only: waited for, so that the hold is never
+    // missed.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+    return fd;
+}
+
 mode_t ModeFor(const fs::path& target)
 {
     struct stat st
@@ -223,18 +268,13 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, bool bFollowLink, std::
     std::string pattern =
         (FolderOf(m_target) / ('.' + m_target.filename().string() + '.' + kTemporaryMark + "XXXXXX"))
             .string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const int fd = MakeHeldTemporary(FolderOf(m_target), pattern);
     if (fd < 0)
     {
         fail(AtomicFileStep::CreateTemporary, errno);
         return;
     }
     m_temporary = pattern;
-    // Held until the rename, so that another save of the same file leaves it alone. Another save's
-    // look at it holds it for a moment only: waited for, so that the hold is never missed.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
-    {
-    }
     m_fd = fd;
 }
 

@@ -3,7 +3,9 @@
 // temporary behind, and the cause for the message.
 #include "platform/base/atomicfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +131,14 @@ TEST_F(AtomicFileTest, TemporaryNamesAreTheWritersOwnPatternOnly)
     ASSERT_TRUE(writer.isOpen());
     EXPECT_TRUE(AtomicFileWriter::isTemporaryName(writer.temporaryPath().filename().string(), "box.kvr"))
         << writer.temporaryPath();
+    // Held by its writer, and private to the user, for as long as the save lasts.
+    const int fd = ::open(writer.temporaryPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(fd);
+    EXPECT_EQ(fs::status(writer.temporaryPath()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // One row a fault: what stands before, what fails, and what must stand after.
