@@ -341,7 +341,18 @@ bool KorvantaColorList::writeToFile(const std::string& folder)
         ApplyColorToMaterial(pMaterial, color);
         pMaterial->SetName(ToCString(key));
         const fs::path file = fs::path(target) / PathOf(MakeMaterialFileName(pMaterial));
-        if (!SaveMaterialFile(pMaterial, ToCString(file.string())))
+        // A file of that name that may not be read was never read into the list: it is not written
+        // over unread, and the colour stays unsaved until it can be.
+        if (platform::FileManager::fileType(file) != platform::FileType::None &&
+            !platform::FileManager::isReadable(file))
+        {
+            if (m_toldUnreadable.insert(file.string()).second)
+                platform::logLine("The colour file " + file.string() +
+                                  " cannot be read: it is left as it is, and the colour " + key +
+                                  " is not saved until it can be read.");
+            bAllWritten = false;
+        }
+        else if (!SaveMaterialFile(pMaterial, ToCString(file.string())))
             bAllWritten = false;
         pMaterial->SetTexture(nullptr);
         pMaterial->DiscardOwnedObjects(true);
