@@ -464,6 +464,16 @@ void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
     if (target == user && m_bUserFileUnreadable &&
         (ShortcutFileReadError(user) != 0 || !KeepUnreadableUserFile(user)))
         return;
+    // Nor one that was read at the start and may no longer be: what it holds now is not known.
+    if (const int error = target == user ? ShortcutFileReadError(user) : 0; error != 0)
+    {
+        if (!m_bToldNoLongerReadable)
+            platform::logLine("The shortcuts file " + user.string() + " cannot be read (" +
+                              std::strerror(error) +
+                              "): it is left as it is; shortcuts changed now are kept until it can be read.");
+        m_bToldNoLongerReadable = true;
+        return;
+    }
     if (WriteShortcutFile(target, Triples()) && target == user)
         RememberUserFile();
 }

@@ -532,3 +532,46 @@ TEST_F(MacShortcutManagerTest, AFileThatMayNotBeReadIsNeverWrittenOverNorMoved)
     EXPECT_EQ(Commands(reread.GetShortcuts()), "selectOrbitTool: quit: ");
     CBaseShortcutManager::DefaultShortcuts().clear();
 }
+
+// A user's file read at the start that may no longer be read when a shortcut is saved (its mode
+// changed to 000 meanwhile) is not written over either: said once, the change kept in the run, and
+// written once the file can be read again.
+TEST_F(MacShortcutManagerTest, AFileThatMayNoLongerBeReadIsNotWrittenOver)
+{
+    const fs::path user = CMacShortcutManager::DefaultFilePath();
+    ASSERT_TRUE(WriteShortcutFile(user, {{u'p', kShortcutControl, CString(u"printDocument:")}}));
+    const std::string before = ReadBytes(user);
+    const std::optional<std::string> found = testsupport::runHeldToFileModes(
+        [&]() -> std::string
+        {
+            std::string wrong;
+            std::vector<std::string> lines;
+            CMacShortcutManager loaded;
+            loaded.LoadUserShortcuts();
+            if (Commands(loaded.GetShortcuts()) != "printDocument: ")
+                wrong += "the user's file was not read: " + Commands(loaded.GetShortcuts()) + "\n";
+            fs::permissions(user, fs::perms::none);
+            platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+            loaded.AddShortcutFromFlags(kShortcutControl, u'k', CString(u"quit:"));
+            loaded.SaveChangedShortcuts();
+            loaded.SaveChangedShortcuts();
+            if (fs::status(user).permissions() != fs::perms::none)
+                wrong += "the file was replaced\n";
+            if (lines.size() != 1 ||
+                lines[0].find(user.string() + " cannot be read (Permission denied)") == std::string::npos)
+                wrong += "not said once, with the cause: " + std::to_string(lines.size()) + " lines\n";
+            fs::permissions(user, fs::perms::owner_read | fs::perms::owner_write);
+            if (ReadBytes(user) != before)
+                wrong += "the file's bytes changed while it could not be read\n";
+            // Readable again: the changed list is written.
+            loaded.SaveChangedShortcuts();
+            platform::setLogSink(nullptr);
+            return wrong;
+        });
+    if (!found)
+        GTEST_SKIP() << "no process that file modes hold for can be had here";
+    EXPECT_EQ(*found, "");
+    CMacShortcutManager reread;
+    ASSERT_TRUE(reread.LoadFromFile(user));
+    EXPECT_EQ(Commands(reread.GetShortcuts()), "printDocument: quit: ");
+}
