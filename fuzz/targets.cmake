@@ -62,6 +62,8 @@ kv_fuzz(userdirs_fuzz userdirs_fuzz.cpp)
 kv_fuzz(pathtext_fuzz pathtext_fuzz.cpp)
 kv_fuzz(pagefill_facts_fuzz pagefill_facts_fuzz.cpp)
 kv_fuzz(openrequest_fuzz openrequest_fuzz.cpp)
+# The display's names a start reads from its environment, which name the socket it looks for.
+kv_fuzz(display_name_fuzz display_name_fuzz.cpp)
 # The settings file.
 kv_fuzz(settings_file_fuzz settings_file_fuzz.cpp)
 # The graphics-card list of the model window's GL view, and the window's saved frame.
