@@ -58,6 +58,7 @@
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/toolbar_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -174,16 +175,6 @@ void Edit(Seen& seen)
     platform::RunLoop::main().runUntilIdle();
     seen.undone = Centre(pGLView, pView);
     pEditor->onEndEditing(nullptr);
-}
-
-// Lets the window system deliver what is queued (input, redraws) until nothing is left.
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
 }
 
 // Where a point of a platform window's base coordinates lies in its Qt window.

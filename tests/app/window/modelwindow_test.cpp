@@ -52,6 +52,7 @@
 #include "platform/qt/qtreadback.h"
 #include "platform/views/textfield.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tools/camera/positioncameratool.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
@@ -154,12 +155,6 @@ struct Seen
     QColor typedBackground;
     QColor plainBackground;
 };
-
-std::vector<int> PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int row)
-{
-    const size_t i = (static_cast<size_t>(row) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-}
 
 void Look(Seen& seen)
 {

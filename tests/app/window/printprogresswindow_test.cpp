@@ -57,6 +57,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/button.h"
 #include "platform/views/window.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPlane;
@@ -106,44 +107,6 @@ bool WriteGrid(const fs::path& path, int columns, int rows)
     CKorvantaModel::SetActiveModel(pPrevious);
     pModel->Release();
     return bSaved;
-}
-
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
-QWidget* WidgetOf(KorvantaDocument* pDocument)
-{
-    KorvantaController* pController =
-        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
-    platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-    if (pWindow == nullptr || !pWindow->isVisible())
-        return nullptr;
-    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
-    return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
-// A left click at the point of the widget, through its window.
-void Click(QWidget* pWidget, QPoint at)
-{
-    QWidget* pWindow = pWidget->window();
-    QTest::mouseClick(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, pWidget->mapTo(pWindow, at));
 }
 
 // Clicks the menu's title in the window's bar, then the item in the menu that opens.

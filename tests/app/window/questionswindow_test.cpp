@@ -52,6 +52,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/responder.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/childrun.h"
 
 // Last: its macros would change the names above.
@@ -63,58 +64,10 @@ namespace fs = std::filesystem;
 namespace questionswindow
 {
 
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (path.empty() ? pDocument->fileName().empty() : pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
-QWidget* WidgetOf(KorvantaDocument* pDocument)
-{
-    KorvantaController* pController =
-        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
-    platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-    if (pWindow == nullptr || !pWindow->isVisible())
-        return nullptr;
-    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
-    return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
 // On the next turn: what it starts may run a loop of its own, which runs the script's next steps.
 void Later(std::function<void()> action)
 {
     platform::RunLoop::main().performAfterDelay(0.0, std::move(action), platform::kCommonRunLoopModes);
-}
-
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    Later(
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        });
 }
 
 void ClickOn(QWidget* pWidget)
@@ -152,14 +105,6 @@ void CloseByWindowManager(QWidget* pWindow)
             XFlush(pDisplay);
             XCloseDisplay(pDisplay);
         });
-}
-
-QMessageBox* ShownBox()
-{
-    for (QWidget* pWidget : QApplication::allWidgets())
-        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr && pBox->isVisible())
-            return pBox;
-    return nullptr;
 }
 
 QFileDialog* ShownFileDialog()
