@@ -74,12 +74,7 @@ void CDimension::Erase()
 {
     RecordChange(true);
     InvalidateTextCache();
-    if (m_pFont != nullptr)
-    {
-        CKvFont* pFont = m_pFont;
-        m_pFont = nullptr;
-        pFont->Release();
-    }
+    HoldFont(m_pFont, nullptr);
     CDrawingElement::Erase();
 }
 
@@ -177,12 +172,7 @@ void CDimension::SetText(const char16_t* pszText)
 
 void CDimension::ReplaceFont(CKvFont* pFont)
 {
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
     InvalidateTextCache();
 }
 

@@ -89,11 +89,7 @@ void CDimensionStyle::SetDefaultFont()
     CKvFont* pFont = pManager->GetFont(u"Lucida Grande", false, false, 12, kTextCacheImage, false, 1.0);
     if (pFont == m_pFont)
         return;
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
 }
 
 CKvFont* CDimensionStyle::GetFont()
@@ -109,12 +105,7 @@ void CDimensionStyle::SetFont(CKvFont* pFont, bool bRecord)
         return;
     if (bRecord)
         RecordChange(true);
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
     if (CKorvantaModel* pActive = CKorvantaModel::GetActiveModel())
         if (CComponent* pRoot = pActive->GetRootComponent())
             pRoot->InvalidateTextCache();

@@ -276,3 +276,13 @@ CVector3d CKvFont::ComputeAnchorOffset(const CVector3d& W, const CVector3d& H, i
     }
     return offset;
 }
+
+void HoldFont(CKvFont*& pSlot, CKvFont* pFont)
+{
+    CKvFont* pOld = pSlot;
+    pSlot = pFont;
+    if (pFont != nullptr)
+        pFont->AddRef();
+    if (pOld != nullptr)
+        pOld->Release();
+}

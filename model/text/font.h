@@ -34,6 +34,12 @@ enum
     kTextCacheFilledOutline = 2
 };
 
+class CKvFont;
+
+// Makes pSlot hold pFont: the font taken gains a reference and the one let go loses its own (either
+// may be null).
+void HoldFont(CKvFont*& pSlot, CKvFont* pFont);
+
 class CKvFont : public CEntityInherit<CEntity, CKvFont, KVR_KvFont>
 {
     DECLARE_SERIAL(CKvFont)

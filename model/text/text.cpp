@@ -148,12 +148,7 @@ void CText::Erase()
 {
     RecordChange(true);
     InvalidateTextCache();
-    if (m_pFont != nullptr)
-    {
-        CKvFont* pFont = m_pFont;
-        m_pFont = nullptr;
-        pFont->Release();
-    }
+    HoldFont(m_pFont, nullptr);
     CDrawingElement::Erase();
 }
 
@@ -225,12 +220,7 @@ void CText::SetFont(CKvFont* pFont, bool bRecord)
         return;
     if (bRecord)
         RecordChange(true);
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
 }
 
 CKvFont* CText::GetDrawFont() const

@@ -126,12 +126,7 @@ void CTextStyle::AssignFont(CKvFont*& pSlot, CKvFont* pFont, bool bRecord)
         return;
     if (bRecord)
         RecordChange(true);
-    CKvFont* pOld = pSlot;
-    pSlot = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(pSlot, pFont);
 }
 
 void CTextStyle::SetLeaderFont(CKvFont* pFont, bool bRecord)
