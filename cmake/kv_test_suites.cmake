@@ -33,6 +33,16 @@ if(NOT EXISTS "${list_file}" OR "${KV_SUITES_PROGRAM}" IS_NEWER_THAN "${list_fil
   endforeach()
   file(WRITE "${list_file}" "${suites}")
 endif()
+# Each test keeps its settings and data in folders of its own under the test command's: processes that
+# run side by side would otherwise read back one another's settings (the settings file keeps what another
+# program wrote to it since, for every key this one did not change). The folders are made on first use.
+function(_kv_own_folders name)
+  string(MD5 key "${name}")
+  string(SUBSTRING "${key}" 0 12 key)
+  set_tests_properties("${name}" PROPERTIES ENVIRONMENT_MODIFICATION
+                       "XDG_CONFIG_HOME=string_append:/${key};XDG_DATA_HOME=string_append:/${key}")
+endfunction()
+
 # One test of the suites given, in one process.
 function(_kv_suite_group group)
   list(JOIN group ":" joined)
@@ -44,6 +54,7 @@ function(_kv_suite_group group)
     set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${KV_SUITES_ENV}")
   endif()
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
+  _kv_own_folders("${name}")
 endfunction()
 
 file(READ "${list_file}" suites)
@@ -69,6 +80,7 @@ foreach(suite IN LISTS suites)
       add_test("${name}" ${KV_SUITES_LAUNCHER} "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
       set(environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}" ${KV_SUITES_ENV})
       set_tests_properties("${name}" PROPERTIES COST 1000 ENVIRONMENT "${environment}")
+      _kv_own_folders("${name}")
       list(APPEND names "${name}")
     endforeach()
     set_tests_properties(${names} PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")

@@ -17,7 +17,6 @@
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
 #include "foundation/diagnostics.h"
-#include "platform/base/loadergate.h"
 #include "platform/base/pagefill.h"
 
 namespace
@@ -34,10 +33,6 @@ struct ReadLedger
     std::vector<std::pair<const CObject*, size_t>> destroyed;
 };
 thread_local ReadLedger t_ledger;
-
-// How many objects reads on a thread create before a library load held back for them may go: a few
-// thousand objects of a model meet every kind of object the read keeps per thread.
-constexpr size_t kObjectsBeforeLoads = 4096;
 
 // The lowest frame address a nested read may reach on this thread; below it the stream is nested too
 // deeply to read without running out of stack.
@@ -1106,9 +1101,8 @@ CObject* CArchive::ReadNewObject(CRuntimeClass* pClassRef, UINT nSchema)
     m_createdObjects.emplace_back(pOb, t_ledger.nCreated++);
     guard.release();
     EnterLoaded(pOb, slotObject);
-    // By now the read has made its helper threads and met its first objects of each thread's own.
-    if (t_ledger.nCreated == kObjectsBeforeLoads) [[unlikely]]
-        platform::OpenLoaderGate();
+    if (t_ledger.nCreated >= m_nCreatedAtReadStart) [[unlikely]]
+        TellReadStartBehind();
     if (m_pPausedRecorder != nullptr) [[unlikely]]
         ResumeRecording(pOb);
     UINT nSchemaSave = m_nObjectSchema;
@@ -1116,6 +1110,22 @@ CObject* CArchive::ReadNewObject(CRuntimeClass* pClassRef, UINT nSchema)
     pOb->Serialize(*this);
     m_nObjectSchema = nSchemaSave;
     return pOb;
+}
+
+void CArchive::SetReadObserver(CArchiveReadObserver* pObserver)
+{
+    m_pReadObserver = pObserver;
+    // The count is the thread's, not the load's: what a read meets first on a thread, an earlier read
+    // on it has met already.
+    m_nCreatedAtReadStart = pObserver != nullptr
+                                ? std::max(CArchiveReadObserver::kObjectsAtReadStart, t_ledger.nCreated + 1)
+                                : SIZE_MAX;
+}
+
+void CArchive::TellReadStartBehind()
+{
+    m_nCreatedAtReadStart = SIZE_MAX;
+    m_pReadObserver->OnReadStartBehind();
 }
 
 CObject* CArchive::LoadedReference(DWORD obTag) const

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +20,25 @@ class CFile;
 class CPtrArray;
 class CMapPtrToPtr;
 class CArchiveRecorder;
+
+// Hears how far a load has come, for work of the caller's own that is to wait until the read's start
+// is behind it: the start makes the read's helper threads and meets the first of each kind of object
+// the read keeps per thread, and work begun beside it then competes with it for what those need.
+class CArchiveReadObserver
+{
+public:
+    // The objects the reads on one thread create before their start is behind them: a few thousand
+    // objects of a model meet every kind of object a read keeps per thread.
+    static constexpr size_t kObjectsAtReadStart = 4096;
+
+    // Called once, on the reading thread, as the load creates the object that brings the reads on its
+    // thread to kObjectsAtReadStart objects (or its first object, when they are past that already).
+    // The read goes on after it: it must not throw.
+    virtual void OnReadStartBehind() = 0;
+
+protected:
+    ~CArchiveReadObserver() = default;
+};
 
 class CArchive
 {
@@ -152,6 +172,9 @@ public:
     // the objects (null stops). Off by default: scalars then pay nothing for it,
     // other calls one untaken branch.
     void SetRecorder(CArchiveRecorder* pRecorder) { SetRecorderSlot(pRecorder); }
+    // Tells the observer when this load's start is behind it (null: no one is told). A load without
+    // one reads as fast: each new object compares one count either way.
+    void SetReadObserver(CArchiveReadObserver* pObserver);
     // The framing WriteObject writes, with the class given (the object is only a key, never used):
     // true when the object is new, its contents to follow.
     bool WriteObjectFraming(const CObject* pOb, const CRuntimeClass* pClassRef);
@@ -334,6 +357,7 @@ private:
     CObject* ReadObjectOuter(const CRuntimeClass* pClassRefRequested);
     CObject* ReadObjectNested(const CRuntimeClass* pClassRefRequested);
     CObject* ReadNewObject(CRuntimeClass* pClassRef, UINT nSchema);
+    void TellReadStartBehind();
     void CheckStackDepth() const
     {
         if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_nStackFloor) [[unlikely]]
@@ -378,6 +402,9 @@ private:
     // contents are read, and the class that call asked for.
     CArchiveRecorder* m_pPausedRecorder = nullptr;
     const CRuntimeClass* m_pPausedRequest = nullptr;
+    // Told when the thread's count of created objects reaches m_nCreatedAtReadStart (never without it).
+    CArchiveReadObserver* m_pReadObserver = nullptr;
+    size_t m_nCreatedAtReadStart = SIZE_MAX;
 };
 
 // Strings: written in the 16-bit form; read in the 16-bit and the 8-bit form.

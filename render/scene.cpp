@@ -226,7 +226,7 @@ void Scene::LoadMatrices(RenderSurface* surface)
     context->setRenderDestination(-1, Qon::Gfx::QX_GFX_BUFFER_SELECT(0));
 }
 
-void Scene::Render(RenderSurface* surface, int transparency_pass)
+void Scene::Render(RenderSurface* surface, int transparency_pass, int shadow_pass)
 {
     if (!surface || !surface->GetVisualContext())
         return;
@@ -237,13 +237,13 @@ void Scene::Render(RenderSurface* surface, int transparency_pass)
     }
     else
     {
-        TraverseFrame(surface);
+        TraverseFrame(surface, shadow_pass);
         ApplyOutput(surface);
     }
     LoadMatrices(surface);
 }
 
-void Scene::TraverseFrame(RenderSurface* surface)
+void Scene::TraverseFrame(RenderSurface* surface, int shadow_pass)
 {
     Impl& impl = *impl_;
     Qon::Sg::qxFrustCullTraversal* traversal = impl.traversal.get();
@@ -265,11 +265,19 @@ void Scene::TraverseFrame(RenderSurface* surface)
     impl.frame_info->lod_flags_ = impl.lod_flags;
     impl.frame_info->view_parameter_ = impl.view_parameter;
     impl.frame_info->InvalidateModelVisibleBounds();
+    // The pass stays the view's frame's: the frame information carries it to this traversal's nodes
+    // alone and drops it however the traversal ends, so that no later one finds a pass long over.
+    struct PassOfTraversal
+    {
+        Qon::korvanta::FrameInfo& info;
+        ~PassOfTraversal() { info.shadow_pass_ = 0; }
+    } pass{*impl.frame_info};
+    impl.frame_info->shadow_pass_ = shadow_pass;
     if (impl.shader_library)
         if (auto* faces = dynamic_cast<FaceGroupShader*>(impl.shader_library->face_group_shader_))
             faces->SetNicerTransparency(impl.nicer_transparency);
     ChooseEdgeGroupShader();
-    SetTransparencyMode();
+    SetTransparencyMode(shadow_pass);
     impl.attr_factory.ReleaseRetiredAttributes();
     impl.scene_graph.Draw(traversal);
 }
@@ -299,15 +307,14 @@ void Scene::ChooseEdgeGroupShader()
     ReplaceShader(library->edge_group_shader_, shader);
 }
 
-void Scene::SetTransparencyMode()
+void Scene::SetTransparencyMode(int shadow_pass)
 {
     Qon::Sg::qxSorter* sorter = impl_->traversal ? impl_->traversal->getSorter() : nullptr;
     if (!sorter)
         return;
     CRenderingOptions* options = impl_->frame_info ? impl_->frame_info->rendering_options_ : nullptr;
     int mode = Qon::Sg::qxSorter::SORT_TRANSPARENT;
-    if (impl_->sort_transparency && options && options->GetShadowPass() != 1 &&
-        (impl_->lod_flags & kLodSortTransparency))
+    if (impl_->sort_transparency && options && shadow_pass != 1 && (impl_->lod_flags & kLodSortTransparency))
     {
         const int sort = options->GetTransparencySort();
         if (sort > 1)

@@ -36,10 +36,11 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // Draws one frame into the surface's visual context; the caller clears. The transparency pass is
-    // the view's frame's in force: its translucent pass (2) applies the output the opaque pass
-    // traversed, 0 and 1 traverse anew.
-    void Render(RenderSurface* surface, int transparency_pass = 0);
+    // Draws one frame into the surface's visual context; the caller clears. The passes are the view's
+    // frame's in force. Transparency: its translucent pass (2) applies the output the opaque pass
+    // traversed, 0 and 1 traverse anew. Stencil shadows: the traversal's nodes read the pass from
+    // the frame information while the traversal lasts.
+    void Render(RenderSurface* surface, int transparency_pass = 0, int shadow_pass = 0);
     // The frame's level-of-detail flags and view parameter, and whether the view leaves the finer
     // transparency sort to the scene ("GfxUseSceneGraphForNicerTransparency").
     void SetFrameParameters(unsigned int lod_flags, float view_parameter, bool nicer_transparency = false);
@@ -71,8 +72,8 @@ private:
     void Initialize(CKorvantaModel* model);
     void FillShaderLibrary();
     void ChooseEdgeGroupShader();
-    void SetTransparencyMode();
-    void TraverseFrame(RenderSurface* surface);
+    void SetTransparencyMode(int shadow_pass);
+    void TraverseFrame(RenderSurface* surface, int shadow_pass);
     void ApplyOutput(RenderSurface* surface);
     void ApplyTransparentOutput(RenderSurface* surface);
     void LoadMatrices(RenderSurface* surface);

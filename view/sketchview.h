@@ -168,8 +168,9 @@ public:
                             bool startsAtOcclusion, bool endsAtOcclusion, bool emphasis);
     bool IsFastStrokeSampling() const { return m_bFastStrokeSampling; }
     void SetFastStrokeSampling(bool bFast) { m_bFastStrokeSampling = bFast; }
-    int GetTransparencyPass() override { return m_transparencyMode; }
+    int GetTransparencyMode() override { return m_transparencyMode; }
     int GetFrameTransparencyPass() override { return m_frame.GetTransparencyPass(); }
+    int GetFrameShadowPass() override { return m_frame.GetShadowPass(); }
 
     // ---- drawing
     void DrawLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2) override;

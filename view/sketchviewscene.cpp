@@ -128,7 +128,7 @@ void CSketchView::DrawModelThroughScene()
     m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold, bNicerTransparency);
     m_pScene->SetSortTransparency(bSort);
     m_pScene->SetPicture(bPlaced ? m_tilePlacement.picture : 0);
-    m_pScene->Render(m_pRenderSurface, m_frame.GetTransparencyPass());
+    m_pScene->Render(m_pRenderSurface, m_frame.GetTransparencyPass(), m_frame.GetShadowPass());
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(projection);

@@ -127,7 +127,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
         glStencilFunc(GL_ALWAYS, 0, allBits);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         std::optional<CViewFrame::ShadowPass> darkened;
-        darkened.emplace(m_frame, pOptions, 1);
+        darkened.emplace(m_frame, 1);
         SetLightIntensities(0.2, dark, 0.0);
         glDepthFunc(GL_LESS);
         DrawModel();
@@ -173,7 +173,7 @@ void CSketchView::DrawShadowVolumes(bool bModelTransparency)
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         darkened.reset();
         {
-            const CViewFrame::ShadowPass lit(m_frame, pOptions, 2);
+            const CViewFrame::ShadowPass lit(m_frame, 2);
             if (pOptions->GetRenderMode() == 1)
                 SetLightIntensities(0.0, 1.0, 0.0);
             else

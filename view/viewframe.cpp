@@ -36,8 +36,8 @@ CViewFrame::TransparencyPass::~TransparencyPass()
     m_frame.m_transparencyPass = m_previous;
 }
 
-CViewFrame::ShadowPass::ShadowPass(CViewFrame& frame, CRenderingOptions* pOptions, int pass)
-    : m_frame(frame), m_previous(frame.m_shadowPass), m_options(pOptions, pass)
+CViewFrame::ShadowPass::ShadowPass(CViewFrame& frame, int pass)
+    : m_frame(frame), m_previous(frame.m_shadowPass)
 {
     m_frame.m_shadowPass = pass;
 }

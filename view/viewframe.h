@@ -1,11 +1,9 @@
 // One frame of a view, stated before it is drawn: which road draws each layer of the picture (the
 // render Scene or the model's own drawing), which passes the frame runs, what happens after it, and
 // the pass in force while it draws. A view keeps one for its life and states it anew each frame; the
-// frame is the only writer of the passes, which the model's drawing and the render Scene read back
-// through the view (the shaders find the shadow pass in the view's rendering options).
+// frame is the only writer and the only holder of the passes: the model's drawing reads them back
+// through the view, and the render Scene takes them with each frame it draws.
 #pragma once
-
-#include "model/options/renderingoptions.h"
 
 class CKorvantaModel;
 
@@ -95,13 +93,13 @@ public:
         int m_previous;
     };
 
-    // One stencil-shadow pass of the frame for the scope's life, in the frame and in the rendering
-    // options' read-out alike (there the shaders find it; none without options); however the pass
-    // ends, the pass found on entry is back.
+    // One stencil-shadow pass of the frame for the scope's life (1 darkened, 2 lit), which the model's
+    // drawing and the render Scene read from the view as they read the transparency pass; however
+    // the pass ends, the pass found on entry is back.
     class ShadowPass
     {
     public:
-        ShadowPass(CViewFrame& frame, CRenderingOptions* pOptions, int pass);
+        ShadowPass(CViewFrame& frame, int pass);
         ~ShadowPass();
         ShadowPass(const ShadowPass&) = delete;
         ShadowPass& operator=(const ShadowPass&) = delete;
@@ -109,7 +107,6 @@ public:
     private:
         CViewFrame& m_frame;
         int m_previous;
-        CRenderingOptions::ShadowPassScope m_options;
     };
 
     // Set while a tool draws its feedback straight into the front buffer of the frame's view: the view

@@ -299,12 +299,14 @@ public:
     // The next identity colour while identities are handed out, else the empty colour.
     virtual tavrel::utils::CColor GetNextItemBufferColor() = 0;
     virtual CItemBuffer* GetItemBuffer() = 0;
-    // The transparency of the frame, for both of its passes: 0 none, 1 model transparency, 2 material
-    // transparency.
-    virtual int GetTransparencyPass() = 0;
-    // The pass of the frame in force, which decides what the model draws: 0 outside the passes of a
-    // transparent frame, 1 its opaque pass, 2 its translucent pass.
+    // The transparency of the frame, the same in both of its passes: 0 none, 1 model transparency,
+    // 2 material transparency.
+    virtual int GetTransparencyMode() = 0;
+    // The passes of the frame in force, which decide what the model draws. Transparency: 0 outside the
+    // passes of a transparent frame, 1 its opaque pass, 2 its translucent pass. Stencil shadows: 0
+    // outside them, 1 the pass that draws everything as in shadow, 2 the pass that draws the lit parts.
     virtual int GetFrameTransparencyPass() = 0;
+    virtual int GetFrameShadowPass() = 0;
     // 1 in a pass in which texts and dimensions are not drawn; no view of this system has such a pass.
     virtual int GetPassState() { return 0; }
     virtual bool IsItemBufferHeld() = 0;

@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -12,7 +11,6 @@
 #include "foundation/color.h"
 #include "foundation/supportfolders.h"
 #include "foundation/unitsoptions.h"
-#include "geometry/tolerance.h"
 #include "image/fileimage.h"
 #include "model/entity/attribute.h"
 #include "model/entity/attributecontainer.h"
@@ -21,7 +19,6 @@
 #include "model/materials/materialmanager.h"
 #include "model/materials/materialspec.h"
 #include "model/materials/texture.h"
-#include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "platform/base/pathtext.h"
@@ -31,7 +28,6 @@
 
 using platform::BitmapImageRep;
 using platform::ColorRef;
-using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;
 
 namespace
@@ -39,7 +35,6 @@ namespace
 
 const int kThumbnailSize = 64;
 const double kPatternTextureSize = 36.0;
-const double kOpaqueAlpha = 0.999;
 const double kUnsetTextureSize = 0.0001;
 
 double& DefaultTextureSize()
@@ -89,67 +84,6 @@ CDib* DibFromPatternColor(const ColorRef& color)
     if (pDib == nullptr)
         Report("Cannot create DIB from image");
     return pDib;
-}
-
-// The texture of a material colour on the material: its file name (else the material name), the
-// bitmap and the colour's scales; the type follows the colour's.
-void SetTextureFromColor(CMaterial* pMaterial, const KorvantaColor& color, CDib* pDib)
-{
-    const std::string& fileName =
-        !color.imageFilename().empty() ? color.imageFilename() : color.materialName();
-    pMaterial->SetTexture(new CTexture(FromUTF8(fileName), pDib, color.xScale(), color.yScale()));
-    if (color.materialType() == kMaterialColorizedTexture)
-    {
-        pMaterial->SetType(kMaterialColorizedTexture);
-        pMaterial->SetColorizeType(color.colorizeType());
-    }
-    else
-    {
-        pMaterial->SetType(kMaterialTexture);
-    }
-}
-
-// The pattern's picture as the material's texture, coloured by its average.
-bool SetTextureFromPattern(CMaterial* pMaterial, const ColorRef& color)
-{
-    CDib* pDib = DibFromPatternColor(color);
-    if (pDib == nullptr)
-        return false;
-    auto* pTexture = new CTexture(CString(), pDib, kPatternTextureSize, kPatternTextureSize);
-    pMaterial->SetColor(pDib->GetAverageColor());
-    pMaterial->SetTexture(pTexture);
-    pMaterial->SetType(kMaterialTexture);
-    return true;
-}
-
-void SetTransparencyFromAlpha(CMaterial* pMaterial, double alpha)
-{
-    if (alpha < kOpaqueAlpha)
-    {
-        pMaterial->SetTransparency(1.0 - alpha);
-        pMaterial->SetUseTransparency(true);
-    }
-    else
-    {
-        pMaterial->SetTransparency(1.0);
-        pMaterial->SetUseTransparency(false);
-    }
-}
-
-// A textured material given a plain colour keeps its texture, tinted by the colour.
-void ColorizeTexturedMaterial(CMaterial* pMaterial)
-{
-    if (pMaterial->GetType() == kMaterialTexture)
-    {
-        pMaterial->SetType(kMaterialColorizedTexture);
-        pMaterial->SetColorizeType(1);
-    }
-}
-
-// The transparency a material shows: none while it is switched off.
-double EffectiveTransparency(const CMaterial* pMaterial)
-{
-    return pMaterial->GetUseTransparency() ? pMaterial->GetTransparency() : 0.0;
 }
 
 // The colour filled into a square image of the thumbnail's size.
@@ -214,6 +148,46 @@ bool IsExistingFile(const CString& path)
 namespace
 {
 
+// The colour and opacity of a material colour, and its picture when it has one.
+void TakeMaterialColor(CMaterialSpec& spec, const std::shared_ptr<KorvantaColor>& material, bool bPicture)
+{
+    spec.m_alpha = material->alphaComponent();
+    spec.m_color =
+        CColor(material->redComponent(), material->greenComponent(), material->blueComponent(), spec.m_alpha);
+    if (!bPicture)
+        return;
+    spec.m_makePicture = [material]() -> CDib*
+    {
+        CDib* pDib = DibFromImageFileRep(material->imageFileRep());
+        if (pDib == nullptr)
+            Report("Cannot create DIB from image");
+        return pDib;
+    };
+    spec.m_textureFile =
+        FromUTF8(!material->imageFilename().empty() ? material->imageFilename() : material->materialName());
+    spec.m_textureXScale = material->xScale();
+    spec.m_textureYScale = material->yScale();
+    if (material->materialType() == kMaterialColorizedTexture)
+    {
+        spec.m_type = kMaterialColorizedTexture;
+        spec.m_colorizeType = material->colorizeType();
+    }
+    else
+    {
+        spec.m_type = kMaterialTexture;
+    }
+}
+
+// The pattern's picture is the texture, coloured by its average.
+void TakePattern(CMaterialSpec& spec, const ColorRef& color)
+{
+    spec.m_makePicture = [color] { return DibFromPatternColor(color); };
+    spec.m_bColorFromPicture = true;
+    spec.m_textureXScale = kPatternTextureSize;
+    spec.m_textureYScale = kPatternTextureSize;
+    spec.m_type = kMaterialTexture;
+}
+
 // Without a match the colour of a pattern is not asked for: its conversion would report that it has
 // none.
 CMaterialSpec SpecForColor(const ColorRef& color, bool bMatched)
@@ -230,46 +204,40 @@ CMaterialSpec SpecForColor(const ColorRef& color, bool bMatched)
         spec.m_bNamed = true;
         spec.m_matchType = material->materialType();
         spec.m_pAttributes = material->attributes();
-        spec.m_alpha = material->alphaComponent();
-        spec.m_color = CColor(material->redComponent(), material->greenComponent(), material->blueComponent(),
-                              spec.m_alpha);
-        if (material->imageFileRep() != nullptr)
-        {
-            spec.m_makePicture = [material]() -> CDib*
-            {
-                CDib* pDib = DibFromImageFileRep(material->imageFileRep());
-                if (pDib == nullptr)
-                    Report("Cannot create DIB from image");
-                return pDib;
-            };
-            spec.m_textureFile = FromUTF8(!material->imageFilename().empty() ? material->imageFilename()
-                                                                             : material->materialName());
-            spec.m_textureXScale = material->xScale();
-            spec.m_textureYScale = material->yScale();
-            if (material->materialType() == kMaterialColorizedTexture)
-            {
-                spec.m_type = kMaterialColorizedTexture;
-                spec.m_colorizeType = material->colorizeType();
-            }
-            else
-            {
-                spec.m_type = kMaterialTexture;
-            }
-        }
+        TakeMaterialColor(spec, material, material->imageFileRep() != nullptr);
     }
     else if (IsPatternColor(color))
     {
-        // The pattern's picture is the texture, coloured by its average.
-        spec.m_makePicture = [color] { return DibFromPatternColor(color); };
-        spec.m_bColorFromPicture = true;
-        spec.m_textureXScale = kPatternTextureSize;
-        spec.m_textureYScale = kPatternTextureSize;
-        spec.m_type = kMaterialTexture;
+        TakePattern(spec, color);
     }
     else
     {
         spec.m_color = spec.m_matchColor;
         spec.m_alpha = color->alphaComponent();
+    }
+    return spec;
+}
+
+// An existing material changed to the colour keeps its name and attributes, and its texture where
+// the colour brings no picture. A material colour brings one when it carries image bytes; a plain
+// colour that has no RGB form gives an unset colour, opaque, without a word.
+CMaterialSpec UpdateSpecForColor(const ColorRef& color)
+{
+    CMaterialSpec spec;
+    spec.m_bKeepTexture = true;
+    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
+    {
+        TakeMaterialColor(spec, material, material->imageData() != nullptr);
+    }
+    else if (IsPatternColor(color))
+    {
+        TakePattern(spec, color);
+    }
+    else if (const ColorRef rgb = color->colorUsingCalibratedRGB())
+    {
+        spec.m_alpha = rgb->alphaComponent();
+        spec.m_color.SetFloatRGBA(rgb->redComponent(), rgb->greenComponent(), rgb->blueComponent(),
+                                  spec.m_alpha);
     }
     return spec;
 }
@@ -311,55 +279,9 @@ bool UpdateMaterialFromColor(CMaterial* pMaterial, const ColorRef& color)
 {
     if (pMaterial == nullptr || !color)
         return false;
-    const double transparencyBefore = EffectiveTransparency(pMaterial);
-    double alpha = 1.0;
-    if (const std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
-    {
-        alpha = material->alphaComponent();
-        pMaterial->SetColor(
-            CColor(material->redComponent(), material->greenComponent(), material->blueComponent(), alpha));
-        if (material->imageData())
-        {
-            CDib* pDib = DibFromImageFileRep(material->imageFileRep());
-            if (pDib == nullptr)
-            {
-                Report("Cannot create DIB from image");
-                return false;
-            }
-            SetTextureFromColor(pMaterial, *material, pDib);
-        }
-        else
-        {
-            ColorizeTexturedMaterial(pMaterial);
-        }
-    }
-    else if (IsPatternColor(color))
-    {
-        if (!SetTextureFromPattern(pMaterial, color))
-            return false;
-    }
-    else
-    {
-        ColorizeTexturedMaterial(pMaterial);
-        CColor packed;
-        if (const ColorRef rgb = color->colorUsingCalibratedRGB())
-        {
-            alpha = rgb->alphaComponent();
-            packed.SetFloatRGBA(rgb->redComponent(), rgb->greenComponent(), rgb->blueComponent(), alpha);
-        }
-        pMaterial->SetColor(packed);
-    }
-    const double transparencyAfter = alpha < kOpaqueAlpha ? 1.0 - alpha : 0.0;
-    const bool bTransparencyChanged = std::fabs(transparencyBefore - transparencyAfter) >= g_lengthTolerance;
-    SetTransparencyFromAlpha(pMaterial, alpha);
-    if (alpha < kOpaqueAlpha)
-    {
-        ISketchView* pView = GetActiveView();
-        if (CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr)
-            pOptions->CheckMaterialTransparency(pMaterial);
-    }
-    CMaterial::PostMaterialNotification(2, pMaterial);
-    return bTransparencyChanged;
+    ISketchView* pView = GetActiveView();
+    return UpdateMaterialFromSpec(pMaterial, UpdateSpecForColor(color),
+                                  pView != nullptr ? pView->GetRenderingOptions() : nullptr);
 }
 
 ColorRef ColorForMaterial(CMaterial* pMaterial)

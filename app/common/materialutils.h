@@ -39,8 +39,9 @@ CMaterial* FindMaterialForColor(const platform::ColorRef& color, CMaterialManage
 void NameMaterialFromColor(CMaterial* pMaterial, const platform::ColorRef& color, CMaterialManager* pManager);
 // Sets up a (normally new) material from the colour: attributes, colour, texture, type, transparency.
 void ApplyColorToMaterial(CMaterial* pMaterial, const platform::ColorRef& color);
-// Changes an existing material to the colour and announces the change ("Material Notification",
-// code 2); true when its transparency changed.
+// Changes an existing material to the colour (UpdateMaterialFromSpec), a material made transparent
+// arming the automatic transparency of the active view's options, and announces the change
+// ("Material Notification", code 2); true when its transparency changed.
 bool UpdateMaterialFromColor(CMaterial* pMaterial, const platform::ColorRef& color);
 // The colour object of the material, bound to it; the shared default colour for null.
 platform::ColorRef ColorForMaterial(CMaterial* pMaterial);

@@ -125,9 +125,14 @@ void CMacKorvantaDoc::TellBackupNotKept(LPCTSTR path)
 
 CMacKorvantaDoc::~CMacKorvantaDoc() = default;
 
+CArchiveReadObserver* CMacKorvantaDoc::RunReadObserver() const
+{
+    return m_pDocument != nullptr ? m_pDocument->runContext().pReadObserver : nullptr;
+}
+
 bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
 {
-    const bool bLoaded = m_model.LoadFile(path);
+    const bool bLoaded = m_model.LoadFile(path, RunReadObserver());
     const ModelFileCheck read = ModelFileCheck::ofRead(path, m_model, bLoaded);
     m_openedKind = read.kind();
     if (read.opens())
@@ -205,7 +210,7 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path, bool bNoteSaved)
 
 void CMacKorvantaDoc::LoadTemplate(LPCTSTR path)
 {
-    m_model.LoadTemplate(path);
+    m_model.LoadTemplate(path, RunReadObserver());
 }
 
 void CMacKorvantaDoc::OnClose(bool bDiscardAutoSave)

@@ -7,6 +7,7 @@
 #include "foundation/CString.h"
 #include "tools/document/baseeditdoc.h"
 
+class CArchiveReadObserver;
 class KorvantaDocument;
 
 class CMacKorvantaDoc : public CBaseEditDoc
@@ -65,6 +66,8 @@ public:
 private:
     // Says that a save went on without its backup, naming the backup.
     void TellBackupNotKept(LPCTSTR path);
+    // Whoever in the document's run hears how far its reads have come; null for none.
+    CArchiveReadObserver* RunReadObserver() const;
 
     KorvantaDocument* m_pDocument;
     // The undo operation whose commit last counted as a change.

@@ -3,6 +3,8 @@
 // keeps the run it was made in, and no switch of the process says how windows are made.
 #pragma once
 
+class CArchiveReadObserver;
+
 struct RunContext
 {
     // What the run puts out: its documents (their windows with a display, headless the report of
@@ -17,6 +19,9 @@ struct RunContext
     // Whether the run has a display (windowed) or is headless.
     bool bDisplay = true;
     Output output = Output::Documents;
+    // Hears when each model read the run makes has its start behind it, for work of the run's own that
+    // waits for that (null: the run has none). It outlives the run's documents.
+    CArchiveReadObserver* pReadObserver = nullptr;
 
     // A run without a display keeps its documents without windows (their controllers stay,
     // windowless): what it reports, draws or prints comes from their models.

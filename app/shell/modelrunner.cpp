@@ -28,7 +28,7 @@
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
-#include "foundation/foundationhost.h"
+#include "foundation/carchive.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -98,6 +98,17 @@ void Report(const std::string& shown, CKorvantaModel& model, std::ostream& out)
     for (const CDroppedPicture& dropped : CPictureReadScope::GetDroppedPictures(&model))
         out << Utf8(dropped.Describe()) << "\n";
 }
+
+// The GL driver loads on a thread of its own (the picture's, or the display backend's), held back at
+// the loader gate while a model's read starts (platform/base/loadergate.h): the run that reads opens
+// the gate when the read tells it that its start is behind it. Where no read tells (a small model, one
+// that does not open), the picture opens it once the read is over, and the display backend when it
+// first needs the driver.
+class LoaderGateOpener final : public CArchiveReadObserver
+{
+public:
+    void OnReadStartBehind() override { platform::OpenLoaderGate(); }
+};
 
 // Starts the display backend when there is a display and the user did not ask to stay headless;
 // answers whether it started. Without one, or when it cannot connect, the program says so in one
@@ -211,11 +222,6 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
     Qon::Core::qxOutput::_PrintfForStdOut = false;
     platform::Application& application = platform::Application::shared();
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
-    // With a display the message log and other reports show in a window; headless they stay on the
-    // error stream.
-    IFoundationHost* pPreviousHost = nullptr;
-    if (bDisplay)
-        pPreviousHost = appkit::InstallTextViewerHost();
     RegisterApplicationClasses();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
@@ -301,13 +307,9 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
     controller.reset();
     // The palette's window goes while the display backend still runs, and so does the viewer's.
     ToolPaletteController::releaseShared();
-    if (bDisplay)
-    {
-        if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
-            pViewer != nullptr && pViewer->isWindowLoaded())
-            pViewer->window()->close();
-        SetFoundationHost(pPreviousHost);
-    }
+    if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
+        bDisplay && pViewer != nullptr && pViewer->isWindowLoaded())
+        pViewer->window()->close();
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
     return bOwnOutput ? headlessStatus : result;
@@ -316,11 +318,10 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err, bool bEndsProcess)
 {
     // The OpenGL driver loads on a thread of its own while the model is read, once the read's start
-    // is behind it (platform/base/loadergate.h): the picture needs both, and neither waits for the
-    // other. The first context waits for the display's opening if it is still under way. A large
-    // model's read leaves the thread time to draw ahead what the picture will draw
-    // (view/shaderwarmup.h); the picture goes on beside it, and no run ends with the thread still in
-    // the driver.
+    // is behind it (LoaderGateOpener): the picture needs both, and neither waits for the other. The
+    // first context waits for the display's opening if it is still under way. A large model's read
+    // leaves the thread time to draw ahead what the picture will draw (view/shaderwarmup.h); the
+    // picture goes on beside it, and no run ends with the thread still in the driver.
     struct DisplayOpening
     {
         explicit DisplayOpening(bool bWarmUp) : warmUp(bWarmUp)
@@ -357,9 +358,10 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
     std::error_code sizeError;
     const std::uintmax_t modelBytes = std::filesystem::file_size(request.model, sizeError);
     DisplayOpening displayOpening(!sizeError && WorthWarmingUpPictureShaders(modelBytes));
+    LoaderGateOpener gateOpener;
     // The picture is drawn on a view of its own: the document needs no window.
     return RunApplication(
-        {request.model}, RunContext{false, RunContext::Output::Snapshot}, out, err,
+        {request.model}, RunContext{false, RunContext::Output::Snapshot, &gateOpener}, out, err,
         [&](const std::vector<KorvantaDocument*>& documents)
         {
             // The process may end as soon as this returns.
@@ -385,7 +387,11 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
 
 int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)
 {
-    return RunApplication({request.model}, RunContext{bDisplay, RunContext::Output::Print}, out, err,
+    // With a display the backend's driver load waits for the read.
+    LoaderGateOpener gateOpener;
+    return RunApplication({request.model},
+                          RunContext{bDisplay, RunContext::Output::Print, bDisplay ? &gateOpener : nullptr},
+                          out, err,
                           [&](const std::vector<KorvantaDocument*>& documents)
                           {
                               // The model's alert has said why it did not open.
@@ -593,9 +599,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             break;
         }
     }
+    // With a display the backend's driver load waits for the first read; the windows need it only
+    // once their models are read.
+    LoaderGateOpener gateOpener;
     // A headless open reports and ends: like a snapshot, it need not take its models apart.
-    const int result = RunApplication(paths, RunContext{bDisplay, RunContext::Output::Documents}, out, err,
-                                      {}, bOwnsProcess && !bDisplay);
+    const int result = RunApplication(
+        paths, RunContext{bDisplay, RunContext::Output::Documents, bDisplay ? &gateOpener : nullptr}, out,
+        err, {}, bOwnsProcess && !bDisplay);
     if (bDisplay)
     {
         platform::stopListeningForOpenRequests();

@@ -1,6 +1,6 @@
 // What the render pipeline tells the nodes about the frame being drawn: the model and its rendering
-// options, the frame's number and level-of-detail state, the screen-size factor and the visible
-// bounds gathered during the frame. One per render scene, attached to its traversal.
+// options, the frame's number, stencil-shadow pass and level-of-detail state, the screen-size factor
+// and the visible bounds gathered during the frame. One per render scene, attached to its traversal.
 #pragma once
 
 #include "engine/korvanta/RunTimeField.h"
@@ -38,6 +38,9 @@ public:
     CKorvantaModel* model_ = nullptr;
     CRenderingOptions* rendering_options_ = nullptr;
     int frame_number_ = 0;
+    // The view's frame's stencil-shadow pass (0 none, 1 darkened, 2 lit), handed to the traversal
+    // that draws in it and 0 again once that traversal is over.
+    int shadow_pass_ = 0;
     unsigned int lod_flags_ = 0;
     float view_parameter_ = 0.0f;
     // Scales everything drawn at a constant size on screen.

@@ -306,7 +306,7 @@ void CComponent::DrawOpaquePass(IModelView* pView)
         pView->SetupFog(true);
     DrawFaces(pView, 0, nullptr);
     DrawOtherElements(pView);
-    if (!pView->AreEdgesDrawn() || options.GetShadowPass() == 2)
+    if (!pView->AreEdgesDrawn() || pView->GetFrameShadowPass() == 2)
         return;
     if (pView->UseStrokeEdges() && pView->GetDrawMode() != kDrawItemBufferReady)
         return;
@@ -366,6 +366,7 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
     // holds; the rest draw themselves in their turn.
     CFaceBatchScope batch(pView);
     const FaceFills* pFills = batch.Gathers() && pSorter == nullptr ? &GetFaceFills() : nullptr;
+    const bool bLitPass = pView->GetFrameShadowPass() == 2;
     KeptSide side;
     for (size_t i = 0; i < faces.size(); ++i)
     {
@@ -383,7 +384,7 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
             pSorter->Add(pFace, nullptr);
             continue;
         }
-        const bool bStencilOff = options.GetShadowPass() == 2 && !pFace->ReceivesShadows();
+        const bool bStencilOff = bLitPass && !pFace->ReceivesShadows();
         if (pFills != nullptr && !bStencilOff &&
             DrawKeptFill(pFace, pView, *pFills, i, bFront, options, side))
             continue;
@@ -399,7 +400,7 @@ void CComponent::DrawOtherElements(IModelView* pView)
     if (pView->IsDrawAborted())
         return;
     const IGeomFilter* pFilter = pView->GetGeomFilter();
-    const bool bLitPass = DrawOptionsOf(pView).GetShadowPass() == 2;
+    const bool bLitPass = pView->GetFrameShadowPass() == 2;
     for (CDrawingElement* pElement : GetDrawLists().others)
     {
         if (pView->IsDrawAborted())
@@ -478,7 +479,7 @@ void CComponent::DrawAnnotations(IModelView* pView)
 {
     const CRenderingOptions& options = DrawOptionsOf(pView);
     if (m_annotations.empty() || (!options.GetDisplayText() && !options.GetDisplayDims()) ||
-        options.GetShadowPass() == 1 || (pView->GetLevelOfDetail() & LOD_TEXT) == 0)
+        pView->GetFrameShadowPass() == 1 || (pView->GetLevelOfDetail() & LOD_TEXT) == 0)
         return;
     CComponentWalkGuard guard(this);
     if (!guard.Entered())
@@ -519,7 +520,7 @@ void CComponent::DrawSectionPlanes(IModelView* pView)
     if (pView->IsDrawAborted())
         return;
     pView->ResetDrawState();
-    const int shadowPass = DrawOptionsOf(pView).GetShadowPass();
+    const int shadowPass = pView->GetFrameShadowPass();
     const std::vector<CSectionPlane*>& planes = GetSectionPlanes();
     if (planes.empty() || shadowPass == 1)
         return;

@@ -10,6 +10,7 @@
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
 
 using tavrel::geometry::g_lengthTolerance;
 
@@ -57,6 +58,22 @@ void CopySpecAttributes(CMaterial* pMaterial, const CMaterialSpec& spec)
                 pMaterial->AddAttribute(pCopy);
 }
 
+// A textured material given a colour alone keeps its picture, tinted by the colour.
+void TintTexture(CMaterial* pMaterial)
+{
+    if (pMaterial->GetType() == kMaterialTexture)
+    {
+        pMaterial->SetType(kMaterialColorizedTexture);
+        pMaterial->SetColorizeType(1);
+    }
+}
+
+// The transparency a material shows: none while it is switched off.
+double ShownTransparency(const CMaterial* pMaterial)
+{
+    return pMaterial->GetUseTransparency() ? pMaterial->GetTransparency() : 0.0;
+}
+
 } // namespace
 
 CMaterial* FindMaterialForSpec(CMaterialManager* pManager, const CMaterialSpec& spec)
@@ -94,6 +111,10 @@ bool ApplyMaterialSpec(CMaterial* pMaterial, const CMaterialSpec& spec)
         if (spec.m_type == kMaterialColorizedTexture)
             pMaterial->SetColorizeType(spec.m_colorizeType);
     }
+    else if (spec.m_bKeepTexture)
+    {
+        TintTexture(pMaterial);
+    }
     else
     {
         pMaterial->SetTexture(nullptr);
@@ -110,6 +131,21 @@ bool ApplyMaterialSpec(CMaterial* pMaterial, const CMaterialSpec& spec)
         pMaterial->SetUseTransparency(false);
     }
     return true;
+}
+
+bool UpdateMaterialFromSpec(CMaterial* pMaterial, const CMaterialSpec& spec, CRenderingOptions* pOptions)
+{
+    if (pMaterial == nullptr)
+        return false;
+    const double before = ShownTransparency(pMaterial);
+    if (!ApplyMaterialSpec(pMaterial, spec))
+        return false;
+    const bool bTransparent = spec.m_alpha < kOpaqueAlpha;
+    const double after = bTransparent ? 1.0 - spec.m_alpha : 0.0;
+    if (bTransparent && pOptions != nullptr)
+        pOptions->CheckMaterialTransparency(pMaterial);
+    CMaterial::PostMaterialNotification(2, pMaterial);
+    return std::fabs(before - after) >= g_lengthTolerance;
 }
 
 void NameMaterialFromSpec(CMaterial* pMaterial, const CMaterialSpec& spec, CMaterialManager* pManager)

@@ -1,6 +1,7 @@
 // A material as the application describes one from outside the model (a colour of the colour panel):
-// how a manager's material is found to match it, and what a material set up from it gets. The layers
-// above convert their colours into one and hand it over in one call; the model does the steps.
+// how a manager's material is found to match it, what a material set up from it gets, and what an
+// existing material changed to it gets. The layers above convert their colours into one and hand it
+// over in one call; the model does the steps.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@ class CAttributeContainer;
 class CDib;
 class CMaterial;
 class CMaterialManager;
+class CRenderingOptions;
 
 struct CMaterialSpec
 {
@@ -47,6 +49,9 @@ struct CMaterialSpec
     int m_colorizeType = 0;
     // Below 0.999 the material is transparent by 1 - alpha; else opaque.
     double m_alpha = 1.0;
+    // Without a picture the material keeps its texture, a plain one then tinted by the colour (colorized,
+    // replacing the hue), as an existing material changed to a colour does; else it loses it.
+    bool m_bKeepTexture = false;
 };
 
 // The manager's material the spec matches, or null.
@@ -54,6 +59,11 @@ CMaterial* FindMaterialForSpec(CMaterialManager* pManager, const CMaterialSpec& 
 // Sets the material up from the spec; false when the picture could not be made, the material then keeping
 // what was set before it.
 bool ApplyMaterialSpec(CMaterial* pMaterial, const CMaterialSpec& spec);
+// Changes an existing material to the spec as ApplyMaterialSpec does, arms the automatic transparency of
+// the options (when given) for a material made transparent, and announces the change (kind 2). True
+// when the transparency the material shows changed; false too when the picture could not be made, the
+// material then keeping what was set before it and the change not announced as a whole.
+bool UpdateMaterialFromSpec(CMaterial* pMaterial, const CMaterialSpec& spec, CRenderingOptions* pOptions);
 // Names a new material from the spec.
 void NameMaterialFromSpec(CMaterial* pMaterial, const CMaterialSpec& spec, CMaterialManager* pManager);
 // The material the spec matches; else a new one set up, named and added to the manager (an undoable

@@ -21,7 +21,6 @@ using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CRenderingOptions, CEntity, VERSIONABLE_SCHEMA | 35)
-KV_REGISTER_SCHEMAS(CRenderingOptions, 22, 25, 28, 32, 35)
 
 namespace
 {
@@ -114,7 +113,6 @@ void CRenderingOptions::SetDefaults()
     m_persistedFlag3 = true;
     m_bandColor = CColor(0, 0, 0, 127);
     m_persistedColor = CColor(204, 204, 204, 51);
-    m_shadowPass = 0;
     m_transientFlag1 = false;
     m_showViewName = true;
     m_toolDrawing = true;
@@ -122,21 +120,6 @@ void CRenderingOptions::SetDefaults()
     m_componentFading = true;
     m_autoTextureArmed = true;
     m_autoTransparencyArmed = true;
-}
-
-CRenderingOptions::ShadowPassScope::ShadowPassScope(CRenderingOptions* pOptions, int pass)
-    : m_pOptions(pOptions), m_previous(0)
-{
-    if (m_pOptions == nullptr)
-        return;
-    m_previous = m_pOptions->m_shadowPass;
-    m_pOptions->m_shadowPass = pass;
-}
-
-CRenderingOptions::ShadowPassScope::~ShadowPassScope()
-{
-    if (m_pOptions != nullptr)
-        m_pOptions->m_shadowPass = m_previous;
 }
 
 CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
@@ -203,7 +186,6 @@ CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
     m_persistedFlag2 = o.m_persistedFlag2;
     m_persistedAngle = o.m_persistedAngle;
     m_persistedFlag3 = o.m_persistedFlag3;
-    // The shadow pass stays with the options its pass writes.
     m_transientFlag1 = o.m_transientFlag1;
     m_showViewName = o.m_showViewName;
     SetHideConstructionGeometry(o.m_hideConstructionGeometry);

@@ -226,26 +226,6 @@ public:
     double GetPersistedAngle() const { return m_persistedAngle; }
     bool GetPersistedFlag3() const { return m_persistedFlag3; }
 
-    // ---- the stencil-shadow pass of the frame in progress, for the shaders and the model's drawing
-    // to read; a view's frame decides its passes and writes this one here through a ShadowPassScope
-    // only. 0 none, 1 all in shadow, 2 the lit parts.
-    int GetShadowPass() const { return m_shadowPass; }
-
-    // One shadow pass for the scope's life: set on entry, and the value found there put back however
-    // the pass ends, so that nothing outside a pass can leave it set. Without options it does nothing.
-    class ShadowPassScope
-    {
-    public:
-        ShadowPassScope(CRenderingOptions* pOptions, int pass);
-        ~ShadowPassScope();
-        ShadowPassScope(const ShadowPassScope&) = delete;
-        ShadowPassScope& operator=(const ShadowPassScope&) = delete;
-
-    private:
-        CRenderingOptions* m_pOptions;
-        int m_previous;
-    };
-
     // Whether a frame draws the active tool and brackets the component-editing context; off-screen
     // rendering switches both off.
     bool GetToolDrawing() const { return m_toolDrawing; }
@@ -336,7 +316,6 @@ private:
     bool m_persistedFlag3;
     CColor m_bandColor;
     CColor m_persistedColor;
-    int m_shadowPass;
     CKorvantaModel* m_pOwner;
     bool m_transientFlag1;
     bool m_showViewName;

@@ -33,6 +33,7 @@ class CLayer;
 class CLayerManager;
 class ModelMetadata;
 class CArchive;
+class CArchiveReadObserver;
 class CFile;
 class CDimensionStyle;
 class CFontManager;
@@ -231,14 +232,15 @@ public:
     // ---- the model file (modelfile.cpp)
     void Serialize(CArchive& ar) override;
     // True when the file was opened and read to its end without an exception; m_serializeStatus
-    // tells whether it held a model. False leaves a reset model.
-    bool LoadFile(LPCTSTR path);
+    // tells whether it held a model. False leaves a reset model. The observer (when given) hears when
+    // the read's start is behind it.
+    bool LoadFile(LPCTSTR path, CArchiveReadObserver* pObserver = nullptr);
     // LoadFile's reading of a file already open (any CFile, a memory file too); the path is not noted.
-    bool Load(CFile& file);
+    bool Load(CFile& file, CArchiveReadObserver* pObserver = nullptr);
     // Writes a temporary file beside the target, then renames it over the target.
     bool SaveFile(LPCTSTR path);
     // Reads a template and forgets where it came from; false leaves a new, empty model.
-    bool LoadTemplate(LPCTSTR path);
+    bool LoadTemplate(LPCTSTR path, CArchiveReadObserver* pObserver = nullptr);
     // A path for a new temporary file in the target's folder.
     static CString GetTempFilePath(LPCTSTR targetPath);
     const CGuid& GetGuid() const { return m_guid; }

@@ -831,18 +831,18 @@ void CKorvantaModel::ReadFile(CArchive& ar)
 
 // ---- loading and saving
 
-bool CKorvantaModel::LoadFile(LPCTSTR path)
+bool CKorvantaModel::LoadFile(LPCTSTR path, CArchiveReadObserver* pObserver)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return false;
-    if (!Load(file))
+    if (!Load(file, pObserver))
         return false;
     m_loadedPathname = path;
     return true;
 }
 
-bool CKorvantaModel::Load(CFile& file)
+bool CKorvantaModel::Load(CFile& file, CArchiveReadObserver* pObserver)
 {
     CPictureReadScope::KeepDroppedPictures(this, {});
     try
@@ -853,6 +853,7 @@ bool CKorvantaModel::Load(CFile& file)
         // What the records read belongs to this model, whichever model is active.
         ar.m_pDocument = this;
         ar.SetLoadParams(2048);
+        ar.SetReadObserver(pObserver);
         if (file.GetLength() != 0)
         {
             // The model's objects come from blocks made room for at once, sized by the file, rather
@@ -989,10 +990,10 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
     return true;
 }
 
-bool CKorvantaModel::LoadTemplate(LPCTSTR path)
+bool CKorvantaModel::LoadTemplate(LPCTSTR path, CArchiveReadObserver* pObserver)
 {
     CUndoSuspend suspend(true);
-    if (LoadFile(path) && m_serializeStatus == kSerializeRead)
+    if (LoadFile(path, pObserver) && m_serializeStatus == kSerializeRead)
     {
         m_guid = CGuid();
         SetDescription(CString());

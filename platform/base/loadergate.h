@@ -9,8 +9,8 @@
 namespace platform
 {
 
-// Lets loads waiting at the gate go, now and from now on: called by a long job once its start is
-// behind it, and by whoever needs a held-back load's library at once.
+// Lets loads waiting at the gate go, now and from now on: called by whoever started a long job once
+// the job's start is behind it, and by whoever needs a held-back load's library at once.
 void OpenLoaderGate();
 
 // Returns once the gate is open.

@@ -229,7 +229,7 @@ void ComponentDefinitionShader::GetAttributes(CComponentDefinition* definition,
         return;
     CRenderingOptions* render_options = frame_info->rendering_options_;
     KV_ASSERT(render_options != NULL);
-    if (render_options && render_options->GetShadowPass() == 2)
+    if (render_options && frame_info->shadow_pass_ == 2)
     {
         if (Qon::Attrs::qxAttr* stencil = attr_factory_->GetState(kStateStencil, false))
             attr_list->append(stencil);

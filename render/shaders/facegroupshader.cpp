@@ -139,7 +139,7 @@ void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversa
     {
         // Faces that take no shadow stay out of the stencil test of the shadowing pass.
         CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
-        if (render_options && render_options->GetShadowPass() == 2)
+        if (render_options && Qon::korvanta::FrameInfo::GetFrameInfo(traversal)->shadow_pass_ == 2)
             AppendIfPresent(attr_list, attr_factory_->GetState(kStateStencil, false));
     }
     const int count = PushAttrList(stack_mgr, attr_list, 0);

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/cexception.h"
@@ -989,6 +991,118 @@ TEST_F(ArchiveTest, MapCountLimitIsEnforced)
                             ar.MapObject(&leaf);
                         }),
               CArchiveException::badIndex);
+}
+
+// ---- How far a read has come
+
+namespace
+{
+
+// An owner of leaves: the stream of nObjects objects in all.
+Bytes OwnerStream(size_t nObjects)
+{
+    CArcTestOwner owner;
+    for (size_t i = 1; i < nObjects; ++i)
+    {
+        auto* pLeaf = new CArcTestLeaf;
+        pLeaf->m_dwData = static_cast<DWORD>(i);
+        owner.m_parts.push_back(pLeaf);
+    }
+    return Store([&](CArchive& ar) { ar << &owner; });
+}
+
+// Notes each time it is told, with the read it was told by and how many objects that read had made.
+class CountingReadObserver final : public CArchiveReadObserver
+{
+public:
+    void OnReadStartBehind() override { told.emplace_back(nRead, ArchiveTestCounter::s_nLive - nLiveBefore); }
+
+    int nRead = -1;
+    int nLiveBefore = 0;
+    std::vector<std::pair<int, int>> told;
+};
+
+} // namespace
+
+// What a read meets first on a thread it meets once: the count of objects is the thread's, over the
+// reads one after another, and a read that starts past it tells at its first object. Each row's reads
+// run on a thread of their own, which has read nothing before.
+TEST_F(ArchiveTest, AReadTellsItsObserverOnceItsStartIsBehindIt)
+{
+    constexpr int kStart = static_cast<int>(CArchiveReadObserver::kObjectsAtReadStart);
+    enum Observed
+    {
+        unobserved,
+        observed,
+        takenBack
+    };
+    struct Read
+    {
+        size_t nObjects;
+        Observed observed;
+        bool bCutShort = false;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Read> reads;
+        std::vector<std::pair<int, int>> told; // the read, and the objects it had made
+    } rows[] = {
+        {"a read short of its start", {{kStart - 1, observed}}, {}},
+        {"the object that ends the start", {{kStart, observed}}, {{0, kStart}}},
+        {"a long read tells once", {{3 * kStart, observed}}, {{0, kStart}}},
+        {"the thread's earlier read counts",
+         {{kStart / 2, unobserved}, {kStart, observed}},
+         {{1, kStart / 2}}},
+        {"a read after the start", {{kStart + 1, unobserved}, {10, observed}}, {{1, 1}}},
+        {"each read tells", {{kStart, observed}, {10, observed}}, {{0, kStart}, {1, 1}}},
+        {"a read that fails after its start", {{2 * kStart, observed, true}}, {{0, kStart}}},
+        {"a read that fails before", {{kStart - 1, observed, true}}, {}},
+        {"an observer taken back", {{2 * kStart, takenBack}}, {}},
+        {"no observer", {{2 * kStart, unobserved}}, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CountingReadObserver observer;
+        std::thread reader(
+            [&]
+            {
+                for (size_t i = 0; i < row.reads.size(); ++i)
+                {
+                    const Read& read = row.reads[i];
+                    Bytes bytes = OwnerStream(read.nObjects);
+                    if (read.bCutShort)
+                        bytes.resize(bytes.size() - 2);
+                    observer.nRead = static_cast<int>(i);
+                    observer.nLiveBefore = ArchiveTestCounter::s_nLive;
+                    CArcTestOwner* pOwner = nullptr;
+                    const int cause = LoadCause(std::move(bytes),
+                                                [&](CArchive& ar)
+                                                {
+                                                    if (read.observed != unobserved)
+                                                        ar.SetReadObserver(&observer);
+                                                    if (read.observed == takenBack)
+                                                        ar.SetReadObserver(nullptr);
+                                                    ar >> pOwner;
+                                                });
+                    // A read that is told reads on as one that is not: every object in its place, or
+                    // none left.
+                    EXPECT_EQ(cause, read.bCutShort ? CArchiveException::endOfFile : -1) << "read " << i;
+                    EXPECT_EQ(pOwner == nullptr, read.bCutShort) << "read " << i;
+                    if (pOwner != nullptr)
+                    {
+                        EXPECT_EQ(pOwner->m_parts.size(), read.nObjects - 1);
+                        EXPECT_EQ(static_cast<CArcTestLeaf*>(pOwner->m_parts.back())->m_dwData,
+                                  DWORD(read.nObjects - 1));
+                    }
+                    delete pOwner;
+                    EXPECT_EQ(ArchiveTestCounter::s_nLive, observer.nLiveBefore) << "read " << i;
+                }
+            });
+        reader.join();
+        EXPECT_EQ(observer.told, row.told);
+    }
 }
 
 // ---- Fixtures

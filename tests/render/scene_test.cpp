@@ -94,9 +94,8 @@ protected:
         PipelineTest::TearDown();
     }
 
-    // Clears to white, renders a frame in the view's transparency pass and reads it back (rows from the
-    // bottom).
-    std::vector<unsigned char> Frame(int transparency_pass = 0)
+    // Clears to white, renders a frame in the view's passes and reads it back (rows from the bottom).
+    std::vector<unsigned char> Frame(int transparency_pass = 0, int shadow_pass = 0)
     {
         Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
         surface_->MakeCurrent();
@@ -104,7 +103,7 @@ protected:
         context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
         if (light_)
             light_->Apply(context);
-        scene_->Render(surface_.get(), transparency_pass);
+        scene_->Render(surface_.get(), transparency_pass, shadow_pass);
         return ReadBack();
     }
     static tavrel::utils::CColor At(const std::vector<unsigned char>& image, double x, double y)
@@ -474,6 +473,8 @@ TEST_F(SceneTest, TilesOfOnePictureShareTheEdgeShaderAndItsKeptLines)
     }
 }
 
+// The shadow pass comes with each frame, and only the traversal of that frame sees it: the frame
+// information is back at no pass once the frame is drawn.
 TEST_F(SceneTest, SorterModeFollowsTransparencySortShadowPassAndFlags)
 {
     struct Case
@@ -485,18 +486,19 @@ TEST_F(SceneTest, SorterModeFollowsTransparencySortShadowPassAndFlags)
         int mode;
     };
     const Case cases[] = {
-        {2, 0, 0x3FF, true, 16}, {1, 0, 0x3FF, true, 4}, {0, 0, 0x3FF, true, 1},
-        {2, 1, 0x3FF, true, 1},  {2, 0, 0x1FF, true, 1}, {2, 0, 0x3FF, false, 1},
+        {2, 0, 0x3FF, true, 16}, {1, 0, 0x3FF, true, 4},  {0, 0, 0x3FF, true, 1},
+        {2, 1, 0x3FF, true, 1},  {2, 2, 0x3FF, true, 16}, {2, 1, 0x3FF, true, 1},
+        {2, 0, 0x3FF, true, 16}, {2, 0, 0x1FF, true, 1},  {2, 0, 0x3FF, false, 1},
     };
     for (const Case& c : cases)
     {
         options_->SetTransparencySort(c.sort);
-        const CRenderingOptions::ShadowPassScope shadow(options_, c.shadow_pass);
         scene_->SetFrameParameters(c.lod, 0.0f);
         scene_->SetSortTransparency(c.allowed);
-        Frame();
+        Frame(0, c.shadow_pass);
         const int mode = scene_->GetTraversal()->getSorter()->getMode() & (1 | 4 | 16);
         EXPECT_EQ(mode, c.mode) << c.sort << " " << c.shadow_pass << " " << c.lod << " " << c.allowed;
+        EXPECT_EQ(scene_->GetFrameInfo()->shadow_pass_, 0);
     }
 }
 

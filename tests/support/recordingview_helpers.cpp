@@ -1199,9 +1199,9 @@ CItemBuffer* RecordingView::GetItemBuffer()
     return answers.pItemBuffer;
 }
 
-int RecordingView::GetTransparencyPass()
+int RecordingView::GetTransparencyMode()
 {
-    Record(true, "GetTransparencyPass");
+    Record(true, "GetTransparencyMode");
     return answers.transparencyMode;
 }
 
@@ -1209,6 +1209,12 @@ int RecordingView::GetFrameTransparencyPass()
 {
     Record(true, "GetFrameTransparencyPass");
     return answers.frameTransparencyPass;
+}
+
+int RecordingView::GetFrameShadowPass()
+{
+    Record(true, "GetFrameShadowPass");
+    return answers.frameShadowPass;
 }
 
 bool RecordingView::IsItemBufferHeld()

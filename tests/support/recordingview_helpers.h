@@ -168,9 +168,11 @@ public:
         double lastFrameTime = 0.0;
         double averageFrameTime = 0.0;
         int drawMode = kDrawNormal;
-        // The frame's transparency (GetTransparencyPass), and its pass in force (GetFrameTransparencyPass).
+        // The frame's transparency (GetTransparencyMode), and its passes in force (GetFrameTransparencyPass,
+        // GetFrameShadowPass).
         int transparencyMode = 0;
         int frameTransparencyPass = 0;
+        int frameShadowPass = 0;
         bool bAccelerated = false;
         bool bEdgesDrawn = true;
         bool bStrokeEdges = false;
@@ -396,8 +398,9 @@ public:
     int GetDrawMode() override;
     tavrel::utils::CColor GetNextItemBufferColor() override;
     CItemBuffer* GetItemBuffer() override;
-    int GetTransparencyPass() override;
+    int GetTransparencyMode() override;
     int GetFrameTransparencyPass() override;
+    int GetFrameShadowPass() override;
     bool IsItemBufferHeld() override;
     void SetItemBufferHeld(bool bHeld) override;
     bool NeedsItemBuffer() override;

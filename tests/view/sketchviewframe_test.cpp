@@ -200,7 +200,7 @@ TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
     scene.view.m_onDrawModel = [&]
     {
         passes.push_back(view.GetFrameTransparencyPass());
-        transparency.push_back(view.GetTransparencyPass());
+        transparency.push_back(view.GetTransparencyMode());
     };
     struct Case
     {
@@ -235,7 +235,7 @@ TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(transparency, c.transparency);
         // The passes last only while the frame is drawn.
-        EXPECT_EQ(view.GetTransparencyPass(), 0);
+        EXPECT_EQ(view.GetTransparencyMode(), 0);
         EXPECT_EQ(view.GetFrameTransparencyPass(), 0);
     }
     scene.view.m_onDrawModel = nullptr;
@@ -271,7 +271,7 @@ TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
         {
             const int pass = scene.view.GetFrame().GetTransparencyPass();
             EXPECT_EQ(view.GetFrameTransparencyPass(), pass);
-            EXPECT_EQ(view.GetTransparencyPass(), 1);
+            EXPECT_EQ(view.GetTransparencyMode(), 1);
             passes.push_back(pass);
             if (static_cast<int>(passes.size()) == c.failingDraw)
                 throw std::runtime_error("no memory");
@@ -283,7 +283,7 @@ TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(scene.view.GetFrame().GetTransparencyPass(), 0);
         EXPECT_EQ(view.GetFrameTransparencyPass(), 0);
-        EXPECT_EQ(view.GetTransparencyPass(), 0);
+        EXPECT_EQ(view.GetTransparencyMode(), 0);
         EXPECT_FALSE(scene.view.GetFrame().IsStated());
     }
     scene.view.m_onDrawModel = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -409,4 +410,37 @@ TEST(ViewFrame, ThePassInForceSaysWhoDrawsTheFacesAndWhatTheModelDraws)
     passes.translucentFaces = EFrameRoad::None;
     CViewFrame::Stated stated(frame, passes);
     EXPECT_EQ(frame.FacesRoad(2, 0), EFrameRoad::Scene);
+}
+
+// A pass inside another gives back the outer pass, and the frame is at no pass once the outer one
+// ends, also when a drawing inside throws: the frame is the passes' only holder, so a pass left
+// behind would be read by every later frame.
+TEST(ViewFrame, EachPassGivesBackThePassItFoundHoweverItEnds)
+{
+    CViewFrame frame;
+    for (const bool bThrows : {false, true})
+    {
+        SCOPED_TRACE(bThrows ? "a drawing throws" : "the passes end");
+        try
+        {
+            const CViewFrame::TransparencyPass opaque(frame, 1);
+            const CViewFrame::ShadowPass darkened(frame, 1);
+            {
+                const CViewFrame::TransparencyPass translucent(frame, 2);
+                const CViewFrame::ShadowPass lit(frame, 2);
+                EXPECT_EQ(frame.GetTransparencyPass(), 2);
+                EXPECT_EQ(frame.GetShadowPass(), 2);
+                if (bThrows)
+                    throw std::runtime_error("no memory");
+            }
+            EXPECT_EQ(frame.GetTransparencyPass(), 1);
+            EXPECT_EQ(frame.GetShadowPass(), 1);
+        }
+        catch (const std::runtime_error&)
+        {
+            EXPECT_TRUE(bThrows);
+        }
+        EXPECT_EQ(frame.GetTransparencyPass(), 0);
+        EXPECT_EQ(frame.GetShadowPass(), 0);
+    }
 }

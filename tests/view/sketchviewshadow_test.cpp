@@ -162,7 +162,7 @@ protected:
             if (scene.view.GetFrameTransparencyPass() == 2)
                 return;
             DrawState s{};
-            s.shadowPass = Options()->GetShadowPass();
+            s.shadowPass = scene.view.GetFrameShadowPass();
             s.bLight0 = glIsEnabled(GL_LIGHT0) == GL_TRUE;
             s.bStencilTest = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
             glGetIntegerv(GL_STENCIL_FUNC, &s.stencilFunc);
@@ -324,14 +324,14 @@ TEST_F(ShadowPassTest, StencilPassDarkensThenLightsWhereTheCountIsBackAt127)
         EXPECT_EQ(lit.depthFunc, GL_LEQUAL);
         EXPECT_FLOAT_EQ(lit.ambient, 0.5f);
         EXPECT_FLOAT_EQ(lit.diffuse, 0.8f);
-        EXPECT_EQ(Options()->GetShadowPass(), 0);
+        EXPECT_EQ(scene.view.GetFrameShadowPass(), 0);
         EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     }
 }
 
-// The stencil pass writes the shadow pass for the model's drawing to read back through the view, and
-// nothing else holds it: a copy of the options made in a pass has none, and the view's options are at
-// 0 again however the pass ends.
+// The frame alone holds its shadow pass, and the view answers it from there to the model's drawing:
+// 1 for the darkened pass, 2 for the lit one, and 0 once the frame is over, also when a pass ends the
+// frame early.
 TEST_F(ShadowPassTest, TheShadowPassEndsWithItsDrawingHoweverItEnds)
 {
     KV_REQUIRE_BOX_SCENE(scene);
@@ -352,16 +352,16 @@ TEST_F(ShadowPassTest, TheShadowPassEndsWithItsDrawingHoweverItEnds)
         {"ends in the darkened pass", 1, {1}},
         {"ends in the lit pass", 2, {1, 2}},
     };
+    IModelView& view = scene.view;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         std::vector<int> passes;
         scene.view.m_onDrawModel = [&]
         {
-            const int pass = scene.view.GetRenderingOptions()->GetShadowPass();
-            EXPECT_EQ(scene.view.GetFrame().GetShadowPass(), pass);
+            const int pass = scene.view.GetFrame().GetShadowPass();
+            EXPECT_EQ(view.GetFrameShadowPass(), pass);
             passes.push_back(pass);
-            EXPECT_EQ(CRenderingOptions(*Options()).GetShadowPass(), 0);
             if (static_cast<int>(passes.size()) == c.failingDraw)
                 throw std::runtime_error("no memory");
         };
@@ -370,8 +370,8 @@ TEST_F(ShadowPassTest, TheShadowPassEndsWithItsDrawingHoweverItEnds)
         else
             scene.view.Refresh(0, true);
         EXPECT_EQ(passes, c.passes);
-        EXPECT_EQ(Options()->GetShadowPass(), 0);
         EXPECT_EQ(scene.view.GetFrame().GetShadowPass(), 0);
+        EXPECT_EQ(view.GetFrameShadowPass(), 0);
     }
     scene.view.m_onDrawModel = nullptr;
 }

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/common/korvantacolor.h"
 #include "foundation/color.h"
+#include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
 #include "image/fileimage.h"
 #include "model/components/component.h"
@@ -22,11 +24,15 @@
 #include "model/materials/materialmanager.h"
 #include "model/materials/materialpersister.h"
 #include "model/materials/texture.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelhost.h"
 #include "model/undo/undomanager.h"
 #include "platform/colors/colors.h"
 #include "platform/images/bitmapimagerep.h"
+#include "platform/images/image.h"
+#include "tests/support/recordingview_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
@@ -105,6 +111,27 @@ protected:
     CKorvantaModel* m_pModel = nullptr;
     CKorvantaModel* m_pPrevious = nullptr;
     CMaterialManager* m_pManager = nullptr;
+};
+
+// The kinds of "Material Notification" about one material while it lives.
+class NoticeKinds : public IObserver
+{
+public:
+    NoticeKinds(CMaterial* pMaterial, std::vector<int>& kinds) : m_pMaterial(pMaterial), m_kinds(kinds)
+    {
+        CNotificationCenter::GetInstance()->AddObserver("Material Notification", this);
+    }
+    ~NoticeKinds() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void* data) override
+    {
+        const auto* pData = static_cast<const MaterialNotificationData*>(data);
+        if (pData->pMaterial == m_pMaterial)
+            m_kinds.push_back(pData->kind);
+    }
+
+private:
+    CMaterial* m_pMaterial;
+    std::vector<int>& m_kinds;
 };
 
 } // namespace
@@ -230,6 +257,124 @@ TEST_F(MaterialUtilsTest, UpdatingMaterialsFromColours)
     EXPECT_DOUBLE_EQ(pPlain->GetTransparency(), 1.0);
     EXPECT_FALSE(UpdateMaterialFromColor(pPlain, KorvantaColor::colorWithName("Plain", 0, 0, 1, 1.0)));
     EXPECT_EQ(pPlain->GetColor(), CColor(0, 0, 255, 255));
+}
+
+// Every kind of colour changes an existing material, through the active view's options: a plain or a
+// material colour without image bytes tints a plain texture and keeps it; a material colour's bytes, or
+// a pattern, replace it, and bytes without a readable image stop the change after the colour, reported.
+// Every change is announced, and once more as a whole when the change went through.
+TEST_F(MaterialUtilsTest, UpdatesFromEveryKindOfColour)
+{
+    const unsigned char green[4] = {0, 200, 0, 255};
+    const std::vector<unsigned char> png = SolidPNG(8, 4, green);
+    const auto pngData = std::make_shared<const std::vector<unsigned char>>(png);
+    const auto fileImageOfPng = [&png]
+    {
+        auto fileImage = std::make_unique<FileImage>();
+        EXPECT_TRUE(fileImage->SetData(static_cast<uint32_t>(png.size()), png.data(), -1));
+        return fileImage;
+    };
+    const std::shared_ptr<KorvantaColor> grass = KorvantaColor::colorWithName(
+        "Grass", kMaterialColorizedTexture, pngData, 24.0, 12.0, 0, 0.0, 0.8, 0.0, 1.0);
+    grass->setImageFilename("grass.png");
+    grass->setImageFileRep(fileImageOfPng());
+    const std::shared_ptr<KorvantaColor> bytesOnly =
+        KorvantaColor::colorWithName("Bytes", kMaterialTexture, pngData, 24.0, 12.0, 0, 0.0, 0.8, 0.0, 1.0);
+    const std::shared_ptr<KorvantaColor> imageOnly =
+        KorvantaColor::colorWithName("Image", kMaterialTexture, nullptr, 24.0, 12.0, 0, 0.0, 0.8, 0.0, 1.0);
+    imageOnly->setImageFileRep(fileImageOfPng());
+    const unsigned char orange[4] = {200, 100, 0, 255};
+    const std::shared_ptr<platform::Image> tile = platform::Image::withSize(platform::Size{4, 4});
+    tile->addRepresentation(std::shared_ptr<BitmapImageRep>(SolidBitmap(4, 4, orange, true)));
+
+    enum Texture
+    {
+        kNone,
+        kKept,
+        kNew
+    };
+    struct Case
+    {
+        const char* what;
+        bool bTextured;
+        ColorRef color;
+        int type;
+        int colorizeType;
+        Texture texture;
+        CColor materialColor;
+        bool bUse;
+        double transparency;
+        bool bChanged;
+        size_t notices;
+        bool bArmed;
+        const char* printed;
+        // A new texture's file and repeat size.
+        const char16_t* file = u"";
+        double xScale = 0.0;
+        double yScale = 0.0;
+    } cases[] = {
+        {"a plain colour tints a texture", true, platform::Color::colorWithCalibratedRed(1.0, 0.0, 0.0, 1.0),
+         kMaterialColorizedTexture, 1, kKept, CColor(255, 0, 0, 255), false, 1.0, false, 4, false, ""},
+        {"a clear colour", true, platform::Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 0.25),
+         kMaterialColorizedTexture, 1, kKept, CColor(0.2, 0.4, 0.6, 1.0), true, 0.75, true, 6, true, ""},
+        {"a material colour", false, KorvantaColor::colorWithName("Blue", 0.0, 0.0, 1.0, 1.0), kMaterialColor,
+         0, kNone, CColor(0, 0, 255, 255), false, 1.0, false, 2, false, ""},
+        {"a material colour's picture", false, grass, kMaterialColorizedTexture, 0, kNew,
+         CColor(0.0, 0.8, 0.0, 1.0), false, 1.0, false, 4, false, "", u"grass.png", 24.0, 12.0},
+        {"bytes without an image", false, bytesOnly, kMaterialColor, 0, kNone, CColor(0.0, 0.8, 0.0, 1.0),
+         false, 1.0, false, 1, false, "Cannot create DIB from image"},
+        {"an image without bytes", true, imageOnly, kMaterialColorizedTexture, 1, kKept,
+         CColor(0.0, 0.8, 0.0, 1.0), false, 1.0, false, 4, false, ""},
+        {"a pattern", false, platform::Color::colorWithPatternImage(tile), kMaterialTexture, 0, kNew,
+         CColor(200, 100, 0, 255), false, 1.0, false, 4, false, "", u"", 36.0, 36.0},
+    };
+    char16_t letter = u'A';
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A name of its own: the manager holds one material of a name.
+        const std::u16string name = std::u16string(u"Material ") + letter++;
+        CMaterial* pMaterial =
+            c.bTextured ? AddTextured(name.c_str()) : AddMaterial(name.c_str(), CColor(90, 90, 90, 255));
+        CTexture* pStone = pMaterial->GetTexture();
+        CRenderingOptions options;
+        options.SetMaterialTransparency(false);
+        kvtest::RecordingView view;
+        view.answers.pRenderingOptions = &options;
+        SetActiveView(&view);
+        std::vector<int> kinds;
+        NoticeKinds notices(pMaterial, kinds);
+
+        testing::internal::CaptureStdout();
+        const bool bChanged = UpdateMaterialFromColor(pMaterial, c.color);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        SetActiveView(nullptr);
+        EXPECT_EQ(bChanged, c.bChanged);
+        EXPECT_EQ(pMaterial->GetType(), c.type);
+        EXPECT_EQ(pMaterial->GetColorizeType(), c.colorizeType);
+        EXPECT_EQ(pMaterial->GetColor().GetRGB(), c.materialColor.GetRGB());
+        EXPECT_EQ(pMaterial->GetUseTransparency(), c.bUse);
+        EXPECT_DOUBLE_EQ(pMaterial->GetTransparency(), c.transparency);
+        EXPECT_EQ(options.GetMaterialTransparency(), c.bArmed);
+        EXPECT_EQ(kinds, std::vector<int>(c.notices, 2));
+        CTexture* pTexture = pMaterial->GetTexture();
+        switch (c.texture)
+        {
+        case kNone:
+            EXPECT_EQ(pTexture, nullptr);
+            break;
+        case kKept:
+            EXPECT_EQ(pTexture, pStone);
+            break;
+        case kNew:
+            ASSERT_NE(pTexture, nullptr);
+            EXPECT_NE(pTexture, pStone);
+            EXPECT_EQ(pTexture->GetFileName(), CString(c.file));
+            EXPECT_DOUBLE_EQ(pTexture->GetXScale(), c.xScale);
+            EXPECT_DOUBLE_EQ(pTexture->GetYScale(), c.yScale);
+            break;
+        }
+    }
 }
 
 // The colour of a material carries its opacity and stands for it; no material is the default colour.

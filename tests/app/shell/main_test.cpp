@@ -30,6 +30,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/text.h"
+#include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
@@ -740,6 +741,50 @@ TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
     }
     // The largest size is taken.
     EXPECT_NE(RunProgram({"--snapshot", out, "--size", "8192x1", good}).status, 2);
+}
+
+// The picture's driver loads beside the model's read once the read tells that its start is behind
+// it, or once the read is over, whatever it read: a model read far past its start is drawn, and one
+// that breaks off after its start fails as any damaged model does. Each run ends.
+TEST_F(ProgramRunTest, SnapshotsEndWhereverTheModelsReadStops)
+{
+    const std::string large = (m_dir / "large.kvr").string();
+    {
+        auto* pModel = new CKorvantaModel;
+        {
+            CUndoSuspend suspend(true);
+            for (int i = 0; i < 10000; ++i)
+                pModel->GetRootComponent()->AddEntity(
+                    new CConstructionPoint(tavrel::geometry::CPoint3d(i, 0, 0)));
+        }
+        ASSERT_TRUE(pModel->SaveFile(ustring(large).c_str()));
+        pModel->Release();
+    }
+    const std::string bytes = ReadAll(large);
+    const std::string broken = Write("broken.kvr", bytes.substr(0, bytes.size() * 3 / 4));
+    const std::string out = (m_dir / "picture.png").string();
+    const struct
+    {
+        const char* what;
+        std::string model;
+        int status;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {"a model read past its start", large, 0, out + ": 64 x 48\n", ""},
+        {"a model broken after its start", broken, 1, "", Damaged(broken)},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::error_code ec;
+        fs::remove(out, ec);
+        const ProgramRun run = RunProgram({"--snapshot", out, "--size", "64x48", row.model});
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(fs::exists(out), row.status == 0);
+    }
 }
 
 namespace

@@ -14,6 +14,7 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/modelview/korvantaglview.h"
+#include "foundation/carchive.h"
 #include "foundation/profile.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
@@ -53,15 +54,16 @@ protected:
         kvtest::DocumentTest::TearDown();
     }
 
-    // A model of one construction point written to the file.
-    std::string WriteModel(const char* name)
+    // A model of construction points (one, or as many as asked) written to the file.
+    std::string WriteModel(const char* name, int nPoints = 1)
     {
         const std::string path = (m_dir / name).string();
         auto* pModel = new CKorvantaModel;
         {
             CUndoSuspend suspend(true);
-            pModel->GetRootComponent()->AddEntity(
-                new CConstructionPoint(tavrel::geometry::CPoint3d(1, 2, 3)));
+            for (int i = 0; i < nPoints; ++i)
+                pModel->GetRootComponent()->AddEntity(
+                    new CConstructionPoint(tavrel::geometry::CPoint3d(1 + i, 2, 3)));
         }
         EXPECT_TRUE(pModel->SaveFile(ustring(path).c_str()));
         pModel->Release();
@@ -75,7 +77,8 @@ protected:
     }
     // The application's run, headless, as the command line starts it; the alerts it shows are on the
     // error stream with its own lines.
-    static HeadlessRun RunHeadless(const std::vector<std::string>& paths)
+    static HeadlessRun RunHeadless(const std::vector<std::string>& paths,
+                                   CArchiveReadObserver* pObserver = nullptr)
     {
         platform::RunLoop::main().reset();
         platform::NotificationQueue::defaultQueue().reset();
@@ -83,7 +86,8 @@ protected:
         std::ostringstream out, err;
         HeadlessRun run;
         ::testing::internal::CaptureStderr();
-        run.status = RunApplication(paths, RunContext{false, RunContext::Output::Documents}, out, err);
+        run.status =
+            RunApplication(paths, RunContext{false, RunContext::Output::Documents, pObserver}, out, err);
         const std::string alerts = ::testing::internal::GetCapturedStderr();
         run.out = out.str();
         run.err = err.str() + alerts;
@@ -144,6 +148,56 @@ TEST_F(ModelRunnerTest, WithoutFilesTheTemplateIsLoaded)
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, Loaded("untitled", "faces 0, edges 0, components 0, materials 0, scenes 0"));
     EXPECT_EQ(none.err, "");
+}
+
+// Counts the times it is told.
+class CountingReadObserver final : public CArchiveReadObserver
+{
+public:
+    void OnReadStartBehind() override { ++nTold; }
+    int nTold = 0;
+};
+
+// Each model the run reads tells the run's observer once the read's start is behind it: the launch's
+// files, the template of the untitled document, and a file that breaks off after its start, which
+// fails as it would untold. A file that does not get as far as a model's objects tells nothing. Every
+// model that tells here is read well past its start, so that each read tells once, whatever this
+// thread read before.
+TEST_F(ModelRunnerTest, TheRunsModelReadsTellTheRunsObserver)
+{
+    constexpr int kPoints = 2 * static_cast<int>(CArchiveReadObserver::kObjectsAtReadStart);
+    const std::string large = WriteModel("large.kvr", kPoints);
+    const std::string other = WriteModel("other.kvr", kPoints);
+    std::ifstream in(large, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string broken = WriteBytes("broken.kvr", bytes.substr(0, bytes.size() * 3 / 4));
+    const std::string text = WriteBytes("text.kvr", "a text file\n");
+    const std::string missing = (m_dir / "missing.kvr").string();
+    const std::string points = "faces 0, edges 0, components 0, materials 0, scenes 0";
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> paths;
+        int nTold;
+        int status;
+        std::string out;
+    } rows[] = {
+        {"a file", {large}, 1, 0, Loaded(large, points)},
+        {"two files", {large, other}, 2, 0, Loaded(large, points) + Loaded(other, points)},
+        {"the template", {}, 1, 0, Loaded("untitled", points)},
+        {"a file broken after its start", {broken}, 1, 1, ""},
+        {"a file that is no model, and none", {text, missing}, 0, 1, ""},
+    };
+    platform::UserDefaults::standard().setString("Korvanta.Preferences.DefaultTemplate", large);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CountingReadObserver observer;
+        const HeadlessRun run = RunHeadless(row.paths, &observer);
+        EXPECT_EQ(observer.nTold, row.nTold);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_EQ(run.out, row.out);
+    }
 }
 
 // A texture and a screen image whose pictures do not decode are left out alone: the model opens, its

@@ -15,13 +15,21 @@
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "appkit/textviewer.h"
-#include "foundation/foundationhost.h"
 #include "foundation/messagelog.h"
+#include "foundation/ustring.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/constructionpoint.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +108,43 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
     EXPECT_EQ(seen.viewerTitle, "Report");
     // Once the program has ended, reports go to the error stream again.
-    EXPECT_EQ(SetFoundationHost(nullptr), nullptr);
+    ::testing::internal::CaptureStderr();
+    ShowTextViewer(u"Report", u"After the end");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Report\nAfter the end\n");
+    EXPECT_EQ(appkit::TextViewer::currentInstance(), nullptr);
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
+
+// The display's driver loads beside the model's read once the read tells that its start is behind it:
+// a model read far past its start shows its window as a small one does.
+TEST(LaunchWindowTest, AModelReadPastItsStartShowsItsWindow)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_launchwindow_large_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    const fs::path file = dir / "large.kvr";
+    auto* pModel = new CKorvantaModel;
+    {
+        CUndoSuspend suspend(true);
+        for (int i = 0; i < 10000; ++i)
+            pModel->GetRootComponent()->AddEntity(
+                new CConstructionPoint(tavrel::geometry::CPoint3d(i, 0, 0)));
+    }
+    ASSERT_TRUE(pModel->SaveFile(ustring(file.string()).c_str()));
+    pModel->Release();
+
+    std::string title;
+    const ProgramRun run = RunUntilModelWindowShows(file, [&](KorvantaController& controller)
+                                                    { title = controller.window()->title().utf8(); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.bActed);
+    EXPECT_EQ(title, "large - Korvanta");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

@@ -171,6 +171,45 @@ TEST_F(ComponentDraw, TranslucentFaceOnlyInTheTranslucentPass)
     }
 }
 
+// The stencil-shadow pass is the view's frame's, read through the view: the rendering options hold
+// none. The darkened pass draws no section planes, the lit pass no edges (the darkened pass drew
+// them), and outside the passes everything is drawn.
+TEST_F(ComponentDraw, EachShadowPassDrawsWhatTheViewsFrameSays)
+{
+    CComponentDefinition* pDefinition = Definition(u"Box");
+    FaceIn(pDefinition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    {
+        CUndoSuspend suspend(true);
+        pDefinition->AddElement(new CSectionPlane(CPlane(P(0, 0, 0.5), CUnitVector3d(0, 0, 1))));
+    }
+    options.SetEdgeDisplayMode(1);
+    struct Case
+    {
+        const char* name;
+        int shadowPass;
+        bool bEdges;
+        bool bSectionPlanes;
+    };
+    const Case cases[] = {
+        {"no pass", 0, true, true},
+        {"darkened", 1, true, false},
+        {"lit", 2, false, true},
+        {"no pass after the lit one", 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view.answers.frameShadowPass = c.shadowPass;
+        view.ClearLog();
+        pDefinition->Draw(&view);
+        EXPECT_GT(FilledPrimitives(), 0);
+        EXPECT_EQ(Lines() > 0, c.bEdges);
+        // The faces' offset behind their edges, and the section planes'.
+        EXPECT_EQ(view.Count("PushPolygonOffset"), c.bSectionPlanes ? 2 : 1);
+        ExpectBalanced();
+    }
+}
+
 TEST_F(ComponentDraw, ItemBufferCurveTakesItsFirstEdgesTurn)
 {
     CComponentDefinition* pDefinition = Definition(u"Arc");

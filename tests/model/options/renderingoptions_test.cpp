@@ -466,25 +466,6 @@ TEST_F(RenderingOptionsTest, AssignmentAnnouncesEachChangeThenZeroAndCopiesAnnou
     EXPECT_EQ(Live().GetModel(), m_pModel);
 }
 
-// A shadow pass lasts as long as its scope: the value found is back at its end, also the outer pass of
-// a scope inside another, and a scope without options does nothing. A copy never takes the pass.
-TEST_F(RenderingOptionsTest, AShadowPassLastsAsLongAsItsScope)
-{
-    CRenderingOptions options;
-    {
-        const CRenderingOptions::ShadowPassScope shadow(&options, 2);
-        {
-            const CRenderingOptions::ShadowPassScope inner(&options, 1);
-            const CRenderingOptions::ShadowPassScope none(nullptr, 2);
-            EXPECT_EQ(options.GetShadowPass(), 1);
-        }
-        EXPECT_EQ(options.GetShadowPass(), 2);
-        const CRenderingOptions copy(options);
-        EXPECT_EQ(copy.GetShadowPass(), 0);
-    }
-    EXPECT_EQ(options.GetShadowPass(), 0);
-}
-
 TEST_F(RenderingOptionsTest, SwapExchangesTheStoredSettingsOnly)
 {
     CRenderingOptions a;

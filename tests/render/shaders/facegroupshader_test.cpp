@@ -276,7 +276,7 @@ TEST_F(FaceGroupShaderTest, FacesThatTakeNoShadowLeaveTheStencilTestOfTheShadowP
     };
     for (const Case& c : {Case{2, 18 * 18}, Case{1, 0}, Case{0, 0}})
     {
-        const CRenderingOptions::ShadowPassScope shadow(options_, c.pass);
+        frame_info_.shadow_pass_ = c.pass;
         std::vector<unsigned char> image = Lit(graph);
         EXPECT_EQ(Count(image, -30, -10, 20, kFront), 0) << c.pass;
         EXPECT_EQ(Count(image, 10, -10, 20, kFront), c.unshadowed) << c.pass;
