@@ -106,7 +106,7 @@ void ComponentInstanceGroupShader::GetAttributes(const ComponentInstanceProperty
             if (attr)
                 attr_list->append(attr);
     }
-    if (!key.receives_shadows && frame_info->shadow_pass_ == 2)
+    if (!key.receives_shadows && Qon::korvanta::FrameInfo::GetFrameInfo(traversal)->shadow_pass_ == 2)
     {
         if (Qon::Attrs::qxAttr* stencil = attr_factory_->GetState(kStateStencil, false))
             attr_list->append(stencil);

@@ -11,6 +11,7 @@
 #include "platform/application/application.h"
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 
 namespace
@@ -22,10 +23,7 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
     }
     void TearDown() override
     {

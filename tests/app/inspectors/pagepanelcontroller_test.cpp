@@ -31,6 +31,7 @@
 #include "platform/views/event.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/offscreenqt_helpers.h"
 #include "view/toolmanager.h"
@@ -102,10 +103,7 @@ protected:
         kvtest::DocumentTest::SetUp();
         m_savedResources = platform::Bundle::main().resourcePath();
         platform::Bundle::main().setResourcePath(KV_TEST_DATA "/../../Resources");
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         RegisterScenesPanels();
         PagePanelController::setMultiPageUpdateFlags(0);
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
@@ -121,10 +119,7 @@ protected:
     void TearDown() override
     {
         m_panel.reset();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         platform::Bundle::main().setResourcePath(m_savedResources);
         kvtest::DocumentTest::TearDown();
     }

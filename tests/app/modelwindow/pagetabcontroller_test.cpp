@@ -31,6 +31,7 @@
 #include "platform/views/effects.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/modeltesting.h"
 #include "view/texteditor.h"
@@ -47,10 +48,7 @@ public:
     {
         kvtest::DocumentTest::SetUp();
         StartBackend();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         platform::clearShownAnimationEffects();
         platform::setContextMenuPresenter(
             [this](const std::shared_ptr<platform::Menu>& menu, void*)
@@ -72,10 +70,7 @@ public:
     {
         platform::setContextMenuPresenter(nullptr);
         PageNameEditor() = nullptr;
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         StopBackend();
         kvtest::DocumentTest::TearDown();
     }

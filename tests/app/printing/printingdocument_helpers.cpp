@@ -7,6 +7,7 @@
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/renderengine_helpers.h"
 #include "view/toolmanager.h"
 
@@ -14,10 +15,7 @@ void PrintingDocumentTest::SetUp()
 {
     kvtest::DocumentTest::SetUp();
     kvtest::EnsureRenderEngine();
-    platform::RunLoop::main().reset();
-    KorvantaDocumentController::shared().reset();
-    platform::Application::shared().reset();
-    platform::Application::shared().activate();
+    kvtest::StartApplicationAfresh();
     platform::clearAlertAnswers();
     // Nothing may reach a real printer.
     auto recorder = std::make_unique<platform::RecordingPrintDestination>();
@@ -33,10 +31,7 @@ void PrintingDocumentTest::SetUp()
 void PrintingDocumentTest::TearDown()
 {
     platform::clearAlertAnswers();
-    KorvantaDocumentController::shared().reset();
-    platform::RunLoop::main().reset();
-    CToolManager::SetCurrent(nullptr);
-    CKorvantaModel::SetActiveModel(nullptr);
+    kvtest::LeaveApplication();
     platform::setPrinterDestination(std::move(m_previousDestination));
     kvtest::DocumentTest::TearDown();
 }

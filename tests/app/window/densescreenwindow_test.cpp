@@ -43,6 +43,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/screen.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/window_helpers.h"
 #include "tests/support/childrun.h"
@@ -259,34 +260,11 @@ TEST(DenseScreenWindowTest, TheViewDrawsReadsAndPicksInTheScreensPixels)
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
-    platform::Application::shared().reset();
     Seen seen;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        Look(pController, seen);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+    const ProgramRun run = RunUntilModelWindowShows(dir / "box.kvr", [&](KorvantaController& controller)
+                                                    { Look(&controller, seen); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(seen.bChecked);
 
     const double scale = ExpectedScale();

@@ -10,7 +10,8 @@
 #include "platform/base/runloop.h"
 
 ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
-                                    const std::function<void(KorvantaController&)>& action)
+                                    const std::function<void(KorvantaController&)>& action,
+                                    double guardSeconds)
 {
     ProgramRun run;
     platform::Application::shared().reset();
@@ -35,7 +36,7 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
     };
     loop.performAfterDelay(0.1, look);
     const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+        loop.performAfterDelay(guardSeconds, [] { platform::Application::shared().terminate(); });
     std::ostringstream out, err;
     run.status = RunCommandLine({file.string()}, out, err);
     loop.cancelTimer(guard);
