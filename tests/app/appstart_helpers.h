@@ -35,4 +35,13 @@ inline void LeaveApplication()
     CKorvantaModel::SetActiveModel(nullptr);
 }
 
+// Every document closed, what they left on the main loop run and the rest dropped, the application ended.
+inline void EndApplication()
+{
+    KorvantaDocumentController::shared().reset();
+    platform::RunLoop::main().runUntilIdle();
+    platform::RunLoop::main().reset();
+    platform::Application::shared().reset();
+}
+
 } // namespace kvtest

@@ -27,10 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         kvtest::DocumentTest::TearDown();
     }
     platform::VirtualClockScope m_clock;

@@ -426,10 +426,7 @@ protected:
     void TearDown() override
     {
         m_pDocument.reset();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         CVersionInfo::SetFileVersion(7000);
         kvtest::DocumentTest::TearDown();
     }

@@ -302,12 +302,12 @@ TEST_F(PageTabControllerTest, ClicksShowScenesAndTheMenuTabListsEveryScene)
     Click(TabMiddle(1));
     EXPECT_EQ(Pages()->GetSelectedPage(), pB);
     void* const shownB = static_cast<CKorvantaPage*>(pB);
-    EXPECT_EQ(activated.m_data, std::vector<void*>{shownB});
+    EXPECT_EQ(activated.values, std::vector<void*>{shownB});
     Click(TabMiddle(1));
-    EXPECT_EQ(activated.m_data, (std::vector<void*>{shownB, shownB}));
+    EXPECT_EQ(activated.values, (std::vector<void*>{shownB, shownB}));
     // Selection by the model shows nothing.
     Pages()->SetSelectedPage(pA);
-    EXPECT_EQ(activated.m_data.size(), 2u);
+    EXPECT_EQ(activated.values.size(), 2u);
 
     // The menu tab: a menu of every scene, the selected one checked; a pick shows the scene.
     SetWidth(Row()->minimumSize().width - 5.0);

@@ -110,40 +110,6 @@ template <class Dialog> Dialog* Shown()
     return nullptr;
 }
 
-// Clicks the menu's title in the window's bar, then the item in the menu that opens.
-bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
-{
-    auto* pBar = pWindow->findChild<QMenuBar*>();
-    if (pBar == nullptr)
-        return false;
-    for (QAction* pTitle : pBar->actions())
-    {
-        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
-            continue;
-        Click(pBar, pBar->actionGeometry(pTitle).center());
-        QMenu* pMenu = pTitle->menu();
-        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!pMenu->isVisible())
-            return false;
-        for (QAction* pItem : pMenu->actions())
-            if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item)
-            {
-                if (!pItem->isEnabled())
-                {
-                    pMenu->hide();
-                    return false;
-                }
-                QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  pMenu->actionGeometry(pItem).center());
-                return true;
-            }
-        pMenu->hide();
-        return false;
-    }
-    return false;
-}
-
 // Types the path into the file dialog's name field and presses Return.
 void TypePath(QFileDialog* pDialog, const fs::path& path)
 {

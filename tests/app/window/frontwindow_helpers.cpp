@@ -9,6 +9,18 @@
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 
+KorvantaController* ShownModelController()
+{
+    auto& documents = KorvantaDocumentController::shared();
+    KorvantaController* pController =
+        documents.documents().size() == 1
+            ? KorvantaController::controllerForDocument(*documents.documents()[0])
+            : nullptr;
+    if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        return nullptr;
+    return pController;
+}
+
 ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
                                     const std::function<void(KorvantaController&)>& action,
                                     double guardSeconds)
@@ -20,12 +32,8 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
     std::function<void()> look;
     look = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        KorvantaController* pController = ShownModelController();
+        if (pController == nullptr)
         {
             loop.performAfterDelay(0.1, look);
             return;

@@ -14,6 +14,9 @@ struct ProgramRun
     std::string errors;  // what the program printed on standard error
 };
 
+// The controller of the one open document while its model window shows; null otherwise.
+KorvantaController* ShownModelController();
+
 // The action runs with the model window's controller once the window is visible; the window is
 // closed after it, which ends the program. The guard's seconds (a minute unless given) without that
 // end it anyway.

@@ -5,6 +5,8 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
@@ -56,6 +58,48 @@ void Click(QWidget* pWidget, QPoint at)
 {
     QWidget* pWindow = pWidget->window();
     QTest::mouseClick(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, pWidget->mapTo(pWindow, at));
+}
+
+QMenu* OpenBarMenu(QWidget* pWindow, const QString& menu)
+{
+    auto* pBar = pWindow->findChild<QMenuBar*>();
+    if (pBar == nullptr)
+        return nullptr;
+    for (QAction* pTitle : pBar->actions())
+    {
+        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
+            continue;
+        Click(pBar, pBar->actionGeometry(pTitle).center());
+        QMenu* pMenu = pTitle->menu();
+        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pMenu->isVisible() ? pMenu : nullptr;
+    }
+    return nullptr;
+}
+
+QAction* MenuItem(QMenu* pMenu, const QString& item)
+{
+    for (QAction* pItem : pMenu->actions())
+        if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item)
+            return pItem;
+    return nullptr;
+}
+
+bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
+{
+    QMenu* pMenu = OpenBarMenu(pWindow, menu);
+    if (pMenu == nullptr)
+        return false;
+    QAction* pItem = MenuItem(pMenu, item);
+    if (pItem == nullptr || !pItem->isEnabled())
+    {
+        pMenu->hide();
+        return false;
+    }
+    QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      pMenu->actionGeometry(pItem).center());
+    return true;
 }
 
 KorvantaDocument* DocumentOf(const std::filesystem::path& path)

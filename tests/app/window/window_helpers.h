@@ -11,7 +11,10 @@
 #include <vector>
 
 class KorvantaDocument;
+class QAction;
+class QMenu;
 class QMessageBox;
+class QString;
 class QWidget;
 
 // Runs Qt's events and the program's run loop, the given number of turns each, until both are idle.
@@ -23,6 +26,14 @@ bool Active(QWidget* pWindow);
 void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A left click at the point of the widget, through its window.
 void Click(QWidget* pWidget, QPoint at);
+// Clicks the menu's title in the window's bar and waits for its menu to show; null when the bar has no
+// such title or its menu does not open.
+QMenu* OpenBarMenu(QWidget* pWindow, const QString& menu);
+// The item of the menu with that text (its shortcut aside), null for none.
+QAction* MenuItem(QMenu* pMenu, const QString& item);
+// Clicks the menu's title in the window's bar, then the item in the menu that opens; false, the menu
+// closed again, where the item is missing or disabled.
+bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item);
 // The open document of the file, or for an empty path the untitled one; null for none.
 KorvantaDocument* DocumentOf(const std::filesystem::path& path);
 // The document's model window while it shows, null otherwise.
