@@ -58,14 +58,7 @@ public:
     static int testBox(Math::qxVec3f& min, Math::qxVec3f& max, Math::qxMatrix44f& m);
 
     static Core::qxMetaEnum* getFRUST_CULL_TRAVERSAL_FLAGMetaEnum();
-    static void registerClass(Core::qxMetaObject* type);
-    static void _registerClass(qxTraversalFunctionList* table, Core::qxMetaObject* type);
-
-    static void dazRegisterInitialize();
-    static void dazRegisterUser();
-    static void userRegister();
-    static void userUnregister();
-    static void _classDestructor();
+    QX_DECLARE_TRAVERSAL_REGISTRATION
 
     static Core::qxMetaField* k_cd;
     static Core::qxMetaField* k_outerFrustCullScale;

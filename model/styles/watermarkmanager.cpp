@@ -64,16 +64,11 @@ CWatermarkManager::CWatermarkManager() : CWatermarkManager(nullptr) {}
 CWatermarkManager::CWatermarkManager(CKorvantaModel* pModel) : m_pModel(pModel), m_bInUndoRedo(false) {}
 
 CWatermarkManager::CWatermarkManager(const CWatermarkManager& other)
-    : CEntity(other), CDBListener(), m_pModel(other.m_pModel), m_bInUndoRedo(false)
+    : CEntityInherit(other), CDBListener(), m_pModel(other.m_pModel), m_bInUndoRedo(false)
 {
 }
 
 CWatermarkManager::~CWatermarkManager() = default;
-
-int CWatermarkManager::GetEntityType() const
-{
-    return KVR_WatermarkManager;
-}
 
 CWatermark* CWatermarkManager::GetAt(int index) const
 {
@@ -267,14 +262,8 @@ void CWatermarkManager::Serialize(CArchive& ar)
     }
 }
 
-int CWatermarkManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CWatermarkManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CWatermarkManager), u"CWatermarkManager", settled))
-        return settled;
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     bool problem = false;
     for (int i = GetCount() - 1; i >= 0; --i)
     {

@@ -87,11 +87,6 @@ CFontManager::~CFontManager()
         delete pFont;
 }
 
-int CFontManager::GetEntityType() const
-{
-    return KVR_FontManager;
-}
-
 CKorvantaModel* CFontManager::GetModel() const
 {
     return m_pModel != nullptr ? m_pModel : CEntity::GetModel();
@@ -351,14 +346,9 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
     }
 }
 
-int CFontManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CFontManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CFontManager), u"CFontManager", settled))
-        return settled;
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
+    int status = 0;
     for (int i = GetCount() - 1; i >= 0; --i)
     {
         CKvFont* pFont = m_fonts[static_cast<size_t>(i)];

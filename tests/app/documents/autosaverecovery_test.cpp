@@ -31,6 +31,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/document_helpers.h"
 #include "tools/document/autosavelist.h"
@@ -46,18 +47,12 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        Controller().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         fs::copy_file("bin/Resources/Samples/red-box.kvr", m_dir / "box.kvr");
     }
     void TearDown() override
     {
-        Controller().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         kvtest::DocumentTest::TearDown();
     }
     static KorvantaDocumentController& Controller() { return KorvantaDocumentController::shared(); }

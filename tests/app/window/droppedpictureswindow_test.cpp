@@ -32,20 +32,13 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/picture_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-QMessageBox* ShownBox()
-{
-    for (QWidget* pWidget : QApplication::allWidgets())
-        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr && pBox->isVisible())
-            return pBox;
-    return nullptr;
-}
 
 struct Seen
 {

@@ -64,6 +64,7 @@
 #include "platform/base/clock.h"
 #include "tests/support/allocationmeter.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/records_helpers.h"
 #include "tests/support/summaryreaders_helpers.h"
 #include "tests/support/topology_helpers.h"
@@ -380,13 +381,9 @@ CKvrStyle* NamedStyleForFile(const char16_t* name, int silhouetteWidth)
     return pStyle;
 }
 
-class StyleNotificationCount : public IObserver
+struct StyleNotificationCount : kvtest::NotificationLog
 {
-public:
-    StyleNotificationCount() { CNotificationCenter::GetInstance()->AddObserver("Style Notification", this); }
-    ~StyleNotificationCount() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void*) override { ++count; }
-    int count = 0;
+    StyleNotificationCount() : NotificationLog("Style Notification") {}
 };
 
 } // namespace
@@ -428,7 +425,7 @@ TEST_F(ModelFileTest, StylesTravelWithTheFileFromSixThousandOn)
                 EXPECT_TRUE(pRead->IsActiveStyleModified());
                 if (bComponent)
                 {
-                    EXPECT_EQ(notifications.count, 0);
+                    EXPECT_EQ(notifications.count(), 0);
                 }
             }
             else if (!bComponent)

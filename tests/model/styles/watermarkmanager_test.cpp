@@ -12,21 +12,18 @@
 #include "model/undo/versionmap.h"
 #include "tests/support/allocationmeter.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 
 namespace
 {
 
-class Codes : public IObserver
+struct Codes : kvtest::NotificationValues<WatermarkNotificationData, std::pair<int, CWatermark*>>
 {
-public:
-    Codes() { CNotificationCenter::GetInstance()->AddObserver("Watermark Notification", this); }
-    ~Codes() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    Codes()
+        : NotificationValues("Watermark Notification", [](WatermarkNotificationData* pData)
+                             { return std::make_pair(pData->code, pData->pWatermark); })
     {
-        auto* pData = static_cast<WatermarkNotificationData*>(data);
-        posted.emplace_back(pData->code, pData->pWatermark);
     }
-    std::vector<std::pair<int, CWatermark*>> posted;
 };
 
 CWatermark* NewWatermark(const char16_t* name, bool bBackground, bool bPicture = true, int side = 2)
@@ -71,14 +68,8 @@ std::vector<CWatermark*> List(const CWatermarkManager& manager)
     return list;
 }
 
-class WatermarkManagerTest : public ModelTest
+class WatermarkManagerTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 } // namespace
@@ -96,7 +87,7 @@ TEST_F(WatermarkManagerTest, TheDividerStaysBetweenTheGroups)
     manager.AddWatermark(pUnder2);
     manager.AddWatermark(pUnder2);
     EXPECT_EQ(List(manager), (std::vector<CWatermark*>{pUnder, pUnder2, nullptr, pOver}));
-    EXPECT_EQ(codes.posted.size(), 3u);
+    EXPECT_EQ(codes.values.size(), 3u);
     EXPECT_EQ(manager.GetAt(-1), nullptr);
     EXPECT_EQ(manager.GetAt(manager.GetCount()), nullptr);
     EXPECT_EQ(pUnder->GetRefCount(), 1u);
@@ -112,10 +103,10 @@ TEST_F(WatermarkManagerTest, TheDividerStaysBetweenTheGroups)
     CWatermark* pAlone = NewWatermark(u"Alone", true);
     manager.AddWatermark(pAlone);
     EXPECT_EQ(List(manager), (std::vector<CWatermark*>{pAlone, nullptr}));
-    codes.posted.clear();
+    codes.values.clear();
     manager.Reset();
-    ASSERT_EQ(codes.posted.size(), 1u);
-    EXPECT_EQ(codes.posted[0], std::make_pair(7, pAlone));
+    ASSERT_EQ(codes.values.size(), 1u);
+    EXPECT_EQ(codes.values[0], std::make_pair(7, pAlone));
     EXPECT_EQ(manager.GetCount(), 0);
 }
 
@@ -140,7 +131,7 @@ TEST_F(WatermarkManagerTest, SetWatermarksKeepsSharedScreenImagesAlive)
     EXPECT_EQ(List(manager), (std::vector<CWatermark*>{nullptr, pOver}));
     Codes codes;
     manager.Reset();
-    EXPECT_EQ(codes.posted.at(0), std::make_pair(7, static_cast<CWatermark*>(nullptr)));
+    EXPECT_EQ(codes.values.at(0), std::make_pair(7, static_cast<CWatermark*>(nullptr)));
 }
 
 TEST_F(WatermarkManagerTest, UniqueNames)
