@@ -928,7 +928,8 @@ bool CKorvantaModel::SaveFile(LPCTSTR path)
     return SaveModelFile(*this, path, false, nullptr);
 }
 
-bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError)
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError,
+                   const std::function<void(const std::filesystem::path&)>& beforeReplace)
 {
     int ignored = 0;
     int& error = pError != nullptr ? *pError : ignored;
@@ -980,6 +981,8 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         e->Delete();
         return false;
     }
+    if (beforeReplace)
+        beforeReplace(writer.temporaryPath());
     if (!writer.commit(bKeepBackup))
     {
         error = writer.error();

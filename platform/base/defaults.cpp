@@ -1,5 +1,9 @@
 #include "platform/base/defaults.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -124,6 +128,32 @@ bool UserDefaults::readStored(std::map<std::string, std::string>& values) const
             values[key] = value;
     }
     return !in.bad();
+}
+
+bool UserDefaults::isUnreadable() const
+{
+    // Not blocking: something other than a file at the name must not hold the program up.
+    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+void UserDefaults::reloadKey(const std::string& key)
+{
+    if (m_changedKeys.count(key) != 0)
+        return;
+    std::map<std::string, std::string> stored;
+    if (!readStored(stored))
+        return;
+    const auto found = stored.find(key);
+    if (found != stored.end())
+        m_values[key] = found->second;
+    else
+        m_values.erase(key);
 }
 
 void UserDefaults::load()

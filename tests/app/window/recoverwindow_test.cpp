@@ -221,8 +221,10 @@ TEST(RecoverWindowTest, AKilledRunsAutosavesAreOfferedAtTheNextStart)
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_EQ(List(), boxSave.u16string() + u";" + planSave.u16string());
     // An entry whose file has gone is dropped (a line on the error stream says so).
-    WriteProfileString(u"AutoSave", u"AutoSaveFile",
-                       (List() + u";" + (dir / "AutoSave_gone.kvr").u16string()).c_str());
+    WriteProfileString(
+        u"AutoSave", u"AutoSaveFile",
+        (autosave_list::Join(autosave_list::Read()) + u";" + (dir / "AutoSave_gone.kvr").u16string())
+            .c_str());
 
     // Second start: Return opens the box's autosave, Escape leaves the plan's for later.
     struct Seen
