@@ -472,8 +472,10 @@ Hold::Hold()
     ListHold& held = Held();
     if (held.depth++ > 0)
         return;
+    // No folder yet: no run has taken a lock there, nor listed what it wrote, and none is made only to
+    // be locked.
     const fs::path folder = UserFolder();
-    if (folder.empty() || !platform::FileManager::createDirectory(folder, true))
+    if (folder.empty())
         return;
     held.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (held.fd < 0)
