@@ -1,9 +1,5 @@
 #include "platform/base/defaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,18 +124,6 @@ bool UserDefaults::readStored(std::map<std::string, std::string>& values) const
             values[key] = value;
     }
     return !in.bad();
-}
-
-bool UserDefaults::isUnreadable() const
-{
-    // Not blocking: something other than a file at the name must not hold the program up.
-    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0)
-    {
-        ::close(fd);
-        return false;
-    }
-    return errno != ENOENT && errno != ENOTDIR;
 }
 
 void UserDefaults::reloadKey(const std::string& key)

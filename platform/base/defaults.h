@@ -55,9 +55,6 @@ public:
     // Whether the store can be had: its file, when present, is a regular file, and the nearest existing
     // folder on its path is a folder this process may write into. Settled when the file is chosen.
     bool isReachable() const { return m_bReachable; }
-    // Whether the file exists but cannot be read (its mode keeps it from this user): what it holds is
-    // not known, so nothing may be written over it.
-    bool isUnreadable() const;
     // Takes the key's value as the file holds it now: another program on the same settings may have
     // changed it since this one read them. A change of this program's not written yet stays; a file
     // that cannot be read leaves the value as it was.

@@ -262,10 +262,24 @@ void Merge(Entries& into, const Entries& later)
     }
 }
 
+// Whether the file exists but cannot be read now (its mode keeps it from this user): what it holds is not
+// known, so the list is not written into it.
+bool IsUnreadable(const fs::path& file)
+{
+    // Not blocking: something other than a file at the name must not hold the program up.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
 bool SettingsKeepTheList()
 {
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    return defaults.isReachable() && !defaults.isUnreadable();
+    return defaults.isReachable() && !IsUnreadable(defaults.file());
 }
 
 // Why the file at the path, as lstat saw it, is not the autosave the record's writes left; empty when

@@ -389,7 +389,6 @@ TEST_F(AutoSaveListStoreTest, AnUnreadableSettingsFileKeepsTheListBesideTheAutos
     if (!unprivileged.holds())
         GTEST_SKIP() << "this process cannot give up reading every file";
     platform::UserDefaults::standard().setFile(settings);
-    ASSERT_TRUE(platform::UserDefaults::standard().isUnreadable());
     autosave_list::Write({u"/d/AutoSave_a.kvr\nrun=1-a"});
     EXPECT_TRUE(fs::is_regular_file(listFile));
     EXPECT_EQ(autosave_list::Read(), (Entries{u"/d/AutoSave_a.kvr\nrun=1-a"}));
@@ -403,7 +402,6 @@ TEST_F(AutoSaveListStoreTest, AnUnreadableSettingsFileKeepsTheListBesideTheAutos
 
     fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write);
     platform::UserDefaults::standard().setFile(settings);
-    EXPECT_FALSE(platform::UserDefaults::standard().isUnreadable());
     const Entries merged = {u"/d/AutoSave_old.kvr", u"/d/AutoSave_a.kvr\nrun=1-a", u"/d/AutoSave_\xDCE9.kvr"};
     EXPECT_EQ(autosave_list::Read(), merged);
     autosave_list::Write(autosave_list::Read());
