@@ -1,6 +1,7 @@
 // The managers that keep the named option sets (COptionsProvider) of a model: one prototype
-// manager for the application, filled at static initialisation, and one manager per model made of
-// clones of the prototypes, which stores the model-bound values in the model file.
+// manager for the application, filled by the model's registration (RegisterModelClasses), and one
+// manager per model made of clones of the prototypes, which stores the model-bound values in the model
+// file.
 #pragma once
 
 #include <vector>
@@ -29,8 +30,8 @@ public:
     // Copies every value of the source into the prototype of the same name; false without one.
     static bool UpdatePrototype(COptionsProvider* pSource);
     static void ResetPrototypes();
-    // The names the units options use for registering and updating their prototype.
-    static void RegisterProvider(COptionsProvider* pPrototype) { RegisterPrototype(pPrototype); }
+    // The name the units options' stored defaults reach their prototype by (through the foundation's
+    // host, model/root/modelfoundationhost.h).
     static bool ApplyProvider(COptionsProvider* pSource) { return UpdatePrototype(pSource); }
 
     int GetProviderCount() const { return static_cast<int>(m_providers.size()); }
