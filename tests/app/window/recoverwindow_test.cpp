@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -569,6 +570,75 @@ TEST(RecoverWindowTest, ATerminationSignalEndsTheProgramWhileTheRecoveryAlertIsO
         if (autosave_list::Judge(entry, autosave_list::UserFolder()).verdict == autosave_list::Verdict::Offer)
             offered.push_back(autosave_list::ParseEntry(entry).path);
     EXPECT_EQ(offered, (std::vector<std::u16string>{boxSave.u16string(), planSave.u16string()}));
+}
+
+// Run in a child of the next test: the program starts with a model, the model is edited and its Save
+// As sheet opened, and while the sheet shows the process is sent SIGTERM. Nobody answers the sheet.
+TEST(RecoverWindowTest, ChildIsSentATerminationSignalWhileASaveSheetIsOpen)
+{
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr)
+        GTEST_SKIP() << "run by ATerminationSignalEndsTheProgramWhileASaveSheetIsOpen";
+    const fs::path dir(folder);
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    bool bAsked = false;
+    Every(
+        [&]
+        {
+            if (!bAsked)
+            {
+                for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+                    if (ShownWindow(pDocument) != nullptr)
+                    {
+                        pDocument->GetDoc()->Activate();
+                        pDocument->GetDoc()->SelectAll(nullptr);
+                        pDocument->GetDoc()->DeleteSelection();
+                        pDocument->runSaveAsPanel();
+                        bAsked = true;
+                    }
+                return false;
+            }
+            if (ShownFileDialog() == nullptr)
+                return false;
+            ::kill(::getpid(), SIGTERM);
+            return true;
+        });
+    // Only a program that waits for the sheet's answer gets this far: a hang guard, not a measure.
+    platform::RunLoop::main().performAfterDelay(
+        120.0, [] { std::_Exit(3); }, platform::kCommonRunLoopModes);
+    std::ostringstream out, err;
+    RunCommandLine({(dir / "plan.kvr").string()}, out, err);
+    if (const int signal = platform::Application::shared().terminationSignal(); signal != 0)
+    {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    FAIL() << "the program ended without the signal";
+}
+
+// A termination signal while a Save As sheet is open ends the program as the sheet's Cancel would: the
+// window goes with its sheet unanswered, the edited model is autosaved, its file is as it was, and
+// nothing is written under a name the sheet did not get.
+TEST(RecoverWindowTest, ATerminationSignalEndsTheProgramWhileASaveSheetIsOpen)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const std::unique_ptr<Display, int (*)(Display*)> held(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(held, nullptr);
+    Scratch scratch("kv_recoverwindow_sheet_");
+    fs::copy_file("bin/Resources/Samples/red-box.kvr", scratch.dir / "plan.kvr");
+    const std::string before = Bytes(scratch.dir / "plan.kvr");
+
+    std::string err;
+    const int status = testsupport::runChild(
+        "RecoverWindowTest.ChildIsSentATerminationSignalWhileASaveSheetIsOpen", scratch.environment(), &err);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << err;
+    EXPECT_EQ(Bytes(scratch.dir / "plan.kvr"), before);
+    EXPECT_EQ(ElementsOf(scratch.dir / "AutoSave_plan.kvr"), 0);
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch.dir))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{"AutoSave_plan.kvr", "data", "defaults.conf", "plan.kvr"}));
 }
 
 // A model whose name is not UTF-8 ("\xe9t\xe9.kvr", Latin-1): its autosave survives a kill and is
