@@ -91,41 +91,22 @@ std::size_t FreeBelowOrder(const std::string& buddyInfo, unsigned below, std::si
     return total;
 }
 
-// Whether a virtio balloon offers free page reporting (its feature bit 5), or the kernel says it
-// reported memory already.
-bool SystemReportsFreeMemory()
-{
-    const unsigned long long reported =
-        std::strtoull(ReadWhole("/sys/module/page_reporting/parameters/reported_kib").c_str(), nullptr, 10);
-    if (reported > 0)
-        return true;
-    for (int device = 0; device < 16; ++device)
-    {
-        const std::string features = ReadWhole(
-            ("/sys/bus/virtio/drivers/virtio_balloon/virtio" + std::to_string(device) + "/features").c_str());
-        if (features.size() > 5 && features[5] == '1')
-            return true;
-    }
-    return false;
-}
-
 PageFillFacts ThisSystemsFacts()
 {
-    PageFillFacts facts;
-    facts.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
-    facts.pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    if (const std::size_t large = std::strtoull(
-            ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size").c_str(), nullptr, 10);
-        large > facts.pageSize)
-        facts.largePageSize = large;
-    const std::string order = ReadWhole("/sys/module/page_reporting/parameters/page_reporting_order");
-    if (!order.empty() && SystemReportsFreeMemory())
+    PageFillFiles files;
+    files.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
+    files.largePageSize = ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    files.reportingOrder = ReadWhole("/sys/module/page_reporting/parameters/page_reporting_order");
+    if (!files.reportingOrder.empty())
     {
-        facts.reportsFreeMemory = true;
-        facts.reportedOrder = static_cast<unsigned>(std::strtoul(order.c_str(), nullptr, 10));
-        facts.buddyInfo = ReadWhole("/proc/buddyinfo");
+        files.reportedKib = ReadWhole("/sys/module/page_reporting/parameters/reported_kib");
+        for (int device = 0; device < PageFillFiles::kBalloons; ++device)
+            files.balloonFeatures.push_back(ReadWhole(
+                ("/sys/bus/virtio/drivers/virtio_balloon/virtio" + std::to_string(device) + "/features")
+                    .c_str()));
+        files.buddyInfo = ReadWhole("/proc/buddyinfo");
     }
-    return facts;
+    return PageFillFactsOf(files, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 }
 
 // A library preloaded into the program is a tool watching it or serving its heap (valgrind,
@@ -141,6 +122,29 @@ bool HasPreloadedLibrary()
                nullptr) != 0;
 }
 } // namespace
+
+PageFillFacts PageFillFactsOf(const PageFillFiles& files, std::size_t pageSize)
+{
+    PageFillFacts facts;
+    facts.largePageMode = files.largePageMode;
+    if (pageSize > 0)
+        facts.pageSize = pageSize;
+    if (const std::size_t large = std::strtoull(files.largePageSize.c_str(), nullptr, 10);
+        large > facts.pageSize)
+        facts.largePageSize = large;
+    // A virtio balloon offers free page reporting with its feature bit 5, and the kernel says when it
+    // reported memory already.
+    bool bReports = std::strtoull(files.reportedKib.c_str(), nullptr, 10) > 0;
+    for (const std::string& features : files.balloonFeatures)
+        bReports = bReports || (features.size() > 5 && features[5] == '1');
+    if (!files.reportingOrder.empty() && bReports)
+    {
+        facts.reportsFreeMemory = true;
+        facts.reportedOrder = static_cast<unsigned>(std::strtoul(files.reportingOrder.c_str(), nullptr, 10));
+        facts.buddyInfo = files.buddyInfo;
+    }
+    return facts;
+}
 
 std::optional<std::string> LargePageHeapTunables(const char* current, const std::string& kernelMode)
 {

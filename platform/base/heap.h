@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Keeps freed memory in the process instead of handing it back to the system: a view that frees and
 // allocates the same large buffers every frame would otherwise fault them in anew each frame.
@@ -26,6 +27,21 @@ struct PageFillFacts
     // The text of /proc/buddyinfo: each zone's count of free blocks of each order.
     std::string buddyInfo;
 };
+
+// The texts of the system files the facts come from, as read (empty where a file is missing).
+struct PageFillFiles
+{
+    std::string largePageMode;  // /sys/kernel/mm/transparent_hugepage/enabled
+    std::string largePageSize;  // /sys/kernel/mm/transparent_hugepage/hpage_pmd_size
+    std::string reportingOrder; // /sys/module/page_reporting/parameters/page_reporting_order
+    std::string reportedKib;    // /sys/module/page_reporting/parameters/reported_kib
+    // /sys/bus/virtio/drivers/virtio_balloon/virtio<N>/features for the first balloons.
+    static constexpr int kBalloons = 16;
+    std::vector<std::string> balloonFeatures;
+    std::string buddyInfo; // /proc/buddyinfo
+};
+// The facts the files tell, with the system's small page size.
+PageFillFacts PageFillFactsOf(const PageFillFiles& files, std::size_t pageSize);
 
 // Whether the large pages are worth asking for. A virtual machine that hands free memory back to its
 // host in blocks of a large page or more gets each large page back only through the host, which backs

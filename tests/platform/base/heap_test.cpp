@@ -132,3 +132,49 @@ TEST(HeapTest, LargePagesAreAskedUnlessTheHostMustBackThemAnew)
     // The system's own answer does not change while the process runs.
     EXPECT_EQ(LargePagesFillFaster(), LargePagesFillFaster());
 }
+
+// The facts as the system's files tell them: a large page larger than a small one, and reporting only
+// where a reporting order is given and a balloon offers it or memory was reported already.
+TEST(HeapTest, TheFactsComeFromTheSystemsFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::string largeSize, order, reported;
+        std::vector<std::string> balloons;
+        size_t expectedLarge;
+        bool expectedReports;
+        unsigned expectedOrder;
+    };
+    const std::string offers = "0000010000000000000000000000000000000000000000000000000000000000\n";
+    const std::string lacks = "0000000000000000000000000000000000000000000000000000000000000000\n";
+    const Case cases[] = {
+        {"no files", "", "", "", {}, 2 * 1024 * 1024, false, 0},
+        {"a large page of 1 GB", "1073741824\n", "", "", {}, 1073741824, false, 0},
+        {"a large page no larger than a small one", "4096\n", "", "", {}, 2 * 1024 * 1024, false, 0},
+        {"a large page that is no number", "lots\n", "", "", {}, 2 * 1024 * 1024, false, 0},
+        {"a balloon that reports", "", "9\n", "0\n", {lacks, offers}, 2 * 1024 * 1024, true, 9},
+        {"memory reported already", "", "10\n", "4096\n", {}, 2 * 1024 * 1024, true, 10},
+        {"a balloon without the feature", "", "9\n", "0\n", {lacks}, 2 * 1024 * 1024, false, 0},
+        {"a feature word cut short", "", "9\n", "", {"00000"}, 2 * 1024 * 1024, false, 0},
+        {"a report without an order", "", "", "4096\n", {offers}, 2 * 1024 * 1024, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PageFillFiles files;
+        files.largePageMode = "always [madvise] never\n";
+        files.largePageSize = c.largeSize;
+        files.reportingOrder = c.order;
+        files.reportedKib = c.reported;
+        files.balloonFeatures = c.balloons;
+        files.buddyInfo = "Node 0, zone   Normal      1      2 \n";
+        const PageFillFacts facts = PageFillFactsOf(files, 4096);
+        EXPECT_EQ(facts.largePageMode, files.largePageMode);
+        EXPECT_EQ(facts.pageSize, 4096u);
+        EXPECT_EQ(facts.largePageSize, c.expectedLarge);
+        EXPECT_EQ(facts.reportsFreeMemory, c.expectedReports);
+        EXPECT_EQ(facts.reportedOrder, c.expectedOrder);
+        EXPECT_EQ(facts.buddyInfo, c.expectedReports ? files.buddyInfo : std::string());
+    }
+}
