@@ -943,7 +943,8 @@ std::string ModelFileLeadingBytes()
     return bytes;
 }
 
-bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError)
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError,
+                   const std::function<void(const std::filesystem::path&)>& beforeReplace)
 {
     int ignored = 0;
     int& error = pError != nullptr ? *pError : ignored;
@@ -997,6 +998,8 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         e->Delete();
         return false;
     }
+    if (beforeReplace)
+        beforeReplace(writer.temporaryPath());
     if (!writer.commit(bKeepBackup))
     {
         error = writer.error();

@@ -171,6 +171,22 @@ void UserDefaults::tellUnreadable(int error)
             "read.");
 }
 
+void UserDefaults::reloadKey(const std::string& key)
+{
+    if (m_changedKeys.count(key) != 0)
+        return;
+    std::map<std::string, std::string> stored;
+    int error = 0;
+    const Stored state = readStored(stored, error);
+    if (state != Stored::Read)
+        return;
+    const auto found = stored.find(key);
+    if (found != stored.end())
+        m_values[key] = found->second;
+    else
+        m_values.erase(key);
+}
+
 void UserDefaults::load()
 {
     m_values.clear();

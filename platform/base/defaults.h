@@ -62,6 +62,10 @@ public:
     // Whether the file is there but could not be read when last tried: nothing is written to it then,
     // and changes stay in memory (a caller with a file of its own may keep its state beside it).
     bool isUnreadable() const { return m_bUnreadable; }
+    // Takes the key's value as the file holds it now: another program on the same settings may have
+    // changed it since this one read them. A change of this program's not written yet stays; a file
+    // that cannot be read leaves the value as it was.
+    void reloadKey(const std::string& key);
 
     // The file in use; tests point the defaults at a file of their own (which is then read).
     const std::filesystem::path& file() const { return m_file; }

@@ -19,6 +19,12 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/application/application.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtembeddedaccessory.h"
 #include "platform/qt/qtpeers.h"
@@ -30,6 +36,9 @@ namespace
 {
 
 const char kAnswerProperty[] = "kvAlertAnswer";
+// The name a save panel proposed, as the dialog shows it and as its bytes.
+const char kProposedShownProperty[] = "kvProposedShown";
+const char kProposedBytesProperty[] = "kvProposedBytes";
 
 // A message longer than the screen holds (a list of a hundred names) would push the box and its
 // buttons off the screen: its label scrolls inside the box instead, at most half the screen high and as
@@ -68,6 +77,40 @@ void ScrollWhenTooTall(QMessageBox& box, QLabel* label)
 QString ToQString(const std::filesystem::path& path)
 {
     return QFile::decodeName(path.c_str());
+}
+
+// Qt holds a file name as text: a name that is not UTF-8 comes back from the dialog as the text it
+// showed (the proposal's "\xHH" codes, a listed name's replacement characters), which names another
+// file. The proposal the user kept, and a name of the folder that could only be shown changed, are
+// found again by that text, so that the file chosen is the file written or read.
+std::filesystem::path ChosenPath(const QFileDialog& dialog, const QString& chosen)
+{
+    namespace fs = std::filesystem;
+    const QFileInfo info(chosen);
+    const fs::path folder(QFile::encodeName(info.absolutePath()).toStdString());
+    const QString name = info.fileName();
+    const fs::path plain = folder / QFile::encodeName(name).toStdString();
+    if (name.isEmpty())
+        return fs::path(QFile::encodeName(chosen).toStdString());
+    if (name == dialog.property(kProposedShownProperty).toString())
+        return folder / dialog.property(kProposedBytesProperty).toByteArray().toStdString();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(plain, error)))
+        return plain;
+    fs::path found;
+    int matches = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    {
+        const fs::path entry = it->path().filename();
+        if (!hasUndecodableBytes(entry))
+            continue;
+        if (QFile::decodeName(entry.c_str()) == name || qt::toQString(pathString(entry)) == name)
+        {
+            found = entry;
+            ++matches;
+        }
+    }
+    return matches == 1 ? folder / found : plain;
 }
 
 QAbstractButton* AddButton(QMessageBox& box, const String& title, const char* fallback,
@@ -120,24 +163,24 @@ public:
         const QStringList files = selectedFiles();
         if (acceptMode() == AcceptSave && files.size() == 1)
         {
-            const QFileInfo chosen(files.front());
-            if (chosen.exists() && !chosen.isDir() && !replaceConfirmed(chosen))
+            const std::filesystem::path chosen = ChosenPath(*this, files.front());
+            std::error_code error;
+            if (std::filesystem::exists(chosen, error) && !std::filesystem::is_directory(chosen, error) &&
+                !replaceConfirmed(chosen))
                 return;
         }
         QFileDialog::accept();
     }
 
 private:
-    bool replaceConfirmed(const QFileInfo& chosen)
+    bool replaceConfirmed(const std::filesystem::path& chosen)
     {
         AlertRequest request;
-        request.title = String::fromUTF8(
-            ("\u201C" + chosen.fileName() + "\u201D already exists. Do you want to replace it?")
-                .toStdString());
-        request.message =
-            String::fromUTF8(("A file with the same name already exists in \u201C" + chosen.dir().dirName() +
-                              "\u201D. Replacing it will overwrite its current contents.")
-                                 .toStdString());
+        request.title = String(u"\u201C" + pathString(chosen.filename()).units() +
+                               u"\u201D already exists. Do you want to replace it?");
+        request.message = String(u"A file with the same name already exists in \u201C" +
+                                 pathString(chosen.parent_path().filename()).units() +
+                                 u"\u201D. Replacing it will overwrite its current contents.");
         request.defaultButton = String(u"Cancel");
         request.otherButton = String(u"Replace");
         request.cancelAnswer = AlertDefault;
@@ -154,6 +197,8 @@ public:
     {
         std::unique_ptr<QMessageBox> box = makeMessageBox(request, nullptr);
         runDialogModal(*box);
+        if (Application::shared().isEndingWithoutAsking() && box->clickedButton() == nullptr)
+            return alertCancelAnswer(request);
         return FinishedAnswer(*box);
     }
 
@@ -356,7 +401,14 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWi
         dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     }
     if (!request.nameField.empty())
-        dialog->selectFile(qt::toQString(request.nameField));
+    {
+        const QString shown = qt::toQString(request.nameField);
+        dialog->selectFile(shown);
+        const std::string bytes = pathBytesFromUnits(request.nameField.units());
+        dialog->setProperty(kProposedShownProperty, shown);
+        dialog->setProperty(kProposedBytesProperty,
+                            QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
     // Qt's own dialog lays itself out on a grid: the accessory's holder takes a row below it all.
     if (request.accessoryView != nullptr)
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
@@ -375,7 +427,7 @@ FilePanelAnswer filePanelAnswer(const QFileDialog& dialog, int result)
         return answer;
     answer.code = kOKButton;
     for (const QString& file : dialog.selectedFiles())
-        answer.paths.emplace_back(QFile::encodeName(file).toStdString());
+        answer.paths.push_back(ChosenPath(dialog, file));
     return answer;
 }
 
@@ -397,6 +449,13 @@ int runDialogModal(QDialog& dialog)
     RunLoop& loop = RunLoop::main();
     while (!finished && watched)
     {
+        // A program that ends without asking (a termination signal heard in this loop) waits for no
+        // answer: the dialog goes as its Cancel would.
+        if (Application::shared().isEndingWithoutAsking())
+        {
+            dialog.reject();
+            break;
+        }
         // The run loop's waiter delivers the window system's input; without one, Qt's events are
         // delivered here so the dialog can still end.
         if (loop.waiter() == nullptr)
