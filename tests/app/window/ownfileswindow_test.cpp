@@ -46,6 +46,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/modeheld.h"
 
@@ -54,12 +55,6 @@ namespace fs = std::filesystem;
 // A namespace of its own: the window tests are compiled together.
 namespace ownfileswindow
 {
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A file's bytes as a line of text: short ones as they are, long ones by their size and a hash.
 std::string Described(const std::string& bytes)
@@ -87,14 +82,6 @@ Tree Snapshot(const fs::path& folder)
     return tree;
 }
 
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
 KorvantaController* ControllerOf(const fs::path& path)
 {
     KorvantaDocument* pDocument = DocumentOf(path);
@@ -109,62 +96,6 @@ QWidget* WidgetOf(const fs::path& path)
         return nullptr;
     QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
     return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
-// Pressed on the next turn: what it opens may run a loop of its own, which runs the next steps.
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    platform::RunLoop::main().performAfterDelay(
-        0.0,
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        },
-        platform::kCommonRunLoopModes);
-}
-
-// Clicks the menu's title in the window's menu bar, then its item; false while either is not there.
-bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
-{
-    auto* pBar = pWindow->findChild<QMenuBar*>();
-    if (pBar == nullptr)
-        return false;
-    for (QAction* pTitle : pBar->actions())
-    {
-        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
-            continue;
-        QTest::mouseClick(pBar->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          pBar->mapTo(pWindow, pBar->actionGeometry(pTitle).center()));
-        QMenu* pMenu = pTitle->menu();
-        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!pMenu->isVisible())
-            return false;
-        for (QAction* pItem : pMenu->actions())
-            if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item && pItem->isEnabled())
-            {
-                QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  pMenu->actionGeometry(pItem).center());
-                return true;
-            }
-        pMenu->hide();
-        return false;
-    }
-    return false;
 }
 
 struct ProgramSteps
