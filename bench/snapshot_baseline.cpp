@@ -1,7 +1,7 @@
-// The snapshot benchmark's baseline as the program meets it: a fresh process that loads the model file
-// with the checks the program's open makes (it checks models after reading unless the user turned that
-// off), converts its faces to triangles and takes its edges and profiles as the program does, draws them
-// in one bare OpenGL frame on an off-screen context of the picture's size, encodes the PNG and writes it.
+// The snapshot benchmark's floor: the least a fresh process must do for the picture, which is to read
+// the model file's bytes and build its objects (without the checks the program makes of them), convert
+// its faces to triangles and take its edges and profiles as the program does, draw them in one bare
+// OpenGL frame on an off-screen context of the picture's size, encode the PNG and write it.
 //   snapshot_baseline model.kvr out.png
 // Exit status 0 when the picture was written from the grid's triangles, edges and profiles.
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "bench/bareframe.h"
 #include "bench/gridmodelfile.h"
+#include "bench/startsastheprogram.h"
 #include "foundation/ustring.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
@@ -22,7 +23,6 @@ int main(int argc, char** argv)
     constexpr int kHeight = 600;
     if (argc != 3)
         return 2;
-    CKorvantaModel::s_bSuspendValidityChecks = false;
     auto* pModel = new CKorvantaModel;
     const bool bLoaded = pModel->LoadFile(ustring(argv[1]).c_str());
     IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 0, 8, 24, 0);
