@@ -4,6 +4,7 @@
 // file is read from disk.
 //   open_baseline model.kvr faces
 // Exit status 0 when the model loaded with that many faces.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     long faces = 0;
     for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
         faces += pElement != nullptr && pElement->GetEntityType() == KVR_Face ? 1 : 0;
-    pModel->Release();
-    return faces == std::strtol(argv[2], nullptr, 10) ? 0 : 1;
+    // The process ends without taking the model down, as the program's own headless run ends: freeing
+    // it is no part of the least an open must do.
+    std::fflush(nullptr);
+    std::_Exit(faces == std::strtol(argv[2], nullptr, 10) ? 0 : 1);
 }

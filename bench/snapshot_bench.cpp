@@ -8,8 +8,10 @@
 // snapshot within 1.3x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
 // program beside this one: start, with the program's page policy, load without the checks the program's
-// open makes, conversion, context, frame, encode, write: the floor), and warm in this process on a
-// context kept for the run (no start, no checks, the memory already faulted in), the lower bound. Before
+// open makes while the GL driver loads beside it, conversion, context, frame, encode as fast as the
+// program's, write, and no taking down: the floor), and warm in this process on a context kept for the
+// run (no start, no checks, the memory already faulted in, but the heap of this process), shown beside
+// it. Before
 // timing, each checks its work once: the program ends with status 0 and the file it writes is a PNG of
 // the size asked for; the baselines' conversions give the grid's triangles, edges and profiles, and the
 // warm frame shows the edges.
@@ -184,7 +186,9 @@ void SnapshotFirstPicture(benchmark::State& state)
     kvbench::MarkChecked(state);
     for (auto _ : state)
         RunSnapshot(model);
-    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.3, BareLoadFrameEncode");
+    // Only the fresh process is a floor: the warm sum, in this process without the program's page
+    // policy, is shown for what it is beside it.
+    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.3");
 }
 
 // The sum as the program meets it: its own fresh process.
@@ -243,7 +247,10 @@ void BareLoadFrameEncode(benchmark::State& state)
         pModel->LoadFile(ustring(model.path).c_str());
         kvbench::ConvertModel(*pModel, frame);
         benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, frame, kWidth, kHeight));
+        // Taking the model down is no part of the picture (the program ends without it).
+        state.PauseTiming();
         pModel->Release();
+        state.ResumeTiming();
     }
     state.SetLabel("warm, in this process");
     state.counters["triangles"] = static_cast<double>(frame.triangles.size() / 9);
