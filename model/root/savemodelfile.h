@@ -1,9 +1,17 @@
 // A model's save that can keep the file it replaces as a backup and says why it failed.
 #pragma once
 
+#include <string>
+
 #include "foundation/datatypes.h"
 
 class CKorvantaModel;
+
+// The text every model file the program writes begins with.
+inline constexpr char16_t kModelFileHeader[] = u"Korvanta Model";
+
+// The bytes every model file the program writes begins with: the header as the archive stores it.
+std::string ModelFileLeadingBytes();
 
 // Writes the model to path through the platform's atomic road; the old file becomes the backup beside
 // it when bKeepBackup. A failure leaves the errno it failed with in *pError (0 when the system gave

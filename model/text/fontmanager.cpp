@@ -256,9 +256,20 @@ void CFontManager::Serialize(CArchive& ar)
             ar.WriteObject(pFont);
         return;
     }
-    // The fonts the table held before are not left without an owner.
+    // The fonts the table held before are not left without an owner, also when the read fails
+    // further on: they are the table's again then, beside those read.
     std::vector<CKvFont*> previous;
     previous.swap(m_fonts);
+    struct CPreviousFonts
+    {
+        CFontManager& manager;
+        std::vector<CKvFont*>& fonts;
+        ~CPreviousFonts()
+        {
+            for (CKvFont* pFont : fonts)
+                manager.Add(pFont);
+        }
+    } keepOnFailure{*this, previous};
     LONG count = 0;
     ar >> count;
     if (count < 0)
@@ -277,7 +288,9 @@ void CFontManager::Serialize(CArchive& ar)
         Add(pFont);
     }
     // A dropped font that styles or texts still hold stays in the table for them; the others go.
-    for (CKvFont* pFont : previous)
+    std::vector<CKvFont*> dropped;
+    dropped.swap(previous);
+    for (CKvFont* pFont : dropped)
     {
         if (std::find(m_fonts.begin(), m_fonts.end(), pFont) != m_fonts.end())
             continue;

@@ -48,14 +48,12 @@ std::string ReadWhole(const char* path)
 
 PageFillFacts ThisSystemsFacts()
 {
-    PageFillFacts facts;
-    facts.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
-    facts.pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    facts.largePageSize =
-        std::strtoull(ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size").c_str(), nullptr, 10);
+    PageFillFiles files;
+    files.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
+    files.largePageSize = ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
     if (const char* tunables = std::getenv("GLIBC_TUNABLES"); tunables != nullptr)
-        facts.heapTunables = tunables;
-    return facts;
+        files.heapTunables = tunables;
+    return PageFillFactsOf(files, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 }
 
 // A library preloaded into the program is a tool watching it or serving its heap (valgrind,
@@ -71,6 +69,19 @@ bool HasPreloadedLibrary()
                nullptr) != 0;
 }
 } // namespace
+
+PageFillFacts PageFillFactsOf(const PageFillFiles& files, std::size_t pageSize)
+{
+    PageFillFacts facts;
+    facts.largePageMode = files.largePageMode;
+    if (pageSize > 0)
+        facts.pageSize = pageSize;
+    if (const std::size_t large = std::strtoull(files.largePageSize.c_str(), nullptr, 10);
+        large > facts.pageSize)
+        facts.largePageSize = large;
+    facts.heapTunables = files.heapTunables;
+    return facts;
+}
 
 std::optional<std::string> LargePageHeapTunables(const char* current, const std::string& kernelMode)
 {

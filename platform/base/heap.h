@@ -22,13 +22,23 @@ struct PageFillFacts
     std::string heapTunables;
 };
 
+// The texts the facts come from, as read: the system's files (empty where a file is missing) and
+// the environment's heap tunables.
+struct PageFillFiles
+{
+    std::string largePageMode; // /sys/kernel/mm/transparent_hugepage/enabled
+    std::string largePageSize; // /sys/kernel/mm/transparent_hugepage/hpage_pmd_size
+    std::string heapTunables;  // GLIBC_TUNABLES
+};
+// The facts the texts tell, with the system's small page size.
+PageFillFacts PageFillFactsOf(const PageFillFiles& files, std::size_t pageSize);
+
 // Whether the large pages are asked for: wherever the system gives them, always or on request, unless
 // the user turned them off for the heap (glibc.malloc.hugetlb=0). One rule, read from settings alone,
 // so that a user can tell what the program does and every run of it (and every benchmark set beside
-// it) does the same. A picture's software rendering and a
-// model's read touch hundreds of megabytes for the first time, and a fault per 2 MB costs less than
-// one per 4 KB. A host that backs the large pages anew each time made them slower on one day's
-// machines and no slower on another's (docs/performance.md).
+// it) does the same. A picture's software rendering and a model's read touch hundreds of megabytes
+// for the first time, and a fault per 2 MB costs less than one per 4 KB. A host that backs the large pages
+// anew each time made them slower on one day's machines and no slower on another's (docs/performance.md).
 bool LargePagesFillFaster(const PageFillFacts& facts);
 // The same for this system, read once.
 bool LargePagesFillFaster();

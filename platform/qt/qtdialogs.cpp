@@ -1,5 +1,7 @@
 #include "platform/qt/qtdialogs.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "platform/base/runloop.h"
 #include "platform/qt/qtembeddedaccessory.h"
@@ -24,6 +30,39 @@ namespace
 {
 
 const char kAnswerProperty[] = "kvAlertAnswer";
+
+// A message longer than the screen holds (a list of a hundred names) would push the box and its
+// buttons off the screen: its label scrolls inside the box instead, at most half the screen high and as
+// wide as the box would have made it, every word still there.
+void ScrollWhenTooTall(QMessageBox& box, QLabel* label)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const int index = grid != nullptr ? grid->indexOf(label) : -1;
+    const QScreen* screen = box.screen();
+    if (index < 0 || screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The box wraps its text at about 500 pixels, as it would wrap this label.
+    const int wide = std::min(500, available.width() / 2);
+    const QRect text =
+        label->fontMetrics().boundingRect(QRect(0, 0, wide, 0), Qt::TextWordWrap, label->text());
+    const int high = available.height() / 2;
+    if (text.height() <= high)
+        return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    label->setWordWrap(true);
+    // Taking the label out of the box's layout; the scroll area stands where it stood.
+    scroll->setWidget(label);
+    scroll->setFixedSize(wide + scroll->verticalScrollBar()->sizeHint().width() +
+                             box.style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing),
+                         high);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
 
 // File names are bytes; Qt's own conversion keeps them.
 QString ToQString(const std::filesystem::path& path)
@@ -197,8 +236,12 @@ std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget
     const QString program = QGuiApplication::applicationDisplayName();
     box->setWindowTitle(program);
     const QString title = qt::toQString(request.title);
+    QLabel* message = nullptr;
     if (title.isEmpty() || title == program)
+    {
         box->setText(qt::toQString(request.message));
+        message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    }
     else
     {
         box->setText(title);
@@ -206,9 +249,14 @@ std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget
         {
             box->setInformativeText(qt::toQString(request.message));
             if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            {
                 informative->setTextFormat(Qt::PlainText);
+                message = informative;
+            }
         }
     }
+    if (message != nullptr)
+        ScrollWhenTooTall(*box, message);
     // The roles place the buttons as the desktop's own dialogs do (Qt's platform theme knows where):
     // Cancel where Cancel goes, a button that gives work up apart from the one that goes ahead.
     const int cancel = alertCancelAnswer(request);

@@ -121,3 +121,37 @@ TEST(HeapTest, LargePagesAreAskedWhereverTheSystemGivesThem)
     // The system's own answer does not change while the process runs.
     EXPECT_EQ(LargePagesFillFaster(), LargePagesFillFaster());
 }
+
+// The facts are the texts as read: a large page size only where the file names one larger than a
+// small page, and the tunables as the environment holds them.
+TEST(HeapTest, TheFactsComeFromTheSystemsFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::string largeSize;
+        size_t pageSize;
+        size_t expectedPage, expectedLarge;
+    };
+    const Case cases[] = {
+        {"no files", "", 4096, 4096, 2 * 1024 * 1024},
+        {"a large page of 1 GB", "1073741824\n", 4096, 4096, 1073741824},
+        {"a large page no larger than a small one", "4096\n", 4096, 4096, 2 * 1024 * 1024},
+        {"a large page that is no number", "lots\n", 4096, 4096, 2 * 1024 * 1024},
+        {"64 KB pages and 512 MB large ones", "536870912\n", 65536, 65536, 536870912},
+        {"no small page size", "2097152\n", 0, 4096, 2 * 1024 * 1024},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PageFillFiles files;
+        files.largePageMode = "always [madvise] never\n";
+        files.largePageSize = c.largeSize;
+        files.heapTunables = "glibc.malloc.arena_max=2";
+        const PageFillFacts facts = PageFillFactsOf(files, c.pageSize);
+        EXPECT_EQ(facts.largePageMode, files.largePageMode);
+        EXPECT_EQ(facts.pageSize, c.expectedPage);
+        EXPECT_EQ(facts.largePageSize, c.expectedLarge);
+        EXPECT_EQ(facts.heapTunables, files.heapTunables);
+    }
+}
