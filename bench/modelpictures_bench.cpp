@@ -4,7 +4,9 @@
 // beside the floor of decoding, once each, the pictures the load keeps. Prints the load's time, the MB
 // the model holds decoded (at most the 256 MB budget) and the file's KB, and at the end each load's
 // ratio to its floor (min over min of the repetitions; target: within 1.2x, every picture decoded
-// once and no more than the budget held).
+// once and no more than the budget held). Before timing, the load is checked: it keeps at least one
+// picture, no more than the budget, and each picture it keeps holds the very pixels a decode of its
+// bytes gives.
 // Then the models hostile files are made of, each load checked for the pictures it keeps and names:
 // a PNG of 102 bytes whose text chunk declares 2 GB, a 364-byte progressive arithmetic JPEG declaring
 // 9000 x 9000, 25 and 100 such JPEGs of 5700 x 5700 without their end marker, 100 one-bit PNGs of
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/checked.h"
 #include "foundation/carchive.h"
 #include "foundation/cfile.h"
 #include "image/fileimage.h"
@@ -87,15 +90,30 @@ const PictureModel& Model(bool bTiff)
     return found->second;
 }
 
+// The picture a texture's name stands for: "picture" and a letter from 'a' on; -1 for another name.
+int PictureIndex(const CString& name, int count)
+{
+    static const char16_t kPrefix[] = u"picture";
+    constexpr int kPrefixLength = static_cast<int>(sizeof kPrefix / sizeof kPrefix[0]) - 1;
+    if (name.GetLength() != kPrefixLength + 1)
+        return -1;
+    for (int i = 0; i < kPrefixLength; ++i)
+        if (name[i] != kPrefix[i])
+            return -1;
+    const int index = name[kPrefixLength] - u'a';
+    return index >= 0 && index < count ? index : -1;
+}
+
 // Reads the model: false when it does not read; the pictures kept and the bytes they hold decoded.
-bool LoadOnce(const PictureModel& model, int& kept, double& decoded)
+// With check, also false when a kept picture's pixels are not those its bytes decode to.
+bool LoadOnce(const PictureModel& model, int& kept, double& decoded, bool bCheck = false)
 {
     Bytes copy = model.file;
     CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
     auto* pModel = new CKorvantaModel;
     kept = 0;
     decoded = 0.0;
-    const bool bRead = pModel->Load(file);
+    bool bRead = pModel->Load(file);
     if (bRead)
     {
         CMaterialManager* pMaterials = pModel->GetRootComponent()->GetMaterialManager();
@@ -108,7 +126,25 @@ bool LoadOnce(const PictureModel& model, int& kept, double& decoded)
             if (pDib == nullptr || pDib->GetImageRep() == nullptr)
                 continue;
             ++kept;
-            decoded += pDib->GetImageRep()->GetImageSize();
+            const tavrel::imageutils::ImageRep& held = *pDib->GetImageRep();
+            decoded += held.GetImageSize();
+            if (!bCheck)
+                continue;
+            const int index = PictureIndex(pMaterial->GetName(), static_cast<int>(model.pictures.size()));
+            if (index < 0)
+            {
+                bRead = false;
+                continue;
+            }
+            const kvtest::Pixels& bytes = model.pictures[static_cast<size_t>(index)];
+            FileImage source;
+            source.SetDataFromHeader(static_cast<uint32_t>(bytes.size()), bytes.data(), -1);
+            tavrel::imageutils::ImageRep expected;
+            bRead =
+                bRead && expected.DecodeFileImage(source) && expected.GetWidth() == held.GetWidth() &&
+                expected.GetHeight() == held.GetHeight() &&
+                expected.GetBytesPerPixel() == held.GetBytesPerPixel() &&
+                std::equal(expected.GetBits(), expected.GetBits() + expected.GetImageSize(), held.GetBits());
         }
     }
     pModel->Release();
@@ -130,12 +166,13 @@ void ModelLoad(benchmark::State& state)
     const PictureModel& model = Model(bTiff);
     int kept = 0;
     double decoded = 0.0;
-    if (!LoadOnce(model, kept, decoded) || kept == 0 ||
+    if (!LoadOnce(model, kept, decoded, true) || kept == 0 ||
         decoded > static_cast<double>(CPictureReadScope::GetModelBudget()))
     {
-        state.SkipWithError("the model did not read with its pictures");
+        state.SkipWithError("the model did not read with its pictures, each as its bytes decode");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -147,6 +184,7 @@ void ModelLoad(benchmark::State& state)
     state.counters["kept"] = kept;
     state.counters["file KB"] = static_cast<double>(model.file.size()) / 1024.0;
     state.counters["decoded MB"] = decoded / (1024.0 * 1024.0);
+    state.SetLabel("vs DecodeKept <= 1.2");
 }
 
 // The floor: the pictures the load keeps, each decoded once from its bytes.
@@ -156,7 +194,24 @@ void DecodeKept(benchmark::State& state)
     const PictureModel& model = Model(bTiff);
     int kept = 0;
     double decoded = 0.0;
-    LoadOnce(model, kept, decoded);
+    if (!LoadOnce(model, kept, decoded) || kept == 0 || kept > static_cast<int>(model.pictures.size()))
+    {
+        state.SkipWithError("the model did not read with its pictures");
+        return;
+    }
+    for (int i = 0; i < kept; ++i)
+    {
+        const kvtest::Pixels& bytes = model.pictures[static_cast<size_t>(i)];
+        FileImage file;
+        file.SetDataFromHeader(static_cast<uint32_t>(bytes.size()), bytes.data(), -1);
+        tavrel::imageutils::ImageRep image;
+        if (!image.DecodeFileImage(file))
+        {
+            state.SkipWithError("a picture's bytes do not decode");
+            return;
+        }
+    }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -279,6 +334,7 @@ void HostileLoad(benchmark::State& state)
         state.SkipWithError("the model did not keep and name its pictures as it should");
         return;
     }
+    kvbench::MarkChecked(state);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();

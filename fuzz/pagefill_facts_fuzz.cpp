@@ -1,10 +1,8 @@
-// Fuzz target of the system files the page policy reads: the first byte picks the small page size, the
-// rest holds the texts of the large-page mode, the large page size, the reporting order, the reported
-// memory, the free block list (/proc/buddyinfo) and the balloons' feature words, each field ended by
-// 0x1e; the mode also goes through the heap tunables with the environment's text. Never a crash,
-// undefined behaviour or a hang; the facts keep a large page larger than a small one, tell of reporting
-// only where the order and a report say so, and large pages are asked for only where the kernel gives
-// them, always where it gives them and nothing is handed back.
+// Fuzz target of the texts the page policy reads: the first byte picks the small page size, the rest
+// holds the large-page mode, the large page size and the environment's heap tunables, each field ended
+// by 0x1e; the mode also goes through the heap tunables with the environment's text. Never a crash,
+// undefined behaviour or a hang; the facts keep a large page larger than a small one, large pages are
+// asked for only where the kernel gives them, and always there unless the tunables turn them off.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,28 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             fields.back().push_back(static_cast<char>(data[i]));
     }
-    fields.resize(std::max<size_t>(fields.size(), 6));
+    fields.resize(std::max<size_t>(fields.size(), 3));
     PageFillFiles files;
     files.largePageMode = fields[0];
     files.largePageSize = fields[1];
-    files.reportingOrder = fields[2];
-    files.reportedKib = fields[3];
-    files.buddyInfo = fields[4];
-    for (size_t i = 5; i < fields.size() && files.balloonFeatures.size() < PageFillFiles::kBalloons; ++i)
-        files.balloonFeatures.push_back(fields[i]);
+    files.heapTunables = fields[2];
     const PageFillFacts facts = PageFillFactsOf(files, kPageSizes[data[0] % 4]);
-    if (facts.pageSize == 0 || facts.largePageSize <= facts.pageSize)
-        std::abort();
-    if (facts.reportsFreeMemory && files.reportingOrder.empty())
-        std::abort();
-    if (!facts.reportsFreeMemory && !facts.buddyInfo.empty())
+    if (facts.pageSize == 0 || facts.largePageSize <= facts.pageSize ||
+        facts.heapTunables != files.heapTunables)
         std::abort();
     const bool given = facts.largePageMode.find("[always]") != std::string::npos ||
                        facts.largePageMode.find("[madvise]") != std::string::npos;
-    const bool faster = LargePagesFillFaster(facts);
-    if ((faster && !given) || (given && !facts.reportsFreeMemory && !faster))
+    const bool asked = LargePagesFillFaster(facts);
+    if (asked && !given)
         std::abort();
-    const std::optional<std::string> tunables = LargePageHeapTunables(fields[3].c_str(), files.largePageMode);
+    if (given && !asked && facts.heapTunables.find("glibc.malloc.hugetlb=0") == std::string::npos)
+        std::abort();
+    const std::optional<std::string> tunables =
+        LargePageHeapTunables(files.heapTunables.c_str(), files.largePageMode);
     if (tunables && tunables->find("glibc.malloc.hugetlb=1") == std::string::npos)
         std::abort();
     return 0;

@@ -92,6 +92,8 @@ struct Scene::Impl
     bool nicer_transparency = false;
     bool sort_transparency = true;
     unsigned int picture = 0;
+    bool has_cull_window = false;
+    float cull_window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
     // The picture whose tiles the edge shader's kept lines belong to.
     unsigned int lines_picture = 0;
     SceneGraph scene_graph;
@@ -178,6 +180,20 @@ void Scene::SetPicture(unsigned int picture)
     impl_->picture = picture;
 }
 
+void Scene::SetCullWindow(float left, float right, float bottom, float top)
+{
+    impl_->has_cull_window = true;
+    impl_->cull_window[0] = left;
+    impl_->cull_window[1] = right;
+    impl_->cull_window[2] = bottom;
+    impl_->cull_window[3] = top;
+}
+
+void Scene::ClearCullWindow()
+{
+    impl_->has_cull_window = false;
+}
+
 void Scene::SetSortTransparency(bool sort)
 {
     impl_->sort_transparency = sort;
@@ -254,6 +270,12 @@ void Scene::TraverseFrame(RenderSurface* surface, int shadow_pass)
     traversal->setTimeAsLong(0);
     traversal->setViewMatrix(&impl.view_matrix);
     traversal->_projMat = impl.projection_matrix;
+    // Only the camera's own pass: a shadow's pass sees from the light, and what casts a shadow into
+    // the tile may lie outside it.
+    traversal->clearCullWindow();
+    if (impl.has_cull_window && shadow_pass == 0)
+        traversal->setCullWindow(impl.cull_window[0], impl.cull_window[1], impl.cull_window[2],
+                                 impl.cull_window[3]);
     if (!impl.frame_info)
     {
         ReportMissing();

@@ -49,6 +49,12 @@ public:
     // from the same eye, so the edge effects decided for one tile serve the others. 0 for every
     // other frame.
     void SetPicture(unsigned int picture);
+    // A tile drawn through its picture's projection: the window of that projection's view the tile
+    // holds (normalised device coordinates, widened by whatever a primitive may reach beyond its
+    // bound), outside which the frame's camera pass skips what it would draw. None (the default, and
+    // after ClearCullWindow) culls against the whole view.
+    void SetCullWindow(float left, float right, float bottom, float top);
+    void ClearCullWindow();
     // Model-to-eye and projection matrices, 16 numbers in OpenGL's order.
     void SetViewMatrix(const double matrix[16]);
     void SetProjectionMatrix(const double matrix[16]);

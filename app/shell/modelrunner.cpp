@@ -344,7 +344,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
     // is behind it (LoaderGateOpener): the picture needs both, and neither waits for the other. The
     // first context waits for the display's opening if it is still under way. A large model's read
     // leaves the thread time to draw ahead what the picture will draw (view/shaderwarmup.h); the
-    // picture goes on beside it, and no run ends with the thread still in the driver.
+    // picture starts once it has stopped, and no run ends with the thread still in the driver.
     struct DisplayOpening
     {
         explicit DisplayOpening(bool bWarmUp) : warmUp(bWarmUp)
@@ -403,6 +403,9 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             // What the window would have said of an older file is said all the same.
             documents.front()->showVersionWarning();
             ShowDroppedPictures(*documents.front());
+            // The warm-up stops at its next draw: its context and the driver's memory for it go before
+            // the picture's first tile, rather than stay beside every tile's.
+            displayOpening.Finish();
             return WriteSnapshot(*documents.front(), request, out, err);
         },
         bEndsProcess);
