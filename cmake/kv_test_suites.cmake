@@ -53,9 +53,14 @@ function(_kv_suite_group group)
   if(KV_SUITES_ENV)
     set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${KV_SUITES_ENV}")
   endif()
-  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
+  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}"
+                                             FAIL_REGULAR_EXPRESSION "${_kv_assertion_text}")
   _kv_own_folders("${name}")
 endfunction()
+
+# A program's own assertion that fails prints "failed assertion" and goes on: the test fails on it,
+# whatever its checks said. A test of a reported assertion reads it from a captured stream.
+set(_kv_assertion_text "failed assertion")
 
 file(READ "${list_file}" suites)
 set(group_size 1)
@@ -83,7 +88,8 @@ foreach(suite IN LISTS suites)
       _kv_own_folders("${name}")
       list(APPEND names "${name}")
     endforeach()
-    set_tests_properties(${names} PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
+    set_tests_properties(${names} PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}"
+                                             FAIL_REGULAR_EXPRESSION "${_kv_assertion_text}")
     continue()
   endif()
   set(apart FALSE)
