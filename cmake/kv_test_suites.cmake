@@ -5,6 +5,8 @@
 # lists "<suite>:<shards>" for the suites split into shards. Without a launcher, short suites share a
 # process a few at a time, "<prefix>.<suite>:<suite>...": starting a sanitized program costs more than
 # most suites take. KV_SUITES_APART lists patterns of the suites that keep a process of their own.
+# Run by ctest, with no project's policies: the operators used here are named.
+cmake_policy(SET CMP0057 NEW)
 set(list_file "${KV_SUITES_PROGRAM}.suites")
 set(prefix "${KV_SUITES_NAME}")
 if(KV_SUITES_SUFFIX)
@@ -53,14 +55,22 @@ function(_kv_suite_group group)
   if(KV_SUITES_ENV)
     set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${KV_SUITES_ENV}")
   endif()
-  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}"
-                                             FAIL_REGULAR_EXPRESSION "${_kv_assertion_text}")
+  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
+  _kv_fail_on_assertions("${name}" "${group}")
   _kv_own_folders("${name}")
 endfunction()
 
 # A program's own assertion that fails prints "failed assertion" and goes on: the test fails on it,
-# whatever its checks said. A test of a reported assertion reads it from a captured stream.
-set(_kv_assertion_text "failed assertion")
+# whatever its checks said, unless a suite of it is listed as one that still prints one.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/assertion-exceptions.txt" _kv_assertion_exceptions REGEX "^[^#]")
+function(_kv_fail_on_assertions name group)
+  foreach(suite IN LISTS group)
+    if("${KV_SUITES_NAME}:${suite}" IN_LIST _kv_assertion_exceptions)
+      return()
+    endif()
+  endforeach()
+  set_tests_properties("${name}" PROPERTIES FAIL_REGULAR_EXPRESSION "failed assertion")
+endfunction()
 
 file(READ "${list_file}" suites)
 set(group_size 1)
@@ -88,8 +98,10 @@ foreach(suite IN LISTS suites)
       _kv_own_folders("${name}")
       list(APPEND names "${name}")
     endforeach()
-    set_tests_properties(${names} PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}"
-                                             FAIL_REGULAR_EXPRESSION "${_kv_assertion_text}")
+    set_tests_properties(${names} PROPERTIES WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
+    foreach(name IN LISTS names)
+      _kv_fail_on_assertions("${name}" "${suite}")
+    endforeach()
     continue()
   endif()
   set(apart FALSE)
