@@ -5,8 +5,6 @@
 # lists "<suite>:<shards>" for the suites split into shards. Without a launcher, short suites share a
 # process a few at a time, "<prefix>.<suite>:<suite>...": starting a sanitized program costs more than
 # most suites take. KV_SUITES_APART lists patterns of the suites that keep a process of their own.
-# Run by ctest, with no project's policies: the operators used here are named.
-cmake_policy(SET CMP0057 NEW)
 set(list_file "${KV_SUITES_PROGRAM}.suites")
 set(prefix "${KV_SUITES_NAME}")
 if(KV_SUITES_SUFFIX)
@@ -65,7 +63,8 @@ endfunction()
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/assertion-exceptions.txt" _kv_assertion_exceptions REGEX "^[^#]")
 function(_kv_fail_on_assertions name group)
   foreach(suite IN LISTS group)
-    if("${KV_SUITES_NAME}:${suite}" IN_LIST _kv_assertion_exceptions)
+    list(FIND _kv_assertion_exceptions "${KV_SUITES_NAME}:${suite}" listed)
+    if(listed GREATER -1)
       return()
     endif()
   endforeach()

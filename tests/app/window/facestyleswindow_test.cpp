@@ -30,6 +30,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtreadback.h"
@@ -39,6 +40,7 @@
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
 
 // A namespace of its own: the window tests are compiled together.
 namespace facestyleswindow
@@ -84,12 +86,15 @@ Shown After(Shown shown, int style)
     return shown;
 }
 
-// Every ordered pair of the styles once (a style after itself too), starting with X-ray, Monochrome,
-// X-ray, Shaded: an Euler circuit of the complete graph with loops, found by Hierholzer's walk.
+// Every ordered pair of the styles once (a style after itself too) that the menu allows, starting
+// with X-ray, Monochrome, X-ray, Shaded: an Euler path of the complete graph with loops, found by
+// Hierholzer's walk. X-ray has nothing to show through in Wireframe, whose menu disables it: the walk
+// ends there instead.
 std::vector<int> PairWalk()
 {
     const int n = static_cast<int>(kStyles.size());
     std::vector<std::vector<bool>> used(n, std::vector<bool>(n, false));
+    used[0][kXray] = true;
     const std::vector<int> opening = {kXray, 4, kXray, 2};
     for (size_t i = 0; i + 1 < opening.size(); ++i)
         used[opening[i]][opening[i + 1]] = true;
@@ -205,7 +210,17 @@ void Walk(bool bShadows)
         RedBoxExtras extras;
         extras.more = [bShadows, shown](CKorvantaModel* pModel)
         {
-            pModel->GetShadowInfo()->SetDisplayShadows(bShadows);
+            // Noon: the sun lights the front face the camera looks at, and its shadow falls behind.
+            CShadowInfo* pShadows = pModel->GetShadowInfo();
+            const int32_t t = pShadows->GetShadowTime_time_t();
+            pShadows->SetShadowTime_time_t(t - t % 86400 + 12 * 3600);
+            pShadows->SetDisplayShadows(bShadows);
+            // From above the front right corner: the lit top and the shaded sides both in view.
+            const double side = kRedBoxSide;
+            CCamera camera(CPoint3d(2.5 * side, -2.0 * side, 2.2 * side),
+                           CPoint3d(side / 2, side / 2, side / 2), CUnitVector3d(0, 0, 1));
+            camera.SetPerspective(true);
+            pModel->SetCamera(camera);
             CRenderingOptions* pOptions = pModel->GetRenderingOptions();
             pOptions->SetRenderMode(shown.mode);
             pOptions->SetTexture(shown.bTexture);
@@ -254,7 +269,7 @@ void Walk(bool bShadows)
                                                         kStyles[item]))
                 {
                     faults.push_back(kStyles[item] + " not chosen");
-                    return;
+                    break;
                 }
                 Settle();
                 ++steps;
@@ -264,13 +279,16 @@ void Walk(bool bShadows)
                 if (!Take(controller, seen) || pFresh == nullptr)
                 {
                     faults.push_back("no picture after " + kStyles[item]);
-                    return;
+                    break;
                 }
                 const std::string difference = Compare(seen, *pFresh);
                 if (!difference.empty())
                     faults.push_back("step " + std::to_string(steps) + ", " + kStyles[item] + " (" +
                                      shown.name() + "): " + difference);
             }
+            // The styles are the model's settings: the window closes without asking about them.
+            if (KorvantaDocument* pDocument = controller.korvantaDocument())
+                pDocument->updateChangeCount(platform::kChangeCleared);
         });
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.bActed);
@@ -291,14 +309,15 @@ using namespace facestyleswindow;
 TEST(FaceStylesWindowTest, TheWalkTakesEveryOrderedPairOnce)
 {
     const std::vector<int> walk = PairWalk();
-    // 36 pairs need 37 choices; the walk begins with the sequence it was found by.
-    ASSERT_EQ(walk.size(), 37u);
+    // 35 pairs need 36 choices; the walk begins with the sequence it was found by.
+    ASSERT_EQ(walk.size(), 36u);
     const std::vector<int> opening(walk.begin(), walk.begin() + 4);
     EXPECT_EQ(opening, (std::vector<int>{5, 4, 5, 2}));
     std::set<std::pair<int, int>> pairs;
     for (size_t i = 0; i + 1 < walk.size(); ++i)
         pairs.insert({walk[i], walk[i + 1]});
-    EXPECT_EQ(pairs.size(), 36u);
+    EXPECT_EQ(pairs.size(), 35u);
+    EXPECT_EQ(pairs.count({0, 5}), 0u);
 }
 
 TEST(FaceStylesWindowTest, WithShadowsOn)
