@@ -103,6 +103,10 @@ struct Scene::Impl
     AttributeFactory attr_factory;
     std::unique_ptr<Qon::korvanta::FrameInfo> frame_info;
     std::unique_ptr<Qon::korvanta::ShaderLibrary> shader_library;
+    // The traversal's output is this frame's: a translucent pass whose opaque pass the model drew
+    // (the stencil shadows' passes) would otherwise apply the faces of a frame long over, in the
+    // state that frame had.
+    bool frame_traversed = false;
 };
 
 Scene::Scene(CKorvantaModel* model) : impl_(std::make_unique<Impl>())
@@ -249,6 +253,8 @@ void Scene::Render(RenderSurface* surface, int transparency_pass, int shadow_pas
     LoadMatrices(surface);
     if (transparency_pass == 2)
     {
+        if (!impl_->frame_traversed)
+            TraverseFrame(surface, shadow_pass);
         ApplyTransparentOutput(surface);
     }
     else
@@ -302,6 +308,12 @@ void Scene::TraverseFrame(RenderSurface* surface, int shadow_pass)
     SetTransparencyMode(shadow_pass);
     impl.attr_factory.ReleaseRetiredAttributes();
     impl.scene_graph.Draw(traversal);
+    impl.frame_traversed = true;
+}
+
+void Scene::BeginFrame()
+{
+    impl_->frame_traversed = false;
 }
 
 void Scene::ChooseEdgeGroupShader()
