@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/attrs/qxAttr.h"
+#include "engine/attrs/qxModeAttr.h"
 #include "engine/math/qxVec.h"
 
 namespace Qon::Attrs
@@ -36,17 +37,6 @@ public:
     unsigned int _flags; // carried only
 };
 
-class qxMaterialModeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxMaterialModeAttr)
-public:
-    qxMaterialModeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-
-    int _mode; // QX_GFX_MATERIAL_COMPONENT
-};
+QX_DECLARE_MODE_ATTR(qxMaterialModeAttr, _mode, )
 
 } // namespace Qon::Attrs

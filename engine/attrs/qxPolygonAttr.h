@@ -1,6 +1,7 @@
 // Polygons: render mode, depth offset and its switch, stipple pattern and its switch.
 #pragma once
 
+#include "engine/attrs/qxModeAttr.h"
 #include "engine/attrs/qxSwitchAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 
@@ -10,19 +11,7 @@ namespace Qon::Attrs
 QX_DECLARE_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, )
 QX_DECLARE_SWITCH_ATTR(qxPolygonStippleStateAttr, _enabled, )
 
-class qxPolygonModeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxPolygonModeAttr)
-public:
-    qxPolygonModeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-    virtual void setMode(Gfx::QX_GFX_RENDER_MODE mode);
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-
-    int _mode; // QX_GFX_RENDER_MODE
-};
+QX_DECLARE_MODE_ATTR(qxPolygonModeAttr, _mode, QX_MODE_SETTER(setMode, QX_GFX_RENDER_MODE, _mode))
 
 class qxPolygonOffsetAttr : public qxVisualAttribute
 {

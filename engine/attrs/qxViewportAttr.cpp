@@ -22,7 +22,6 @@ qxMetaField* qxScissorAttr::k_x = nullptr;
 qxMetaField* qxScissorAttr::k_y = nullptr;
 qxMetaField* qxScissorAttr::k_w = nullptr;
 qxMetaField* qxScissorAttr::k_h = nullptr;
-qxMetaField* qxScissorTypeAttr::k_type = nullptr;
 
 static const qxVoidFunction qxViewportAttr_dependents[] = {&Gfx::qxScissorExt::dazRegister, nullptr};
 
@@ -30,8 +29,7 @@ QX_IMPLEMENT_ATTRS_CLASS(qxViewportAttr, qxVisualAttribute, &qxViewportAttr::daz
                          qxViewportAttr_dependents)
 QX_IMPLEMENT_ATTRS_CLASS(qxScissorAttr, qxVisualAttribute, &qxScissorAttr::dazRegisterInitialize, nullptr,
                          nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxScissorTypeAttr, qxVisualAttribute, &qxScissorTypeAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_MODE_ATTR(qxScissorTypeAttr, _type, QX_GFX_SCISSOR_TYPE, 0, setScissorType, getScissorType)
 
 void qxViewportAttr::dazRegisterInitialize()
 {
@@ -110,26 +108,6 @@ void qxScissorAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
 {
     if (ctx)
         ctx->getScissorRegion(&_x, &_y, &_w, &_h);
-}
-
-void qxScissorTypeAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxScissorTypeAttr, _type, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_SCISSOR_TYPEMetaEnum, 0);
-    declared.complete();
-}
-
-void qxScissorTypeAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setScissorType((Gfx::QX_GFX_SCISSOR_TYPE)_type);
-}
-
-void qxScissorTypeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        _type = ctx->getScissorType();
 }
 
 } // namespace Qon::Attrs

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/attrs/qxAttr.h"
+#include "engine/attrs/qxModeAttr.h"
 
 namespace Qon::Gfx
 {
@@ -60,17 +61,6 @@ public:
     int _h;
 };
 
-class qxScissorTypeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxScissorTypeAttr)
-public:
-    qxScissorTypeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_type;
-
-    int _type; // QX_GFX_SCISSOR_TYPE
-};
+QX_DECLARE_MODE_ATTR(qxScissorTypeAttr, _type, )
 
 } // namespace Qon::Attrs
