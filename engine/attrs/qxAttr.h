@@ -10,13 +10,12 @@
 //       qxThingAttr() {}
 //       QX_VISUAL_ATTRIBUTE_OPERATIONS
 //       static void dazRegisterInitialize();
-//       static Core::qxMetaField* k_enabled;
+//       static inline Core::qxMetaField* k_enabled = nullptr;
 //       bool _enabled;
 //   };
 //
-//   Core::qxMetaField* qxThingAttr::k_enabled = nullptr;      // qxThingAttr.cpp
-//   QX_IMPLEMENT_ATTRS_CLASS(qxThingAttr, qxVisualAttribute, &qxThingAttr::dazRegisterInitialize,
-//                            nullptr, nullptr)
+//   QX_IMPLEMENT_ATTRS_CLASS(qxThingAttr, qxVisualAttribute,   // qxThingAttr.cpp
+//                            &qxThingAttr::dazRegisterInitialize, nullptr, nullptr)
 //   void qxThingAttr::dazRegisterInitialize() { ...QX_FIELD(qxThingAttr, _enabled, qxBoolMetaField)... }
 //   void qxThingAttr::apply(Gfx::qxVisualContext* ctx) {
 //       if (Gfx::qxOglVisualContext* gl = oglContext(ctx)) gl->qxOglVisualContext::setThing(_enabled); }
@@ -62,7 +61,7 @@ public:
     virtual int getUnitCount(Gfx::qxCapabilityManager* capabilities);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_applyMode;
+    static inline Core::qxMetaField* k_applyMode = nullptr;
 
     // Persisted and compared, never interpreted.
     short _applyMode;

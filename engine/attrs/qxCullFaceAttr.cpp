@@ -9,9 +9,6 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxCullFaceAttr::k_enabled = nullptr;
-qxMetaField* qxCullFaceAttr::k_mode = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxCullFaceAttr, qxVisualAttribute, &qxCullFaceAttr::dazRegisterInitialize, nullptr,
                          nullptr)
 QX_IMPLEMENT_MODE_ATTR(qxFrontFaceWindingOrderAttr, _frontFaceWindingOrder, QX_GFX_WINDING_ORDER,

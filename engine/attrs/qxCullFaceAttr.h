@@ -18,8 +18,8 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_mode;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_mode = nullptr;
 
     bool _enabled;
     int _mode; // QX_GFX_CULL_FACE_MODE

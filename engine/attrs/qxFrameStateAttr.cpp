@@ -9,10 +9,6 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxTimeAttr::k_time = nullptr;
-qxMetaField* qxGeometryMaskAttr::k_mask = nullptr;
-qxMetaField* qxMultiPassStateAttr::k_numPasses = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxTimeAttr, qxVisualAttribute, &qxTimeAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxGeometryMaskAttr, qxVisualAttribute, &qxGeometryMaskAttr::dazRegisterInitialize,
                          nullptr, nullptr)

@@ -17,7 +17,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_time;
+    static inline Core::qxMetaField* k_time = nullptr;
 
     long long _time; // nanoseconds
 };
@@ -30,7 +30,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mask;
+    static inline Core::qxMetaField* k_mask = nullptr;
 
     unsigned int _mask; // bits of the vertex format word
 };
@@ -50,7 +50,7 @@ public:
     virtual void setNumPasses(int passes);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_numPasses;
+    static inline Core::qxMetaField* k_numPasses = nullptr;
 
     int _numPasses;
 };

@@ -12,13 +12,6 @@ using Gfx::qxOglVisualContext;
 using Math::qxVec4f;
 using Math::qxVec4fMetaField;
 
-qxMetaField* qxMaterialAttr::k_shininess = nullptr;
-qxMetaField* qxMaterialAttr::k_diffuse = nullptr;
-qxMetaField* qxMaterialAttr::k_ambient = nullptr;
-qxMetaField* qxMaterialAttr::k_emission = nullptr;
-qxMetaField* qxMaterialAttr::k_specular = nullptr;
-qxMetaField* qxMaterialAttr::k_flags = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxMaterialAttr, qxVisualAttribute, &qxMaterialAttr::dazRegisterInitialize, nullptr,
                          nullptr)
 QX_IMPLEMENT_MODE_ATTR(qxMaterialModeAttr, _mode, QX_GFX_MATERIAL_COMPONENT,

@@ -22,12 +22,12 @@ public:
     virtual void setSpecular(const Math::qxVec4f& color);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_shininess;
-    static Core::qxMetaField* k_diffuse;
-    static Core::qxMetaField* k_ambient;
-    static Core::qxMetaField* k_emission;
-    static Core::qxMetaField* k_specular;
-    static Core::qxMetaField* k_flags;
+    static inline Core::qxMetaField* k_shininess = nullptr;
+    static inline Core::qxMetaField* k_diffuse = nullptr;
+    static inline Core::qxMetaField* k_ambient = nullptr;
+    static inline Core::qxMetaField* k_emission = nullptr;
+    static inline Core::qxMetaField* k_specular = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
 
     float _shininess;
     Math::qxVec4f _diffuse;

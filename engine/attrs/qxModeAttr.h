@@ -28,13 +28,12 @@
         QX_VISUAL_ATTRIBUTE_OPERATIONS                                                                       \
         SETTER                                                                                               \
         static void dazRegisterInitialize();                                                                 \
-        static ::Qon::Core::qxMetaField* k##member;                                                          \
+        static inline ::Qon::Core::qxMetaField* k##member = nullptr;                                         \
         int member;                                                                                          \
     };
 
 // Needs engine/gfx/qxOglVisualContext.h where it is used.
 #define QX_IMPLEMENT_MODE_ATTR(Name, member, Enum, DEFAULT, SETTER, QUERY)                                   \
-    ::Qon::Core::qxMetaField* Name::k##member = nullptr;                                                     \
     QX_IMPLEMENT_ATTRS_CLASS(Name, ::Qon::Attrs::qxVisualAttribute, &Name::dazRegisterInitialize, nullptr,   \
                              nullptr)                                                                        \
     void Name::dazRegisterInitialize()                                                                       \

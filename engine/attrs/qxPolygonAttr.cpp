@@ -16,10 +16,6 @@ QX_IMPLEMENT_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, false, setPolygonOf
 QX_IMPLEMENT_SWITCH_ATTR(qxPolygonStippleStateAttr, _enabled, false, setPolygonStippleState,
                          getPolygonStippleState)
 
-qxMetaField* qxPolygonOffsetAttr::k_slopeFactor = nullptr;
-qxMetaField* qxPolygonOffsetAttr::k_constantFactor = nullptr;
-qxMetaField* qxPolygonStippleAttr::k_stipplePattern = nullptr;
-
 QX_IMPLEMENT_MODE_ATTR(qxPolygonModeAttr, _mode, QX_GFX_RENDER_MODE, Gfx::QX_GFX_RENDER_MODE_FILL,
                        setRenderMode, getRenderMode)
 QX_IMPLEMENT_ATTRS_CLASS(qxPolygonOffsetAttr, qxVisualAttribute, &qxPolygonOffsetAttr::dazRegisterInitialize,

@@ -21,8 +21,8 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_slopeFactor;
-    static Core::qxMetaField* k_constantFactor;
+    static inline Core::qxMetaField* k_slopeFactor = nullptr;
+    static inline Core::qxMetaField* k_constantFactor = nullptr;
 
     float _slopeFactor;
     float _constantFactor;
@@ -41,7 +41,7 @@ public:
     void setPattern(const unsigned char* pattern);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_stipplePattern;
+    static inline Core::qxMetaField* k_stipplePattern = nullptr;
 
     unsigned char _stipplePattern[kPatternSize];
 };

@@ -27,12 +27,11 @@
         QX_VISUAL_ATTRIBUTE_OPERATIONS                                                                       \
         SETTER                                                                                               \
         static void dazRegisterInitialize();                                                                 \
-        static ::Qon::Core::qxMetaField* k##field;                                                           \
+        static inline ::Qon::Core::qxMetaField* k##field = nullptr;                                          \
         bool field;                                                                                          \
     };
 
 #define QX_IMPLEMENT_SWITCH_COMMON(Name, field, DEFAULT)                                                     \
-    ::Qon::Core::qxMetaField* Name::k##field = nullptr;                                                      \
     QX_IMPLEMENT_ATTRS_CLASS(Name, ::Qon::Attrs::qxVisualAttribute, &Name::dazRegisterInitialize, nullptr,   \
                              nullptr)                                                                        \
     void Name::dazRegisterInitialize()                                                                       \

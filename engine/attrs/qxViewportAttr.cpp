@@ -10,19 +10,6 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxViewportAttr::k_x = nullptr;
-qxMetaField* qxViewportAttr::k_y = nullptr;
-qxMetaField* qxViewportAttr::k_w = nullptr;
-qxMetaField* qxViewportAttr::k_h = nullptr;
-qxMetaField* qxViewportAttr::k_scissorExt = nullptr;
-qxMetaField* qxViewportAttr::k_nearZ = nullptr;
-qxMetaField* qxViewportAttr::k_farZ = nullptr;
-qxMetaField* qxScissorAttr::k_enb = nullptr;
-qxMetaField* qxScissorAttr::k_x = nullptr;
-qxMetaField* qxScissorAttr::k_y = nullptr;
-qxMetaField* qxScissorAttr::k_w = nullptr;
-qxMetaField* qxScissorAttr::k_h = nullptr;
-
 static const qxVoidFunction qxViewportAttr_dependents[] = {&Gfx::qxScissorExt::dazRegister, nullptr};
 
 QX_IMPLEMENT_ATTRS_CLASS(qxViewportAttr, qxVisualAttribute, &qxViewportAttr::dazRegisterInitialize, nullptr,

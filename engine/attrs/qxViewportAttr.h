@@ -21,13 +21,13 @@ public:
     virtual void setRegion(int x, int y, int w, int h, float nearZ, float farZ);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_x;
-    static Core::qxMetaField* k_y;
-    static Core::qxMetaField* k_w;
-    static Core::qxMetaField* k_h;
-    static Core::qxMetaField* k_scissorExt;
-    static Core::qxMetaField* k_nearZ;
-    static Core::qxMetaField* k_farZ;
+    static inline Core::qxMetaField* k_x = nullptr;
+    static inline Core::qxMetaField* k_y = nullptr;
+    static inline Core::qxMetaField* k_w = nullptr;
+    static inline Core::qxMetaField* k_h = nullptr;
+    static inline Core::qxMetaField* k_scissorExt = nullptr;
+    static inline Core::qxMetaField* k_nearZ = nullptr;
+    static inline Core::qxMetaField* k_farZ = nullptr;
 
     int _x;
     int _y;
@@ -48,11 +48,11 @@ public:
     virtual void setRegion(int x, int y, int w, int h);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enb;
-    static Core::qxMetaField* k_x;
-    static Core::qxMetaField* k_y;
-    static Core::qxMetaField* k_w;
-    static Core::qxMetaField* k_h;
+    static inline Core::qxMetaField* k_enb = nullptr;
+    static inline Core::qxMetaField* k_x = nullptr;
+    static inline Core::qxMetaField* k_y = nullptr;
+    static inline Core::qxMetaField* k_w = nullptr;
+    static inline Core::qxMetaField* k_h = nullptr;
 
     bool _enb;
     int _x;
