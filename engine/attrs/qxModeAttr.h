@@ -19,18 +19,7 @@
         member = value;                                                                                      \
     }
 
-#define QX_DECLARE_MODE_ATTR(Name, member, SETTER)                                                           \
-    class Name : public ::Qon::Attrs::qxVisualAttribute                                                      \
-    {                                                                                                        \
-        QX_DECLARE_ATTRS_CLASS(Name)                                                                         \
-    public:                                                                                                  \
-        Name() {}                                                                                            \
-        QX_VISUAL_ATTRIBUTE_OPERATIONS                                                                       \
-        SETTER                                                                                               \
-        static void dazRegisterInitialize();                                                                 \
-        static inline ::Qon::Core::qxMetaField* k##member = nullptr;                                         \
-        int member;                                                                                          \
-    };
+#define QX_DECLARE_MODE_ATTR(Name, member, SETTER) QX_DECLARE_ONE_FIELD_ATTR(Name, int, member, SETTER)
 
 // Needs engine/gfx/qxOglVisualContext.h where it is used.
 #define QX_IMPLEMENT_MODE_ATTR(Name, member, Enum, DEFAULT, SETTER, QUERY)                                   \
@@ -44,13 +33,4 @@
         ::Qon::Attrs::qxSetEnumField(declared.field(0), &::Qon::Gfx::get##Enum##MetaEnum, DEFAULT);          \
         declared.complete();                                                                                 \
     }                                                                                                        \
-    void Name::apply(::Qon::Gfx::qxVisualContext* context)                                                   \
-    {                                                                                                        \
-        if (::Qon::Gfx::qxOglVisualContext* gl = oglContext(context))                                        \
-            gl->::Qon::Gfx::qxOglVisualContext::SETTER((::Qon::Gfx::Enum)member);                            \
-    }                                                                                                        \
-    void Name::synchronizeDefault(::Qon::Gfx::qxVisualContext* context)                                      \
-    {                                                                                                        \
-        if (context)                                                                                         \
-            member = context->QUERY();                                                                       \
-    }
+    QX_IMPLEMENT_ONE_FIELD_OPERATIONS(Name, member, (::Qon::Gfx::Enum)member, SETTER, QUERY)
