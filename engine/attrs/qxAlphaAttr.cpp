@@ -11,9 +11,6 @@ using Gfx::qxOglVisualContext;
 
 QX_IMPLEMENT_SWITCH_ATTR(qxAlphaStateAttr, _enabled, false, setAlphaTestState, getAlphaTestState)
 
-qxMetaField* qxAlphaFunctionAttr::k_func = nullptr;
-qxMetaField* qxAlphaFunctionAttr::k_refValue = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxAlphaFunctionAttr, qxVisualAttribute, &qxAlphaFunctionAttr::dazRegisterInitialize,
                          nullptr, nullptr)
 

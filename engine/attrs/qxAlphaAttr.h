@@ -19,8 +19,8 @@ public:
     virtual void setRefValue(float ref);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_func;
-    static Core::qxMetaField* k_refValue;
+    static inline Core::qxMetaField* k_func = nullptr;
+    static inline Core::qxMetaField* k_refValue = nullptr;
 
     int _func; // QX_GFX_ALPHA_FUNCTION
     float _refValue;

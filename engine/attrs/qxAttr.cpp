@@ -9,8 +9,6 @@ namespace Qon::Attrs
 
 using namespace Qon::Core;
 
-qxMetaField* qxAttr::k_applyMode = nullptr;
-
 QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxAttr, ::Qon::Core::qxObject, &qxAttr::dazRegisterInitialize, nullptr,
                                   nullptr)
 QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxVisualAttribute, qxAttr, nullptr, nullptr, nullptr)

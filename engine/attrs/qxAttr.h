@@ -10,13 +10,12 @@
 //       qxThingAttr() {}
 //       QX_VISUAL_ATTRIBUTE_OPERATIONS
 //       static void dazRegisterInitialize();
-//       static Core::qxMetaField* k_enabled;
+//       static inline Core::qxMetaField* k_enabled = nullptr;
 //       bool _enabled;
 //   };
 //
-//   Core::qxMetaField* qxThingAttr::k_enabled = nullptr;      // qxThingAttr.cpp
-//   QX_IMPLEMENT_ATTRS_CLASS(qxThingAttr, qxVisualAttribute, &qxThingAttr::dazRegisterInitialize,
-//                            nullptr, nullptr)
+//   QX_IMPLEMENT_ATTRS_CLASS(qxThingAttr, qxVisualAttribute,   // qxThingAttr.cpp
+//                            &qxThingAttr::dazRegisterInitialize, nullptr, nullptr)
 //   void qxThingAttr::dazRegisterInitialize() { ...QX_FIELD(qxThingAttr, _enabled, qxBoolMetaField)... }
 //   void qxThingAttr::apply(Gfx::qxVisualContext* ctx) {
 //       if (Gfx::qxOglVisualContext* gl = oglContext(ctx)) gl->qxOglVisualContext::setThing(_enabled); }
@@ -62,7 +61,7 @@ public:
     virtual int getUnitCount(Gfx::qxCapabilityManager* capabilities);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_applyMode;
+    static inline Core::qxMetaField* k_applyMode = nullptr;
 
     // Persisted and compared, never interpreted.
     short _applyMode;
@@ -95,3 +94,33 @@ protected:
     using ::Qon::Attrs::qxAttr::synchronizeDefault;                                                          \
     void apply(::Qon::Gfx::qxVisualContext* context) override;                                               \
     void synchronizeDefault(::Qon::Gfx::qxVisualContext* context) override;
+
+// The class of an attribute that carries one value of the context in one field, for the families that
+// differ only in the field's type (qxSwitchAttr.h, qxModeAttr.h). SETTER is the class's own setter, or
+// nothing.
+#define QX_DECLARE_ONE_FIELD_ATTR(Name, Type, member, SETTER)                                                \
+    class Name : public ::Qon::Attrs::qxVisualAttribute                                                      \
+    {                                                                                                        \
+        QX_DECLARE_ATTRS_CLASS(Name)                                                                         \
+    public:                                                                                                  \
+        Name() {}                                                                                            \
+        QX_VISUAL_ATTRIBUTE_OPERATIONS                                                                       \
+        SETTER                                                                                               \
+        static void dazRegisterInitialize();                                                                 \
+        static inline ::Qon::Core::qxMetaField* k##member = nullptr;                                         \
+        Type member;                                                                                         \
+    };
+
+// Applies VALUE (the field, as the context's SETTER takes it) and reads the field back through QUERY.
+// Needs engine/gfx/qxOglVisualContext.h where it is used.
+#define QX_IMPLEMENT_ONE_FIELD_OPERATIONS(Name, member, VALUE, SETTER, QUERY)                                \
+    void Name::apply(::Qon::Gfx::qxVisualContext* context)                                                   \
+    {                                                                                                        \
+        if (::Qon::Gfx::qxOglVisualContext* gl = oglContext(context))                                        \
+            gl->::Qon::Gfx::qxOglVisualContext::SETTER(VALUE);                                               \
+    }                                                                                                        \
+    void Name::synchronizeDefault(::Qon::Gfx::qxVisualContext* context)                                      \
+    {                                                                                                        \
+        if (context)                                                                                         \
+            member = context->QUERY();                                                                       \
+    }

@@ -10,8 +10,6 @@ namespace Qon::Attrs
 
 using namespace Qon::Core;
 
-qxMetaField* qxVisualContextAttrDefaultManager::k_visualContext = nullptr;
-
 static const qxVoidFunction qxVisualContextAttrDefaultManager_dependents[] = {
     &Gfx::qxVisualContext::dazRegister, nullptr};
 

@@ -38,7 +38,7 @@ public:
     Gfx::qxVisualContext* getVisualContext() const { return _visualContext; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_visualContext;
+    static inline Core::qxMetaField* k_visualContext = nullptr;
 
     Gfx::qxVisualContext* _visualContext; // counted
 };

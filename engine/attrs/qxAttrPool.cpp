@@ -14,9 +14,6 @@ namespace Qon::Attrs
 
 using namespace Qon::Core;
 
-qxMetaField* qxAttrPool::k_metaList = nullptr;
-qxMetaField* qxAttrPool::k_nonSharableMetaList = nullptr;
-qxMetaField* qxAttrPool::k_attributeList = nullptr;
 qxAttrPool* qxAttrPool::staticAttrPool = nullptr;
 
 static const qxVoidFunction qxAttrPool_dependents[] = {&qxMetaObjectList::dazRegister,

@@ -37,9 +37,9 @@ public:
     static void dazRegisterInitialize();
     static void dazRegisterUser();
 
-    static Core::qxMetaField* k_metaList;
-    static Core::qxMetaField* k_nonSharableMetaList;
-    static Core::qxMetaField* k_attributeList;
+    static inline Core::qxMetaField* k_metaList = nullptr;
+    static inline Core::qxMetaField* k_nonSharableMetaList = nullptr;
+    static inline Core::qxMetaField* k_attributeList = nullptr;
 
     // Sorted by meta-object address; entry i of _attributeList holds the shared attributes of
     // class i, in the order they were added.

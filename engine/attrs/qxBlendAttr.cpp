@@ -15,13 +15,6 @@ QX_IMPLEMENT_SWITCH_ATTR(qxBlendStateAttr, _enabled, false, setBlendingState, ge
 QX_IMPLEMENT_MARKER_SWITCH(qxBlendingControlStateAttr, _state, false)
 QX_IMPLEMENT_MARKER_SWITCH(qxBlendingCorrectionStateAttr, _state, false)
 
-qxMetaField* qxBlendFunctionAttr::k_src = nullptr;
-qxMetaField* qxBlendFunctionAttr::k_dst = nullptr;
-qxMetaField* qxBlendFunctionAttr::k_eq = nullptr;
-qxMetaField* qxBlendFunctionAttr::k_blendEquationExt = nullptr;
-qxMetaField* qxBlendFunctionAttr::k_blendConstant = nullptr;
-qxMetaField* qxBlendFunctionAttr::k_blendStage = nullptr;
-qxMetaField* qxBlendFunctionAttr::k_blendConstantFloat = nullptr;
 Gfx::qxBlendEquationExt* qxBlendFunctionAttr::_extension = nullptr;
 
 static const qxVoidFunction qxBlendFunctionAttr_dependents[] = {&Gfx::qxBlendEquationExt::dazRegister,

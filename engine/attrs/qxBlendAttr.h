@@ -38,13 +38,13 @@ public:
     static void constantChanged(Core::qxObject* object, Core::qxObject* unused = nullptr);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_src;
-    static Core::qxMetaField* k_dst;
-    static Core::qxMetaField* k_eq;
-    static Core::qxMetaField* k_blendEquationExt;
-    static Core::qxMetaField* k_blendConstant;
-    static Core::qxMetaField* k_blendStage;
-    static Core::qxMetaField* k_blendConstantFloat;
+    static inline Core::qxMetaField* k_src = nullptr;
+    static inline Core::qxMetaField* k_dst = nullptr;
+    static inline Core::qxMetaField* k_eq = nullptr;
+    static inline Core::qxMetaField* k_blendEquationExt = nullptr;
+    static inline Core::qxMetaField* k_blendConstant = nullptr;
+    static inline Core::qxMetaField* k_blendStage = nullptr;
+    static inline Core::qxMetaField* k_blendConstantFloat = nullptr;
 
     // The context's extension, shared by all instances and not owned.
     static Gfx::qxBlendEquationExt* _extension;

@@ -12,13 +12,6 @@ using Gfx::qxOglVisualContext;
 using Math::qxVec4f;
 using Math::qxVec4fMetaField;
 
-qxMetaField* qxClearAttr::k_clearMode = nullptr;
-qxMetaField* qxClearAttr::k_color = nullptr;
-qxMetaField* qxClearAttr::k_accum = nullptr;
-qxMetaField* qxClearAttr::k_depth = nullptr;
-qxMetaField* qxClearAttr::k_stencil = nullptr;
-qxMetaField* qxClearAttr::k_colorPacked = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxClearAttr, qxVisualAttribute, &qxClearAttr::dazRegisterInitialize, nullptr,
                          nullptr)
 

@@ -22,12 +22,12 @@ public:
     void setColor(const Math::qxVec4f& color);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_clearMode;
-    static Core::qxMetaField* k_color;
-    static Core::qxMetaField* k_accum;
-    static Core::qxMetaField* k_depth;
-    static Core::qxMetaField* k_stencil;
-    static Core::qxMetaField* k_colorPacked;
+    static inline Core::qxMetaField* k_clearMode = nullptr;
+    static inline Core::qxMetaField* k_color = nullptr;
+    static inline Core::qxMetaField* k_accum = nullptr;
+    static inline Core::qxMetaField* k_depth = nullptr;
+    static inline Core::qxMetaField* k_stencil = nullptr;
+    static inline Core::qxMetaField* k_colorPacked = nullptr;
 
     unsigned int _clearMode;
     Math::qxVec4f _color;

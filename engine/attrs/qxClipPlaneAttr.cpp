@@ -15,12 +15,6 @@ using Math::qxMatrix44f;
 QX_IMPLEMENT_SWITCH_ATTR(qxClippingStateAttr, _enabled, true, setViewportClippingState,
                          getViewportClippingState)
 
-qxMetaField* qxClipPlaneAttr::k_unitID = nullptr;
-qxMetaField* qxClipPlaneAttr::k_plane = nullptr;
-qxMetaField* qxClipPlaneAttr::k_modelViewMatrix = nullptr;
-qxMetaField* qxClipPlaneStateAttr::k_state = nullptr;
-qxMetaField* qxClipPlaneStateAttr::k_unitID = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxClipPlaneAttr, qxVisualAttribute, &qxClipPlaneAttr::dazRegisterInitialize, nullptr,
                          nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxClipPlaneStateAttr, qxVisualAttribute,

@@ -23,9 +23,9 @@ public:
     int getUnitCount(Gfx::qxCapabilityManager* capabilities) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_unitID;
-    static Core::qxMetaField* k_plane;
-    static Core::qxMetaField* k_modelViewMatrix;
+    static inline Core::qxMetaField* k_unitID = nullptr;
+    static inline Core::qxMetaField* k_plane = nullptr;
+    static inline Core::qxMetaField* k_modelViewMatrix = nullptr;
 
     short _unitID;
     Math::qxVec4f _plane;
@@ -43,8 +43,8 @@ public:
     int getUnitCount(Gfx::qxCapabilityManager* capabilities) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_state;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_state = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     bool _state;
     short _unitID;

@@ -12,10 +12,6 @@ using Gfx::qxOglVisualContext;
 using Math::qxVec4f;
 using Math::qxVec4fMetaField;
 
-qxMetaField* qxColorAttr::k_color = nullptr;
-qxMetaField* qxColorAttr::k_colorPacked = nullptr;
-qxMetaField* qxSceneAmbientColorAttr::k_color = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxColorAttr, qxVisualAttribute, &qxColorAttr::dazRegisterInitialize, nullptr,
                          nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxSceneAmbientColorAttr, qxVisualAttribute,

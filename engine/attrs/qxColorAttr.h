@@ -23,8 +23,8 @@ public:
     static void colorChanged(Core::qxObject* object, Core::qxObject* unused = nullptr);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_color;
-    static Core::qxMetaField* k_colorPacked;
+    static inline Core::qxMetaField* k_color = nullptr;
+    static inline Core::qxMetaField* k_colorPacked = nullptr;
 
     Math::qxVec4f _color;
     unsigned int _colorPacked; // red in the lowest byte
@@ -39,7 +39,7 @@ public:
     virtual void set(const Math::qxVec4f& color);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_color;
+    static inline Core::qxMetaField* k_color = nullptr;
 
     Math::qxVec4f _color;
 };

@@ -9,12 +9,6 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxColorMaskAttr::k_red = nullptr;
-qxMetaField* qxColorMaskAttr::k_green = nullptr;
-qxMetaField* qxColorMaskAttr::k_blue = nullptr;
-qxMetaField* qxColorMaskAttr::k_alpha = nullptr;
-qxMetaField* qxColorMaskAttr::k_unused = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxColorMaskAttr, qxVisualAttribute, &qxColorMaskAttr::dazRegisterInitialize, nullptr,
                          nullptr)
 

@@ -15,11 +15,11 @@ public:
     virtual void setMask(bool red, bool green, bool blue, bool alpha);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_red;
-    static Core::qxMetaField* k_green;
-    static Core::qxMetaField* k_blue;
-    static Core::qxMetaField* k_alpha;
-    static Core::qxMetaField* k_unused;
+    static inline Core::qxMetaField* k_red = nullptr;
+    static inline Core::qxMetaField* k_green = nullptr;
+    static inline Core::qxMetaField* k_blue = nullptr;
+    static inline Core::qxMetaField* k_alpha = nullptr;
+    static inline Core::qxMetaField* k_unused = nullptr;
 
     bool _red;
     bool _green;

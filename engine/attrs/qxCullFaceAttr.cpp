@@ -9,14 +9,10 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxCullFaceAttr::k_enabled = nullptr;
-qxMetaField* qxCullFaceAttr::k_mode = nullptr;
-qxMetaField* qxFrontFaceWindingOrderAttr::k_frontFaceWindingOrder = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxCullFaceAttr, qxVisualAttribute, &qxCullFaceAttr::dazRegisterInitialize, nullptr,
                          nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxFrontFaceWindingOrderAttr, qxVisualAttribute,
-                         &qxFrontFaceWindingOrderAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_MODE_ATTR(qxFrontFaceWindingOrderAttr, _frontFaceWindingOrder, QX_GFX_WINDING_ORDER,
+                       Gfx::QX_GFX_WINDING_ORDER_CCW, setFrontFaceWindingOrder, getFrontFaceWindingOrder)
 
 void qxCullFaceAttr::dazRegisterInitialize()
 {
@@ -54,32 +50,6 @@ void qxCullFaceAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
         return;
     setState(ctx->getCullFaceState());
     setMode(ctx->getCullFaceMode());
-}
-
-void qxFrontFaceWindingOrderAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxFrontFaceWindingOrderAttr, _frontFaceWindingOrder, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_WINDING_ORDERMetaEnum, Gfx::QX_GFX_WINDING_ORDER_CCW);
-    declared.complete();
-}
-
-void qxFrontFaceWindingOrderAttr::setFrontFaceWindingOrder(Gfx::QX_GFX_WINDING_ORDER order)
-{
-    _frontFaceWindingOrder = order;
-}
-
-void qxFrontFaceWindingOrderAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setFrontFaceWindingOrder((Gfx::QX_GFX_WINDING_ORDER)_frontFaceWindingOrder);
-}
-
-void qxFrontFaceWindingOrderAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        setFrontFaceWindingOrder(ctx->getFrontFaceWindingOrder());
 }
 
 } // namespace Qon::Attrs

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/attrs/qxAttr.h"
+#include "engine/attrs/qxModeAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 
 namespace Qon::Attrs
@@ -17,25 +18,14 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_mode;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_mode = nullptr;
 
     bool _enabled;
     int _mode; // QX_GFX_CULL_FACE_MODE
 };
 
-class qxFrontFaceWindingOrderAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxFrontFaceWindingOrderAttr)
-public:
-    qxFrontFaceWindingOrderAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-    virtual void setFrontFaceWindingOrder(Gfx::QX_GFX_WINDING_ORDER order);
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_frontFaceWindingOrder;
-
-    int _frontFaceWindingOrder; // QX_GFX_WINDING_ORDER
-};
+QX_DECLARE_MODE_ATTR(qxFrontFaceWindingOrderAttr, _frontFaceWindingOrder,
+                     QX_MODE_SETTER(setFrontFaceWindingOrder, QX_GFX_WINDING_ORDER, _frontFaceWindingOrder))
 
 } // namespace Qon::Attrs

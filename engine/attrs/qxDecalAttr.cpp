@@ -9,7 +9,6 @@ namespace Qon::Attrs
 
 using namespace Qon::Core;
 
-qxMetaField* qxDecalAttr::k_decalOffset = nullptr;
 Gfx::qxDecalExt* qxDecalAttr::_extension = nullptr;
 
 QX_IMPLEMENT_ATTRS_CLASS(qxDecalAttr, qxVisualAttribute, &qxDecalAttr::dazRegisterInitialize, nullptr,

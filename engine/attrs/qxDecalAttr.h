@@ -21,7 +21,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_decalOffset;
+    static inline Core::qxMetaField* k_decalOffset = nullptr;
 
     // The context's extension, found by synchronizeDefault, shared by all instances, not owned.
     static Gfx::qxDecalExt* _extension;

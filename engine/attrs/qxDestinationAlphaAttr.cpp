@@ -9,10 +9,6 @@ using namespace Qon::Core;
 
 QX_IMPLEMENT_MARKER_SWITCH(qxDestinationAlphaStateAttr, _enabled, true)
 
-qxMetaField* qxDestinationAlphaAttr::k_enabled = nullptr;
-qxMetaField* qxDestinationAlphaAttr::k_alpha = nullptr;
-qxMetaField* qxDestinationAlphaFunctionAttr::k_refValue = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxDestinationAlphaAttr, qxVisualAttribute,
                          &qxDestinationAlphaAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxDestinationAlphaFunctionAttr, qxVisualAttribute,

@@ -17,8 +17,8 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_alpha;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_alpha = nullptr;
 
     bool _enabled;
     unsigned char _alpha;
@@ -33,7 +33,7 @@ public:
     virtual void setRefValue(float ref);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_refValue;
+    static inline Core::qxMetaField* k_refValue = nullptr;
 
     float _refValue;
 };

@@ -12,14 +12,6 @@ using namespace Qon::Core;
 using Gfx::asOgl;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxDisplayListAttr::k_contents = nullptr;
-qxMetaField* qxRenderListAttr::k_handle = nullptr;
-qxMetaField* qxRenderListAttr::k_vc = nullptr;
-qxMetaField* qxGeometrySetAttr::k_vc = nullptr;
-qxMetaField* qxGeometrySetAttr::k_renderListHandle = nullptr;
-qxMetaField* qxGeometrySetAttr::k_geometryAttrList = nullptr;
-qxMetaField* qxGeometrySetAttr::k_renderListState = nullptr;
-
 static const qxVoidFunction qxDisplayListAttr_dependents[] = {&qxNonRefCountedAttrList::dazRegister, nullptr};
 static const qxVoidFunction qxRenderListAttr_dependents[] = {&Gfx::qxVisualContext::dazRegister, nullptr};
 static const qxVoidFunction qxGeometrySetAttr_dependents[] = {&Gfx::qxVisualContext::dazRegister,

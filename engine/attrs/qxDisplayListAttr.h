@@ -41,7 +41,7 @@ public:
     qxNonRefCountedAttrList* getContents() const { return _contents; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_contents;
+    static inline Core::qxMetaField* k_contents = nullptr;
 
     qxNonRefCountedAttrList* _contents; // made with the attribute
 };
@@ -59,8 +59,8 @@ public:
     virtual void setVisualContext(Gfx::qxVisualContext* context);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_handle;
-    static Core::qxMetaField* k_vc;
+    static inline Core::qxMetaField* k_handle = nullptr;
+    static inline Core::qxMetaField* k_vc = nullptr;
 
     int _handle;               // -1: none
     Gfx::qxVisualContext* _vc; // counted; the context that holds the list
@@ -93,10 +93,10 @@ public:
 
     static Core::qxMetaEnum* getATTR_FLAGSMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vc;
-    static Core::qxMetaField* k_renderListHandle;
-    static Core::qxMetaField* k_geometryAttrList;
-    static Core::qxMetaField* k_renderListState;
+    static inline Core::qxMetaField* k_vc = nullptr;
+    static inline Core::qxMetaField* k_renderListHandle = nullptr;
+    static inline Core::qxMetaField* k_geometryAttrList = nullptr;
+    static inline Core::qxMetaField* k_renderListState = nullptr;
 
     Gfx::qxVisualContext* _vc; // counted; the context that holds the recorded list
     int _renderListHandle;     // -1: nothing recorded

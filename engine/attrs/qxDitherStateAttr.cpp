@@ -9,9 +9,6 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxDitherStateAttr::k_enabled = nullptr;
-qxMetaField* qxDitherStateAttr::k_matrix = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxDitherStateAttr, qxVisualAttribute, &qxDitherStateAttr::dazRegisterInitialize,
                          nullptr, nullptr)
 

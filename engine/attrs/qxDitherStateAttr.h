@@ -17,8 +17,8 @@ public:
     virtual void setMatrix(unsigned long long matrix);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_matrix;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_matrix = nullptr;
 
     bool _enabled;
     unsigned long long _matrix;

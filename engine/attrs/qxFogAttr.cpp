@@ -12,13 +12,6 @@ using Gfx::qxOglVisualContext;
 using Math::qxVec4f;
 using Math::qxVec4fMetaField;
 
-qxMetaField* qxFogAttr::k_mode = nullptr;
-qxMetaField* qxFogAttr::k_nearVal = nullptr;
-qxMetaField* qxFogAttr::k_farVal = nullptr;
-qxMetaField* qxFogAttr::k_density = nullptr;
-qxMetaField* qxFogAttr::k_color = nullptr;
-qxMetaField* qxFogStateAttr::k_enabled = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxFogAttr, qxVisualAttribute, &qxFogAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxFogStateAttr, qxVisualAttribute, &qxFogStateAttr::dazRegisterInitialize, nullptr,
                          nullptr)

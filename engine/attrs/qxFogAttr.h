@@ -15,11 +15,11 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-    static Core::qxMetaField* k_nearVal;
-    static Core::qxMetaField* k_farVal;
-    static Core::qxMetaField* k_density;
-    static Core::qxMetaField* k_color;
+    static inline Core::qxMetaField* k_mode = nullptr;
+    static inline Core::qxMetaField* k_nearVal = nullptr;
+    static inline Core::qxMetaField* k_farVal = nullptr;
+    static inline Core::qxMetaField* k_density = nullptr;
+    static inline Core::qxMetaField* k_color = nullptr;
 
     int _mode; // QX_GFX_FOG_MODE
     float _nearVal;
@@ -37,7 +37,7 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
+    static inline Core::qxMetaField* k_enabled = nullptr;
 
     bool _enabled;
 };

@@ -9,19 +9,13 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxTimeAttr::k_time = nullptr;
-qxMetaField* qxGeometryMaskAttr::k_mask = nullptr;
-qxMetaField* qxVertexPipelineModeAttr::k_mode = nullptr;
-qxMetaField* qxPixelPipelineModeAttr::k_pipelineMode = nullptr;
-qxMetaField* qxMultiPassStateAttr::k_numPasses = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxTimeAttr, qxVisualAttribute, &qxTimeAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxGeometryMaskAttr, qxVisualAttribute, &qxGeometryMaskAttr::dazRegisterInitialize,
                          nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxVertexPipelineModeAttr, qxVisualAttribute,
-                         &qxVertexPipelineModeAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxPixelPipelineModeAttr, qxVisualAttribute,
-                         &qxPixelPipelineModeAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_MODE_ATTR(qxVertexPipelineModeAttr, _mode, QX_GFX_VERTEX_PIPELINE_MODE, 0, setVertexPipelineMode,
+                       getVertexPipelineMode)
+QX_IMPLEMENT_MODE_ATTR(qxPixelPipelineModeAttr, _pipelineMode, QX_GFX_PIXEL_PIPELINE_MODE, 0,
+                       setPixelPipelineMode, getPixelPipelineMode)
 QX_IMPLEMENT_MARKER_SWITCH(qxMatrixOptStateAttr, _enabled, true)
 QX_IMPLEMENT_ATTRS_CLASS(qxMultiPassStateAttr, qxVisualAttribute,
                          &qxMultiPassStateAttr::dazRegisterInitialize, nullptr, nullptr)
@@ -65,47 +59,6 @@ void qxGeometryMaskAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
 {
     if (ctx)
         _mask = ctx->getVertexMask()._mask;
-}
-
-void qxVertexPipelineModeAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxVertexPipelineModeAttr, _mode, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_VERTEX_PIPELINE_MODEMetaEnum, 0);
-    declared.complete();
-}
-
-void qxVertexPipelineModeAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setVertexPipelineMode((Gfx::QX_GFX_VERTEX_PIPELINE_MODE)_mode);
-}
-
-void qxVertexPipelineModeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        _mode = ctx->getVertexPipelineMode();
-}
-
-void qxPixelPipelineModeAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxPixelPipelineModeAttr, _pipelineMode, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_PIXEL_PIPELINE_MODEMetaEnum, 0);
-    declared.complete();
-}
-
-void qxPixelPipelineModeAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setPixelPipelineMode((Gfx::QX_GFX_PIXEL_PIPELINE_MODE)_pipelineMode);
-}
-
-void qxPixelPipelineModeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        _pipelineMode = ctx->getPixelPipelineMode();
 }
 
 void qxMultiPassStateAttr::dazRegisterInitialize()

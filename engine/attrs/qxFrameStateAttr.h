@@ -3,6 +3,7 @@
 // the number of passes) that change nothing in the context.
 #pragma once
 
+#include "engine/attrs/qxModeAttr.h"
 #include "engine/attrs/qxSwitchAttr.h"
 
 namespace Qon::Attrs
@@ -16,7 +17,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_time;
+    static inline Core::qxMetaField* k_time = nullptr;
 
     long long _time; // nanoseconds
 };
@@ -29,36 +30,14 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mask;
+    static inline Core::qxMetaField* k_mask = nullptr;
 
     unsigned int _mask; // bits of the vertex format word
 };
 
-class qxVertexPipelineModeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxVertexPipelineModeAttr)
-public:
-    qxVertexPipelineModeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
+QX_DECLARE_MODE_ATTR(qxVertexPipelineModeAttr, _mode, )
 
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-
-    int _mode; // QX_GFX_VERTEX_PIPELINE_MODE
-};
-
-class qxPixelPipelineModeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxPixelPipelineModeAttr)
-public:
-    qxPixelPipelineModeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_pipelineMode;
-
-    int _pipelineMode; // QX_GFX_PIXEL_PIPELINE_MODE
-};
+QX_DECLARE_MODE_ATTR(qxPixelPipelineModeAttr, _pipelineMode, )
 
 QX_DECLARE_SWITCH_ATTR(qxMatrixOptStateAttr, _enabled, QX_SWITCH_SET_STATE(_enabled))
 
@@ -71,7 +50,7 @@ public:
     virtual void setNumPasses(int passes);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_numPasses;
+    static inline Core::qxMetaField* k_numPasses = nullptr;
 
     int _numPasses;
 };

@@ -25,27 +25,6 @@ using Math::qxMatrix44f;
 using Math::qxVec2f;
 using Math::qxVec3f;
 
-qxMetaField* qxGeometryAttr::k_vertexArray = nullptr;
-qxMetaField* qxGeometryAttr::k_indexArray = nullptr;
-qxMetaField* qxGeometryAttr::k_primType = nullptr;
-qxMetaField* qxGeometryAttr::k_numPrims = nullptr;
-qxMetaField* qxGeometryAttr::k_offset = nullptr;
-qxMetaField* qxGeometryAttr::k_primLengths = nullptr;
-qxMetaField* qxGeometryAttr::k_handle = nullptr;
-qxMetaField* qxGeometryAttr::k_dPds = nullptr;
-qxMetaField* qxGeometryAttr::k_dPdt = nullptr;
-qxMetaField* qxGeometryAttr::k_primOffset = nullptr;
-qxMetaField* qxGeometryAttr1_5::k_stripLengths = nullptr;
-qxMetaField* qxGeometryAttr2::k_vertexArray = nullptr;
-qxMetaField* qxGeometryAttr2::k_indexArray = nullptr;
-qxMetaField* qxGeometryAttr2::k_stripLengths = nullptr;
-qxMetaField* qxGeometryAttr2::k_primType = nullptr;
-qxMetaField* qxGeometryAttr2::k_numPrims = nullptr;
-qxMetaField* qxGeometryAttr2::k_offset = nullptr;
-qxMetaField* qxGeometryAttr2::k_unitID = nullptr;
-qxMetaField* qxGeometryAttr2::k_drawState = nullptr;
-qxMetaField* qxGeometryAttr2::k_primOffset = nullptr;
-
 static const qxVoidFunction qxGeometryAttr_dependents[] = {
     &qxVertexArray::dazRegister, &qxIndexArray::dazRegister, &qxUnsignedIntList::dazRegister,
     &Math::qxVec3fList::dazRegister, nullptr};

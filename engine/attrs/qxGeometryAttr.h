@@ -82,16 +82,16 @@ public:
     void setTextureCoord(unsigned int i, unsigned int set, const Math::qxVec2f& uv);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vertexArray;
-    static Core::qxMetaField* k_indexArray;
-    static Core::qxMetaField* k_primType;
-    static Core::qxMetaField* k_numPrims;
-    static Core::qxMetaField* k_offset;
-    static Core::qxMetaField* k_primLengths;
-    static Core::qxMetaField* k_handle;
-    static Core::qxMetaField* k_dPds;
-    static Core::qxMetaField* k_dPdt;
-    static Core::qxMetaField* k_primOffset;
+    static inline Core::qxMetaField* k_vertexArray = nullptr;
+    static inline Core::qxMetaField* k_indexArray = nullptr;
+    static inline Core::qxMetaField* k_primType = nullptr;
+    static inline Core::qxMetaField* k_numPrims = nullptr;
+    static inline Core::qxMetaField* k_offset = nullptr;
+    static inline Core::qxMetaField* k_primLengths = nullptr;
+    static inline Core::qxMetaField* k_handle = nullptr;
+    static inline Core::qxMetaField* k_dPds = nullptr;
+    static inline Core::qxMetaField* k_dPdt = nullptr;
+    static inline Core::qxMetaField* k_primOffset = nullptr;
 
     Gfx::qxVertexArray* _vertexArray; // counted
     Gfx::qxIndexArray* _indexArray;   // counted; none: vertices in order
@@ -132,7 +132,7 @@ public:
     virtual qxSmartPointer<Gfx::qxPrimLengthArray> getPrimLengthArray() const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_stripLengths;
+    static inline Core::qxMetaField* k_stripLengths = nullptr;
 
     Gfx::qxPrimLengthArray* _stripLengths; // counted; entry i: vertices of strip i
 
@@ -167,15 +167,15 @@ public:
     void configureIndexArray(Gfx::qxIndexArray* indices);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vertexArray;
-    static Core::qxMetaField* k_indexArray;
-    static Core::qxMetaField* k_stripLengths;
-    static Core::qxMetaField* k_primType;
-    static Core::qxMetaField* k_numPrims;
-    static Core::qxMetaField* k_offset;
-    static Core::qxMetaField* k_unitID;
-    static Core::qxMetaField* k_drawState;
-    static Core::qxMetaField* k_primOffset;
+    static inline Core::qxMetaField* k_vertexArray = nullptr;
+    static inline Core::qxMetaField* k_indexArray = nullptr;
+    static inline Core::qxMetaField* k_stripLengths = nullptr;
+    static inline Core::qxMetaField* k_primType = nullptr;
+    static inline Core::qxMetaField* k_numPrims = nullptr;
+    static inline Core::qxMetaField* k_offset = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
+    static inline Core::qxMetaField* k_drawState = nullptr;
+    static inline Core::qxMetaField* k_primOffset = nullptr;
 
     Gfx::qxVertexArray2* _vertexArray;     // counted
     Gfx::qxIndexArray* _indexArray;        // counted

@@ -14,27 +14,6 @@ using Math::qxVec3fMetaField;
 using Math::qxVec4f;
 using Math::qxVec4fMetaField;
 
-qxMetaField* qxLightingStateAttr::k_enabled = nullptr;
-qxMetaField* qxLightAttr::k_lightType = nullptr;
-qxMetaField* qxLightAttr::k_lightId = nullptr;
-qxMetaField* qxLightAttr::k_position = nullptr;
-qxMetaField* qxLightAttr::k_ambient = nullptr;
-qxMetaField* qxLightAttr::k_diffuse = nullptr;
-qxMetaField* qxLightAttr::k_specular = nullptr;
-qxMetaField* qxLightAttr::k_direction = nullptr;
-qxMetaField* qxLightAttr::k_falloff = nullptr;
-qxMetaField* qxLightAttr::k_cutoff = nullptr;
-qxMetaField* qxLightAttr::k_attenuation = nullptr;
-qxMetaField* qxLightAttr::k_shininess = nullptr;
-qxMetaField* qxLightAttr::k_cachedPosition = nullptr;
-qxMetaField* qxLightAttr::k_cachedDirection = nullptr;
-qxMetaField* qxLightAttr::k_vc = nullptr;
-qxMetaField* qxLightAttr::k_changed = nullptr;
-qxMetaField* qxLightAttr::k_cacheable = nullptr;
-qxMetaField* qxLightStateAttr::k_light = nullptr;
-qxMetaField* qxLightStateAttr::k_enabled = nullptr;
-qxMetaField* qxLightStateAttr::k_internal = nullptr;
-
 static const qxVoidFunction qxLightAttr_dependents[] = {&Gfx::qxVisualContext::dazRegister, nullptr};
 static const qxVoidFunction qxLightStateAttr_dependents[] = {&qxLightAttr::dazRegister, nullptr};
 

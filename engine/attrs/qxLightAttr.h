@@ -20,7 +20,7 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
+    static inline Core::qxMetaField* k_enabled = nullptr;
 
     bool _enabled;
 };
@@ -49,22 +49,22 @@ public:
     static void lightChanged(Core::qxObject* object, Core::qxObject* unused = nullptr);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_lightType;
-    static Core::qxMetaField* k_lightId;
-    static Core::qxMetaField* k_position;
-    static Core::qxMetaField* k_ambient;
-    static Core::qxMetaField* k_diffuse;
-    static Core::qxMetaField* k_specular;
-    static Core::qxMetaField* k_direction;
-    static Core::qxMetaField* k_falloff;
-    static Core::qxMetaField* k_cutoff;
-    static Core::qxMetaField* k_attenuation;
-    static Core::qxMetaField* k_shininess;
-    static Core::qxMetaField* k_cachedPosition;
-    static Core::qxMetaField* k_cachedDirection;
-    static Core::qxMetaField* k_vc;
-    static Core::qxMetaField* k_changed;
-    static Core::qxMetaField* k_cacheable;
+    static inline Core::qxMetaField* k_lightType = nullptr;
+    static inline Core::qxMetaField* k_lightId = nullptr;
+    static inline Core::qxMetaField* k_position = nullptr;
+    static inline Core::qxMetaField* k_ambient = nullptr;
+    static inline Core::qxMetaField* k_diffuse = nullptr;
+    static inline Core::qxMetaField* k_specular = nullptr;
+    static inline Core::qxMetaField* k_direction = nullptr;
+    static inline Core::qxMetaField* k_falloff = nullptr;
+    static inline Core::qxMetaField* k_cutoff = nullptr;
+    static inline Core::qxMetaField* k_attenuation = nullptr;
+    static inline Core::qxMetaField* k_shininess = nullptr;
+    static inline Core::qxMetaField* k_cachedPosition = nullptr;
+    static inline Core::qxMetaField* k_cachedDirection = nullptr;
+    static inline Core::qxMetaField* k_vc = nullptr;
+    static inline Core::qxMetaField* k_changed = nullptr;
+    static inline Core::qxMetaField* k_cacheable = nullptr;
 
     int _lightType; // QX_GFX_LIGHT_TYPE: 0 directional, 1 point, 2 spot
     int _lightId;   // the context's light handle, -1 when not created
@@ -95,9 +95,9 @@ public:
     void setLight(qxLightAttr* light);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_light;
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_internal;
+    static inline Core::qxMetaField* k_light = nullptr;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_internal = nullptr;
 
     qxLightAttr* _light; // counted
     bool _enabled;

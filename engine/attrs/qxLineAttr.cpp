@@ -11,10 +11,6 @@ using Gfx::qxOglVisualContext;
 
 QX_IMPLEMENT_SWITCH_ATTR(qxLineStippleStateAttr, _enabled, false, setLineStippleState, getLineStippleState)
 
-qxMetaField* qxLineStippleAttr::k_factor = nullptr;
-qxMetaField* qxLineStippleAttr::k_pattern = nullptr;
-qxMetaField* qxLineWidthAttr::k_width = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxLineStippleAttr, qxVisualAttribute, &qxLineStippleAttr::dazRegisterInitialize,
                          nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxLineWidthAttr, qxVisualAttribute, &qxLineWidthAttr::dazRegisterInitialize, nullptr,

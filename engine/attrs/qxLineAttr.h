@@ -16,8 +16,8 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_factor;
-    static Core::qxMetaField* k_pattern;
+    static inline Core::qxMetaField* k_factor = nullptr;
+    static inline Core::qxMetaField* k_pattern = nullptr;
 
     int _factor;
     unsigned short _pattern;
@@ -31,7 +31,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_width;
+    static inline Core::qxMetaField* k_width = nullptr;
 
     float _width;
 };

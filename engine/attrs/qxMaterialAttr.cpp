@@ -12,18 +12,10 @@ using Gfx::qxOglVisualContext;
 using Math::qxVec4f;
 using Math::qxVec4fMetaField;
 
-qxMetaField* qxMaterialAttr::k_shininess = nullptr;
-qxMetaField* qxMaterialAttr::k_diffuse = nullptr;
-qxMetaField* qxMaterialAttr::k_ambient = nullptr;
-qxMetaField* qxMaterialAttr::k_emission = nullptr;
-qxMetaField* qxMaterialAttr::k_specular = nullptr;
-qxMetaField* qxMaterialAttr::k_flags = nullptr;
-qxMetaField* qxMaterialModeAttr::k_mode = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxMaterialAttr, qxVisualAttribute, &qxMaterialAttr::dazRegisterInitialize, nullptr,
                          nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxMaterialModeAttr, qxVisualAttribute, &qxMaterialModeAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_MODE_ATTR(qxMaterialModeAttr, _mode, QX_GFX_MATERIAL_COMPONENT,
+                       Gfx::QX_GFX_MATERIAL_COMPONENT_NONE, setMaterialColorMode, getMaterialColorMode)
 
 namespace
 {
@@ -107,27 +99,6 @@ void qxMaterialAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
     setSpecular(specular);
     setEmissive(emission);
     setShininess(shininess);
-}
-
-void qxMaterialModeAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxMaterialModeAttr, _mode, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_MATERIAL_COMPONENTMetaEnum,
-                   Gfx::QX_GFX_MATERIAL_COMPONENT_NONE);
-    declared.complete();
-}
-
-void qxMaterialModeAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setMaterialColorMode((Gfx::QX_GFX_MATERIAL_COMPONENT)_mode);
-}
-
-void qxMaterialModeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        _mode = ctx->getMaterialColorMode();
 }
 
 } // namespace Qon::Attrs

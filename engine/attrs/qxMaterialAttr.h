@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/attrs/qxAttr.h"
+#include "engine/attrs/qxModeAttr.h"
 #include "engine/math/qxVec.h"
 
 namespace Qon::Attrs
@@ -21,12 +22,12 @@ public:
     virtual void setSpecular(const Math::qxVec4f& color);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_shininess;
-    static Core::qxMetaField* k_diffuse;
-    static Core::qxMetaField* k_ambient;
-    static Core::qxMetaField* k_emission;
-    static Core::qxMetaField* k_specular;
-    static Core::qxMetaField* k_flags;
+    static inline Core::qxMetaField* k_shininess = nullptr;
+    static inline Core::qxMetaField* k_diffuse = nullptr;
+    static inline Core::qxMetaField* k_ambient = nullptr;
+    static inline Core::qxMetaField* k_emission = nullptr;
+    static inline Core::qxMetaField* k_specular = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
 
     float _shininess;
     Math::qxVec4f _diffuse;
@@ -36,17 +37,6 @@ public:
     unsigned int _flags; // carried only
 };
 
-class qxMaterialModeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxMaterialModeAttr)
-public:
-    qxMaterialModeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-
-    int _mode; // QX_GFX_MATERIAL_COMPONENT
-};
+QX_DECLARE_MODE_ATTR(qxMaterialModeAttr, _mode, )
 
 } // namespace Qon::Attrs

@@ -14,9 +14,6 @@ using Math::qxMatrix44fMetaField;
 
 qxSmartPointer<qxModelViewMatrixAttr> g_identityMvm;
 
-qxMetaField* qxModelViewMatrixAttr::k_m = nullptr;
-qxMetaField* qxProjectionMatrixAttr::k_m = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxModelViewMatrixAttr, qxVisualAttribute,
                          &qxModelViewMatrixAttr::dazRegisterInitialize,
                          &qxModelViewMatrixAttr::dazRegisterUser, nullptr)

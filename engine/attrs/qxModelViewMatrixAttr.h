@@ -25,7 +25,7 @@ public:
 
     static void dazRegisterInitialize();
     static void dazRegisterUser();
-    static Core::qxMetaField* k_m;
+    static inline Core::qxMetaField* k_m = nullptr;
 
     Math::qxMatrix44f _m;
 };
@@ -39,7 +39,7 @@ public:
     virtual void setMatrix(const Math::qxMatrix44f& m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
+    static inline Core::qxMetaField* k_m = nullptr;
 
     Math::qxMatrix44f _m;
 };

@@ -22,18 +22,6 @@ using Math::qxVec3f;
 
 bool qxVector3MorphData::_normalizeMorphTarget = false;
 
-qxMetaField* qxVector3MorphData::k_base = nullptr;
-qxMetaField* qxVector3MorphData::k_targets = nullptr;
-qxMetaField* qxVector3MorphData::k_targetCount = nullptr;
-qxMetaField* qxVector3MorphData::k_vertexCount = nullptr;
-qxMetaField* qxVector3MorphData::k_activeTargets = nullptr;
-qxMetaField* qxVector3MorphData::k_activeCoeff = nullptr;
-qxMetaField* qxVector3MorphData::k_activeCount = nullptr;
-qxMetaField* qxVector3MorphData::k_component = nullptr;
-qxMetaField* qxVector3MorphData::k_dirty = nullptr;
-qxMetaField* qxMorphedGeometryAttr::k_geometry = nullptr;
-qxMetaField* qxMorphedGeometryAttr::k_morphList = nullptr;
-
 static const qxVoidFunction qxVector3MorphData_dependents[] = {
     &qxVec3fAlignedList::dazRegister, &Math::qxVec3fListList::dazRegister, &qxPointerList::dazRegister,
     &qxFloatList::dazRegister, nullptr};

@@ -72,15 +72,15 @@ public:
     static bool _normalizeMorphTarget;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_base;
-    static Core::qxMetaField* k_targets;
-    static Core::qxMetaField* k_targetCount;
-    static Core::qxMetaField* k_vertexCount;
-    static Core::qxMetaField* k_activeTargets;
-    static Core::qxMetaField* k_activeCoeff;
-    static Core::qxMetaField* k_activeCount;
-    static Core::qxMetaField* k_component;
-    static Core::qxMetaField* k_dirty;
+    static inline Core::qxMetaField* k_base = nullptr;
+    static inline Core::qxMetaField* k_targets = nullptr;
+    static inline Core::qxMetaField* k_targetCount = nullptr;
+    static inline Core::qxMetaField* k_vertexCount = nullptr;
+    static inline Core::qxMetaField* k_activeTargets = nullptr;
+    static inline Core::qxMetaField* k_activeCoeff = nullptr;
+    static inline Core::qxMetaField* k_activeCount = nullptr;
+    static inline Core::qxMetaField* k_component = nullptr;
+    static inline Core::qxMetaField* k_dirty = nullptr;
 
     qxVec3fAlignedList* _base;
     Math::qxVec3fListList* _targets; // one list of vectors per target
@@ -102,8 +102,8 @@ public:
     void reset() override {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_geometry;
-    static Core::qxMetaField* k_morphList;
+    static inline Core::qxMetaField* k_geometry = nullptr;
+    static inline Core::qxMetaField* k_morphList = nullptr;
 
     qxGeometryAttr* _geometry;
     qxMorphDataList* _morphList; // made with the attribute

@@ -10,14 +10,6 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxVisualContext;
 
-qxMetaField* qxParticleAttr::k_bUseCurrentTime = nullptr;
-qxMetaField* qxParticleAttr::k_particleArray = nullptr;
-qxMetaField* qxParticleAttr::k_particleNum = nullptr;
-qxMetaField* qxParticleAttr::k_particleOffset = nullptr;
-qxMetaField* qxParticleAttr::k_startTime = nullptr;
-qxMetaField* qxParticleAttr::k_time = nullptr;
-qxMetaField* qxParticleAttr::k_offset = nullptr;
-
 static const qxVoidFunction qxParticleAttr_dependents[] = {&Gfx::qxParticleArray::dazRegister, nullptr};
 QX_IMPLEMENT_ATTRS_CLASS(qxParticleAttr, qxVisualAttribute, &qxParticleAttr::dazRegisterInitialize, nullptr,
                          qxParticleAttr_dependents)

@@ -26,13 +26,13 @@ public:
     bool isParticleArrayAlive();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bUseCurrentTime;
-    static Core::qxMetaField* k_particleArray;
-    static Core::qxMetaField* k_particleNum;
-    static Core::qxMetaField* k_particleOffset;
-    static Core::qxMetaField* k_startTime;
-    static Core::qxMetaField* k_time;
-    static Core::qxMetaField* k_offset;
+    static inline Core::qxMetaField* k_bUseCurrentTime = nullptr;
+    static inline Core::qxMetaField* k_particleArray = nullptr;
+    static inline Core::qxMetaField* k_particleNum = nullptr;
+    static inline Core::qxMetaField* k_particleOffset = nullptr;
+    static inline Core::qxMetaField* k_startTime = nullptr;
+    static inline Core::qxMetaField* k_time = nullptr;
+    static inline Core::qxMetaField* k_offset = nullptr;
 
     bool _bUseCurrentTime;
     Gfx::qxParticleArray* _particleArray; // counted

@@ -16,42 +16,12 @@ QX_IMPLEMENT_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, false, setPolygonOf
 QX_IMPLEMENT_SWITCH_ATTR(qxPolygonStippleStateAttr, _enabled, false, setPolygonStippleState,
                          getPolygonStippleState)
 
-qxMetaField* qxPolygonModeAttr::k_mode = nullptr;
-qxMetaField* qxPolygonOffsetAttr::k_slopeFactor = nullptr;
-qxMetaField* qxPolygonOffsetAttr::k_constantFactor = nullptr;
-qxMetaField* qxPolygonStippleAttr::k_stipplePattern = nullptr;
-
-QX_IMPLEMENT_ATTRS_CLASS(qxPolygonModeAttr, qxVisualAttribute, &qxPolygonModeAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_MODE_ATTR(qxPolygonModeAttr, _mode, QX_GFX_RENDER_MODE, Gfx::QX_GFX_RENDER_MODE_FILL,
+                       setRenderMode, getRenderMode)
 QX_IMPLEMENT_ATTRS_CLASS(qxPolygonOffsetAttr, qxVisualAttribute, &qxPolygonOffsetAttr::dazRegisterInitialize,
                          nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxPolygonStippleAttr, qxVisualAttribute,
                          &qxPolygonStippleAttr::dazRegisterInitialize, nullptr, nullptr)
-
-void qxPolygonModeAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxPolygonModeAttr, _mode, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_RENDER_MODEMetaEnum, Gfx::QX_GFX_RENDER_MODE_FILL);
-    declared.complete();
-}
-
-void qxPolygonModeAttr::setMode(Gfx::QX_GFX_RENDER_MODE mode)
-{
-    _mode = mode;
-}
-
-void qxPolygonModeAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setRenderMode((Gfx::QX_GFX_RENDER_MODE)_mode);
-}
-
-void qxPolygonModeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        setMode(ctx->getRenderMode());
-}
 
 void qxPolygonOffsetAttr::dazRegisterInitialize()
 {

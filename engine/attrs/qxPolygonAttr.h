@@ -1,6 +1,7 @@
 // Polygons: render mode, depth offset and its switch, stipple pattern and its switch.
 #pragma once
 
+#include "engine/attrs/qxModeAttr.h"
 #include "engine/attrs/qxSwitchAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 
@@ -10,19 +11,7 @@ namespace Qon::Attrs
 QX_DECLARE_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, )
 QX_DECLARE_SWITCH_ATTR(qxPolygonStippleStateAttr, _enabled, )
 
-class qxPolygonModeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxPolygonModeAttr)
-public:
-    qxPolygonModeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-    virtual void setMode(Gfx::QX_GFX_RENDER_MODE mode);
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-
-    int _mode; // QX_GFX_RENDER_MODE
-};
+QX_DECLARE_MODE_ATTR(qxPolygonModeAttr, _mode, QX_MODE_SETTER(setMode, QX_GFX_RENDER_MODE, _mode))
 
 class qxPolygonOffsetAttr : public qxVisualAttribute
 {
@@ -32,8 +21,8 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_slopeFactor;
-    static Core::qxMetaField* k_constantFactor;
+    static inline Core::qxMetaField* k_slopeFactor = nullptr;
+    static inline Core::qxMetaField* k_constantFactor = nullptr;
 
     float _slopeFactor;
     float _constantFactor;
@@ -52,7 +41,7 @@ public:
     void setPattern(const unsigned char* pattern);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_stipplePattern;
+    static inline Core::qxMetaField* k_stipplePattern = nullptr;
 
     unsigned char _stipplePattern[kPatternSize];
 };

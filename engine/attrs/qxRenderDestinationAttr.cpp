@@ -13,32 +13,6 @@ using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 using Gfx::qxVisualContext;
 
-qxMetaField* qxRenderDestinationAttr::k_iCreateMode = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iTexCreateMode = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iRDHandle = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_bEnabled = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iPrevRDHandle = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_pTex = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iType = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iSizeX = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iSizeY = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iColorBitCount = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iAlphaBitCount = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iDepthBitCount = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_iStencilBitCount = nullptr;
-qxMetaField* qxRenderDestinationAttr::k_vc = nullptr;
-qxMetaField* qxSetRenderDestinationAttr::k_pRDAttr = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_copyType = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_pRDAttr = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_pImage = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_pTextureAttr = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_sourceX = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_sourceY = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_destinationX = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_destinationY = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_sizeW = nullptr;
-qxMetaField* qxCopyRenderDestinationAttr::k_sizeH = nullptr;
-
 static const qxVoidFunction qxRenderDestinationAttr_dependents[] = {&qxTextureAttr::dazRegister,
                                                                     &qxVisualContext::dazRegister, nullptr};
 static const qxVoidFunction qxSetRenderDestinationAttr_dependents[] = {&qxRenderDestinationAttr::dazRegister,

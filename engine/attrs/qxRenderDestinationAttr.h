@@ -47,20 +47,20 @@ public:
     static Core::qxMetaEnum* getRENDERDESTINATION_TEXTURE_CREATE_MODEMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_iCreateMode;
-    static Core::qxMetaField* k_iTexCreateMode;
-    static Core::qxMetaField* k_iRDHandle;
-    static Core::qxMetaField* k_bEnabled;
-    static Core::qxMetaField* k_iPrevRDHandle;
-    static Core::qxMetaField* k_pTex;
-    static Core::qxMetaField* k_iType;
-    static Core::qxMetaField* k_iSizeX;
-    static Core::qxMetaField* k_iSizeY;
-    static Core::qxMetaField* k_iColorBitCount;
-    static Core::qxMetaField* k_iAlphaBitCount;
-    static Core::qxMetaField* k_iDepthBitCount;
-    static Core::qxMetaField* k_iStencilBitCount;
-    static Core::qxMetaField* k_vc;
+    static inline Core::qxMetaField* k_iCreateMode = nullptr;
+    static inline Core::qxMetaField* k_iTexCreateMode = nullptr;
+    static inline Core::qxMetaField* k_iRDHandle = nullptr;
+    static inline Core::qxMetaField* k_bEnabled = nullptr;
+    static inline Core::qxMetaField* k_iPrevRDHandle = nullptr;
+    static inline Core::qxMetaField* k_pTex = nullptr;
+    static inline Core::qxMetaField* k_iType = nullptr;
+    static inline Core::qxMetaField* k_iSizeX = nullptr;
+    static inline Core::qxMetaField* k_iSizeY = nullptr;
+    static inline Core::qxMetaField* k_iColorBitCount = nullptr;
+    static inline Core::qxMetaField* k_iAlphaBitCount = nullptr;
+    static inline Core::qxMetaField* k_iDepthBitCount = nullptr;
+    static inline Core::qxMetaField* k_iStencilBitCount = nullptr;
+    static inline Core::qxMetaField* k_vc = nullptr;
 
     int _iCreateMode;    // RENDERDESTINATION_CREATE_MODE
     int _iTexCreateMode; // RENDERDESTINATION_TEXTURE_CREATE_MODE
@@ -89,7 +89,7 @@ public:
     void reset() override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_pRDAttr;
+    static inline Core::qxMetaField* k_pRDAttr = nullptr;
 
     qxRenderDestinationAttr* _pRDAttr;
 };
@@ -113,16 +113,16 @@ public:
     static Core::qxMetaEnum* getCopyTypeMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_copyType;
-    static Core::qxMetaField* k_pRDAttr;
-    static Core::qxMetaField* k_pImage;
-    static Core::qxMetaField* k_pTextureAttr;
-    static Core::qxMetaField* k_sourceX;
-    static Core::qxMetaField* k_sourceY;
-    static Core::qxMetaField* k_destinationX;
-    static Core::qxMetaField* k_destinationY;
-    static Core::qxMetaField* k_sizeW;
-    static Core::qxMetaField* k_sizeH;
+    static inline Core::qxMetaField* k_copyType = nullptr;
+    static inline Core::qxMetaField* k_pRDAttr = nullptr;
+    static inline Core::qxMetaField* k_pImage = nullptr;
+    static inline Core::qxMetaField* k_pTextureAttr = nullptr;
+    static inline Core::qxMetaField* k_sourceX = nullptr;
+    static inline Core::qxMetaField* k_sourceY = nullptr;
+    static inline Core::qxMetaField* k_destinationX = nullptr;
+    static inline Core::qxMetaField* k_destinationY = nullptr;
+    static inline Core::qxMetaField* k_sizeW = nullptr;
+    static inline Core::qxMetaField* k_sizeH = nullptr;
 
     int _copyType; // CopyType
     qxRenderDestinationAttr* _pRDAttr;

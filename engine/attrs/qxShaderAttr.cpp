@@ -14,31 +14,6 @@ using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 using Gfx::qxVisualContext;
 
-qxMetaField* qxVertexShaderAttr::k_binaryDefinition = nullptr;
-qxMetaField* qxVertexShaderAttr::k_textDefinition = nullptr;
-qxMetaField* qxVertexShaderAttr::k_entryPoint = nullptr;
-qxMetaField* qxVertexShaderAttr::k_profile = nullptr;
-qxMetaField* qxVertexShaderAttr::k_dxDeclaration = nullptr;
-qxMetaField* qxVertexShaderAttr::k_vertexShaderHandle = nullptr;
-qxMetaField* qxVertexShaderAttr::k_usageFlags = nullptr;
-qxMetaField* qxVertexShaderAttr::k_trackedElements = nullptr;
-qxMetaField* qxVertexShaderAttr::k_stateList = nullptr;
-qxMetaField* qxVertexShaderAttr::k_inputList = nullptr;
-qxMetaField* qxVertexShaderAttr::k_defineList = nullptr;
-qxMetaField* qxVertexShaderAttr::k_visualContext = nullptr;
-qxMetaField* qxPixelShaderAttr::k_iHandle = nullptr;
-qxMetaField* qxPixelShaderAttr::k_pData = nullptr;
-qxMetaField* qxPixelShaderAttr::k_iBytes = nullptr;
-qxMetaField* qxPixelShaderAttr::k_visualContext = nullptr;
-qxMetaField* qxPixelShaderAttr::k_textDefinition = nullptr;
-qxMetaField* qxPixelShaderAttr::k_entryPoint = nullptr;
-qxMetaField* qxPixelShaderAttr::k_profile = nullptr;
-qxMetaField* qxPixelShaderAttr::k_samplerList = nullptr;
-qxMetaField* qxPixelShaderAttr::k_stateList = nullptr;
-qxMetaField* qxPixelShaderAttr::k_defineList = nullptr;
-qxMetaField* qxVertexShaderBindAttr::k_vertexShader = nullptr;
-qxMetaField* qxPixelShaderBindAttr::k_pixelShader = nullptr;
-
 static const qxVoidFunction qxVertexShaderAttr_dependents[] = {&qxUnsignedIntList::dazRegister,
                                                                &Gfx::qxTrackedElementList::dazRegister,
                                                                &Gfx::qxGfxShaderConstantList::dazRegister,

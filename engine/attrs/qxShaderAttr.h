@@ -37,18 +37,18 @@ public:
     int getHandle() const { return _vertexShaderHandle; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_binaryDefinition;
-    static Core::qxMetaField* k_textDefinition;
-    static Core::qxMetaField* k_entryPoint;
-    static Core::qxMetaField* k_profile;
-    static Core::qxMetaField* k_dxDeclaration;
-    static Core::qxMetaField* k_vertexShaderHandle;
-    static Core::qxMetaField* k_usageFlags;
-    static Core::qxMetaField* k_trackedElements;
-    static Core::qxMetaField* k_stateList;
-    static Core::qxMetaField* k_inputList;
-    static Core::qxMetaField* k_defineList;
-    static Core::qxMetaField* k_visualContext;
+    static inline Core::qxMetaField* k_binaryDefinition = nullptr;
+    static inline Core::qxMetaField* k_textDefinition = nullptr;
+    static inline Core::qxMetaField* k_entryPoint = nullptr;
+    static inline Core::qxMetaField* k_profile = nullptr;
+    static inline Core::qxMetaField* k_dxDeclaration = nullptr;
+    static inline Core::qxMetaField* k_vertexShaderHandle = nullptr;
+    static inline Core::qxMetaField* k_usageFlags = nullptr;
+    static inline Core::qxMetaField* k_trackedElements = nullptr;
+    static inline Core::qxMetaField* k_stateList = nullptr;
+    static inline Core::qxMetaField* k_inputList = nullptr;
+    static inline Core::qxMetaField* k_defineList = nullptr;
+    static inline Core::qxMetaField* k_visualContext = nullptr;
 
     Core::qxUnsignedIntList* _binaryDefinition; // carried only
     Core::qxStringRef _textDefinition;
@@ -80,16 +80,16 @@ public:
     int getHandle() const { return _iHandle; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_iHandle;
-    static Core::qxMetaField* k_pData;
-    static Core::qxMetaField* k_iBytes;
-    static Core::qxMetaField* k_visualContext;
-    static Core::qxMetaField* k_textDefinition;
-    static Core::qxMetaField* k_entryPoint;
-    static Core::qxMetaField* k_profile;
-    static Core::qxMetaField* k_samplerList;
-    static Core::qxMetaField* k_stateList;
-    static Core::qxMetaField* k_defineList;
+    static inline Core::qxMetaField* k_iHandle = nullptr;
+    static inline Core::qxMetaField* k_pData = nullptr;
+    static inline Core::qxMetaField* k_iBytes = nullptr;
+    static inline Core::qxMetaField* k_visualContext = nullptr;
+    static inline Core::qxMetaField* k_textDefinition = nullptr;
+    static inline Core::qxMetaField* k_entryPoint = nullptr;
+    static inline Core::qxMetaField* k_profile = nullptr;
+    static inline Core::qxMetaField* k_samplerList = nullptr;
+    static inline Core::qxMetaField* k_stateList = nullptr;
+    static inline Core::qxMetaField* k_defineList = nullptr;
 
     int _iHandle; // negative: no program
     void* _pData; // from the attribute's pool; carried only
@@ -111,7 +111,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vertexShader;
+    static inline Core::qxMetaField* k_vertexShader = nullptr;
 
     qxVertexShaderAttr* _vertexShader;
 };
@@ -124,7 +124,7 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_pixelShader;
+    static inline Core::qxMetaField* k_pixelShader = nullptr;
 
     qxPixelShaderAttr* _pixelShader;
 };

@@ -19,20 +19,14 @@ QX_IMPLEMENT_ATTRS_CLASS(qxVectorConstantAttr, qxCustomStateCollectionAttr,
 QX_IMPLEMENT_ATTRS_CLASS(qxMatrixConstantAttr, qxCustomStateCollectionAttr,
                          &qxMatrixConstantAttr::dazRegisterInitialize, nullptr, nullptr)
 
-qxMetaField* qxFloatConstantAttr::k_value = nullptr;
-qxMetaField* qxFloatConstantAttr::k_unitID = nullptr;
 qxSmartPointer<qxVisualContext> qxFloatConstantAttr::_handleOwner;
 qxSmartPointer<Gfx::qxCustomVectorStateList> qxFloatConstantAttr::_vectors;
 int qxFloatConstantAttr::_vectorCollectionHandle = -1;
 
-qxMetaField* qxVectorConstantAttr::k_value = nullptr;
-qxMetaField* qxVectorConstantAttr::k_unitID = nullptr;
 qxSmartPointer<qxVisualContext> qxVectorConstantAttr::_handleOwner;
 qxSmartPointer<Gfx::qxCustomVectorStateList> qxVectorConstantAttr::_vectors;
 int qxVectorConstantAttr::_vectorCollectionHandle = -1;
 
-qxMetaField* qxMatrixConstantAttr::k_value = nullptr;
-qxMetaField* qxMatrixConstantAttr::k_unitID = nullptr;
 qxSmartPointer<qxVisualContext> qxMatrixConstantAttr::_handleOwner;
 qxSmartPointer<Gfx::qxCustomMatrixStateList> qxMatrixConstantAttr::_matrices;
 int qxMatrixConstantAttr::_matrixCollectionHandle = -1;

@@ -69,8 +69,8 @@ public:
     void setVisualContext(Gfx::qxVisualContext* context) override;                                           \
     static void dazRegisterInitialize();                                                                     \
     static void _classDestructor();                                                                          \
-    static Core::qxMetaField* k_value;                                                                       \
-    static Core::qxMetaField* k_unitID;                                                                      \
+    static inline Core::qxMetaField* k_value = nullptr;                                                      \
+    static inline Core::qxMetaField* k_unitID = nullptr;                                                     \
     static qxSmartPointer<Gfx::qxVisualContext> _handleOwner;
 
 class qxFloatConstantAttr : public qxCustomStateCollectionAttr

@@ -15,13 +15,6 @@ using Gfx::qxVisualContext;
 qxPointSpriteExt* qxSpriteAttr::_extension = nullptr;
 qxPointSpriteExt* qxPointSpriteSizeAttr::_extension = nullptr;
 
-qxMetaField* qxSpriteAttr::k_spriteType = nullptr;
-qxMetaField* qxSpriteAttr::k_numPrims = nullptr;
-qxMetaField* qxSpriteAttr::k_offset = nullptr;
-qxMetaField* qxSpriteAttr::k_vertexArray = nullptr;
-qxMetaField* qxSpriteAttr::k_spriteSpace = nullptr;
-qxMetaField* qxPointSpriteSizeAttr::k_size = nullptr;
-
 static const qxVoidFunction qxSpriteAttr_dependents[] = {&Gfx::qxVertexArray::dazRegister, nullptr};
 QX_IMPLEMENT_ATTRS_CLASS(qxSpriteAttr, qxVisualAttribute, &qxSpriteAttr::dazRegisterInitialize, nullptr,
                          qxSpriteAttr_dependents)

@@ -30,11 +30,11 @@ public:
     static Gfx::qxPointSpriteExt* _extension;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_spriteType;
-    static Core::qxMetaField* k_numPrims;
-    static Core::qxMetaField* k_offset;
-    static Core::qxMetaField* k_vertexArray;
-    static Core::qxMetaField* k_spriteSpace;
+    static inline Core::qxMetaField* k_spriteType = nullptr;
+    static inline Core::qxMetaField* k_numPrims = nullptr;
+    static inline Core::qxMetaField* k_offset = nullptr;
+    static inline Core::qxMetaField* k_vertexArray = nullptr;
+    static inline Core::qxMetaField* k_spriteSpace = nullptr;
 
     int _spriteType; // QX_GFX_SPRITE_TYPE; stored only
     unsigned int _numPrims;
@@ -55,7 +55,7 @@ public:
     static Gfx::qxPointSpriteExt* _extension;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_size;
+    static inline Core::qxMetaField* k_size = nullptr;
 
     float _size;
 };

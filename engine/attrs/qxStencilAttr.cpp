@@ -12,14 +12,6 @@ using Gfx::qxOglVisualContext;
 
 QX_IMPLEMENT_SWITCH_ATTR(qxStencilStateAttr, _enabled, false, setStencilState, getStencilState)
 
-qxMetaField* qxStencilFunctionAttr::k_refVal = nullptr;
-qxMetaField* qxStencilFunctionAttr::k_func = nullptr;
-qxMetaField* qxStencilFunctionAttr::k_writeMask = nullptr;
-qxMetaField* qxStencilFunctionAttr::k_readMask = nullptr;
-qxMetaField* qxStencilFunctionAttr::k_stenFailOp = nullptr;
-qxMetaField* qxStencilFunctionAttr::k_stenPassZPassOp = nullptr;
-qxMetaField* qxStencilFunctionAttr::k_stenPassZFailOp = nullptr;
-
 QX_IMPLEMENT_ATTRS_CLASS(qxStencilFunctionAttr, qxVisualAttribute,
                          &qxStencilFunctionAttr::dazRegisterInitialize, nullptr, nullptr)
 

@@ -26,13 +26,13 @@ public:
     virtual void setWriteMask(unsigned int mask);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_refVal;
-    static Core::qxMetaField* k_func;
-    static Core::qxMetaField* k_writeMask;
-    static Core::qxMetaField* k_readMask;
-    static Core::qxMetaField* k_stenFailOp;
-    static Core::qxMetaField* k_stenPassZPassOp;
-    static Core::qxMetaField* k_stenPassZFailOp;
+    static inline Core::qxMetaField* k_refVal = nullptr;
+    static inline Core::qxMetaField* k_func = nullptr;
+    static inline Core::qxMetaField* k_writeMask = nullptr;
+    static inline Core::qxMetaField* k_readMask = nullptr;
+    static inline Core::qxMetaField* k_stenFailOp = nullptr;
+    static inline Core::qxMetaField* k_stenPassZPassOp = nullptr;
+    static inline Core::qxMetaField* k_stenPassZFailOp = nullptr;
 
     unsigned int _refVal;
     int _func; // QX_GFX_STENCIL_FUNCTION

@@ -18,21 +18,9 @@
         field = enabled;                                                                                     \
     }
 
-#define QX_DECLARE_SWITCH_ATTR(Name, field, SETTER)                                                          \
-    class Name : public ::Qon::Attrs::qxVisualAttribute                                                      \
-    {                                                                                                        \
-        QX_DECLARE_ATTRS_CLASS(Name)                                                                         \
-    public:                                                                                                  \
-        Name() {}                                                                                            \
-        QX_VISUAL_ATTRIBUTE_OPERATIONS                                                                       \
-        SETTER                                                                                               \
-        static void dazRegisterInitialize();                                                                 \
-        static ::Qon::Core::qxMetaField* k##field;                                                           \
-        bool field;                                                                                          \
-    };
+#define QX_DECLARE_SWITCH_ATTR(Name, field, SETTER) QX_DECLARE_ONE_FIELD_ATTR(Name, bool, field, SETTER)
 
 #define QX_IMPLEMENT_SWITCH_COMMON(Name, field, DEFAULT)                                                     \
-    ::Qon::Core::qxMetaField* Name::k##field = nullptr;                                                      \
     QX_IMPLEMENT_ATTRS_CLASS(Name, ::Qon::Attrs::qxVisualAttribute, &Name::dazRegisterInitialize, nullptr,   \
                              nullptr)                                                                        \
     void Name::dazRegisterInitialize()                                                                       \
@@ -47,16 +35,7 @@
 // Needs engine/gfx/qxOglVisualContext.h where it is used.
 #define QX_IMPLEMENT_SWITCH_ATTR(Name, field, DEFAULT, SETTER, QUERY)                                        \
     QX_IMPLEMENT_SWITCH_COMMON(Name, field, DEFAULT)                                                         \
-    void Name::apply(::Qon::Gfx::qxVisualContext* context)                                                   \
-    {                                                                                                        \
-        if (::Qon::Gfx::qxOglVisualContext* gl = oglContext(context))                                        \
-            gl->::Qon::Gfx::qxOglVisualContext::SETTER(field);                                               \
-    }                                                                                                        \
-    void Name::synchronizeDefault(::Qon::Gfx::qxVisualContext* context)                                      \
-    {                                                                                                        \
-        if (context)                                                                                         \
-            field = context->QUERY();                                                                        \
-    }
+    QX_IMPLEMENT_ONE_FIELD_OPERATIONS(Name, field, field, SETTER, QUERY)
 
 #define QX_IMPLEMENT_MARKER_SWITCH(Name, field, DEFAULT)                                                     \
     QX_IMPLEMENT_SWITCH_COMMON(Name, field, DEFAULT)                                                         \

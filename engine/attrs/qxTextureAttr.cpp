@@ -21,27 +21,6 @@ using Gfx::qxOglVisualContext;
 
 const char* const qxTextureImageKeyPrefix = "__T_IMG ";
 
-qxMetaField* qxTextureAttr::k_bColor = nullptr;
-qxMetaField* qxTextureAttr::k_magFilter = nullptr;
-qxMetaField* qxTextureAttr::k_minFilter = nullptr;
-qxMetaField* qxTextureAttr::k_wrapS = nullptr;
-qxMetaField* qxTextureAttr::k_wrapT = nullptr;
-qxMetaField* qxTextureAttr::k_texId = nullptr;
-qxMetaField* qxTextureAttr::k_mipmapMode = nullptr;
-qxMetaField* qxTextureAttr::k_source = nullptr;
-qxMetaField* qxTextureAttr::k_image = nullptr;
-qxMetaField* qxTextureAttr::k_paging = nullptr;
-qxMetaField* qxTextureAttr::k_tu = nullptr;
-qxMetaField* qxTextureAttr::k_imageCount = nullptr;
-qxMetaField* qxTextureAttr::k_imageMipMaps = nullptr;
-qxMetaField* qxTextureAttr::k_vc = nullptr;
-qxMetaField* qxTextureAttr::k_videoBuffer = nullptr;
-qxMetaField* qxTextureAttr::k_maxAnisotropy = nullptr;
-qxMetaField* qxTextureCubeAttr::k_cubeImage = nullptr;
-qxMetaField* qxTextureCubeAttr::k_applyType = nullptr;
-qxMetaField* qxTextureCubeAttr::k_unused = nullptr;
-qxMetaField* qxTextureInfo::k_textureList = nullptr;
-
 static const qxVoidFunction qxTextureAttr_dependents[] = {
     &qxImage::dazRegister, &qxTextureUnloadAttr::dazRegister, &qxImageMipMapList::dazRegister,
     &Gfx::qxVisualContext::dazRegister, nullptr};

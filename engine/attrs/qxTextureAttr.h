@@ -60,22 +60,22 @@ public:
     int getTextureID() const { return _texId; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bColor;
-    static Core::qxMetaField* k_magFilter;
-    static Core::qxMetaField* k_minFilter;
-    static Core::qxMetaField* k_wrapS;
-    static Core::qxMetaField* k_wrapT;
-    static Core::qxMetaField* k_texId;
-    static Core::qxMetaField* k_mipmapMode;
-    static Core::qxMetaField* k_source;
-    static Core::qxMetaField* k_image;
-    static Core::qxMetaField* k_paging;
-    static Core::qxMetaField* k_tu;
-    static Core::qxMetaField* k_imageCount;
-    static Core::qxMetaField* k_imageMipMaps;
-    static Core::qxMetaField* k_vc;
-    static Core::qxMetaField* k_videoBuffer;
-    static Core::qxMetaField* k_maxAnisotropy;
+    static inline Core::qxMetaField* k_bColor = nullptr;
+    static inline Core::qxMetaField* k_magFilter = nullptr;
+    static inline Core::qxMetaField* k_minFilter = nullptr;
+    static inline Core::qxMetaField* k_wrapS = nullptr;
+    static inline Core::qxMetaField* k_wrapT = nullptr;
+    static inline Core::qxMetaField* k_texId = nullptr;
+    static inline Core::qxMetaField* k_mipmapMode = nullptr;
+    static inline Core::qxMetaField* k_source = nullptr;
+    static inline Core::qxMetaField* k_image = nullptr;
+    static inline Core::qxMetaField* k_paging = nullptr;
+    static inline Core::qxMetaField* k_tu = nullptr;
+    static inline Core::qxMetaField* k_imageCount = nullptr;
+    static inline Core::qxMetaField* k_imageMipMaps = nullptr;
+    static inline Core::qxMetaField* k_vc = nullptr;
+    static inline Core::qxMetaField* k_videoBuffer = nullptr;
+    static inline Core::qxMetaField* k_maxAnisotropy = nullptr;
 
     unsigned int _bColor; // used only in the key
     int _magFilter;       // QX_GFX_TEXTURE_FILTER
@@ -134,9 +134,9 @@ public:
     static Core::qxMetaEnum* getApplyTypeMetaEnum();
     static Core::qxMetaEnum* getCubeFaceIDMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_cubeImage;
-    static Core::qxMetaField* k_applyType;
-    static Core::qxMetaField* k_unused;
+    static inline Core::qxMetaField* k_cubeImage = nullptr;
+    static inline Core::qxMetaField* k_applyType = nullptr;
+    static inline Core::qxMetaField* k_unused = nullptr;
 
     Gfx::qxImage* _cubeImage[6]; // counted; indexed by CubeFaceID
     int _applyType;              // ApplyType, decided on the first apply
@@ -160,7 +160,7 @@ public:
     qxTextureList* getTextureList() const { return _textureList; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_textureList;
+    static inline Core::qxMetaField* k_textureList = nullptr;
 
     qxTextureList* _textureList; // made with the record
 };

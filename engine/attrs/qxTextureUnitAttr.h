@@ -61,8 +61,8 @@ public:
     qxTextureAttr* getTexture() const { return _texture; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_texture;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_texture = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     qxTextureAttr* _texture; // counted
     int _unitID;
@@ -80,12 +80,12 @@ public:
     void apply(Gfx::qxVisualContext* context) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_wrapS;
-    static Core::qxMetaField* k_wrapT;
-    static Core::qxMetaField* k_minU;
-    static Core::qxMetaField* k_minV;
-    static Core::qxMetaField* k_maxU;
-    static Core::qxMetaField* k_maxV;
+    static inline Core::qxMetaField* k_wrapS = nullptr;
+    static inline Core::qxMetaField* k_wrapT = nullptr;
+    static inline Core::qxMetaField* k_minU = nullptr;
+    static inline Core::qxMetaField* k_minV = nullptr;
+    static inline Core::qxMetaField* k_maxU = nullptr;
+    static inline Core::qxMetaField* k_maxV = nullptr;
 
     int _wrapS; // QX_GFX_TEXTURE_WRAP
     int _wrapT;
@@ -108,8 +108,8 @@ public:
     virtual void setTexture(qxTextureAttr* texture);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_texture;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_texture = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     qxTextureAttr* _texture; // not counted
     int _unitID;
@@ -127,8 +127,8 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     bool _enabled;
     int _unitID;
@@ -145,8 +145,8 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     bool _enabled;
     int _unitID;
@@ -164,10 +164,10 @@ public:
     virtual void setMatrix(const Math::qxMatrix44f& m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_unitID;
-    static Core::qxMetaField* k_outputElementCount;
-    static Core::qxMetaField* k_isProjective;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
+    static inline Core::qxMetaField* k_outputElementCount = nullptr;
+    static inline Core::qxMetaField* k_isProjective = nullptr;
 
     Math::qxMatrix44f _m;
     int _unitID;
@@ -189,8 +189,8 @@ public:
     virtual void setMatrix(const Math::qxMatrix44f& m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     Math::qxMatrix44f m; // stored in scene files under the name "m"
     int _unitID;
@@ -209,9 +209,9 @@ public:
     virtual void setCoordIndex(int index);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-    static Core::qxMetaField* k_texCoordIndex;
-    static Core::qxMetaField* k_unitID;
+    static inline Core::qxMetaField* k_mode = nullptr;
+    static inline Core::qxMetaField* k_texCoordIndex = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
 
     int _mode; // QX_GFX_TEXTURE_COORD_SOURCE
     int _texCoordIndex;
@@ -251,13 +251,13 @@ public:
     static void userRegister();
     static void dazRegisterUser();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-    static Core::qxMetaField* k_unitID;
-    static Core::qxMetaField* k_arg0;
-    static Core::qxMetaField* k_arg1;
-    static Core::qxMetaField* k_type;
-    static Core::qxMetaField* k_call_state;
-    static Core::qxMetaField* k_functionType;
+    static inline Core::qxMetaField* k_mode = nullptr;
+    static inline Core::qxMetaField* k_unitID = nullptr;
+    static inline Core::qxMetaField* k_arg0 = nullptr;
+    static inline Core::qxMetaField* k_arg1 = nullptr;
+    static inline Core::qxMetaField* k_type = nullptr;
+    static inline Core::qxMetaField* k_call_state = nullptr;
+    static inline Core::qxMetaField* k_functionType = nullptr;
 
     int _mode; // QX_GFX_TEXTURE_STAGE_FUNCTION
     int _unitID;
@@ -282,8 +282,8 @@ public:
     virtual void setState(bool enabled);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
-    static Core::qxMetaField* k_wrapS;
+    static inline Core::qxMetaField* k_enabled = nullptr;
+    static inline Core::qxMetaField* k_wrapS = nullptr;
 
     bool _enabled;
     int _wrapS; // QX_GFX_TEXTURE_WRAP
@@ -298,8 +298,8 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_l;
-    static Core::qxMetaField* k_k;
+    static inline Core::qxMetaField* k_l = nullptr;
+    static inline Core::qxMetaField* k_k = nullptr;
 
     int _l;
     float _k;
@@ -314,10 +314,10 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_minU;
-    static Core::qxMetaField* k_minV;
-    static Core::qxMetaField* k_maxU;
-    static Core::qxMetaField* k_maxV;
+    static inline Core::qxMetaField* k_minU = nullptr;
+    static inline Core::qxMetaField* k_minV = nullptr;
+    static inline Core::qxMetaField* k_maxU = nullptr;
+    static inline Core::qxMetaField* k_maxV = nullptr;
 
     unsigned int _minU;
     unsigned int _minV;

@@ -20,26 +20,6 @@ using Gfx::qxVisualContext;
 using Math::qxMatrix44f;
 using Math::qxMatrix44fMetaField;
 
-qxMetaField* qxVertexBlendMatrixAttr::k_m = nullptr;
-qxMetaField* qxVertexBlendMatrixAttr::k_blendMatID = nullptr;
-qxMetaField* qxRefVertexBlendMatrixAttr::k_m = nullptr;
-qxMetaField* qxRefVertexBlendMatrixAttr::k_blendMatID = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_matrixList = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_skeletonTransform = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_skeletonInverseTransform = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_matrixCache = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_isSkeletonTransformIdentity = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_isSkeletonTransformSet = nullptr;
-qxMetaField* qxVertexBlendMatrixListAttr::k_currentMatrixCount = nullptr;
-qxMetaField* qxBlendMatricesAttr::k_matrixCache = nullptr;
-qxMetaField* qxBlendMatricesAttr::k_currentMatrixCount = nullptr;
-qxMetaField* qxBlendMatricesAttr::k_matrixCacheCapacity = nullptr;
-qxMetaField* qxBlendMatrixPaletteAttr::k_matrixCache = nullptr;
-qxMetaField* qxBlendMatrixPaletteAttr::k_matrixIndices = nullptr;
-qxMetaField* qxBlendMatrixPaletteAttr::k_currentMatrixCount = nullptr;
-qxMetaField* qxBlendMatrixPaletteAttr::k_capacity = nullptr;
-qxMetaField* qxVertexBlendStateAttr::k_enabled = nullptr;
-
 static const qxVoidFunction qxRefVertexBlendMatrixAttr_dependents[] = {&Utils::qxMatrixObject::dazRegister,
                                                                        nullptr};
 static const qxVoidFunction qxVertexBlendMatrixListAttr_dependents[] = {

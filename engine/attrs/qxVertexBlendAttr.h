@@ -29,8 +29,8 @@ public:
     void setMatrix(const Math::qxMatrix44f& m) { _m = m; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_blendMatID;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_blendMatID = nullptr;
 
     Math::qxMatrix44f _m;
     unsigned short _blendMatID;
@@ -48,8 +48,8 @@ public:
     void setMatrixObject(Utils::qxMatrixObject* object);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_blendMatID;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_blendMatID = nullptr;
 
     Utils::qxMatrixObject* _m; // counted
     unsigned short _blendMatID;
@@ -81,13 +81,13 @@ public:
     }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_matrixList;
-    static Core::qxMetaField* k_skeletonTransform;
-    static Core::qxMetaField* k_skeletonInverseTransform;
-    static Core::qxMetaField* k_matrixCache;
-    static Core::qxMetaField* k_isSkeletonTransformIdentity;
-    static Core::qxMetaField* k_isSkeletonTransformSet;
-    static Core::qxMetaField* k_currentMatrixCount;
+    static inline Core::qxMetaField* k_matrixList = nullptr;
+    static inline Core::qxMetaField* k_skeletonTransform = nullptr;
+    static inline Core::qxMetaField* k_skeletonInverseTransform = nullptr;
+    static inline Core::qxMetaField* k_matrixCache = nullptr;
+    static inline Core::qxMetaField* k_isSkeletonTransformIdentity = nullptr;
+    static inline Core::qxMetaField* k_isSkeletonTransformSet = nullptr;
+    static inline Core::qxMetaField* k_currentMatrixCount = nullptr;
 
     Utils::qxMatrixObjectList* _matrixList; // made with the attribute
     Math::qxMatrix44f _skeletonTransform;
@@ -116,9 +116,9 @@ public:
     Math::qxMatrix44f* getMatrices() const { return reinterpret_cast<Math::qxMatrix44f*>(_matrixCache); }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_matrixCache;
-    static Core::qxMetaField* k_currentMatrixCount;
-    static Core::qxMetaField* k_matrixCacheCapacity;
+    static inline Core::qxMetaField* k_matrixCache = nullptr;
+    static inline Core::qxMetaField* k_currentMatrixCount = nullptr;
+    static inline Core::qxMetaField* k_matrixCacheCapacity = nullptr;
 
     Core::qxMemory* _matrixCache;
     unsigned int _currentMatrixCount;
@@ -145,10 +145,10 @@ public:
                               qxBlendMatricesAttr* target) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_matrixCache;
-    static Core::qxMetaField* k_matrixIndices;
-    static Core::qxMetaField* k_currentMatrixCount;
-    static Core::qxMetaField* k_capacity;
+    static inline Core::qxMetaField* k_matrixCache = nullptr;
+    static inline Core::qxMetaField* k_matrixIndices = nullptr;
+    static inline Core::qxMetaField* k_currentMatrixCount = nullptr;
+    static inline Core::qxMetaField* k_capacity = nullptr;
 
     Core::qxMemory* _matrixCache;
     Core::qxMemory* _matrixIndices;
@@ -165,7 +165,7 @@ public:
     void setState(bool enabled) { _enabled = enabled; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enabled;
+    static inline Core::qxMetaField* k_enabled = nullptr;
 
     bool _enabled;
 };

@@ -10,28 +10,13 @@ namespace Qon::Attrs
 using namespace Qon::Core;
 using Gfx::qxOglVisualContext;
 
-qxMetaField* qxViewportAttr::k_x = nullptr;
-qxMetaField* qxViewportAttr::k_y = nullptr;
-qxMetaField* qxViewportAttr::k_w = nullptr;
-qxMetaField* qxViewportAttr::k_h = nullptr;
-qxMetaField* qxViewportAttr::k_scissorExt = nullptr;
-qxMetaField* qxViewportAttr::k_nearZ = nullptr;
-qxMetaField* qxViewportAttr::k_farZ = nullptr;
-qxMetaField* qxScissorAttr::k_enb = nullptr;
-qxMetaField* qxScissorAttr::k_x = nullptr;
-qxMetaField* qxScissorAttr::k_y = nullptr;
-qxMetaField* qxScissorAttr::k_w = nullptr;
-qxMetaField* qxScissorAttr::k_h = nullptr;
-qxMetaField* qxScissorTypeAttr::k_type = nullptr;
-
 static const qxVoidFunction qxViewportAttr_dependents[] = {&Gfx::qxScissorExt::dazRegister, nullptr};
 
 QX_IMPLEMENT_ATTRS_CLASS(qxViewportAttr, qxVisualAttribute, &qxViewportAttr::dazRegisterInitialize, nullptr,
                          qxViewportAttr_dependents)
 QX_IMPLEMENT_ATTRS_CLASS(qxScissorAttr, qxVisualAttribute, &qxScissorAttr::dazRegisterInitialize, nullptr,
                          nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxScissorTypeAttr, qxVisualAttribute, &qxScissorTypeAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_MODE_ATTR(qxScissorTypeAttr, _type, QX_GFX_SCISSOR_TYPE, 0, setScissorType, getScissorType)
 
 void qxViewportAttr::dazRegisterInitialize()
 {
@@ -110,26 +95,6 @@ void qxScissorAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
 {
     if (ctx)
         ctx->getScissorRegion(&_x, &_y, &_w, &_h);
-}
-
-void qxScissorTypeAttr::dazRegisterInitialize()
-{
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxScissorTypeAttr, _type, qxEnumMetaField)};
-    qxFieldDeclarations declared(_Meta, fields);
-    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_SCISSOR_TYPEMetaEnum, 0);
-    declared.complete();
-}
-
-void qxScissorTypeAttr::apply(Gfx::qxVisualContext* ctx)
-{
-    if (qxOglVisualContext* gl = oglContext(ctx))
-        gl->qxOglVisualContext::setScissorType((Gfx::QX_GFX_SCISSOR_TYPE)_type);
-}
-
-void qxScissorTypeAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
-{
-    if (ctx)
-        _type = ctx->getScissorType();
 }
 
 } // namespace Qon::Attrs

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/attrs/qxAttr.h"
+#include "engine/attrs/qxModeAttr.h"
 
 namespace Qon::Gfx
 {
@@ -20,13 +21,13 @@ public:
     virtual void setRegion(int x, int y, int w, int h, float nearZ, float farZ);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_x;
-    static Core::qxMetaField* k_y;
-    static Core::qxMetaField* k_w;
-    static Core::qxMetaField* k_h;
-    static Core::qxMetaField* k_scissorExt;
-    static Core::qxMetaField* k_nearZ;
-    static Core::qxMetaField* k_farZ;
+    static inline Core::qxMetaField* k_x = nullptr;
+    static inline Core::qxMetaField* k_y = nullptr;
+    static inline Core::qxMetaField* k_w = nullptr;
+    static inline Core::qxMetaField* k_h = nullptr;
+    static inline Core::qxMetaField* k_scissorExt = nullptr;
+    static inline Core::qxMetaField* k_nearZ = nullptr;
+    static inline Core::qxMetaField* k_farZ = nullptr;
 
     int _x;
     int _y;
@@ -47,11 +48,11 @@ public:
     virtual void setRegion(int x, int y, int w, int h);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_enb;
-    static Core::qxMetaField* k_x;
-    static Core::qxMetaField* k_y;
-    static Core::qxMetaField* k_w;
-    static Core::qxMetaField* k_h;
+    static inline Core::qxMetaField* k_enb = nullptr;
+    static inline Core::qxMetaField* k_x = nullptr;
+    static inline Core::qxMetaField* k_y = nullptr;
+    static inline Core::qxMetaField* k_w = nullptr;
+    static inline Core::qxMetaField* k_h = nullptr;
 
     bool _enb;
     int _x;
@@ -60,17 +61,6 @@ public:
     int _h;
 };
 
-class qxScissorTypeAttr : public qxVisualAttribute
-{
-    QX_DECLARE_ATTRS_CLASS(qxScissorTypeAttr)
-public:
-    qxScissorTypeAttr() {}
-    QX_VISUAL_ATTRIBUTE_OPERATIONS
-
-    static void dazRegisterInitialize();
-    static Core::qxMetaField* k_type;
-
-    int _type; // QX_GFX_SCISSOR_TYPE
-};
+QX_DECLARE_MODE_ATTR(qxScissorTypeAttr, _type, )
 
 } // namespace Qon::Attrs

@@ -11,9 +11,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* __internalObjectList::k_data = nullptr;
-qxMetaField* __internalObjectList::k_count = nullptr;
-
 QX_IMPLEMENT_BOOTSTRAP_CLASS(__internalObjectList, qxObject, &__internalObjectList::dazRegisterInitialize,
                              nullptr, nullptr)
 

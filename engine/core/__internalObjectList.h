@@ -47,8 +47,8 @@ public:
     void (*getFunction(int i) const)() { return reinterpret_cast<void (*)()>(_data[i]); }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_data;
-    static qxMetaField* k_count;
+    static inline qxMetaField* k_data = nullptr;
+    static inline qxMetaField* k_count = nullptr;
 
     qxObject** _data;
     int _count;

@@ -150,27 +150,6 @@ qxMetaEnum* qxArenaMemoryPool::HeapIntegrityCheckLevel_Meta = nullptr;
 qxMetaEnum* qxArenaMemoryPool::MessageLevel_Meta = nullptr;
 qxMetaEnum* qxArenaMemoryPool::ArenaMemoryPoolFlags_Meta = nullptr;
 
-qxMetaField* qxArenaMemoryPool::k_arenaState = nullptr;
-qxMetaField* qxArenaMemoryPool::k_rawMemory = nullptr;
-qxMetaField* qxArenaMemoryPool::k_isVorthexMemory = nullptr;
-qxMetaField* qxArenaMemoryPool::k_allocedBytes = nullptr;
-qxMetaField* qxArenaMemoryPool::k_allocedBytesWithOverhead = nullptr;
-qxMetaField* qxArenaMemoryPool::k_systemAllocated = nullptr;
-qxMetaField* qxArenaMemoryPool::k_elementSize = nullptr;
-qxMetaField* qxArenaMemoryPool::k_nAllocs = nullptr;
-qxMetaField* qxArenaMemoryPool::k_nFrees = nullptr;
-qxMetaField* qxArenaMemoryPool::k_maxSize = nullptr;
-qxMetaField* qxArenaMemoryPool::k_size = nullptr;
-qxMetaField* qxArenaMemoryPool::k_preSize = nullptr;
-qxMetaField* qxArenaMemoryPool::k_alignment = nullptr;
-qxMetaField* qxArenaMemoryPool::k_eventTracker = nullptr;
-qxMetaField* qxArenaMemoryPool::k_isActive = nullptr;
-qxMetaField* qxArenaMemoryPool::k_allocationLock = nullptr;
-qxMetaField* qxArenaMemoryPool::k_poolIndex = nullptr;
-qxMetaField* qxArenaMemoryPool::k_heapIntegrityCheckLevel = nullptr;
-qxMetaField* qxArenaMemoryPool::k_messageLevel = nullptr;
-qxMetaField* qxArenaMemoryPool::k_poolOptionFlags = nullptr;
-
 static const qxVoidFunction qxArenaMemoryPool_regDependents[] = {&qxEventTracker::dazRegister,
                                                                  &qxSemaphore::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxArenaMemoryPool, qxMemoryPool, &qxArenaMemoryPool::dazRegisterInitialize, nullptr,

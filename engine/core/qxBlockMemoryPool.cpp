@@ -11,15 +11,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxBlockMemoryPool::k_size = nullptr;
-qxMetaField* qxBlockMemoryPool::k_block = nullptr;
-qxMetaField* qxBlockMemoryPool::k_descriptors = nullptr;
-qxMetaField* qxBlockMemoryPool::k_defaultAlignment = nullptr;
-qxMetaField* qxBlockMemoryPool::k_isVorthex = nullptr;
-qxMetaField* qxBlockMemoryPool::k_isActive = nullptr;
-qxMetaField* qxBlockMemoryPool::k_elementSize = nullptr;
-qxMetaField* qxBlockMemoryPool::k_eventTracker = nullptr;
-
 // The descriptor list class registers after the pool.
 static const qxVoidFunction blockPoolDependents[] = {&qxMemoryDescriptorList::dazRegister,
                                                      &qxEventTracker::dazRegister, nullptr};

@@ -62,14 +62,14 @@ public:
     unsigned int getDescriptor(int i) const { return descriptors()[i]; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_size;
-    static qxMetaField* k_block;
-    static qxMetaField* k_descriptors;
-    static qxMetaField* k_defaultAlignment;
-    static qxMetaField* k_isVorthex;
-    static qxMetaField* k_isActive;
-    static qxMetaField* k_elementSize;
-    static qxMetaField* k_eventTracker;
+    static inline qxMetaField* k_size = nullptr;
+    static inline qxMetaField* k_block = nullptr;
+    static inline qxMetaField* k_descriptors = nullptr;
+    static inline qxMetaField* k_defaultAlignment = nullptr;
+    static inline qxMetaField* k_isVorthex = nullptr;
+    static inline qxMetaField* k_isActive = nullptr;
+    static inline qxMetaField* k_elementSize = nullptr;
+    static inline qxMetaField* k_eventTracker = nullptr;
 
     unsigned int _size;
     char* _block;

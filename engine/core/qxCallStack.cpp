@@ -292,11 +292,6 @@ void qxCallStackTracer::inExitSetup() {}
 
 // ---- qxCallStackTable
 
-qxMetaField* qxCallStackTable::k_capacity = nullptr;
-qxMetaField* qxCallStackTable::k_hashCapacity = nullptr;
-qxMetaField* qxCallStackTable::k_callStacks = nullptr;
-qxMetaField* qxCallStackTable::k_hashIndex = nullptr;
-
 static const qxVoidFunction qxCallStackTable_regDependents[] = {&qxUnsignedIntList::dazRegister,
                                                                 &qxIntList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxCallStackTable, qxObject, &qxCallStackTable::dazRegisterInitialize, nullptr,
@@ -464,13 +459,6 @@ void qxCallStackTable::deactivate()
 }
 
 // ---- qxLocationTable
-
-qxMetaField* qxLocationTable::k_capacity = nullptr;
-qxMetaField* qxLocationTable::k_hashCapacity = nullptr;
-qxMetaField* qxLocationTable::k_locations = nullptr;
-qxMetaField* qxLocationTable::k_hashIndex = nullptr;
-qxMetaField* qxLocationTable::k_symbolNames = nullptr;
-qxMetaField* qxLocationTable::k_sourceFileNames = nullptr;
 
 static const qxVoidFunction qxLocationTable_regDependents[] = {
     &qxUnsignedIntList::dazRegister, &qxIntList::dazRegister, &qxStringTable::dazRegister, nullptr};

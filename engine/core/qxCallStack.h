@@ -77,10 +77,10 @@ public:
     qxResult reset() { return setCount(0); }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_capacity;
-    static qxMetaField* k_hashCapacity;
-    static qxMetaField* k_callStacks;
-    static qxMetaField* k_hashIndex;
+    static inline qxMetaField* k_capacity = nullptr;
+    static inline qxMetaField* k_hashCapacity = nullptr;
+    static inline qxMetaField* k_callStacks = nullptr;
+    static inline qxMetaField* k_hashIndex = nullptr;
 
     int _capacity;
     int _hashCapacity;
@@ -122,12 +122,12 @@ public:
     qxResult reset();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_capacity;
-    static qxMetaField* k_hashCapacity;
-    static qxMetaField* k_locations;
-    static qxMetaField* k_hashIndex;
-    static qxMetaField* k_symbolNames;
-    static qxMetaField* k_sourceFileNames;
+    static inline qxMetaField* k_capacity = nullptr;
+    static inline qxMetaField* k_hashCapacity = nullptr;
+    static inline qxMetaField* k_locations = nullptr;
+    static inline qxMetaField* k_hashIndex = nullptr;
+    static inline qxMetaField* k_symbolNames = nullptr;
+    static inline qxMetaField* k_sourceFileNames = nullptr;
 
     int _capacity;
     int _hashCapacity;

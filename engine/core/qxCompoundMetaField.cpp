@@ -10,8 +10,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxCompoundMetaField::k_fieldList = nullptr;
-
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_ABSTRACT_CLASS, qxCompoundMetaField, qxMetaField,
                         &qxCompoundMetaField::dazRegisterInitialize)
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxDependencyMetaField, qxCompoundMetaField, nullptr)

@@ -52,7 +52,7 @@ public:
     static void dazRegisterCompoundFields(qxMetaFieldList*) {}
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_fieldList;
+    static inline qxMetaField* k_fieldList = nullptr;
 
     qxMetaFieldList* _fieldList;
 

@@ -9,10 +9,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxContext::k_pExtList = nullptr;
-qxMetaField* qxContext::k_iNumExts = nullptr;
-qxMetaField* qxContext::k_pExtInstances = nullptr;
-
 static const qxVoidFunction qxContext_regDependents[] = {&qxContextExtInfoList::dazRegister,
                                                          &qxContextExtList::dazRegister, nullptr};
 QX_IMPLEMENT_ABSTRACT_CLASS(qxContext, qxObject, &qxContext::dazRegisterInitialize, nullptr,
@@ -113,10 +109,6 @@ qxObject* qxContext::getExt(const char* name)
     ext->initialize(this);
     return ext;
 }
-
-qxMetaField* qxContextExtInfo::k_pMeta = nullptr;
-qxMetaField* qxContextExtInfo::k_pName = nullptr;
-qxMetaField* qxContextExtInfo::k_pVendorName = nullptr;
 
 QX_IMPLEMENT_CLASS(qxContextExtInfo, qxObject, &qxContextExtInfo::dazRegisterInitialize, nullptr, nullptr)
 

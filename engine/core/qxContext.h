@@ -29,9 +29,9 @@ public:
     int getExtCount() const { return _iNumExts; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_pExtList;
-    static qxMetaField* k_iNumExts;
-    static qxMetaField* k_pExtInstances;
+    static inline qxMetaField* k_pExtList = nullptr;
+    static inline qxMetaField* k_iNumExts = nullptr;
+    static inline qxMetaField* k_pExtInstances = nullptr;
 
     qxContextExtInfoList* _pExtList;
     int _iNumExts;
@@ -57,9 +57,9 @@ public:
     qxContextExtInfo() {}
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_pMeta;
-    static qxMetaField* k_pName;
-    static qxMetaField* k_pVendorName;
+    static inline qxMetaField* k_pMeta = nullptr;
+    static inline qxMetaField* k_pName = nullptr;
+    static inline qxMetaField* k_pVendorName = nullptr;
 
     qxMetaObject* _pMeta;
     qxStringRef _pName;

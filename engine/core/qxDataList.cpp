@@ -16,10 +16,6 @@ namespace
 int dataFieldIndex = -1;
 } // namespace
 
-qxMetaField* qxDataList::k_count = nullptr;
-qxMetaField* qxDataList::k_capacity = nullptr;
-qxMetaField* qxDataList::k_data = nullptr;
-
 QX_IMPLEMENT_CLASS(qxDataList, qxObject, &qxDataList::dazRegisterInitialize, nullptr, nullptr)
 
 void qxDataList::dazRegisterInitialize()
@@ -269,7 +265,6 @@ template <class Kind> qxMetaField* elementType()
 } // namespace
 
 #define QX_IMPLEMENT_DATA_LIST(Name, ElementField)                                                           \
-    qxMetaField* Name::k_data = nullptr;                                                                     \
     QX_IMPLEMENT_CLASS(Name, qxDataList, &Name::dazRegisterInitialize, nullptr, nullptr)                     \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \

@@ -133,9 +133,9 @@ public:
     }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_count;
-    static qxMetaField* k_capacity;
-    static qxMetaField* k_data;
+    static inline qxMetaField* k_count = nullptr;
+    static inline qxMetaField* k_capacity = nullptr;
+    static inline qxMetaField* k_data = nullptr;
 
     // A list class's own description of _data, with the element field type of its elements and
     // the class's own handle, in the place of the inherited one.
@@ -302,7 +302,7 @@ template <> struct qxListOrder<qxMemoryDescriptor>
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
-        static qxMetaField* k_data;                                                                          \
+        static inline qxMetaField* k_data = nullptr;                                                         \
     };
 
 QX_DECLARE_DATA_LIST(qxBoolList, bool)

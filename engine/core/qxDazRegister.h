@@ -75,13 +75,12 @@ void _libQXCore_Init();
 //   public:
 //       qxThing() {}                                  // installs the table only; fields come later
 //       static void dazRegisterInitialize();
-//       static qxMetaField* k_count;                  // one handle per declared field
+//       static inline qxMetaField* k_count = nullptr; // one handle per declared field, defined here once
 //       int _count;
 //   };
 //
-//   qxMetaField* qxThing::k_count = nullptr;          // qxThing.cpp
-//   QX_IMPLEMENT_CLASS(qxThing, qxNamedObject, &qxThing::dazRegisterInitialize, nullptr, nullptr)
-//   void qxThing::dazRegisterInitialize() {
+//   QX_IMPLEMENT_CLASS(qxThing, qxNamedObject, &qxThing::dazRegisterInitialize, nullptr, nullptr) //
+//   qxThing.cpp void qxThing::dazRegisterInitialize() {
 //       static const qxFieldDeclaration fields[] = {QX_FIELD(qxThing, _count, qxIntMetaField)};
 //       qxFieldDeclarations declared(_Meta, fields);
 //       declared.as<qxIntMetaField>(0)->setDefault(3);

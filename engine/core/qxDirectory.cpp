@@ -18,8 +18,6 @@ namespace Qon::Core
 
 // ---- qxInfo
 
-qxMetaField* qxInfo::k_resolveState = nullptr;
-
 static const qxVoidFunction qxInfo_regDependents[] = {&qxDirectory::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxInfo, qxNamedObject, &qxInfo::dazRegisterInitialize, nullptr, qxInfo_regDependents)
 QX_IMPLEMENT_ELEMENT_LIST(qxInfoList, qxObjectList)
@@ -84,8 +82,6 @@ void* qxInfo::resolve(const char* key)
 
 // ---- qxNamedObjectInfo
 
-qxMetaField* qxNamedObjectInfo::k_objects = nullptr;
-
 static const qxVoidFunction qxNamedObjectInfo_regDependents[] = {&qxNamedObjectList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxNamedObjectInfo, qxInfo, &qxNamedObjectInfo::dazRegisterInitialize, nullptr,
                    qxNamedObjectInfo_regDependents)
@@ -146,17 +142,6 @@ void qxNamedObjectInfo::remove(qxNamedObject* object)
 }
 
 // ---- qxDirectory
-
-qxMetaField* qxDirectory::k_name = nullptr;
-qxMetaField* qxDirectory::k_externalDirectoryList = nullptr;
-qxMetaField* qxDirectory::k_infoList = nullptr;
-qxMetaField* qxDirectory::k_sharingState = nullptr;
-qxMetaField* qxDirectory::k_loadPendingState = nullptr;
-qxMetaField* qxDirectory::k_validState = nullptr;
-qxMetaField* qxDirectory::k_compatibleState = nullptr;
-qxMetaField* qxDirectory::k_loadedRefCount = nullptr;
-qxMetaField* qxDirectory::k_concreteState = nullptr;
-qxMetaField* qxDirectory::k_metaFieldPerObjectIndices = nullptr;
 
 static const qxVoidFunction qxDirectory_dependents[] = {&qxDirEntry::dazRegister,
                                                         &qxDirectoryList::dazRegister,

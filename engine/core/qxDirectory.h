@@ -20,7 +20,7 @@ public:
     bool publish(qxDirectory* directory, const char* key, void* pointer);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_resolveState;
+    static inline qxMetaField* k_resolveState = nullptr;
 
     qxDirectory* _directory = nullptr; // the directory whose info list holds the record
     bool _resolveState;
@@ -44,7 +44,7 @@ public:
     qxNamedObject* find(const char* name) const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_objects;
+    static inline qxMetaField* k_objects = nullptr;
 
     qxNamedObjectList* _objects;
 };
@@ -126,16 +126,16 @@ public:
 
     static qxDirectory* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
-    static qxMetaField* k_name;
-    static qxMetaField* k_externalDirectoryList;
-    static qxMetaField* k_infoList;
-    static qxMetaField* k_sharingState;
-    static qxMetaField* k_loadPendingState;
-    static qxMetaField* k_validState;
-    static qxMetaField* k_compatibleState;
-    static qxMetaField* k_loadedRefCount;
-    static qxMetaField* k_concreteState;
-    static qxMetaField* k_metaFieldPerObjectIndices;
+    static inline qxMetaField* k_name = nullptr;
+    static inline qxMetaField* k_externalDirectoryList = nullptr;
+    static inline qxMetaField* k_infoList = nullptr;
+    static inline qxMetaField* k_sharingState = nullptr;
+    static inline qxMetaField* k_loadPendingState = nullptr;
+    static inline qxMetaField* k_validState = nullptr;
+    static inline qxMetaField* k_compatibleState = nullptr;
+    static inline qxMetaField* k_loadedRefCount = nullptr;
+    static inline qxMetaField* k_concreteState = nullptr;
+    static inline qxMetaField* k_metaFieldPerObjectIndices = nullptr;
 
     qxStringRef _name;
     qxObjectList* _externalDirectoryList;

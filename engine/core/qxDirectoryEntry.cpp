@@ -35,11 +35,6 @@ bool isKind(const qxMetaField* field, qxMetaObject* kind)
 
 // ---- qxDirEntry
 
-qxMetaField* qxDirEntry::k_index = nullptr;
-qxMetaField* qxDirEntry::k_resolveMethod = nullptr;
-qxMetaField* qxDirEntry::k_refType = nullptr;
-qxMetaField* qxDirEntry::k_ref = nullptr;
-
 QX_IMPLEMENT_CLASS(qxDirEntry, qxNamedObject, &qxDirEntry::dazRegisterInitialize, nullptr, nullptr)
 
 void qxDirEntry::dazRegisterInitialize()
@@ -79,12 +74,6 @@ qxDirEntry* qxDirEntry::dynamicCast(qxObject* object)
 }
 
 // ---- qxObjectDirEntry
-
-qxMetaField* qxObjectDirEntry::k_typeMeta = nullptr;
-qxMetaField* qxObjectDirEntry::k_typeMetaName = nullptr;
-qxMetaField* qxObjectDirEntry::k_majorVersion = nullptr;
-qxMetaField* qxObjectDirEntry::k_minorVersion = nullptr;
-qxMetaField* qxObjectDirEntry::k_typeMetaIndex = nullptr;
 
 QX_IMPLEMENT_CLASS(qxObjectDirEntry, qxDirEntry, &qxObjectDirEntry::dazRegisterInitialize, nullptr, nullptr)
 
@@ -273,13 +262,6 @@ void qxObjectDirEntry::writeWrite(qxQXBFile* file)
 }
 
 // ---- qxMemoryDirEntry
-
-qxMetaField* qxMemoryDirEntry::k_memSize = nullptr;
-qxMetaField* qxMemoryDirEntry::k_memTypeSize = nullptr;
-qxMetaField* qxMemoryDirEntry::k_memType = nullptr;
-qxMetaField* qxMemoryDirEntry::k_memTypeIndex = nullptr;
-qxMetaField* qxMemoryDirEntry::k_refCounted = nullptr;
-qxMetaField* qxMemoryDirEntry::k_alignmentTypeIndex = nullptr;
 
 QX_IMPLEMENT_CLASS(qxMemoryDirEntry, qxDirEntry, &qxMemoryDirEntry::dazRegisterInitialize, nullptr, nullptr)
 
@@ -472,11 +454,6 @@ qxResult qxMemoryDirEntry::writeMemorySpecial(qxQXBFile* file)
 
 // ---- qxExternalDirEntry
 
-qxMetaField* qxExternalDirEntry::k_directoryName = nullptr;
-qxMetaField* qxExternalDirEntry::k_entryName = nullptr;
-qxMetaField* qxExternalDirEntry::k_entryIndex = nullptr;
-qxMetaField* qxExternalDirEntry::k_externalFilePath = nullptr;
-
 QX_IMPLEMENT_CLASS(qxExternalDirEntry, qxDirEntry, &qxExternalDirEntry::dazRegisterInitialize, nullptr,
                    nullptr)
 
@@ -659,10 +636,6 @@ qxResult qxExternalDirEntry::readSetup(qxQXBFile* file)
 
 // ---- qxExternalInfoEntry
 
-qxMetaField* qxExternalInfoEntry::k_key = nullptr;
-qxMetaField* qxExternalInfoEntry::k_directoryIndex = nullptr;
-qxMetaField* qxExternalInfoEntry::k_infoName = nullptr;
-
 QX_IMPLEMENT_CLASS(qxExternalInfoEntry, qxDirEntry, &qxExternalInfoEntry::dazRegisterInitialize, nullptr,
                    nullptr)
 
@@ -703,13 +676,6 @@ qxResult qxExternalInfoEntry::readSetup(qxQXBFile* file)
 }
 
 // ---- qxExternalIndexedEntry
-
-qxMetaField* qxExternalIndexedEntry::k_directoryIndex = nullptr;
-qxMetaField* qxExternalIndexedEntry::k_entryIndex = nullptr;
-qxMetaField* qxExternalIndexedEntry::k_entryType = nullptr;
-qxMetaField* qxExternalIndexedEntry::k_entryTypeIndex = nullptr;
-qxMetaField* qxExternalIndexedEntry::k_objectType = nullptr;
-qxMetaField* qxExternalIndexedEntry::k_objectTypeIndex = nullptr;
 
 QX_IMPLEMENT_CLASS(qxExternalIndexedEntry, qxDirEntry, &qxExternalIndexedEntry::dazRegisterInitialize,
                    nullptr, nullptr)

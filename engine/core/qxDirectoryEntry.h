@@ -50,10 +50,10 @@ public:
 
     static qxDirEntry* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
-    static qxMetaField* k_index;
-    static qxMetaField* k_resolveMethod;
-    static qxMetaField* k_refType;
-    static qxMetaField* k_ref;
+    static inline qxMetaField* k_index = nullptr;
+    static inline qxMetaField* k_resolveMethod = nullptr;
+    static inline qxMetaField* k_refType = nullptr;
+    static inline qxMetaField* k_ref = nullptr;
 
     int _index = -1;
     int _resolveMethod = kLocal;
@@ -86,11 +86,11 @@ public:
     void setTypeMeta(qxMetaObject* meta);
     static qxObjectDirEntry* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
-    static qxMetaField* k_typeMeta;
-    static qxMetaField* k_typeMetaName;
-    static qxMetaField* k_majorVersion;
-    static qxMetaField* k_minorVersion;
-    static qxMetaField* k_typeMetaIndex;
+    static inline qxMetaField* k_typeMeta = nullptr;
+    static inline qxMetaField* k_typeMetaName = nullptr;
+    static inline qxMetaField* k_majorVersion = nullptr;
+    static inline qxMetaField* k_minorVersion = nullptr;
+    static inline qxMetaField* k_typeMetaIndex = nullptr;
 
     qxMetaObject* _typeMeta = nullptr; // counted
     qxStringRef _typeMetaName;
@@ -127,12 +127,12 @@ public:
     unsigned int memoryBytes() const;
     static qxMemoryDirEntry* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
-    static qxMetaField* k_memSize;
-    static qxMetaField* k_memTypeSize;
-    static qxMetaField* k_memType;
-    static qxMetaField* k_memTypeIndex;
-    static qxMetaField* k_refCounted;
-    static qxMetaField* k_alignmentTypeIndex;
+    static inline qxMetaField* k_memSize = nullptr;
+    static inline qxMetaField* k_memTypeSize = nullptr;
+    static inline qxMetaField* k_memType = nullptr;
+    static inline qxMetaField* k_memTypeIndex = nullptr;
+    static inline qxMetaField* k_refCounted = nullptr;
+    static inline qxMetaField* k_alignmentTypeIndex = nullptr;
 
     int _memSize;
     int _memTypeSize = -1;
@@ -169,10 +169,10 @@ public:
     void setEntryName(const char* name) { _entryName = name; }
     void setDirectoryName(const char* name) { _directoryName = name; }
     static void dazRegisterInitialize();
-    static qxMetaField* k_directoryName;
-    static qxMetaField* k_entryName;
-    static qxMetaField* k_entryIndex;
-    static qxMetaField* k_externalFilePath;
+    static inline qxMetaField* k_directoryName = nullptr;
+    static inline qxMetaField* k_entryName = nullptr;
+    static inline qxMetaField* k_entryIndex = nullptr;
+    static inline qxMetaField* k_externalFilePath = nullptr;
 
     qxStringRef _directoryName;
     qxStringRef _entryName;
@@ -189,9 +189,9 @@ public:
     qxResult readSetup(qxQXBFile* file) override;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_key;
-    static qxMetaField* k_directoryIndex;
-    static qxMetaField* k_infoName;
+    static inline qxMetaField* k_key = nullptr;
+    static inline qxMetaField* k_directoryIndex = nullptr;
+    static inline qxMetaField* k_infoName = nullptr;
 
     qxStringRef _key;
     int _directoryIndex;
@@ -207,12 +207,12 @@ public:
     qxResult readPreRead(qxQXBFile* file) override;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_directoryIndex;
-    static qxMetaField* k_entryIndex;
-    static qxMetaField* k_entryType;
-    static qxMetaField* k_entryTypeIndex;
-    static qxMetaField* k_objectType;
-    static qxMetaField* k_objectTypeIndex;
+    static inline qxMetaField* k_directoryIndex = nullptr;
+    static inline qxMetaField* k_entryIndex = nullptr;
+    static inline qxMetaField* k_entryType = nullptr;
+    static inline qxMetaField* k_entryTypeIndex = nullptr;
+    static inline qxMetaField* k_objectType = nullptr;
+    static inline qxMetaField* k_objectTypeIndex = nullptr;
 
     int _directoryIndex;
     int _entryIndex;

@@ -22,15 +22,6 @@ const char* const qxDriverDatabase::_propertyTypeNames[NUM_PROPERTY_TYPES] = {
     "CPU_TYPE", "GFX_CAPABILITY", "USER_STRING",      "USER_INT", "USER_FLOAT", "USER_BOOL"};
 const char* const qxDriverDatabase::_operatorStrings[3] = {"=", ">=", "!="};
 
-qxMetaField* qxDriverDatabase::k_currentProperties = nullptr;
-qxMetaField* qxDriverDatabase::k_subPropertyNames = nullptr;
-qxMetaField* qxDriverDatabase::k_subPropertyValues = nullptr;
-qxMetaField* qxDriverDatabase::k_overrideSource = nullptr;
-qxMetaField* qxDriverDatabase::k_overrideSourceSection = nullptr;
-qxMetaField* qxDriverDatabase::k_overrideMode = nullptr;
-qxMetaField* qxDriverDatabase::k_databaseFileName = nullptr;
-qxMetaField* qxDriverDatabase::k_rawDatabase = nullptr;
-
 static const qxVoidFunction qxDriverDatabase_dependents[] = {
     &qxStringObjList::dazRegister, &qxStringRefListList::dazRegister, &qxRegistry::dazRegister,
     &qxFile::dazRegister,          &qxStringObj::dazRegister,         nullptr};
@@ -767,11 +758,6 @@ void qxDriverDatabase::setSectionOverrideSource(qxRegistry* source, int section,
 }
 
 // ---- qxDriverVersion
-
-qxMetaField* qxDriverVersion::k_v1 = nullptr;
-qxMetaField* qxDriverVersion::k_v2 = nullptr;
-qxMetaField* qxDriverVersion::k_v3 = nullptr;
-qxMetaField* qxDriverVersion::k_v4 = nullptr;
 
 QX_IMPLEMENT_CLASS(qxDriverVersion, qxObject, &qxDriverVersion::dazRegisterInitialize, nullptr, nullptr)
 

@@ -147,14 +147,14 @@ public:
     bool applyInternalSettings(qxRegistry*, int, bool) { return true; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_currentProperties;
-    static qxMetaField* k_subPropertyNames;
-    static qxMetaField* k_subPropertyValues;
-    static qxMetaField* k_overrideSource;
-    static qxMetaField* k_overrideSourceSection;
-    static qxMetaField* k_overrideMode;
-    static qxMetaField* k_databaseFileName;
-    static qxMetaField* k_rawDatabase;
+    static inline qxMetaField* k_currentProperties = nullptr;
+    static inline qxMetaField* k_subPropertyNames = nullptr;
+    static inline qxMetaField* k_subPropertyValues = nullptr;
+    static inline qxMetaField* k_overrideSource = nullptr;
+    static inline qxMetaField* k_overrideSourceSection = nullptr;
+    static inline qxMetaField* k_overrideMode = nullptr;
+    static inline qxMetaField* k_databaseFileName = nullptr;
+    static inline qxMetaField* k_rawDatabase = nullptr;
 
     qxStringObjList* _currentProperties;
     qxStringRefListList* _subPropertyNames;
@@ -189,10 +189,10 @@ public:
     void formatString(qxStringObj* out, bool hex) const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_v1;
-    static qxMetaField* k_v2;
-    static qxMetaField* k_v3;
-    static qxMetaField* k_v4;
+    static inline qxMetaField* k_v1 = nullptr;
+    static inline qxMetaField* k_v2 = nullptr;
+    static inline qxMetaField* k_v3 = nullptr;
+    static inline qxMetaField* k_v4 = nullptr;
 
     unsigned short _v1;
     unsigned short _v2;

@@ -17,16 +17,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxElfFile::k_header = nullptr;
-qxMetaField* qxElfFile::k_sectionHeaderStringTableSize = nullptr;
-qxMetaField* qxElfFile::k_sectionHeaderStringTable = nullptr;
-qxMetaField* qxElfFile::k_sectionHeaderCount = nullptr;
-qxMetaField* qxElfFile::k_sectionHeaders = nullptr;
-qxMetaField* qxElfFile::k_symbolStringTableSize = nullptr;
-qxMetaField* qxElfFile::k_symbolStringTable = nullptr;
-qxMetaField* qxElfFile::k_symbolCount = nullptr;
-qxMetaField* qxElfFile::k_symbols = nullptr;
-
 QX_IMPLEMENT_CLASS(qxElfFile, qxProgramFile, &qxElfFile::dazRegisterInitialize, nullptr, nullptr)
 
 void qxElfFile::dazRegisterInitialize()

@@ -133,15 +133,15 @@ public:
     const char* getSymbolName(unsigned int offset) const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_header;
-    static qxMetaField* k_sectionHeaderStringTableSize;
-    static qxMetaField* k_sectionHeaderStringTable;
-    static qxMetaField* k_sectionHeaderCount;
-    static qxMetaField* k_sectionHeaders;
-    static qxMetaField* k_symbolStringTableSize;
-    static qxMetaField* k_symbolStringTable;
-    static qxMetaField* k_symbolCount;
-    static qxMetaField* k_symbols;
+    static inline qxMetaField* k_header = nullptr;
+    static inline qxMetaField* k_sectionHeaderStringTableSize = nullptr;
+    static inline qxMetaField* k_sectionHeaderStringTable = nullptr;
+    static inline qxMetaField* k_sectionHeaderCount = nullptr;
+    static inline qxMetaField* k_sectionHeaders = nullptr;
+    static inline qxMetaField* k_symbolStringTableSize = nullptr;
+    static inline qxMetaField* k_symbolStringTable = nullptr;
+    static inline qxMetaField* k_symbolCount = nullptr;
+    static inline qxMetaField* k_symbols = nullptr;
 
     Elf32_Ehdr _header;
     int _sectionHeaderStringTableSize;

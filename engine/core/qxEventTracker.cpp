@@ -326,36 +326,6 @@ const char* const qxEventTracker::kDefaultMarkerEventReportFormat = "k[i] u v w"
 const char* const qxEventTracker::kDefaultMemoryEventReportFormat = "ka(s)[i]: p(l)r', %s'";
 int qxEventTracker::kMaxCallStackDepth = 18;
 
-qxMetaField* qxEventTracker::k_flags = nullptr;
-qxMetaField* qxEventTracker::k_eventTypeFilterFlags = nullptr;
-qxMetaField* qxEventTracker::k_markerTypeFilterFlags = nullptr;
-qxMetaField* qxEventTracker::k_notificationTypeFilterFlags = nullptr;
-qxMetaField* qxEventTracker::k_notificationCodeFilterFlags = nullptr;
-qxMetaField* qxEventTracker::k_capacity = nullptr;
-qxMetaField* qxEventTracker::k_count = nullptr;
-qxMetaField* qxEventTracker::k_detachAllocationsCounter = nullptr;
-qxMetaField* qxEventTracker::k_names = nullptr;
-qxMetaField* qxEventTracker::k_groups = nullptr;
-qxMetaField* qxEventTracker::k_classNames = nullptr;
-qxMetaField* qxEventTracker::k_memberNames = nullptr;
-qxMetaField* qxEventTracker::k_annotations = nullptr;
-qxMetaField* qxEventTracker::k_sourceFileNames = nullptr;
-qxMetaField* qxEventTracker::k_callStacks = nullptr;
-qxMetaField* qxEventTracker::k_locations = nullptr;
-qxMetaField* qxEventTracker::k_eventRecords = nullptr;
-qxMetaField* qxEventTracker::k_hashIndex = nullptr;
-qxMetaField* qxEventTracker::k_codeReferenceAddress = nullptr;
-qxMetaField* qxEventTracker::k_callStackTracer = nullptr;
-qxMetaField* qxEventTracker::k_eventFormatOffsets = nullptr;
-qxMetaField* qxEventTracker::k_defaultMemoryEventFormat = nullptr;
-qxMetaField* qxEventTracker::k_eventTypeNameOffsets = nullptr;
-qxMetaField* qxEventTracker::k_markerTypeNameOffsets = nullptr;
-qxMetaField* qxEventTracker::k_notificationTypeNameOffsets = nullptr;
-qxMetaField* qxEventTracker::k_notificationCodeNameOffsets = nullptr;
-qxMetaField* qxEventTracker::k_formatBuffer = nullptr;
-qxMetaField* qxEventTracker::k_eventTag = nullptr;
-qxMetaField* qxEventTracker::k_eventTagOffset = nullptr;
-
 static const qxVoidFunction qxEventTracker_regDependents[] = {&qxStringTable::dazRegister,
                                                               &qxCallStackTable::dazRegister,
                                                               &qxLocationTable::dazRegister,

@@ -12,15 +12,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxFastStackMemoryPool::k_alignment = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_rawMemory = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_totalSize = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_elementSize = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_stackPtr = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_isActive = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_isVorthexMemory = nullptr;
-qxMetaField* qxFastStackMemoryPool::k_eventTracker = nullptr;
-
 static const qxVoidFunction qxFastStackMemoryPool_regDependents[] = {&qxEventTracker::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxFastStackMemoryPool, qxMemoryPool, &qxFastStackMemoryPool::dazRegisterInitialize,
                    nullptr, qxFastStackMemoryPool_regDependents)

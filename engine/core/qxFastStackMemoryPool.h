@@ -36,14 +36,14 @@ public:
               const char* filePath) override;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_alignment;
-    static qxMetaField* k_rawMemory;
-    static qxMetaField* k_totalSize;
-    static qxMetaField* k_elementSize;
-    static qxMetaField* k_stackPtr;
-    static qxMetaField* k_isActive;
-    static qxMetaField* k_isVorthexMemory;
-    static qxMetaField* k_eventTracker;
+    static inline qxMetaField* k_alignment = nullptr;
+    static inline qxMetaField* k_rawMemory = nullptr;
+    static inline qxMetaField* k_totalSize = nullptr;
+    static inline qxMetaField* k_elementSize = nullptr;
+    static inline qxMetaField* k_stackPtr = nullptr;
+    static inline qxMetaField* k_isActive = nullptr;
+    static inline qxMetaField* k_isVorthexMemory = nullptr;
+    static inline qxMetaField* k_eventTracker = nullptr;
 
     char* _stackPtr = nullptr; // the first free byte
 

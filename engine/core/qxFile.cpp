@@ -39,15 +39,6 @@ bool checkFileExtension(const char* text, int length, const char* extension)
 
 // ---- qxFile
 
-qxMetaField* qxFile::k_fileName = nullptr;
-qxMetaField* qxFile::k_readMode = nullptr;
-qxMetaField* qxFile::k_openMode = nullptr;
-qxMetaField* qxFile::k_fileHandle = nullptr;
-qxMetaField* qxFile::k_optimalReadChunkSize = nullptr;
-qxMetaField* qxFile::k_optimalWriteChunkSize = nullptr;
-qxMetaField* qxFile::k_pageSize = nullptr;
-qxMetaField* qxFile::k_completeFilename = nullptr;
-
 QX_IMPLEMENT_ABSTRACT_CLASS(qxFile, qxNamedObject, &qxFile::dazRegisterInitialize, nullptr, nullptr)
 
 void qxFile::dazRegisterInitialize()
@@ -290,9 +281,6 @@ int qxStandardFile::ftell()
 
 // ---- Memory files
 
-qxMetaField* qxMemoryFileEntry::k_buffer = nullptr;
-qxMetaField* qxMemoryFileEntry::k_size = nullptr;
-
 QX_IMPLEMENT_CLASS(qxMemoryFileEntry, qxNamedObject, &qxMemoryFileEntry::dazRegisterInitialize, nullptr,
                    nullptr)
 QX_IMPLEMENT_ELEMENT_LIST(qxMemoryFileEntryList, qxObjectList)
@@ -307,11 +295,6 @@ void qxMemoryFileEntry::dazRegisterInitialize()
     declared.complete();
 }
 
-qxMetaField* qxMemoryFile::k_bIsOpen = nullptr;
-qxMetaField* qxMemoryFile::k_buffer = nullptr;
-qxMetaField* qxMemoryFile::k_iBufferSize = nullptr;
-qxMetaField* qxMemoryFile::k_iSeekPosition = nullptr;
-qxMetaField* qxMemoryFile::k_writeBuffer = nullptr;
 qxMemoryFileEntryList* qxMemoryFile::_Entries = nullptr;
 qxSemaphore* qxMemoryFile::_EntriesLock = nullptr;
 
@@ -566,8 +549,6 @@ int qxMemoryFile::fseek(long offset, int whence)
 }
 
 // ---- Folders
-
-qxMetaField* qxFolder::k_folderName = nullptr;
 
 QX_IMPLEMENT_CLASS(qxFolder, qxObject, &qxFolder::dazRegisterInitialize, nullptr, nullptr)
 

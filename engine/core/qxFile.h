@@ -80,14 +80,14 @@ public:
     static void setSearchPathFromRegistry();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_fileName;
-    static qxMetaField* k_readMode;
-    static qxMetaField* k_openMode;
-    static qxMetaField* k_fileHandle;
-    static qxMetaField* k_optimalReadChunkSize;
-    static qxMetaField* k_optimalWriteChunkSize;
-    static qxMetaField* k_pageSize;
-    static qxMetaField* k_completeFilename;
+    static inline qxMetaField* k_fileName = nullptr;
+    static inline qxMetaField* k_readMode = nullptr;
+    static inline qxMetaField* k_openMode = nullptr;
+    static inline qxMetaField* k_fileHandle = nullptr;
+    static inline qxMetaField* k_optimalReadChunkSize = nullptr;
+    static inline qxMetaField* k_optimalWriteChunkSize = nullptr;
+    static inline qxMetaField* k_pageSize = nullptr;
+    static inline qxMetaField* k_completeFilename = nullptr;
 
     qxStringRef _fileName;
     int _readMode;
@@ -138,8 +138,8 @@ class qxMemoryFileEntry : public qxNamedObject
 public:
     qxMemoryFileEntry() {}
     static void dazRegisterInitialize();
-    static qxMetaField* k_buffer;
-    static qxMetaField* k_size;
+    static inline qxMetaField* k_buffer = nullptr;
+    static inline qxMetaField* k_size = nullptr;
 
     void* _buffer;
     unsigned int _size;
@@ -184,11 +184,11 @@ public:
     static void dazRegisterInitialize();
     static void dazRegisterUser();
     static void classDestructor();
-    static qxMetaField* k_bIsOpen;
-    static qxMetaField* k_buffer;
-    static qxMetaField* k_iBufferSize;
-    static qxMetaField* k_iSeekPosition;
-    static qxMetaField* k_writeBuffer;
+    static inline qxMetaField* k_bIsOpen = nullptr;
+    static inline qxMetaField* k_buffer = nullptr;
+    static inline qxMetaField* k_iBufferSize = nullptr;
+    static inline qxMetaField* k_iSeekPosition = nullptr;
+    static inline qxMetaField* k_writeBuffer = nullptr;
 
     static qxMemoryFileEntryList* _Entries;
     static qxSemaphore* _EntriesLock;
@@ -219,7 +219,7 @@ public:
     void appendRelativePath(const char* path);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_folderName;
+    static inline qxMetaField* k_folderName = nullptr;
 
     qxStringRef _folderName;
 };

@@ -11,18 +11,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxFixedSizeMemoryPool::k_alignment = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_rawMemory = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_totalSize = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_elementSize = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_offset = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_numBits = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_bitArray = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_lastAlloced = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_isActive = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_isVorthexMemory = nullptr;
-qxMetaField* qxFixedSizeMemoryPool::k_eventTracker = nullptr;
-
 static const qxVoidFunction qxFixedSizeMemoryPool_regDependents[] = {&qxEventTracker::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxFixedSizeMemoryPool, qxMemoryPool, &qxFixedSizeMemoryPool::dazRegisterInitialize,
                    nullptr, qxFixedSizeMemoryPool_regDependents)

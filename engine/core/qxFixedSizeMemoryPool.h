@@ -42,17 +42,17 @@ public:
               const char* filePath) override;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_alignment;
-    static qxMetaField* k_rawMemory;
-    static qxMetaField* k_totalSize;
-    static qxMetaField* k_elementSize;
-    static qxMetaField* k_offset;
-    static qxMetaField* k_numBits;
-    static qxMetaField* k_bitArray;
-    static qxMetaField* k_lastAlloced;
-    static qxMetaField* k_isActive;
-    static qxMetaField* k_isVorthexMemory;
-    static qxMetaField* k_eventTracker;
+    static inline qxMetaField* k_alignment = nullptr;
+    static inline qxMetaField* k_rawMemory = nullptr;
+    static inline qxMetaField* k_totalSize = nullptr;
+    static inline qxMetaField* k_elementSize = nullptr;
+    static inline qxMetaField* k_offset = nullptr;
+    static inline qxMetaField* k_numBits = nullptr;
+    static inline qxMetaField* k_bitArray = nullptr;
+    static inline qxMetaField* k_lastAlloced = nullptr;
+    static inline qxMetaField* k_isActive = nullptr;
+    static inline qxMetaField* k_isVorthexMemory = nullptr;
+    static inline qxMetaField* k_eventTracker = nullptr;
 
     unsigned int _offset;
     unsigned int _numBits;

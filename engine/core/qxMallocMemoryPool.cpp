@@ -71,18 +71,6 @@ unsigned int gangPrefix(unsigned int member, unsigned int headerLength)
 
 unsigned char qxMallocMemoryPool::_NumPools = 0;
 qxMetaEnum* qxMallocMemoryPool::MessageLevel_Meta = nullptr;
-qxMetaField* qxMallocMemoryPool::k_allocedBytes = nullptr;
-qxMetaField* qxMallocMemoryPool::k_allocedBytesWithOverhead = nullptr;
-qxMetaField* qxMallocMemoryPool::k_elementSize = nullptr;
-qxMetaField* qxMallocMemoryPool::k_nAllocs = nullptr;
-qxMetaField* qxMallocMemoryPool::k_nFrees = nullptr;
-qxMetaField* qxMallocMemoryPool::k_maxSize = nullptr;
-qxMetaField* qxMallocMemoryPool::k_size = nullptr;
-qxMetaField* qxMallocMemoryPool::k_alignment = nullptr;
-qxMetaField* qxMallocMemoryPool::k_eventTracker = nullptr;
-qxMetaField* qxMallocMemoryPool::k_isActive = nullptr;
-qxMetaField* qxMallocMemoryPool::k_allocationLock = nullptr;
-qxMetaField* qxMallocMemoryPool::k_messageLevel = nullptr;
 
 static const qxVoidFunction qxMallocMemoryPool_regDependents[] = {&qxEventTracker::dazRegister,
                                                                   &qxSemaphore::dazRegister, nullptr};

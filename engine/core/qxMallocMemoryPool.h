@@ -69,18 +69,18 @@ public:
 
     static unsigned char _NumPools;
     static qxMetaEnum* MessageLevel_Meta;
-    static qxMetaField* k_allocedBytes;
-    static qxMetaField* k_allocedBytesWithOverhead;
-    static qxMetaField* k_elementSize;
-    static qxMetaField* k_nAllocs;
-    static qxMetaField* k_nFrees;
-    static qxMetaField* k_maxSize;
-    static qxMetaField* k_size;
-    static qxMetaField* k_alignment;
-    static qxMetaField* k_eventTracker;
-    static qxMetaField* k_isActive;
-    static qxMetaField* k_allocationLock;
-    static qxMetaField* k_messageLevel;
+    static inline qxMetaField* k_allocedBytes = nullptr;
+    static inline qxMetaField* k_allocedBytesWithOverhead = nullptr;
+    static inline qxMetaField* k_elementSize = nullptr;
+    static inline qxMetaField* k_nAllocs = nullptr;
+    static inline qxMetaField* k_nFrees = nullptr;
+    static inline qxMetaField* k_maxSize = nullptr;
+    static inline qxMetaField* k_size = nullptr;
+    static inline qxMetaField* k_alignment = nullptr;
+    static inline qxMetaField* k_eventTracker = nullptr;
+    static inline qxMetaField* k_isActive = nullptr;
+    static inline qxMetaField* k_allocationLock = nullptr;
+    static inline qxMetaField* k_messageLevel = nullptr;
 
 private:
     unsigned int overheadSize(const void* data);

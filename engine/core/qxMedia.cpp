@@ -72,16 +72,6 @@ qxMedia* qxMedia::findMedia(const char* path)
 
 // ---- qxMediaFile
 
-qxMetaField* qxMediaFile::k_isBinary = nullptr;
-qxMetaField* qxMediaFile::k_isOpen = nullptr;
-qxMetaField* qxMediaFile::k_write = nullptr;
-qxMetaField* qxMediaFile::k_read = nullptr;
-qxMetaField* qxMediaFile::k_bufSize = nullptr;
-qxMetaField* qxMediaFile::k_fileSize = nullptr;
-qxMetaField* qxMediaFile::k_bufPos = nullptr;
-qxMetaField* qxMediaFile::k_fBuf = nullptr;
-qxMetaField* qxMediaFile::k_media = nullptr;
-
 static const qxVoidFunction qxMediaFile_regDependents[] = {&qxMedia::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxMediaFile, qxFile, &qxMediaFile::dazRegisterInitialize, nullptr,
                    qxMediaFile_regDependents)

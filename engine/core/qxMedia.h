@@ -73,15 +73,15 @@ public:
     bool fit(int n);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_isBinary;
-    static qxMetaField* k_isOpen;
-    static qxMetaField* k_write;
-    static qxMetaField* k_read;
-    static qxMetaField* k_bufSize;
-    static qxMetaField* k_fileSize;
-    static qxMetaField* k_bufPos;
-    static qxMetaField* k_fBuf;
-    static qxMetaField* k_media;
+    static inline qxMetaField* k_isBinary = nullptr;
+    static inline qxMetaField* k_isOpen = nullptr;
+    static inline qxMetaField* k_write = nullptr;
+    static inline qxMetaField* k_read = nullptr;
+    static inline qxMetaField* k_bufSize = nullptr;
+    static inline qxMetaField* k_fileSize = nullptr;
+    static inline qxMetaField* k_bufPos = nullptr;
+    static inline qxMetaField* k_fBuf = nullptr;
+    static inline qxMetaField* k_media = nullptr;
 
     bool _isBinary;
     bool _isOpen;

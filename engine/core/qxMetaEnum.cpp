@@ -13,10 +13,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxMetaEnum::k_name = nullptr;
-qxMetaField* qxMetaEnum::k_names = nullptr;
-qxMetaField* qxMetaEnum::k_values = nullptr;
-
 static const qxVoidFunction metaEnumDependents[] = {&qxStringRefList::dazRegister, &qxIntList::dazRegister,
                                                     nullptr};
 QX_IMPLEMENT_CLASS(qxMetaEnum, qxObject, &qxMetaEnum::dazRegisterInitialize, nullptr, metaEnumDependents)

@@ -31,9 +31,9 @@ public:
     qxResult getEnumValue(const char* name, int& value) const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_name;
-    static qxMetaField* k_names;
-    static qxMetaField* k_values;
+    static inline qxMetaField* k_name = nullptr;
+    static inline qxMetaField* k_names = nullptr;
+    static inline qxMetaField* k_values = nullptr;
 
     qxStringRef _name;
     qxStringRefList* _names;

@@ -22,24 +22,6 @@ qxMetaEnum* qxMetaField::ResetType_Meta = nullptr;
 qxMetaEnum* qxMetaField::CopyType_Meta = nullptr;
 qxMetaEnum* qxMetaField::IsAlikeCompareType_Meta = nullptr;
 qxMetaEnum* qxMetaField::FieldTraverseReturnValue_Meta = nullptr;
-qxMetaField* qxMetaField::k_offset = nullptr;
-qxMetaField* qxMetaField::k_fieldName = nullptr;
-qxMetaField* qxMetaField::k_typeIndex = nullptr;
-qxMetaField* qxMetaField::k_internalIndex = nullptr;
-qxMetaField* qxMetaField::k_size = nullptr;
-qxMetaField* qxMetaField::k_parentMetaObject = nullptr;
-qxMetaField* qxMetaField::k_externalEnumStorage = nullptr;
-qxMetaField* qxMetaField::k_default = nullptr;
-qxMetaField* qxMetaField::k_resetMethod = nullptr;
-qxMetaField* qxMetaField::k_isRunTime = nullptr;
-qxMetaField* qxMetaField::k_persistent = nullptr;
-qxMetaField* qxMetaField::k_shallowCopyMethod = nullptr;
-qxMetaField* qxMetaField::k_deepCopyMethod = nullptr;
-qxMetaField* qxMetaField::k_constructCopyMethod = nullptr;
-qxMetaField* qxMetaField::k_isAlikeExactlyMethod = nullptr;
-qxMetaField* qxMetaField::k_isAlikeDeepMethod = nullptr;
-qxMetaField* qxMetaField::k_isAlikeShallowMethod = nullptr;
-qxMetaField* qxMetaField::k_invarianceFunction = nullptr;
 
 QX_IMPLEMENT_BOOTSTRAP_ABSTRACT_CLASS(qxMetaField, qxObject, &qxMetaField::dazRegisterInitialize, nullptr,
                                       nullptr)

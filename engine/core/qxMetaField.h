@@ -134,24 +134,24 @@ public:
     static qxMetaEnum* CopyType_Meta;
     static qxMetaEnum* IsAlikeCompareType_Meta;
     static qxMetaEnum* FieldTraverseReturnValue_Meta;
-    static qxMetaField* k_offset;
-    static qxMetaField* k_fieldName;
-    static qxMetaField* k_typeIndex;
-    static qxMetaField* k_internalIndex;
-    static qxMetaField* k_size;
-    static qxMetaField* k_parentMetaObject;
-    static qxMetaField* k_externalEnumStorage;
-    static qxMetaField* k_default;
-    static qxMetaField* k_resetMethod;
-    static qxMetaField* k_isRunTime;
-    static qxMetaField* k_persistent;
-    static qxMetaField* k_shallowCopyMethod;
-    static qxMetaField* k_deepCopyMethod;
-    static qxMetaField* k_constructCopyMethod;
-    static qxMetaField* k_isAlikeExactlyMethod;
-    static qxMetaField* k_isAlikeDeepMethod;
-    static qxMetaField* k_isAlikeShallowMethod;
-    static qxMetaField* k_invarianceFunction;
+    static inline qxMetaField* k_offset = nullptr;
+    static inline qxMetaField* k_fieldName = nullptr;
+    static inline qxMetaField* k_typeIndex = nullptr;
+    static inline qxMetaField* k_internalIndex = nullptr;
+    static inline qxMetaField* k_size = nullptr;
+    static inline qxMetaField* k_parentMetaObject = nullptr;
+    static inline qxMetaField* k_externalEnumStorage = nullptr;
+    static inline qxMetaField* k_default = nullptr;
+    static inline qxMetaField* k_resetMethod = nullptr;
+    static inline qxMetaField* k_isRunTime = nullptr;
+    static inline qxMetaField* k_persistent = nullptr;
+    static inline qxMetaField* k_shallowCopyMethod = nullptr;
+    static inline qxMetaField* k_deepCopyMethod = nullptr;
+    static inline qxMetaField* k_constructCopyMethod = nullptr;
+    static inline qxMetaField* k_isAlikeExactlyMethod = nullptr;
+    static inline qxMetaField* k_isAlikeDeepMethod = nullptr;
+    static inline qxMetaField* k_isAlikeShallowMethod = nullptr;
+    static inline qxMetaField* k_invarianceFunction = nullptr;
 
     int _offset;
     qxStringRef _fieldName;
@@ -202,7 +202,6 @@ public:                                                                         
 // An array kind of a field-description class: each declares its element count _num, 1 by default.
 #define QX_IMPLEMENT_ARRAY_FIELD_KIND(Class, Element)                                                        \
     QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Element, &Class::dazRegisterInitialize)               \
-    qxMetaField* Class::k_num = nullptr;                                                                     \
     void Class::dazRegisterInitialize()                                                                      \
     {                                                                                                        \
         static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)};                  \

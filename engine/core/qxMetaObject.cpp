@@ -16,31 +16,6 @@ namespace Qon::Core
 {
 
 qxMetaEnum* qxMetaObject::Validity_Meta = nullptr;
-qxMetaField* qxMetaObject::k_id = nullptr;
-qxMetaField* qxMetaObject::k_index = nullptr;
-qxMetaField* qxMetaObject::k_majorVersion = nullptr;
-qxMetaField* qxMetaObject::k_minorVersion = nullptr;
-qxMetaField* qxMetaObject::k_volatile = nullptr;
-qxMetaField* qxMetaObject::k_persistent = nullptr;
-qxMetaField* qxMetaObject::k_abstractState = nullptr;
-qxMetaField* qxMetaObject::k_name = nullptr;
-qxMetaField* qxMetaObject::k_runTimeSize = nullptr;
-qxMetaField* qxMetaObject::k_validity = nullptr;
-qxMetaField* qxMetaObject::k_metaFields = nullptr;
-qxMetaField* qxMetaObject::k_instanceCount = nullptr;
-qxMetaField* qxMetaObject::k_instances = nullptr;
-qxMetaField* qxMetaObject::k_children = nullptr;
-qxMetaField* qxMetaObject::k_parent = nullptr;
-qxMetaField* qxMetaObject::k_abstractProxy = nullptr;
-qxMetaField* qxMetaObject::k_writeProxy = nullptr;
-qxMetaField* qxMetaObject::k_templateObject = nullptr;
-qxMetaField* qxMetaObject::k_sizeofSize = nullptr;
-qxMetaField* qxMetaObject::k_setupFunction = nullptr;
-qxMetaField* qxMetaObject::k_cleanupFunction = nullptr;
-qxMetaField* qxMetaObject::k_instanceFunction = nullptr;
-qxMetaField* qxMetaObject::k_getMetaObjectFunction = nullptr;
-qxMetaField* qxMetaObject::k_requiredAlignment = nullptr;
-qxMetaField* qxMetaObject::k_vTablePointer = nullptr;
 
 QX_IMPLEMENT_BOOTSTRAP_CLASS(qxMetaObject, qxObject, &qxMetaObject::dazRegisterInitialize, nullptr, nullptr)
 

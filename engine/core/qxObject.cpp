@@ -18,9 +18,6 @@ namespace Qon::Core
 {
 
 qxMetaObject* qxObject::_Meta = nullptr;
-qxMetaField* qxObject::k_meta = nullptr;
-qxMetaField* qxObject::k_refCount = nullptr;
-qxMetaField* qxObject::k_memPoolIndex = nullptr;
 
 namespace
 {
@@ -581,8 +578,6 @@ void qxObject::addMetaFields()
 }
 
 // ---- qxNamedObject
-
-qxMetaField* qxNamedObject::k_name = nullptr;
 
 QX_IMPLEMENT_CLASS(qxNamedObject, qxObject, &qxNamedObject::dazRegisterInitialize, nullptr, nullptr)
 

@@ -169,9 +169,9 @@ public:
 
     // The root of the registration family, written by hand.
     static qxMetaObject* _Meta;
-    static qxMetaField* k_meta;
-    static qxMetaField* k_refCount;
-    static qxMetaField* k_memPoolIndex;
+    static inline qxMetaField* k_meta = nullptr;
+    static inline qxMetaField* k_refCount = nullptr;
+    static inline qxMetaField* k_memPoolIndex = nullptr;
     static void dazRegister();
     static qxSmartPointer<__internalObjectList> dazRegisterInternal();
     static qxObject* _instantiateFromPool(qxMemoryPool* pool);
@@ -202,7 +202,7 @@ public:
     void setName(const char* name);
     const char* getName() const { return _name.c_str(); }
     static void dazRegisterInitialize();
-    static qxMetaField* k_name;
+    static inline qxMetaField* k_name = nullptr;
 
     qxStringRef _name;
 };

@@ -136,8 +136,6 @@ void qxObjectListSearch::bubbleSort(qxTDataList<qxObject*>* list, qxRefMetaField
 
 // ---- qxObjectList
 
-qxMetaField* qxObjectList::k_data = nullptr;
-
 QX_IMPLEMENT_CLASS(qxObjectList, qxDataList, &qxObjectList::dazRegisterInitialize, nullptr, nullptr)
 
 void qxObjectList::dazRegisterInitialize()
@@ -404,8 +402,6 @@ int qxObjectList::fastBinaryInsert(qxRefMetaField* field, qxObject* object)
 
 // ---- qxNonRefCountedObjectList
 
-qxMetaField* qxNonRefCountedObjectList::k_data = nullptr;
-
 QX_IMPLEMENT_CLASS(qxNonRefCountedObjectList, qxDataList, &qxNonRefCountedObjectList::dazRegisterInitialize,
                    nullptr, nullptr)
 
@@ -458,12 +454,6 @@ QX_IMPLEMENT_ELEMENT_LIST(qxStringRefListList, qxObjectList)
 QX_IMPLEMENT_ELEMENT_LIST(qxNamedObjectList, qxObjectList)
 
 // ---- qxDependencyOrderedList
-
-qxMetaField* qxDependencyOrderedList::k_objectList = nullptr;
-qxMetaField* qxDependencyOrderedList::k_dependencies = nullptr;
-qxMetaField* qxDependencyOrderedList::k_order = nullptr;
-qxMetaField* qxDependencyOrderedList::k_checkPoints = nullptr;
-qxMetaField* qxDependencyOrderedList::k_hasCircularDependencies = nullptr;
 
 static const qxVoidFunction qxDependencyOrderedList_regDependents[] = {
     &qxObjectList::dazRegister, &qxDependencyList::dazRegister, &qxPointerList::dazRegister,

@@ -107,7 +107,7 @@ public:
     static qxObjectList* dynamicCast(qxObject* object);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_data;
+    static inline qxMetaField* k_data = nullptr;
 
 private:
     void nullSlots(int from, int n);
@@ -130,7 +130,7 @@ public:
     QX_OBJECT_LIST_SEARCHES
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_data;
+    static inline qxMetaField* k_data = nullptr;
 };
 
 template <class T> class qxTObjectList : public qxObjectList
@@ -204,11 +204,11 @@ public:
     bool hasCircularDependencies() const { return _hasCircularDependencies; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_objectList;
-    static qxMetaField* k_dependencies;
-    static qxMetaField* k_order;
-    static qxMetaField* k_checkPoints;
-    static qxMetaField* k_hasCircularDependencies;
+    static inline qxMetaField* k_objectList = nullptr;
+    static inline qxMetaField* k_dependencies = nullptr;
+    static inline qxMetaField* k_order = nullptr;
+    static inline qxMetaField* k_checkPoints = nullptr;
+    static inline qxMetaField* k_hasCircularDependencies = nullptr;
 
     qxObjectList* _objectList;
     qxDependencyList* _dependencies;

@@ -6,9 +6,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxObjectStringMap::k_names = nullptr;
-qxMetaField* qxObjectStringMap::k_data = nullptr;
-
 static const qxVoidFunction qxObjectStringMap_regDependents[] = {&qxNamedObjectList::dazRegister,
                                                                  &qxObjectList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxObjectStringMap, qxObject, &qxObjectStringMap::dazRegisterInitialize, nullptr,

@@ -24,8 +24,8 @@ public:
     void removeAll();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_names;
-    static qxMetaField* k_data;
+    static inline qxMetaField* k_names = nullptr;
+    static inline qxMetaField* k_data = nullptr;
 
     qxNamedObjectList* _names;
     qxObjectList* _data;

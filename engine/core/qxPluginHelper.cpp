@@ -30,8 +30,6 @@ qxObjectRefMetaField* objectRef(qxMetaField* field)
 
 // ---- qxLibrary
 
-qxMetaField* qxLibrary::k_registerFunction = nullptr;
-
 // Registered as a concrete class: every library makes its library object from it.
 QX_IMPLEMENT_CLASS(qxLibrary, qxObject, &qxLibrary::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ELEMENT_LIST(qxLibraryList, qxObjectList)
@@ -55,8 +53,6 @@ QX_IMPLEMENT_ABSTRACT_CLASS(qxLibraryLoader, qxObject, nullptr, nullptr, nullptr
 
 // ---- qxPluginRepository
 
-qxMetaField* qxPluginRepository::k_location = nullptr;
-qxMetaField* qxPluginRepository::k_locationType = nullptr;
 static qxMetaEnum* LOCATION_TYPE_Meta = nullptr;
 
 QX_IMPLEMENT_CLASS(qxPluginRepository, qxNamedObject, &qxPluginRepository::dazRegisterInitialize, nullptr,
@@ -82,11 +78,6 @@ void qxPluginRepository::dazRegisterInitialize()
 }
 
 // ---- qxPluginHelper
-
-qxMetaField* qxPluginHelper::k_pluginExtension = nullptr;
-qxMetaField* qxPluginHelper::k_repositoryList = nullptr;
-qxMetaField* qxPluginHelper::k_libraryLoader = nullptr;
-qxMetaField* qxPluginHelper::k_loadedPlugins = nullptr;
 
 static const qxVoidFunction qxPluginHelper_dependents[] = {&qxPluginRepositoryList::dazRegister,
                                                            &qxLibraryLoader::dazRegister,

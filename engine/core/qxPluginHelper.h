@@ -19,7 +19,7 @@ public:
     void registerAll();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_registerFunction;
+    static inline qxMetaField* k_registerFunction = nullptr;
 
     void* _registerFunction;
 };
@@ -53,8 +53,8 @@ public:
 
     static qxMetaEnum* getLOCATION_TYPEMetaEnum();
     static void dazRegisterInitialize();
-    static qxMetaField* k_location;
-    static qxMetaField* k_locationType;
+    static inline qxMetaField* k_location = nullptr;
+    static inline qxMetaField* k_locationType = nullptr;
 
     qxStringRef _location;
     int _locationType;
@@ -89,10 +89,10 @@ public:
     void setLibraryLoader(qxLibraryLoader* loader);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_pluginExtension;
-    static qxMetaField* k_repositoryList;
-    static qxMetaField* k_libraryLoader;
-    static qxMetaField* k_loadedPlugins;
+    static inline qxMetaField* k_pluginExtension = nullptr;
+    static inline qxMetaField* k_repositoryList = nullptr;
+    static inline qxMetaField* k_libraryLoader = nullptr;
+    static inline qxMetaField* k_loadedPlugins = nullptr;
 
     qxStringRef _pluginExtension;
     qxPluginRepositoryList* _repositoryList;

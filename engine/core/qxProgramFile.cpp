@@ -11,9 +11,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxProgramFile::k_fileName = nullptr;
-qxMetaField* qxProgramFile::k_file = nullptr;
-
 static const qxVoidFunction qxProgramFile_regDependents[] = {&qxFile::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxProgramFile, qxObject, &qxProgramFile::dazRegisterInitialize, nullptr,
                    qxProgramFile_regDependents)

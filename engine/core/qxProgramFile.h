@@ -34,8 +34,8 @@ public:
     const char* getPath() const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_fileName;
-    static qxMetaField* k_file;
+    static inline qxMetaField* k_fileName = nullptr;
+    static inline qxMetaField* k_file = nullptr;
 
     qxStringRef _fileName;
     qxFile* _file;

@@ -170,37 +170,6 @@ bool qxQXBSection::peekWord(size_t offset, int32_t& value) const
 
 bool qxQXBFile::gBlindObjectEnabled = false;
 
-qxMetaField* qxQXBFile::k_magicCookie = nullptr;
-qxMetaField* qxQXBFile::k_magicVersion = nullptr;
-qxMetaField* qxQXBFile::k_majorVersion = nullptr;
-qxMetaField* qxQXBFile::k_minorVersion = nullptr;
-qxMetaField* qxQXBFile::k_hasTemplates = nullptr;
-qxMetaField* qxQXBFile::k_file = nullptr;
-qxMetaField* qxQXBFile::k_autoOpened = nullptr;
-qxMetaField* qxQXBFile::k_entryCount = nullptr;
-qxMetaField* qxQXBFile::k_entryBufferSize = nullptr;
-qxMetaField* qxQXBFile::k_metaObjectCount = nullptr;
-qxMetaField* qxQXBFile::k_metaObjectBufferSize = nullptr;
-qxMetaField* qxQXBFile::k_metaFieldCount = nullptr;
-qxMetaField* qxQXBFile::k_metaFieldBufferSize = nullptr;
-qxMetaField* qxQXBFile::k_objectCount = nullptr;
-qxMetaField* qxQXBFile::k_objectBufferSize = nullptr;
-qxMetaField* qxQXBFile::k_memoryRefCount = nullptr;
-qxMetaField* qxQXBFile::k_memoryRefBufferSize = nullptr;
-qxMetaField* qxQXBFile::k_hasInfo = nullptr;
-qxMetaField* qxQXBFile::k_hasExternal = nullptr;
-qxMetaField* qxQXBFile::k_hasVersion1Cruft = nullptr;
-qxMetaField* qxQXBFile::k_version1CruftMultiply = nullptr;
-qxMetaField* qxQXBFile::k_endianSwap = nullptr;
-qxMetaField* qxQXBFile::k_infoListPlace = nullptr;
-qxMetaField* qxQXBFile::k_forceChunkSize = nullptr;
-qxMetaField* qxQXBFile::k_hasCriticalFailure = nullptr;
-qxMetaField* qxQXBFile::k_autoReadFilePostProcessState = nullptr;
-qxMetaField* qxQXBFile::k_autoWriteFilePostProcessState = nullptr;
-qxMetaField* qxQXBFile::k_readFilePostProcessedState = nullptr;
-qxMetaField* qxQXBFile::k_metaObjectListInFile = nullptr;
-qxMetaField* qxQXBFile::k_metaFieldListInFile = nullptr;
-
 static const qxVoidFunction qxQXBFile_regDependents[] = {
     &qxFile::dazRegister,    &qxMetaFieldList::dazRegister, &qxMetaObjectList::dazRegister,
     &qxIntList::dazRegister, &qxObjectList::dazRegister,    nullptr};

@@ -13,8 +13,6 @@ namespace Qon::Core
 
 // ---- qxQueue
 
-qxMetaField* qxQueue::k_serviceThreads = nullptr;
-
 static const qxVoidFunction qxQueue_regDependents[] = {&qxThreadList::dazRegister, nullptr};
 QX_IMPLEMENT_ABSTRACT_CLASS(qxQueue, qxObject, &qxQueue::dazRegisterInitialize, nullptr,
                             qxQueue_regDependents)
@@ -109,15 +107,6 @@ void qxQueue::removeAllServiceFunctions()
 }
 
 // ---- qxStandardQueue
-
-qxMetaField* qxStandardQueue::k_insertLock = nullptr;
-qxMetaField* qxStandardQueue::k_removeLock = nullptr;
-qxMetaField* qxStandardQueue::k_queueSema = nullptr;
-qxMetaField* qxStandardQueue::k_capacity = nullptr;
-qxMetaField* qxStandardQueue::k_insertElement = nullptr;
-qxMetaField* qxStandardQueue::k_removeElement = nullptr;
-qxMetaField* qxStandardQueue::k_data = nullptr;
-qxMetaField* qxStandardQueue::k_maxCapacity = nullptr;
 
 static const qxVoidFunction qxStandardQueue_regDependents[] = {&qxSemaphore::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxStandardQueue, qxQueue, &qxStandardQueue::dazRegisterInitialize, nullptr,

@@ -40,7 +40,7 @@ public:
     void removeAllServiceFunctions();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_serviceThreads;
+    static inline qxMetaField* k_serviceThreads = nullptr;
 
     qxThreadList* _serviceThreads;
 };
@@ -66,14 +66,14 @@ public:
     unsigned int getMaxCapacity() const override { return _maxCapacity; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_insertLock;
-    static qxMetaField* k_removeLock;
-    static qxMetaField* k_queueSema;
-    static qxMetaField* k_capacity;
-    static qxMetaField* k_insertElement;
-    static qxMetaField* k_removeElement;
-    static qxMetaField* k_data;
-    static qxMetaField* k_maxCapacity;
+    static inline qxMetaField* k_insertLock = nullptr;
+    static inline qxMetaField* k_removeLock = nullptr;
+    static inline qxMetaField* k_queueSema = nullptr;
+    static inline qxMetaField* k_capacity = nullptr;
+    static inline qxMetaField* k_insertElement = nullptr;
+    static inline qxMetaField* k_removeElement = nullptr;
+    static inline qxMetaField* k_data = nullptr;
+    static inline qxMetaField* k_maxCapacity = nullptr;
 
     qxSemaphore* _insertLock;
     qxSemaphore* _removeLock;

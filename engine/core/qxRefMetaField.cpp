@@ -65,9 +65,6 @@ int round4(int n)
 
 // ---- qxRefMetaField
 
-qxMetaField* qxRefMetaField::k_construct = nullptr;
-qxMetaField* qxRefMetaField::k_destruct = nullptr;
-
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_ABSTRACT_CLASS, qxRefMetaField, qxMetaField,
                         &qxRefMetaField::dazRegisterInitialize)
 
@@ -280,9 +277,6 @@ void qxRawRefMetaField::print(const qxObject* obj, unsigned int, const char* ind
 }
 
 // ---- qxObjectRefMetaField
-
-qxMetaField* qxObjectRefMetaField::k_metaObject = nullptr;
-qxMetaField* qxObjectRefMetaField::k_refCounted = nullptr;
 
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxObjectRefMetaField, qxRefMetaField,
                         &qxObjectRefMetaField::dazRegisterInitialize)
@@ -517,16 +511,6 @@ void qxObjectRefMetaField::print(const qxObject* obj, unsigned int depth, const 
 }
 
 // ---- qxMemoryRefMetaField
-
-qxMetaField* qxMemoryRefMetaField::k_memSize = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_memType = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_releaseOnCopy = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_releaseOnReset = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_refCounted = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_alignmentType = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_memTypeRef = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_shallowCopyMethod = nullptr;
-qxMetaField* qxMemoryRefMetaField::k_resetMethod = nullptr;
 
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxMemoryRefMetaField, qxRefMetaField,
                         &qxMemoryRefMetaField::dazRegisterInitialize)
@@ -849,10 +833,6 @@ int qxMemoryRefMetaField::readRawFieldMemory(void* dst, const void* src, const q
 }
 
 // ---- qxStringMetaField
-
-qxMetaField* qxStringMetaField::k_refCounted = nullptr;
-qxMetaField* qxStringMetaField::k_shallowCopyMethod = nullptr;
-qxMetaField* qxStringMetaField::k_destruct = nullptr;
 
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxStringMetaField, qxRefMetaField,
                         &qxStringMetaField::dazRegisterInitialize)

@@ -39,8 +39,8 @@ public:
     void setPointer(qxObject* obj, const void* value) const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_construct;
-    static qxMetaField* k_destruct;
+    static inline qxMetaField* k_construct = nullptr;
+    static inline qxMetaField* k_destruct = nullptr;
 
     bool _construct;
     bool _destruct;
@@ -101,8 +101,8 @@ public:
     static qxObjectRefMetaField* dynamicCast(qxObject* obj);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_metaObject;
-    static qxMetaField* k_refCounted;
+    static inline qxMetaField* k_metaObject = nullptr;
+    static inline qxMetaField* k_refCounted = nullptr;
 
     qxMetaObject* _metaObject;
     bool _refCounted;
@@ -158,15 +158,15 @@ public:
     const char* getAlignmentType() const;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_memSize;
-    static qxMetaField* k_memType;
-    static qxMetaField* k_releaseOnCopy;
-    static qxMetaField* k_releaseOnReset;
-    static qxMetaField* k_refCounted;
-    static qxMetaField* k_alignmentType;
-    static qxMetaField* k_memTypeRef;
-    static qxMetaField* k_shallowCopyMethod;
-    static qxMetaField* k_resetMethod;
+    static inline qxMetaField* k_memSize = nullptr;
+    static inline qxMetaField* k_memType = nullptr;
+    static inline qxMetaField* k_releaseOnCopy = nullptr;
+    static inline qxMetaField* k_releaseOnReset = nullptr;
+    static inline qxMetaField* k_refCounted = nullptr;
+    static inline qxMetaField* k_alignmentType = nullptr;
+    static inline qxMetaField* k_memTypeRef = nullptr;
+    static inline qxMetaField* k_shallowCopyMethod = nullptr;
+    static inline qxMetaField* k_resetMethod = nullptr;
 
     int _memSize;
     qxMetaField* _memType;
@@ -221,9 +221,9 @@ public:
     void setDefault(const char* text);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_refCounted;
-    static qxMetaField* k_shallowCopyMethod;
-    static qxMetaField* k_destruct;
+    static inline qxMetaField* k_refCounted = nullptr;
+    static inline qxMetaField* k_shallowCopyMethod = nullptr;
+    static inline qxMetaField* k_destruct = nullptr;
 
     bool _refCounted;
 
@@ -242,7 +242,7 @@ public:
     int computeSize() override { return (unsigned short)(_num * (int)sizeof(void*)); }
     void setDefault(unsigned int i, void* value);
     static void dazRegisterInitialize();
-    static qxMetaField* k_num;
+    static inline qxMetaField* k_num = nullptr;
     int _num;
 };
 
@@ -273,7 +273,7 @@ public:
     void set(qxObject* obj, int i, qxObject* value) const;
     void setDefault(unsigned int i, qxObject* value);
     static void dazRegisterInitialize();
-    static qxMetaField* k_num;
+    static inline qxMetaField* k_num = nullptr;
     int _num;
 
 private:
@@ -291,7 +291,7 @@ public:
     void traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) override;
     void setDefault(unsigned int i, qxMemory* value);
     static void dazRegisterInitialize();
-    static qxMetaField* k_num;
+    static inline qxMetaField* k_num = nullptr;
     int _num;
 };
 
@@ -309,7 +309,7 @@ public:
     int readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) override;
     void setDefault(unsigned int i, qxStringRef value);
     static void dazRegisterInitialize();
-    static qxMetaField* k_num;
+    static inline qxMetaField* k_num = nullptr;
     int _num;
 };
 

@@ -75,10 +75,6 @@ std::string trimmed(const std::string& s)
 
 // ---- qxRegistryValue
 
-qxMetaField* qxRegistryValue::k_section = nullptr;
-qxMetaField* qxRegistryValue::k_value = nullptr;
-qxMetaField* qxRegistryValue::k_valueName = nullptr;
-
 static const qxVoidFunction qxRegistryValue_regDependents[] = {&qxStringObj::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxRegistryValue, qxObject, &qxRegistryValue::dazRegisterInitialize, nullptr,
                    qxRegistryValue_regDependents)
@@ -104,12 +100,6 @@ const char* const qxRegistry::gSECTION_NAMES[kFixedSections] = {
     "APPS", "AUDIO", "CORE", "DISPLAY", "GFX", "MATH", "MODULES", "SG", "TESTS", "UTILS"};
 int qxRegistry::includeDepth = 0;
 bool qxRegistry::_AutoLoad = true;
-
-qxMetaField* qxRegistry::k_valueTable = nullptr;
-qxMetaField* qxRegistry::k_registryFile = nullptr;
-qxMetaField* qxRegistry::k_additionalSectionNames = nullptr;
-qxMetaField* qxRegistry::k_showQueries = nullptr;
-qxMetaField* qxRegistry::k_valueNameCaseSensitive = nullptr;
 
 static const qxVoidFunction qxRegistry_regDependents[] = {
     &qxRegistryValueList::dazRegister, &qxFile::dazRegister, &qxStringObjList::dazRegister, nullptr};

@@ -20,9 +20,9 @@ public:
     const char* getValue() const { return _value ? _value->c_str() : ""; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_section;
-    static qxMetaField* k_value;
-    static qxMetaField* k_valueName;
+    static inline qxMetaField* k_section = nullptr;
+    static inline qxMetaField* k_value = nullptr;
+    static inline qxMetaField* k_valueName = nullptr;
 
     int _section;
     qxStringObj* _value;
@@ -92,11 +92,11 @@ public:
     static bool readLine(qxFile* file, char* line);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_valueTable;
-    static qxMetaField* k_registryFile;
-    static qxMetaField* k_additionalSectionNames;
-    static qxMetaField* k_showQueries;
-    static qxMetaField* k_valueNameCaseSensitive;
+    static inline qxMetaField* k_valueTable = nullptr;
+    static inline qxMetaField* k_registryFile = nullptr;
+    static inline qxMetaField* k_additionalSectionNames = nullptr;
+    static inline qxMetaField* k_showQueries = nullptr;
+    static inline qxMetaField* k_valueNameCaseSensitive = nullptr;
 
     static const char* const gSECTION_NAMES[kFixedSections];
     static int includeDepth;

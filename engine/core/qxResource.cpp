@@ -22,23 +22,6 @@ unsigned int qxResource::_asynchronousLoadingThreadStackSize = 1048576;
 const char* const qxResource::imageDirectoryName = "qxImageDirectory";
 const char* const qxResource::systemDirectoryName = "system";
 
-qxMetaField* qxResource::k_imageDirectory = nullptr;
-qxMetaField* qxResource::k_directoryList = nullptr;
-qxMetaField* qxResource::k_relativeFilePath = nullptr;
-qxMetaField* qxResource::k_absoluteFilePath = nullptr;
-qxMetaField* qxResource::k_asyncLoadState = nullptr;
-qxMetaField* qxResource::k_loadQueue = nullptr;
-qxMetaField* qxResource::k_loadThread = nullptr;
-qxMetaField* qxResource::k_autoCompatibility = nullptr;
-qxMetaField* qxResource::k_alignmentStrings = nullptr;
-qxMetaField* qxResource::k_alignmentValues = nullptr;
-qxMetaField* qxResource::k_postProcessAsyncronousFilesState = nullptr;
-qxMetaField* qxResource::k_temporaryMemoryPool = nullptr;
-qxMetaField* qxResource::k_dataMemoryPool = nullptr;
-qxMetaField* qxResource::k_objectMemoryPool = nullptr;
-qxMetaField* qxResource::k_QXBSharingState = nullptr;
-qxMetaField* qxResource::k_QXBChunkSize = nullptr;
-
 static const qxVoidFunction qxResource_dependents[] = {&qxDirectory::dazRegister,
                                                        &qxDirectoryList::dazRegister,
                                                        &qxQueue::dazRegister,

@@ -75,22 +75,22 @@ public:
 
     static qxResource* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
-    static qxMetaField* k_imageDirectory;
-    static qxMetaField* k_directoryList;
-    static qxMetaField* k_relativeFilePath;
-    static qxMetaField* k_absoluteFilePath;
-    static qxMetaField* k_asyncLoadState;
-    static qxMetaField* k_loadQueue;
-    static qxMetaField* k_loadThread;
-    static qxMetaField* k_autoCompatibility;
-    static qxMetaField* k_alignmentStrings;
-    static qxMetaField* k_alignmentValues;
-    static qxMetaField* k_postProcessAsyncronousFilesState;
-    static qxMetaField* k_temporaryMemoryPool;
-    static qxMetaField* k_dataMemoryPool;
-    static qxMetaField* k_objectMemoryPool;
-    static qxMetaField* k_QXBSharingState;
-    static qxMetaField* k_QXBChunkSize;
+    static inline qxMetaField* k_imageDirectory = nullptr;
+    static inline qxMetaField* k_directoryList = nullptr;
+    static inline qxMetaField* k_relativeFilePath = nullptr;
+    static inline qxMetaField* k_absoluteFilePath = nullptr;
+    static inline qxMetaField* k_asyncLoadState = nullptr;
+    static inline qxMetaField* k_loadQueue = nullptr;
+    static inline qxMetaField* k_loadThread = nullptr;
+    static inline qxMetaField* k_autoCompatibility = nullptr;
+    static inline qxMetaField* k_alignmentStrings = nullptr;
+    static inline qxMetaField* k_alignmentValues = nullptr;
+    static inline qxMetaField* k_postProcessAsyncronousFilesState = nullptr;
+    static inline qxMetaField* k_temporaryMemoryPool = nullptr;
+    static inline qxMetaField* k_dataMemoryPool = nullptr;
+    static inline qxMetaField* k_objectMemoryPool = nullptr;
+    static inline qxMetaField* k_QXBSharingState = nullptr;
+    static inline qxMetaField* k_QXBChunkSize = nullptr;
 
     qxDirectory* _imageDirectory;
     qxDirectoryList* _directoryList;

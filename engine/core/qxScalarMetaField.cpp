@@ -219,8 +219,6 @@ QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxDoubleMetaField, qxMetaField, null
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxEnumMetaField, qxMetaField,
                         &qxEnumMetaField::dazRegisterInitialize)
 
-qxMetaField* qxEnumMetaField::k_getMetaEnumFunction = nullptr;
-
 int qxEnumMetaField::load(const void* mem) const
 {
     switch (width())

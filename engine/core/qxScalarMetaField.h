@@ -88,7 +88,7 @@ public:
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
-        static qxMetaField* k_num;                                                                           \
+        static inline qxMetaField* k_num = nullptr;                                                          \
     };
 
 QX_SCALAR_META_FIELD(qxBoolMetaField, bool)
@@ -135,7 +135,7 @@ public:
     int load(const void* mem) const;
     void store(void* mem, int value) const;
     static void dazRegisterInitialize();
-    static qxMetaField* k_getMetaEnumFunction;
+    static inline qxMetaField* k_getMetaEnumFunction = nullptr;
 
     qxMetaEnum* (*_getMetaEnumFunction)();
 };

@@ -20,11 +20,6 @@ void qxSemaphore::dazRegisterInitialize()
     _Meta->_abstractProxy = &qxMacosPthreadSemaphore::getClassMetaSafe;
 }
 
-qxMetaField* qxMacosPthreadSemaphore::k_initCount = nullptr;
-qxMetaField* qxMacosPthreadSemaphore::k_maxCount = nullptr;
-qxMetaField* qxMacosPthreadSemaphore::k_active = nullptr;
-qxMetaField* qxMacosPthreadSemaphore::k_sem = nullptr;
-
 QX_IMPLEMENT_CLASS(qxMacosPthreadSemaphore, qxSemaphore, &qxMacosPthreadSemaphore::dazRegisterInitialize,
                    nullptr, nullptr)
 

@@ -55,10 +55,10 @@ public:
     qxResult obtainResourcePseudoBlocking() override;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_initCount;
-    static qxMetaField* k_maxCount;
-    static qxMetaField* k_active;
-    static qxMetaField* k_sem;
+    static inline qxMetaField* k_initCount = nullptr;
+    static inline qxMetaField* k_maxCount = nullptr;
+    static inline qxMetaField* k_active = nullptr;
+    static inline qxMetaField* k_sem = nullptr;
 
     unsigned int _initCount;
     unsigned int _maxCount;

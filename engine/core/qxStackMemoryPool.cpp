@@ -32,16 +32,6 @@ void setEntry(char* slot, uint32_t value)
 
 } // namespace
 
-qxMetaField* qxStackMemoryPool::k_alignment = nullptr;
-qxMetaField* qxStackMemoryPool::k_rawMemory = nullptr;
-qxMetaField* qxStackMemoryPool::k_totalSize = nullptr;
-qxMetaField* qxStackMemoryPool::k_elementSize = nullptr;
-qxMetaField* qxStackMemoryPool::k_stackPtr = nullptr;
-qxMetaField* qxStackMemoryPool::k_nextInt = nullptr;
-qxMetaField* qxStackMemoryPool::k_isActive = nullptr;
-qxMetaField* qxStackMemoryPool::k_isVorthexMemory = nullptr;
-qxMetaField* qxStackMemoryPool::k_eventTracker = nullptr;
-
 static const qxVoidFunction qxStackMemoryPool_regDependents[] = {&qxEventTracker::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxStackMemoryPool, qxMemoryPool, &qxStackMemoryPool::dazRegisterInitialize, nullptr,
                    qxStackMemoryPool_regDependents)

@@ -14,9 +14,6 @@ namespace Qon::Core
 
 const char* const qxStringObj::EMPTY_STRING = "";
 
-qxMetaField* qxStringObj::k_buffer = nullptr;
-qxMetaField* qxStringObj::k_length = nullptr;
-
 QX_IMPLEMENT_CLASS(qxStringObj, qxObject, &qxStringObj::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ELEMENT_LIST(qxStringObjList, qxObjectList)
 

@@ -66,8 +66,8 @@ public:
     static char lowerCase(char c) { return isUpperCase(c) ? (char)(c - 'A' + 'a') : c; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_buffer;
-    static qxMetaField* k_length;
+    static inline qxMetaField* k_buffer = nullptr;
+    static inline qxMetaField* k_length = nullptr;
 
     qxMemory* _buffer;
     unsigned int _length;

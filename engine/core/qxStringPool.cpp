@@ -6,10 +6,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxStringPool::k_pool = nullptr;
-qxMetaField* qxStringPool::k_containerSize = nullptr;
-qxMetaField* qxStringPool::k_initialCapacity = nullptr;
-
 QX_IMPLEMENT_CLASS(qxStringPool, qxObject, &qxStringPool::dazRegisterInitialize, nullptr, nullptr)
 
 void qxStringPool::dazRegisterInitialize()

@@ -21,9 +21,9 @@ public:
     qxInternalStringPool* getInternalPool() const { return static_cast<qxInternalStringPool*>(_pool); }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_pool;
-    static qxMetaField* k_containerSize;
-    static qxMetaField* k_initialCapacity;
+    static inline qxMetaField* k_pool = nullptr;
+    static inline qxMetaField* k_containerSize = nullptr;
+    static inline qxMetaField* k_initialCapacity = nullptr;
 
     void* _pool;
     unsigned int _containerSize;

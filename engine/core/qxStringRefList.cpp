@@ -7,8 +7,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxStringRefList::k_data = nullptr;
-
 QX_IMPLEMENT_CLASS(qxStringRefList, qxDataList, &qxStringRefList::dazRegisterInitialize, nullptr, nullptr)
 
 void qxStringRefList::dazRegisterInitialize()

@@ -42,7 +42,7 @@ public:
     void concatenate(const qxStringRefList* other);
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_data;
+    static inline qxMetaField* k_data = nullptr;
 
 private:
     void insertReferenced(int index, const qxStringRef& string);

@@ -10,11 +10,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxStringTable::k_capacity = nullptr;
-qxMetaField* qxStringTable::k_hashCapacity = nullptr;
-qxMetaField* qxStringTable::k_strings = nullptr;
-qxMetaField* qxStringTable::k_hashIndex = nullptr;
-
 static const qxVoidFunction qxStringTable_regDependents[] = {&qxCharList::dazRegister,
                                                              &qxIntList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxStringTable, qxObject, &qxStringTable::dazRegisterInitialize, nullptr,

@@ -35,10 +35,10 @@ public:
     int getByteCount() const { return _strings ? _strings->getCount() : 0; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_capacity;
-    static qxMetaField* k_hashCapacity;
-    static qxMetaField* k_strings;
-    static qxMetaField* k_hashIndex;
+    static inline qxMetaField* k_capacity = nullptr;
+    static inline qxMetaField* k_hashCapacity = nullptr;
+    static inline qxMetaField* k_strings = nullptr;
+    static inline qxMetaField* k_hashIndex = nullptr;
 
     int _capacity;
     int _hashCapacity;

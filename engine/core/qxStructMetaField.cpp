@@ -8,9 +8,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxStructMetaField::k_alignment = nullptr;
-qxMetaField* qxStructMetaField::k_size = nullptr;
-
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxStructMetaField, qxMetaField,
                         &qxStructMetaField::dazRegisterInitialize)
 

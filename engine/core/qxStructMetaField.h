@@ -18,8 +18,8 @@ public:
     int computeRequiredAlignment() override { return _alignment; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_alignment;
-    static qxMetaField* k_size;
+    static inline qxMetaField* k_alignment = nullptr;
+    static inline qxMetaField* k_size = nullptr;
 
     int _alignment;
 };

@@ -11,16 +11,6 @@
 namespace Qon::Core
 {
 
-qxMetaField* qxSymbolTable::k_capacity = nullptr;
-qxMetaField* qxSymbolTable::k_hashCapacity = nullptr;
-qxMetaField* qxSymbolTable::k_lowAddress = nullptr;
-qxMetaField* qxSymbolTable::k_highAddress = nullptr;
-qxMetaField* qxSymbolTable::k_hashIncrement = nullptr;
-qxMetaField* qxSymbolTable::k_symbols = nullptr;
-qxMetaField* qxSymbolTable::k_hashIndex = nullptr;
-qxMetaField* qxSymbolTable::k_symbolNames = nullptr;
-qxMetaField* qxSymbolTable::k_sourceFileNames = nullptr;
-
 static const qxVoidFunction qxSymbolTable_regDependents[] = {
     &qxUnsignedIntList::dazRegister, &qxIntList::dazRegister, &qxStringTable::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxSymbolTable, qxObject, &qxSymbolTable::dazRegisterInitialize, nullptr,

@@ -47,15 +47,15 @@ public:
     unsigned long long getLoadBias() const { return _loadBias; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_capacity;
-    static qxMetaField* k_hashCapacity;
-    static qxMetaField* k_lowAddress;
-    static qxMetaField* k_highAddress;
-    static qxMetaField* k_hashIncrement;
-    static qxMetaField* k_symbols;
-    static qxMetaField* k_hashIndex;
-    static qxMetaField* k_symbolNames;
-    static qxMetaField* k_sourceFileNames;
+    static inline qxMetaField* k_capacity = nullptr;
+    static inline qxMetaField* k_hashCapacity = nullptr;
+    static inline qxMetaField* k_lowAddress = nullptr;
+    static inline qxMetaField* k_highAddress = nullptr;
+    static inline qxMetaField* k_hashIncrement = nullptr;
+    static inline qxMetaField* k_symbols = nullptr;
+    static inline qxMetaField* k_hashIndex = nullptr;
+    static inline qxMetaField* k_symbolNames = nullptr;
+    static inline qxMetaField* k_sourceFileNames = nullptr;
 
     int _capacity;
     int _hashCapacity;

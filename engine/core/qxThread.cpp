@@ -29,17 +29,6 @@ template <class F> void withoutCancellation(F f)
 
 // ---- qxThread
 
-qxMetaField* qxThread::k_priority = nullptr;
-qxMetaField* qxThread::k_type = nullptr;
-qxMetaField* qxThread::k_scope = nullptr;
-qxMetaField* qxThread::k_state = nullptr;
-qxMetaField* qxThread::k_arg = nullptr;
-qxMetaField* qxThread::k_stack = nullptr;
-qxMetaField* qxThread::k_stackSize = nullptr;
-qxMetaField* qxThread::k_function = nullptr;
-qxMetaField* qxThread::k_isMaster = nullptr;
-qxMetaField* qxThread::k_userStack = nullptr;
-
 QX_IMPLEMENT_ABSTRACT_CLASS(qxThread, qxNamedObject, &qxThread::dazRegisterInitialize, nullptr, nullptr)
 
 void qxThread::dazRegisterInitialize()
@@ -188,12 +177,6 @@ void qxThread::checkForStopInCallingThread()
 }
 
 // ---- qxPthreadThread
-
-qxMetaField* qxPthreadThread::k_threadIDLock = nullptr;
-qxMetaField* qxPthreadThread::k_threadDoneSema = nullptr;
-qxMetaField* qxPthreadThread::k_result = nullptr;
-qxMetaField* qxPthreadThread::k_isActive = nullptr;
-qxMetaField* qxPthreadThread::k_threadID = nullptr;
 
 // The manager, with the object standing for the engine's thread, exists before any thread runs.
 static const qxVoidFunction pthreadThreadDependents[] = {&qxSemaphore::dazRegister,
@@ -435,8 +418,6 @@ QX_IMPLEMENT_ELEMENT_LIST(qxNonRefCountedThreadList, qxNonRefCountedObjectList)
 
 // ---- qxThreadManager
 
-qxMetaField* qxThreadManager::k_threadList = nullptr;
-qxMetaField* qxThreadManager::k_sema = nullptr;
 qxThreadManager* qxThreadManager::_ThreadManager = nullptr;
 
 static const qxVoidFunction qxThreadManager_regDependents[] = {&qxNonRefCountedThreadList::dazRegister,

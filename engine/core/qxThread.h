@@ -109,16 +109,16 @@ public:
     static void checkForStopInCallingThread();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_priority;
-    static qxMetaField* k_type;
-    static qxMetaField* k_scope;
-    static qxMetaField* k_state;
-    static qxMetaField* k_arg;
-    static qxMetaField* k_stack;
-    static qxMetaField* k_stackSize;
-    static qxMetaField* k_function;
-    static qxMetaField* k_isMaster;
-    static qxMetaField* k_userStack;
+    static inline qxMetaField* k_priority = nullptr;
+    static inline qxMetaField* k_type = nullptr;
+    static inline qxMetaField* k_scope = nullptr;
+    static inline qxMetaField* k_state = nullptr;
+    static inline qxMetaField* k_arg = nullptr;
+    static inline qxMetaField* k_stack = nullptr;
+    static inline qxMetaField* k_stackSize = nullptr;
+    static inline qxMetaField* k_function = nullptr;
+    static inline qxMetaField* k_isMaster = nullptr;
+    static inline qxMetaField* k_userStack = nullptr;
 
     int _type;
     int _scope;
@@ -174,11 +174,11 @@ public:
     pthread_t getThreadID();
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_threadIDLock;
-    static qxMetaField* k_threadDoneSema;
-    static qxMetaField* k_result;
-    static qxMetaField* k_isActive;
-    static qxMetaField* k_threadID;
+    static inline qxMetaField* k_threadIDLock = nullptr;
+    static inline qxMetaField* k_threadDoneSema = nullptr;
+    static inline qxMetaField* k_result = nullptr;
+    static inline qxMetaField* k_isActive = nullptr;
+    static inline qxMetaField* k_threadID = nullptr;
 
     qxSemaphore* _threadIDLock;
     qxSemaphore* _threadDoneSema;
@@ -217,8 +217,8 @@ public:
     static void dazRegisterInitialize();
     static void dazRegisterUser();
     static void classDestructor();
-    static qxMetaField* k_threadList;
-    static qxMetaField* k_sema;
+    static inline qxMetaField* k_threadList = nullptr;
+    static inline qxMetaField* k_sema = nullptr;
     static qxThreadManager* _ThreadManager;
 
     qxNonRefCountedThreadList* _threadList;

@@ -28,11 +28,6 @@ double qxTimer::getDoubleFromLong(long long nanoseconds)
 
 // ---- qxLongTimer
 
-qxMetaField* qxLongTimer::k_startTime = nullptr;
-qxMetaField* qxLongTimer::k_additionalTime = nullptr;
-qxMetaField* qxLongTimer::k_resetTime = nullptr;
-qxMetaField* qxLongTimer::k_isStopped = nullptr;
-
 QX_IMPLEMENT_ABSTRACT_CLASS(qxLongTimer, qxTimer, &qxLongTimer::dazRegisterInitialize, nullptr, nullptr)
 
 void qxLongTimer::dazRegisterInitialize()
@@ -131,10 +126,6 @@ long long qxMacosLongTimer::getResolutionAsLong()
 
 // ---- qxAlarm
 
-qxMetaField* qxAlarm::k_seconds = nullptr;
-qxMetaField* qxAlarm::k_function = nullptr;
-qxMetaField* qxAlarm::k_arg = nullptr;
-
 QX_IMPLEMENT_ABSTRACT_CLASS(qxAlarm, qxObject, &qxAlarm::dazRegisterInitialize, nullptr, nullptr)
 
 void qxAlarm::dazRegisterInitialize()
@@ -150,9 +141,6 @@ void qxAlarm::dazRegisterInitialize()
 }
 
 // ---- qxSoftwareAlarm
-
-qxMetaField* qxSoftwareAlarm::k_thread = nullptr;
-qxMetaField* qxSoftwareAlarm::k_result = nullptr;
 
 static const qxVoidFunction qxSoftwareAlarm_regDependents[] = {&qxThread::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxSoftwareAlarm, qxAlarm, &qxSoftwareAlarm::dazRegisterInitialize, nullptr,

@@ -60,10 +60,10 @@ public:
     bool isStopped() override { return _isStopped; }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_startTime;
-    static qxMetaField* k_additionalTime;
-    static qxMetaField* k_resetTime;
-    static qxMetaField* k_isStopped;
+    static inline qxMetaField* k_startTime = nullptr;
+    static inline qxMetaField* k_additionalTime = nullptr;
+    static inline qxMetaField* k_resetTime = nullptr;
+    static inline qxMetaField* k_isStopped = nullptr;
 
     long long _startTime;
     long long _additionalTime;
@@ -113,9 +113,9 @@ public:
     }
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_seconds;
-    static qxMetaField* k_function;
-    static qxMetaField* k_arg;
+    static inline qxMetaField* k_seconds = nullptr;
+    static inline qxMetaField* k_function = nullptr;
+    static inline qxMetaField* k_arg = nullptr;
 
     unsigned long long _seconds; // the delay, in nanoseconds
     void* _function;
@@ -135,8 +135,8 @@ public:
     bool isActive() override;
 
     static void dazRegisterInitialize();
-    static qxMetaField* k_thread;
-    static qxMetaField* k_result;
+    static inline qxMetaField* k_thread = nullptr;
+    static inline qxMetaField* k_result = nullptr;
 
     qxThread* _thread;
     void* _result;

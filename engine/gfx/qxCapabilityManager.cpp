@@ -9,8 +9,6 @@
 namespace Qon::Gfx
 {
 
-Core::qxMetaField* qxVisualContextCapabilityManager::k_visualContext = nullptr;
-
 QX_IMPLEMENT_GFX_ABSTRACT_CLASS(qxCapabilityManager, Core::qxObject, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxVisualContextCapabilityManager, qxCapabilityManager,
                        &qxVisualContextCapabilityManager::dazRegisterInitialize, nullptr, nullptr)

@@ -34,7 +34,7 @@ public:
     qxVisualContext* getVisualContext() const { return _visualContext; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_visualContext;
+    static inline Core::qxMetaField* k_visualContext = nullptr;
 
     qxVisualContext* _visualContext; // counted
 };

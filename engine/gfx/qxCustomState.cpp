@@ -8,11 +8,6 @@
 namespace Qon::Gfx
 {
 
-Core::qxMetaField* qxCustomVectorState::k_changed = nullptr;
-Core::qxMetaField* qxCustomVectorState::k_value = nullptr;
-Core::qxMetaField* qxCustomMatrixState::k_changed = nullptr;
-Core::qxMetaField* qxCustomMatrixState::k_value = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxCustomVectorState, Core::qxObject, &qxCustomVectorState::dazRegisterInitialize,
                        nullptr, nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixState, Core::qxObject, &qxCustomMatrixState::dazRegisterInitialize,

@@ -26,8 +26,8 @@ public:
     void clearChanged() { _changed = false; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_changed;
-    static Core::qxMetaField* k_value;
+    static inline Core::qxMetaField* k_changed = nullptr;
+    static inline Core::qxMetaField* k_value = nullptr;
 
     bool _changed;
     Math::qxVec4f _value;
@@ -49,8 +49,8 @@ public:
     void clearChanged() { _changed = false; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_changed;
-    static Core::qxMetaField* k_value;
+    static inline Core::qxMetaField* k_changed = nullptr;
+    static inline Core::qxMetaField* k_value = nullptr;
 
     bool _changed;
     Math::qxMatrix44f _value;

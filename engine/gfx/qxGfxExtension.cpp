@@ -9,9 +9,6 @@ namespace Qon::Gfx
 
 using namespace Qon::Core;
 
-qxMetaField* qxBlendEquationExt::k_equation = nullptr;
-qxMetaField* qxDecalExt::k_offset = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxBlendEquationExt, ::Qon::Core::qxObject, &qxBlendEquationExt::dazRegisterInitialize,
                        nullptr, nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxDecalExt, ::Qon::Core::qxObject, &qxDecalExt::dazRegisterInitialize, nullptr,

@@ -20,7 +20,7 @@ public:
     virtual void apply(qxVisualContext* context);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_equation;
+    static inline Core::qxMetaField* k_equation = nullptr;
 
     int _equation;
 };
@@ -36,7 +36,7 @@ public:
     unsigned int getDecalOffset() const { return _offset; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_offset;
+    static inline Core::qxMetaField* k_offset = nullptr;
 
     unsigned int _offset;
 };

@@ -11,11 +11,6 @@
 namespace Qon::Gfx
 {
 
-Core::qxMetaField* qxImage::k_width = nullptr;
-Core::qxMetaField* qxImage::k_height = nullptr;
-Core::qxMetaField* qxImage::k_format = nullptr;
-Core::qxMetaField* qxImage::k_pixels = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxImage, Core::qxNamedObject, &qxImage::dazRegisterInitialize, nullptr, nullptr)
 
 void qxImage::dazRegisterInitialize()

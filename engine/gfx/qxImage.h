@@ -44,10 +44,10 @@ public:
     int getAlphaBitCount() const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_width;
-    static Core::qxMetaField* k_height;
-    static Core::qxMetaField* k_format;
-    static Core::qxMetaField* k_pixels;
+    static inline Core::qxMetaField* k_width = nullptr;
+    static inline Core::qxMetaField* k_height = nullptr;
+    static inline Core::qxMetaField* k_format = nullptr;
+    static inline Core::qxMetaField* k_pixels = nullptr;
 
     int _width;
     int _height;

@@ -12,14 +12,6 @@
 namespace Qon::Gfx
 {
 
-Core::qxMetaField* qxIndexArray::k_count = nullptr;
-Core::qxMetaField* qxIndexArray::k_flags = nullptr;
-Core::qxMetaField* qxIndexArray::k_width = nullptr;
-Core::qxMetaField* qxIndexArray::k_data = nullptr;
-Core::qxMetaField* qxPrimLengthArray::k_count = nullptr;
-Core::qxMetaField* qxPrimLengthArray::k_flags = nullptr;
-Core::qxMetaField* qxPrimLengthArray::k_data = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxIndexArray, Core::qxObject, &qxIndexArray::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxPrimLengthArray, Core::qxObject, &qxPrimLengthArray::dazRegisterInitialize, nullptr,
                        nullptr)

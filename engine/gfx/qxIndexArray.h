@@ -44,10 +44,10 @@ public:
     void unlock(qxComponentEditInfo* info, int readOnly);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_count;
-    static Core::qxMetaField* k_flags;
-    static Core::qxMetaField* k_width;
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_count = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
+    static inline Core::qxMetaField* k_width = nullptr;
+    static inline Core::qxMetaField* k_data = nullptr;
 
     unsigned int _count;
     unsigned int _flags;
@@ -74,9 +74,9 @@ public:
     unsigned long long sumLengths(unsigned int first, unsigned int count) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_count;
-    static Core::qxMetaField* k_flags;
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_count = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
+    static inline Core::qxMetaField* k_data = nullptr;
 
     unsigned int _count;
     unsigned int _flags;

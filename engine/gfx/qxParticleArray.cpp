@@ -17,12 +17,6 @@ namespace Qon::Gfx
 using namespace Qon::Core;
 using Math::qxVec3f;
 
-qxMetaField* qxParticleArray::k_positions = nullptr;
-qxMetaField* qxParticleArray::k_velocities = nullptr;
-qxMetaField* qxParticleArray::k_acceleration = nullptr;
-qxMetaField* qxParticleArray::k_lifetime = nullptr;
-qxMetaField* qxParticleArray::k_drawn = nullptr;
-
 static const qxVoidFunction qxParticleArray_dependents[] = {&Math::qxVec3fList::dazRegister,
                                                             &qxVertexArray::dazRegister, nullptr};
 QX_IMPLEMENT_GFX_CLASS(qxParticleArray, qxObject, &qxParticleArray::dazRegisterInitialize, nullptr,

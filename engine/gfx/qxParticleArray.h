@@ -38,11 +38,11 @@ public:
     virtual void reset();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_positions;
-    static Core::qxMetaField* k_velocities;
-    static Core::qxMetaField* k_acceleration;
-    static Core::qxMetaField* k_lifetime;
-    static Core::qxMetaField* k_drawn;
+    static inline Core::qxMetaField* k_positions = nullptr;
+    static inline Core::qxMetaField* k_velocities = nullptr;
+    static inline Core::qxMetaField* k_acceleration = nullptr;
+    static inline Core::qxMetaField* k_lifetime = nullptr;
+    static inline Core::qxMetaField* k_drawn = nullptr;
 
     Math::qxVec3fList* _positions;  // made with the array
     Math::qxVec3fList* _velocities; // made with the array, one per position

@@ -12,9 +12,6 @@
 namespace Qon::Gfx
 {
 
-Core::qxMetaField* qxPointSpriteExt::k_space = nullptr;
-Core::qxMetaField* qxPointSpriteExt::k_size = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxPointSpriteExt, Core::qxObject, &qxPointSpriteExt::dazRegisterInitialize, nullptr,
                        nullptr)
 

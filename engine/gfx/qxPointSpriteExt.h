@@ -34,8 +34,8 @@ public:
     float getSpriteSize() const { return _size; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_space;
-    static Core::qxMetaField* k_size;
+    static inline Core::qxMetaField* k_space = nullptr;
+    static inline Core::qxMetaField* k_size = nullptr;
 
     int _space;  // QX_GFX_SPRITE_SIZE_SPACE
     float _size; // pixels, or world units at distance 1

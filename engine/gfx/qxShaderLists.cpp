@@ -10,18 +10,6 @@ namespace Qon::Gfx
 
 using namespace Qon::Core;
 
-qxMetaField* qxGfxShaderConstant::k_name = nullptr;
-qxMetaField* qxGfxShaderConstant::k_register = nullptr;
-qxMetaField* qxVertexData::k_component = nullptr;
-qxMetaField* qxVertexData::k_set = nullptr;
-qxMetaField* qxVertexData::k_register = nullptr;
-qxMetaField* qxTrackedElement::k_element = nullptr;
-qxMetaField* qxTrackedElement::k_register = nullptr;
-qxMetaField* qxTextureSamplerSource::k_name = nullptr;
-qxMetaField* qxTextureSamplerSource::k_unit = nullptr;
-qxMetaField* qxGfxShaderDefine::k_name = nullptr;
-qxMetaField* qxGfxShaderDefine::k_value = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxGfxShaderConstant, qxObject, &qxGfxShaderConstant::dazRegisterInitialize, nullptr,
                        nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxVertexData, qxObject, &qxVertexData::dazRegisterInitialize, nullptr, nullptr)

@@ -17,8 +17,8 @@ class qxGfxShaderConstant : public Core::qxObject
 public:
     qxGfxShaderConstant() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_name;
-    static Core::qxMetaField* k_register;
+    static inline Core::qxMetaField* k_name = nullptr;
+    static inline Core::qxMetaField* k_register = nullptr;
     Core::qxStringRef _name;
     int _register;
 };
@@ -30,9 +30,9 @@ class qxVertexData : public Core::qxObject
 public:
     qxVertexData() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_component;
-    static Core::qxMetaField* k_set;
-    static Core::qxMetaField* k_register;
+    static inline Core::qxMetaField* k_component = nullptr;
+    static inline Core::qxMetaField* k_set = nullptr;
+    static inline Core::qxMetaField* k_register = nullptr;
     int _component;
     int _set;
     int _register;
@@ -45,8 +45,8 @@ class qxTrackedElement : public Core::qxObject
 public:
     qxTrackedElement() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_element;
-    static Core::qxMetaField* k_register;
+    static inline Core::qxMetaField* k_element = nullptr;
+    static inline Core::qxMetaField* k_register = nullptr;
     int _element;
     int _register;
 };
@@ -58,8 +58,8 @@ class qxTextureSamplerSource : public Core::qxObject
 public:
     qxTextureSamplerSource() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_name;
-    static Core::qxMetaField* k_unit;
+    static inline Core::qxMetaField* k_name = nullptr;
+    static inline Core::qxMetaField* k_unit = nullptr;
     Core::qxStringRef _name;
     int _unit;
 };
@@ -71,8 +71,8 @@ class qxGfxShaderDefine : public Core::qxObject
 public:
     qxGfxShaderDefine() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_name;
-    static Core::qxMetaField* k_value;
+    static inline Core::qxMetaField* k_name = nullptr;
+    static inline Core::qxMetaField* k_value = nullptr;
     Core::qxStringRef _name;
     Core::qxStringRef _value;
 };

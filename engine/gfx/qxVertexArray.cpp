@@ -13,11 +13,6 @@
 namespace Qon::Gfx
 {
 
-Core::qxMetaField* qxVertexArray::k_format = nullptr;
-Core::qxMetaField* qxVertexArray::k_count = nullptr;
-Core::qxMetaField* qxVertexArray::k_flags = nullptr;
-Core::qxMetaField* qxVertexArray::k_data = nullptr;
-
 QX_IMPLEMENT_GFX_CLASS(qxVertexArray, Core::qxObject, &qxVertexArray::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxVertexArray2, qxVertexArray, nullptr, nullptr, nullptr)
 

@@ -115,10 +115,10 @@ public:
                            unsigned int srcIndex, const qxVertexFormat& format);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_format;
-    static Core::qxMetaField* k_count;
-    static Core::qxMetaField* k_flags;
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_format = nullptr;
+    static inline Core::qxMetaField* k_count = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
+    static inline Core::qxMetaField* k_data = nullptr;
 
     unsigned int _format;
     unsigned int _count;

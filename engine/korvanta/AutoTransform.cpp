@@ -15,10 +15,6 @@ using namespace Qon::Core;
 using Math::qxMatrix44f;
 using Math::qxVec3f;
 
-qxMetaField* AutoTransform::k_autoAlign = nullptr;
-qxMetaField* AutoTransform::k_autoScale = nullptr;
-qxMetaField* AutoTransform::k_position = nullptr;
-
 QX_IMPLEMENT_KORVANTA_CLASS(AutoTransform, Sg::qxGroup, &AutoTransform::dazRegisterInitialize,
                             &AutoTransform::dazRegisterUser, nullptr)
 QX_IMPLEMENT_KORVANTA_USER_REGISTRATION(AutoTransform)

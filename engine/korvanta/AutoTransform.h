@@ -35,9 +35,9 @@ public:
     static void dazRegisterUser();
     static void userRegister();
     static void userUnregister();
-    static Core::qxMetaField* k_autoAlign;
-    static Core::qxMetaField* k_autoScale;
-    static Core::qxMetaField* k_position;
+    static inline Core::qxMetaField* k_autoAlign = nullptr;
+    static inline Core::qxMetaField* k_autoScale = nullptr;
+    static inline Core::qxMetaField* k_position = nullptr;
 
     bool _autoAlign;
     bool _autoScale;

@@ -30,9 +30,6 @@ qxMetaEnum* getGeometryStateMetaEnum()
 
 // ---- GeometryStateAttr
 
-qxMetaField* GeometryStateAttr::k_state = nullptr;
-qxMetaField* GeometryStateAttr::k_fadeWeight = nullptr;
-qxMetaField* GeometryStateAttr::k_fadeColor = nullptr;
 QX_IMPLEMENT_KORVANTA_CLASS(GeometryStateAttr, Attrs::qxVisualAttribute,
                             &GeometryStateAttr::dazRegisterInitialize, nullptr, nullptr)
 
@@ -54,18 +51,6 @@ void GeometryStateAttr::apply(Gfx::qxVisualContext*) {}
 void GeometryStateAttr::synchronizeDefault(Gfx::qxVisualContext*) {}
 
 // ---- MaterialAttr
-
-qxMetaField* MaterialAttr::k_material = nullptr;
-qxMetaField* MaterialAttr::k_color = nullptr;
-qxMetaField* MaterialAttr::k_texture_state = nullptr;
-qxMetaField* MaterialAttr::k_texture_bind = nullptr;
-qxMetaField* MaterialAttr::k_texture_matrix_state = nullptr;
-qxMetaField* MaterialAttr::k_texture_matrix = nullptr;
-qxMetaField* MaterialAttr::k_blend_state = nullptr;
-qxMetaField* MaterialAttr::k_alpha_state = nullptr;
-qxMetaField* MaterialAttr::k_alpha_function = nullptr;
-qxMetaField* MaterialAttr::k_depth_write_state = nullptr;
-qxMetaField* MaterialAttr::k_stencil_state = nullptr;
 
 namespace
 {
@@ -115,7 +100,6 @@ void MaterialAttr::synchronizeDefault(Gfx::qxVisualContext*) {}
 
 // ---- ComponentInstanceAttr and LayerAttr
 
-qxMetaField* ComponentInstanceAttr::k_instance = nullptr;
 QX_IMPLEMENT_KORVANTA_CLASS(ComponentInstanceAttr, Attrs::qxAttr,
                             &ComponentInstanceAttr::dazRegisterInitialize, nullptr, nullptr)
 
@@ -134,7 +118,6 @@ void ComponentInstanceAttr::userResetFields(bool atCreation)
     _instance = nullptr;
 }
 
-qxMetaField* LayerAttr::k_layer = nullptr;
 QX_IMPLEMENT_KORVANTA_CLASS(LayerAttr, Attrs::qxAttr, &LayerAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void LayerAttr::dazRegisterInitialize()
@@ -153,9 +136,6 @@ void LayerAttr::userResetFields(bool atCreation)
 
 // ---- GeometryAttr
 
-qxMetaField* GeometryAttr::k_userData = nullptr;
-qxMetaField* GeometryAttr::k_drawFunction = nullptr;
-qxMetaField* GeometryAttr::k_boundFunction = nullptr;
 QX_IMPLEMENT_KORVANTA_CLASS(GeometryAttr, Attrs::qxGeometryAttr1_5, &GeometryAttr::dazRegisterInitialize,
                             nullptr, nullptr)
 
@@ -198,10 +178,6 @@ void GeometryAttr::applyGeometryAttr(Gfx::qxVisualContext* context)
 }
 
 // ---- FaceGeometryAttr
-
-qxMetaField* FaceGeometryAttr::k_is_back_face = nullptr;
-qxMetaField* FaceGeometryAttr::k_reference_plane = nullptr;
-qxMetaField* FaceGeometryAttr::k_component_id = nullptr;
 
 namespace
 {

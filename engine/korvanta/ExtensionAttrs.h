@@ -59,9 +59,9 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_state;
-    static Core::qxMetaField* k_fadeWeight;
-    static Core::qxMetaField* k_fadeColor;
+    static inline Core::qxMetaField* k_state = nullptr;
+    static inline Core::qxMetaField* k_fadeWeight = nullptr;
+    static inline Core::qxMetaField* k_fadeColor = nullptr;
 
     int _state; // GeometryState
     float _fadeWeight;
@@ -78,17 +78,17 @@ public:
     QX_VISUAL_ATTRIBUTE_OPERATIONS
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_material;
-    static Core::qxMetaField* k_color;
-    static Core::qxMetaField* k_texture_state;
-    static Core::qxMetaField* k_texture_bind;
-    static Core::qxMetaField* k_texture_matrix_state;
-    static Core::qxMetaField* k_texture_matrix;
-    static Core::qxMetaField* k_blend_state;
-    static Core::qxMetaField* k_alpha_state;
-    static Core::qxMetaField* k_alpha_function;
-    static Core::qxMetaField* k_depth_write_state;
-    static Core::qxMetaField* k_stencil_state;
+    static inline Core::qxMetaField* k_material = nullptr;
+    static inline Core::qxMetaField* k_color = nullptr;
+    static inline Core::qxMetaField* k_texture_state = nullptr;
+    static inline Core::qxMetaField* k_texture_bind = nullptr;
+    static inline Core::qxMetaField* k_texture_matrix_state = nullptr;
+    static inline Core::qxMetaField* k_texture_matrix = nullptr;
+    static inline Core::qxMetaField* k_blend_state = nullptr;
+    static inline Core::qxMetaField* k_alpha_state = nullptr;
+    static inline Core::qxMetaField* k_alpha_function = nullptr;
+    static inline Core::qxMetaField* k_depth_write_state = nullptr;
+    static inline Core::qxMetaField* k_stencil_state = nullptr;
 
     Attrs::qxMaterialAttr* _material;
     Attrs::qxColorAttr* _color;
@@ -112,7 +112,7 @@ public:
     void userResetFields(bool atCreation) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_instance;
+    static inline Core::qxMetaField* k_instance = nullptr;
 
     CComponentInstance* _instance;
 };
@@ -126,7 +126,7 @@ public:
     void userResetFields(bool atCreation) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_layer;
+    static inline Core::qxMetaField* k_layer = nullptr;
 
     CLayer* _layer;
 };
@@ -150,9 +150,9 @@ public:
     void applyGeometryAttr(Gfx::qxVisualContext* context);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_userData;
-    static Core::qxMetaField* k_drawFunction;
-    static Core::qxMetaField* k_boundFunction;
+    static inline Core::qxMetaField* k_userData = nullptr;
+    static inline Core::qxMetaField* k_drawFunction = nullptr;
+    static inline Core::qxMetaField* k_boundFunction = nullptr;
 
     Core::qxObject* _userData; // counted, for the application
     DrawFunction _drawFunction;
@@ -169,9 +169,9 @@ public:
     void setReferencePlane(const Math::qxVec3f& normal, float distance);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_is_back_face;
-    static Core::qxMetaField* k_reference_plane;
-    static Core::qxMetaField* k_component_id;
+    static inline Core::qxMetaField* k_is_back_face = nullptr;
+    static inline Core::qxMetaField* k_reference_plane = nullptr;
+    static inline Core::qxMetaField* k_component_id = nullptr;
 
     bool _is_back_face;
     Math::qxPlane* _reference_plane; // counted

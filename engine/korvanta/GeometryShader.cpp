@@ -14,8 +14,6 @@ namespace Qon::korvanta
 
 using namespace Qon::Core;
 
-qxMetaField* GeometryShader::k_pushedAttrs = nullptr;
-
 namespace
 {
 const qxVoidFunction geometryShaderFirst[] = {&Attrs::qxAttrList::dazRegister, nullptr};

@@ -37,7 +37,7 @@ public:
     static void dazRegisterUser();
     static void userRegister();
     static void userUnregister();
-    static Core::qxMetaField* k_pushedAttrs;
+    static inline Core::qxMetaField* k_pushedAttrs = nullptr;
 
     // Pushed around the geometry at the next draw, then removed. The frame's display list holds no
     // references: whoever appends an attribute keeps it alive until the frame is drawn.

@@ -38,7 +38,6 @@ void redeclareModelPointers(qxMetaObject* meta, qxMetaField** handle)
 }
 } // namespace
 
-qxMetaField* EdgeList::k_data = nullptr;
 QX_IMPLEMENT_KORVANTA_CLASS(EdgeList, qxDataList, &EdgeList::dazRegisterInitialize, nullptr, nullptr)
 
 void EdgeList::dazRegisterInitialize()
@@ -46,7 +45,6 @@ void EdgeList::dazRegisterInitialize()
     redeclareModelPointers(_Meta, &k_data);
 }
 
-qxMetaField* FaceList::k_data = nullptr;
 QX_IMPLEMENT_KORVANTA_CLASS(FaceList, qxDataList, &FaceList::dazRegisterInitialize, nullptr, nullptr)
 
 void FaceList::dazRegisterInitialize()

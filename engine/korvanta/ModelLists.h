@@ -35,7 +35,7 @@ class EdgeList : public ModelPointerList<CEdge>
 public:
     EdgeList() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 class FaceList : public ModelPointerList<CFace>
@@ -44,7 +44,7 @@ class FaceList : public ModelPointerList<CFace>
 public:
     FaceList() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 } // namespace Qon::korvanta

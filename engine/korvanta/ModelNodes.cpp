@@ -132,8 +132,6 @@ const qxVoidFunction faceGroupFirst[] = {&FaceList::dazRegister, &qxNonRefCounte
 
 // ---- RootComponent
 
-qxMetaField* RootComponent::k_component = nullptr;
-qxMetaField* RootComponent::k_attrList = nullptr;
 QX_KORVANTA_NODE(RootComponent, Sg::qxGroup, withAttrList)
 
 void RootComponent::dazRegisterInitialize()
@@ -156,10 +154,6 @@ void RootComponent::userResetFields(bool atCreation)
 
 // ---- ComponentDefinition
 
-qxMetaField* ComponentDefinition::k_definition = nullptr;
-qxMetaField* ComponentDefinition::k_componentBounds = nullptr;
-qxMetaField* ComponentDefinition::k_componentAxes = nullptr;
-qxMetaField* ComponentDefinition::k_attrList = nullptr;
 QX_KORVANTA_NODE(ComponentDefinition, Sg::qxGroup, definitionFirst)
 
 void ComponentDefinition::dazRegisterInitialize()
@@ -189,9 +183,6 @@ void ComponentDefinition::userResetFields(bool atCreation)
 
 // ---- ComponentInstanceGroup
 
-qxMetaField* ComponentInstanceGroup::k_compInstProperty = nullptr;
-qxMetaField* ComponentInstanceGroup::k_attrList = nullptr;
-qxMetaField* ComponentInstanceGroup::k_overrideAttrList = nullptr;
 QX_KORVANTA_NODE(ComponentInstanceGroup, Sg::qxGroup, withAttrList)
 
 void ComponentInstanceGroup::dazRegisterInitialize()
@@ -217,7 +208,6 @@ void ComponentInstanceGroup::userResetFields(bool atCreation)
 
 // ---- EdgeGraph
 
-qxMetaField* EdgeGraph::k_parentComponent = nullptr;
 QX_KORVANTA_NODE(EdgeGraph, Sg::qxGroup, nullptr)
 
 void EdgeGraph::dazRegisterInitialize()
@@ -238,9 +228,6 @@ void EdgeGraph::userResetFields(bool atCreation)
 
 // ---- EdgeGroup
 
-qxMetaField* EdgeGroup::k_edgeProperty = nullptr;
-qxMetaField* EdgeGroup::k_edgeList = nullptr;
-qxMetaField* EdgeGroup::k_attrList = nullptr;
 QX_KORVANTA_NODE(EdgeGroup, Sg::qxGroup, edgeGroupFirst)
 
 void EdgeGroup::dazRegisterInitialize()
@@ -265,8 +252,6 @@ void EdgeGroup::userResetFields(bool atCreation)
 
 // ---- FaceGraph
 
-qxMetaField* FaceGraph::k_parentComponent = nullptr;
-qxMetaField* FaceGraph::k_attrList = nullptr;
 QX_KORVANTA_NODE(FaceGraph, Sg::qxGroup, withAttrList)
 
 void FaceGraph::dazRegisterInitialize()
@@ -289,12 +274,6 @@ void FaceGraph::userResetFields(bool atCreation)
 
 // ---- FaceGroup
 
-qxMetaField* FaceGroup::k_parentComponent = nullptr;
-qxMetaField* FaceGroup::k_faceProperty = nullptr;
-qxMetaField* FaceGroup::k_faceList = nullptr;
-qxMetaField* FaceGroup::k_attrList = nullptr;
-qxMetaField* FaceGroup::k_bulkGeometry = nullptr;
-qxMetaField* FaceGroup::k_clusteredGeometry = nullptr;
 QX_KORVANTA_NODE(FaceGroup, Sg::qxGroup, faceGroupFirst)
 
 void FaceGroup::dazRegisterInitialize()
@@ -332,7 +311,6 @@ void FaceGroup::userResetFields(bool atCreation)
 
 // ---- ImageFace
 
-qxMetaField* ImageFace::k_faceNormal = nullptr;
 QX_KORVANTA_NODE(ImageFace, FaceGroup, nullptr)
 
 void ImageFace::dazRegisterInitialize()
@@ -346,8 +324,6 @@ void ImageFace::dazRegisterInitialize()
 
 // ---- ClipPlane
 
-qxMetaField* ClipPlane::k_plane = nullptr;
-qxMetaField* ClipPlane::k_attrList = nullptr;
 QX_KORVANTA_NODE(ClipPlane, Sg::qxGroup, withAttrList)
 
 void ClipPlane::dazRegisterInitialize()

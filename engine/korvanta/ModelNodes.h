@@ -102,8 +102,8 @@ public:
     RootComponent() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_component;
-    static Core::qxMetaField* k_attrList;
+    static inline Core::qxMetaField* k_component = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
 
     CComponent* _component;
     Attrs::qxNonRefCountedAttrList* _attrList;
@@ -117,10 +117,10 @@ public:
     ComponentDefinition() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_definition;
-    static Core::qxMetaField* k_componentBounds;
-    static Core::qxMetaField* k_componentAxes;
-    static Core::qxMetaField* k_attrList;
+    static inline Core::qxMetaField* k_definition = nullptr;
+    static inline Core::qxMetaField* k_componentBounds = nullptr;
+    static inline Core::qxMetaField* k_componentAxes = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
 
     CComponentDefinition* _definition;
     Sg::qxNode* _componentBounds;
@@ -136,9 +136,9 @@ public:
     ComponentInstanceGroup() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_compInstProperty;
-    static Core::qxMetaField* k_attrList;
-    static Core::qxMetaField* k_overrideAttrList;
+    static inline Core::qxMetaField* k_compInstProperty = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
+    static inline Core::qxMetaField* k_overrideAttrList = nullptr;
 
     ComponentInstanceProperty _compInstProperty;
     Attrs::qxNonRefCountedAttrList* _attrList;
@@ -153,7 +153,7 @@ public:
     EdgeGraph() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_parentComponent;
+    static inline Core::qxMetaField* k_parentComponent = nullptr;
 
     CComponent* _parentComponent;
 };
@@ -166,9 +166,9 @@ public:
     EdgeGroup() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_edgeProperty;
-    static Core::qxMetaField* k_edgeList;
-    static Core::qxMetaField* k_attrList;
+    static inline Core::qxMetaField* k_edgeProperty = nullptr;
+    static inline Core::qxMetaField* k_edgeList = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
 
     EdgeProperty _edgeProperty;
     EdgeList* _edgeList;
@@ -183,8 +183,8 @@ public:
     FaceGraph() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_parentComponent;
-    static Core::qxMetaField* k_attrList;
+    static inline Core::qxMetaField* k_parentComponent = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
 
     CComponent* _parentComponent;
     Attrs::qxNonRefCountedAttrList* _attrList;
@@ -198,12 +198,12 @@ public:
     FaceGroup() {}
     void userResetFields(bool atCreation) override;
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_parentComponent;
-    static Core::qxMetaField* k_faceProperty;
-    static Core::qxMetaField* k_faceList;
-    static Core::qxMetaField* k_attrList;
-    static Core::qxMetaField* k_bulkGeometry;
-    static Core::qxMetaField* k_clusteredGeometry;
+    static inline Core::qxMetaField* k_parentComponent = nullptr;
+    static inline Core::qxMetaField* k_faceProperty = nullptr;
+    static inline Core::qxMetaField* k_faceList = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
+    static inline Core::qxMetaField* k_bulkGeometry = nullptr;
+    static inline Core::qxMetaField* k_clusteredGeometry = nullptr;
 
     CComponent* _parentComponent;
     FaceProperty _faceProperty;
@@ -220,7 +220,7 @@ class ImageFace : public FaceGroup
 public:
     ImageFace() {}
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_faceNormal;
+    static inline Core::qxMetaField* k_faceNormal = nullptr;
 
     Math::qxVec3f _faceNormal;
 };
@@ -232,8 +232,8 @@ class ClipPlane : public Sg::qxGroup
 public:
     ClipPlane() {}
     QX_KORVANTA_NODE_REGISTRATION
-    static Core::qxMetaField* k_plane;
-    static Core::qxMetaField* k_attrList;
+    static inline Core::qxMetaField* k_plane = nullptr;
+    static inline Core::qxMetaField* k_attrList = nullptr;
 
     Math::qxVec4f _plane;
     Attrs::qxNonRefCountedAttrList* _attrList;

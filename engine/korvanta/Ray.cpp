@@ -20,8 +20,6 @@ using namespace Qon::Core;
 using Math::qxMatrix44f;
 using Math::qxVec4f;
 
-qxMetaField* Ray::k_start = nullptr;
-qxMetaField* Ray::k_direction = nullptr;
 Polytope* Ray::side_planes_ = nullptr;
 Polytope* Ray::near_far_planes_ = nullptr;
 

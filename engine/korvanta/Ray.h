@@ -38,8 +38,8 @@ public:
     static void dazRegisterUser();
     static void userRegister();
     static void userUnregister();
-    static Core::qxMetaField* k_start;
-    static Core::qxMetaField* k_direction;
+    static inline Core::qxMetaField* k_start = nullptr;
+    static inline Core::qxMetaField* k_direction = nullptr;
 
     Math::qxVec4f start_;     // w = 1
     Math::qxVec4f direction_; // w = 0

@@ -28,11 +28,6 @@ using Math::qxVec3f;
 
 // ---- TransparentRenderPackage
 
-qxMetaField* TransparentRenderPackage::k_bounds = nullptr;
-qxMetaField* TransparentRenderPackage::k_component_id = nullptr;
-qxMetaField* TransparentRenderPackage::k_viewSpaceGeom = nullptr;
-qxMetaField* TransparentRenderPackage::k_swapped = nullptr;
-
 namespace
 {
 const qxVoidFunction packageFirst[] = {&Math::qxAABox::dazRegister, &Attrs::qxGeometryAttr::dazRegister,
@@ -146,12 +141,6 @@ int TransparentRenderPackage::CompareForQSort(const void* a, const void* b)
     return ComparePacksForQSort(x, y);
 }
 
-qxMetaField* TransparencySorter::k_is_perspective = nullptr;
-qxMetaField* TransparencySorter::k_z_near = nullptr;
-qxMetaField* TransparencySorter::k_one_over_z_near = nullptr;
-qxMetaField* TransparencySorter::k_one_over_znear_area = nullptr;
-qxMetaField* TransparencySorter::k_transparentRenderPackagePool = nullptr;
-qxMetaField* TransparencySorter::k_random = nullptr;
 Sg::qxRenderPackageList* TransparencySorter::g_sort_packages = nullptr;
 
 namespace

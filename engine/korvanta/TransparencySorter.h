@@ -52,10 +52,10 @@ public:
     static int CompareForQSort(const void* a, const void* b);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bounds;
-    static Core::qxMetaField* k_component_id;
-    static Core::qxMetaField* k_viewSpaceGeom;
-    static Core::qxMetaField* k_swapped;
+    static inline Core::qxMetaField* k_bounds = nullptr;
+    static inline Core::qxMetaField* k_component_id = nullptr;
+    static inline Core::qxMetaField* k_viewSpaceGeom = nullptr;
+    static inline Core::qxMetaField* k_swapped = nullptr;
 
     Math::qxAABox* _bounds;
     int _component_id;
@@ -139,12 +139,12 @@ public:
                                     float* mean);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_is_perspective;
-    static Core::qxMetaField* k_z_near;
-    static Core::qxMetaField* k_one_over_z_near;
-    static Core::qxMetaField* k_one_over_znear_area;
-    static Core::qxMetaField* k_transparentRenderPackagePool;
-    static Core::qxMetaField* k_random;
+    static inline Core::qxMetaField* k_is_perspective = nullptr;
+    static inline Core::qxMetaField* k_z_near = nullptr;
+    static inline Core::qxMetaField* k_one_over_z_near = nullptr;
+    static inline Core::qxMetaField* k_one_over_znear_area = nullptr;
+    static inline Core::qxMetaField* k_transparentRenderPackagePool = nullptr;
+    static inline Core::qxMetaField* k_random = nullptr;
 
     bool _is_perspective;
     float _z_near;

@@ -8,7 +8,6 @@ namespace Qon::Math
 
 // The element kind registers first: the list's own description of _data names its generic field.
 #define QX_IMPLEMENT_MATH_DATA_LIST(Name, ElementField)                                                      \
-    Core::qxMetaField* Name::k_data = nullptr;                                                               \
     QX_IMPLEMENT_CLASS(Name, ::Qon::Core::qxDataList, &Name::dazRegisterInitialize, nullptr, nullptr)        \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \

@@ -23,7 +23,7 @@ namespace Qon::Math
             return object && object->isOfType(_Meta) ? static_cast<Name*>(object) : nullptr;                 \
         }                                                                                                    \
         static void dazRegisterInitialize();                                                                 \
-        static Core::qxMetaField* k_data;                                                                    \
+        static inline Core::qxMetaField* k_data = nullptr;                                                   \
     };
 
 QX_DECLARE_MATH_DATA_LIST(qxVec3fList, qxVec3f)
@@ -46,7 +46,7 @@ public:
     void set(int i, const qxMatrix44f& m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 // One list of vectors per entry (the morph targets of a vertex array, one displacement list per target).

@@ -9,9 +9,6 @@ namespace Qon::Math
 
 QX_IMPLEMENT_CLASS(qxPlane, ::Qon::Core::qxObject, &qxPlane::dazRegisterInitialize, nullptr, nullptr)
 
-Core::qxMetaField* qxPlane::k_normal = nullptr;
-Core::qxMetaField* qxPlane::k_distance = nullptr;
-
 void qxPlane::dazRegisterInitialize()
 {
     static const Core::qxFieldDeclaration fields[] = {

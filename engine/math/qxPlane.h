@@ -20,8 +20,8 @@ public:
     float getDistance(const qxVec3f& point) const { return _normal.dot(point) - _distance; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_normal;
-    static Core::qxMetaField* k_distance;
+    static inline Core::qxMetaField* k_normal = nullptr;
+    static inline Core::qxMetaField* k_distance = nullptr;
 
     // A new plane is z = 0.
     qxVec3f _normal;

@@ -12,10 +12,6 @@ namespace Qon::Math
 QX_IMPLEMENT_CLASS(qxRay, ::Qon::Core::qxObject, &qxRay::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_OBJECT_LIST(qxRayList, ::Qon::Core::qxObjectList)
 
-Core::qxMetaField* qxRay::k_origin = nullptr;
-Core::qxMetaField* qxRay::k_direction = nullptr;
-Core::qxMetaField* qxRay::k_length = nullptr;
-
 void qxRay::dazRegisterInitialize()
 {
     static const Core::qxFieldDeclaration fields[] = {

@@ -35,9 +35,9 @@ public:
     void transform(const qxMatrix44f& m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_origin;
-    static Core::qxMetaField* k_direction;
-    static Core::qxMetaField* k_length;
+    static inline Core::qxMetaField* k_origin = nullptr;
+    static inline Core::qxMetaField* k_direction = nullptr;
+    static inline Core::qxMetaField* k_length = nullptr;
 
     // A new ray starts at the origin and looks down the negative z axis.
     qxVec3f _origin;

@@ -86,9 +86,6 @@ void qxAABox::dazRegisterUser()
     assignVolumeId(_Meta);
 }
 
-Core::qxMetaField* qxAABox::k_min = nullptr;
-Core::qxMetaField* qxAABox::k_max = nullptr;
-
 void qxAABox::dazRegisterInitialize()
 {
     static const Core::qxFieldDeclaration fields[] = {

@@ -80,8 +80,8 @@ public:
 
     static void dazRegisterInitialize();
     static void dazRegisterUser();
-    static Core::qxMetaField* k_min;
-    static Core::qxMetaField* k_max;
+    static inline Core::qxMetaField* k_min = nullptr;
+    static inline Core::qxMetaField* k_max = nullptr;
 
     // A new box is empty.
     qxVec3f _min;

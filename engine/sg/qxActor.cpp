@@ -66,12 +66,6 @@ int sortedPlace(qxStringObjList* list, const char* name, bool& found)
 
 // ---- qxAppearance
 
-qxMetaField* qxAppearance::k_skin = nullptr;
-qxMetaField* qxAppearance::k_attachedSkins = nullptr;
-qxMetaField* qxAppearance::k_attachedGraphs = nullptr;
-qxMetaField* qxAppearance::k_segmentOverrideNameList = nullptr;
-qxMetaField* qxAppearance::k_segmentOverrideGraphList = nullptr;
-
 static const qxVoidFunction appearanceThen[] = {
     &qxSkinList::dazRegister, &qxModelViewMatrixBoneSelectList::dazRegister, &qxStringObjList::dazRegister,
     &qxNodeList::dazRegister, nullptr};
@@ -190,20 +184,6 @@ QX_TRAVERSAL_RETURN qxAppearance::traverse(qxCommonTraversal* traversal)
 }
 
 // ---- qxActor
-
-qxMetaField* qxActor::k_animationSystem = nullptr;
-qxMetaField* qxActor::k_boneMatrixCacheArray = nullptr;
-qxMetaField* qxActor::k_blendMatrixCacheArray = nullptr;
-qxMetaField* qxActor::k_appearance = nullptr;
-qxMetaField* qxActor::k_animationDatabase = nullptr;
-qxMetaField* qxActor::k_modifierList = nullptr;
-qxMetaField* qxActor::k_transform = nullptr;
-qxMetaField* qxActor::k_forceActorCacheUse = nullptr;
-qxMetaField* qxActor::k_actorCacheUsed = nullptr;
-qxMetaField* qxActor::k_mvmWhenTraversed = nullptr;
-qxMetaField* qxActor::k_inverseViewWhenTraversed = nullptr;
-qxMetaField* qxActor::k_update = nullptr;
-qxMetaField* qxActor::k_render = nullptr;
 
 static const qxVoidFunction actorThen[] = {&qxAppearance::dazRegister, &qxAnimationModifierList::dazRegister,
                                            nullptr};

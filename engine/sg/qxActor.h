@@ -41,11 +41,11 @@ public:
     QX_TRAVERSAL_RETURN traverse(qxCommonTraversal* traversal);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_skin;
-    static Core::qxMetaField* k_attachedSkins;
-    static Core::qxMetaField* k_attachedGraphs;
-    static Core::qxMetaField* k_segmentOverrideNameList;
-    static Core::qxMetaField* k_segmentOverrideGraphList;
+    static inline Core::qxMetaField* k_skin = nullptr;
+    static inline Core::qxMetaField* k_attachedSkins = nullptr;
+    static inline Core::qxMetaField* k_attachedGraphs = nullptr;
+    static inline Core::qxMetaField* k_segmentOverrideNameList = nullptr;
+    static inline Core::qxMetaField* k_segmentOverrideGraphList = nullptr;
 
     qxSkin* _skin;
     qxSkinList* _attachedSkins;
@@ -76,19 +76,19 @@ public:
     void updateAnimationHierarchy(qxCommonTraversal* traversal, const Math::qxMatrix44f* boneResults);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_animationSystem;
-    static Core::qxMetaField* k_boneMatrixCacheArray;
-    static Core::qxMetaField* k_blendMatrixCacheArray;
-    static Core::qxMetaField* k_appearance;
-    static Core::qxMetaField* k_animationDatabase;
-    static Core::qxMetaField* k_modifierList;
-    static Core::qxMetaField* k_transform;
-    static Core::qxMetaField* k_forceActorCacheUse;
-    static Core::qxMetaField* k_actorCacheUsed;
-    static Core::qxMetaField* k_mvmWhenTraversed;
-    static Core::qxMetaField* k_inverseViewWhenTraversed;
-    static Core::qxMetaField* k_update;
-    static Core::qxMetaField* k_render;
+    static inline Core::qxMetaField* k_animationSystem = nullptr;
+    static inline Core::qxMetaField* k_boneMatrixCacheArray = nullptr;
+    static inline Core::qxMetaField* k_blendMatrixCacheArray = nullptr;
+    static inline Core::qxMetaField* k_appearance = nullptr;
+    static inline Core::qxMetaField* k_animationDatabase = nullptr;
+    static inline Core::qxMetaField* k_modifierList = nullptr;
+    static inline Core::qxMetaField* k_transform = nullptr;
+    static inline Core::qxMetaField* k_forceActorCacheUse = nullptr;
+    static inline Core::qxMetaField* k_actorCacheUsed = nullptr;
+    static inline Core::qxMetaField* k_mvmWhenTraversed = nullptr;
+    static inline Core::qxMetaField* k_inverseViewWhenTraversed = nullptr;
+    static inline Core::qxMetaField* k_update = nullptr;
+    static inline Core::qxMetaField* k_render = nullptr;
 
     qxAnimationSystem* _animationSystem;
     Core::qxMemory* _boneMatrixCacheArray;  // qxMatrix44f per bone

@@ -105,8 +105,6 @@ template <class T> T* makeOwned(qxObject* owner, qxMetaField* field)
 
 // ---- qxAnimationHierarchy
 
-qxMetaField* qxAnimationHierarchy::k_boneTranslationArray = nullptr;
-
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxAnimationHierarchy, ::Qon::Core::qxNamedObject,
                                &qxAnimationHierarchy::dazRegisterInitialize, nullptr, nullptr)
 
@@ -130,10 +128,6 @@ qxVec3f qxAnimationHierarchy::getBoneTranslation(int bone) const
 
 // ---- qxAnimationTrack
 
-qxMetaField* qxAnimationTrack::k_source = nullptr;
-qxMetaField* qxAnimationTrack::k_constantQuaternion = nullptr;
-qxMetaField* qxAnimationTrack::k_constantTranslation = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxAnimationTrack, ::Qon::Core::qxNamedObject, &qxAnimationTrack::dazRegisterInitialize,
                       nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationTrackList, ::Qon::Core::qxObjectList, qxAnimationTrack)
@@ -152,12 +146,6 @@ void qxAnimationTrack::dazRegisterInitialize()
 }
 
 // ---- qxAnimationBinding
-
-qxMetaField* qxAnimationBinding::k_hierarchy = nullptr;
-qxMetaField* qxAnimationBinding::k_boneTrackIdxArray = nullptr;
-qxMetaField* qxAnimationBinding::k_bindCount = nullptr;
-qxMetaField* qxAnimationBinding::k_chainSwapList = nullptr;
-qxMetaField* qxAnimationBinding::k_reflectTrack = nullptr;
 
 static const qxVoidFunction bindingThen[] = {&qxIntList::dazRegister, &qxBitMask::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxAnimationBinding, ::Qon::Core::qxObject, &qxAnimationBinding::dazRegisterInitialize,
@@ -435,16 +423,6 @@ int qxAnimationBinding::reflect(const char* first, const char* second, bool byPr
 
 // ---- transition data
 
-qxMetaField* qxAnimationTransitionParams::k_startRatio = nullptr;
-qxMetaField* qxAnimationTransitionParams::k_endRatio = nullptr;
-qxMetaField* qxAnimationTransitionParams::k_duration = nullptr;
-qxMetaField* qxAnimationTransitionParams::k_targetStartTime = nullptr;
-qxMetaField* qxAnimationTransitionPoint::k_transitionTime = nullptr;
-qxMetaField* qxAnimationTransitionPoint::k_transitionParams = nullptr;
-qxMetaField* qxAnimationTransitionDefinition::k_baseAnimation = nullptr;
-qxMetaField* qxAnimationTransitionDefinition::k_transitionPointList = nullptr;
-qxMetaField* qxAnimationTransitionDefinition::k_params = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxAnimationTransitionParams, ::Qon::Core::qxObject,
                       &qxAnimationTransitionParams::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_CLASS(qxAnimationTransitionPoint, ::Qon::Core::qxObject,
@@ -495,15 +473,6 @@ void qxAnimationTransitionDefinition::dazRegisterInitialize()
 }
 
 // ---- qxAnimation
-
-qxMetaField* qxAnimation::k_priority = nullptr;
-qxMetaField* qxAnimation::k_bindingList = nullptr;
-qxMetaField* qxAnimation::k_trackList = nullptr;
-qxMetaField* qxAnimation::k_transitionList = nullptr;
-qxMetaField* qxAnimation::k_keyFrameTimeOffset = nullptr;
-qxMetaField* qxAnimation::k_startTime = nullptr;
-qxMetaField* qxAnimation::k_duration = nullptr;
-qxMetaField* qxAnimation::k_useAnimationTransBoolArray = nullptr;
 
 static const qxVoidFunction animationThen[] = {&qxAnimationBindingList::dazRegister,
                                                &qxAnimationTrackList::dazRegister,

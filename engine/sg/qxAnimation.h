@@ -49,7 +49,7 @@ public:
     Math::qxVec3f getBoneTranslation(int bone) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_boneTranslationArray;
+    static inline Core::qxMetaField* k_boneTranslationArray = nullptr;
 
     Core::qxMemory* _boneTranslationArray; // qxVec3f per bone
 };
@@ -62,9 +62,9 @@ public:
     qxAnimationTrack() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_source;
-    static Core::qxMetaField* k_constantQuaternion;
-    static Core::qxMetaField* k_constantTranslation;
+    static inline Core::qxMetaField* k_source = nullptr;
+    static inline Core::qxMetaField* k_constantQuaternion = nullptr;
+    static inline Core::qxMetaField* k_constantTranslation = nullptr;
 
     qxTransformSource* _source;
     Math::qxVec4f _constantQuaternion;
@@ -107,11 +107,11 @@ public:
 
     static Core::qxMetaEnum* getReflectionTypeMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_hierarchy;
-    static Core::qxMetaField* k_boneTrackIdxArray;
-    static Core::qxMetaField* k_bindCount;
-    static Core::qxMetaField* k_chainSwapList;
-    static Core::qxMetaField* k_reflectTrack;
+    static inline Core::qxMetaField* k_hierarchy = nullptr;
+    static inline Core::qxMetaField* k_boneTrackIdxArray = nullptr;
+    static inline Core::qxMetaField* k_bindCount = nullptr;
+    static inline Core::qxMetaField* k_chainSwapList = nullptr;
+    static inline Core::qxMetaField* k_reflectTrack = nullptr;
 
     qxAnimationHierarchy* _hierarchy;
     Core::qxMemory* _boneTrackIdxArray; // int per bone
@@ -130,10 +130,10 @@ class qxAnimationTransitionParams : public Core::qxObject
 public:
     qxAnimationTransitionParams() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_startRatio;
-    static Core::qxMetaField* k_endRatio;
-    static Core::qxMetaField* k_duration;
-    static Core::qxMetaField* k_targetStartTime;
+    static inline Core::qxMetaField* k_startRatio = nullptr;
+    static inline Core::qxMetaField* k_endRatio = nullptr;
+    static inline Core::qxMetaField* k_duration = nullptr;
+    static inline Core::qxMetaField* k_targetStartTime = nullptr;
 
     float _startRatio;
     float _endRatio;
@@ -147,8 +147,8 @@ class qxAnimationTransitionPoint : public Core::qxObject
 public:
     qxAnimationTransitionPoint() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_transitionTime;
-    static Core::qxMetaField* k_transitionParams;
+    static inline Core::qxMetaField* k_transitionTime = nullptr;
+    static inline Core::qxMetaField* k_transitionParams = nullptr;
 
     long long _transitionTime;
     qxAnimationTransitionParams* _transitionParams;
@@ -164,9 +164,9 @@ class qxAnimationTransitionDefinition : public Core::qxObject
 public:
     qxAnimationTransitionDefinition() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_baseAnimation;
-    static Core::qxMetaField* k_transitionPointList;
-    static Core::qxMetaField* k_params;
+    static inline Core::qxMetaField* k_baseAnimation = nullptr;
+    static inline Core::qxMetaField* k_transitionPointList = nullptr;
+    static inline Core::qxMetaField* k_params = nullptr;
 
     qxAnimation* _baseAnimation; // not counted
     qxAnimationTransitionPointList* _transitionPointList;
@@ -207,14 +207,14 @@ public:
     bool extractFromCompileTraversal(qxCompileTraversal* traversal, const char* name);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_priority;
-    static Core::qxMetaField* k_bindingList;
-    static Core::qxMetaField* k_trackList;
-    static Core::qxMetaField* k_transitionList;
-    static Core::qxMetaField* k_keyFrameTimeOffset;
-    static Core::qxMetaField* k_startTime;
-    static Core::qxMetaField* k_duration;
-    static Core::qxMetaField* k_useAnimationTransBoolArray;
+    static inline Core::qxMetaField* k_priority = nullptr;
+    static inline Core::qxMetaField* k_bindingList = nullptr;
+    static inline Core::qxMetaField* k_trackList = nullptr;
+    static inline Core::qxMetaField* k_transitionList = nullptr;
+    static inline Core::qxMetaField* k_keyFrameTimeOffset = nullptr;
+    static inline Core::qxMetaField* k_startTime = nullptr;
+    static inline Core::qxMetaField* k_duration = nullptr;
+    static inline Core::qxMetaField* k_useAnimationTransBoolArray = nullptr;
 
     int _priority;
     qxAnimationBindingList* _bindingList;

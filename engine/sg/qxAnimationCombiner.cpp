@@ -105,8 +105,6 @@ qxMatrix44f matrixOf(const qxVec4f& rotation, const qxVec3f& translation)
 
 // ---- qxAnimationSystem
 
-qxMetaField* qxAnimationSystem::k_animHierarchy = nullptr;
-
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxAnimationSystem, ::Qon::Core::qxNamedObject,
                                &qxAnimationSystem::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationSystemList, ::Qon::Core::qxObjectList, qxAnimationSystem)
@@ -122,34 +120,6 @@ void qxAnimationSystem::dazRegisterInitialize()
 }
 
 // ---- qxAnimationState
-
-#define QX_STATE_FIELD(name) qxMetaField* qxAnimationState::k##name = nullptr;
-QX_STATE_FIELD(_animation)
-QX_STATE_FIELD(_combineMode)
-QX_STATE_FIELD(_transitionMode)
-QX_STATE_FIELD(_status)
-QX_STATE_FIELD(_baseState)
-QX_STATE_FIELD(_new)
-QX_STATE_FIELD(_currentBlendRatio)
-QX_STATE_FIELD(_localTime)
-QX_STATE_FIELD(_baseTransitionTime)
-QX_STATE_FIELD(_timeScale)
-QX_STATE_FIELD(_timeBias)
-QX_STATE_FIELD(_blendStartTime)
-QX_STATE_FIELD(_blendStartRatio)
-QX_STATE_FIELD(_blendRatioRange)
-QX_STATE_FIELD(_blendDuration)
-QX_STATE_FIELD(_animationStartTime)
-QX_STATE_FIELD(_cachedCycleTime)
-QX_STATE_FIELD(_cachedCycleNumber)
-QX_STATE_FIELD(_cycleMatchTargetState)
-QX_STATE_FIELD(_isCycleMatchTarget)
-QX_STATE_FIELD(_cycleMatchDisable)
-QX_STATE_FIELD(_manualCycleMatch)
-QX_STATE_FIELD(_cycleMatchBaseDuration)
-QX_STATE_FIELD(_cycleMatchDurationRange)
-QX_STATE_FIELD(_cycleMatchTargetDuration)
-#undef QX_STATE_FIELD
 
 QX_IMPLEMENT_SG_CLASS(qxAnimationState, ::Qon::Core::qxObject, &qxAnimationState::dazRegisterInitialize,
                       nullptr, nullptr)
@@ -248,15 +218,6 @@ long long qxAnimationState::getAnimationDuration() const
 
 // ---- qxAnimationCombinerBoneInfo
 
-qxMetaField* qxAnimationCombinerBoneInfo::k_animationState = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_transformSource = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_constantQuaternion = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_constantTranslation = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_priority = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_useAnimationTranslation = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_lastKeyframe = nullptr;
-qxMetaField* qxAnimationCombinerBoneInfo::k_reflect = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxAnimationCombinerBoneInfo, ::Qon::Core::qxObject,
                       &qxAnimationCombinerBoneInfo::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationCombinerBoneInfoList, ::Qon::Core::qxObjectList,
@@ -312,16 +273,6 @@ void qxAnimationCombinerBoneInfo::configure(qxAnimationState* state, const qxVec
 
 qxAnimationCombinerBoneInfoPool* qxAnimationCombiner::boneInfoPool = nullptr;
 qxAnimationStatePool* qxAnimationCombiner::statePool = nullptr;
-qxMetaField* qxAnimationCombiner::k_boneInfoListList = nullptr;
-qxMetaField* qxAnimationCombiner::k_boneInfoListBase = nullptr;
-qxMetaField* qxAnimationCombiner::k_animationStateList = nullptr;
-qxMetaField* qxAnimationCombiner::k_resultQuaternionArray = nullptr;
-qxMetaField* qxAnimationCombiner::k_animationCacheMatrixArray = nullptr;
-qxMetaField* qxAnimationCombiner::k_cacheTime = nullptr;
-qxMetaField* qxAnimationCombiner::k_cacheValid = nullptr;
-qxMetaField* qxAnimationCombiner::k_hierarchyUpdated = nullptr;
-qxMetaField* qxAnimationCombiner::k_boneMatrixArray = nullptr;
-qxMetaField* qxAnimationCombiner::k_blendMatrixArray = nullptr;
 
 static const qxVoidFunction combinerThen[] = {
     &qxAnimationCombinerBoneInfoListList::dazRegister, &qxAnimationStateList::dazRegister,

@@ -37,7 +37,7 @@ public:
     int getBoneCount() const { return _animHierarchy ? _animHierarchy->getBoneCount() : 0; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_animHierarchy;
+    static inline Core::qxMetaField* k_animHierarchy = nullptr;
 
     qxAnimationHierarchy* _animHierarchy;
 };
@@ -80,31 +80,31 @@ public:
     static Core::qxMetaEnum* getTransitionModeMetaEnum();
     static Core::qxMetaEnum* getStatusMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_animation;
-    static Core::qxMetaField* k_combineMode;
-    static Core::qxMetaField* k_transitionMode;
-    static Core::qxMetaField* k_status;
-    static Core::qxMetaField* k_baseState;
-    static Core::qxMetaField* k_new;
-    static Core::qxMetaField* k_currentBlendRatio;
-    static Core::qxMetaField* k_localTime;
-    static Core::qxMetaField* k_baseTransitionTime;
-    static Core::qxMetaField* k_timeScale;
-    static Core::qxMetaField* k_timeBias;
-    static Core::qxMetaField* k_blendStartTime;
-    static Core::qxMetaField* k_blendStartRatio;
-    static Core::qxMetaField* k_blendRatioRange;
-    static Core::qxMetaField* k_blendDuration;
-    static Core::qxMetaField* k_animationStartTime;
-    static Core::qxMetaField* k_cachedCycleTime;
-    static Core::qxMetaField* k_cachedCycleNumber;
-    static Core::qxMetaField* k_cycleMatchTargetState;
-    static Core::qxMetaField* k_isCycleMatchTarget;
-    static Core::qxMetaField* k_cycleMatchDisable;
-    static Core::qxMetaField* k_manualCycleMatch;
-    static Core::qxMetaField* k_cycleMatchBaseDuration;
-    static Core::qxMetaField* k_cycleMatchDurationRange;
-    static Core::qxMetaField* k_cycleMatchTargetDuration;
+    static inline Core::qxMetaField* k_animation = nullptr;
+    static inline Core::qxMetaField* k_combineMode = nullptr;
+    static inline Core::qxMetaField* k_transitionMode = nullptr;
+    static inline Core::qxMetaField* k_status = nullptr;
+    static inline Core::qxMetaField* k_baseState = nullptr;
+    static inline Core::qxMetaField* k_new = nullptr;
+    static inline Core::qxMetaField* k_currentBlendRatio = nullptr;
+    static inline Core::qxMetaField* k_localTime = nullptr;
+    static inline Core::qxMetaField* k_baseTransitionTime = nullptr;
+    static inline Core::qxMetaField* k_timeScale = nullptr;
+    static inline Core::qxMetaField* k_timeBias = nullptr;
+    static inline Core::qxMetaField* k_blendStartTime = nullptr;
+    static inline Core::qxMetaField* k_blendStartRatio = nullptr;
+    static inline Core::qxMetaField* k_blendRatioRange = nullptr;
+    static inline Core::qxMetaField* k_blendDuration = nullptr;
+    static inline Core::qxMetaField* k_animationStartTime = nullptr;
+    static inline Core::qxMetaField* k_cachedCycleTime = nullptr;
+    static inline Core::qxMetaField* k_cachedCycleNumber = nullptr;
+    static inline Core::qxMetaField* k_cycleMatchTargetState = nullptr;
+    static inline Core::qxMetaField* k_isCycleMatchTarget = nullptr;
+    static inline Core::qxMetaField* k_cycleMatchDisable = nullptr;
+    static inline Core::qxMetaField* k_manualCycleMatch = nullptr;
+    static inline Core::qxMetaField* k_cycleMatchBaseDuration = nullptr;
+    static inline Core::qxMetaField* k_cycleMatchDurationRange = nullptr;
+    static inline Core::qxMetaField* k_cycleMatchTargetDuration = nullptr;
 
     qxAnimation* _animation;
     int _combineMode;
@@ -146,14 +146,14 @@ public:
     void setConstantTranslation(float x, float y, float z) { _constantTranslation = Math::qxVec3f(x, y, z); }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_animationState;
-    static Core::qxMetaField* k_transformSource;
-    static Core::qxMetaField* k_constantQuaternion;
-    static Core::qxMetaField* k_constantTranslation;
-    static Core::qxMetaField* k_priority;
-    static Core::qxMetaField* k_useAnimationTranslation;
-    static Core::qxMetaField* k_lastKeyframe;
-    static Core::qxMetaField* k_reflect;
+    static inline Core::qxMetaField* k_animationState = nullptr;
+    static inline Core::qxMetaField* k_transformSource = nullptr;
+    static inline Core::qxMetaField* k_constantQuaternion = nullptr;
+    static inline Core::qxMetaField* k_constantTranslation = nullptr;
+    static inline Core::qxMetaField* k_priority = nullptr;
+    static inline Core::qxMetaField* k_useAnimationTranslation = nullptr;
+    static inline Core::qxMetaField* k_lastKeyframe = nullptr;
+    static inline Core::qxMetaField* k_reflect = nullptr;
 
     qxAnimationState* _animationState;
     qxTransformSource* _transformSource;
@@ -244,16 +244,16 @@ public:
     static void dazRegisterUser();
     static void _classDestructor();
 
-    static Core::qxMetaField* k_boneInfoListList;
-    static Core::qxMetaField* k_boneInfoListBase;
-    static Core::qxMetaField* k_animationStateList;
-    static Core::qxMetaField* k_resultQuaternionArray;
-    static Core::qxMetaField* k_animationCacheMatrixArray;
-    static Core::qxMetaField* k_cacheTime;
-    static Core::qxMetaField* k_cacheValid;
-    static Core::qxMetaField* k_hierarchyUpdated;
-    static Core::qxMetaField* k_boneMatrixArray;
-    static Core::qxMetaField* k_blendMatrixArray;
+    static inline Core::qxMetaField* k_boneInfoListList = nullptr;
+    static inline Core::qxMetaField* k_boneInfoListBase = nullptr;
+    static inline Core::qxMetaField* k_animationStateList = nullptr;
+    static inline Core::qxMetaField* k_resultQuaternionArray = nullptr;
+    static inline Core::qxMetaField* k_animationCacheMatrixArray = nullptr;
+    static inline Core::qxMetaField* k_cacheTime = nullptr;
+    static inline Core::qxMetaField* k_cacheValid = nullptr;
+    static inline Core::qxMetaField* k_hierarchyUpdated = nullptr;
+    static inline Core::qxMetaField* k_boneMatrixArray = nullptr;
+    static inline Core::qxMetaField* k_blendMatrixArray = nullptr;
 
     qxAnimationCombinerBoneInfoListList* _boneInfoListList;
     Core::qxIntList* _boneInfoListBase;

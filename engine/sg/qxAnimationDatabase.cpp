@@ -91,12 +91,6 @@ qxSmartPointer<qxCompileTraversal> plainCompileTraversal()
 
 // ---- qxAnimationDatabase
 
-qxMetaField* qxAnimationDatabase::k_skeletonList = nullptr;
-qxMetaField* qxAnimationDatabase::k_animationList = nullptr;
-qxMetaField* qxAnimationDatabase::k_skinList = nullptr;
-qxMetaField* qxAnimationDatabase::k_appearanceList = nullptr;
-qxMetaField* qxAnimationDatabase::k_combinerList = nullptr;
-
 static const qxVoidFunction databaseThen[] = {
     &qxSkeletonList::dazRegister,   &qxAnimationList::dazRegister,         &qxSkinList::dazRegister,
     &qxAppearanceList::dazRegister, &qxAnimationCombinerList::dazRegister, nullptr};
@@ -246,12 +240,6 @@ bool qxAnimationDatabase::extractAnimationFromGraph(qxNode* node, qxSmartPointer
 
 // ---- qxActorInfo
 
-qxMetaField* qxActorInfo::k_actor = nullptr;
-qxMetaField* qxActorInfo::k_actorList = nullptr;
-qxMetaField* qxActorInfo::k_animationDatabase = nullptr;
-qxMetaField* qxActorInfo::k_combinerList = nullptr;
-qxMetaField* qxActorInfo::k_appearanceList = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxActorInfo, ::Qon::Core::qxInfo, &qxActorInfo::dazRegisterInitialize, nullptr, nullptr)
 
 void qxActorInfo::dazRegisterInitialize()
@@ -273,10 +261,6 @@ void qxActorInfo::dazRegisterInitialize()
 }
 
 // ---- qxAnimationToken and qxAnimationInfo
-
-qxMetaField* qxAnimationToken::k_transformName = nullptr;
-qxMetaField* qxAnimationToken::k_source = nullptr;
-qxMetaField* qxAnimationInfo::k_data = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxAnimationToken, ::Qon::Core::qxObject, &qxAnimationToken::dazRegisterInitialize,
                       nullptr, nullptr)

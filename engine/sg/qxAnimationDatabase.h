@@ -41,11 +41,11 @@ public:
     bool extractAnimationFromGraph(qxNode* node, qxSmartPointer<qxAnimation>& animation, const char* name);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_skeletonList;
-    static Core::qxMetaField* k_animationList;
-    static Core::qxMetaField* k_skinList;
-    static Core::qxMetaField* k_appearanceList;
-    static Core::qxMetaField* k_combinerList;
+    static inline Core::qxMetaField* k_skeletonList = nullptr;
+    static inline Core::qxMetaField* k_animationList = nullptr;
+    static inline Core::qxMetaField* k_skinList = nullptr;
+    static inline Core::qxMetaField* k_appearanceList = nullptr;
+    static inline Core::qxMetaField* k_combinerList = nullptr;
 
     qxSkeletonList* _skeletonList;
     qxAnimationList* _animationList;
@@ -65,11 +65,11 @@ public:
     qxActorInfo() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_actor;
-    static Core::qxMetaField* k_actorList;
-    static Core::qxMetaField* k_animationDatabase;
-    static Core::qxMetaField* k_combinerList;
-    static Core::qxMetaField* k_appearanceList;
+    static inline Core::qxMetaField* k_actor = nullptr;
+    static inline Core::qxMetaField* k_actorList = nullptr;
+    static inline Core::qxMetaField* k_animationDatabase = nullptr;
+    static inline Core::qxMetaField* k_combinerList = nullptr;
+    static inline Core::qxMetaField* k_appearanceList = nullptr;
 
     qxActor* _actor;
     qxActorList* _actorList;
@@ -85,8 +85,8 @@ public:
     qxAnimationToken() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_transformName;
-    static Core::qxMetaField* k_source;
+    static inline Core::qxMetaField* k_transformName = nullptr;
+    static inline Core::qxMetaField* k_source = nullptr;
 
     Core::qxStringRef _transformName;
     qxTransformSource* _source;
@@ -113,7 +113,7 @@ public:
     static int compareTokenFunction(const void* a, const void* b);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 
     qxAnimationTokenList* _data;
 };

@@ -12,10 +12,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxAnimationModifier::k_boneIndex = nullptr;
-qxMetaField* qxAnimationModifier::k_transform = nullptr;
-qxMetaField* qxAnimationModifier::k_type = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxAnimationModifier, ::Qon::Core::qxObject, &qxAnimationModifier::dazRegisterInitialize,
                       nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAnimationModifierList, ::Qon::Core::qxObjectList, qxAnimationModifier)

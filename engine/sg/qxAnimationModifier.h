@@ -30,9 +30,9 @@ public:
 
     static Core::qxMetaEnum* getModifierTypeMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_boneIndex;
-    static Core::qxMetaField* k_transform;
-    static Core::qxMetaField* k_type;
+    static inline Core::qxMetaField* k_boneIndex = nullptr;
+    static inline Core::qxMetaField* k_transform = nullptr;
+    static inline Core::qxMetaField* k_type = nullptr;
 
     int _boneIndex;
     qxTransform* _transform;

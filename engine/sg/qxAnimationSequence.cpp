@@ -90,17 +90,6 @@ qxVec3f lerpQS(const qxVec3f& a, const qxVec3f& b, float f)
 
 // ---- qxCompressedTransformSequence1_5Data
 
-qxMetaField* qxCompressedTransformSequence1_5Data::k_compressedTranslationList = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_compressedQuatList = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_compressedScaleList = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_compressedTimeList = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_translationBase = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_translationRange = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_quatBase = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_quatRange = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_scaleBase = nullptr;
-qxMetaField* qxCompressedTransformSequence1_5Data::k_scaleRange = nullptr;
-
 static const qxVoidFunction dataThen[] = {&qxUnsignedShortList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxCompressedTransformSequence1_5Data, ::Qon::Core::qxObject,
                       &qxCompressedTransformSequence1_5Data::dazRegisterInitialize, nullptr, dataThen)
@@ -245,19 +234,6 @@ qxMetaEnum* qxAnimationSequence::getPLAY_MODEMetaEnum()
 }
 
 // ---- qxCompressedAnimationSequenceQS
-
-qxMetaField* qxCompressedAnimationSequenceQS::k_compressedTranslationList = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_compressedQuaternionList = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_compressedTimeList = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_translationBase = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_translationRangeOverMaxUShort = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_quaternionBase = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_quaternionRangeOverMaxUShort = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_animationDuration = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_playMode = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_lastTime = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_channels = nullptr;
-qxMetaField* qxCompressedAnimationSequenceQS::k_interpolationMethod = nullptr;
 
 static const qxVoidFunction compressedThen[] = {&qxUnsignedShortList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxCompressedAnimationSequenceQS, qxAnimationSequence,
@@ -640,10 +616,6 @@ bool qxCompressedAnimationSequenceQS::getMatrix(qxMatrix44f& m, long long time)
 }
 
 // ---- qxCompressedBezierAnimationSequenceQS
-
-qxMetaField* qxCompressedBezierAnimationSequenceQS::k_compressedBezierTranslationData = nullptr;
-qxMetaField* qxCompressedBezierAnimationSequenceQS::k_bezierTranslationBase = nullptr;
-qxMetaField* qxCompressedBezierAnimationSequenceQS::k_bezierTranslationRangeOverMaxUShort = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxCompressedBezierAnimationSequenceQS, qxCompressedAnimationSequenceQS,
                       &qxCompressedBezierAnimationSequenceQS::dazRegisterInitialize, nullptr, nullptr)

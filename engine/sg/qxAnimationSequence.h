@@ -26,16 +26,16 @@ public:
     void releaseCompressedData();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_compressedTranslationList;
-    static Core::qxMetaField* k_compressedQuatList;
-    static Core::qxMetaField* k_compressedScaleList;
-    static Core::qxMetaField* k_compressedTimeList;
-    static Core::qxMetaField* k_translationBase;
-    static Core::qxMetaField* k_translationRange;
-    static Core::qxMetaField* k_quatBase;
-    static Core::qxMetaField* k_quatRange;
-    static Core::qxMetaField* k_scaleBase;
-    static Core::qxMetaField* k_scaleRange;
+    static inline Core::qxMetaField* k_compressedTranslationList = nullptr;
+    static inline Core::qxMetaField* k_compressedQuatList = nullptr;
+    static inline Core::qxMetaField* k_compressedScaleList = nullptr;
+    static inline Core::qxMetaField* k_compressedTimeList = nullptr;
+    static inline Core::qxMetaField* k_translationBase = nullptr;
+    static inline Core::qxMetaField* k_translationRange = nullptr;
+    static inline Core::qxMetaField* k_quatBase = nullptr;
+    static inline Core::qxMetaField* k_quatRange = nullptr;
+    static inline Core::qxMetaField* k_scaleBase = nullptr;
+    static inline Core::qxMetaField* k_scaleRange = nullptr;
 
     Core::qxUnsignedShortList* _compressedTranslationList;
     Core::qxUnsignedShortList* _compressedQuatList;
@@ -121,18 +121,18 @@ public:
     static long long decodeTime(unsigned short code);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_compressedTranslationList;
-    static Core::qxMetaField* k_compressedQuaternionList;
-    static Core::qxMetaField* k_compressedTimeList;
-    static Core::qxMetaField* k_translationBase;
-    static Core::qxMetaField* k_translationRangeOverMaxUShort;
-    static Core::qxMetaField* k_quaternionBase;
-    static Core::qxMetaField* k_quaternionRangeOverMaxUShort;
-    static Core::qxMetaField* k_animationDuration;
-    static Core::qxMetaField* k_playMode;
-    static Core::qxMetaField* k_lastTime;
-    static Core::qxMetaField* k_channels;
-    static Core::qxMetaField* k_interpolationMethod;
+    static inline Core::qxMetaField* k_compressedTranslationList = nullptr;
+    static inline Core::qxMetaField* k_compressedQuaternionList = nullptr;
+    static inline Core::qxMetaField* k_compressedTimeList = nullptr;
+    static inline Core::qxMetaField* k_translationBase = nullptr;
+    static inline Core::qxMetaField* k_translationRangeOverMaxUShort = nullptr;
+    static inline Core::qxMetaField* k_quaternionBase = nullptr;
+    static inline Core::qxMetaField* k_quaternionRangeOverMaxUShort = nullptr;
+    static inline Core::qxMetaField* k_animationDuration = nullptr;
+    static inline Core::qxMetaField* k_playMode = nullptr;
+    static inline Core::qxMetaField* k_lastTime = nullptr;
+    static inline Core::qxMetaField* k_channels = nullptr;
+    static inline Core::qxMetaField* k_interpolationMethod = nullptr;
 
     Core::qxUnsignedShortList* _compressedTranslationList;
     Core::qxUnsignedShortList* _compressedQuaternionList;
@@ -168,9 +168,9 @@ public:
     void getInterpolationDataTranslation(int i, Math::qxVec3f& v);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_compressedBezierTranslationData;
-    static Core::qxMetaField* k_bezierTranslationBase;
-    static Core::qxMetaField* k_bezierTranslationRangeOverMaxUShort;
+    static inline Core::qxMetaField* k_compressedBezierTranslationData = nullptr;
+    static inline Core::qxMetaField* k_bezierTranslationBase = nullptr;
+    static inline Core::qxMetaField* k_bezierTranslationRangeOverMaxUShort = nullptr;
 
     Core::qxUnsignedShortList* _compressedBezierTranslationData;
     float _bezierTranslationBase;

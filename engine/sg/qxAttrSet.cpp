@@ -10,8 +10,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxAttrSet::k_attributes = nullptr;
-qxMetaField* qxAttrSet::k_trigger = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxAttrSet, qxGroup, &qxAttrSet::dazRegisterInitialize, nullptr, nullptr)
 
 void qxAttrSet::dazRegisterInitialize()

@@ -25,8 +25,8 @@ public:
     void appendAttr(Attrs::qxAttr* attr);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_attributes;
-    static Core::qxMetaField* k_trigger;
+    static inline Core::qxMetaField* k_attributes = nullptr;
+    static inline Core::qxMetaField* k_trigger = nullptr;
 
     Attrs::qxAttrList* _attributes;
     // The traversal emits the state change here at once instead of with the next geometry.

@@ -34,15 +34,6 @@ void objectReference(qxMetaField* field, qxMetaObject* type, bool built, bool co
 
 // ---- qxAttrStack
 
-qxMetaField* qxAttrStack::k_default = nullptr;
-qxMetaField* qxAttrStack::k_cachedOverride = nullptr;
-qxMetaField* qxAttrStack::k_popProc = nullptr;
-qxMetaField* qxAttrStack::k_hasChangedFromLastIncrementalFlush = nullptr;
-qxMetaField* qxAttrStack::k_lastIncrementalFlushedAttr = nullptr;
-qxMetaField* qxAttrStack::k_hasChangedFromRoot = nullptr;
-qxMetaField* qxAttrStack::k_lastFlushedAttr = nullptr;
-qxMetaField* qxAttrStack::k_cachedRenderPackage = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxAttrStack, ::Qon::Utils::qxNonRefCountedObjectStack,
                       &qxAttrStack::dazRegisterInitialize, nullptr, nullptr)
 
@@ -98,7 +89,6 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxAttrStackList, ::Qon::Core::qxObjectList, qxAttrSt
 QX_IMPLEMENT_SG_OBJECT_LIST(qxNonRefCountedAttrStackManagerList, ::Qon::Core::qxNonRefCountedObjectList,
                             qxAttrStackManager)
 
-qxMetaField* qxAttrStackManagerPopFunctionList::k_data = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxAttrStackManagerPopFunctionList, ::Qon::Core::qxDataList,
                       &qxAttrStackManagerPopFunctionList::dazRegisterInitialize, nullptr, nullptr)
 
@@ -113,22 +103,6 @@ void qxAttrStackManagerPopFunctionList::dazRegisterInitialize()
 }
 
 // ---- qxAttrStackManager
-
-qxMetaField* qxAttrStackManager::k_numAttrs = nullptr;
-qxMetaField* qxAttrStackManager::k_attrStacks = nullptr;
-qxMetaField* qxAttrStackManager::k_attrDefaults = nullptr;
-qxMetaField* qxAttrStackManager::k_attrIncrementalUpdateList = nullptr;
-qxMetaField* qxAttrStackManager::k_attrRootUpdateList = nullptr;
-qxMetaField* qxAttrStackManager::k_nextAttrUpdateList = nullptr;
-qxMetaField* qxAttrStackManager::k_lightAttrAddrs = nullptr;
-qxMetaField* qxAttrStackManager::k_lightAttrStackAddrs = nullptr;
-qxMetaField* qxAttrStackManager::k_updateLightAttrs = nullptr;
-qxMetaField* qxAttrStackManager::k_popProcData = nullptr;
-qxMetaField* qxAttrStackManager::k_capabilityManager = nullptr;
-qxMetaField* qxAttrStackManager::k_defaultManager = nullptr;
-qxMetaField* qxAttrStackManager::k_simpleLightMgr = nullptr;
-qxMetaField* qxAttrStackManager::k_lightDisableAttrPool = nullptr;
-qxMetaField* qxAttrStackManager::k_stackChanged = nullptr;
 
 static const qxVoidFunction managerThen[] = {&qxAttrStackList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxAttrStackManager, ::Qon::Core::qxObject, &qxAttrStackManager::dazRegisterInitialize,

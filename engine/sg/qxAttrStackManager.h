@@ -47,14 +47,14 @@ public:
     void customReset();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_default;
-    static Core::qxMetaField* k_cachedOverride;
-    static Core::qxMetaField* k_popProc;
-    static Core::qxMetaField* k_hasChangedFromLastIncrementalFlush;
-    static Core::qxMetaField* k_lastIncrementalFlushedAttr;
-    static Core::qxMetaField* k_hasChangedFromRoot;
-    static Core::qxMetaField* k_lastFlushedAttr;
-    static Core::qxMetaField* k_cachedRenderPackage;
+    static inline Core::qxMetaField* k_default = nullptr;
+    static inline Core::qxMetaField* k_cachedOverride = nullptr;
+    static inline Core::qxMetaField* k_popProc = nullptr;
+    static inline Core::qxMetaField* k_hasChangedFromLastIncrementalFlush = nullptr;
+    static inline Core::qxMetaField* k_lastIncrementalFlushedAttr = nullptr;
+    static inline Core::qxMetaField* k_hasChangedFromRoot = nullptr;
+    static inline Core::qxMetaField* k_lastFlushedAttr = nullptr;
+    static inline Core::qxMetaField* k_cachedRenderPackage = nullptr;
 
     Attrs::qxAttr* _default; // counted
     int _cachedOverride;
@@ -79,7 +79,7 @@ class qxAttrStackManagerPopFunctionList : public Core::qxTDataList<qxAttrPopFunc
 public:
     qxAttrStackManagerPopFunctionList() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 class qxAttrStackManager : public Core::qxObject
@@ -169,21 +169,21 @@ public:
     static void dazRegisterUser();
     static void userUnregister();
     static void _classDestructor();
-    static Core::qxMetaField* k_numAttrs;
-    static Core::qxMetaField* k_attrStacks;
-    static Core::qxMetaField* k_attrDefaults;
-    static Core::qxMetaField* k_attrIncrementalUpdateList;
-    static Core::qxMetaField* k_attrRootUpdateList;
-    static Core::qxMetaField* k_nextAttrUpdateList;
-    static Core::qxMetaField* k_lightAttrAddrs;
-    static Core::qxMetaField* k_lightAttrStackAddrs;
-    static Core::qxMetaField* k_updateLightAttrs;
-    static Core::qxMetaField* k_popProcData;
-    static Core::qxMetaField* k_capabilityManager;
-    static Core::qxMetaField* k_defaultManager;
-    static Core::qxMetaField* k_simpleLightMgr;
-    static Core::qxMetaField* k_lightDisableAttrPool;
-    static Core::qxMetaField* k_stackChanged;
+    static inline Core::qxMetaField* k_numAttrs = nullptr;
+    static inline Core::qxMetaField* k_attrStacks = nullptr;
+    static inline Core::qxMetaField* k_attrDefaults = nullptr;
+    static inline Core::qxMetaField* k_attrIncrementalUpdateList = nullptr;
+    static inline Core::qxMetaField* k_attrRootUpdateList = nullptr;
+    static inline Core::qxMetaField* k_nextAttrUpdateList = nullptr;
+    static inline Core::qxMetaField* k_lightAttrAddrs = nullptr;
+    static inline Core::qxMetaField* k_lightAttrStackAddrs = nullptr;
+    static inline Core::qxMetaField* k_updateLightAttrs = nullptr;
+    static inline Core::qxMetaField* k_popProcData = nullptr;
+    static inline Core::qxMetaField* k_capabilityManager = nullptr;
+    static inline Core::qxMetaField* k_defaultManager = nullptr;
+    static inline Core::qxMetaField* k_simpleLightMgr = nullptr;
+    static inline Core::qxMetaField* k_lightDisableAttrPool = nullptr;
+    static inline Core::qxMetaField* k_stackChanged = nullptr;
 
     int _numAttrs;
     qxAttrStackList* _attrStacks;

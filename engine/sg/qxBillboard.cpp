@@ -17,10 +17,6 @@ using namespace Qon::Core;
 using Math::qxMatrix44f;
 using Math::qxVec3f;
 
-qxMetaField* qxBillboard::k_mode = nullptr;
-qxMetaField* qxBillboard::k_axis = nullptr;
-qxMetaField* qxBillboard::k_origin = nullptr;
-qxMetaField* qxBillboard::k_mvm = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxBillboard, qxGroup, &qxBillboard::dazRegisterInitialize, nullptr, nullptr)
 
 qxMetaEnum* qxBillboard::getModeMetaEnum()

@@ -37,10 +37,10 @@ public:
     static Core::qxMetaEnum* getModeMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-    static Core::qxMetaField* k_axis;
-    static Core::qxMetaField* k_origin;
-    static Core::qxMetaField* k_mvm;
+    static inline Core::qxMetaField* k_mode = nullptr;
+    static inline Core::qxMetaField* k_axis = nullptr;
+    static inline Core::qxMetaField* k_origin = nullptr;
+    static inline Core::qxMetaField* k_mvm = nullptr;
 
     int _mode;
     Math::qxVec3f _axis;

@@ -8,7 +8,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxBitMask::k_bitCount = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxBitMask, ::Qon::Core::qxUnsignedIntList, &qxBitMask::dazRegisterInitialize, nullptr,
                       nullptr)
 

@@ -29,7 +29,7 @@ public:
     void clearAll();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bitCount;
+    static inline Core::qxMetaField* k_bitCount = nullptr;
 
     unsigned int _bitCount;
 };

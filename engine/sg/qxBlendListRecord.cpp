@@ -9,8 +9,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxBlendListRecord::k_attr = nullptr;
-qxMetaField* qxBlendListRecord::k_fwdPtr = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxBlendListRecord, ::Qon::Core::qxObject, &qxBlendListRecord::dazRegisterInitialize,
                       nullptr, nullptr)
 

@@ -16,8 +16,8 @@ public:
     qxBlendListRecord() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_attr;
-    static Core::qxMetaField* k_fwdPtr;
+    static inline Core::qxMetaField* k_attr = nullptr;
+    static inline Core::qxMetaField* k_fwdPtr = nullptr;
 
     Attrs::qxAttr* _attr;   // the palette attribute (counted); never stored
     Attrs::qxAttr* _fwdPtr; // left null: an object-reference field holding a list address would be

@@ -60,10 +60,6 @@ bool qxIsOfNamedType(const qxObject* object, const char* className)
     return meta && object->isOfType(meta);
 }
 
-qxMetaField* qxBoundingBoxesMaker::k_time = nullptr;
-qxMetaField* qxBoundingBoxesMaker::k_useWholeAnimation = nullptr;
-qxMetaField* qxBoundingBoxesMaker::k_setBoundingBoxes = nullptr;
-qxMetaField* qxBoundingBoxesMaker::k_skinnedBox = nullptr;
 static const qxVoidFunction boxMakerFirst[] = {&Math::qxAABox::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxBoundingBoxesMaker, ::Qon::Core::qxObject,
                       &qxBoundingBoxesMaker::dazRegisterInitialize, nullptr, boxMakerFirst)

@@ -40,10 +40,10 @@ public:
     void removeAll(qxNode* node);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_time;
-    static Core::qxMetaField* k_useWholeAnimation;
-    static Core::qxMetaField* k_setBoundingBoxes;
-    static Core::qxMetaField* k_skinnedBox;
+    static inline Core::qxMetaField* k_time = nullptr;
+    static inline Core::qxMetaField* k_useWholeAnimation = nullptr;
+    static inline Core::qxMetaField* k_setBoundingBoxes = nullptr;
+    static inline Core::qxMetaField* k_skinnedBox = nullptr;
 
     long long _time; // ns; where animated transforms are evaluated unless the whole animation is used
     bool _useWholeAnimation;

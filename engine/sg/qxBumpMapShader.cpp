@@ -42,32 +42,6 @@ using Math::qxVec4f;
 
 qxBumpMapShader* g_bms_ = nullptr;
 
-qxMetaField* qxBumpMapShader::k_bumpTex = nullptr;
-qxMetaField* qxBumpMapShader::k_invBumpTex = nullptr;
-qxMetaField* qxBumpMapShader::k_mats = nullptr;
-qxMetaField* qxBumpMapShader::k_geoms = nullptr;
-qxMetaField* qxBumpMapShader::k_bumpTexCoordIndex = nullptr;
-qxMetaField* qxBumpMapShader::k_reservedTexCoordIndex = nullptr;
-qxMetaField* qxBumpMapShader::k_lightPositions = nullptr;
-qxMetaField* qxBumpMapShader::k_lightIntensities = nullptr;
-qxMetaField* qxBumpMapShader::k_lightMask = nullptr;
-qxMetaField* qxBumpMapShader::k_strength = nullptr;
-qxMetaField* qxBumpMapShader::k_ambient = nullptr;
-qxMetaField* qxBumpMapShader::k_diffuse = nullptr;
-qxMetaField* qxBumpMapShader::k_m = nullptr;
-qxMetaField* qxBumpMapShader::k_ts = nullptr;
-qxMetaField* qxBumpMapShader::k_lights = nullptr;
-qxMetaField* qxBumpMapShader::k_diffuseMaterial = nullptr;
-qxMetaField* qxBumpMapShader::k_bumpTexImage = nullptr;
-qxMetaField* qxBumpMapShader::k_bumpTex1 = nullptr;
-qxMetaField* qxBumpMapShader::k_unused = nullptr;
-qxMetaField* qxBumpMapShader::k_materialTex = nullptr;
-qxMetaField* qxBumpMapShader::k_bumpTextureCoordSource = nullptr;
-qxMetaField* qxBumpMapShader::k_shiftedTextureCoordSource = nullptr;
-qxMetaField* qxBumpMapShader::k_geomHasTexture = nullptr;
-qxMetaField* qxBumpMapShader::k_bumpTex2 = nullptr;
-qxMetaField* qxBumpMapShader::k_normalTexture = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxBumpMapShader, qxGroup, &qxBumpMapShader::dazRegisterInitialize, nullptr, nullptr)
 
 namespace

@@ -112,31 +112,31 @@ public:
                                          unsigned int mask, const Math::qxVec3f& normal);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bumpTex;
-    static Core::qxMetaField* k_invBumpTex;
-    static Core::qxMetaField* k_mats;
-    static Core::qxMetaField* k_geoms;
-    static Core::qxMetaField* k_bumpTexCoordIndex;
-    static Core::qxMetaField* k_reservedTexCoordIndex;
-    static Core::qxMetaField* k_lightPositions;
-    static Core::qxMetaField* k_lightIntensities;
-    static Core::qxMetaField* k_lightMask;
-    static Core::qxMetaField* k_strength;
-    static Core::qxMetaField* k_ambient;
-    static Core::qxMetaField* k_diffuse;
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_ts;
-    static Core::qxMetaField* k_lights;
-    static Core::qxMetaField* k_diffuseMaterial;
-    static Core::qxMetaField* k_bumpTexImage;
-    static Core::qxMetaField* k_bumpTex1;
-    static Core::qxMetaField* k_unused;
-    static Core::qxMetaField* k_materialTex;
-    static Core::qxMetaField* k_bumpTextureCoordSource;
-    static Core::qxMetaField* k_shiftedTextureCoordSource;
-    static Core::qxMetaField* k_geomHasTexture;
-    static Core::qxMetaField* k_bumpTex2;
-    static Core::qxMetaField* k_normalTexture;
+    static inline Core::qxMetaField* k_bumpTex = nullptr;
+    static inline Core::qxMetaField* k_invBumpTex = nullptr;
+    static inline Core::qxMetaField* k_mats = nullptr;
+    static inline Core::qxMetaField* k_geoms = nullptr;
+    static inline Core::qxMetaField* k_bumpTexCoordIndex = nullptr;
+    static inline Core::qxMetaField* k_reservedTexCoordIndex = nullptr;
+    static inline Core::qxMetaField* k_lightPositions = nullptr;
+    static inline Core::qxMetaField* k_lightIntensities = nullptr;
+    static inline Core::qxMetaField* k_lightMask = nullptr;
+    static inline Core::qxMetaField* k_strength = nullptr;
+    static inline Core::qxMetaField* k_ambient = nullptr;
+    static inline Core::qxMetaField* k_diffuse = nullptr;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_ts = nullptr;
+    static inline Core::qxMetaField* k_lights = nullptr;
+    static inline Core::qxMetaField* k_diffuseMaterial = nullptr;
+    static inline Core::qxMetaField* k_bumpTexImage = nullptr;
+    static inline Core::qxMetaField* k_bumpTex1 = nullptr;
+    static inline Core::qxMetaField* k_unused = nullptr;
+    static inline Core::qxMetaField* k_materialTex = nullptr;
+    static inline Core::qxMetaField* k_bumpTextureCoordSource = nullptr;
+    static inline Core::qxMetaField* k_shiftedTextureCoordSource = nullptr;
+    static inline Core::qxMetaField* k_geomHasTexture = nullptr;
+    static inline Core::qxMetaField* k_bumpTex2 = nullptr;
+    static inline Core::qxMetaField* k_normalTexture = nullptr;
 
     Attrs::qxTextureBindAttr* _bumpTex;    // its texture's first image is the height image
     Attrs::qxTextureBindAttr* _invBumpTex; // inverted height map of the inverse emboss

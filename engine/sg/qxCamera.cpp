@@ -20,13 +20,6 @@ qxMetaEnum* getCameraTypeMetaEnum()
     return qxMetaEnum::getOrCreate(&meta, "CameraType", names, values, 2);
 }
 
-qxMetaField* qxCamera::k_cameraType = nullptr;
-qxMetaField* qxCamera::k_horizontalFieldOfView = nullptr;
-qxMetaField* qxCamera::k_nearPlane = nullptr;
-qxMetaField* qxCamera::k_farPlane = nullptr;
-qxMetaField* qxCamera::k_deadfield1 = nullptr;
-qxMetaField* qxCamera::k_deadfield2 = nullptr;
-qxMetaField* qxCamera::k_deadfield3 = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxCamera, qxNode, &qxCamera::dazRegisterInitialize, nullptr, nullptr)
 
 void qxCamera::dazRegisterInitialize()
@@ -54,9 +47,6 @@ bool qxCamera::isTransformable() const
 void qxCamera::activate() {}
 void qxCamera::deactivate() {}
 
-qxMetaField* qxDOFCamera::k_focusDistance = nullptr;
-qxMetaField* qxDOFCamera::k_blurriness = nullptr;
-qxMetaField* qxDOFCamera::k_shader = nullptr;
 static const qxVoidFunction qxDOFCamera_dependencies[] = {&qxDOFShader::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxDOFCamera, qxCamera, &qxDOFCamera::dazRegisterInitialize, nullptr,
                       qxDOFCamera_dependencies)

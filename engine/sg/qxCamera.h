@@ -24,13 +24,13 @@ public:
     virtual void deactivate();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_cameraType;
-    static Core::qxMetaField* k_horizontalFieldOfView;
-    static Core::qxMetaField* k_nearPlane;
-    static Core::qxMetaField* k_farPlane;
-    static Core::qxMetaField* k_deadfield1;
-    static Core::qxMetaField* k_deadfield2;
-    static Core::qxMetaField* k_deadfield3;
+    static inline Core::qxMetaField* k_cameraType = nullptr;
+    static inline Core::qxMetaField* k_horizontalFieldOfView = nullptr;
+    static inline Core::qxMetaField* k_nearPlane = nullptr;
+    static inline Core::qxMetaField* k_farPlane = nullptr;
+    static inline Core::qxMetaField* k_deadfield1 = nullptr;
+    static inline Core::qxMetaField* k_deadfield2 = nullptr;
+    static inline Core::qxMetaField* k_deadfield3 = nullptr;
 
     int _cameraType;
     float _horizontalFieldOfView; // degrees
@@ -54,9 +54,9 @@ public:
     void deactivate() override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_focusDistance;
-    static Core::qxMetaField* k_blurriness;
-    static Core::qxMetaField* k_shader;
+    static inline Core::qxMetaField* k_focusDistance = nullptr;
+    static inline Core::qxMetaField* k_blurriness = nullptr;
+    static inline Core::qxMetaField* k_shader = nullptr;
 
     float _focusDistance;
     float _blurriness;

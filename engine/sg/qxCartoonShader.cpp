@@ -97,20 +97,6 @@ void popAll(qxAttrStackManager* S, std::initializer_list<qxAttr*> attrs)
 
 // ---- qxCartoonShader
 
-qxMetaField* qxCartoonShader::k_oTex = nullptr;
-qxMetaField* qxCartoonShader::k_sTex = nullptr;
-qxMetaField* qxCartoonShader::k_mats = nullptr;
-qxMetaField* qxCartoonShader::k_geoms = nullptr;
-qxMetaField* qxCartoonShader::k_oTexCoordIndex = nullptr;
-qxMetaField* qxCartoonShader::k_sTexCoordIndex = nullptr;
-qxMetaField* qxCartoonShader::k_lightPosition = nullptr;
-qxMetaField* qxCartoonShader::k_m = nullptr;
-qxMetaField* qxCartoonShader::k_ts = nullptr;
-qxMetaField* qxCartoonShader::k_light = nullptr;
-qxMetaField* qxCartoonShader::k_savedTraversalFunctions = nullptr;
-qxMetaField* qxCartoonShader::k_geometryMetaObjects = nullptr;
-qxMetaField* qxCartoonShader::k_tcs0 = nullptr;
-qxMetaField* qxCartoonShader::k_tcs1 = nullptr;
 static const qxVoidFunction cartoonThen[] = {&qxModelViewMatrixAttrList::dazRegister,
                                              &qxGeometryList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxCartoonShader, qxGroup, &qxCartoonShader::dazRegisterInitialize, nullptr, cartoonThen)
@@ -378,11 +364,6 @@ QX_TRAVERSAL_RETURN qxCommonTraverseGeometryForCartoonShader(qxTraversal* traver
 
 // ---- qxCartoonShaderProcessor
 
-qxMetaField* qxCartoonShaderProcessor::k_cartoonTextureMatrix = nullptr;
-qxMetaField* qxCartoonShaderProcessor::k_cartoonTexture = nullptr;
-qxMetaField* qxCartoonShaderProcessor::k_lightDirection = nullptr;
-qxMetaField* qxCartoonShaderProcessor::k_light = nullptr;
-qxMetaField* qxCartoonShaderProcessor::k_eyeDirection = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxCartoonShaderProcessor, qxShaderProcessor,
                       &qxCartoonShaderProcessor::dazRegisterInitialize, nullptr, nullptr)
 

@@ -52,20 +52,20 @@ public:
     void shade(qxCommonTraversal* traversal);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_oTex;
-    static Core::qxMetaField* k_sTex;
-    static Core::qxMetaField* k_mats;
-    static Core::qxMetaField* k_geoms;
-    static Core::qxMetaField* k_oTexCoordIndex;
-    static Core::qxMetaField* k_sTexCoordIndex;
-    static Core::qxMetaField* k_lightPosition;
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_ts;
-    static Core::qxMetaField* k_light;
-    static Core::qxMetaField* k_savedTraversalFunctions;
-    static Core::qxMetaField* k_geometryMetaObjects;
-    static Core::qxMetaField* k_tcs0;
-    static Core::qxMetaField* k_tcs1;
+    static inline Core::qxMetaField* k_oTex = nullptr;
+    static inline Core::qxMetaField* k_sTex = nullptr;
+    static inline Core::qxMetaField* k_mats = nullptr;
+    static inline Core::qxMetaField* k_geoms = nullptr;
+    static inline Core::qxMetaField* k_oTexCoordIndex = nullptr;
+    static inline Core::qxMetaField* k_sTexCoordIndex = nullptr;
+    static inline Core::qxMetaField* k_lightPosition = nullptr;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_ts = nullptr;
+    static inline Core::qxMetaField* k_light = nullptr;
+    static inline Core::qxMetaField* k_savedTraversalFunctions = nullptr;
+    static inline Core::qxMetaField* k_geometryMetaObjects = nullptr;
+    static inline Core::qxMetaField* k_tcs0 = nullptr;
+    static inline Core::qxMetaField* k_tcs1 = nullptr;
 
     Attrs::qxTextureBindAttr* _oTex;
     Attrs::qxTextureBindAttr* _sTex;
@@ -94,11 +94,11 @@ public:
     void update(qxSimpleShader* shader, qxCommonTraversal* traversal) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_cartoonTextureMatrix;
-    static Core::qxMetaField* k_cartoonTexture;
-    static Core::qxMetaField* k_lightDirection;
-    static Core::qxMetaField* k_light;
-    static Core::qxMetaField* k_eyeDirection;
+    static inline Core::qxMetaField* k_cartoonTextureMatrix = nullptr;
+    static inline Core::qxMetaField* k_cartoonTexture = nullptr;
+    static inline Core::qxMetaField* k_lightDirection = nullptr;
+    static inline Core::qxMetaField* k_light = nullptr;
+    static inline Core::qxMetaField* k_eyeDirection = nullptr;
 
     Attrs::qxTextureMatrixAttr* _cartoonTextureMatrix;
     Attrs::qxTextureAttr* _cartoonTexture;

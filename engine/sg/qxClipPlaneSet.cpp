@@ -11,8 +11,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxClipPlane::k_unitID = nullptr;
-qxMetaField* qxClipPlane::k_plane = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxClipPlane, ::Qon::Core::qxObject, &qxClipPlane::dazRegisterInitialize, nullptr,
                       nullptr)
 
@@ -28,8 +26,6 @@ void qxClipPlane::dazRegisterInitialize()
 
 QX_IMPLEMENT_SG_OBJECT_LIST(qxClipPlaneList, ::Qon::Core::qxObjectList, qxClipPlane)
 
-qxMetaField* qxClipPlaneSet::k_clipPlaneList = nullptr;
-qxMetaField* qxClipPlaneSet::k_clipPlaneAttrList = nullptr;
 static const qxVoidFunction clipPlaneSetThen[] = {&qxClipPlaneList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxClipPlaneSet, qxGroup, &qxClipPlaneSet::dazRegisterInitialize, nullptr,
                       clipPlaneSetThen)

@@ -16,8 +16,8 @@ public:
     qxClipPlane() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_unitID;
-    static Core::qxMetaField* k_plane;
+    static inline Core::qxMetaField* k_unitID = nullptr;
+    static inline Core::qxMetaField* k_plane = nullptr;
 
     short _unitID;
     Math::qxVec4f _plane;
@@ -38,8 +38,8 @@ public:
     qxClipPlane* getClipPlane(int i) const { return _clipPlaneList->get(i); }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_clipPlaneList;
-    static Core::qxMetaField* k_clipPlaneAttrList;
+    static inline Core::qxMetaField* k_clipPlaneList = nullptr;
+    static inline Core::qxMetaField* k_clipPlaneAttrList = nullptr;
 
     qxClipPlaneList* _clipPlaneList;
     Attrs::qxAttrList* _clipPlaneAttrList; // built by a rendering traversal; not stored

@@ -82,35 +82,6 @@ template <class T> qxSmartPointer<T> created(qxMemoryPool* pool)
 }
 } // namespace
 
-qxMetaField* qxCommonTraversal::k_modeMask = nullptr;
-qxMetaField* qxCommonTraversal::k_attrStack = nullptr;
-qxMetaField* qxCommonTraversal::k_vc = nullptr;
-qxMetaField* qxCommonTraversal::k_capabilityManager = nullptr;
-qxMetaField* qxCommonTraversal::k_defaultManager = nullptr;
-qxMetaField* qxCommonTraversal::k_flushedAttrs = nullptr;
-qxMetaField* qxCommonTraversal::k_sorter = nullptr;
-qxMetaField* qxCommonTraversal::k_attrPoolManager = nullptr;
-qxMetaField* qxCommonTraversal::k_matrixObjectPool = nullptr;
-qxMetaField* qxCommonTraversal::k_viewMat = nullptr;
-qxMetaField* qxCommonTraversal::k_viewMatInv = nullptr;
-qxMetaField* qxCommonTraversal::k_projMat = nullptr;
-qxMetaField* qxCommonTraversal::k_matrixOptimization = nullptr;
-qxMetaField* qxCommonTraversal::k_normalizeNormalsEnable = nullptr;
-qxMetaField* qxCommonTraversal::k_timeStack = nullptr;
-qxMetaField* qxCommonTraversal::k_matrixObjectList = nullptr;
-qxMetaField* qxCommonTraversal::k_timeLongBuf = nullptr;
-qxMetaField* qxCommonTraversal::k_timeBuffered = nullptr;
-qxMetaField* qxCommonTraversal::k_boneMatrixPaletteList = nullptr;
-qxMetaField* qxCommonTraversal::k_blendMatrixPaletteList = nullptr;
-qxMetaField* qxCommonTraversal::k_blendMatrixPaletteLengths = nullptr;
-qxMetaField* qxCommonTraversal::k_boneMatrixPaletteLengths = nullptr;
-qxMetaField* qxCommonTraversal::k_segmentOverrideNames = nullptr;
-qxMetaField* qxCommonTraversal::k_segmentOverrideStacks = nullptr;
-qxMetaField* qxCommonTraversal::k_defaultTimeAttr = nullptr;
-qxMetaField* qxCommonTraversal::k_jointChainCount = nullptr;
-qxMetaField* qxCommonTraversal::k_jointMvmBase = nullptr;
-qxMetaField* qxCommonTraversal::k_jointMvmInverseBase = nullptr;
-qxMetaField* qxCommonTraversal::k_jointGraphRootTraversed = nullptr;
 qxTraversalFunctionList* qxCommonTraversal::travProcs = nullptr;
 
 static const qxVoidFunction commonTraversalThen[] = {&qxAttrStackManager::dazRegister, nullptr};

@@ -133,35 +133,35 @@ public:
     // The class table's entries for the node classes of this library (see the source).
     QX_DECLARE_TRAVERSAL_REGISTRATION
 
-    static Core::qxMetaField* k_modeMask;
-    static Core::qxMetaField* k_attrStack;
-    static Core::qxMetaField* k_vc;
-    static Core::qxMetaField* k_capabilityManager;
-    static Core::qxMetaField* k_defaultManager;
-    static Core::qxMetaField* k_flushedAttrs;
-    static Core::qxMetaField* k_sorter;
-    static Core::qxMetaField* k_attrPoolManager;
-    static Core::qxMetaField* k_matrixObjectPool;
-    static Core::qxMetaField* k_viewMat;
-    static Core::qxMetaField* k_viewMatInv;
-    static Core::qxMetaField* k_projMat;
-    static Core::qxMetaField* k_matrixOptimization;
-    static Core::qxMetaField* k_normalizeNormalsEnable;
-    static Core::qxMetaField* k_timeStack;
-    static Core::qxMetaField* k_matrixObjectList;
-    static Core::qxMetaField* k_timeLongBuf;
-    static Core::qxMetaField* k_timeBuffered;
-    static Core::qxMetaField* k_boneMatrixPaletteList;
-    static Core::qxMetaField* k_blendMatrixPaletteList;
-    static Core::qxMetaField* k_blendMatrixPaletteLengths;
-    static Core::qxMetaField* k_boneMatrixPaletteLengths;
-    static Core::qxMetaField* k_segmentOverrideNames;
-    static Core::qxMetaField* k_segmentOverrideStacks;
-    static Core::qxMetaField* k_defaultTimeAttr;
-    static Core::qxMetaField* k_jointChainCount;
-    static Core::qxMetaField* k_jointMvmBase;
-    static Core::qxMetaField* k_jointMvmInverseBase;
-    static Core::qxMetaField* k_jointGraphRootTraversed;
+    static inline Core::qxMetaField* k_modeMask = nullptr;
+    static inline Core::qxMetaField* k_attrStack = nullptr;
+    static inline Core::qxMetaField* k_vc = nullptr;
+    static inline Core::qxMetaField* k_capabilityManager = nullptr;
+    static inline Core::qxMetaField* k_defaultManager = nullptr;
+    static inline Core::qxMetaField* k_flushedAttrs = nullptr;
+    static inline Core::qxMetaField* k_sorter = nullptr;
+    static inline Core::qxMetaField* k_attrPoolManager = nullptr;
+    static inline Core::qxMetaField* k_matrixObjectPool = nullptr;
+    static inline Core::qxMetaField* k_viewMat = nullptr;
+    static inline Core::qxMetaField* k_viewMatInv = nullptr;
+    static inline Core::qxMetaField* k_projMat = nullptr;
+    static inline Core::qxMetaField* k_matrixOptimization = nullptr;
+    static inline Core::qxMetaField* k_normalizeNormalsEnable = nullptr;
+    static inline Core::qxMetaField* k_timeStack = nullptr;
+    static inline Core::qxMetaField* k_matrixObjectList = nullptr;
+    static inline Core::qxMetaField* k_timeLongBuf = nullptr;
+    static inline Core::qxMetaField* k_timeBuffered = nullptr;
+    static inline Core::qxMetaField* k_boneMatrixPaletteList = nullptr;
+    static inline Core::qxMetaField* k_blendMatrixPaletteList = nullptr;
+    static inline Core::qxMetaField* k_blendMatrixPaletteLengths = nullptr;
+    static inline Core::qxMetaField* k_boneMatrixPaletteLengths = nullptr;
+    static inline Core::qxMetaField* k_segmentOverrideNames = nullptr;
+    static inline Core::qxMetaField* k_segmentOverrideStacks = nullptr;
+    static inline Core::qxMetaField* k_defaultTimeAttr = nullptr;
+    static inline Core::qxMetaField* k_jointChainCount = nullptr;
+    static inline Core::qxMetaField* k_jointMvmBase = nullptr;
+    static inline Core::qxMetaField* k_jointMvmInverseBase = nullptr;
+    static inline Core::qxMetaField* k_jointGraphRootTraversed = nullptr;
 
     // The class table; public so that other libraries install their node classes' functions.
     static qxTraversalFunctionList* travProcs;

@@ -35,17 +35,6 @@ namespace Qon::Sg
 using namespace Qon::Core;
 using Attrs::qxModelViewMatrixAttr;
 
-qxMetaField* qxCompileTraversal::k_mvmList = nullptr;
-qxMetaField* qxCompileTraversal::k_xformInfoList = nullptr;
-qxMetaField* qxCompileTraversal::k_moList = nullptr;
-qxMetaField* qxCompileTraversal::k_containsShader = nullptr;
-qxMetaField* qxCompileTraversal::k_bound = nullptr;
-qxMetaField* qxCompileTraversal::k_transformList = nullptr;
-qxMetaField* qxCompileTraversal::k_isSkin = nullptr;
-qxMetaField* qxCompileTraversal::k_environmentShader2List = nullptr;
-qxMetaField* qxCompileTraversal::k_bmpaList = nullptr;
-qxMetaField* qxCompileTraversal::k_jointBaseMvmIndex = nullptr;
-qxMetaField* qxCompileTraversal::k_currentBoneIndex = nullptr;
 qxTraversalFunctionList* qxCompileTraversal::travProcs = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxCompileTraversal, qxCommonTraversal, &qxCompileTraversal::dazRegisterInitialize,

@@ -38,17 +38,17 @@ public:
 
     QX_DECLARE_TRAVERSAL_REGISTRATION
 
-    static Core::qxMetaField* k_mvmList;
-    static Core::qxMetaField* k_xformInfoList;
-    static Core::qxMetaField* k_moList;
-    static Core::qxMetaField* k_containsShader;
-    static Core::qxMetaField* k_bound;
-    static Core::qxMetaField* k_transformList;
-    static Core::qxMetaField* k_isSkin;
-    static Core::qxMetaField* k_environmentShader2List;
-    static Core::qxMetaField* k_bmpaList;
-    static Core::qxMetaField* k_jointBaseMvmIndex;
-    static Core::qxMetaField* k_currentBoneIndex;
+    static inline Core::qxMetaField* k_mvmList = nullptr;
+    static inline Core::qxMetaField* k_xformInfoList = nullptr;
+    static inline Core::qxMetaField* k_moList = nullptr;
+    static inline Core::qxMetaField* k_containsShader = nullptr;
+    static inline Core::qxMetaField* k_bound = nullptr;
+    static inline Core::qxMetaField* k_transformList = nullptr;
+    static inline Core::qxMetaField* k_isSkin = nullptr;
+    static inline Core::qxMetaField* k_environmentShader2List = nullptr;
+    static inline Core::qxMetaField* k_bmpaList = nullptr;
+    static inline Core::qxMetaField* k_jointBaseMvmIndex = nullptr;
+    static inline Core::qxMetaField* k_currentBoneIndex = nullptr;
 
     static qxTraversalFunctionList* travProcs;
 

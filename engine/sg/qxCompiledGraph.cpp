@@ -46,22 +46,6 @@ void emptyList(qxDataList* list)
 
 bool qxCompiledGraph::_generateBound = true;
 
-qxMetaField* qxCompiledGraph::k_compiledList = nullptr;
-qxMetaField* qxCompiledGraph::k_srcMvmAttrIdx = nullptr;
-qxMetaField* qxCompiledGraph::k_destMvmAttrPtr = nullptr;
-qxMetaField* qxCompiledGraph::k_instMvmAttrPtr = nullptr;
-qxMetaField* qxCompiledGraph::k_bRecList = nullptr;
-qxMetaField* qxCompiledGraph::k_priorStateUsage = nullptr;
-qxMetaField* qxCompiledGraph::k_destRestoreAttrPtr = nullptr;
-qxMetaField* qxCompiledGraph::k_restoreAttrs = nullptr;
-qxMetaField* qxCompiledGraph::k_dupDefaultAttrs = nullptr;
-qxMetaField* qxCompiledGraph::k_mvmList = nullptr;
-qxMetaField* qxCompiledGraph::k_xformInfoList = nullptr;
-qxMetaField* qxCompiledGraph::k_moCount = nullptr;
-qxMetaField* qxCompiledGraph::k_environmentShader2List = nullptr;
-qxMetaField* qxCompiledGraph::k_lastCompileResult = nullptr;
-qxMetaField* qxCompiledGraph::k_matOptStateAttr = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxCompiledGraph, qxGroup, &qxCompiledGraph::dazRegisterInitialize, nullptr, nullptr)
 
 qxMetaEnum* qxCompiledGraph::getqxCompileErrorMetaEnum()

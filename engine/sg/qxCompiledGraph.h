@@ -80,21 +80,21 @@ public:
     static Core::qxMetaEnum* getPriorStateUsageMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_compiledList;
-    static Core::qxMetaField* k_srcMvmAttrIdx;
-    static Core::qxMetaField* k_destMvmAttrPtr;
-    static Core::qxMetaField* k_instMvmAttrPtr;
-    static Core::qxMetaField* k_bRecList;
-    static Core::qxMetaField* k_priorStateUsage;
-    static Core::qxMetaField* k_destRestoreAttrPtr;
-    static Core::qxMetaField* k_restoreAttrs;
-    static Core::qxMetaField* k_dupDefaultAttrs;
-    static Core::qxMetaField* k_mvmList;
-    static Core::qxMetaField* k_xformInfoList;
-    static Core::qxMetaField* k_moCount;
-    static Core::qxMetaField* k_lastCompileResult;
-    static Core::qxMetaField* k_matOptStateAttr;
-    static Core::qxMetaField* k_environmentShader2List;
+    static inline Core::qxMetaField* k_compiledList = nullptr;
+    static inline Core::qxMetaField* k_srcMvmAttrIdx = nullptr;
+    static inline Core::qxMetaField* k_destMvmAttrPtr = nullptr;
+    static inline Core::qxMetaField* k_instMvmAttrPtr = nullptr;
+    static inline Core::qxMetaField* k_bRecList = nullptr;
+    static inline Core::qxMetaField* k_priorStateUsage = nullptr;
+    static inline Core::qxMetaField* k_destRestoreAttrPtr = nullptr;
+    static inline Core::qxMetaField* k_restoreAttrs = nullptr;
+    static inline Core::qxMetaField* k_dupDefaultAttrs = nullptr;
+    static inline Core::qxMetaField* k_mvmList = nullptr;
+    static inline Core::qxMetaField* k_xformInfoList = nullptr;
+    static inline Core::qxMetaField* k_moCount = nullptr;
+    static inline Core::qxMetaField* k_lastCompileResult = nullptr;
+    static inline Core::qxMetaField* k_matOptStateAttr = nullptr;
+    static inline Core::qxMetaField* k_environmentShader2List = nullptr;
 
     // Whether compiling gives the graph the bound of what it compiled ("GFX" generateCompileGraphBounds).
     static bool _generateBound;

@@ -29,18 +29,6 @@ namespace Qon::Sg
 using namespace Qon::Core;
 using namespace Qon::Attrs;
 
-qxMetaField* qxDOFShader::k_bEnabled = nullptr;
-qxMetaField* qxDOFShader::k_fBlurriness = nullptr;
-qxMetaField* qxDOFShader::k_fFocusRange = nullptr;
-qxMetaField* qxDOFShader::k_fHFOV = nullptr;
-qxMetaField* qxDOFShader::k_fVFOV = nullptr;
-qxMetaField* qxDOFShader::k_fNearClip = nullptr;
-qxMetaField* qxDOFShader::k_fFarClip = nullptr;
-qxMetaField* qxDOFShader::k_fAspectRatio = nullptr;
-qxMetaField* qxDOFShader::k_bChanged = nullptr;
-qxMetaField* qxDOFShader::k_fSmallHFOV = nullptr;
-qxMetaField* qxDOFShader::k_fSmallVFOV = nullptr;
-qxMetaField* qxDOFShader::k_pTmpAttrList = nullptr;
 bool qxDOFShader::_bNotSetup = true;
 bool qxDOFShader::_bSetupOK = false;
 

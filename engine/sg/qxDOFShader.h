@@ -51,18 +51,18 @@ public:
     static bool _bSetupOK;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bEnabled;
-    static Core::qxMetaField* k_fBlurriness;
-    static Core::qxMetaField* k_fFocusRange;
-    static Core::qxMetaField* k_fHFOV;
-    static Core::qxMetaField* k_fVFOV;
-    static Core::qxMetaField* k_fNearClip;
-    static Core::qxMetaField* k_fFarClip;
-    static Core::qxMetaField* k_fAspectRatio;
-    static Core::qxMetaField* k_bChanged;
-    static Core::qxMetaField* k_fSmallHFOV;
-    static Core::qxMetaField* k_fSmallVFOV;
-    static Core::qxMetaField* k_pTmpAttrList;
+    static inline Core::qxMetaField* k_bEnabled = nullptr;
+    static inline Core::qxMetaField* k_fBlurriness = nullptr;
+    static inline Core::qxMetaField* k_fFocusRange = nullptr;
+    static inline Core::qxMetaField* k_fHFOV = nullptr;
+    static inline Core::qxMetaField* k_fVFOV = nullptr;
+    static inline Core::qxMetaField* k_fNearClip = nullptr;
+    static inline Core::qxMetaField* k_fFarClip = nullptr;
+    static inline Core::qxMetaField* k_fAspectRatio = nullptr;
+    static inline Core::qxMetaField* k_bChanged = nullptr;
+    static inline Core::qxMetaField* k_fSmallHFOV = nullptr;
+    static inline Core::qxMetaField* k_fSmallVFOV = nullptr;
+    static inline Core::qxMetaField* k_pTmpAttrList = nullptr;
 
     bool _bEnabled;
     float _fBlurriness; // the effect runs only above 1

@@ -31,28 +31,6 @@ using Math::qxVec3f;
 
 qxEnvironmentMapStates g_envMapStates;
 
-qxMetaField* qxEnvironmentMapShader2::k_envMapTexture = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_diffuseTextureBind = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_diffuseTextureCoordIndex = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_reflectionAmount = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_isTransparent = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_glossMapTexture = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_glossTextureCoordIndex = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_configured = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_attrPushLists = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_attrPopLists = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_useRenderPackage = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_discardUnusedImages = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_envMapTextureBind = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_envMapCoordSource = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_envMapTextureFunc = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_diffuseCoordSource = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_diffuseTextureFunc = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_diffuseBlendState = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_glossMapTextureBind = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_glossMapCoordSource = nullptr;
-qxMetaField* qxEnvironmentMapShader2::k_glossMapTextureFunc = nullptr;
-
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxEnvironmentMapShader2, qxGroup,
                                &qxEnvironmentMapShader2::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxEnvironmentMapShader2List, ::Qon::Core::qxObjectList, qxEnvironmentMapShader2)

@@ -22,11 +22,6 @@ using Math::qxVec3f;
 
 float g_FrustCullScale = 1.0f;
 
-qxMetaField* qxFrustCullTraversal::k_cd = nullptr;
-qxMetaField* qxFrustCullTraversal::k_outerFrustCullScale = nullptr;
-qxMetaField* qxFrustCullTraversal::k_outerScissorWindowScale = nullptr;
-qxMetaField* qxFrustCullTraversal::k_boundingBox = nullptr;
-qxMetaField* qxFrustCullTraversal::k_smallFeatureCullPixelSize = nullptr;
 qxTraversalFunctionList* qxFrustCullTraversal::travProcs = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxFrustCullTraversal, qxCommonTraversal, &qxFrustCullTraversal::dazRegisterInitialize,

@@ -70,11 +70,11 @@ public:
     static Core::qxMetaEnum* getFRUST_CULL_TRAVERSAL_FLAGMetaEnum();
     QX_DECLARE_TRAVERSAL_REGISTRATION
 
-    static Core::qxMetaField* k_cd;
-    static Core::qxMetaField* k_outerFrustCullScale;
-    static Core::qxMetaField* k_outerScissorWindowScale;
-    static Core::qxMetaField* k_boundingBox;
-    static Core::qxMetaField* k_smallFeatureCullPixelSize;
+    static inline Core::qxMetaField* k_cd = nullptr;
+    static inline Core::qxMetaField* k_outerFrustCullScale = nullptr;
+    static inline Core::qxMetaField* k_outerScissorWindowScale = nullptr;
+    static inline Core::qxMetaField* k_boundingBox = nullptr;
+    static inline Core::qxMetaField* k_smallFeatureCullPixelSize = nullptr;
 
     static qxTraversalFunctionList* travProcs;
 

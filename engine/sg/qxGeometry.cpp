@@ -27,9 +27,6 @@ const int kTriangleStrips = 4;
 const unsigned int kBlendWeightBits = 0xF0u;
 } // namespace
 
-qxMetaField* qxGeometry::k_renderList = nullptr;
-qxMetaField* qxGeometry::k_trigger = nullptr;
-qxMetaField* qxGeometry::k_geoSet = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxGeometry, qxAttrSet, &qxGeometry::dazRegisterInitialize, &qxGeometry::dazRegisterUser,
                       nullptr)
 

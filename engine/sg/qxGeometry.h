@@ -49,9 +49,9 @@ public:
 
     static void dazRegisterInitialize();
     static void dazRegisterUser();
-    static Core::qxMetaField* k_renderList;
-    static Core::qxMetaField* k_trigger;
-    static Core::qxMetaField* k_geoSet;
+    static inline Core::qxMetaField* k_renderList = nullptr;
+    static inline Core::qxMetaField* k_trigger = nullptr;
+    static inline Core::qxMetaField* k_geoSet = nullptr;
 
     Attrs::qxRenderListAttr* _renderList;
 

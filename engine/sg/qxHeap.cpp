@@ -11,8 +11,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxHeapable::k_heapKey = nullptr;
-qxMetaField* qxHeapable::k_heapPosition = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxHeapable, ::Qon::Core::qxObject, &qxHeapable::dazRegisterInitialize, nullptr, nullptr)
 
 void qxHeapable::dazRegisterInitialize()
@@ -27,7 +25,6 @@ void qxHeapable::dazRegisterInitialize()
 
 QX_IMPLEMENT_SG_OBJECT_LIST(qxHeapableList, ::Qon::Core::qxObjectList, qxHeapable)
 
-qxMetaField* qxHeap::k_heap = nullptr;
 static const qxVoidFunction heapThen[] = {&qxHeapableList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxHeap, ::Qon::Core::qxObject, &qxHeap::dazRegisterInitialize, nullptr, heapThen)
 

@@ -16,8 +16,8 @@ public:
     qxHeapable() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_heapKey;
-    static Core::qxMetaField* k_heapPosition;
+    static inline Core::qxMetaField* k_heapKey = nullptr;
+    static inline Core::qxMetaField* k_heapPosition = nullptr;
 
     float _heapKey;
     unsigned int _heapPosition; // 0 while outside a heap
@@ -50,7 +50,7 @@ public:
     bool contains(const qxHeapable* h) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_heap;
+    static inline Core::qxMetaField* k_heap = nullptr;
 
     qxHeapableList* _heap; // created
 };

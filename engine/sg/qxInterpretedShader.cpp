@@ -112,8 +112,6 @@ void ensureInvariance(qxMetaField* field, qxObject* object)
 
 // ---- qxInterpretedShaderData
 
-qxMetaField* qxInterpretedShaderData::k_factory = nullptr;
-qxMetaField* qxInterpretedShaderData::k_objectMappings = nullptr;
 static const qxVoidFunction interpretedDataThen[] = {&qxShaderFactory::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxInterpretedShaderData, qxTransientShaderData,
                       &qxInterpretedShaderData::dazRegisterInitialize, nullptr, interpretedDataThen)
@@ -166,7 +164,6 @@ bool qxInterpretedShaderProcessor::configure(qxSimpleShader* shader, Gfx::qxCapa
 
 // ---- qxInterpretedShader
 
-qxMetaField* qxInterpretedShader::k_processor = nullptr;
 static const qxVoidFunction interpretedShaderThen[] = {&qxShaderProcessor::dazRegister,
                                                        &qxInterpretedShaderData::dazRegister,
                                                        &qxInterpretedShaderProcessor::dazRegister, nullptr};

@@ -25,8 +25,8 @@ public:
     void mapObject(const char* name, Core::qxObject* object);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_factory;
-    static Core::qxMetaField* k_objectMappings;
+    static inline Core::qxMetaField* k_factory = nullptr;
+    static inline Core::qxMetaField* k_objectMappings = nullptr;
 
     qxShaderFactory* _factory;
     Core::qxObjectStringMap* _objectMappings;
@@ -51,7 +51,7 @@ public:
     qxInterpretedShaderData* getInterpretedData() const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_processor;
+    static inline Core::qxMetaField* k_processor = nullptr;
 };
 
 // Runs the field's invariance function, when it has one, on the object.

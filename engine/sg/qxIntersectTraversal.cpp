@@ -29,9 +29,6 @@ using Math::qxVec3f;
 
 // ---- qxProbe
 
-qxMetaField* qxProbe::k_volume = nullptr;
-qxMetaField* qxProbe::k_rays = nullptr;
-qxMetaField* qxProbe::k_intersectFaceType = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxProbe, ::Qon::Core::qxObject, &qxProbe::dazRegisterInitialize, nullptr, nullptr)
 
 void qxProbe::dazRegisterInitialize()
@@ -107,13 +104,6 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxIntersectPathList, ::Qon::Core::qxObjectList, qxNo
 
 // ---- qxIntersectTraversal
 
-qxMetaField* qxIntersectTraversal::k_matStack = nullptr;
-qxMetaField* qxIntersectTraversal::k_nodeStack = nullptr;
-qxMetaField* qxIntersectTraversal::k_probe = nullptr;
-qxMetaField* qxIntersectTraversal::k_mode = nullptr;
-qxMetaField* qxIntersectTraversal::k_hitProc = nullptr;
-qxMetaField* qxIntersectTraversal::k_volumes = nullptr;
-qxMetaField* qxIntersectTraversal::k_ray = nullptr;
 qxTraversalFunctionList* qxIntersectTraversal::travProcs = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxIntersectTraversal, qxTraversal, &qxIntersectTraversal::dazRegisterInitialize,

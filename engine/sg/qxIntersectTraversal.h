@@ -51,9 +51,9 @@ public:
     Math::qxRay::ISET_SIDES getSides(int i) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_volume;
-    static Core::qxMetaField* k_rays;
-    static Core::qxMetaField* k_intersectFaceType;
+    static inline Core::qxMetaField* k_volume = nullptr;
+    static inline Core::qxMetaField* k_rays = nullptr;
+    static inline Core::qxMetaField* k_intersectFaceType = nullptr;
 
     Math::qxVolume* _volume;
     Math::qxRayList* _rays;              // created
@@ -136,13 +136,13 @@ public:
     static Core::qxMetaEnum* getISECT_TRAVERSAL_MODEMetaEnum();
     QX_DECLARE_TRAVERSAL_REGISTRATION
 
-    static Core::qxMetaField* k_matStack;
-    static Core::qxMetaField* k_nodeStack;
-    static Core::qxMetaField* k_probe;
-    static Core::qxMetaField* k_mode;
-    static Core::qxMetaField* k_hitProc;
-    static Core::qxMetaField* k_volumes;
-    static Core::qxMetaField* k_ray;
+    static inline Core::qxMetaField* k_matStack = nullptr;
+    static inline Core::qxMetaField* k_nodeStack = nullptr;
+    static inline Core::qxMetaField* k_probe = nullptr;
+    static inline Core::qxMetaField* k_mode = nullptr;
+    static inline Core::qxMetaField* k_hitProc = nullptr;
+    static inline Core::qxMetaField* k_volumes = nullptr;
+    static inline Core::qxMetaField* k_ray = nullptr;
 
     static qxTraversalFunctionList* travProcs;
 

@@ -134,9 +134,6 @@ qxVec3f qxRotateByQuaternion(const qxVec3f& v, const qxQuaternionf& q)
 
 // ---- qxTransformRecorder
 
-qxMetaField* qxTransformRecorder::k_m = nullptr;
-qxMetaField* qxTransformRecorder::k_mvm = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxTransformRecorder, qxGroup, &qxTransformRecorder::dazRegisterInitialize, nullptr,
                       nullptr)
 
@@ -165,10 +162,6 @@ void qxTransformRecorder::setMvmMatrix(const qxMatrix44f* m)
 }
 
 // ---- qxInverseKinematicsJoint
-
-qxMetaField* qxInverseKinematicsJoint::k_initialMatrix = nullptr;
-qxMetaField* qxInverseKinematicsJoint::k_ikSolution = nullptr;
-qxMetaField* qxInverseKinematicsJoint::k_exclusiveTransform = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsJoint, qxJoint, &qxInverseKinematicsJoint::dazRegisterInitialize,
                       nullptr, nullptr)
@@ -216,11 +209,6 @@ qxVec3f getJointPosition(qxInverseKinematicsJoint* joint)
 }
 
 // ---- qxInverseKinematicsHandle
-
-qxMetaField* qxInverseKinematicsHandle::k_firstJoint = nullptr;
-qxMetaField* qxInverseKinematicsHandle::k_endJoint = nullptr;
-qxMetaField* qxInverseKinematicsHandle::k_ikChain = nullptr;
-qxMetaField* qxInverseKinematicsHandle::k_globalTransform = nullptr;
 
 static const qxVoidFunction handleThen[] = {&qxInverseKinematicsJointList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsHandle, qxTransform,
@@ -281,8 +269,6 @@ qxInverseKinematicsJoint* qxInverseKinematicsHandle::getJoint(int i)
 }
 
 // ---- qxInverseKinematicsSolver
-
-qxMetaField* qxInverseKinematicsSolver::k_ikHandles = nullptr;
 
 static const qxVoidFunction solverThen[] = {&qxInverseKinematicsHandleList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsSolver, qxNode, &qxInverseKinematicsSolver::dazRegisterInitialize,
@@ -389,21 +375,6 @@ void qxInverseKinematicsSolver::solve()
 }
 
 // ---- qxInverseKinematicsAnimation
-
-qxMetaField* qxInverseKinematicsAnimation::k_initialMatrixArray = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_solutionMatrixArray = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_resultMatrixArray = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_skeletonBoneIndexArray = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_skeletonParentBoneIndexArray = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_actor = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_recorder = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_goalBoneIndex = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_goalMatrix = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_solverPoleVector = nullptr;
-qxMetaField* qxInverseKinematicsAnimation::k_solverTwistValue = nullptr;
-qxMetaField* qxInverseKinematicsSource::k_inverseKinematicsAnimation = nullptr;
-qxMetaField* qxInverseKinematicsSource::k_boneIndex = nullptr;
-qxMetaField* qxInverseKinematicsSource::k_evaluated = nullptr;
 
 static const qxVoidFunction ikAnimationThen[] = {&qxInverseKinematicsSource::dazRegister,
                                                  &qxTransformRecorder::dazRegister, nullptr};

@@ -36,8 +36,8 @@ public:
     virtual void setMvmMatrix(const Math::qxMatrix44f* m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_mvm;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_mvm = nullptr;
 
     Math::qxMatrix44f _m;
     Math::qxMatrix44f _mvm;
@@ -54,9 +54,9 @@ public:
     void ikUpdate();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_initialMatrix;
-    static Core::qxMetaField* k_ikSolution;
-    static Core::qxMetaField* k_exclusiveTransform;
+    static inline Core::qxMetaField* k_initialMatrix = nullptr;
+    static inline Core::qxMetaField* k_ikSolution = nullptr;
+    static inline Core::qxMetaField* k_exclusiveTransform = nullptr;
 
     Math::qxMatrix44f _initialMatrix;
     Math::qxMatrix44f _ikSolution;
@@ -77,10 +77,10 @@ public:
     qxInverseKinematicsJoint* getJoint(int i);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_firstJoint;
-    static Core::qxMetaField* k_endJoint;
-    static Core::qxMetaField* k_ikChain;
-    static Core::qxMetaField* k_globalTransform;
+    static inline Core::qxMetaField* k_firstJoint = nullptr;
+    static inline Core::qxMetaField* k_endJoint = nullptr;
+    static inline Core::qxMetaField* k_ikChain = nullptr;
+    static inline Core::qxMetaField* k_globalTransform = nullptr;
 
     qxInverseKinematicsJoint* _firstJoint;
     qxInverseKinematicsJoint* _endJoint;
@@ -107,7 +107,7 @@ public:
                                               Math::qxQuaternionf& middleRotation);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_ikHandles;
+    static inline Core::qxMetaField* k_ikHandles = nullptr;
 
     qxInverseKinematicsHandleList* _ikHandles;
 };
@@ -144,17 +144,17 @@ public:
     const Math::qxMatrix44f* resultMatrix(int i) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_initialMatrixArray;
-    static Core::qxMetaField* k_solutionMatrixArray;
-    static Core::qxMetaField* k_resultMatrixArray;
-    static Core::qxMetaField* k_skeletonBoneIndexArray;
-    static Core::qxMetaField* k_skeletonParentBoneIndexArray;
-    static Core::qxMetaField* k_actor;
-    static Core::qxMetaField* k_recorder;
-    static Core::qxMetaField* k_goalBoneIndex;
-    static Core::qxMetaField* k_goalMatrix;
-    static Core::qxMetaField* k_solverPoleVector;
-    static Core::qxMetaField* k_solverTwistValue;
+    static inline Core::qxMetaField* k_initialMatrixArray = nullptr;
+    static inline Core::qxMetaField* k_solutionMatrixArray = nullptr;
+    static inline Core::qxMetaField* k_resultMatrixArray = nullptr;
+    static inline Core::qxMetaField* k_skeletonBoneIndexArray = nullptr;
+    static inline Core::qxMetaField* k_skeletonParentBoneIndexArray = nullptr;
+    static inline Core::qxMetaField* k_actor = nullptr;
+    static inline Core::qxMetaField* k_recorder = nullptr;
+    static inline Core::qxMetaField* k_goalBoneIndex = nullptr;
+    static inline Core::qxMetaField* k_goalMatrix = nullptr;
+    static inline Core::qxMetaField* k_solverPoleVector = nullptr;
+    static inline Core::qxMetaField* k_solverTwistValue = nullptr;
 
     Core::qxMemory* _initialMatrixArray;
     Core::qxMemory* _solutionMatrixArray;
@@ -201,9 +201,9 @@ public:
     unsigned long long getDuration() override { return 0; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_inverseKinematicsAnimation;
-    static Core::qxMetaField* k_boneIndex;
-    static Core::qxMetaField* k_evaluated;
+    static inline Core::qxMetaField* k_inverseKinematicsAnimation = nullptr;
+    static inline Core::qxMetaField* k_boneIndex = nullptr;
+    static inline Core::qxMetaField* k_evaluated = nullptr;
 
     qxInverseKinematicsAnimation* _inverseKinematicsAnimation; // not counted
     unsigned int _boneIndex;

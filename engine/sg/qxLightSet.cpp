@@ -9,7 +9,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxLightSet::k_lights = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxLightSet, qxNode, &qxLightSet::dazRegisterInitialize, nullptr, nullptr)
 
 void qxLightSet::dazRegisterInitialize()
@@ -61,7 +60,6 @@ void qxLightSet::appendLight(Attrs::qxLightAttr* light)
         _lights->append(light);
 }
 
-qxMetaField* qxLightStateSet::k_lightEnables = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxLightStateSet, qxGroup, &qxLightStateSet::dazRegisterInitialize, nullptr, nullptr)
 
 void qxLightStateSet::dazRegisterInitialize()

@@ -25,7 +25,7 @@ public:
     void appendLight(Attrs::qxLightAttr* light);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_lights;
+    static inline Core::qxMetaField* k_lights = nullptr;
 
     Attrs::qxLightList* _lights;
 };
@@ -48,7 +48,7 @@ public:
     static Attrs::qxLightAttr* findFirstActiveLight(qxNode* node);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_lightEnables;
+    static inline Core::qxMetaField* k_lightEnables = nullptr;
 
     Attrs::qxLightStateAttrList* _lightEnables;
 };

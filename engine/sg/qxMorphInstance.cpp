@@ -182,20 +182,6 @@ void sortQuick(qxIntList* indices, qxVec3fList* vectors, int first, int last)
 
 // ---- qxMorphBase
 
-qxMetaField* qxMorphBase::k_vertexArray = nullptr;
-qxMetaField* qxMorphBase::k_indexArray = nullptr;
-qxMetaField* qxMorphBase::k_vertCount = nullptr;
-qxMetaField* qxMorphBase::k_coefCount = nullptr;
-qxMetaField* qxMorphBase::k_posDispList = nullptr;
-qxMetaField* qxMorphBase::k_posIndexList = nullptr;
-qxMetaField* qxMorphBase::k_normDispList = nullptr;
-qxMetaField* qxMorphBase::k_normIndexList = nullptr;
-qxMetaField* qxMorphBase::k_primType = nullptr;
-qxMetaField* qxMorphBase::k_numPrims = nullptr;
-qxMetaField* qxMorphBase::k_offset = nullptr;
-qxMetaField* qxMorphBase::k_primLengths = nullptr;
-qxMetaField* qxMorphBase::k_stripLengths = nullptr;
-
 static const qxVoidFunction morphBaseThen[] = {&qxVec3fListList::dazRegister, &qxIntListList::dazRegister,
                                                &qxUnsignedIntList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxMorphBase, ::Qon::Core::qxObject, &qxMorphBase::dazRegisterInitialize, nullptr,
@@ -340,16 +326,6 @@ void qxMorphBase::setNormalDisplacementVec(int target, qxVec3fList* displacement
 }
 
 // ---- qxMorphInstance
-
-qxMetaField* qxMorphInstance::k_base = nullptr;
-qxMetaField* qxMorphInstance::k_coef = nullptr;
-qxMetaField* qxMorphInstance::k_oldCoef = nullptr;
-qxMetaField* qxMorphInstance::k_coefSource = nullptr;
-qxMetaField* qxMorphInstance::k_dirty = nullptr;
-qxMetaField* qxMorphInstance::k_morphVa = nullptr;
-qxMetaField* qxMorphInstance::k_morphSeq = nullptr;
-qxMetaField* qxMorphInstance::k_privateBase = nullptr;
-qxMetaField* qxMorphInstance::k_dirtyNormal = nullptr;
 
 static const qxVoidFunction morphInstanceThen[] = {&qxMorphBase::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxMorphInstance, qxGeometry, &qxMorphInstance::dazRegisterInitialize, nullptr,
@@ -666,11 +642,6 @@ void qxMorphInstance::transform(const qxMatrix44f& m)
 }
 
 // ---- qxMorphInstance2
-
-qxMetaField* qxMorphInstance2::k_coefficient = nullptr;
-qxMetaField* qxMorphInstance2::k_nonNullCoefficientIndex = nullptr;
-qxMetaField* qxMorphInstance2::k_morphSequence = nullptr;
-qxMetaField* qxMorphInstance2::k_morphGeometry = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxMorphInstance2, qxGeometry, &qxMorphInstance2::dazRegisterInitialize, nullptr,
                       nullptr)

@@ -58,19 +58,19 @@ public:
     void setNormalDisplacementVec(int target, Math::qxVec3fList* displacements);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vertexArray;
-    static Core::qxMetaField* k_indexArray;
-    static Core::qxMetaField* k_vertCount;
-    static Core::qxMetaField* k_coefCount;
-    static Core::qxMetaField* k_posDispList;
-    static Core::qxMetaField* k_posIndexList;
-    static Core::qxMetaField* k_normDispList;
-    static Core::qxMetaField* k_normIndexList;
-    static Core::qxMetaField* k_primType;
-    static Core::qxMetaField* k_numPrims;
-    static Core::qxMetaField* k_offset;
-    static Core::qxMetaField* k_primLengths;
-    static Core::qxMetaField* k_stripLengths;
+    static inline Core::qxMetaField* k_vertexArray = nullptr;
+    static inline Core::qxMetaField* k_indexArray = nullptr;
+    static inline Core::qxMetaField* k_vertCount = nullptr;
+    static inline Core::qxMetaField* k_coefCount = nullptr;
+    static inline Core::qxMetaField* k_posDispList = nullptr;
+    static inline Core::qxMetaField* k_posIndexList = nullptr;
+    static inline Core::qxMetaField* k_normDispList = nullptr;
+    static inline Core::qxMetaField* k_normIndexList = nullptr;
+    static inline Core::qxMetaField* k_primType = nullptr;
+    static inline Core::qxMetaField* k_numPrims = nullptr;
+    static inline Core::qxMetaField* k_offset = nullptr;
+    static inline Core::qxMetaField* k_primLengths = nullptr;
+    static inline Core::qxMetaField* k_stripLengths = nullptr;
 
     Gfx::qxVertexArray* _vertexArray; // the rest shape
     Gfx::qxIndexArray* _indexArray;
@@ -116,15 +116,15 @@ public:
     void rebuildVA();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_base;
-    static Core::qxMetaField* k_coef;
-    static Core::qxMetaField* k_oldCoef;
-    static Core::qxMetaField* k_coefSource;
-    static Core::qxMetaField* k_dirty;
-    static Core::qxMetaField* k_morphVa;
-    static Core::qxMetaField* k_morphSeq;
-    static Core::qxMetaField* k_privateBase;
-    static Core::qxMetaField* k_dirtyNormal;
+    static inline Core::qxMetaField* k_base = nullptr;
+    static inline Core::qxMetaField* k_coef = nullptr;
+    static inline Core::qxMetaField* k_oldCoef = nullptr;
+    static inline Core::qxMetaField* k_coefSource = nullptr;
+    static inline Core::qxMetaField* k_dirty = nullptr;
+    static inline Core::qxMetaField* k_morphVa = nullptr;
+    static inline Core::qxMetaField* k_morphSeq = nullptr;
+    static inline Core::qxMetaField* k_privateBase = nullptr;
+    static inline Core::qxMetaField* k_dirtyNormal = nullptr;
 
     qxMorphBase* _base;
     Core::qxFloatList* _coef;
@@ -154,10 +154,10 @@ public:
     void updateCoefficientList();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_coefficient;
-    static Core::qxMetaField* k_nonNullCoefficientIndex;
-    static Core::qxMetaField* k_morphSequence;
-    static Core::qxMetaField* k_morphGeometry;
+    static inline Core::qxMetaField* k_coefficient = nullptr;
+    static inline Core::qxMetaField* k_nonNullCoefficientIndex = nullptr;
+    static inline Core::qxMetaField* k_morphSequence = nullptr;
+    static inline Core::qxMetaField* k_morphGeometry = nullptr;
 
     Core::qxFloatList* _coefficient;
     Core::qxIntList* _nonNullCoefficientIndex;

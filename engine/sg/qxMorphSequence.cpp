@@ -69,13 +69,6 @@ void removeMorphKey(qxMorphSequenceData* data, int key)
 
 // ---- qxMorphSequenceData
 
-qxMetaField* qxMorphSequenceData::k_keyCount = nullptr;
-qxMetaField* qxMorphSequenceData::k_timeList = nullptr;
-qxMetaField* qxMorphSequenceData::k_dataList = nullptr;
-qxMetaField* qxMorphSequenceData::k_interpList = nullptr;
-qxMetaField* qxMorphSequenceData::k_lastKey = nullptr;
-qxMetaField* qxMorphSequenceData::k_unifTime = nullptr;
-
 static const qxVoidFunction morphSequenceDataThen[] = {&qxUnsignedIntList::dazRegister,
                                                        &qxFloatList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxMorphSequenceData, ::Qon::Core::qxObject, &qxMorphSequenceData::dazRegisterInitialize,
@@ -110,18 +103,6 @@ void qxMorphSequenceData::postFileRead()
 }
 
 // ---- qxMorphSequence
-
-qxMetaField* qxMorphSequence::k_playMode = nullptr;
-qxMetaField* qxMorphSequence::k_interpolationMethod = nullptr;
-qxMetaField* qxMorphSequence::k_coefCount = nullptr;
-qxMetaField* qxMorphSequence::k_coefList = nullptr;
-qxMetaField* qxMorphSequence::k_keyCount = nullptr;
-qxMetaField* qxMorphSequence::k_timeList = nullptr;
-qxMetaField* qxMorphSequence::k_lastKey = nullptr;
-qxMetaField* qxMorphSequence::k_unifTime = nullptr;
-qxMetaField* qxMorphSequence::k_startTime = nullptr;
-qxMetaField* qxMorphSequence::k_keyFrameTimeOffset = nullptr;
-qxMetaField* qxMorphSequence::k_animationDuration = nullptr;
 
 static const qxVoidFunction morphSequenceThen[] = {&qxMorphSequenceDataList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxMorphSequence, ::Qon::Core::qxObject, &qxMorphSequence::dazRegisterInitialize,

@@ -28,12 +28,12 @@ public:
     void postFileRead() override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_keyCount;
-    static Core::qxMetaField* k_timeList;
-    static Core::qxMetaField* k_dataList;
-    static Core::qxMetaField* k_interpList;
-    static Core::qxMetaField* k_lastKey;
-    static Core::qxMetaField* k_unifTime;
+    static inline Core::qxMetaField* k_keyCount = nullptr;
+    static inline Core::qxMetaField* k_timeList = nullptr;
+    static inline Core::qxMetaField* k_dataList = nullptr;
+    static inline Core::qxMetaField* k_interpList = nullptr;
+    static inline Core::qxMetaField* k_lastKey = nullptr;
+    static inline Core::qxMetaField* k_unifTime = nullptr;
 
     int _keyCount; // 0 or less: follows the master keys of its sequence
     Core::qxUnsignedIntList* _timeList;
@@ -104,17 +104,17 @@ public:
     static Core::qxMetaEnum* getINTERPOLATION_METHODMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_playMode;
-    static Core::qxMetaField* k_interpolationMethod;
-    static Core::qxMetaField* k_coefCount;
-    static Core::qxMetaField* k_coefList;
-    static Core::qxMetaField* k_keyCount;
-    static Core::qxMetaField* k_timeList;
-    static Core::qxMetaField* k_lastKey;
-    static Core::qxMetaField* k_unifTime;
-    static Core::qxMetaField* k_startTime;
-    static Core::qxMetaField* k_keyFrameTimeOffset;
-    static Core::qxMetaField* k_animationDuration;
+    static inline Core::qxMetaField* k_playMode = nullptr;
+    static inline Core::qxMetaField* k_interpolationMethod = nullptr;
+    static inline Core::qxMetaField* k_coefCount = nullptr;
+    static inline Core::qxMetaField* k_coefList = nullptr;
+    static inline Core::qxMetaField* k_keyCount = nullptr;
+    static inline Core::qxMetaField* k_timeList = nullptr;
+    static inline Core::qxMetaField* k_lastKey = nullptr;
+    static inline Core::qxMetaField* k_unifTime = nullptr;
+    static inline Core::qxMetaField* k_startTime = nullptr;
+    static inline Core::qxMetaField* k_keyFrameTimeOffset = nullptr;
+    static inline Core::qxMetaField* k_animationDuration = nullptr;
 
     int _playMode;            // PLAY_MODE
     int _interpolationMethod; // INTERPOLATION_METHOD, for every coefficient

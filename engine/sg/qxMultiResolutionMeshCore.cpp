@@ -69,19 +69,6 @@ template <class List> void removeValue(List* list, qxObject* value)
 
 // ---- working records
 
-qxMetaField* _vertex::k_position = nullptr;
-qxMetaField* _vertex::k_normal = nullptr;
-qxMetaField* _vertex::k_colors = nullptr;
-qxMetaField* _vertex::k_textures = nullptr;
-qxMetaField* _vertex::k_blend_weights = nullptr;
-qxMetaField* _vertex::k_blend_indices = nullptr;
-qxMetaField* _vertex::k_que = nullptr;
-qxMetaField* _vertex::k_neighbor_edges = nullptr;
-qxMetaField* _vertex::k_neighbor_faces = nullptr;
-qxMetaField* _vertex::k_parent_vertex = nullptr;
-qxMetaField* _vertex::k_parent_index = nullptr;
-qxMetaField* _vertex::k_index = nullptr;
-qxMetaField* _vertex::k_final_index = nullptr;
 QX_IMPLEMENT_SG_CLASS(_vertex, ::Qon::Core::qxObject, &_vertex::dazRegisterInitialize, nullptr, nullptr)
 
 void _vertex::dazRegisterInitialize()
@@ -112,9 +99,6 @@ void _vertex::dazRegisterInitialize()
     declared.complete();
 }
 
-qxMetaField* _face::k_vertex = nullptr;
-qxMetaField* _face::k_original_vertex = nullptr;
-qxMetaField* _face::k_folding_vertex = nullptr;
 static const qxVoidFunction faceThen[] = {&_vertex::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(_face, ::Qon::Core::qxObject, &_face::dazRegisterInitialize, nullptr, faceThen)
 
@@ -139,11 +123,6 @@ void _face::replace(const _vertex* from, _vertex* to)
             v = to;
 }
 
-qxMetaField* _edge::k_cost = nullptr;
-qxMetaField* _edge::k_vertex = nullptr;
-qxMetaField* _edge::k_face = nullptr;
-qxMetaField* _edge::k_optimal = nullptr;
-qxMetaField* _edge::k_which = nullptr;
 static const qxVoidFunction edgeThen[] = {&_vertex::dazRegister, &_face::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(_edge, qxHeapable, &_edge::dazRegisterInitialize, nullptr, edgeThen)
 
@@ -169,16 +148,6 @@ QX_IMPLEMENT_SG_OBJECT_LIST(_edgeList, ::Qon::Core::qxObjectList, _edge)
 
 // ---- the core
 
-qxMetaField* qxMultiResolutionMeshCore::k_vertexArray = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_indexArray = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_proxyArray = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_folderArray = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_minimumPolygonCount = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_maximumPolygonCount = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_minimumVertexCount = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_maximumVertexCount = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_placementPolicy = nullptr;
-qxMetaField* qxMultiResolutionMeshCore::k_weightingPolicy = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxMultiResolutionMeshCore, ::Qon::Core::qxObject,
                       &qxMultiResolutionMeshCore::dazRegisterInitialize, nullptr, nullptr)
 

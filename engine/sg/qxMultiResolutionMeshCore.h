@@ -34,19 +34,19 @@ public:
     _vertex() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_position;
-    static Core::qxMetaField* k_normal;
-    static Core::qxMetaField* k_colors;
-    static Core::qxMetaField* k_textures;
-    static Core::qxMetaField* k_blend_weights;
-    static Core::qxMetaField* k_blend_indices;
-    static Core::qxMetaField* k_que;
-    static Core::qxMetaField* k_neighbor_edges;
-    static Core::qxMetaField* k_neighbor_faces;
-    static Core::qxMetaField* k_parent_vertex;
-    static Core::qxMetaField* k_parent_index;
-    static Core::qxMetaField* k_index;
-    static Core::qxMetaField* k_final_index;
+    static inline Core::qxMetaField* k_position = nullptr;
+    static inline Core::qxMetaField* k_normal = nullptr;
+    static inline Core::qxMetaField* k_colors = nullptr;
+    static inline Core::qxMetaField* k_textures = nullptr;
+    static inline Core::qxMetaField* k_blend_weights = nullptr;
+    static inline Core::qxMetaField* k_blend_indices = nullptr;
+    static inline Core::qxMetaField* k_que = nullptr;
+    static inline Core::qxMetaField* k_neighbor_edges = nullptr;
+    static inline Core::qxMetaField* k_neighbor_faces = nullptr;
+    static inline Core::qxMetaField* k_parent_vertex = nullptr;
+    static inline Core::qxMetaField* k_parent_index = nullptr;
+    static inline Core::qxMetaField* k_index = nullptr;
+    static inline Core::qxMetaField* k_final_index = nullptr;
 
     Math::qxVec3f position;
     Math::qxVec3f normal;
@@ -73,9 +73,9 @@ public:
     void replace(const _vertex* from, _vertex* to);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vertex;
-    static Core::qxMetaField* k_original_vertex;
-    static Core::qxMetaField* k_folding_vertex;
+    static inline Core::qxMetaField* k_vertex = nullptr;
+    static inline Core::qxMetaField* k_original_vertex = nullptr;
+    static inline Core::qxMetaField* k_folding_vertex = nullptr;
 
     _vertex* vertex[3];          // not counted
     _vertex* original_vertex[3]; // not counted
@@ -89,11 +89,11 @@ public:
     _edge() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_cost;
-    static Core::qxMetaField* k_vertex;
-    static Core::qxMetaField* k_face;
-    static Core::qxMetaField* k_optimal;
-    static Core::qxMetaField* k_which;
+    static inline Core::qxMetaField* k_cost = nullptr;
+    static inline Core::qxMetaField* k_vertex = nullptr;
+    static inline Core::qxMetaField* k_face = nullptr;
+    static inline Core::qxMetaField* k_optimal = nullptr;
+    static inline Core::qxMetaField* k_which = nullptr;
 
     float cost;
     _vertex* vertex[2];  // not counted; vertex[0] has the smaller index
@@ -165,16 +165,16 @@ public:
     static Core::qxMetaEnum* getATTRIBUTE_WEIGHTING_POLICYMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_vertexArray;
-    static Core::qxMetaField* k_indexArray;
-    static Core::qxMetaField* k_proxyArray;
-    static Core::qxMetaField* k_folderArray;
-    static Core::qxMetaField* k_minimumPolygonCount;
-    static Core::qxMetaField* k_maximumPolygonCount;
-    static Core::qxMetaField* k_minimumVertexCount;
-    static Core::qxMetaField* k_maximumVertexCount;
-    static Core::qxMetaField* k_placementPolicy;
-    static Core::qxMetaField* k_weightingPolicy;
+    static inline Core::qxMetaField* k_vertexArray = nullptr;
+    static inline Core::qxMetaField* k_indexArray = nullptr;
+    static inline Core::qxMetaField* k_proxyArray = nullptr;
+    static inline Core::qxMetaField* k_folderArray = nullptr;
+    static inline Core::qxMetaField* k_minimumPolygonCount = nullptr;
+    static inline Core::qxMetaField* k_maximumPolygonCount = nullptr;
+    static inline Core::qxMetaField* k_minimumVertexCount = nullptr;
+    static inline Core::qxMetaField* k_maximumVertexCount = nullptr;
+    static inline Core::qxMetaField* k_placementPolicy = nullptr;
+    static inline Core::qxMetaField* k_weightingPolicy = nullptr;
 
     Gfx::qxVertexArray* _vertexArray;
     Gfx::qxIndexArray* _indexArray;

@@ -23,18 +23,6 @@ namespace Qon::Sg
 using namespace Qon::Core;
 using Gfx::qxIndexArray;
 
-qxMetaField* qxMultiResolutionMeshInstance::k_mrmCore = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_instanceArray = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_terminalArray = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_terminalArrayBits = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_lastPolygonCount = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_currentPolygonCount = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_lastVertexCount = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_currentVertexCount = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_evaluationPolicy = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_evaluationCenter = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_nearEvaluationDistance = nullptr;
-qxMetaField* qxMultiResolutionMeshInstance::k_farEvaluationDistance = nullptr;
 static const qxVoidFunction instanceThen[] = {&qxMultiResolutionMeshCore::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxMultiResolutionMeshInstance, qxGeometry,
                       &qxMultiResolutionMeshInstance::dazRegisterInitialize, nullptr, instanceThen)

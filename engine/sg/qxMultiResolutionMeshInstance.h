@@ -48,18 +48,18 @@ public:
 
     static Core::qxMetaEnum* getDETAIL_EVALUATION_POLICYMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mrmCore;
-    static Core::qxMetaField* k_instanceArray;
-    static Core::qxMetaField* k_terminalArray;
-    static Core::qxMetaField* k_terminalArrayBits;
-    static Core::qxMetaField* k_lastPolygonCount;
-    static Core::qxMetaField* k_currentPolygonCount;
-    static Core::qxMetaField* k_lastVertexCount;
-    static Core::qxMetaField* k_currentVertexCount;
-    static Core::qxMetaField* k_evaluationPolicy;
-    static Core::qxMetaField* k_evaluationCenter;
-    static Core::qxMetaField* k_nearEvaluationDistance;
-    static Core::qxMetaField* k_farEvaluationDistance;
+    static inline Core::qxMetaField* k_mrmCore = nullptr;
+    static inline Core::qxMetaField* k_instanceArray = nullptr;
+    static inline Core::qxMetaField* k_terminalArray = nullptr;
+    static inline Core::qxMetaField* k_terminalArrayBits = nullptr;
+    static inline Core::qxMetaField* k_lastPolygonCount = nullptr;
+    static inline Core::qxMetaField* k_currentPolygonCount = nullptr;
+    static inline Core::qxMetaField* k_lastVertexCount = nullptr;
+    static inline Core::qxMetaField* k_currentVertexCount = nullptr;
+    static inline Core::qxMetaField* k_evaluationPolicy = nullptr;
+    static inline Core::qxMetaField* k_evaluationCenter = nullptr;
+    static inline Core::qxMetaField* k_nearEvaluationDistance = nullptr;
+    static inline Core::qxMetaField* k_farEvaluationDistance = nullptr;
 
     qxMultiResolutionMeshCore* _mrmCore;
     Gfx::qxIndexArray* _instanceArray;         // created

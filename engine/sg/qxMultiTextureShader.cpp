@@ -47,10 +47,6 @@ void setBlend(qxBlendFunctionAttr* blend, int src, int dst)
 }
 } // namespace
 
-qxMetaField* qxMultiTextureShader::k_numTextureStages = nullptr;
-qxMetaField* qxMultiTextureShader::k_numTotalPasses = nullptr;
-qxMetaField* qxMultiTextureShader::k_isOptimized = nullptr;
-qxMetaField* qxMultiTextureShader::k_platformAttrLists = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxMultiTextureShader, qxShader, &qxMultiTextureShader::dazRegisterInitialize, nullptr,
                       nullptr)
 

@@ -47,10 +47,10 @@ public:
     void optimizePasses();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_numTextureStages;
-    static Core::qxMetaField* k_numTotalPasses;
-    static Core::qxMetaField* k_isOptimized;
-    static Core::qxMetaField* k_platformAttrLists;
+    static inline Core::qxMetaField* k_numTextureStages = nullptr;
+    static inline Core::qxMetaField* k_numTotalPasses = nullptr;
+    static inline Core::qxMetaField* k_isOptimized = nullptr;
+    static inline Core::qxMetaField* k_platformAttrLists = nullptr;
 
     unsigned short _numTextureStages;
     unsigned short _numTotalPasses;

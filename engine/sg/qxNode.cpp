@@ -19,10 +19,6 @@ unsigned int qxNode::flagMask = qxNode::HAS_LIGHT | qxNode::HAS_TRANSFORM;
 
 // ---- qxNode
 
-qxMetaField* qxNode::k_bound = nullptr;
-qxMetaField* qxNode::k_parentList = nullptr;
-qxMetaField* qxNode::k_flags = nullptr;
-
 // A node creates its parent list with itself, so the list's class must be known first.
 static const qxVoidFunction nodeFirst[] = {&qxNonRefCountedNodeList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxNode, ::Qon::Core::qxNamedObject, &qxNode::dazRegisterInitialize, nullptr, nodeFirst)
@@ -197,8 +193,6 @@ qxNode* qxNode::findNamedNodeOfType(qxNode* root, const char* name, qxMetaObject
 }
 
 // ---- qxGroup
-
-qxMetaField* qxGroup::k_childList = nullptr;
 
 static const qxVoidFunction groupThen[] = {&qxNodeList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxGroup, qxNode, &qxGroup::dazRegisterInitialize, nullptr, groupThen)

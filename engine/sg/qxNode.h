@@ -76,9 +76,9 @@ public:
     static Core::qxMetaEnum* getNODE_FLAGSMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bound;
-    static Core::qxMetaField* k_parentList;
-    static Core::qxMetaField* k_flags;
+    static inline Core::qxMetaField* k_bound = nullptr;
+    static inline Core::qxMetaField* k_parentList = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
 
     // The flags that travel to ancestors; process-wide.
     static unsigned int flagMask;
@@ -121,7 +121,7 @@ public:
     void removeFlagsUp(unsigned int flags);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_childList;
+    static inline Core::qxMetaField* k_childList = nullptr;
 
     qxNodeList* _childList;
 };

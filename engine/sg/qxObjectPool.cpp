@@ -11,9 +11,6 @@ using namespace Qon::Core;
 
 // ---- qxObjectPool
 
-qxMetaField* qxObjectPool::k_objectMeta = nullptr;
-qxMetaField* qxObjectPool::k_freeIndex = nullptr;
-qxMetaField* qxObjectPool::k_capabilityIncrease = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxObjectPool, ::Qon::Core::qxObjectList, &qxObjectPool::dazRegisterInitialize, nullptr,
                       nullptr)
 
@@ -92,8 +89,6 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxAttrPoolList, ::Qon::Core::qxObjectList, qxObjectP
 
 // ---- qxAttrPoolManager
 
-qxMetaField* qxAttrPoolManager::k_attrPools = nullptr;
-qxMetaField* qxAttrPoolManager::k_sortKey = nullptr;
 static const qxVoidFunction poolManagerThen[] = {&qxAttrPoolList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxAttrPoolManager, ::Qon::Core::qxObject, &qxAttrPoolManager::dazRegisterInitialize,
                       nullptr, poolManagerThen)

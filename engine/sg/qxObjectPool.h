@@ -33,9 +33,9 @@ public:
     int getFreeIndex() const { return _freeIndex; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_objectMeta;
-    static Core::qxMetaField* k_freeIndex;
-    static Core::qxMetaField* k_capabilityIncrease;
+    static inline Core::qxMetaField* k_objectMeta = nullptr;
+    static inline Core::qxMetaField* k_freeIndex = nullptr;
+    static inline Core::qxMetaField* k_capabilityIncrease = nullptr;
 
     Core::qxMetaObject* _objectMeta;
     int _freeIndex;
@@ -90,8 +90,8 @@ public:
     qxObjectPool* getPool(int i) const { return _attrPools->get(i); }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_attrPools;
-    static Core::qxMetaField* k_sortKey;
+    static inline Core::qxMetaField* k_attrPools = nullptr;
+    static inline Core::qxMetaField* k_sortKey = nullptr;
 
     qxAttrPoolList* _attrPools;
     Core::qxRefMetaField* _sortKey;

@@ -26,14 +26,6 @@ namespace Qon::Sg
 using namespace Qon::Core;
 using namespace Qon::Attrs;
 
-qxMetaField* qxOglEnvironmentMapShader::k_useCubeMap = nullptr;
-qxMetaField* qxOglEnvironmentMapShader::k_envMapBlendFunc = nullptr;
-qxMetaField* qxOglEnvironmentMapShader::k_envMapTextureMatrix = nullptr;
-qxMetaField* qxOglEnvironmentMapShader::k_reflectionScale = nullptr;
-qxMetaField* qxOglEnvironmentMapShader::k_scaleTexture = nullptr;
-qxMetaField* qxOglEnvironmentMapShader::k_scaleTextureBind = nullptr;
-qxMetaField* qxOglEnvironmentMapShader::k_scaleTextureFunc = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxOglEnvironmentMapShader, qxEnvironmentMapShader2,
                       &qxOglEnvironmentMapShader::dazRegisterInitialize, nullptr, nullptr)
 

@@ -45,13 +45,13 @@ public:
     void configureGlossMap3Passes(Gfx::qxCapabilityManager* capabilities);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_useCubeMap;
-    static Core::qxMetaField* k_envMapBlendFunc;
-    static Core::qxMetaField* k_envMapTextureMatrix;
-    static Core::qxMetaField* k_reflectionScale;
-    static Core::qxMetaField* k_scaleTexture;
-    static Core::qxMetaField* k_scaleTextureBind;
-    static Core::qxMetaField* k_scaleTextureFunc;
+    static inline Core::qxMetaField* k_useCubeMap = nullptr;
+    static inline Core::qxMetaField* k_envMapBlendFunc = nullptr;
+    static inline Core::qxMetaField* k_envMapTextureMatrix = nullptr;
+    static inline Core::qxMetaField* k_reflectionScale = nullptr;
+    static inline Core::qxMetaField* k_scaleTexture = nullptr;
+    static inline Core::qxMetaField* k_scaleTextureBind = nullptr;
+    static inline Core::qxMetaField* k_scaleTextureFunc = nullptr;
 
     bool _useCubeMap;
     Attrs::qxBlendFunctionAttr* _envMapBlendFunc;

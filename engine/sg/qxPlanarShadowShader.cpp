@@ -102,19 +102,6 @@ qxMatrix44f qxPlanarShadowMatrix(const qxVec4f& L, const qxVec4f& P)
 
 // ---- qxPlanarShadowShader
 
-qxMetaField* qxPlanarShadowShader::k_lights = nullptr;
-qxMetaField* qxPlanarShadowShader::k_mvmList = nullptr;
-qxMetaField* qxPlanarShadowShader::k_shadowPlane = nullptr;
-qxMetaField* qxPlanarShadowShader::k_shadowColor = nullptr;
-qxMetaField* qxPlanarShadowShader::k_shadowUseBlend = nullptr;
-qxMetaField* qxPlanarShadowShader::k_shadowUseStencil = nullptr;
-qxMetaField* qxPlanarShadowShader::k_mats = nullptr;
-qxMetaField* qxPlanarShadowShader::k_geoms = nullptr;
-qxMetaField* qxPlanarShadowShader::k_blendmats = nullptr;
-qxMetaField* qxPlanarShadowShader::k_savedBounds = nullptr;
-qxMetaField* qxPlanarShadowShader::k_unused = nullptr;
-qxMetaField* qxPlanarShadowShader::k_shadowColorAttr = nullptr;
-qxMetaField* qxPlanarShadowShader::k_stencilState = nullptr;
 static const qxVoidFunction planarShadowThen[] = {&qxLightList::dazRegister,
                                                   &qxModelViewMatrixAttrList::dazRegister,
                                                   &qxGeometryList::dazRegister, nullptr};
@@ -286,13 +273,6 @@ QX_TRAVERSAL_RETURN qxCompileTraversePlanarShadowShader(qxTraversal* traversal, 
 
 // ---- qxPlanarShadowProcessor
 
-qxMetaField* qxPlanarShadowProcessor::k_modelViewMatrix = nullptr;
-qxMetaField* qxPlanarShadowProcessor::k_projectionMatrix = nullptr;
-qxMetaField* qxPlanarShadowProcessor::k_shadowPlane = nullptr;
-qxMetaField* qxPlanarShadowProcessor::k_lightPosition = nullptr;
-qxMetaField* qxPlanarShadowProcessor::k_lightDirection = nullptr;
-qxMetaField* qxPlanarShadowProcessor::k_isPerspective = nullptr;
-qxMetaField* qxPlanarShadowProcessor::k_light = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxPlanarShadowProcessor, qxShaderProcessor,
                       &qxPlanarShadowProcessor::dazRegisterInitialize, nullptr, nullptr)
 

@@ -52,19 +52,19 @@ public:
     void shade(qxCommonTraversal* traversal);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_lights;
-    static Core::qxMetaField* k_mvmList;
-    static Core::qxMetaField* k_shadowPlane;
-    static Core::qxMetaField* k_shadowColor;
-    static Core::qxMetaField* k_shadowUseBlend;
-    static Core::qxMetaField* k_shadowUseStencil;
-    static Core::qxMetaField* k_mats;
-    static Core::qxMetaField* k_geoms;
-    static Core::qxMetaField* k_blendmats;
-    static Core::qxMetaField* k_savedBounds;
-    static Core::qxMetaField* k_unused;
-    static Core::qxMetaField* k_shadowColorAttr;
-    static Core::qxMetaField* k_stencilState;
+    static inline Core::qxMetaField* k_lights = nullptr;
+    static inline Core::qxMetaField* k_mvmList = nullptr;
+    static inline Core::qxMetaField* k_shadowPlane = nullptr;
+    static inline Core::qxMetaField* k_shadowColor = nullptr;
+    static inline Core::qxMetaField* k_shadowUseBlend = nullptr;
+    static inline Core::qxMetaField* k_shadowUseStencil = nullptr;
+    static inline Core::qxMetaField* k_mats = nullptr;
+    static inline Core::qxMetaField* k_geoms = nullptr;
+    static inline Core::qxMetaField* k_blendmats = nullptr;
+    static inline Core::qxMetaField* k_savedBounds = nullptr;
+    static inline Core::qxMetaField* k_unused = nullptr;
+    static inline Core::qxMetaField* k_shadowColorAttr = nullptr;
+    static inline Core::qxMetaField* k_stencilState = nullptr;
 
     Attrs::qxLightList* _lights;
     Attrs::qxModelViewMatrixAttrList* _mvmList;
@@ -91,13 +91,13 @@ public:
     void update(qxSimpleShader* shader, qxCommonTraversal* traversal) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_modelViewMatrix;
-    static Core::qxMetaField* k_projectionMatrix;
-    static Core::qxMetaField* k_shadowPlane;
-    static Core::qxMetaField* k_lightPosition;
-    static Core::qxMetaField* k_lightDirection;
-    static Core::qxMetaField* k_isPerspective;
-    static Core::qxMetaField* k_light;
+    static inline Core::qxMetaField* k_modelViewMatrix = nullptr;
+    static inline Core::qxMetaField* k_projectionMatrix = nullptr;
+    static inline Core::qxMetaField* k_shadowPlane = nullptr;
+    static inline Core::qxMetaField* k_lightPosition = nullptr;
+    static inline Core::qxMetaField* k_lightDirection = nullptr;
+    static inline Core::qxMetaField* k_isPerspective = nullptr;
+    static inline Core::qxMetaField* k_light = nullptr;
 
     Attrs::qxModelViewMatrixAttr* _modelViewMatrix;
     Attrs::qxProjectionMatrixAttr* _projectionMatrix;

@@ -24,9 +24,6 @@ using namespace Qon::Core;
 
 // ---- qxGraphPath
 
-qxMetaField* qxGraphPath::k_path = nullptr;
-qxMetaField* qxGraphPath::k_center = nullptr;
-qxMetaField* qxGraphPath::k_length = nullptr;
 static const qxVoidFunction graphPathFirst[] = {&qxNodeList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxGraphPath, ::Qon::Core::qxObject, &qxGraphPath::dazRegisterInitialize, nullptr,
                       graphPathFirst)
@@ -143,13 +140,6 @@ void qxGraphPath::getTransformMatrixExclusive(Math::qxMatrix44f* m, long long ti
 
 // ---- qxSceneInfo
 
-qxMetaField* qxSceneInfo::k_sceneGraph = nullptr;
-qxMetaField* qxSceneInfo::k_textures = nullptr;
-qxMetaField* qxSceneInfo::k_cameras = nullptr;
-qxMetaField* qxSceneInfo::k_animationBegin = nullptr;
-qxMetaField* qxSceneInfo::k_animationEnd = nullptr;
-qxMetaField* qxSceneInfo::k_upVector = nullptr;
-qxMetaField* qxSceneInfo::k_sceneGraphList = nullptr;
 static const qxVoidFunction sceneInfoFirst[] = {&qxNode::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxSceneInfo, ::Qon::Core::qxInfo, &qxSceneInfo::dazRegisterInitialize, nullptr,
                       sceneInfoFirst)

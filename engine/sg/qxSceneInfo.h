@@ -50,9 +50,9 @@ public:
     void getTransformMatrixExclusive(Math::qxMatrix44f* m, long long time);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_path;
-    static Core::qxMetaField* k_center;
-    static Core::qxMetaField* k_length;
+    static inline Core::qxMetaField* k_path = nullptr;
+    static inline Core::qxMetaField* k_center = nullptr;
+    static inline Core::qxMetaField* k_length = nullptr;
 
     qxNodeList* _path;
     Math::qxVec3f _center;
@@ -80,13 +80,13 @@ public:
     void updateAnimationTime(Core::qxDirectory* directory);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_sceneGraph;
-    static Core::qxMetaField* k_textures;
-    static Core::qxMetaField* k_cameras;
-    static Core::qxMetaField* k_animationBegin;
-    static Core::qxMetaField* k_animationEnd;
-    static Core::qxMetaField* k_upVector;
-    static Core::qxMetaField* k_sceneGraphList;
+    static inline Core::qxMetaField* k_sceneGraph = nullptr;
+    static inline Core::qxMetaField* k_textures = nullptr;
+    static inline Core::qxMetaField* k_cameras = nullptr;
+    static inline Core::qxMetaField* k_animationBegin = nullptr;
+    static inline Core::qxMetaField* k_animationEnd = nullptr;
+    static inline Core::qxMetaField* k_upVector = nullptr;
+    static inline Core::qxMetaField* k_sceneGraphList = nullptr;
 
     qxNode* _sceneGraph;
     Attrs::qxTextureList* _textures;

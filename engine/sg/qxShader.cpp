@@ -43,13 +43,6 @@ void growPassMask(qxBitMask* mask, int pass)
 
 // ---- qxShader
 
-qxMetaField* qxShader::k_attrLists = nullptr;
-qxMetaField* qxShader::k_defaultPass = nullptr;
-qxMetaField* qxShader::k_passInherit = nullptr;
-qxMetaField* qxShader::k_transformList = nullptr;
-qxMetaField* qxShader::k_mvmList = nullptr;
-qxMetaField* qxShader::k_passMask = nullptr;
-qxMetaField* qxShader::k_childMode = nullptr;
 static const qxVoidFunction shaderThen[] = {&Attrs::qxAttrListList::dazRegister,
                                             &Attrs::qxModelViewMatrixAttrList::dazRegister,
                                             &qxBitMask::dazRegister, nullptr};
@@ -190,9 +183,6 @@ void qxShader::removeAllPasses()
 
 // ---- qxShader2
 
-qxMetaField* qxShader2::k_isTransparent = nullptr;
-qxMetaField* qxShader2::k_configured = nullptr;
-qxMetaField* qxShader2::k_useRenderPackage = nullptr;
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxShader2, qxGroup, &qxShader2::dazRegisterInitialize, nullptr, nullptr)
 
 void qxShader2::dazRegisterInitialize()
@@ -243,10 +233,6 @@ bool qxShader2::getRenderPackageState() const
 
 // ---- qxShaderData
 
-qxMetaField* qxShaderData::k_attrPushLists = nullptr;
-qxMetaField* qxShaderData::k_attrPopLists = nullptr;
-qxMetaField* qxShaderData::k_dataPumps = nullptr;
-qxMetaField* qxShaderData::k_childLists = nullptr;
 static const qxVoidFunction shaderDataThen[] = {&Attrs::qxAttrListList::dazRegister,
                                                 &qxNodeListList::dazRegister,
                                                 &Utils::qxDataPumpInfo::dazRegister, nullptr};
@@ -405,10 +391,6 @@ void qxTransientShaderData::dazRegisterInitialize()
 
 // ---- qxSimpleShader
 
-qxMetaField* qxSimpleShader::k_shaderData = nullptr;
-qxMetaField* qxSimpleShader::k_processor = nullptr;
-qxMetaField* qxSimpleShader::k_passMask = nullptr;
-qxMetaField* qxSimpleShader::k_dataPumpManager = nullptr;
 static const qxVoidFunction simpleShaderThen[] = {&qxShaderData::dazRegister, &qxShaderProcessor::dazRegister,
                                                   &qxBitMask::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxSimpleShader, qxShader2, &qxSimpleShader::dazRegisterInitialize, nullptr,

@@ -66,13 +66,13 @@ public:
 
     static Core::qxMetaEnum* getCHILD_MODEMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_attrLists;
-    static Core::qxMetaField* k_defaultPass;
-    static Core::qxMetaField* k_passInherit;
-    static Core::qxMetaField* k_transformList;
-    static Core::qxMetaField* k_mvmList;
-    static Core::qxMetaField* k_passMask;
-    static Core::qxMetaField* k_childMode;
+    static inline Core::qxMetaField* k_attrLists = nullptr;
+    static inline Core::qxMetaField* k_defaultPass = nullptr;
+    static inline Core::qxMetaField* k_passInherit = nullptr;
+    static inline Core::qxMetaField* k_transformList = nullptr;
+    static inline Core::qxMetaField* k_mvmList = nullptr;
+    static inline Core::qxMetaField* k_passMask = nullptr;
+    static inline Core::qxMetaField* k_childMode = nullptr;
 
     Attrs::qxAttrListList* _attrLists;
     int _defaultPass;
@@ -101,9 +101,9 @@ public:
     virtual bool getRenderPackageState() const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_isTransparent;
-    static Core::qxMetaField* k_configured;
-    static Core::qxMetaField* k_useRenderPackage;
+    static inline Core::qxMetaField* k_isTransparent = nullptr;
+    static inline Core::qxMetaField* k_configured = nullptr;
+    static inline Core::qxMetaField* k_useRenderPackage = nullptr;
 
     bool _isTransparent;
     bool _configured;
@@ -133,10 +133,10 @@ public:
     void setDataPumps(Utils::qxDataPumpInfo* pumps);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_attrPushLists;
-    static Core::qxMetaField* k_attrPopLists;
-    static Core::qxMetaField* k_dataPumps;
-    static Core::qxMetaField* k_childLists;
+    static inline Core::qxMetaField* k_attrPushLists = nullptr;
+    static inline Core::qxMetaField* k_attrPopLists = nullptr;
+    static inline Core::qxMetaField* k_dataPumps = nullptr;
+    static inline Core::qxMetaField* k_childLists = nullptr;
 
     Attrs::qxAttrListList* _attrPushLists;
     Attrs::qxAttrListList* _attrPopLists;
@@ -176,10 +176,10 @@ public:
     qxShaderProcessor* getShaderProcessor() const { return _processor; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_shaderData;
-    static Core::qxMetaField* k_processor;
-    static Core::qxMetaField* k_passMask;
-    static Core::qxMetaField* k_dataPumpManager;
+    static inline Core::qxMetaField* k_shaderData = nullptr;
+    static inline Core::qxMetaField* k_processor = nullptr;
+    static inline Core::qxMetaField* k_passMask = nullptr;
+    static inline Core::qxMetaField* k_dataPumpManager = nullptr;
 
     qxShaderData* _shaderData;
     qxShaderProcessor* _processor;

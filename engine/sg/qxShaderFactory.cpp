@@ -102,9 +102,6 @@ bool warnedAttrWithoutType = false;
 
 // ---- qxShaderFactory
 
-qxMetaField* qxShaderFactory::k_attrNames = nullptr;
-qxMetaField* qxShaderFactory::k_attrTypes = nullptr;
-qxMetaField* qxShaderFactory::k_fileCachingMode = nullptr;
 static const qxVoidFunction shaderFactoryThen[] = {&qxNamedObjectList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxShaderFactory, qxNamedObject, &qxShaderFactory::dazRegisterInitialize, nullptr,
                       shaderFactoryThen)
@@ -204,15 +201,6 @@ const char* qxShaderFactory::getAttrType(int i) const
 
 // ---- qxIniShaderFactory: files
 
-qxMetaField* qxIniShaderFactory::k_implementationName = nullptr;
-qxMetaField* qxIniShaderFactory::k_fileCache = nullptr;
-qxMetaField* qxIniShaderFactory::k_implementation = nullptr;
-qxMetaField* qxIniShaderFactory::k_interface = nullptr;
-qxMetaField* qxIniShaderFactory::k_interfaceFileName = nullptr;
-qxMetaField* qxIniShaderFactory::k_interfaceSection = nullptr;
-qxMetaField* qxIniShaderFactory::k_mp = nullptr;
-qxMetaField* qxIniShaderFactory::k_data = nullptr;
-qxMetaField* qxIniShaderFactory::k_cachedObjects = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxIniShaderFactory, qxShaderFactory, &qxIniShaderFactory::dazRegisterInitialize,
                       nullptr, nullptr)
 
@@ -491,7 +479,6 @@ void qxIniShaderFactory::preloadFileCache()
 
 // ---- qxShaderInfo
 
-qxMetaField* qxShaderInfo::k_factoryList = nullptr;
 static const qxVoidFunction shaderInfoThen[] = {&qxShaderFactoryList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxShaderInfo, qxInfo, &qxShaderInfo::dazRegisterInitialize,
                       &qxShaderInfo::dazRegisterUser, shaderInfoThen)

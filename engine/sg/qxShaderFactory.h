@@ -71,9 +71,9 @@ public:
 
     static Core::qxMetaEnum* getFILE_CACHING_MODEMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_attrNames;
-    static Core::qxMetaField* k_attrTypes;
-    static Core::qxMetaField* k_fileCachingMode;
+    static inline Core::qxMetaField* k_attrNames = nullptr;
+    static inline Core::qxMetaField* k_attrTypes = nullptr;
+    static inline Core::qxMetaField* k_fileCachingMode = nullptr;
 
     Core::qxNamedObjectList* _attrNames;
     Core::qxNamedObjectList* _attrTypes;
@@ -126,15 +126,15 @@ public:
                                    Core::qxStringRefList* fieldNames);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_implementationName;
-    static Core::qxMetaField* k_fileCache;
-    static Core::qxMetaField* k_implementation;
-    static Core::qxMetaField* k_interface;
-    static Core::qxMetaField* k_interfaceFileName;
-    static Core::qxMetaField* k_interfaceSection;
-    static Core::qxMetaField* k_mp;
-    static Core::qxMetaField* k_data;
-    static Core::qxMetaField* k_cachedObjects;
+    static inline Core::qxMetaField* k_implementationName = nullptr;
+    static inline Core::qxMetaField* k_fileCache = nullptr;
+    static inline Core::qxMetaField* k_implementation = nullptr;
+    static inline Core::qxMetaField* k_interface = nullptr;
+    static inline Core::qxMetaField* k_interfaceFileName = nullptr;
+    static inline Core::qxMetaField* k_interfaceSection = nullptr;
+    static inline Core::qxMetaField* k_mp = nullptr;
+    static inline Core::qxMetaField* k_data = nullptr;
+    static inline Core::qxMetaField* k_cachedObjects = nullptr;
 
     Core::qxStringRef _implementationName;
     Core::qxObjectStringMap* _fileCache;
@@ -169,7 +169,7 @@ public:
     static void dazRegisterUser();
     static void userUnregister();
     static void _classDestructor();
-    static Core::qxMetaField* k_factoryList;
+    static inline Core::qxMetaField* k_factoryList = nullptr;
 
     qxShaderFactoryList* _factoryList;
 };

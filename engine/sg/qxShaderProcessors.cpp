@@ -65,10 +65,6 @@ bool qxPrepareLookupTexture(qxTextureAttr* texture, qxSimpleShader* shader)
 
 // ---- qxBillboardProcessor
 
-qxMetaField* qxBillboardProcessor::k_mode = nullptr;
-qxMetaField* qxBillboardProcessor::k_axis = nullptr;
-qxMetaField* qxBillboardProcessor::k_origin = nullptr;
-qxMetaField* qxBillboardProcessor::k_modelViewMatrix = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxBillboardProcessor, qxShaderProcessor, &qxBillboardProcessor::dazRegisterInitialize,
                       nullptr, nullptr)
 
@@ -176,22 +172,6 @@ void qxBillboardProcessor::computeTransform(qxMatrix44f* out, const qxMatrix44f*
 
 // ---- qxTextureTransformMovieProcessor
 
-qxMetaField* qxTextureTransformMovieProcessor::k_framesPerSecond = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_cellCountX = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_cellCountY = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_totalCellCount = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_currentTextureMatrix = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_nextTextureMatrix = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_interpolateFrames = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_blendFactor = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_secondsPerFrame = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_secondsPerCycle = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_scaleX = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_scaleY = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_previousCycleTime = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_previousFrameTime = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_previousCell = nullptr;
-qxMetaField* qxTextureTransformMovieProcessor::k_previousBlendFactor = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxTextureTransformMovieProcessor, qxShaderProcessor,
                       &qxTextureTransformMovieProcessor::dazRegisterInitialize, nullptr, nullptr)
 
@@ -332,16 +312,6 @@ void qxTextureTransformMovieProcessor::computeTextureTransform(int cell, qxMatri
 
 // ---- qxProjectiveTextureProcessor
 
-qxMetaField* qxProjectiveTextureProcessor::k_textureMatrix = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_lightPosition = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_lightDirection = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_cutOffAngle = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_zNear = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_zFar = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_upVector = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_isPerspective = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_light = nullptr;
-qxMetaField* qxProjectiveTextureProcessor::k_lightMapTexture = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxProjectiveTextureProcessor, qxShaderProcessor,
                       &qxProjectiveTextureProcessor::dazRegisterInitialize, nullptr, nullptr)
 

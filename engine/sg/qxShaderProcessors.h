@@ -41,10 +41,10 @@ public:
 
     static Core::qxMetaEnum* getBillboardModeMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mode;
-    static Core::qxMetaField* k_axis;
-    static Core::qxMetaField* k_origin;
-    static Core::qxMetaField* k_modelViewMatrix;
+    static inline Core::qxMetaField* k_mode = nullptr;
+    static inline Core::qxMetaField* k_axis = nullptr;
+    static inline Core::qxMetaField* k_origin = nullptr;
+    static inline Core::qxMetaField* k_modelViewMatrix = nullptr;
 
     int _mode;
     Math::qxVec3f _axis;
@@ -68,22 +68,22 @@ public:
     static void frameRateChanged(Core::qxObject* object, Core::qxObject* unused);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_framesPerSecond;
-    static Core::qxMetaField* k_cellCountX;
-    static Core::qxMetaField* k_cellCountY;
-    static Core::qxMetaField* k_totalCellCount;
-    static Core::qxMetaField* k_currentTextureMatrix;
-    static Core::qxMetaField* k_nextTextureMatrix;
-    static Core::qxMetaField* k_interpolateFrames;
-    static Core::qxMetaField* k_blendFactor;
-    static Core::qxMetaField* k_secondsPerFrame;
-    static Core::qxMetaField* k_secondsPerCycle;
-    static Core::qxMetaField* k_scaleX;
-    static Core::qxMetaField* k_scaleY;
-    static Core::qxMetaField* k_previousCycleTime;
-    static Core::qxMetaField* k_previousFrameTime;
-    static Core::qxMetaField* k_previousCell;
-    static Core::qxMetaField* k_previousBlendFactor;
+    static inline Core::qxMetaField* k_framesPerSecond = nullptr;
+    static inline Core::qxMetaField* k_cellCountX = nullptr;
+    static inline Core::qxMetaField* k_cellCountY = nullptr;
+    static inline Core::qxMetaField* k_totalCellCount = nullptr;
+    static inline Core::qxMetaField* k_currentTextureMatrix = nullptr;
+    static inline Core::qxMetaField* k_nextTextureMatrix = nullptr;
+    static inline Core::qxMetaField* k_interpolateFrames = nullptr;
+    static inline Core::qxMetaField* k_blendFactor = nullptr;
+    static inline Core::qxMetaField* k_secondsPerFrame = nullptr;
+    static inline Core::qxMetaField* k_secondsPerCycle = nullptr;
+    static inline Core::qxMetaField* k_scaleX = nullptr;
+    static inline Core::qxMetaField* k_scaleY = nullptr;
+    static inline Core::qxMetaField* k_previousCycleTime = nullptr;
+    static inline Core::qxMetaField* k_previousFrameTime = nullptr;
+    static inline Core::qxMetaField* k_previousCell = nullptr;
+    static inline Core::qxMetaField* k_previousBlendFactor = nullptr;
 
     float _framesPerSecond;
     int _cellCountX;
@@ -113,16 +113,16 @@ public:
     void update(qxSimpleShader* shader, qxCommonTraversal* traversal) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_textureMatrix;
-    static Core::qxMetaField* k_lightPosition;
-    static Core::qxMetaField* k_lightDirection;
-    static Core::qxMetaField* k_cutOffAngle;
-    static Core::qxMetaField* k_zNear;
-    static Core::qxMetaField* k_zFar;
-    static Core::qxMetaField* k_upVector;
-    static Core::qxMetaField* k_isPerspective;
-    static Core::qxMetaField* k_light;
-    static Core::qxMetaField* k_lightMapTexture;
+    static inline Core::qxMetaField* k_textureMatrix = nullptr;
+    static inline Core::qxMetaField* k_lightPosition = nullptr;
+    static inline Core::qxMetaField* k_lightDirection = nullptr;
+    static inline Core::qxMetaField* k_cutOffAngle = nullptr;
+    static inline Core::qxMetaField* k_zNear = nullptr;
+    static inline Core::qxMetaField* k_zFar = nullptr;
+    static inline Core::qxMetaField* k_upVector = nullptr;
+    static inline Core::qxMetaField* k_isPerspective = nullptr;
+    static inline Core::qxMetaField* k_light = nullptr;
+    static inline Core::qxMetaField* k_lightMapTexture = nullptr;
 
     Attrs::qxTextureMatrixAttr* _textureMatrix;
     Math::qxVec3f _lightPosition;

@@ -29,10 +29,6 @@ using Math::qxVec3f;
 
 // ---- qxSkeletonBoneInfo
 
-qxMetaField* qxSkeletonBoneInfo::k_parentIdx = nullptr;
-qxMetaField* qxSkeletonBoneInfo::k_bmIdx = nullptr;
-qxMetaField* qxSkeletonBoneInfo::k_flags = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxSkeletonBoneInfo, ::Qon::Core::qxNamedObject,
                       &qxSkeletonBoneInfo::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxSkeletonBoneInfoList, ::Qon::Core::qxObjectList, qxSkeletonBoneInfo)
@@ -50,10 +46,6 @@ void qxSkeletonBoneInfo::dazRegisterInitialize()
 }
 
 // ---- qxSkeleton
-
-qxMetaField* qxSkeleton::k_boneInfoList = nullptr;
-qxMetaField* qxSkeleton::k_invJointArray = nullptr;
-qxMetaField* qxSkeleton::k_jointCount = nullptr;
 
 static const qxVoidFunction skeletonThen[] = {&qxSkeletonBoneInfoList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxSkeleton, qxAnimationHierarchy, &qxSkeleton::dazRegisterInitialize, nullptr,

@@ -14,9 +14,9 @@ public:
     qxSkeletonBoneInfo() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_parentIdx;
-    static Core::qxMetaField* k_bmIdx;
-    static Core::qxMetaField* k_flags;
+    static inline Core::qxMetaField* k_parentIdx = nullptr;
+    static inline Core::qxMetaField* k_bmIdx = nullptr;
+    static inline Core::qxMetaField* k_flags = nullptr;
 
     int _parentIdx;
     int _bmIdx; // blend-palette slot, -1 for none
@@ -59,9 +59,9 @@ public:
     bool extractFromCompileTraversal(qxCompileTraversal* traversal, const char* name);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_boneInfoList;
-    static Core::qxMetaField* k_invJointArray;
-    static Core::qxMetaField* k_jointCount;
+    static inline Core::qxMetaField* k_boneInfoList = nullptr;
+    static inline Core::qxMetaField* k_invJointArray = nullptr;
+    static inline Core::qxMetaField* k_jointCount = nullptr;
 
     qxSkeletonBoneInfoList* _boneInfoList;
     Core::qxMemory* _invJointArray; // qxMatrix44f per bone with a blend slot

@@ -57,8 +57,6 @@ template <class F> void eachNode(qxNode* node, F&& f, std::vector<qxNode*>& seen
 
 // ---- qxModelViewMatrixBoneSelect
 
-qxMetaField* qxModelViewMatrixBoneSelect::k_matrixIndex = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxModelViewMatrixBoneSelect, qxGroup,
                       &qxModelViewMatrixBoneSelect::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxModelViewMatrixBoneSelectList, ::Qon::Core::qxObjectList,
@@ -75,10 +73,6 @@ void qxModelViewMatrixBoneSelect::dazRegisterInitialize()
 }
 
 // ---- qxBlendMatrixSelect
-
-qxMetaField* qxBlendMatrixSelect::k_blendMatrixIndices = nullptr;
-qxMetaField* qxBlendMatrixSelect::k_skeletonTransform = nullptr;
-qxMetaField* qxBlendMatrixSelect::k_skeletonInverseTransform = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxBlendMatrixSelect, qxAttrSet, &qxBlendMatrixSelect::dazRegisterInitialize, nullptr,
                       nullptr)
@@ -132,9 +126,6 @@ void qxBlendMatrixSelect::setSkeletonTransform(const qxMatrix44f& transform, con
 
 // ---- qxJoint
 
-qxMetaField* qxJoint::k_inverseOriginalTransform = nullptr;
-qxMetaField* qxJoint::k_blendingMatrix = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxJoint, qxTransform, &qxJoint::dazRegisterInitialize, nullptr, nullptr)
 
 void qxJoint::dazRegisterInitialize()
@@ -184,9 +175,6 @@ void qxJoint::traverseJoint(qxCommonTraversal* traversal, const qxMatrix44f& par
 }
 
 // ---- qxSkin
-
-qxMetaField* qxSkin::k_skinnedGraph = nullptr;
-qxMetaField* qxSkin::k_bound = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxSkin, ::Qon::Core::qxNamedObject, &qxSkin::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxSkinList, ::Qon::Core::qxObjectList, qxSkin)

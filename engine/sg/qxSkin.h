@@ -34,7 +34,7 @@ class qxModelViewMatrixBoneSelect : public qxGroup
 public:
     qxModelViewMatrixBoneSelect() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_matrixIndex;
+    static inline Core::qxMetaField* k_matrixIndex = nullptr;
 
     int _matrixIndex; // bone of the palette, -1 for none
 };
@@ -52,9 +52,9 @@ public:
     void setSkeletonTransform(const Math::qxMatrix44f& transform, const Math::qxMatrix44f& inverse);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_blendMatrixIndices;
-    static Core::qxMetaField* k_skeletonTransform;
-    static Core::qxMetaField* k_skeletonInverseTransform;
+    static inline Core::qxMetaField* k_blendMatrixIndices = nullptr;
+    static inline Core::qxMetaField* k_skeletonTransform = nullptr;
+    static inline Core::qxMetaField* k_skeletonInverseTransform = nullptr;
 
     Core::qxIntList* _blendMatrixIndices;
     Math::qxMatrix44f _skeletonTransform;
@@ -71,8 +71,8 @@ public:
     void traverseJoint(qxCommonTraversal* traversal, const Math::qxMatrix44f& parent, long long time);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_inverseOriginalTransform;
-    static Core::qxMetaField* k_blendingMatrix;
+    static inline Core::qxMetaField* k_inverseOriginalTransform = nullptr;
+    static inline Core::qxMetaField* k_blendingMatrix = nullptr;
 
     Math::qxMatrix44f _inverseOriginalTransform;
     Utils::qxMatrixObject* _blendingMatrix;
@@ -97,8 +97,8 @@ public:
     computeMatrixIndices(qxAttrSet* set, Utils::qxNonRefCountedMatrixObjectList* matrixObjects);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_skinnedGraph;
-    static Core::qxMetaField* k_bound;
+    static inline Core::qxMetaField* k_skinnedGraph = nullptr;
+    static inline Core::qxMetaField* k_bound = nullptr;
 
     qxNode* _skinnedGraph;
     Math::qxAABox* _bound;

@@ -66,13 +66,6 @@ float distanceOf(int index)
 
 // ---- qxRenderPackage
 
-qxMetaField* qxRenderPackage::k_stateAttrs = nullptr;
-qxMetaField* qxRenderPackage::k_cachedStateAttrs = nullptr;
-qxMetaField* qxRenderPackage::k_geomAttrs = nullptr;
-qxMetaField* qxRenderPackage::k_sortingCache = nullptr;
-qxMetaField* qxRenderPackage::k_distance = nullptr;
-qxMetaField* qxRenderPackage::k_theMass = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxRenderPackage, ::Qon::Core::qxObject, &qxRenderPackage::dazRegisterInitialize,
                       nullptr, nullptr)
 
@@ -151,43 +144,6 @@ int CompareTexDistanceFTB(const void* a, const void* b)
 }
 
 // ---- qxSorter
-
-qxMetaField* qxSorter::k_dlist = nullptr;
-qxMetaField* qxSorter::k_mode = nullptr;
-qxMetaField* qxSorter::k_renderPackagePool = nullptr;
-qxMetaField* qxSorter::k_tmpAttrs = nullptr;
-qxMetaField* qxSorter::k_transpPackages = nullptr;
-qxMetaField* qxSorter::k_opaquePackages = nullptr;
-qxMetaField* qxSorter::k_firstPackages = nullptr;
-qxMetaField* qxSorter::k_lightAttrs = nullptr;
-qxMetaField* qxSorter::k_firstAttrs = nullptr;
-qxMetaField* qxSorter::k_transpAttrs = nullptr;
-qxMetaField* qxSorter::k_opaqueAttrs = nullptr;
-qxMetaField* qxSorter::k_firstPackageIndices = nullptr;
-qxMetaField* qxSorter::k_transpPackageIndices = nullptr;
-qxMetaField* qxSorter::k_opaquePackageIndices = nullptr;
-qxMetaField* qxSorter::k_depthWriteDisable = nullptr;
-qxMetaField* qxSorter::k_cullFaceFront = nullptr;
-qxMetaField* qxSorter::k_cullFaceBack = nullptr;
-qxMetaField* qxSorter::k_transparencyDrawMode = nullptr;
-qxMetaField* qxSorter::k_emptyRenderPackage = nullptr;
-qxMetaField* qxSorter::k_emptyRenderPackageList = nullptr;
-qxMetaField* qxSorter::k_emptyRenderPackageIndices = nullptr;
-qxMetaField* qxSorter::k_lastEmptyRenderPackageAttrs = nullptr;
-qxMetaField* qxSorter::k_firstEmptyRenderPackageAttrs = nullptr;
-qxMetaField* qxSorter::k_emptyGeometry = nullptr;
-qxMetaField* qxSorter::k_curList = nullptr;
-qxMetaField* qxSorter::k_prevList = nullptr;
-qxMetaField* qxSorter::k_isCompoundPackageOpen = nullptr;
-qxMetaField* qxSorter::k_isCompoundPackageTransparent = nullptr;
-qxMetaField* qxSorter::k_isCompoundPackageFirst = nullptr;
-qxMetaField* qxSorter::k_compoundPackage = nullptr;
-qxMetaField* qxSorter::k_compoundPackageNestCount = nullptr;
-qxMetaField* qxSorter::k_cachedPackage = nullptr;
-qxMetaField* qxSorter::k_outputCreated = nullptr;
-qxMetaField* qxSorter::k_useZSort = nullptr;
-qxMetaField* qxSorter::k_forceNoSeparate = nullptr;
-qxMetaField* qxSorter::k_printOutputState = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxSorter, ::Qon::Core::qxObject, &qxSorter::dazRegisterInitialize, nullptr, nullptr)
 

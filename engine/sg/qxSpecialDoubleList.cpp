@@ -8,7 +8,6 @@ namespace Qon::Sg
 
 using namespace Qon::Core;
 
-qxMetaField* qxSpecialDoubleList::k_data = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxSpecialDoubleList, ::Qon::Core::qxDataList,
                       &qxSpecialDoubleList::dazRegisterInitialize, nullptr, nullptr)
 

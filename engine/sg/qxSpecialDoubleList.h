@@ -19,7 +19,7 @@ public:
     int findIndex(double value) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 } // namespace Qon::Sg

@@ -16,7 +16,6 @@ using namespace Qon::Core;
 
 // ---- qxSwitch
 
-qxMetaField* qxSwitch::k_childMask = nullptr;
 static const qxVoidFunction switchThen[] = {&qxBitMask::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxSwitch, qxGroup, &qxSwitch::dazRegisterInitialize, nullptr, switchThen)
 
@@ -96,9 +95,6 @@ bool qxSwitch::isChildActive(unsigned int i) const
 
 // ---- qxTimeSwitch
 
-qxMetaField* qxTimeSwitch::k_timeList = nullptr;
-qxMetaField* qxTimeSwitch::k_startTime = nullptr;
-qxMetaField* qxTimeSwitch::k_playMode = nullptr;
 static const qxVoidFunction timeSwitchThen[] = {&qxSpecialDoubleList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxTimeSwitch, qxGroup, &qxTimeSwitch::dazRegisterInitialize, nullptr, timeSwitchThen)
 
@@ -181,13 +177,6 @@ qxNode* qxTimeSwitch::getNode(double t)
 
 // ---- qxLod
 
-qxMetaField* qxLod::k_rangeList = nullptr;
-qxMetaField* qxLod::k_lastRange = nullptr;
-qxMetaField* qxLod::k_lastIndex = nullptr;
-qxMetaField* qxLod::k_lastLower = nullptr;
-qxMetaField* qxLod::k_lastUpper = nullptr;
-qxMetaField* qxLod::k_center = nullptr;
-qxMetaField* qxLod::k_hysteresisList = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxLod, qxGroup, &qxLod::dazRegisterInitialize, nullptr, nullptr)
 
 void qxLod::dazRegisterInitialize()

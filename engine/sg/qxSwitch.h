@@ -36,7 +36,7 @@ public:
     bool isChildActive(unsigned int i) const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_childMask;
+    static inline Core::qxMetaField* k_childMask = nullptr;
 
     qxBitMask* _childMask;
 
@@ -67,9 +67,9 @@ public:
     static Core::qxMetaEnum* getPLAY_MODEMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_timeList;
-    static Core::qxMetaField* k_startTime;
-    static Core::qxMetaField* k_playMode;
+    static inline Core::qxMetaField* k_timeList = nullptr;
+    static inline Core::qxMetaField* k_startTime = nullptr;
+    static inline Core::qxMetaField* k_playMode = nullptr;
 
     qxSpecialDoubleList* _timeList;
     double _startTime;
@@ -92,13 +92,13 @@ public:
     int getLastSelectedLod() const { return _lastRange ? _lastIndex : -1; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_rangeList;
-    static Core::qxMetaField* k_lastRange;
-    static Core::qxMetaField* k_lastIndex;
-    static Core::qxMetaField* k_lastLower;
-    static Core::qxMetaField* k_lastUpper;
-    static Core::qxMetaField* k_center;
-    static Core::qxMetaField* k_hysteresisList;
+    static inline Core::qxMetaField* k_rangeList = nullptr;
+    static inline Core::qxMetaField* k_lastRange = nullptr;
+    static inline Core::qxMetaField* k_lastIndex = nullptr;
+    static inline Core::qxMetaField* k_lastLower = nullptr;
+    static inline Core::qxMetaField* k_lastUpper = nullptr;
+    static inline Core::qxMetaField* k_center = nullptr;
+    static inline Core::qxMetaField* k_hysteresisList = nullptr;
 
     Core::qxFloatList* _rangeList; // squared distances, ascending
     qxNode* _lastRange;

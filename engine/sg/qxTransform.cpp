@@ -15,11 +15,6 @@ using namespace Qon::Core;
 
 // ---- qxTransform
 
-qxMetaField* qxTransform::k_m = nullptr;
-qxMetaField* qxTransform::k_target = nullptr;
-qxMetaField* qxTransform::k_mvm = nullptr;
-qxMetaField* qxTransform::k_transformInput = nullptr;
-
 QX_IMPLEMENT_SG_CLASS(qxTransform, qxGroup, &qxTransform::dazRegisterInitialize, nullptr, nullptr)
 
 qxMetaEnum* qxTransform::getTARGETMetaEnum()
@@ -118,9 +113,6 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxNonRefCountedTransformList, ::Qon::Core::qxNonRefC
 
 // ---- qxTimeTransform
 
-qxMetaField* qxTimeTransform::k_scale = nullptr;
-qxMetaField* qxTimeTransform::k_bias = nullptr;
-
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxTimeTransform, qxGroup, &qxTimeTransform::dazRegisterInitialize, nullptr,
                                nullptr)
 
@@ -135,9 +127,6 @@ void qxTimeTransform::dazRegisterInitialize()
     declared.complete();
     _Meta->_abstractProxy = &qxTimeTransform1_5::getClassMetaSafe;
 }
-
-qxMetaField* qxTimeTransform1_5::k_scaleFloat = nullptr;
-qxMetaField* qxTimeTransform1_5::k_biasLong = nullptr;
 
 QX_IMPLEMENT_SG_CLASS(qxTimeTransform1_5, qxTimeTransform, &qxTimeTransform1_5::dazRegisterInitialize,
                       nullptr, nullptr)
@@ -171,15 +160,6 @@ long long qxTimeTransform1_5::getTransformedTime(long long time)
 }
 
 // ---- qxCompiledTransform
-
-qxMetaField* qxCompiledTransform::k_parentIdx = nullptr;
-qxMetaField* qxCompiledTransform::k_source = nullptr;
-qxMetaField* qxCompiledTransform::k_moIdx = nullptr;
-qxMetaField* qxCompiledTransform::k_invJoint = nullptr;
-qxMetaField* qxCompiledTransform::k_name = nullptr;
-qxMetaField* qxCompiledTransform::k_isNode = nullptr;
-qxMetaField* qxCompiledTransform::k_isJointChainStart = nullptr;
-qxMetaField* qxCompiledTransform::k_boneIndex = nullptr;
 
 static const qxVoidFunction compiledThen[] = {&qxTransformSource::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxCompiledTransform, ::Qon::Core::qxObject, &qxCompiledTransform::dazRegisterInitialize,

@@ -65,10 +65,10 @@ public:
     static Core::qxMetaEnum* getTARGETMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
-    static Core::qxMetaField* k_target;
-    static Core::qxMetaField* k_mvm;
-    static Core::qxMetaField* k_transformInput;
+    static inline Core::qxMetaField* k_m = nullptr;
+    static inline Core::qxMetaField* k_target = nullptr;
+    static inline Core::qxMetaField* k_mvm = nullptr;
+    static inline Core::qxMetaField* k_transformInput = nullptr;
 
     Math::qxMatrix44f _m;
     int _target;
@@ -102,8 +102,8 @@ public:
     virtual long long getTransformedTime(long long time) = 0;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_scale;
-    static Core::qxMetaField* k_bias;
+    static inline Core::qxMetaField* k_scale = nullptr;
+    static inline Core::qxMetaField* k_bias = nullptr;
 
     double _scale;
     double _bias; // seconds
@@ -124,8 +124,8 @@ public:
     long long getTransformedTime(long long time) override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_scaleFloat;
-    static Core::qxMetaField* k_biasLong;
+    static inline Core::qxMetaField* k_scaleFloat = nullptr;
+    static inline Core::qxMetaField* k_biasLong = nullptr;
 
     float _scaleFloat;
     long long _biasLong; // ns
@@ -138,14 +138,14 @@ public:
     qxCompiledTransform() {}
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_parentIdx;
-    static Core::qxMetaField* k_source;
-    static Core::qxMetaField* k_moIdx;
-    static Core::qxMetaField* k_invJoint;
-    static Core::qxMetaField* k_name;
-    static Core::qxMetaField* k_isNode;
-    static Core::qxMetaField* k_isJointChainStart;
-    static Core::qxMetaField* k_boneIndex;
+    static inline Core::qxMetaField* k_parentIdx = nullptr;
+    static inline Core::qxMetaField* k_source = nullptr;
+    static inline Core::qxMetaField* k_moIdx = nullptr;
+    static inline Core::qxMetaField* k_invJoint = nullptr;
+    static inline Core::qxMetaField* k_name = nullptr;
+    static inline Core::qxMetaField* k_isNode = nullptr;
+    static inline Core::qxMetaField* k_isJointChainStart = nullptr;
+    static inline Core::qxMetaField* k_boneIndex = nullptr;
 
     int _parentIdx;
     qxTransformSource* _source;

@@ -112,16 +112,6 @@ unsigned long long getCycleTime(unsigned long long time, unsigned long long cycl
 
 // ---- qxTransformSequence
 
-qxMetaField* qxTransformSequence::k_xlateList = nullptr;
-qxMetaField* qxTransformSequence::k_quatList = nullptr;
-qxMetaField* qxTransformSequence::k_scaleList = nullptr;
-qxMetaField* qxTransformSequence::k_timeList = nullptr;
-qxMetaField* qxTransformSequence::k_startTime = nullptr;
-qxMetaField* qxTransformSequence::k_uniformTimeEnabled = nullptr;
-qxMetaField* qxTransformSequence::k_playMode = nullptr;
-qxMetaField* qxTransformSequence::k_lastTime = nullptr;
-qxMetaField* qxTransformSequence::k_centerOfRotation = nullptr;
-
 static const qxVoidFunction sequenceThen[] = {&Math::qxVec3fList::dazRegister,
                                               &Math::qxQuaternionfList::dazRegister,
                                               &qxDoubleList::dazRegister, &qxLongList::dazRegister, nullptr};
@@ -288,17 +278,6 @@ bool qxTransformSequence::getInterpolatedQuaternionAndTranslation(qxQuaternionf&
 }
 
 // ---- qxTransformSequence1_5
-
-qxMetaField* qxTransformSequence1_5::k_timeList = nullptr;
-qxMetaField* qxTransformSequence1_5::k_timeListLong = nullptr;
-qxMetaField* qxTransformSequence1_5::k_interpolationDataTranslation = nullptr;
-qxMetaField* qxTransformSequence1_5::k_interpolationDataRotation = nullptr;
-qxMetaField* qxTransformSequence1_5::k_interpolationDataScale = nullptr;
-qxMetaField* qxTransformSequence1_5::k_drivenChannels = nullptr;
-qxMetaField* qxTransformSequence1_5::k_interpolationMethod = nullptr;
-qxMetaField* qxTransformSequence1_5::k_keyframeTimeOffset = nullptr;
-qxMetaField* qxTransformSequence1_5::k_animationDuration = nullptr;
-qxMetaField* qxTransformSequence1_5::k_compressedDataObject = nullptr;
 
 static const qxVoidFunction sequence15Then[] = {&qxCompressedTransformSequence1_5Data::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxTransformSequence1_5, qxTransformSequence,

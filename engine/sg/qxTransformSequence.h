@@ -106,15 +106,15 @@ public:
     static Core::qxMetaEnum* getPLAY_MODEMetaEnum();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_xlateList;
-    static Core::qxMetaField* k_quatList;
-    static Core::qxMetaField* k_scaleList;
-    static Core::qxMetaField* k_timeList;
-    static Core::qxMetaField* k_startTime;
-    static Core::qxMetaField* k_uniformTimeEnabled;
-    static Core::qxMetaField* k_playMode;
-    static Core::qxMetaField* k_lastTime;
-    static Core::qxMetaField* k_centerOfRotation;
+    static inline Core::qxMetaField* k_xlateList = nullptr;
+    static inline Core::qxMetaField* k_quatList = nullptr;
+    static inline Core::qxMetaField* k_scaleList = nullptr;
+    static inline Core::qxMetaField* k_timeList = nullptr;
+    static inline Core::qxMetaField* k_startTime = nullptr;
+    static inline Core::qxMetaField* k_uniformTimeEnabled = nullptr;
+    static inline Core::qxMetaField* k_playMode = nullptr;
+    static inline Core::qxMetaField* k_lastTime = nullptr;
+    static inline Core::qxMetaField* k_centerOfRotation = nullptr;
 
     Math::qxVec3fList* _xlateList;
     Math::qxQuaternionfList* _quatList;
@@ -204,16 +204,16 @@ public:
     void findKeyframe(long long t, int& lower, int& upper, float& fraction, int& hint);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_timeList;
-    static Core::qxMetaField* k_timeListLong;
-    static Core::qxMetaField* k_interpolationDataTranslation;
-    static Core::qxMetaField* k_interpolationDataRotation;
-    static Core::qxMetaField* k_interpolationDataScale;
-    static Core::qxMetaField* k_drivenChannels;
-    static Core::qxMetaField* k_interpolationMethod;
-    static Core::qxMetaField* k_keyframeTimeOffset;
-    static Core::qxMetaField* k_animationDuration;
-    static Core::qxMetaField* k_compressedDataObject;
+    static inline Core::qxMetaField* k_timeList = nullptr;
+    static inline Core::qxMetaField* k_timeListLong = nullptr;
+    static inline Core::qxMetaField* k_interpolationDataTranslation = nullptr;
+    static inline Core::qxMetaField* k_interpolationDataRotation = nullptr;
+    static inline Core::qxMetaField* k_interpolationDataScale = nullptr;
+    static inline Core::qxMetaField* k_drivenChannels = nullptr;
+    static inline Core::qxMetaField* k_interpolationMethod = nullptr;
+    static inline Core::qxMetaField* k_keyframeTimeOffset = nullptr;
+    static inline Core::qxMetaField* k_animationDuration = nullptr;
+    static inline Core::qxMetaField* k_compressedDataObject = nullptr;
 
     Core::qxLongList* _timeListLong; // ns, ascending
     Math::qxVec3fList* _interpolationDataTranslation;

@@ -43,7 +43,6 @@ qxMetaEnum* getFIELD_MODEMetaEnum()
 
 // ---- qxTraversalFunctionList
 
-qxMetaField* qxTraversalFunctionList::k_data = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxTraversalFunctionList, ::Qon::Core::qxDataList,
                       &qxTraversalFunctionList::dazRegisterInitialize, nullptr, nullptr)
 
@@ -59,11 +58,6 @@ void qxTraversalFunctionList::dazRegisterInitialize()
 
 // ---- qxTraversal
 
-qxMetaField* qxTraversal::k_nodeSelectProcEnabled = nullptr;
-qxMetaField* qxTraversal::k_nodeSelectProc = nullptr;
-qxMetaField* qxTraversal::k_timeLong = nullptr;
-qxMetaField* qxTraversal::k_userTimeState = nullptr;
-qxMetaField* qxTraversal::k_travProcs = nullptr;
 qxTraversalFunctionList* qxTraversal::travProcs = nullptr;
 
 static const qxVoidFunction traversalThen[] = {&qxTraversalFunctionList::dazRegister, nullptr};

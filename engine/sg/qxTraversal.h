@@ -72,7 +72,7 @@ class qxTraversalFunctionList : public Core::qxTDataList<qxTraversalFunction>
 public:
     qxTraversalFunctionList() {}
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 class qxTraversal : public Core::qxObject
@@ -126,11 +126,11 @@ public:
     static void userUnregister();
     static void _classDestructor();
 
-    static Core::qxMetaField* k_nodeSelectProcEnabled;
-    static Core::qxMetaField* k_nodeSelectProc;
-    static Core::qxMetaField* k_timeLong;
-    static Core::qxMetaField* k_userTimeState;
-    static Core::qxMetaField* k_travProcs;
+    static inline Core::qxMetaField* k_nodeSelectProcEnabled = nullptr;
+    static inline Core::qxMetaField* k_nodeSelectProc = nullptr;
+    static inline Core::qxMetaField* k_timeLong = nullptr;
+    static inline Core::qxMetaField* k_userTimeState = nullptr;
+    static inline Core::qxMetaField* k_travProcs = nullptr;
 
     // The class table of qxTraversal.
     static qxTraversalFunctionList* travProcs;

@@ -26,7 +26,6 @@ const char* textOf(const qxStringRef& s)
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxPropertyKey, ::Qon::Core::qxObject, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxPropertyValue, ::Qon::Core::qxObject, nullptr, nullptr, nullptr)
 
-qxMetaField* qxStringKey::k_value = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxStringKey, qxPropertyKey, &qxStringKey::dazRegisterInitialize, nullptr, nullptr)
 
 void qxStringKey::dazRegisterInitialize()
@@ -47,7 +46,6 @@ int qxStringKey::compare(const qxPropertyKey* other) const
     return std::strcmp(textOf(_value), key ? textOf(key->_value) : "");
 }
 
-qxMetaField* qxStringValue::k_value = nullptr;
 QX_IMPLEMENT_SG_CLASS(qxStringValue, qxPropertyValue, &qxStringValue::dazRegisterInitialize, nullptr, nullptr)
 
 void qxStringValue::dazRegisterInitialize()
@@ -59,8 +57,6 @@ void qxStringValue::dazRegisterInitialize()
 
 // ---- qxProperty
 
-qxMetaField* qxProperty::k_key = nullptr;
-qxMetaField* qxProperty::k_value = nullptr;
 static const qxVoidFunction propertyThen[] = {&qxPropertyKey::dazRegister, &qxPropertyValue::dazRegister,
                                               nullptr};
 QX_IMPLEMENT_SG_CLASS(qxProperty, ::Qon::Core::qxObject, &qxProperty::dazRegisterInitialize, nullptr,
@@ -92,7 +88,6 @@ QX_IMPLEMENT_SG_OBJECT_LIST(qxPropertyList, ::Qon::Core::qxObjectList, qxPropert
 
 // ---- qxUserInfo
 
-qxMetaField* qxUserInfo::k_propertyList = nullptr;
 static const qxVoidFunction userInfoThen[] = {&qxPropertyList::dazRegister, nullptr};
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxUserInfo, qxGroup, &qxUserInfo::dazRegisterInitialize, nullptr, userInfoThen)
 
@@ -186,7 +181,6 @@ qxResult qxSimpleUserInfo::setProperty(unsigned int index, qxProperty* property)
 
 // ---- qxHashedUserInfo
 
-qxMetaField* qxHashedUserInfo::k_searchProperty = nullptr;
 static const qxVoidFunction hashedUserInfoThen[] = {&qxProperty::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxHashedUserInfo, qxUserInfo, &qxHashedUserInfo::dazRegisterInitialize, nullptr,
                       hashedUserInfoThen)

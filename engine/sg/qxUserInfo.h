@@ -40,7 +40,7 @@ public:
     }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_value;
+    static inline Core::qxMetaField* k_value = nullptr;
 
     Core::qxStringRef _value;
 };
@@ -61,7 +61,7 @@ public:
     const char* getValue() const { return _value.c_str(); }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_value;
+    static inline Core::qxMetaField* k_value = nullptr;
 
     Core::qxStringRef _value;
 };
@@ -78,8 +78,8 @@ public:
     qxPropertyValue* getValue() const { return _value; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_key;
-    static Core::qxMetaField* k_value;
+    static inline Core::qxMetaField* k_key = nullptr;
+    static inline Core::qxMetaField* k_value = nullptr;
 
     qxPropertyKey* _key;     // counted
     qxPropertyValue* _value; // counted
@@ -104,7 +104,7 @@ public:
     qxResult removeProperty(unsigned int index);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_propertyList;
+    static inline Core::qxMetaField* k_propertyList = nullptr;
 
     qxPropertyList* _propertyList; // created with the node
 };
@@ -153,7 +153,7 @@ public:
     qxProperty* getSearchProperty() const;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_searchProperty;
+    static inline Core::qxMetaField* k_searchProperty = nullptr;
 
     qxProperty* _searchProperty; // not stored in files
 

@@ -17,11 +17,6 @@ using namespace Qon::Core;
 
 // ---- qxDataPumpSource
 
-qxMetaField* qxDataPumpSource::k_timeList = nullptr;
-qxMetaField* qxDataPumpSource::k_timeDuration = nullptr;
-qxMetaField* qxDataPumpSource::k_timeMode = nullptr;
-qxMetaField* qxDataPumpSource::k_timeStart = nullptr;
-qxMetaField* qxDataPumpSource::k_sourceCount = nullptr;
 static const qxVoidFunction longListFirst[] = {&qxLongList::dazRegister, nullptr};
 QX_IMPLEMENT_UTILS_CLASS(qxDataPumpSource, ::Qon::Core::qxObject, &qxDataPumpSource::dazRegisterInitialize,
                          longListFirst)
@@ -213,7 +208,6 @@ bool qxDataPumpSource::getTimeFrame(long long t, long long* at, int* i0, long lo
 // ---- Value sources
 
 #define QX_IMPLEMENT_DATA_PUMP_SOURCE(Name, List, member, setter)                                            \
-    qxMetaField* Name::k##member = nullptr;                                                                  \
     static const qxVoidFunction Name##_first[] = {&List::dazRegister, nullptr};                              \
     QX_IMPLEMENT_UTILS_CLASS(Name, qxDataPumpSource, &Name::dazRegisterInitialize, Name##_first)             \
     void Name::dazRegisterInitialize()                                                                       \
@@ -278,8 +272,6 @@ template <class Source, class V> bool linearUpdate(const Source* source, long lo
 } // namespace
 
 #define QX_IMPLEMENT_DATA_PUMP_INTERFACE(Name, Source, TmpField)                                             \
-    qxMetaField* Name::k_tmp = nullptr;                                                                      \
-    qxMetaField* Name::k_source = nullptr;                                                                   \
     static const qxVoidFunction Name##_first[] = {&Source::dazRegister, nullptr};                            \
     QX_IMPLEMENT_UTILS_CLASS(Name, qxDataPumpInterface, &Name::dazRegisterInitialize, Name##_first)          \
     void Name::dazRegisterInitialize()                                                                       \
@@ -341,11 +333,6 @@ bool qxDataPumpVec4fBezierInterface::update(long long time)
 
 // ---- qxDataPump
 
-qxMetaField* qxDataPump::k_destObj = nullptr;
-qxMetaField* qxDataPump::k_destMeta = nullptr;
-qxMetaField* qxDataPump::k_destMetaClassName = nullptr;
-qxMetaField* qxDataPump::k_destMetaFieldName = nullptr;
-qxMetaField* qxDataPump::k_dpi = nullptr;
 static const qxVoidFunction pumpFirst[] = {&qxDataPumpInterface::dazRegister, nullptr};
 QX_IMPLEMENT_UTILS_CLASS(qxDataPump, ::Qon::Core::qxObject, &qxDataPump::dazRegisterInitialize, pumpFirst)
 
@@ -452,7 +439,6 @@ void qxDataPumpList::removePumps(const qxDataPumpList* pumps)
         removePump(pumps->get(i));
 }
 
-qxMetaField* qxDataPumpManager::k_dataPumpList = nullptr;
 static const qxVoidFunction managerFirst[] = {&qxDataPumpList::dazRegister, nullptr};
 QX_IMPLEMENT_UTILS_CLASS(qxDataPumpManager, ::Qon::Core::qxObject, &qxDataPumpManager::dazRegisterInitialize,
                          managerFirst)

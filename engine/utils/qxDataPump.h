@@ -47,11 +47,11 @@ public:
 
     static Core::qxMetaEnum* getTIME_MODEMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_timeList;
-    static Core::qxMetaField* k_timeDuration;
-    static Core::qxMetaField* k_timeMode;
-    static Core::qxMetaField* k_timeStart;
-    static Core::qxMetaField* k_sourceCount;
+    static inline Core::qxMetaField* k_timeList = nullptr;
+    static inline Core::qxMetaField* k_timeDuration = nullptr;
+    static inline Core::qxMetaField* k_timeMode = nullptr;
+    static inline Core::qxMetaField* k_timeStart = nullptr;
+    static inline Core::qxMetaField* k_sourceCount = nullptr;
 
     Core::qxLongList* _timeList;
     long long _timeDuration;
@@ -80,7 +80,7 @@ public:                                                                         
         return (*field)[i];                                                                                  \
     }                                                                                                        \
     static void dazRegisterInitialize();                                                                     \
-    static Core::qxMetaField* k##field;                                                                      \
+    static inline Core::qxMetaField* k##field = nullptr;                                                     \
     List* field;
 
 class qxDataPumpFloatSource : public qxDataPumpSource
@@ -126,8 +126,8 @@ public:
         bool update(long long time) override;                                                                \
         void setDataPumpSource(qxSmartPointer<Source> source);                                               \
         static void dazRegisterInitialize();                                                                 \
-        static Core::qxMetaField* k_tmp;                                                                     \
-        static Core::qxMetaField* k_source;                                                                  \
+        static inline Core::qxMetaField* k_tmp = nullptr;                                                    \
+        static inline Core::qxMetaField* k_source = nullptr;                                                 \
                                                                                                              \
         V _tmp;                                                                                              \
         Source* _source;                                                                                     \
@@ -161,11 +161,11 @@ public:
     bool update(long long time);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_destObj;
-    static Core::qxMetaField* k_destMeta;
-    static Core::qxMetaField* k_destMetaClassName;
-    static Core::qxMetaField* k_destMetaFieldName;
-    static Core::qxMetaField* k_dpi;
+    static inline Core::qxMetaField* k_destObj = nullptr;
+    static inline Core::qxMetaField* k_destMeta = nullptr;
+    static inline Core::qxMetaField* k_destMetaClassName = nullptr;
+    static inline Core::qxMetaField* k_destMetaFieldName = nullptr;
+    static inline Core::qxMetaField* k_dpi = nullptr;
 
     Core::qxObject* _destObj;
     Core::qxMetaField* _destMeta;
@@ -205,7 +205,7 @@ public:
     bool update(long long time);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_dataPumpList;
+    static inline Core::qxMetaField* k_dataPumpList = nullptr;
 
     qxDataPumpList* _dataPumpList;
 };

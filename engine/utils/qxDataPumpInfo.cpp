@@ -8,7 +8,6 @@ namespace Qon::Utils
 
 using namespace Qon::Core;
 
-qxMetaField* qxDataPumpInfo::k_dataPumpList = nullptr;
 static const qxVoidFunction infoFirst[] = {&qxDataPumpList::dazRegister, nullptr};
 QX_IMPLEMENT_UTILS_CLASS(qxDataPumpInfo, ::Qon::Core::qxInfo, &qxDataPumpInfo::dazRegisterInitialize,
                          infoFirst)

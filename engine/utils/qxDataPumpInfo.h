@@ -22,7 +22,7 @@ public:
     bool remove(qxDataPumpList* pumps);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_dataPumpList;
+    static inline Core::qxMetaField* k_dataPumpList = nullptr;
 
     qxDataPumpList* _dataPumpList;
 };

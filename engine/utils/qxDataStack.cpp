@@ -25,7 +25,6 @@ void redeclareStackData(qxMetaObject* meta, qxMetaField** handle, bool refCounte
 } // namespace
 
 #define QX_IMPLEMENT_DATA_STACK(Name, ElementField, RefCounted)                                              \
-    qxMetaField* Name::k_data = nullptr;                                                                     \
     QX_IMPLEMENT_UTILS_CLASS(Name, ::Qon::Core::qxDataList, &Name::dazRegisterInitialize, nullptr)           \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \

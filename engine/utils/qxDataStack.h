@@ -62,7 +62,7 @@ protected:
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
-        static Core::qxMetaField* k_data;                                                                    \
+        static inline Core::qxMetaField* k_data = nullptr;                                                   \
     };
 
 QX_DECLARE_DATA_STACK(qxIntStack, int)
@@ -99,7 +99,7 @@ public:
     void userDestruct() override;
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 // A typed view of the non-counting object stack.
@@ -132,7 +132,7 @@ public:
     int pushPostMultiply(const Math::qxMatrix44f& m);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_data;
+    static inline Core::qxMetaField* k_data = nullptr;
 };
 
 // Lists of boxed matrices, without references (the skinning code's blend matrices).

@@ -13,7 +13,6 @@ using namespace Qon::Core;
 
 // ---- qxHistogramBase
 
-qxMetaField* qxHistogramBase::k_bins = nullptr;
 static const qxVoidFunction intListFirst[] = {&qxIntList::dazRegister, nullptr};
 QX_IMPLEMENT_UTILS_CLASS(qxHistogramBase, ::Qon::Core::qxObject, &qxHistogramBase::dazRegisterInitialize,
                          intListFirst)
@@ -92,9 +91,6 @@ template class qxTHistogram<float>;
 // ---- qxIntHistogram, qxFloatHistogram
 
 #define QX_IMPLEMENT_HISTOGRAM(Name, Field)                                                                  \
-    qxMetaField* Name::k_minValueQxb = nullptr;                                                              \
-    qxMetaField* Name::k_maxValueQxb = nullptr;                                                              \
-    qxMetaField* Name::k_binWidthQxb = nullptr;                                                              \
     QX_IMPLEMENT_UTILS_CLASS(Name, qxHistogramBase, &Name::dazRegisterInitialize, nullptr)                   \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \
@@ -128,7 +124,6 @@ QX_IMPLEMENT_HISTOGRAM(qxFloatHistogram, qxFloatMetaField)
 
 // ---- qxNonUniformIntHistogram
 
-qxMetaField* qxNonUniformIntHistogram::k_range = nullptr;
 QX_IMPLEMENT_UTILS_CLASS(qxNonUniformIntHistogram, qxIntHistogram,
                          &qxNonUniformIntHistogram::dazRegisterInitialize, intListFirst)
 
@@ -177,9 +172,6 @@ void qxNonUniformIntHistogram::addSample(int value)
 
 // ---- qxMeanAndStandardDeviation
 
-qxMetaField* qxMeanAndStandardDeviation::k_sigma = nullptr;
-qxMetaField* qxMeanAndStandardDeviation::k_sigmaSq = nullptr;
-qxMetaField* qxMeanAndStandardDeviation::k_sampleCount = nullptr;
 QX_IMPLEMENT_UTILS_CLASS(qxMeanAndStandardDeviation, ::Qon::Core::qxObject,
                          &qxMeanAndStandardDeviation::dazRegisterInitialize, nullptr)
 
@@ -224,9 +216,6 @@ void qxMeanAndStandardDeviation::reset()
 
 // ---- qxAdaptiveFloatHistogramBuilder
 
-qxMetaField* qxAdaptiveFloatHistogramBuilder::k_meanAndSd = nullptr;
-qxMetaField* qxAdaptiveFloatHistogramBuilder::k_samples = nullptr;
-qxMetaField* qxAdaptiveFloatHistogramBuilder::k_histogram = nullptr;
 static const qxVoidFunction builderFirst[] = {&qxMeanAndStandardDeviation::dazRegister,
                                               &qxFloatList::dazRegister, &qxFloatHistogram::dazRegister,
                                               nullptr};

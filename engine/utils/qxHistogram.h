@@ -24,7 +24,7 @@ public:
     int getBelowCount() const { return (*_bins)[_bins->getCount() - 1]; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_bins;
+    static inline Core::qxMetaField* k_bins = nullptr;
 
     Core::qxIntList* _bins;
 
@@ -66,9 +66,9 @@ extern template class qxTHistogram<float>;
         void preWrite() override;                                                                            \
         void postRead() override;                                                                            \
         static void dazRegisterInitialize();                                                                 \
-        static Core::qxMetaField* k_minValueQxb;                                                             \
-        static Core::qxMetaField* k_maxValueQxb;                                                             \
-        static Core::qxMetaField* k_binWidthQxb;                                                             \
+        static inline Core::qxMetaField* k_minValueQxb = nullptr;                                            \
+        static inline Core::qxMetaField* k_maxValueQxb = nullptr;                                            \
+        static inline Core::qxMetaField* k_binWidthQxb = nullptr;                                            \
                                                                                                              \
         T _minValueQxb;                                                                                      \
         T _maxValueQxb;                                                                                      \
@@ -92,7 +92,7 @@ public:
     void addSample(int value);
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_range;
+    static inline Core::qxMetaField* k_range = nullptr;
 
     Core::qxIntList* _range;
 };
@@ -112,9 +112,9 @@ public:
     void reset();
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_sigma;
-    static Core::qxMetaField* k_sigmaSq;
-    static Core::qxMetaField* k_sampleCount;
+    static inline Core::qxMetaField* k_sigma = nullptr;
+    static inline Core::qxMetaField* k_sigmaSq = nullptr;
+    static inline Core::qxMetaField* k_sampleCount = nullptr;
 
     float _sigma;
     float _sigmaSq;
@@ -135,9 +135,9 @@ public:
     qxFloatHistogram* getHistogram() const { return _histogram; }
 
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_meanAndSd;
-    static Core::qxMetaField* k_samples;
-    static Core::qxMetaField* k_histogram;
+    static inline Core::qxMetaField* k_meanAndSd = nullptr;
+    static inline Core::qxMetaField* k_samples = nullptr;
+    static inline Core::qxMetaField* k_histogram = nullptr;
 
     qxMeanAndStandardDeviation* _meanAndSd;
     Core::qxFloatList* _samples;

@@ -18,9 +18,6 @@ void qxRandomNumber::dazRegisterInitialize()
     _Meta->_abstractProxy = &qxMersenneTwisterRandomNumber::getClassMetaSafe;
 }
 
-qxMetaField* qxMersenneTwisterRandomNumber::k_mti = nullptr;
-qxMetaField* qxMersenneTwisterRandomNumber::k_mt = nullptr;
-
 QX_IMPLEMENT_UTILS_CLASS(qxMersenneTwisterRandomNumber, qxRandomNumber,
                          &qxMersenneTwisterRandomNumber::dazRegisterInitialize, nullptr)
 

@@ -49,8 +49,8 @@ public:
 
     static Core::qxMetaEnum* getconstantsMetaEnum();
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_mti;
-    static Core::qxMetaField* k_mt;
+    static inline Core::qxMetaField* k_mti = nullptr;
+    static inline Core::qxMetaField* k_mt = nullptr;
 
     int _mti;
     unsigned int _mt[N];

@@ -11,7 +11,6 @@ namespace Qon::Utils
 using namespace Qon::Core;
 
 #define QX_IMPLEMENT_VALUE_OBJECT(Name, Field)                                                               \
-    qxMetaField* Name::k_value = nullptr;                                                                    \
     QX_IMPLEMENT_UTILS_CLASS(Name, ::Qon::Core::qxObject, &Name::dazRegisterInitialize, nullptr)             \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \
@@ -28,7 +27,6 @@ QX_IMPLEMENT_VALUE_OBJECT(qxVec4fObject, Math::qxVec4fMetaField)
 
 #undef QX_IMPLEMENT_VALUE_OBJECT
 
-qxMetaField* qxMatrixObject::k_m = nullptr;
 QX_IMPLEMENT_UTILS_CLASS(qxMatrixObject, ::Qon::Core::qxObject, &qxMatrixObject::dazRegisterInitialize,
                          nullptr)
 

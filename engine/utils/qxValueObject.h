@@ -19,7 +19,7 @@ namespace Qon::Utils
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
-        static Core::qxMetaField* k_value;                                                                   \
+        static inline Core::qxMetaField* k_value = nullptr;                                                  \
                                                                                                              \
         T _value;                                                                                            \
     };
@@ -39,7 +39,7 @@ class qxMatrixObject : public Core::qxObject
 public:
     qxMatrixObject() { _m.makeIdentity(); }
     static void dazRegisterInitialize();
-    static Core::qxMetaField* k_m;
+    static inline Core::qxMetaField* k_m = nullptr;
 
     Math::qxMatrix44f _m;
 };
