@@ -47,6 +47,8 @@ public:
     // In front of or behind the other windows of the process; a peer that cannot stack ignores it.
     virtual void raise() {}
     virtual void lower() {}
+    // The window became the main window: the floating panels stand above it now.
+    virtual void becameMain() {}
     // Sheets and child windows: shown over (and moved with) the parent's peer; null detaches.
     virtual void setParent(WindowPeer* parent, bool sheet) = 0;
     // Only this window takes input while on.

@@ -7,6 +7,7 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -726,9 +727,29 @@ void WindowPeerImpl::setVisible(bool visible)
     if (visible && (m_widget->menuBar() != nullptr) != (m_menu != nullptr && carriesMenuBar()))
         setMenu(m_menu);
     if (visible)
-        m_widget->show();
+        showWidget();
     else
         m_widget->hide();
+}
+
+void WindowPeerImpl::showWidget()
+{
+    m_widget->show();
+    if (floatsAboveMain())
+        keepAboveMainWindow(m_widget);
+}
+
+bool WindowPeerImpl::floatsAboveMain() const
+{
+    return m_pParent == nullptr && !m_bModal && !m_bSheet &&
+           ((m_styleMask & kUtilityWindowMask) != 0 || m_level == kFloatingWindowLevel);
+}
+
+void WindowPeerImpl::becameMain()
+{
+    for (WindowPeerImpl* peer : s_windowPeers)
+        if (peer != this && peer->m_widget != nullptr && peer->floatsAboveMain())
+            keepAboveMainWindow(peer->m_widget);
 }
 
 void WindowPeerImpl::setLevel(int level)
@@ -914,7 +935,8 @@ void WindowPeerImpl::applyFlags()
     }
     // A window run modally stands above the floating panels, as at the platform's modal panel level:
     // the user must see what waits for the answer. What a window above the others opens (a pop-up's
-    // menu, a sheet, a panel of its own) stands there with it.
+    // menu, a sheet, a panel of its own) stands there with it. The floating panels themselves stand
+    // above the main window only, as its transients.
     if (staysOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     const Qt::WindowModality modality =
@@ -937,7 +959,7 @@ void WindowPeerImpl::applyFlags()
     // again, the frame is placed around the content where it was.
     placeWidget(true);
     if (shown)
-        m_widget->show();
+        showWidget();
     for (WindowPeerImpl* peer : s_windowPeers)
         if (peer->m_pParent == this)
             peer->applyFlags();
@@ -945,7 +967,25 @@ void WindowPeerImpl::applyFlags()
 
 bool WindowPeerImpl::staysOnTop() const
 {
-    return m_level >= kFloatingWindowLevel || m_bModal || (m_pParent != nullptr && m_pParent->staysOnTop());
+    return m_level >= kModalPanelWindowLevel || m_bModal || (m_pParent != nullptr && m_pParent->staysOnTop());
+}
+
+void keepAboveMainWindow(QWidget* panel)
+{
+    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const Window* main = Window::mainWindow();
+    auto* mainPeer = main != nullptr ? dynamic_cast<WindowPeerImpl*>(main->peer()) : nullptr;
+    QWidget* owner = mainPeer != nullptr ? mainPeer->topLevel() : nullptr;
+    if (x11 == nullptr || panel == nullptr || owner == nullptr || owner == panel || !panel->isVisible() ||
+        !owner->isVisible() || panel->windowHandle() == nullptr || owner->windowHandle() == nullptr)
+        return;
+    // Qt names a panel's transient owner only as it shows it, and only from its own widget tree; the
+    // main window changes while the panel shows, so the owner is named to the window system here.
+    const auto ownerId = static_cast<xcb_window_t>(owner->windowHandle()->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(panel->windowHandle()->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(x11->connection());
 }
 
 QWidget* widgetOfWindowPeer(WindowPeer* peer)

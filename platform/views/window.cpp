@@ -591,6 +591,8 @@ void Window::setMain(bool main)
         r.main = this;
         if (old != nullptr)
             old->resignMainWindow();
+        if (m_peer)
+            m_peer->becameMain();
         becomeMainWindow();
     }
     else

@@ -9,8 +9,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
@@ -37,6 +39,7 @@
 #include "foundation/unitsoptions.h"
 #include "model/styles/watermark.h"
 #include "platform/application/filepanel.h"
+#include "platform/application/progresspanel.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
@@ -564,4 +567,208 @@ TEST(AbovePanelsWindowTest, TheSavePanelAskedFromScreenImagesShowsAboveTheInspec
         });
     EXPECT_TRUE(bShown);
     EXPECT_EQ(hidden, std::vector<std::string>{}) << "the save panel is hidden there";
+}
+
+namespace abovepanelswindow
+{
+
+// The Window menu's floating panels.
+const std::vector<std::string> kInspectorItems = {"Display Settings", "Shadow Settings", "Fog",
+                                                  "Screen Images", "Scenes"};
+
+// Every inspector opened from the Window menu and every floating panel put over the middle of the
+// model's window, where the program's questions open.
+void InspectorsOverTheMiddle(KorvantaController& controller)
+{
+    for (const std::string& item : kInspectorItems)
+        ASSERT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, item)) << item;
+    Settle();
+    const platform::Rect model = controller.window()->frame();
+    int floating = 0;
+    for (platform::Window* pWindow : platform::Window::windows())
+    {
+        if (!pWindow->isVisible() || pWindow->level() < platform::kFloatingWindowLevel ||
+            pWindow->level() >= platform::kModalPanelWindowLevel)
+            continue;
+        const platform::Rect panel = pWindow->frame();
+        pWindow->setFrameOrigin(
+            {model.x + (model.width - panel.width) / 2, model.y + (model.height - panel.height) / 2});
+        ++floating;
+    }
+    EXPECT_GE(floating, static_cast<int>(kInspectorItems.size()));
+    Settle();
+}
+
+QWidget* ShownDialogOf(const char* className)
+{
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (pWidget->isVisible() && pWidget->inherits(className))
+            return pWidget;
+    return nullptr;
+}
+
+// The buttons of a dialog the user answers, by their titles.
+std::vector<QAbstractButton*> ButtonsOf(QWidget& dialog)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* pButton : dialog.findChildren<QAbstractButton*>())
+        if (pButton->isVisible() && !pButton->text().isEmpty() &&
+            (pButton->parentWidget()->inherits("QDialogButtonBox") || dialog.inherits("QMessageBox")))
+            buttons.push_back(pButton);
+    return buttons;
+}
+
+// What the user saw of one question: the buttons not on top at their middle, whether the one to
+// answer with was clicked there, and whether the question then went.
+struct Answered
+{
+    bool bShown = false;
+    std::vector<std::string> hidden;
+    bool bClicked = false;
+    bool bGone = false;
+};
+
+void LookAndAnswer(QWidget* pDialog, const std::vector<QAbstractButton*>& buttons, const QString& answer,
+                   Answered& seen)
+{
+    seen.bShown = pDialog != nullptr && !buttons.empty();
+    if (!seen.bShown)
+        return;
+    QAbstractButton* pAnswer = nullptr;
+    for (QAbstractButton* pButton : buttons)
+    {
+        const QPoint middle = pButton->mapToGlobal(pButton->rect().center());
+        const QString title = pButton->text().remove(QLatin1Char('&'));
+        if (!Until([&] { return kvtest::WidgetOnTopAt(middle, ShownWindows()) == pDialog; }))
+        {
+            QWidget* pOnTop = kvtest::WidgetOnTopAt(middle, ShownWindows());
+            seen.hidden.push_back(
+                title.toStdString() + " by " +
+                (pOnTop != nullptr ? pOnTop->windowTitle().toStdString() : "another window"));
+        }
+        if (title == answer)
+            pAnswer = pButton;
+    }
+    if (pAnswer == nullptr)
+        return;
+    QPointer<QWidget> watched(pDialog);
+    seen.bClicked = kvtest::ClickOnTopAt(pAnswer->mapToGlobal(pAnswer->rect().center()), ShownWindows());
+    seen.bGone = Until([&] { return watched == nullptr || !watched->isVisible(); });
+}
+
+struct QuestionCase
+{
+    const char* what;
+    // Puts the question up; a question that runs modally is looked at from inside its run.
+    std::function<void(KorvantaController&)> ask;
+    const char* dialogClass;
+    const char* answer;
+};
+
+const std::vector<QuestionCase>& QuestionCases()
+{
+    static const std::vector<QuestionCase> cases = {
+        {"the Save As panel",
+         [](KorvantaController& controller)
+         { EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Save As...")); },
+         "QFileDialog", "Cancel"},
+        {"the Save a Copy panel",
+         [](KorvantaController& controller) {
+             EXPECT_TRUE(
+                 platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Save a Copy As..."));
+         },
+         "QFileDialog", "Cancel"},
+        {"the Quit question",
+         [](KorvantaController& controller)
+         {
+             controller.korvantaDocument()->updateChangeCount(platform::kChangeDone);
+             EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Quit"));
+         },
+         "QMessageBox", "Cancel"},
+    };
+    return cases;
+}
+
+} // namespace abovepanelswindow
+
+// Every inspector open and over the middle of the model's window: the save panels, the Quit question
+// and the print's progress panel each show their buttons on top, and a click on Cancel there answers.
+TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
+{
+    std::vector<Answered> answered(QuestionCases().size());
+    Answered progress;
+    bool bStillRunning = false;
+    RunOnTheDesktop(
+        "kv_questionsabove_",
+        [&](KorvantaController& controller)
+        {
+            InspectorsOverTheMiddle(controller);
+            for (size_t i = 0; i < QuestionCases().size(); ++i)
+            {
+                const QuestionCase& c = QuestionCases()[i];
+                SCOPED_TRACE(c.what);
+                // A question that runs modally is answered from inside its run.
+                bool bLooked = false;
+                const auto look = [&, i]
+                {
+                    QWidget* pDialog = ShownDialogOf(QuestionCases()[i].dialogClass);
+                    if (pDialog == nullptr || bLooked)
+                        return false;
+                    bLooked = true;
+                    LookAndAnswer(pDialog, ButtonsOf(*pDialog), QString::fromUtf8(QuestionCases()[i].answer),
+                                  answered[i]);
+                    return true;
+                };
+                std::function<void()> poll;
+                platform::RunLoop::Id next = 0;
+                poll = [&]
+                {
+                    next = look() ? 0
+                                  : platform::RunLoop::main().performAfterDelay(
+                                        0.1, poll, platform::kCommonRunLoopModes);
+                };
+                next = platform::RunLoop::main().performAfterDelay(0.1, poll, platform::kCommonRunLoopModes);
+                c.ask(controller);
+                Until([&] { return bLooked; });
+                if (next != 0)
+                    platform::RunLoop::main().cancelTimer(next);
+                Settle();
+            }
+            bStillRunning = controller.window() != nullptr && controller.window()->isVisible();
+            // The panel a long print shows.
+            platform::ProgressPanel panel;
+            panel.setMessage(platform::String(u"Printing"));
+            panel.show();
+            Settle();
+            QWidget* pPanel = TopLevelOf(panel.window());
+            QWidget* pCancel = platform::qt::widgetOfViewPeer(panel.cancelButton()->peer());
+            progress.bShown = pPanel != nullptr && pCancel != nullptr;
+            if (progress.bShown)
+            {
+                const QPoint middle = pCancel->mapToGlobal(pCancel->rect().center());
+                if (!Until([&] { return kvtest::WidgetOnTopAt(middle, ShownWindows()) == pPanel; }))
+                    progress.hidden.push_back("Cancel");
+                progress.bClicked = kvtest::ClickOnTopAt(middle, ShownWindows());
+                progress.bGone = Until(
+                    [&]
+                    {
+                        panel.turn();
+                        return panel.isCancelled();
+                    });
+            }
+            panel.close();
+        });
+    for (size_t i = 0; i < QuestionCases().size(); ++i)
+    {
+        SCOPED_TRACE(QuestionCases()[i].what);
+        EXPECT_TRUE(answered[i].bShown);
+        EXPECT_EQ(answered[i].hidden, std::vector<std::string>{}) << "hidden at their middle";
+        EXPECT_TRUE(answered[i].bClicked);
+        EXPECT_TRUE(answered[i].bGone);
+    }
+    EXPECT_TRUE(bStillRunning) << "Cancel of the Quit question keeps the program";
+    EXPECT_TRUE(progress.bShown);
+    EXPECT_EQ(progress.hidden, std::vector<std::string>{}) << "the progress panel's Cancel is hidden";
+    EXPECT_TRUE(progress.bClicked);
+    EXPECT_TRUE(progress.bGone) << "the click on Cancel cancels";
 }
