@@ -84,6 +84,7 @@ public:
     void raise() override;
     void lower() override;
     void becameMain() override;
+    std::optional<Point> contentOriginOnScreen() const override;
     void setParent(WindowPeer* parent, bool sheet) override;
     void setModal(bool modal) override;
     void setCursor(Cursor* cursor) override;
@@ -95,6 +96,9 @@ public:
 
     // The top-level widget and the content area (null once freed).
     QWidget* topLevel() const;
+    // The top-level widget the content shows in: another's where the content was moved into it (an
+    // accessory in a dialog), where what the window opens (a pop-up's menu) belongs too.
+    QWidget* shownTopLevel() const;
     QWidget* content() const;
     QMenuBar* menuBar() const;
     // The toolbar shown (null when the window has none or it is hidden).
@@ -123,6 +127,7 @@ private:
     // The menu bar's and the toolbar's heights above the content.
     int headerHeight() const override;
     int titleBarHeight() const override;
+    FrameBorders frameBorders() const override;
 
     Window* m_pWindow;
     QPointer<WindowWidget> m_widget;

@@ -48,6 +48,10 @@ WindowPeerImpl* s_pendingKey = nullptr;
 std::set<WindowPeerImpl*> s_windowPeers;
 // The height of the last title bar the window manager put above a window of ours.
 int s_titleBarHeight = 0;
+// The other borders of that frame: left, right and bottom.
+int s_frameLeft = 0;
+int s_frameRight = 0;
+int s_frameBottom = 0;
 
 // A window manager may never grant an activation we asked for (focus-stealing prevention): once the
 // user clicks or types in another active window, that window is the key window, not the one still
@@ -479,8 +483,14 @@ void requestTitleBarHeight(QWidget* widget)
     for (int i = 0; i < 25 && !readCardinals(connection, window, extents, values); ++i)
         ::usleep(10000);
     // Left, right, top, bottom in the screen's pixels; the title bar is learnt in Qt's points.
-    if (values[2] > 0 && values[2] < 1000)
-        s_titleBarHeight = static_cast<int>(std::lround(values[2] / widget->devicePixelRatioF()));
+    if (values[2] > 0 && values[2] < 1000 && values[0] < 1000 && values[1] < 1000 && values[3] < 1000)
+    {
+        const double ratio = widget->devicePixelRatioF();
+        s_titleBarHeight = static_cast<int>(std::lround(values[2] / ratio));
+        s_frameLeft = static_cast<int>(std::lround(values[0] / ratio));
+        s_frameRight = static_cast<int>(std::lround(values[1] / ratio));
+        s_frameBottom = static_cast<int>(std::lround(values[3] / ratio));
+    }
 }
 
 } // namespace
@@ -488,11 +498,15 @@ void requestTitleBarHeight(QWidget* widget)
 void WindowWidget::learnTitleBar()
 {
     // The window manager's title bars are alike: the one seen here tells where the next window's goes.
-    const int title = geometry().top() - frameGeometry().top();
-    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0 ||
-        title == s_titleBarHeight)
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const int title = inner.top() - outer.top();
+    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0)
         return;
     s_titleBarHeight = title;
+    s_frameLeft = std::max(0, inner.left() - outer.left());
+    s_frameRight = std::max(0, outer.right() - inner.right());
+    s_frameBottom = std::max(0, outer.bottom() - inner.bottom());
 }
 
 void WindowWidget::geometryChanged()
@@ -585,6 +599,23 @@ QWidget* WindowPeerImpl::topLevel() const
     return m_widget;
 }
 
+QWidget* WindowPeerImpl::shownTopLevel() const
+{
+    QWidget* area = content();
+    return area != nullptr ? area->window() : nullptr;
+}
+
+std::optional<Point> WindowPeerImpl::contentOriginOnScreen() const
+{
+    QWidget* area = content();
+    if (area == nullptr || area->window() == m_widget)
+        return std::nullopt;
+    const QPoint corner = area->mapToGlobal(QPoint(0, 0));
+    return Screen::fromTopLeft(
+               Rect{double(corner.x()), double(corner.y()), double(area->width()), double(area->height())})
+        .origin();
+}
+
 QWidget* WindowPeerImpl::content() const
 {
     return m_widget != nullptr ? m_widget->content() : nullptr;
@@ -606,6 +637,14 @@ int WindowPeerImpl::titleBarHeight() const
         return 0;
     requestTitleBarHeight(m_widget);
     return s_titleBarHeight;
+}
+
+FrameBorders WindowPeerImpl::frameBorders() const
+{
+    const int title = titleBarHeight();
+    if (title <= 0)
+        return {};
+    return {double(s_frameLeft), double(s_frameRight), double(title), double(s_frameBottom)};
 }
 
 QToolBar* WindowPeerImpl::toolBar() const
@@ -941,7 +980,7 @@ void WindowPeerImpl::applyFlags()
         flags |= Qt::WindowStaysOnTopHint;
     const Qt::WindowModality modality =
         m_bModal ? Qt::ApplicationModal : (m_bSheet ? Qt::WindowModal : Qt::NonModal);
-    QWidget* parent = m_pParent != nullptr ? m_pParent->topLevel() : nullptr;
+    QWidget* parent = m_pParent != nullptr ? m_pParent->shownTopLevel() : nullptr;
     if (flags == m_widget->windowFlags() && modality == m_widget->windowModality() &&
         parent == m_widget->parentWidget())
         return;
@@ -967,17 +1006,26 @@ void WindowPeerImpl::applyFlags()
 
 bool WindowPeerImpl::staysOnTop() const
 {
-    return m_level >= kModalPanelWindowLevel || m_bModal || (m_pParent != nullptr && m_pParent->staysOnTop());
+    if (m_level >= kModalPanelWindowLevel || m_bModal)
+        return true;
+    if (m_pParent == nullptr)
+        return false;
+    const QWidget* shown = m_pParent->shownTopLevel();
+    return m_pParent->staysOnTop() ||
+           (shown != nullptr && shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 void keepAboveMainWindow(QWidget* panel)
 {
-    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = qApp != nullptr && !isOffscreenPlatform()
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
     const Window* main = Window::mainWindow();
     auto* mainPeer = main != nullptr ? dynamic_cast<WindowPeerImpl*>(main->peer()) : nullptr;
     QWidget* owner = mainPeer != nullptr ? mainPeer->topLevel() : nullptr;
-    if (x11 == nullptr || panel == nullptr || owner == nullptr || owner == panel || !panel->isVisible() ||
-        !owner->isVisible() || panel->windowHandle() == nullptr || owner->windowHandle() == nullptr)
+    if (x11 == nullptr || x11->connection() == nullptr || panel == nullptr || owner == nullptr ||
+        owner == panel || !panel->isVisible() || !owner->isVisible() || panel->windowHandle() == nullptr ||
+        owner->windowHandle() == nullptr)
         return;
     // Qt names a panel's transient owner only as it shows it, and only from its own widget tree; the
     // main window changes while the panel shows, so the owner is named to the window system here.

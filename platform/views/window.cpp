@@ -1047,12 +1047,30 @@ void Window::updateTracking(const Event& event)
 
 Point Window::convertBaseToScreen(Point point) const
 {
-    return {point.x + m_frame.x, point.y + m_frame.y};
+    const Point origin = contentOrigin();
+    return {point.x + origin.x, point.y + origin.y};
 }
 
 Point Window::convertScreenToBase(Point point) const
 {
-    return {point.x - m_frame.x, point.y - m_frame.y};
+    const Point origin = contentOrigin();
+    return {point.x - origin.x, point.y - origin.y};
+}
+
+Rect Window::convertRectToScreen(Rect rect) const
+{
+    const Point corner = convertBaseToScreen(rect.origin());
+    return {corner.x, corner.y, rect.width, rect.height};
+}
+
+Point Window::contentOrigin() const
+{
+    // A window whose content shows inside another's (an accessory in a dialog of the window system)
+    // is not where its frame says.
+    if (m_peer)
+        if (const std::optional<Point> shown = m_peer->contentOriginOnScreen())
+            return *shown;
+    return m_frame.origin();
 }
 
 // ---- cursor rectangles
@@ -1224,10 +1242,14 @@ Rect Window::standardFrame() const
     Rect standard = m_frame;
     if (s != nullptr)
     {
-        // The header the peer draws above the content stays on the screen as well.
+        // The header the peer draws above the content stays on the screen as well, and so does the
+        // frame the window system puts around both, its title bar included.
         const Rect visible = s->visibleFrame();
         const double header = m_peer ? m_peer->headerHeight() : 0.0;
-        standard = {visible.x, visible.y, visible.width, std::max(visible.height - header, 1.0)};
+        const FrameBorders borders = m_peer ? m_peer->frameBorders() : FrameBorders{};
+        standard = {visible.x + borders.left, visible.y + borders.bottom,
+                    std::max(visible.width - borders.left - borders.right, 1.0),
+                    std::max(visible.height - header - borders.top - borders.bottom, 1.0)};
     }
     if (m_pDelegate != nullptr)
         standard = m_pDelegate->windowWillUseStandardFrame(const_cast<Window&>(*this), standard);

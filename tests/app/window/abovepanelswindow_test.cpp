@@ -14,10 +14,12 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/documents/korvantadocument.h"
@@ -45,12 +48,14 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/browser.h"
 #include "platform/views/button.h"
+#include "platform/views/combobox.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/tableview.h"
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xstacking.h"
 
@@ -771,4 +776,127 @@ TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
     EXPECT_EQ(progress.hidden, std::vector<std::string>{}) << "the progress panel's Cancel is hidden";
     EXPECT_TRUE(progress.bClicked);
     EXPECT_TRUE(progress.bGone) << "the click on Cancel cancels";
+}
+
+namespace abovepanelswindow
+{
+
+template <class Control>
+Control* FindControl(platform::View& root, const std::function<bool(Control&)>& which)
+{
+    if (auto* pControl = dynamic_cast<Control*>(&root); pControl != nullptr && which(*pControl))
+        return pControl;
+    for (platform::View* pSubview : root.subviews())
+        if (Control* pFound = FindControl<Control>(*pSubview, which))
+            return pFound;
+    return nullptr;
+}
+
+template <class Control> Control* ShownControl(const std::function<bool(Control&)>& which)
+{
+    for (platform::Window* pWindow : platform::Window::windows())
+        if (pWindow->isVisible() && pWindow->contentView() != nullptr)
+            if (Control* pFound = FindControl<Control>(*pWindow->contentView(), which))
+                return pFound;
+    return nullptr;
+}
+
+// How far, in the screen's pixels, what a control opened lies from the control: its left side from
+// the control's, and the control's middle from the rows it spans; -1 when nothing opened on screen.
+struct Distance
+{
+    int across = -1;
+    int down = -1;
+};
+
+Distance DistanceOf(const platform::View& control, const platform::Window* pOpened)
+{
+    Distance distance;
+    QWidget* pOpenedWidget = TopLevelOf(pOpened);
+    if (pOpenedWidget == nullptr || !pOpenedWidget->isVisible())
+        return distance;
+    const QRect opened = pOpenedWidget->geometry();
+    const QPoint middle = MiddleOnScreen(control);
+    const QPoint left = OnScreen(*control.window(), control.convertPointToView({0, 0}, nullptr));
+    const double ratio = pOpenedWidget->devicePixelRatioF();
+    distance.across = static_cast<int>(std::lround(std::abs(opened.left() - left.x()) * ratio));
+    const int above = std::max({0, opened.top() - middle.y(), middle.y() - opened.bottom()});
+    distance.down = static_cast<int>(std::lround(above * ratio));
+    return distance;
+}
+
+} // namespace abovepanelswindow
+
+// File > Print...: the print panel's Raster quality pop-up and Line weight list open at their controls,
+// where the panel shows them.
+TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtons)
+{
+    Distance quality, weight;
+    bool bLooked = false;
+    RunOnTheDesktop(
+        "kv_printpopups_",
+        [&](KorvantaController& controller)
+        {
+            // The panel runs modally: it is looked at from inside its run.
+            std::function<void()> look;
+            look = [&]
+            {
+                auto* pQuality = ShownControl<platform::PopUpButton>(
+                    [](platform::PopUpButton& button)
+                    { return button.indexOfItemWithTitle(platform::String(u"75 pixels per inch")) == 0; });
+                auto* pWeight = ShownControl<platform::ComboBox>([](platform::ComboBox&) { return true; });
+                QWidget* pDialog = QApplication::activeModalWidget();
+                if (pQuality == nullptr || pWeight == nullptr || pDialog == nullptr ||
+                    !Until(
+                        [&]
+                        {
+                            return kvtest::WidgetOnTopAt(MiddleOnScreen(*pQuality), ShownWindows()) ==
+                                   TopLevelOf(pQuality->window());
+                        }))
+                {
+                    platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+                    return;
+                }
+                bLooked = true;
+                if (ClickAbove(MiddleOnScreen(*pQuality), *pQuality->window()) && pQuality->isMenuOpen())
+                    quality = DistanceOf(*pQuality, pQuality->menuWindow());
+                pQuality->closeMenu();
+                const platform::Rect arrow = pWeight->buttonRect();
+                const QPoint at =
+                    OnScreen(*pWeight->window(),
+                             pWeight->convertPointToView(
+                                 {arrow.x + arrow.width / 2, arrow.y + arrow.height / 2}, nullptr));
+                if (ClickAbove(at, *pWeight->window()) && pWeight->isListOpen())
+                    weight = DistanceOf(*pWeight, pWeight->listWindow());
+                pWeight->closeList();
+                Settle();
+                if (auto* pShown = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    pShown->reject();
+            };
+            platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+            EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Print..."));
+            Settle();
+        });
+    EXPECT_TRUE(bLooked);
+    for (const auto& [what, distance] :
+         std::vector<std::pair<std::string, Distance>>{{"Raster quality", quality}, {"Line weight", weight}})
+    {
+        SCOPED_TRACE(what);
+        EXPECT_GE(distance.across, 0) << "nothing opened";
+        EXPECT_LE(distance.across, 40);
+        EXPECT_GE(distance.down, 0);
+        EXPECT_LE(distance.down, 40);
+    }
+}
+
+// The same on a screen of twice the pixels, in a program of its own at that scale.
+TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtonsAtTwiceThePixels)
+{
+    if (std::getenv("QT_SCALE_FACTOR") != nullptr)
+        GTEST_SKIP() << "already scaled";
+    std::string err;
+    const int status = testsupport::runChild("AbovePanelsWindowTest.ThePrintPanelsPopUpsOpenAtTheirButtons",
+                                             {"QT_SCALE_FACTOR=2"}, &err);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 }

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -717,4 +721,108 @@ TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
     EXPECT_EQ(m_errors, "");
     EXPECT_EQ(zoomed, standard);
     EXPECT_FALSE(bQtMaximized);
+}
+
+// Window > Maximize under a window manager that frames the window with a title bar: the whole frame,
+// the title bar included, lies on the screen, and as wide and high as the screen lets it.
+TEST_F(WindowMenuListTest, MaximizeFromTheWindowMenuKeepsTheWholeFrameOnTheScreen)
+{
+    kvtest::WindowManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.start(&error)) << error;
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    QRect frame, screen;
+    std::vector<Step> steps;
+    steps.emplace_back("the window", [&] { return ShownModelWindows().size() == 1; });
+    steps.emplace_back("Window > Maximize",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           return ActivateWidgetOf(pMain) != nullptr &&
+                                  platform::qt::triggerShownMenuItem(*pMain, {"Window"}, "Maximize");
+                       });
+    steps.emplace_back("the window zoomed and framed where it is",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           QWidget* pWidget = platform::qt::widgetOfWindowPeer(pMain->peer())->window();
+                           if (!pMain->isZoomed() ||
+                               pWidget->geometry().top() <= pWidget->frameGeometry().top())
+                               return false;
+                           frame = pWidget->frameGeometry();
+                           screen = pWidget->screen()->geometry();
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the window zoomed and framed where it is");
+    EXPECT_TRUE(screen.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << screen.width() << "x" << screen.height();
+    // Nothing more than the frame's borders left unused.
+    EXPECT_GE(frame.width(), screen.width() - 10);
+    EXPECT_GE(frame.height(), screen.height() - 40);
+}
+
+namespace
+{
+
+// The sizes of the pictures a window's _NET_WM_ICON holds (width, height, then the pixels, each
+// picture in turn); empty when it holds none.
+std::vector<std::pair<long, long>> IconSizes(unsigned long window)
+{
+    std::vector<std::pair<long, long>> sizes;
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return sizes;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_ICON", False), 0,
+                           1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+    {
+        // Xlib hands 32-bit items as longs.
+        const auto* values = reinterpret_cast<const long*>(data);
+        for (unsigned long at = 0; at + 2 <= count;)
+        {
+            const long width = values[at], height = values[at + 1];
+            if (width <= 0 || height <= 0 || at + 2 + static_cast<unsigned long>(width * height) > count)
+                break;
+            sizes.emplace_back(width, height);
+            at += 2 + static_cast<unsigned long>(width * height);
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    return sizes;
+}
+
+} // namespace
+
+// The model's window shows the program's own icon, at one and at two pixels a point, and names the
+// desktop entry it belongs to.
+TEST_F(WindowMenuListTest, TheModelWindowCarriesTheProgramsIcon)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    std::vector<std::pair<long, long>> sizes;
+    std::string desktopFile;
+    std::vector<Step> steps;
+    steps.emplace_back("the window's icon",
+                       [&]
+                       {
+                           if (ShownModelWindows().size() != 1)
+                               return false;
+                           QWidget* pWidget = ActivateWidgetOf(platform::Window::mainWindow());
+                           if (pWidget == nullptr)
+                               return false;
+                           sizes = IconSizes(pWidget->window()->winId());
+                           desktopFile = QGuiApplication::desktopFileName().toStdString();
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the window's icon");
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::pair<long, long>>{{48, 48}, {96, 96}}));
+    EXPECT_EQ(desktopFile, "korvanta");
 }
