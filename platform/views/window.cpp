@@ -1215,6 +1215,7 @@ bool Window::setFrameFromString(const String& text)
     Rect frame{values[0], values[1], values[2], values[3]};
     if (frame.width <= 0.0 || frame.height <= 0.0 || values[6] < 0.0 || values[7] < 0.0)
         return false;
+    frame = Screen::keptFromTopLeft(frame, Rect{values[4], values[5], values[6], values[7]});
     if (Screen::screenForRect(frame) == nullptr)
     {
         // Saved on a screen that is gone: brought onto the main screen, whole if it fits.

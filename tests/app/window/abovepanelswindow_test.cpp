@@ -668,6 +668,8 @@ struct QuestionCase
     std::function<void(KorvantaController&)> ask;
     const char* dialogClass;
     const char* answer;
+    // The title its window shows; null where it is the program's name.
+    const char* title = nullptr;
 };
 
 const std::vector<QuestionCase>& QuestionCases()
@@ -676,13 +678,13 @@ const std::vector<QuestionCase>& QuestionCases()
         {"the Save As panel",
          [](KorvantaController& controller)
          { EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Save As...")); },
-         "QFileDialog", "Cancel"},
+         "QFileDialog", "Cancel", "Save As"},
         {"the Save a Copy panel",
          [](KorvantaController& controller) {
              EXPECT_TRUE(
                  platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Save a Copy As..."));
          },
-         "QFileDialog", "Cancel"},
+         "QFileDialog", "Cancel", "Save a Copy"},
         {"the Quit question",
          [](KorvantaController& controller)
          {
@@ -701,6 +703,7 @@ const std::vector<QuestionCase>& QuestionCases()
 TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
 {
     std::vector<Answered> answered(QuestionCases().size());
+    std::vector<std::string> titles(QuestionCases().size());
     Answered progress;
     bool bStillRunning = false;
     RunOnTheDesktop(
@@ -720,6 +723,7 @@ TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
                     if (pDialog == nullptr || bLooked)
                         return false;
                     bLooked = true;
+                    titles[i] = pDialog->windowTitle().toStdString();
                     LookAndAnswer(pDialog, ButtonsOf(*pDialog), QString::fromUtf8(QuestionCases()[i].answer),
                                   answered[i]);
                     return true;
@@ -770,6 +774,10 @@ TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
         EXPECT_EQ(answered[i].hidden, std::vector<std::string>{}) << "hidden at their middle";
         EXPECT_TRUE(answered[i].bClicked);
         EXPECT_TRUE(answered[i].bGone);
+        if (QuestionCases()[i].title != nullptr)
+        {
+            EXPECT_EQ(titles[i], QuestionCases()[i].title);
+        }
     }
     EXPECT_TRUE(bStillRunning) << "Cancel of the Quit question keeps the program";
     EXPECT_TRUE(progress.bShown);
