@@ -9,6 +9,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolTip>
@@ -118,6 +119,25 @@ QCursor toQCursor(Cursor* cursor)
         return QCursor(Qt::ArrowCursor);
     return QCursor(pixmap, static_cast<int>(std::lround(cursor->hotX())),
                    static_cast<int>(std::lround(cursor->hotY())));
+}
+
+// A floating panel the user brought forward (a click raises it) goes back under the question that waits
+// for an answer: raised, the question's window takes its window's family up with it, and the window
+// manager puts a modal transient above the others.
+void keepQuestionsAbove(QWidget* panel)
+{
+    bool bRaised = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != panel && widget->isVisible() && widget->windowModality() != Qt::NonModal)
+        {
+            widget->raise();
+            bRaised = true;
+        }
+    if (!bRaised)
+        return;
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        x11 != nullptr && x11->connection())
+        xcb_flush(x11->connection());
 }
 
 } // namespace
@@ -306,6 +326,8 @@ protected:
         {
             if (isActiveWindow())
             {
+                if (m_pPeer->floatsAboveMain())
+                    keepQuestionsAbove(this);
                 if (s_pendingKey != nullptr && s_pendingKey != m_pPeer)
                     return;
                 s_pendingKey = nullptr;

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -631,7 +632,37 @@ struct Answered
     std::vector<std::string> hidden;
     bool bClicked = false;
     bool bGone = false;
+    // The floating panels brought forward before the question was looked at.
+    int panelsClicked = 0;
 };
+
+// Each floating panel brought forward while a question waits, as a user does: a click on its top edge
+// where the question leaves it bare, else chosen as the task switcher chooses it; counted.
+int ClickTheInspectorsBeside(QWidget* pDialog)
+{
+    int clicked = 0;
+    for (platform::Window* pWindow : platform::Window::windows())
+    {
+        QWidget* pPanel = TopLevelOf(pWindow);
+        if (pPanel == nullptr || !pWindow->isVisible() || pWindow->level() != platform::kFloatingWindowLevel)
+            continue;
+        const QPoint edge = pPanel->geometry().topLeft() + QPoint(40, 6);
+        if (!pDialog->frameGeometry().contains(edge) && kvtest::WidgetOnTopAt(edge, ShownWindows()) == pPanel)
+        {
+            if (kvtest::ClickOnTopAt(edge, ShownWindows()))
+                ++clicked;
+        }
+        else
+        {
+            // Hidden under the question: brought forward as the window manager brings a window the
+            // user chose in its task switcher.
+            pPanel->activateWindow();
+            ++clicked;
+        }
+        Settle();
+    }
+    return clicked;
+}
 
 void LookAndAnswer(QWidget* pDialog, const std::vector<QAbstractButton*>& buttons, const QString& answer,
                    Answered& seen)
@@ -639,6 +670,7 @@ void LookAndAnswer(QWidget* pDialog, const std::vector<QAbstractButton*>& button
     seen.bShown = pDialog != nullptr && !buttons.empty();
     if (!seen.bShown)
         return;
+    seen.panelsClicked = ClickTheInspectorsBeside(pDialog);
     QAbstractButton* pAnswer = nullptr;
     for (QAbstractButton* pButton : buttons)
     {
@@ -699,7 +731,8 @@ const std::vector<QuestionCase>& QuestionCases()
 } // namespace abovepanelswindow
 
 // Every inspector open and over the middle of the model's window: the save panels, the Quit question
-// and the print's progress panel each show their buttons on top, and a click on Cancel there answers.
+// and the print's progress panel each show their buttons on top, also after a click on the panels
+// beside them, and a click on Cancel there answers.
 TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
 {
     std::vector<Answered> answered(QuestionCases().size());
@@ -774,6 +807,8 @@ TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
         EXPECT_EQ(answered[i].hidden, std::vector<std::string>{}) << "hidden at their middle";
         EXPECT_TRUE(answered[i].bClicked);
         EXPECT_TRUE(answered[i].bGone);
+        std::cout << QuestionCases()[i].what << ": " << answered[i].panelsClicked
+                  << " floating panels brought forward\n";
         if (QuestionCases()[i].title != nullptr)
         {
             EXPECT_EQ(titles[i], QuestionCases()[i].title);
