@@ -113,7 +113,7 @@ public:
 private:
     friend class WindowWidget;
     void applyFlags();
-    // Kept above the normal windows: modal windows, and what such a window opened.
+    // Kept above the normal windows: modal windows and sheets, and what such a window opened.
     bool staysOnTop() const;
     // A floating panel of the program: kept above the main window only.
     bool floatsAboveMain() const;

@@ -9,7 +9,6 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtGui/qguiapplication_platform.h>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolTip>
@@ -119,25 +118,6 @@ QCursor toQCursor(Cursor* cursor)
         return QCursor(Qt::ArrowCursor);
     return QCursor(pixmap, static_cast<int>(std::lround(cursor->hotX())),
                    static_cast<int>(std::lround(cursor->hotY())));
-}
-
-// A floating panel the user brought forward (a click raises it) goes back under the question that waits
-// for an answer: raised, the question's window takes its window's family up with it, and the window
-// manager puts a modal transient above the others.
-void keepQuestionsAbove(QWidget* panel)
-{
-    bool bRaised = false;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != panel && widget->isVisible() && widget->windowModality() != Qt::NonModal)
-        {
-            widget->raise();
-            bRaised = true;
-        }
-    if (!bRaised)
-        return;
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        x11 != nullptr && x11->connection())
-        xcb_flush(x11->connection());
 }
 
 } // namespace
@@ -326,8 +306,6 @@ protected:
         {
             if (isActiveWindow())
             {
-                if (m_pPeer->floatsAboveMain())
-                    keepQuestionsAbove(this);
                 if (s_pendingKey != nullptr && s_pendingKey != m_pPeer)
                     return;
                 s_pendingKey = nullptr;
@@ -994,9 +972,9 @@ void WindowPeerImpl::applyFlags()
         if (m_styleMask & kResizableWindowMask)
             flags |= Qt::WindowMaximizeButtonHint;
     }
-    // A window run modally stands above the floating panels, as at the platform's modal panel level:
-    // the user must see what waits for the answer. What a window above the others opens (a pop-up's
-    // menu, a sheet, a panel of its own) stands there with it. The floating panels themselves stand
+    // A window run modally, or a sheet, stands above the floating panels, as at the platform's modal
+    // panel level: the user must see what waits for the answer. What a window above the others opens (a
+    // pop-up's menu, a sheet, a panel of its own) stands there with it. The floating panels themselves stand
     // above the main window only, as its transients.
     if (staysOnTop())
         flags |= Qt::WindowStaysOnTopHint;
@@ -1028,7 +1006,7 @@ void WindowPeerImpl::applyFlags()
 
 bool WindowPeerImpl::staysOnTop() const
 {
-    if (m_level >= kModalPanelWindowLevel || m_bModal)
+    if (m_level >= kModalPanelWindowLevel || m_bModal || m_bSheet)
         return true;
     if (m_pParent == nullptr)
         return false;

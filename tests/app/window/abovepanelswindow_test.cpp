@@ -11,6 +11,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -852,6 +853,18 @@ struct Distance
     int down = -1;
 };
 
+// A click at a point of the screen given to the window's own top-level window (the dialog it shows in),
+// whatever lies above it: where a pop-up opens is asked here, not what covers it.
+bool ClickThrough(QPoint global, const platform::Window& window)
+{
+    QWidget* pTop = TopLevelOf(&window);
+    if (pTop == nullptr || pTop->windowHandle() == nullptr)
+        return false;
+    QTest::mouseClick(pTop->windowHandle(), Qt::LeftButton, Qt::NoModifier, pTop->mapFromGlobal(global));
+    Settle();
+    return true;
+}
+
 Distance DistanceOf(const platform::View& control, const platform::Window* pOpened)
 {
     Distance distance;
@@ -890,18 +903,13 @@ TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtons)
                 auto* pWeight = ShownControl<platform::ComboBox>([](platform::ComboBox&) { return true; });
                 QWidget* pDialog = QApplication::activeModalWidget();
                 if (pQuality == nullptr || pWeight == nullptr || pDialog == nullptr ||
-                    !Until(
-                        [&]
-                        {
-                            return kvtest::WidgetOnTopAt(MiddleOnScreen(*pQuality), ShownWindows()) ==
-                                   TopLevelOf(pQuality->window());
-                        }))
+                    pDialog->windowHandle() == nullptr || !pDialog->windowHandle()->isExposed())
                 {
                     platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
                     return;
                 }
                 bLooked = true;
-                if (ClickAbove(MiddleOnScreen(*pQuality), *pQuality->window()) && pQuality->isMenuOpen())
+                if (ClickThrough(MiddleOnScreen(*pQuality), *pQuality->window()) && pQuality->isMenuOpen())
                     quality = DistanceOf(*pQuality, pQuality->menuWindow());
                 pQuality->closeMenu();
                 const platform::Rect arrow = pWeight->buttonRect();
@@ -909,7 +917,7 @@ TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtons)
                     OnScreen(*pWeight->window(),
                              pWeight->convertPointToView(
                                  {arrow.x + arrow.width / 2, arrow.y + arrow.height / 2}, nullptr));
-                if (ClickAbove(at, *pWeight->window()) && pWeight->isListOpen())
+                if (ClickThrough(at, *pWeight->window()) && pWeight->isListOpen())
                     weight = DistanceOf(*pWeight, pWeight->listWindow());
                 pWeight->closeList();
                 Settle();
