@@ -610,7 +610,7 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
                        [&]
                        {
                            platform::Window* pMain = platform::Window::mainWindow();
-                           if (!pMain->isZoomed())
+                           if (pMain == nullptr || !pMain->isZoomed())
                                return false;
                            zoomed = pMain->frame();
                            bQtMaximized =
@@ -712,7 +712,7 @@ TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
                        [&]
                        {
                            platform::Window* pMain = platform::Window::mainWindow();
-                           if (!pMain->isZoomed())
+                           if (pMain == nullptr || !pMain->isZoomed())
                                return false;
                            zoomed = pMain->frame();
                            bQtMaximized =
@@ -745,18 +745,21 @@ TEST_F(WindowMenuListTest, MaximizeFromTheWindowMenuKeepsTheWholeFrameOnTheScree
                            return ActivateWidgetOf(pMain) != nullptr &&
                                   platform::qt::triggerShownMenuItem(*pMain, {"Window"}, "Maximize");
                        });
-    steps.emplace_back("the window zoomed and framed where it is",
-                       [&]
-                       {
-                           platform::Window* pMain = platform::Window::mainWindow();
-                           QWidget* pWidget = platform::qt::widgetOfWindowPeer(pMain->peer())->window();
-                           if (!pMain->isZoomed() ||
-                               pWidget->geometry().top() <= pWidget->frameGeometry().top())
-                               return false;
-                           frame = pWidget->frameGeometry();
-                           screen = pWidget->screen()->geometry();
-                           return true;
-                       });
+    steps.emplace_back(
+        "the window zoomed and framed where it is",
+        [&]
+        {
+            platform::Window* pMain = platform::Window::mainWindow();
+            QWidget* pContent = pMain != nullptr ? platform::qt::widgetOfWindowPeer(pMain->peer()) : nullptr;
+            if (pContent == nullptr)
+                return false;
+            QWidget* pWidget = pContent->window();
+            if (!pMain->isZoomed() || pWidget->geometry().top() <= pWidget->frameGeometry().top())
+                return false;
+            frame = pWidget->frameGeometry();
+            screen = pWidget->screen()->geometry();
+            return true;
+        });
     const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
     EXPECT_EQ(reached, "the window zoomed and framed where it is");
     EXPECT_TRUE(screen.contains(frame))
