@@ -1,7 +1,9 @@
 // Memory comes back after a document closes: the program (the Qt backend, as `Korvanta box.kvr` runs)
 // keeps one model open and opens and closes another 30 times with its window, each time waiting for
-// the window's first frame. The process's resident memory after the first cycle is the baseline; the
-// level after the last, and the highest seen between, are compared with it. Target: growth of at most 5%.
+// the window's first frame. The process's resident memory after the tenth cycle is the baseline (by then
+// the caches, the allocator's arenas and the driver's pools a window fills have reached their size);
+// the level after the thirtieth is compared with it. Target: growth of at most 5%, where memory kept
+// by each cycle would keep climbing.
 // Beside it, the same cycles of the document without a window (the model read and freed), to tell the
 // window's share from the model's.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -44,6 +46,7 @@ using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 
 constexpr int kCycles = 30;
+constexpr int kSettledCycles = 10;
 constexpr double kGrowthTarget = 5.0;
 // A grid of 100 x 100 squares: large enough that a model left behind shows, small enough for 30 opens.
 constexpr int kColumns = 100;
@@ -117,8 +120,8 @@ void Cycles(benchmark::State& state, bool bWindow)
         state.SkipWithError(s_error.c_str());
         return;
     }
-    long first = 0, last = 0, peak = 0;
-    size_t heapFirst = 0, heapLast = 0;
+    long first = 0, settled = 0, last = 0, peak = 0;
+    size_t heapSettled = 0, heapLast = 0;
     kvbench::MarkChecked(state);
     for (auto _ : state)
     {
@@ -133,31 +136,34 @@ void Cycles(benchmark::State& state, bool bWindow)
             last = ResidentKilobytes();
             heapLast = mallinfo2().uordblks;
             if (cycle == 0)
-            {
                 first = last;
-                heapFirst = heapLast;
+            if (cycle == kSettledCycles - 1)
+            {
+                settled = last;
+                heapSettled = heapLast;
             }
             peak = std::max(peak, last);
         }
     }
-    if (first <= 0)
+    if (settled <= 0)
     {
         state.SkipWithError("the process's resident memory cannot be read");
         return;
     }
-    const double growth = 100.0 * static_cast<double>(last - first) / static_cast<double>(first);
+    const double growth = 100.0 * static_cast<double>(last - settled) / static_cast<double>(settled);
     state.counters["first_MB"] = static_cast<double>(first) / 1024.0;
+    state.counters["after10_MB"] = static_cast<double>(settled) / 1024.0;
     state.counters["last_MB"] = static_cast<double>(last) / 1024.0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
     state.counters["growth_%"] = growth;
-    state.counters["per_cycle_kB"] = static_cast<double>(last - first) / (kCycles - 1);
+    state.counters["per_cycle_kB"] = static_cast<double>(last - settled) / (kCycles - kSettledCycles);
     // The heap's part of it: what the program still holds, where the rest is the allocator's and the
     // driver's.
-    state.counters["heap_per_cycle_kB"] =
-        (static_cast<double>(heapLast) - static_cast<double>(heapFirst)) / 1024.0 / (kCycles - 1);
+    state.counters["heap_per_cycle_kB"] = (static_cast<double>(heapLast) - static_cast<double>(heapSettled)) /
+                                          1024.0 / (kCycles - kSettledCycles);
     char label[96];
-    std::snprintf(label, sizeof label, "resident growth %.1f%% over %d cycles (<= %g%%)", growth, kCycles,
-                  kGrowthTarget);
+    std::snprintf(label, sizeof label, "resident growth %.1f%% from cycle %d to %d (<= %g%%)", growth,
+                  kSettledCycles, kCycles, kGrowthTarget);
     state.SetLabel(label);
 }
 

@@ -1,7 +1,8 @@
 // Allocating and freeing small objects: the engine's pools beside the C library's malloc and free
 // (the baseline each names). Each iteration allocates a batch of objects and frees them again, so
 // that a pool is measured with that many blocks live: 64, 1,024 and 16,384, which shows how a
-// pool's cost grows with what it holds (the block pool walks its descriptors from the start). Before
+// pool's cost grows with what it holds. The block pool is held to a flat ratio at every size: a request
+// that walked every piece before the one it takes made 16,384 live blocks cost 600 times malloc's. Before
 // timing, each pool's batch is checked once: every block non-null, distinct, of the size asked for
 // and kept apart from the others (each filled with its own byte, read back after all are filled).
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@ namespace
 
 constexpr unsigned int kObjectSize = 32;
 constexpr const char* kBaseline = "vs GlibcMallocFree";
+constexpr const char* kBlockPoolBaseline = "vs GlibcMallocFree <= 8";
 
 // The region a pool over user memory gets for a batch: room for twice the blocks.
 std::vector<char>& regionFor(benchmark::State& state)
@@ -57,7 +59,7 @@ template <class Allocate, class Free> bool batchIsSound(size_t count, Allocate a
     return bSound;
 }
 
-void allocateAndFree(benchmark::State& state, qxMemoryPool* pool)
+void allocateAndFree(benchmark::State& state, qxMemoryPool* pool, const char* label = kBaseline)
 {
     std::vector<void*> blocks((size_t)state.range(0));
     if (!batchIsSound(
@@ -76,7 +78,7 @@ void allocateAndFree(benchmark::State& state, qxMemoryPool* pool)
             pool->free(block);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetLabel(kBaseline);
+    state.SetLabel(label);
 }
 
 void GlibcMallocFree(benchmark::State& state)
@@ -118,7 +120,7 @@ void BlockPool(benchmark::State& state)
     qxBlockMemoryPool* pool = qxBlockMemoryPool::_instantiateFromPool(nullptr);
     pool->setRawMemoryForPool(region.data(), region.size(), false);
     pool->activate();
-    allocateAndFree(state, pool);
+    allocateAndFree(state, pool, kBlockPoolBaseline);
     pool->release();
 }
 

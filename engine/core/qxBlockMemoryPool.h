@@ -11,6 +11,10 @@ namespace Qon::Core
 // it. Allocation is best fit, scoring where in a free piece an aligned block would leave the
 // fewest, largest gaps; blocks are resized in place where they can be.
 //
+// While active the pool works from an index of its pieces by offset (the free ones in address
+// order, the used ones hashed), so that a request costs the free pieces it scores and not every
+// piece before it; the descriptor list is written from the index when it is read.
+//
 class qxBlockMemoryPool : public qxMemoryPoolKind
 {
     QX_DECLARE_CLASS(qxBlockMemoryPool)
@@ -50,16 +54,25 @@ public:
     void gangFree(unsigned short count, qxMemory** blocks) override;
     void free(void* block) override;
     unsigned int getMemorySize(const void* block) override;
-    bool contains(const void* block) override { return getDescriptorIndex(block) >= 0; }
+    bool contains(const void* block) override;
     void dump(unsigned int, unsigned int, unsigned int, const char*) override {}
+    void userDestruct() override;
 
     int getDescriptorIndex(const void* address) const;
     void allocateBlock(int index, unsigned int size, unsigned int gapBefore);
     void freeBlock(int index, int* mergedIndex, unsigned int* precedingFreeLength);
     bool sanityCheck() const;
 
-    int getDescriptorCount() const { return _descriptors ? _descriptors->getCount() : 0; }
-    unsigned int getDescriptor(int i) const { return descriptors()[i]; }
+    int getDescriptorCount() const
+    {
+        syncDescriptors();
+        return _descriptors ? _descriptors->getCount() : 0;
+    }
+    unsigned int getDescriptor(int i) const
+    {
+        syncDescriptors();
+        return descriptors()[i];
+    }
 
     static void dazRegisterInitialize();
     static inline qxMetaField* k_size = nullptr;
@@ -78,11 +91,24 @@ public:
     bool _isVorthex;
 
 private:
+    struct Pieces;
+
     unsigned int* descriptors() const { return static_cast<unsigned int*>(_descriptors->getData()); }
     bool reserveDescriptors(int extra);
     void insertDescriptor(int index, unsigned int value);
     void removeDescriptor(int index);
     char* pieceAddress(int index) const;
+    // The list written from the index after the index changed.
+    void syncDescriptors() const;
+    // The index read from the list, where the list was changed through its index-based members.
+    void indexDescriptors();
+    // The offset of a piece's start in the region, or -1 when the address lies outside it.
+    long long offsetOf(const void* address) const;
+    void freeAt(unsigned int offset, unsigned int* mergedOffset, unsigned int* mergedLength,
+                unsigned int* precedingFreeLength);
+    void allocateAt(unsigned int offset, unsigned int length, unsigned int size, unsigned int gapBefore);
+
+    Pieces* _pieces = nullptr;
 };
 
 } // namespace Qon::Core

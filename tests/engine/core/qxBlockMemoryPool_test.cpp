@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
@@ -38,6 +40,105 @@ protected:
 };
 
 using Pieces = std::vector<std::pair<unsigned int, bool>>;
+
+// The pool's rule worked on a plain list of pieces in address order, every piece looked at for every
+// request: what the pool must answer whatever it keeps beside its list.
+struct ReferencePool
+{
+    const unsigned char* base;
+    Pieces pieces;
+
+    unsigned int offsetOf(size_t index) const
+    {
+        unsigned int offset = 0;
+        for (size_t i = 0; i < index; ++i)
+            offset += pieces[i].first;
+        return offset;
+    }
+    int indexOf(unsigned int offset) const
+    {
+        unsigned int at = 0;
+        for (size_t i = 0; i < pieces.size(); at += pieces[i].first, ++i)
+            if (at == offset)
+                return (int)i;
+        return -1;
+    }
+    // The merged piece's index and the length of the free piece before the block.
+    std::pair<size_t, unsigned int> release(size_t i)
+    {
+        pieces[i].second = false;
+        unsigned int preceding = 0;
+        if (i > 0 && !pieces[i - 1].second)
+        {
+            preceding = pieces[i - 1].first;
+            pieces[i - 1].first += pieces[i].first;
+            pieces.erase(pieces.begin() + (long)i);
+            --i;
+        }
+        while (i + 1 < pieces.size() && !pieces[i + 1].second)
+        {
+            pieces[i].first += pieces[i + 1].first;
+            pieces.erase(pieces.begin() + (long)i + 1);
+        }
+        return {i, preceding};
+    }
+    void occupy(size_t i, unsigned int size, unsigned int gap)
+    {
+        const unsigned int after = pieces[i].first - size - gap;
+        pieces[i] = {size, true};
+        if (after)
+            pieces.insert(pieces.begin() + (long)i + 1, {after, false});
+        if (gap)
+            pieces.insert(pieces.begin() + (long)i, {gap, false});
+    }
+    // The block's offset, or -1 for null.
+    long long realloc(long long block, unsigned int size, unsigned int a)
+    {
+        unsigned int oldSize = 0;
+        std::pair<size_t, unsigned int> merged{0, 0};
+        if (block >= 0)
+        {
+            const int i = indexOf((unsigned int)block);
+            if (i < 0)
+                return -1;
+            oldSize = pieces[(size_t)i].first;
+            merged = release((size_t)i);
+        }
+        if (size == 0)
+            return -1;
+        auto square = [](unsigned int v) { return v * v; };
+        int32_t best = 0x7FFFFFFF;
+        int winner = -1;
+        unsigned int winnerGap = 0;
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            if (pieces[i].second)
+                continue;
+            const unsigned int d = pieces[i].first;
+            const uintptr_t p = reinterpret_cast<uintptr_t>(base) + offsetOf(i);
+            const unsigned int lead = (unsigned int)((a - p % a) % a);
+            if (d < size + lead)
+                continue;
+            const int32_t atStart = (int32_t)(square(d) - square(lead) - square(d - size - lead));
+            if (atStart < best)
+                best = atStart, winner = (int)i, winnerGap = lead;
+            const unsigned int endAfter = (d - lead - size) % a;
+            const unsigned int endBefore = d - size - endAfter;
+            const int32_t atEnd = (int32_t)(square(d) - square(endAfter) - square(endBefore));
+            if (atEnd < best)
+                best = atEnd, winner = (int)i, winnerGap = endBefore;
+        }
+        if (winner < 0)
+        {
+            if (block >= 0)
+                occupy(merged.first, oldSize, merged.second);
+            return -1;
+        }
+        const long long result = offsetOf((size_t)winner) + winnerGap;
+        occupy((size_t)winner, size, winnerGap);
+        return result;
+    }
+};
 
 } // namespace
 
@@ -122,6 +223,57 @@ TEST_F(BlockPoolTest, GangAllOrNothing)
     EXPECT_EQ(pool->getTotalAllocatedSize(), 600u);
     pool->gangFree(2, blocks);
     EXPECT_EQ(pool->getTotalFreeSize(), 1000u);
+}
+
+// Long runs of requests of mixed sizes and alignments, blocks freed, grown and shrunk in any order: every
+// answer, and the pieces after every request, are those of the rule applied to the whole list.
+TEST_F(BlockPoolTest, ManyBlocksFollowTheRuleOverTheWholeList)
+{
+    for (unsigned int seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        pool->reset();
+        ReferencePool reference{region, {{sizeof region, false}}};
+        std::mt19937 random(seed);
+        std::vector<qxMemory*> live;
+        for (int step = 0; step < 600; ++step)
+        {
+            const unsigned int size = 1 + random() % 200;
+            const unsigned short alignment = (unsigned short)(1u << (random() % 6));
+            const unsigned int action = random() % 4;
+            qxMemory* block = live.empty() || action == 0 ? nullptr : live[random() % live.size()];
+            const long long at = block ? static_cast<unsigned char*>(static_cast<void*>(block)) - region : -1;
+            qxMemory* result = nullptr;
+            long long expected = -1;
+            if (block && action == 1)
+            {
+                pool->free(block);
+                reference.realloc(at, 0, 4);
+            }
+            else
+            {
+                result = pool->reallocAligned(block, size, alignment);
+                expected = reference.realloc(at, size, alignment < 4 ? 4 : alignment);
+            }
+            if (block && (action == 1 || result != nullptr))
+                std::erase(live, block);
+            if (result)
+                live.push_back(result);
+            const long long got =
+                result ? static_cast<unsigned char*>(static_cast<void*>(result)) - region : -1;
+            ASSERT_EQ(got, expected) << "step " << step;
+            ASSERT_EQ(pieces(), reference.pieces) << "step " << step;
+            ASSERT_TRUE(pool->sanityCheck());
+        }
+        for (qxMemory* block : live)
+        {
+            EXPECT_TRUE(pool->contains(block));
+            EXPECT_GT(pool->getMemorySize(block), 0u);
+            pool->free(block);
+        }
+        EXPECT_EQ(pieces(), (Pieces{{sizeof region, false}}));
+        EXPECT_FALSE(pool->contains(region + sizeof region));
+    }
 }
 
 TEST_F(BlockPoolTest, ResetForgetsEveryBlock)
