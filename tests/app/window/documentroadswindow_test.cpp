@@ -824,14 +824,6 @@ TEST_F(WindowMenuListTest, TheModelWindowCarriesTheProgramsIcon)
 namespace
 {
 
-QMessageBox* ShownBox()
-{
-    for (QWidget* pWidget : QApplication::topLevelWidgets())
-        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr && pBox->isVisible())
-            return pBox;
-    return nullptr;
-}
-
 // What a window manager sends when the close button of a window's title bar is pressed.
 void CloseByWindowManager(QWidget* pWindow)
 {

@@ -37,6 +37,7 @@
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -119,15 +120,6 @@ std::vector<int> PairWalk()
     std::vector<int> walk(opening.begin(), opening.end() - 1);
     walk.insert(walk.end(), tail.begin(), tail.end());
     return walk;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
 }
 
 // The view's pixels over the box (where the camera puts its corners), drawn now, rows bottom first.
