@@ -183,6 +183,7 @@ inline constexpr char kOnRenameList[] = "onRenameList:";
 inline constexpr char kOnResetColor[] = "onResetColor:";
 inline constexpr char kOnResynchUI[] = "onResynchUI:";
 inline constexpr char kOnROPChange[] = "onROPChange:";
+inline constexpr char kOnUndoOrRedo[] = "onUndoOrRedo:";
 inline constexpr char kOnROPChanged[] = "onROPChanged:";
 inline constexpr char kOnSelectAllDimensions[] = "onSelectAllDimensions:";
 inline constexpr char kOnSelectAllLeaderText[] = "onSelectAllLeaderText:";

@@ -4,6 +4,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
@@ -29,6 +30,8 @@ const char* const kDisplayModelNotifications[][2] = {
     {selector::kOnActivatePage, notification::kActivatePage},
     {selector::kOnROPChange, notification::kRenderingOptionsChange},
     {selector::kOnShadowInfoChanged, notification::kShadow},
+    // An undo or redo puts settings back without telling each change.
+    {selector::kOnUndoOrRedo, notification::kUndo},
 };
 
 CRenderingOptions* ActiveDisplayOptions()
@@ -278,6 +281,7 @@ void DisplayPanelController_VIEWER_ONLY::updateControls()
 
 void DisplayPanelController_VIEWER_ONLY::toggleEdgeDisplayOn(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr)
         return;
@@ -287,6 +291,7 @@ void DisplayPanelController_VIEWER_ONLY::toggleEdgeDisplayOn(platform::Button* s
 
 void DisplayPanelController_VIEWER_ONLY::edgeDisplayChanged(platform::PopUpButton* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr)
         return;
@@ -298,6 +303,7 @@ void DisplayPanelController_VIEWER_ONLY::edgeDisplayChanged(platform::PopUpButto
 
 void DisplayPanelController_VIEWER_ONLY::setExtensions(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetExtendLines(IsOn(sender));
@@ -307,6 +313,7 @@ void DisplayPanelController_VIEWER_ONLY::setExtensions(platform::Button* sender)
 
 void DisplayPanelController_VIEWER_ONLY::setProfiles(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetDrawSilhouettes(IsOn(sender));
@@ -316,6 +323,7 @@ void DisplayPanelController_VIEWER_ONLY::setProfiles(platform::Button* sender)
 
 void DisplayPanelController_VIEWER_ONLY::depthQueChanged(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetDrawDepthQue(IsOn(sender));
@@ -325,6 +333,7 @@ void DisplayPanelController_VIEWER_ONLY::depthQueChanged(platform::Button* sende
 
 void DisplayPanelController_VIEWER_ONLY::lineEndChanged(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetDrawLineEnds(IsOn(sender));
@@ -336,6 +345,7 @@ bool DisplayPanelController_VIEWER_ONLY::changeWidth(platform::TextField* sender
                                                      int (CRenderingOptions::*get)() const,
                                                      void (CRenderingOptions::*set)(int))
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr || sender == nullptr)
         return false;
@@ -369,6 +379,7 @@ void DisplayPanelController_VIEWER_ONLY::lineEndValueChanged(platform::TextField
 
 void DisplayPanelController_VIEWER_ONLY::sortQualityChanged(platform::PopUpButton* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr || sender == nullptr)
         return;
@@ -395,6 +406,7 @@ const platform::ActionTable* DisplayPanelController_VIEWER_ONLY::actionTable() c
         {selector::kLineEndValueChanged, platform::Action<&FromOwnControl<&Display::lineEndValueChanged>>},
         {selector::kOnActivatePage, platform::Action<&Display::updateControls>},
         {selector::kOnROPChange, platform::Action<&Display::updateControls>},
+        {selector::kOnUndoOrRedo, platform::Action<&Display::updateControls>},
         {selector::kOnShadowInfoChanged, platform::Action<&Display::onShadowInfoChanged>},
     });
     return &table;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
@@ -1008,8 +1009,9 @@ void KorvantaController::pageAdd(void*)
         flags = static_cast<int>(pSelected->GetFlags());
         index = PagesOf(pModel)->GetIndex(pSelected);
     }
+    // An undoable step of the model, whose commit marks the document edited.
+    PanelEdit edit(kAddSceneEdit, pModel);
     pView->AddPage(index, flags, true);
-    incrementChangeCount();
 }
 
 void KorvantaController::pageUpdate(void*)
@@ -1030,8 +1032,8 @@ void KorvantaController::pageDelete(void*)
     CViewPage* pPage = SelectedViewPage(pModel);
     if (pView == nullptr || pPage == nullptr)
         return;
+    PanelEdit edit(kDeleteSceneEdit, pModel);
     pView->DeletePage(pPage);
-    incrementChangeCount();
 }
 
 void KorvantaController::pagePrevious(void*)

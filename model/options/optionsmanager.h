@@ -23,6 +23,10 @@ public:
     static COptionsManager* GetInstance() { return s_pOptionsManager; }
     // Takes ownership of the prototype.
     static void RegisterPrototype(COptionsProvider* pPrototype);
+    // The application's option sets (scene transitions, the slideshow, units, named options), once
+    // while there is no prototype manager: as the program starts, and again when a program that ran
+    // before in the same process deleted them as it ended.
+    static void RegisterApplicationPrototypes();
     static void DeleteInstance();
     // A manager of clones of the prototypes (empty without prototypes); the caller owns it.
     static COptionsManager* Create();

@@ -9,21 +9,26 @@
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
 
+// One registration for all, since the model file keeps the option sets in registration order. Every
+// model's manager clones the prototypes, so each model gets its own empty named options.
+void COptionsManager::RegisterApplicationPrototypes()
+{
+    if (GetInstance() != nullptr)
+        return;
+    RegisterPrototype(new CPageOptions);
+    RegisterPrototype(new CSlideshowOptions);
+    RegisterProvider(new CUnitsOptions);
+    RegisterPrototype(new CNamedOptions);
+}
+
 namespace
 {
 
-// One registration for all, since the model file keeps the option sets in registration order. Every
-// model's manager clones the prototypes, so each model gets its own empty named options.
-bool RegisterPrototypes()
+[[maybe_unused]] const bool s_bRegistered = []
 {
-    COptionsManager::RegisterPrototype(new CPageOptions);
-    COptionsManager::RegisterPrototype(new CSlideshowOptions);
-    COptionsManager::RegisterProvider(new CUnitsOptions);
-    COptionsManager::RegisterPrototype(new CNamedOptions);
+    COptionsManager::RegisterApplicationPrototypes();
     return true;
-}
-
-[[maybe_unused]] const bool s_bRegistered = RegisterPrototypes();
+}();
 
 } // namespace
 

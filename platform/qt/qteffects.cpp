@@ -123,11 +123,10 @@ bool popUpMenuAtPointer(const std::shared_ptr<Menu>& menu)
         return false;
     menu->menuWillOpen();
     auto* qmenu = new QMenu;
-    qmenu->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(qmenu, menu);
-    // The menu keeps what it shows alive until it closes.
-    QObject::connect(qmenu, &QMenu::aboutToHide, qmenu, [keep = menu] {});
-    qmenu->popup(QCursor::pos());
+    fillMenu(qmenu, menu, MenuChoice::AfterClosing);
+    // The Qt menu keeps what it shows alive until it is freed.
+    QObject::connect(qmenu, &QMenu::destroyed, [keep = menu] {});
+    popUpTransientMenu(qmenu, QCursor::pos());
     return true;
 }
 

@@ -1,11 +1,14 @@
 #include "tests/app/window/frontwindow_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
+#include "foundation/cexception.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 
@@ -37,8 +40,12 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
     std::ostringstream out, err;
+    const int assertionsBefore = AfxFailedAssertionCount();
     run.status = RunCommandLine({file.string()}, out, err);
     loop.cancelTimer(guard);
     run.errors = err.str();
+    // Every user's road runs without a failed internal check.
+    EXPECT_EQ(AfxFailedAssertionCount() - assertionsBefore, 0)
+        << "failed assertions printed while " << file << " was open";
     return run;
 }

@@ -15,6 +15,7 @@ struct ProgramRun
 };
 
 // The action runs with the model window's controller once the window is visible; the window is
-// closed after it, which ends the program. A minute without that ends it anyway.
+// closed after it, which ends the program. A minute without that ends it anyway. A failed assertion
+// printed meanwhile fails the test.
 ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
                                     const std::function<void(KorvantaController&)>& action);
