@@ -75,6 +75,7 @@ inline constexpr char kEditRedo[] = "editRedo:";
 inline constexpr char kEditSelectedWatermark[] = "editSelectedWatermark:";
 inline constexpr char kEditUndo[] = "editUndo:";
 inline constexpr char kEditUnhide[] = "editUnhide:";
+inline constexpr char kEditUnhideAll[] = "editUnhideAll:";
 inline constexpr char kEraseConstructionGeometry[] = "eraseConstructionGeometry:";
 inline constexpr char kExportScreenImage[] = "exportScreenImage:";
 inline constexpr char kExportToOrvinia[] = "exportToOrvinia:";

@@ -147,6 +147,9 @@ platform::String LocationPropertiesController::label() const
 
 void LocationPropertiesController::awakeFromNib()
 {
+    for (platform::ComboBox* box : {countryCombo_, cityCombo_})
+        if (box != nullptr)
+            box->setDelegate(&m_comboEdits);
     loadLocationDatabase();
     reloadComboBox(countryCombo_);
     reloadComboBox(cityCombo_);

@@ -1250,6 +1250,19 @@ bool KorvantaController::validateMenuItem(platform::MenuItem& item)
     }
 
     const std::string& action = item.action();
+    // The three projections: the one the camera has is checked, two-point perspective apart from the
+    // plain one.
+    if (action == selector::kViewParallelProjection || action == selector::kViewPerspective ||
+        action == selector::kViewTwoPointPerspective)
+    {
+        const bool bPerspective = IsPerspective(pView);
+        const bool bTwoPoint = bPerspective && pView->IsTwoPointPerspective();
+        bMark = action == selector::kViewParallelProjection ? !bPerspective
+                : action == selector::kViewPerspective      ? bPerspective && !bTwoPoint
+                                                            : bTwoPoint;
+    }
+    if (action == selector::kSlideshowStop)
+        bEnabled = pView != nullptr && pView->GetCurrentAnimationObject() != nullptr;
     if (action == selector::kToggleGlobalTransparency)
     {
         item.setState(option(&CRenderingOptions::GetModelTransparency) && mode != 0 ? platform::kOnState

@@ -31,6 +31,8 @@ public:
     int Store(std::vector<CEntity*>& entities);
     // Appends the copies of the last Store; 0 without one.
     int Load(std::vector<CEntity*>& out);
+    // The stream the last Store wrote (empty without one): only this copier reads it back.
+    std::vector<unsigned char> GetStoredBytes() const;
     void AddRelatedEntities(std::vector<CEntity*>& entities);
     void Reset(bool bDeleteIterators);
 

@@ -92,7 +92,7 @@ const Reason kDisabledForAReason[] = {
     {"Edit > Paste", "the clipboard holds neither model data nor an image"},
     {"Edit > Paste In Place", kNoCommandNumber},
     {"Edit > Delete Guides", kNoCommandNumber},
-    {"Edit > Unhide All", "no selected element is hidden"},
+    {"Edit > Unhide All", "nothing is hidden"},
     {"Edit > Make Component...", "making components is not part of this application"},
     {"Edit > Intersect > With Context", "no component is being edited"},
     {"Edit > Axes", kNoCommandNumber},
@@ -103,6 +103,7 @@ const Reason kDisabledForAReason[] = {
     {"View > Terrain", "the model has no terrain layers"},
     {"View > Animation > Update Scene", "no scene is selected"},
     {"View > Animation > Delete Scene", "no scene is selected"},
+    {"View > Animation > Stop", "no slideshow is playing"},
     {"Plugins", "no plug-in is installed, so the plug-in menu is empty"},
     {"Scene tab context > Move Left", "the first scene cannot move further left"},
 };

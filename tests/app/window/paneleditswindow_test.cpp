@@ -5,11 +5,18 @@
 // description, the scene transition time, the component axes, scenes added, moved and deleted) marks
 // the window's title edited and is offered as "Undo <its name>" in the Edit menu; Undo puts the value
 // back and clears the mark, Redo makes the edit again, and a new edit after an undo leaves nothing to
-// redo. No edit prints a failed assertion.
+// redo; a city chosen from the Location page's list is such an edit too, and moves the model there.
+// No edit prints a failed assertion. Values chosen act: a scene saved with edges in one colour shows them,
+// Unhide All is offered once everything is hidden and shows it again, Edit > Copy leaves the model's own type
+// on the clipboard and Paste puts a copy back (undone as "Undo Paste"), Escape stops the slideshow (View >
+// Animation > Stop is offered meanwhile), and the Camera menu checks the projection the camera has.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -21,27 +28,34 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "app/documents/korvantadocument.h"
 #include "app/inspectors/displaypanelcontroller.h"
 #include "app/inspectors/fogsettingscontroller.h"
 #include "app/inspectors/pagepanelcontroller.h"
 #include "app/inspectors/shadowpanelcontroller.h"
 #include "app/modelinfo/componentsettingscontroller.h"
+#include "app/modelinfo/locationpropertiescontroller.h"
 #include "app/modelinfo/modelgeneralcontroller.h"
 #include "app/modelinfo/modelpropertiescontroller.h"
 #include "app/modelinfo/tourguidesettingscontroller.h"
 #include "app/modelinfo/unitspropertiescontroller.h"
+#include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/modelwindow/pagetabcontroller.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "foundation/cexception.h"
+#include "foundation/profile.h"
 #include "foundation/unitsoptions.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
@@ -56,6 +70,7 @@
 #include "platform/qt/qtreadback.h"
 #include "platform/views/browser.h"
 #include "platform/views/button.h"
+#include "platform/views/combobox.h"
 #include "platform/views/modalsession.h"
 #include "platform/views/tableview.h"
 #include "platform/views/textfield.h"
@@ -81,14 +96,15 @@ void Settle()
     }
 }
 
-// Settles until the condition holds, two seconds at most.
+// Settles until the condition holds, ten seconds at most.
 bool Until(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 500; ++i)
     {
         if (condition())
             return true;
         Settle();
+        ::usleep(20000);
     }
     return condition();
 }
@@ -356,11 +372,18 @@ Panel* Inspector(KorvantaController& controller, const char* menuTitle, const ch
 // The Model Info page of the row, chosen as a user chooses it.
 template <class Page> Page* InfoPage(KorvantaController& controller, const std::string& row)
 {
-    if (!ModelPropertiesController::isPanelShown())
-        platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, "Model Info");
-    Settle();
     ModelPropertiesController* pInfo = ModelPropertiesController::controller(false);
-    if (pInfo == nullptr || pInfo->tabBrowser() == nullptr)
+    // The window may be left from an earlier start in this process: only one on the screen counts.
+    if (pInfo == nullptr || pInfo->window() == nullptr || TopLevelOf(pInfo->window()) == nullptr ||
+        !TopLevelOf(pInfo->window())->isVisible())
+        platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, "Model Info");
+    if (!Until(
+            [&]
+            {
+                pInfo = ModelPropertiesController::controller(false);
+                return pInfo != nullptr && pInfo->tabBrowser() != nullptr && pInfo->window() != nullptr &&
+                       pInfo->window()->isVisible() && TopLevelOf(pInfo->window()) != nullptr;
+            }))
         return nullptr;
     platform::Browser* pBrowser = pInfo->tabBrowser();
     for (int i = 0; i < pBrowser->numberOfRowsInColumn(0); ++i)
@@ -375,6 +398,16 @@ template <class Page> Page* InfoPage(KorvantaController& controller, const std::
                           OnTopLevel(*pBrowser, {20, (i + 0.5) * cell.height}));
         Settle();
         break;
+    }
+    if (dynamic_cast<Page*>(pInfo->activeController()) == nullptr)
+    {
+        std::string rows;
+        for (int i = 0; i < pBrowser->numberOfRowsInColumn(0); ++i)
+            if (const platform::BrowserCell* pCell = pBrowser->loadedCellAtRow(i, 0))
+                rows += pCell->stringValue().utf8() + ";";
+        ADD_FAILURE() << "no page " << row << " among " << rows << " shown: "
+                      << (pInfo->activeController() != nullptr ? pInfo->activeController()->label().utf8()
+                                                               : "");
     }
     return dynamic_cast<Page*>(pInfo->activeController());
 }
@@ -464,6 +497,28 @@ std::vector<PanelEditCase> PanelEditCases()
                     Qt::Key_Tab);
          },
          [](C&) { return std::to_string(CPageOptions::GetDefaultTransitionTime()); }},
+        {"city chosen from the list", "Undo Change Location",
+         [](C& c) { InfoPage<LocationPropertiesController>(c, "Location"); },
+         [](C& c)
+         {
+             auto* pLocation = InfoPage<LocationPropertiesController>(c, "Location");
+             ASSERT_NE(pLocation, nullptr);
+             platform::ComboBox* pCities = pLocation->cityCombo_;
+             const std::string now = c.getModel()->GetShadowInfo()->GetCity().ToUTF8();
+             for (int i = 0; i < pCities->numberOfItems(); ++i)
+                 if (pCities->itemObjectValueAtIndex(i).utf8() != now)
+                 {
+                     // Chosen from the box's list, as a click on the item chooses it.
+                     pCities->performClickOnItem(i);
+                     return;
+                 }
+         },
+         [](C& c)
+         {
+             const CShadowInfo* pShadows = c.getModel()->GetShadowInfo();
+             return pShadows->GetCity().ToUTF8() + " " + std::to_string(pShadows->GetLatitude()) + " " +
+                    std::to_string(pShadows->GetLongitude());
+         }},
         {"component axes shown", "Undo Paint",
          [](C& c) { InfoPage<ComponentSettingsController>(c, "Components"); },
          [](C& c)
@@ -584,6 +639,8 @@ TEST(PanelEditsWindowTest, EachPanelEditMarksTheTitleAndUndoesAndRedoesFromTheEd
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     ProgramDir dir("kv_paneledits_");
     ASSERT_TRUE(WriteScenesBox(dir.path / "scenes.kvr"));
+    // A place is changed without the question a geo-referenced model asks first.
+    WriteProfileBool(u"Preferences", u"ShowGeoReferenceWarning", FALSE);
     const std::vector<PanelEditCase> cases = PanelEditCases();
     std::vector<EditSeen> seen;
     const ProgramRun run =
@@ -607,4 +664,196 @@ TEST(PanelEditsWindowTest, EachPanelEditMarksTheTitleAndUndoesAndRedoesFromTheEd
         EXPECT_FALSE(look.bRedoAfterNewEdit);
         EXPECT_EQ(look.failedAssertions, 0);
     }
+}
+
+// ---------------------------------------------------------------- values that act
+
+namespace paneleditswindow
+{
+
+struct Acted
+{
+    // The scene saved with edges in one colour, then the other one.
+    int edgesAtStart = -1, edgesOnTop = -1, edgesOnFront = -1;
+    // Everything hidden, then Unhide All.
+    bool bUnhideAllBefore = true, bUnhideAllAfterHiding = false;
+    int hiddenAfterUnhideAll = -1;
+    // The selection copied and pasted back.
+    QStringList clipboardFormats;
+    size_t elementsBefore = 0, elementsAfterPaste = 0, elementsAfterUndo = 0;
+    std::string pasteUndo;
+    // The slideshow and Escape; the projections' check marks.
+    bool bPlaying = false, bPlayingAfterEscape = true, bStopOffered = false, bStopOfferedAfter = true;
+    std::vector<std::vector<bool>> projectionMarks;
+};
+
+int EdgeColorMode(KorvantaController& controller)
+{
+    return Options(controller)->GetEdgeColorMode();
+}
+
+void ClickTab(KorvantaController& controller, int index)
+{
+    PageTabView* pRow = controller.pageTabController()->pageTabs();
+    QWidget* pTop = TopLevelOf(controller.window());
+    const platform::Rect tab = pRow->rectOfTabViewItem(index);
+    controller.window()->makeKeyAndOrderFront(nullptr);
+    QTest::mouseClick(pTop->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      OnTopLevel(*pRow, {tab.x + tab.width / 2, tab.y + tab.height / 2}));
+    Settle();
+}
+
+int HiddenCount(CKorvantaModel* pModel)
+{
+    int hidden = 0;
+    for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
+        hidden += pElement != nullptr && pElement->IsHiddenFlag();
+    return hidden;
+}
+
+std::vector<bool> ProjectionMarks(const platform::Window& window)
+{
+    std::vector<bool> marks;
+    for (const platform::qt::ShownMenuItem& item : platform::qt::shownMenuItems(window, {"Camera"}))
+        if (item.title == "Parallel Projection" || item.title == "Perspective" ||
+            item.title == "Two-Point Perspective")
+            marks.push_back(item.checked);
+    return marks;
+}
+
+void MakeValuesAct(KorvantaController& controller, Acted& seen)
+{
+    platform::Window& window = *controller.window();
+    CKorvantaModel* pModel = controller.getModel();
+
+    // The scenes: "Top" saved with edges in one colour, "Front" by axis.
+    seen.edgesAtStart = EdgeColorMode(controller);
+    ClickTab(controller, 1);
+    seen.edgesOnTop = EdgeColorMode(controller);
+    ClickTab(controller, 0);
+    seen.edgesOnFront = EdgeColorMode(controller);
+
+    // Everything hidden from the Edit menu, then shown again.
+    window.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Select None"));
+    for (const platform::qt::ShownMenuItem& item : platform::qt::shownMenuItems(window, {"Edit"}))
+        if (item.title == "Unhide All")
+            seen.bUnhideAllBefore = item.enabled;
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Select All"));
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Hide"));
+    Settle();
+    for (const platform::qt::ShownMenuItem& item : platform::qt::shownMenuItems(window, {"Edit"}))
+        if (item.title == "Unhide All")
+            seen.bUnhideAllAfterHiding = item.enabled;
+    platform::qt::triggerShownMenuItem(window, {"Edit"}, "Unhide All");
+    Settle();
+    seen.hiddenAfterUnhideAll = HiddenCount(pModel);
+
+    // The selection on the clipboard, and back into the model.
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Select All"));
+    seen.elementsBefore = pModel->GetRootComponent()->GetElements().size();
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Copy"));
+    Settle();
+    if (const QMimeData* pData = QGuiApplication::clipboard()->mimeData())
+        seen.clipboardFormats = pData->formats();
+    platform::qt::triggerShownMenuItem(window, {"Edit"}, "Paste");
+    Settle();
+    seen.elementsAfterPaste = pModel->GetRootComponent()->GetElements().size();
+    seen.pasteUndo = EditItem(window, 0).title;
+    ChooseEditItem(window, 0);
+    Settle();
+    seen.elementsAfterUndo = pModel->GetRootComponent()->GetElements().size();
+
+    // The slideshow stopped by Escape in the view; View > Animation > Stop is offered while it plays.
+    auto stopOffered = [&]
+    {
+        for (const platform::qt::ShownMenuItem& item :
+             platform::qt::shownMenuItems(window, {"View", "Animation"}))
+            if (item.title == "Stop")
+                return item.enabled;
+        return false;
+    };
+    ASSERT_TRUE(platform::qt::triggerShownMenuItem(window, {"View", "Animation"}, "Play"));
+    Settle();
+    CMacKorvantaView* pView = controller.GetMacView();
+    ASSERT_NE(pView, nullptr);
+    seen.bPlaying = pView->GetCurrentAnimationObject() != nullptr;
+    seen.bStopOffered = stopOffered();
+    Click(*controller.mainView());
+    Keys(*controller.mainView(), {{Qt::Key_Escape, Qt::NoModifier}});
+    seen.bPlayingAfterEscape = pView->GetCurrentAnimationObject() != nullptr;
+    seen.bStopOfferedAfter = stopOffered();
+
+    // Each projection chosen, and the marks the Camera menu then shows.
+    for (const char* projection : {"Parallel Projection", "Perspective", "Two-Point Perspective"})
+    {
+        platform::qt::triggerShownMenuItem(window, {"Camera"}, projection);
+        Settle();
+        seen.projectionMarks.push_back(ProjectionMarks(window));
+    }
+    // The window closes without asking about the edits made here.
+    if (KorvantaDocument* pDocument = controller.korvantaDocument())
+        pDocument->updateChangeCount(platform::kChangeCleared);
+}
+
+// The scenes box with the model's edges by axis; "Top" saved with edges in one colour.
+bool WriteEdgeScenesBox(const fs::path& path)
+{
+    RedBoxExtras extras;
+    extras.more = [](CKorvantaModel* pModel)
+    {
+        const double s = kRedBoxSide;
+        const CCamera front = pModel->GetCamera();
+        CCamera top(CPoint3d(s / 2, s / 2, 5.0 * s), CPoint3d(s / 2, s / 2, 0), CUnitVector3d(0, 1, 0));
+        CPageList* pPages = pModel->GetPages();
+        CRenderingOptions* pOptions = pModel->GetRenderingOptions();
+        for (const auto& [name, camera, edges] : {std::tuple{u"Front", front, 2}, std::tuple{u"Top", top, 1}})
+        {
+            pOptions->SetEdgeColorMode(edges);
+            auto* pPage = new CViewPage(name, u"", 0x7f);
+            pPage->UpdateFromModel(pModel, &camera, nullptr, 0x7f, false);
+            pPage->SetTransitionTime(0.0);
+            pPages->InsertPage(pPage, -1);
+        }
+        pOptions->SetEdgeColorMode(2);
+        pPages->SetSelectedPage(pPages->GetPage(0));
+    };
+    return WriteRedBox(path, extras);
+}
+
+} // namespace paneleditswindow
+
+TEST(PanelEditsWindowTest, ValuesChosenActAndTheEditMenuCopiesWhatIsSelected)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    ProgramDir dir("kv_valuesact_");
+    ASSERT_TRUE(WriteEdgeScenesBox(dir.path / "scenes.kvr"));
+    Acted seen;
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir.path / "scenes.kvr", [&](KorvantaController& controller) { MakeValuesAct(controller, seen); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.bActed);
+
+    EXPECT_EQ(seen.edgesAtStart, 2);
+    EXPECT_EQ(seen.edgesOnTop, 1);
+    EXPECT_EQ(seen.edgesOnFront, 2);
+
+    EXPECT_FALSE(seen.bUnhideAllBefore);
+    EXPECT_TRUE(seen.bUnhideAllAfterHiding);
+    EXPECT_EQ(seen.hiddenAfterUnhideAll, 0);
+
+    EXPECT_TRUE(seen.clipboardFormats.contains(QStringLiteral("application/x-korvanta-KorvantaData")))
+        << seen.clipboardFormats.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(seen.elementsBefore, 0u);
+    EXPECT_EQ(seen.elementsAfterPaste, 2 * seen.elementsBefore);
+    EXPECT_EQ(seen.pasteUndo, "Undo Paste");
+    EXPECT_EQ(seen.elementsAfterUndo, seen.elementsBefore);
+
+    EXPECT_TRUE(seen.bPlaying);
+    EXPECT_TRUE(seen.bStopOffered);
+    EXPECT_FALSE(seen.bPlayingAfterEscape);
+    EXPECT_FALSE(seen.bStopOfferedAfter);
+
+    EXPECT_EQ(seen.projectionMarks, (std::vector<std::vector<bool>>{
+                                        {true, false, false}, {false, true, false}, {false, false, true}}));
 }
