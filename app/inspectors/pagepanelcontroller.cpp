@@ -259,16 +259,17 @@ bool BuildPagePanelNib(platform::Object& owner)
     updateSheet->setContentView(std::move(updateContent));
 
     // The delete confirmation.
+    // No wider than the inspector it hangs from: an inspector at the screen's edge keeps it whole.
     auto deleteSheet =
-        std::make_unique<platform::Panel>(platform::Rect{0, 0, 300, 110}, platform::kTitledWindowMask);
-    auto deleteContent = std::make_unique<platform::View>(platform::Rect{0, 0, 300, 110});
-    auto message = std::make_unique<platform::TextField>(platform::Rect{20, 50, 260, 44});
+        std::make_unique<platform::Panel>(platform::Rect{0, 0, 250, 110}, platform::kTitledWindowMask);
+    auto deleteContent = std::make_unique<platform::View>(platform::Rect{0, 0, 250, 110});
+    auto message = std::make_unique<platform::TextField>(platform::Rect{15, 50, 220, 44});
     message->setEditable(false);
     outlets.deletePanelTextField = message.get();
     deleteContent->addSubview(std::move(message));
-    deleteContent->addSubview(MakeButton({110, 12, 80, 24}, u"Cancel", controller, selector::kCancelDelete));
+    deleteContent->addSubview(MakeButton({70, 12, 80, 24}, u"Cancel", controller, selector::kCancelDelete));
     deleteContent->addSubview(
-        MakeButton({200, 12, 80, 24}, u"Delete", controller, selector::kContinueDelete, 1));
+        MakeButton({160, 12, 80, 24}, u"Delete", controller, selector::kContinueDelete, 1));
     deleteSheet->setContentView(std::move(deleteContent));
 
     controller->setOutlets(outlets, std::move(updateSheet), std::move(deleteSheet));

@@ -379,7 +379,44 @@ TEST_F(DocumentActionsTest, TheEditMenusUndoAndRedoReachTheModel)
     EXPECT_FALSE(pEdge->CastsShadows());
 }
 
-// Model data pastes; an image is not supported (a beep), nor is pasting in place without model data.
+// The selection copied puts the model's own type on the clipboard; Paste and Paste In Place put a copy
+// back where it was, each one undo step, the copy selected; after another program's data replaced it,
+// or the model changed, nothing is read and Paste beeps.
+TEST_F(DocumentActionsTest, CopiedModelDataPastesBackAsACopy)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(10, 0, 0));
+    CComponent* pRoot = Model()->GetRootComponent();
+    CUndoManager* pUndo = Model()->GetUndoManager();
+    const size_t elements = pRoot->GetElements().size();
+    Select({pEdge});
+    ASSERT_TRUE(platform::sendAction("copy:", m_pDocument.get(), nullptr));
+    EXPECT_TRUE(platform::Pasteboard::general().hasType("KorvantaData"));
+    for (const char* action : {"paste:", "pasteInPlace:"})
+    {
+        SCOPED_TRACE(action);
+        const int steps = pUndo->GetUndoStackSize();
+        const int beeps = platform::beepCount();
+        const size_t before = pRoot->GetElements().size();
+        ASSERT_TRUE(platform::sendAction(action, m_pDocument.get(), nullptr));
+        EXPECT_EQ(platform::beepCount(), beeps);
+        EXPECT_GT(pRoot->GetElements().size(), before);
+        EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 1);
+        EXPECT_EQ(Model()->GetSelectionSet().size(), pRoot->GetElements().size() - before);
+        EXPECT_FALSE(Model()->GetSelectionSet().Contains(pEdge));
+    }
+    // Undone, the copies go.
+    ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
+    ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
+    EXPECT_EQ(pRoot->GetElements().size(), elements + 1);
+    // The model changed since the copy: its bytes no longer read back.
+    E(P(0, 5, 0), P(10, 5, 0));
+    const int beeps = platform::beepCount();
+    ASSERT_TRUE(platform::sendAction("paste:", m_pDocument.get(), nullptr));
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+}
+
+// An image is not supported (a beep), nor is model data this program did not copy, nor pasting in place
+// without model data.
 TEST_F(DocumentActionsTest, PastingWhatIsNotModelDataBeeps)
 {
     platform::Pasteboard& pasteboard = platform::Pasteboard::general();
@@ -389,10 +426,11 @@ TEST_F(DocumentActionsTest, PastingWhatIsNotModelDataBeeps)
         const char* type;
         const char* action;
         int beeps;
-    } rows[] = {{"model data", "KorvantaData", "paste:", 0},
+    } rows[] = {// Model data this program did not copy from this model is never read: a beep.
+                {"model data from elsewhere", "KorvantaData", "paste:", 1},
                 {"an image", platform::Pasteboard::kTypePNG, "paste:", 1},
                 {"text", platform::Pasteboard::kTypeString, "paste:", 0},
-                {"in place, model data", "KorvantaData", "pasteInPlace:", 0},
+                {"in place, model data from elsewhere", "KorvantaData", "pasteInPlace:", 1},
                 {"in place, an image", platform::Pasteboard::kTypePNG, "pasteInPlace:", 1}};
     for (const auto& row : rows)
     {

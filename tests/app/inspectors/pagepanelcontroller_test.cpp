@@ -252,8 +252,9 @@ TEST_F(PagePanelTest, MixedSlideshowPutsAllInAndLeavesTheLastSelected)
         EXPECT_TRUE(Scene(i)->IsIncludedInAnimation()) << i;
     EXPECT_EQ(Ui().pageList->selectedRows(), std::vector<int>{2});
     EXPECT_EQ(Ui().displayInSlideshow->state(), platform::kOnState);
+    // No undo step, but the file keeps the scenes' slideshow flags: the document is edited.
     EXPECT_FALSE(Model()->GetUndoManager()->CanUndo());
-    EXPECT_FALSE(m_pDocument->isDocumentEdited());
+    EXPECT_TRUE(m_pDocument->isDocumentEdited());
 }
 
 TEST_F(PagePanelTest, AddInsertsAfterTheSelectedSceneOrAtTheEnd)

@@ -216,6 +216,10 @@ TEST_F(ScreenImagesTest, DeletingTheLastScreenImageEmptiesTheTable)
     EXPECT_EQ(Manager()->GetCount(), 0);
     EXPECT_EQ(Panel().activeTableView()->numberOfRows(), 0);
     EXPECT_FALSE(Panel().hasSelection());
+    // With nothing selected there is nothing to ask about.
+    const int asked = platform::alertCount();
+    Panel().deleteSelectedWatermarks(nullptr);
+    EXPECT_EQ(platform::alertCount(), asked);
 }
 
 // Rows keep plain pointers: after a row takes its screen image out, nothing may reach the erased

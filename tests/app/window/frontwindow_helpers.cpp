@@ -34,6 +34,10 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
         }
         run.bActed = true;
         action(*pController);
+        // What the action changed is left unsaved: the window closes without asking (the question has
+        // tests of its own).
+        if (KorvantaDocument* pDocument = pController->korvantaDocument())
+            pDocument->updateChangeCount(platform::kChangeCleared);
         pController->window()->performClose(nullptr);
     };
     loop.performAfterDelay(0.1, look);

@@ -235,6 +235,7 @@ struct Audit
     std::vector<std::string> urls;            // what the Help items opened
     bool bViewMenuShown = false;
     bool bSceneMenuShown = false;
+    bool bCutPastedBack = false; // Edit > Paste brought back what Edit > Cut took
     bool bAboutHadCredits = false;
 };
 
@@ -495,7 +496,19 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                              return rank(a) < rank(b);
                          });
         for (const Entry& entry : late)
+        {
             steps.emplace_back(entry.path(), [&choose, entry] { choose(entry); });
+            // What was cut goes back, for the items after it to find the model whole.
+            if (entry.path() == "Edit > Cut")
+                steps.emplace_back("pasting what was cut",
+                                   [&]
+                                   {
+                                       platform::Window* pWindow = pController->window();
+                                       pWindow->makeKeyAndOrderFront(nullptr);
+                                       audit.bCutPastedBack =
+                                           platform::qt::triggerShownMenuItem(*pWindow, {"Edit"}, "Paste");
+                                   });
+        }
         steps.emplace_back(
             "closing the about box",
             [&]
@@ -556,6 +569,7 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     ASSERT_TRUE(audit.bStarted);
     EXPECT_TRUE(audit.bViewMenuShown);
     EXPECT_TRUE(audit.bSceneMenuShown);
+    EXPECT_TRUE(audit.bCutPastedBack);
 
     // Every disabled item has a reason; every reason is still a disabled item (an item that came alive
     // leaves the table).
