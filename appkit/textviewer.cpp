@@ -1,7 +1,6 @@
 #include "appkit/textviewer.h"
 
 #include "appkit/nib.h"
-#include "foundation/foundationhost.h"
 #include "platform/base/autorelease.h"
 #include "platform/views/textview.h"
 
@@ -122,38 +121,6 @@ void ShowTextInViewer(const platform::String& title, const platform::String& tex
     viewer.setTitle(title);
     viewer.setString(text);
     viewer.showWindow(nullptr);
-}
-
-namespace
-{
-
-class ViewerHost : public IFoundationHost
-{
-public:
-    void ShowText(const CString& title, const CString& text) override
-    {
-        ShowTextInViewer(platform::String(title.GetString(), static_cast<size_t>(title.GetLength())),
-                         platform::String(text.GetString(), static_cast<size_t>(text.GetLength())));
-    }
-    bool OpenURL(const std::string& url, const std::function<void()>& whenItFails) override
-    {
-        return m_pReplaced != nullptr ? m_pReplaced->OpenURL(url, whenItFails)
-                                      : IFoundationHost::OpenURL(url, whenItFails);
-    }
-
-    IFoundationHost* m_pReplaced = nullptr;
-};
-
-} // namespace
-
-IFoundationHost* InstallTextViewerHost()
-{
-    static ViewerHost s_host;
-    IFoundationHost* pReplaced = SetFoundationHost(&s_host);
-    // Installed twice, it still passes URLs to the host before the first.
-    if (pReplaced != &s_host)
-        s_host.m_pReplaced = pReplaced;
-    return s_host.m_pReplaced;
 }
 
 } // namespace appkit

@@ -10,8 +10,6 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 
-class IFoundationHost;
-
 namespace platform
 {
 class TextView;
@@ -59,14 +57,9 @@ private:
     bool m_bCascades = true;
 };
 
-// Shows the text in the shared viewer: the controller, its title, its text, then the window.
+// Shows the text in the shared viewer: the controller, its title, its text, then the window. With a
+// display the application's host shows the message log and other reports this way.
 void ShowTextInViewer(const platform::String& title, const platform::String& text);
-
-// Puts the foundation's host of a run with a display in place: the message log and other reports show
-// their texts in the shared viewer, and URLs go on to the host it replaced. Answers that host (null for
-// the default one), which the run puts back as it ends. The application's run installs it when it has a
-// display; without one the texts stay on the standard error stream.
-IFoundationHost* InstallTextViewerHost();
 
 // Registers the builder of the nib "TextViewerPanel" (the kit's registration does, RegisterAppKitClasses).
 void registerTextViewerNib();

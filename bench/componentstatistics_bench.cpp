@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "foundation/CString.h"
 #include "geometry/plane.h"
@@ -18,6 +19,7 @@
 #include "model/components/definitionlist.h"
 #include "model/entity/entity.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -153,4 +155,8 @@ BENCHMARK(BM_StatisticsRecompute)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

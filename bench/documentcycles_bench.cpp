@@ -30,6 +30,7 @@
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
@@ -181,6 +182,7 @@ BENCHMARK(OpenCloseWithoutWindow)
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     benchmark::Initialize(&argc, argv);
     if (std::getenv("DISPLAY") == nullptr)
     {

@@ -9,12 +9,14 @@
 
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "geometry/plane.h"
 #include "model/components/component.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -173,4 +175,9 @@ void BareEdgeBuffer(benchmark::State& state)
 BENCHMARK(EdgeBuilderBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(PipelineEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEdgeBuffer)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

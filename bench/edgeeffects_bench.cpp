@@ -12,12 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "geometry/plane.h"
 #include "model/components/component.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -290,4 +292,9 @@ BENCHMARK(PipelineFancyEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEffectSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(FancyEdgeEffectsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(FancyEdgeShapesOfTheGroup)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

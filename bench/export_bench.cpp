@@ -15,11 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/undo/undomanager.h"
 #include "view/document/preferences.h"
 #include "view/renderbitmapview.h"
@@ -271,4 +273,8 @@ void BM_ExportInTiles(benchmark::State& state)
 BENCHMARK(BM_PlainTileFrames)->Name("PlainTileFrames")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportInTiles)->Name("ExportInTiles")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

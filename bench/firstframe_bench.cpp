@@ -42,6 +42,7 @@
 #include "foundation/notificationcenter.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "platform/application/application.h"
 #include "platform/base/heap.h"
 #include "platform/base/runloop.h"
@@ -340,6 +341,7 @@ __attribute__((constructor(101))) static void StartWindowRunAsTheProgramDoes(int
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     if (argc == 2 && std::strncmp(argv[1], kWindowFlag, sizeof kWindowFlag - 1) == 0)
         return RunWindow(argv[1] + sizeof kWindowFlag - 1);
     benchmark::Initialize(&argc, argv);

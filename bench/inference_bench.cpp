@@ -10,10 +10,12 @@
 #include <memory>
 #include <utility>
 
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/gridscene.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/undo/undomanager.h"
 #include "tools/inference/inputpointfinder.h"
@@ -113,4 +115,8 @@ void BM_FinderSearch(benchmark::State& state)
 BENCHMARK(BM_InferencePointPick)->Name("InferencePointPick")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FinderSearch)->Name("FinderSearch")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

@@ -42,6 +42,7 @@
 #include "model/components/componentstatistics.h"
 #include "model/components/definitionlist.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -571,6 +572,7 @@ BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     if ((argc == 2 || (argc == 3 && std::strcmp(argv[2], kCheckFlag) == 0)) &&
         std::strncmp(argv[1], kFirstLoadFlag, sizeof kFirstLoadFlag - 1) == 0)
         return RunFirstLoad(argv[1] + sizeof kFirstLoadFlag - 1, argc == 3);

@@ -23,6 +23,7 @@
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/undo/versioninfo.h"
 #include "tests/support/picture_helpers.h"
 
@@ -169,6 +170,7 @@ BENCHMARK(DecodeKept)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     CVersionInfo::SetFileVersion(KORVANTA7_0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

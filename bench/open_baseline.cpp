@@ -10,9 +10,11 @@
 #include "model/components/component.h"
 #include "model/entity/entity.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     if (argc != 3)
         return 2;
     CKorvantaModel::s_bSuspendValidityChecks = false;

@@ -54,6 +54,7 @@
 #include "bench/windowframe.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 #include "model/topology/edgeuse.h"
 #include "platform/application/application.h"
@@ -513,6 +514,7 @@ BENCHMARK(OrbitMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     benchmark::Initialize(&argc, argv);
     if (std::getenv("DISPLAY") == nullptr)
     {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/barefacesandedges.h"
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
@@ -27,6 +28,7 @@
 #include "model/components/component.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "view/pickhelper.h"
@@ -234,4 +236,8 @@ BENCHMARK(BM_WindowPick)->Name("WindowPick")->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_FrameBareVBO)->Name("FrameBareVBO")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameModelRoad)->Name("FrameModelRoad")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

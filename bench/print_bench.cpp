@@ -35,6 +35,7 @@
 #include "app/modelview/mackorvantaview.h"
 #include "app/printing/korvantaprintview.h"
 #include "app/printing/printoptions.h"
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "foundation/color.h"
 #include "geometry/plane.h"
@@ -44,6 +45,7 @@
 #include "model/components/component.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
@@ -796,4 +798,9 @@ BENCHMARK(BM_VectorPrint)
     ->ArgsProduct({{0, 1, 2, 5}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOutput)->Name("PageOutput")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

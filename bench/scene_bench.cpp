@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/barefacesandedges.h"
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/pipeline_bench.h"
@@ -29,6 +30,7 @@
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -366,4 +368,9 @@ BENCHMARK(SceneQuadGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareQuadGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneInstances)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareInstances)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

@@ -8,12 +8,14 @@
 
 #include <memory>
 
+#include "bench/benchmain.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
 #include "bench/gridscene.h"
 #include "model/components/component.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
@@ -98,4 +100,8 @@ void BM_FrameWithShadows(benchmark::State& state)
 BENCHMARK(BM_FrameWithoutShadows)->Name("FrameWithoutShadows")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithShadows)->Name("FrameWithShadows")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

@@ -13,9 +13,11 @@
 #include "foundation/ustring.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     constexpr int kWidth = 800;
     constexpr int kHeight = 600;
     if (argc != 3)

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/bareframe.h"
+#include "bench/benchmain.h"
 #include "bench/boxesmodelfile.h"
 #include "bench/checked.h"
 #include "bench/frameshowssomething.h"
@@ -50,6 +51,7 @@
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 
 extern char** environ;
@@ -381,4 +383,8 @@ BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(HeadlessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(OpenBudget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterModelClasses();
+    return kvbench::RunBenchmarks(argc, argv);
+}

@@ -16,6 +16,7 @@
 #include "bench/gridmodelfile.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 
 namespace
@@ -64,6 +65,7 @@ constexpr Boxes kBoxes[] = {
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     using tavrel::geometry::CPoint3d;
     using tavrel::geometry::CUnitVector3d;
     if (argc != 2)

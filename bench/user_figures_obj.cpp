@@ -14,6 +14,7 @@
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 #include "model/topology/edge.h"
 #include "model/topology/enumtopology.h"
@@ -23,6 +24,7 @@
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     int width = 0, height = 0;
     if (argc != 4 || std::sscanf(argv[3], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
     {

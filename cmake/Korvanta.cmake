@@ -59,8 +59,7 @@ list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
 set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # kv_layer(name DIRS folders... [LAYERS layers...] [LIBS libraries...] [LINK shared libraries...])
-# An object library. Its objects, and those of every layer it uses, are linked whole by kv_link_layers,
-# because model classes register themselves at static initialisation and must never be dropped.
+# An object library. Its objects, and those of every layer it uses, are linked whole by kv_link_layers.
 function(kv_layer name)
   cmake_parse_arguments(A "" "" "DIRS;LAYERS;LIBS;LINK" ${ARGN})
   _kv_sources(srcs ${A_DIRS})

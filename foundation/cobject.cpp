@@ -8,8 +8,7 @@
 
 namespace
 {
-// Head of the registry: the most recently registered record. Constant-initialised, so registrations
-// made by static initialisers in any order find it ready.
+// Head of the registry: the most recently registered record.
 CRuntimeClass* g_pFirstClass = nullptr;
 } // namespace
 
@@ -18,6 +17,12 @@ CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObjec
 
 void AfxClassInit(CRuntimeClass* pNewClass)
 {
+    // Chained twice, a record would point at itself or cut the records after it from the chain.
+    for (const CRuntimeClass* pClass = g_pFirstClass; pClass != nullptr; pClass = pClass->m_pNextClass)
+    {
+        if (pClass == pNewClass)
+            return;
+    }
     pNewClass->m_pNextClass = g_pFirstClass;
     g_pFirstClass = pNewClass;
 }

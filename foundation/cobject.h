@@ -11,8 +11,9 @@ class CObject;
 // Bit 31 of a class's schema: objects stored under another schema number may still be read.
 #define VERSIONABLE_SCHEMA (0x80000000u)
 
-// One static record per class. Persistent classes are chained into one registry at static
-// initialisation, so that the archive can create an object from the class name stored in a file.
+// One static record per class. The registration of each layer chains its persistent classes into one
+// registry as the program starts, so that the archive can create an object from the class name stored
+// in a file.
 struct CRuntimeClass
 {
     LPCSTR m_lpszClassName;
@@ -69,13 +70,9 @@ private:
     static bool NullBaseClass();
 };
 
-// Registers a record: it becomes the head of the registry. Run once per persistent class.
+// Registers a record: it becomes the head of the registry. A record registered before stays where it
+// is, so a layer's registration may run again.
 void AfxClassInit(CRuntimeClass* pNewClass);
-
-struct AFX_CLASSINIT
-{
-    explicit AFX_CLASSINIT(CRuntimeClass* pNewClass) { AfxClassInit(pNewClass); }
-};
 
 class CObject
 {
@@ -111,7 +108,8 @@ public:                                                                         
     DECLARE_DYNAMIC(class_name)                                                                              \
     static CObject* CreateObject();
 
-// A persistent class: created by name, registered, and read through its typed extraction operator.
+// A persistent class: created by name, registered by its layer, and read through its typed extraction
+// operator.
 #define DECLARE_SERIAL(class_name)                                                                           \
     DECLARE_DYNCREATE(class_name)                                                                            \
     friend CArchive& operator>>(CArchive& ar, class_name*& pOb);
@@ -142,7 +140,6 @@ public:                                                                         
         return new class_name;                                                                               \
     }                                                                                                        \
     KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)                \
-    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));                                \
     CArchive& operator>>(CArchive& ar, class_name*& pOb)                                                     \
     {                                                                                                        \
         pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                            \

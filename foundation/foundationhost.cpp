@@ -32,6 +32,11 @@ bool IFoundationHost::OpenURL(const std::string& url, const std::function<void()
     return platform::Workspace::openURL(url, options);
 }
 
+bool IFoundationHost::ApplyProvider(COptionsProvider*)
+{
+    return false;
+}
+
 IFoundationHost& GetFoundationHost()
 {
     static IFoundationHost s_default;

@@ -1,14 +1,18 @@
-// What the foundation asks of the layers above it: showing a text to the user and handing a URL to
-// another application. One host answers both. The default one answers as a program without windows
-// does: a text goes to the standard error stream, a URL to the desktop's opener. A run with a display
-// puts the window kit's host in place (appkit::TextViewerHost(), installed by the application's run as
-// it starts and taken back as it ends); tests put recording hosts in place.
+// What the foundation asks of the layers above it: showing a text to the user, handing a URL to another
+// application, and copying option values into the application-wide prototypes. One host answers them.
+// The default one answers as a program of the foundation alone does: a text goes to the standard error
+// stream, a URL to the desktop's opener, and there are no prototypes. The model's registration
+// installs the model's host (RegisterModelClasses), which keeps the prototypes; the application's
+// registration installs the application's, which also shows texts in a window when there is a display
+// (RegisterApplicationClasses). Tests put recording hosts in place.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "foundation/CString.h"
+
+class COptionsProvider;
 
 class IFoundationHost
 {
@@ -22,6 +26,9 @@ public:
     // main run loop. The opener's own messages reach the error stream only while the diagnostics log
     // writes.
     virtual bool OpenURL(const std::string& url, const std::function<void()>& whenItFails);
+    // Copies every value of the provider into the application-wide prototype of the same name; false
+    // when there is none.
+    virtual bool ApplyProvider(COptionsProvider* pSource);
 };
 
 // The installed host, else the default one.

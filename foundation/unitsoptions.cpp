@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "foundation/cexception.h"
+#include "foundation/foundationhost.h"
 #include "foundation/foundationnotifications.h"
 #include "foundation/notificationcenter.h"
 
@@ -204,6 +205,19 @@ CUnitsOptions* CUnitsOptions::Clone() const
 void CUnitsOptions::MakeCurrent()
 {
     s_pCurrent = this;
+}
+
+void CUnitsOptions::StoreDefaults()
+{
+    // The prototype lives with the options manager, a layer up: its host copies the values in.
+    if (s_pCurrent != nullptr)
+    {
+        Defaults() = s_pCurrent->m_values;
+        GetFoundationHost().ApplyProvider(s_pCurrent);
+        return;
+    }
+    CUnitsOptions defaults;
+    GetFoundationHost().ApplyProvider(&defaults);
 }
 
 namespace

@@ -146,8 +146,8 @@ public:
     // The snap length raised to a whole number of display steps; the step itself when snapping is
     // off or the snap length is below one step.
     static double GetEffectiveSnapLength();
-    // Makes the current settings the defaults and copies them into the application's prototype.
-    // Defined with the prototype registration in the model layer, where the options manager lives.
+    // Makes the current settings the defaults and copies them into the application's prototype
+    // (through the foundation's host, as the prototypes live with the model's options manager).
     static void StoreDefaults();
 
 private:

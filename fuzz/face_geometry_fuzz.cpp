@@ -27,6 +27,7 @@
 #include "model/draw/faceclipper.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
@@ -163,6 +164,12 @@ private:
     std::map<std::pair<CVertex*, CVertex*>, CEdge*> m_edges;
 };
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

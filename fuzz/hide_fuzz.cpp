@@ -24,6 +24,7 @@
 #include "model/entity/pointref.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionlinear.h"
@@ -321,6 +322,12 @@ void RunWholeModel(Reader& in)
     pRoot->EraseAll();
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

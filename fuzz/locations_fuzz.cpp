@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/textfile.h"
+#include "model/root/modelclasses.h"
 #include "tools/citylocation.h"
 
 namespace
@@ -37,6 +38,12 @@ void CheckWrittenLine(const CCityLocation& place)
         read.Read(text);
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

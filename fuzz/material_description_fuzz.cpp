@@ -11,7 +11,14 @@
 #include "foundation/textfile.h"
 #include "model/materials/material.h"
 #include "model/materials/materialdescription.h"
+#include "model/root/modelclasses.h"
 #include "model/undo/undomanager.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

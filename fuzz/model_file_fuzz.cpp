@@ -27,6 +27,7 @@
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/root/modelmetadata.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/scenes/pagelist.h"
@@ -98,6 +99,7 @@ void ReadInput(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterModelClasses();
     kvfuzz::UsePrivatePreferences("model_file_fuzz");
     CKorvantaModel::s_bSuspendValidityChecks = false;
     // Every way a file can end is met from the seeds: each seed cut at every 61st length (mutation

@@ -33,6 +33,7 @@
 #include "model/materials/picturereadscope.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
 #include "model/undo/versionmap.h"
@@ -148,6 +149,7 @@ void ReadInput(size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterModelClasses();
     kvfuzz::UsePrivatePreferences("model_program_fuzz");
     // The documents are made without the application's start-up: their window's class comes from the
     // model window's own registration.

@@ -8,7 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/root/modelclasses.h"
 #include "tests/support/record_helpers.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -39,6 +39,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -242,6 +243,7 @@ bool MakeGLCurrent()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterModelClasses();
     kvfuzz::UsePrivatePreferences("model_view_fuzz");
     if (!MakeGLCurrent())
     {

@@ -15,6 +15,7 @@
 #include "foundation/profile.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/styles/npredge.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/defaults.h"
@@ -93,6 +94,12 @@ struct Setup
     fs::path folder;
 };
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,13 @@
 #include "fuzz/package_fuzz_support.h"
 #include "model/materials/material.h"
 #include "model/materials/materialpersister.h"
+#include "model/root/modelclasses.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

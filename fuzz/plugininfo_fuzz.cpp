@@ -8,10 +8,12 @@
 
 #include "app/plugins/plugininfo.h"
 #include "xml/xercesxmlio.h"
+#include "xml/xmlclasses.h"
 
 // The XML library stays started between inputs, as it does in the program.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    tavrel::RegisterXmlClasses();
     tavrel::InitializeXMLPlatform();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "app/preferences/macshortcutmanager.h"
 #include "app/preferences/shortcutfile.h"
+#include "model/root/modelclasses.h"
 #include "platform/base/defaults.h"
 #include "xml/xercesxmlio.h"
 
@@ -47,6 +48,7 @@ void LoadIntoManager(const uint8_t* data, size_t size)
 // and preferences stay in a scratch folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterModelClasses();
     tavrel::InitializeXMLPlatform();
     g_folder =
         std::filesystem::temp_directory_path() / ("kv_shortcut_file_fuzz_" + std::to_string(::getpid()));

@@ -18,6 +18,7 @@
 
 #include "app/preferences/macshortcutmanager.h"
 #include "app/preferences/shortcutfile.h"
+#include "model/root/modelclasses.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
 #include "xml/xercesxmlio.h"
@@ -63,6 +64,7 @@ std::vector<ShortcutFileTriple> TriplesOf(const std::list<ShortcutEntry>& entrie
 // resources (a defaults file of two shortcuts) lie in a scratch folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    RegisterModelClasses();
     tavrel::InitializeXMLPlatform();
     g_folder = fs::temp_directory_path() / ("kv_shortcut_manager_fuzz_" + std::to_string(::getpid()));
     fs::create_directories(g_folder / "resources");

@@ -9,6 +9,7 @@
 
 #include "app/preferences/soundsplayer.h"
 #include "xml/xercesxmlio.h"
+#include "xml/xmlclasses.h"
 
 namespace
 {
@@ -63,6 +64,7 @@ std::optional<ToolSoundMap> Read(const std::string& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    tavrel::RegisterXmlClasses();
     tavrel::InitializeXMLPlatform();
     return 0;
 }

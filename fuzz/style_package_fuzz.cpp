@@ -2,7 +2,14 @@
 // package (package_fuzz_support.h), read into a new style. Loading must answer a style or a refusal:
 // never a crash, a leak, a file outside the working folder, or a current persister left behind.
 #include "fuzz/package_fuzz_support.h"
+#include "model/root/modelclasses.h"
 #include "model/styles/style.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterModelClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -16,6 +16,10 @@ namespace
 // warm-up takes on a cold cache (100-250 ms here).
 constexpr std::uintmax_t kLeastWarmedModelBytes = 8u * 1024 * 1024;
 
+// The draws below repeat in raw GL the states the engine's shaders draw a picture with: the engine's
+// own road would need its render engine and a model on this thread, beside the read on the other. The
+// warm-up's test holds the two to the same states, draw by draw.
+
 // A triangle facing the eye, in the layout the engine draws a face group's corners from memory:
 // position, normal and texture coordinates interleaved, 32 bytes a corner.
 struct Corner

@@ -2,9 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/entity/layermanager.h"
@@ -19,6 +16,7 @@
 #include "view/sketchview.h"
 #include "view/textprovider.h"
 #include "view/toolmanager.h"
+#include "view/viewhost.h"
 #include "view/viewnotifications.h"
 #include "viewapi/isketchview.h"
 
@@ -64,7 +62,6 @@ void CScreenExtents::AddSegment(ISketchView* pView, const CPoint3d& p1, const CP
 // ---- CTool
 
 double CTool::s_inferenceDistance = 0.0;
-void (*CTool::s_pSetFinderDistance)(CInputPointFinder*, double) = nullptr;
 
 CTool::CTool()
     : m_cursorId(0), m_shownCursorId(0), m_hCursor(nullptr), m_id(0), m_bVCBWasEditable(false),
@@ -149,15 +146,7 @@ void CTool::PassInferenceDistanceToFinder()
     CInputPointFinder* pFinder = pView != nullptr ? pView->GetInputPointFinder() : nullptr;
     if (pFinder == nullptr)
         return;
-    // A finder is made by the tools layer, whose registration installs the setter: a program that made
-    // one without it would lose every distance its tools are given.
-    if (s_pSetFinderDistance == nullptr)
-    {
-        std::fprintf(stderr, "the tools layer is not registered: RegisterToolClasses() was not called\n");
-        std::fflush(stderr);
-        std::abort();
-    }
-    s_pSetFinderDistance(pFinder, s_inferenceDistance);
+    GetViewHost().SetFinderDistance(pFinder, s_inferenceDistance);
 }
 
 double CTool::GetInferenceDistance()

@@ -17,7 +17,6 @@
 #include "view/document/kvrtimercallback.h"
 
 class CDimension;
-class CInputPointFinder;
 class CEntity;
 class CComponent;
 class CKorvantaModel;
@@ -191,16 +190,13 @@ public:
 
     // The inference distance the whole application shares.
     static double s_inferenceDistance;
-    // How a view's input-point finder takes that distance: the finder lives in the layer above, whose
-    // registration installs this (RegisterToolClasses). A program that makes finders without it stops
-    // with a message the first time a distance is handed on.
-    static void (*s_pSetFinderDistance)(CInputPointFinder* pFinder, double distance);
 
 protected:
     // Shows (or, without text, hides) a tip of the kind, at the point when one is given.
     void ShowTip(const CString& text, int kind, const POINT* pAt);
     void ShowTip(UINT nID, int kind, const POINT* pAt);
-    // Hands the shared inference distance to the finder of the tool's view.
+    // Hands the shared inference distance to the finder of the tool's view, through the view's host:
+    // the finder belongs to the layer above (viewhost.h).
     void PassInferenceDistanceToFinder();
 
     UINT m_cursorId;

@@ -4,23 +4,16 @@
 #include "platform/menus/menu.h"
 #include "view/commands/command.h"
 #include "view/document/shellservices.h"
-#include "view/viewhost.h"
 
 namespace
 {
 
-// The model's host while the view is in place: the debug menu as the shell answers it, the rest from
-// the view's host.
+// The model's host in a program of the view: the debug menu as the shell's state has it. The
+// application's registration puts its own host in place of this one.
 class ViewModelHost : public IModelHost
 {
 public:
-    CDib* MakeMaterialThumbnail(CMaterial* pMaterial) override
-    {
-        return GetViewHost().MakeMaterialThumbnail(pMaterial);
-    }
-    bool ResolveTextureFile(CString& path) override { return GetViewHost().ResolveTextureFile(path); }
-    bool IsDebugMenuDisplayed() override { return ::IsDebugMenuDisplayed(); }
-    bool PushActiveView(ISketchView* pView) override { return GetViewHost().PushActiveView(pView); }
+    bool IsDebugMenuDisplayed() override { return GetShellState().m_bDebugMenu; }
 };
 
 } // namespace

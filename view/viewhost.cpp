@@ -1,6 +1,7 @@
 #include "view/viewhost.h"
 
-#include "view/document/shellservices.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -24,24 +25,11 @@ platform::View* IViewHost::PlatformViewOf(ISketchView*)
     return nullptr;
 }
 
-bool IViewHost::IsDebugMenuDisplayed()
+void IViewHost::SetFinderDistance(CInputPointFinder*, double)
 {
-    return GetShellState().m_bDebugMenu;
-}
-
-CDib* IViewHost::MakeMaterialThumbnail(CMaterial*)
-{
-    return nullptr;
-}
-
-bool IViewHost::ResolveTextureFile(CString&)
-{
-    return false;
-}
-
-bool IViewHost::PushActiveView(ISketchView*)
-{
-    return false;
+    std::fprintf(stderr, "the tools layer is not registered: RegisterToolClasses() was not called\n");
+    std::fflush(stderr);
+    std::abort();
 }
 
 IViewHost& GetViewHost()

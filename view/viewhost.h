@@ -1,13 +1,13 @@
-// What the view asks of the application above it, and what the model asks that the view passes on
-// (modelhost.h). One host answers; the default one answers as a program without windows: the status
-// panes and the measurements box live only in the shell's state, no sketch view has a platform view,
-// the debug menu follows the state's switch, no thumbnails or texture files, off-screen renders' pushes
-// left to the core. The application installs its host as it registers (RegisterApplicationClasses,
-// app/shell/applicationhost.h); tests put recording hosts in place.
+// What the view asks of the layers above it. One host answers; the default one answers as a program
+// without windows: the status panes and the measurements box live only in the shell's state, and no
+// sketch view has a platform view. Input-point finders are the tools layer's: the tools' registration
+// installs a host that hands them their distance (RegisterToolClasses), and the application's host,
+// installed by its registration after the tools', answers the rest (RegisterApplicationClasses,
+// app/shell/applicationhost.h); tests put recording hosts in place. What the model asks goes to the
+// model's own host (model/root/modelhost.h).
 #pragma once
 
-class CDib;
-class CMaterial;
+class CInputPointFinder;
 class CString;
 class ISketchView;
 namespace platform
@@ -30,13 +30,12 @@ public:
 
     // The platform view that shows a sketch view (never asked for null); null for none.
     virtual platform::View* PlatformViewOf(ISketchView* pView);
-    // Whether the application shows its debug menu; the default answers the shell state's switch.
-    virtual bool IsDebugMenuDisplayed();
 
-    // ---- the model's questions (modelhost.h says what each answers)
-    virtual CDib* MakeMaterialThumbnail(CMaterial* pMaterial);
-    virtual bool ResolveTextureFile(CString& path);
-    virtual bool PushActiveView(ISketchView* pView);
+    // ---- the tools
+    // Hands a view's input-point finder the inference distance the tools share. A finder is made by
+    // the tools layer, so a program that has one has the tools; the default host, in place when their
+    // registration was not called, stops the program with a message rather than losing the distance.
+    virtual void SetFinderDistance(CInputPointFinder* pFinder, double distance);
 };
 
 // The installed host, else the default one.

@@ -8,8 +8,8 @@ namespace
 
 typedef std::map<std::string, const XMLClassInfo*> Registry;
 
-// Records register during static initialisation, in any order of translation units, so the
-// factory is made on first use and deleted with the last record.
+// Made on first use and deleted with the last record taken out: records are static and go at the
+// program's end, in any order.
 Registry*& RegistryPointer()
 {
     static Registry* registry = nullptr;
@@ -24,7 +24,6 @@ XMLClassInfo::XMLClassInfo(const char* className_, const char* localName_, const
       namespaceURI(namespaceURI_ ? namespaceURI_ : ""), qualifiedName(namespaceURI + ":" + localName),
       create(create_)
 {
-    GetXMLClassRegistry()[qualifiedName] = this;
 }
 
 XMLClassInfo::~XMLClassInfo()
@@ -32,12 +31,20 @@ XMLClassInfo::~XMLClassInfo()
     Registry*& registry = RegistryPointer();
     if (!registry)
         return;
-    registry->erase(qualifiedName);
+    auto it = registry->find(qualifiedName);
+    if (it == registry->end() || it->second != this)
+        return;
+    registry->erase(it);
     if (registry->empty())
     {
         delete registry;
         registry = nullptr;
     }
+}
+
+void RegisterXMLClass(const XMLClassInfo& info)
+{
+    GetXMLClassRegistry()[info.qualifiedName] = &info;
 }
 
 std::map<std::string, const XMLClassInfo*>& GetXMLClassRegistry()

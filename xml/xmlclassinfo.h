@@ -1,5 +1,5 @@
-// The XML object factory: one registration record per XML-serialisable class, found by the
-// program-form name of its element (namespace URI, ":", local name).
+// The XML object factory: one record per XML-serialisable class, found by the program-form name of its
+// element (namespace URI, ":", local name) once its layer's registration has registered it.
 #pragma once
 
 #include <map>
@@ -15,10 +15,9 @@ class XMLClassInfo
 public:
     typedef IXMLSerializableObject* (*CreateFunction)();
 
-    // Registers the record, replacing any record registered under the same name before.
     XMLClassInfo(const char* className, const char* localName, const char* namespaceURI,
                  CreateFunction create);
-    // Removes the factory's entry for the name, whichever record it points to.
+    // Takes the record out of the factory when it is the one registered under its name.
     ~XMLClassInfo();
 
     XMLClassInfo(const XMLClassInfo&) = delete;
@@ -31,6 +30,8 @@ public:
     CreateFunction create;
 };
 
+// The factory maps the record's name to it, replacing any record registered under that name before.
+void RegisterXMLClass(const XMLClassInfo& info);
 std::map<std::string, const XMLClassInfo*>& GetXMLClassRegistry();
 const XMLClassInfo* FindXMLClassInfo(const std::string& qualifiedName);
 // The caller owns the new object (reference counted when it derives from XMLSerializableObjectBase).

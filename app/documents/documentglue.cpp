@@ -48,7 +48,6 @@ template <typename Action> void ForEachPreferenceOption(Action action)
 
 void LoadOptionsFromPreferences()
 {
-    COptionsManager::RegisterApplicationPrototypes();
     CString text;
     if (text.LoadString(kDefaultLayerNameId))
         CLayer::SetDefaultLayerName(kDefaultLayerNameId, text);

@@ -11,6 +11,7 @@
 #include "app/shell/applicationhost.h"
 #include "app/shell/debugmenuloader.h"
 #include "appkit/appkitclasses.h"
+#include "model/root/modelclasses.h"
 #include "tools/toolclasses.h"
 #include "view/viewclasses.h"
 
@@ -18,10 +19,14 @@ void RegisterApplicationClasses()
 {
     // The layers below first, lowest first: the application's classes use what they register.
     appkit::RegisterAppKitClasses();
+    RegisterModelClasses();
     RegisterViewClasses();
-    // What the view and the model ask of the application, answered in one place.
-    SetViewHost(&ApplicationHost::shared());
     RegisterToolClasses();
+    // What the foundation, the model and the view ask of the layers above them, answered in one place,
+    // in place of the hosts the layers below installed.
+    SetFoundationHost(&ApplicationHost::shared());
+    SetModelHost(&ApplicationHost::shared());
+    SetViewHost(&ApplicationHost::shared());
     RegisterInspectors();
     RegisterModelWindow();
     RegisterPlugins();

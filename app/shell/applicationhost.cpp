@@ -5,6 +5,9 @@
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/debugmenuloader.h"
+#include "appkit/textviewer.h"
+#include "platform/application/backend.h"
+#include "view/document/shellservices.h"
 
 void ApplicationHost::SetStatusPane(int pane, const CString& text, bool bUpdate, ISketchView* pView)
 {
@@ -31,7 +34,7 @@ platform::View* ApplicationHost::PlatformViewOf(ISketchView* pView)
 bool ApplicationHost::IsDebugMenuDisplayed()
 {
     return DebugMenuLoader::isDebugMenuEnabled() ? DebugMenuLoader::isSharedMenuDisplayed()
-                                                 : IViewHost::IsDebugMenuDisplayed();
+                                                 : GetShellState().m_bDebugMenu;
 }
 
 CDib* ApplicationHost::MakeMaterialThumbnail(CMaterial* pMaterial)
@@ -47,6 +50,17 @@ bool ApplicationHost::ResolveTextureFile(CString& path)
 bool ApplicationHost::PushActiveView(ISketchView* pView)
 {
     return PushActiveViewOnCurrentWindow(pView);
+}
+
+void ApplicationHost::ShowText(const CString& title, const CString& text)
+{
+    if (platform::isHeadless())
+    {
+        ModelFoundationHost::ShowText(title, text);
+        return;
+    }
+    appkit::ShowTextInViewer(platform::String(title.GetString(), static_cast<size_t>(title.GetLength())),
+                             platform::String(text.GetString(), static_cast<size_t>(text.GetLength())));
 }
 
 ApplicationHost& ApplicationHost::shared()

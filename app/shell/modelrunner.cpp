@@ -29,7 +29,6 @@
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
 #include "foundation/carchive.h"
-#include "foundation/foundationhost.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -223,11 +222,6 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
     Qon::Core::qxOutput::_PrintfForStdOut = false;
     platform::Application& application = platform::Application::shared();
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
-    // With a display the message log and other reports show in a window; headless they stay on the
-    // error stream.
-    IFoundationHost* pPreviousHost = nullptr;
-    if (bDisplay)
-        pPreviousHost = appkit::InstallTextViewerHost();
     RegisterApplicationClasses();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
@@ -313,13 +307,9 @@ int RunApplication(const std::vector<std::string>& given, const RunContext& run,
     controller.reset();
     // The palette's window goes while the display backend still runs, and so does the viewer's.
     ToolPaletteController::releaseShared();
-    if (bDisplay)
-    {
-        if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
-            pViewer != nullptr && pViewer->isWindowLoaded())
-            pViewer->window()->close();
-        SetFoundationHost(pPreviousHost);
-    }
+    if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
+        bDisplay && pViewer != nullptr && pViewer->isWindowLoaded())
+        pViewer->window()->close();
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
     return bOwnOutput ? headlessStatus : result;

@@ -20,6 +20,7 @@
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
@@ -213,6 +214,7 @@ bool Write(const std::filesystem::path& folder, const char* name, void (*fill)(C
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     std::error_code ec;
     if (argc == 3 && std::string(argv[1]) == "--style-model")
     {

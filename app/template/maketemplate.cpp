@@ -5,9 +5,11 @@
 
 #include "foundation/ustring.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelclasses.h"
 
 int main(int argc, char** argv)
 {
+    RegisterModelClasses();
     if (argc != 2)
     {
         std::fprintf(stderr, "usage: %s <output path>\n", argv[0]);

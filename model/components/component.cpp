@@ -42,7 +42,6 @@ using namespace tavrel::geometry;
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
-KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
 
 namespace
 {
@@ -188,9 +187,7 @@ CVertexNormalCalculator* CComponent::GetVertexNormals()
 bool CComponent::ResetVertexNormals()
 {
     // Each face's normals are its own: a large component's faces are reset in parts at once.
-    constexpr size_t kLeastInParts = 20000;
-    constexpr unsigned kMostParts = 4;
-    const unsigned parts = platform::PartsFor(m_elements.size(), kLeastInParts, kMostParts);
+    const unsigned parts = platform::PartsFor(m_elements.size());
     std::vector<char> smooth(parts, 0);
     platform::RunInParts(parts, m_elements.size(),
                          [&](unsigned part, size_t begin, size_t end)
@@ -872,9 +869,7 @@ bool CComponent::BoundEdgesAndFacesInParts()
     // is bounded in parts at once, and the parts' boxes joined in their order give the box of the
     // elements one after the other. Any other element sends the walk back to one element after the
     // other, which alone knows what to do with it.
-    constexpr size_t kLeastInParts = 20000;
-    constexpr unsigned kMostParts = 4;
-    const unsigned parts = platform::PartsFor(m_elements.size(), kLeastInParts, kMostParts);
+    const unsigned parts = platform::PartsFor(m_elements.size());
     if (parts < 2)
         return false;
     std::vector<CBoundingBox3d> boxes(parts);

@@ -9,7 +9,6 @@
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CComponentBehavior, CEntity, VERSIONABLE_SCHEMA | 5)
-KV_REGISTER_SCHEMAS(CComponentBehavior, 3, 4, 4, 4, 5)
 
 namespace
 {

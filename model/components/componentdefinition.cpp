@@ -25,7 +25,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CComponentDefinition, CComponent, VERSIONABLE_SCHEMA | 10)
-KV_REGISTER_SCHEMAS(CComponentDefinition, 10, 10, 10, 10, 10)
 
 namespace
 {

@@ -42,9 +42,7 @@ using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CComponentInstance, CDrawingElement, VERSIONABLE_SCHEMA | 4)
-KV_REGISTER_SCHEMAS(CComponentInstance, 3, 3, 4, 4, 4)
 IMPLEMENT_SERIAL(CGroup, CComponentInstance, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CGroup, 1, 1, 1, 1, 1)
 
 namespace
 {

@@ -24,12 +24,10 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CDefinitionList, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CDefinitionList, 0, 0, 0, 0, 0)
 
 namespace
 {

@@ -11,13 +11,11 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CSectionPlane, CDrawingElement, VERSIONABLE_SCHEMA | 2)
-KV_REGISTER_SCHEMAS(CSectionPlane, 2, 2, 2, 2, 2)
 
 namespace
 {

@@ -12,12 +12,10 @@
 #include "geometry/transformation.h"
 #include "model/materials/material.h"
 #include "model/root/geomarchive.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CSketchCS, CDrawingElement, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CSketchCS, 0, 0, 0, 0, 0)
 
 namespace
 {

@@ -12,7 +12,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CThumbnail, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CThumbnail, 0, 1, 1, 1, 1)
 
 CThumbnail::CThumbnail() : m_pImage(nullptr)
 {

@@ -7,10 +7,8 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versioninfo.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CAttribute, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CAttribute, kSchemaAbsent, 0, 0, 0, 0)
 
 CAttribute::CAttribute() : m_nStoredWord(0), m_nRefCount(0) {}
 

@@ -8,10 +8,8 @@
 #include "model/entity/entityset.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CAttributeContainer, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CAttributeContainer, kSchemaAbsent, 0, 0, 0, 0)
 
 CAttributeContainer::CAttributeContainer() = default;
 

@@ -11,7 +11,6 @@
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CAttributeNamed, CAttribute, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CAttributeNamed, kSchemaAbsent, 0, 0, 0, 1)
 
 CAttributeNamed::CAttributeNamed() : m_extraWord(0) {}
 

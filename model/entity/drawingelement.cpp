@@ -26,7 +26,6 @@ using tavrel::geometry::CTransformation;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CDrawingElement, CEntity, VERSIONABLE_SCHEMA | 9)
-KV_REGISTER_SCHEMAS(CDrawingElement, 8, 8, 9, 9, 9)
 
 namespace
 {

@@ -25,7 +25,6 @@
 #include "model/root/modelnotifications.h"
 
 IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
-KV_REGISTER_SCHEMAS(CEntity, 2, 3, 3, 3, 3)
 
 namespace
 {

@@ -17,7 +17,6 @@
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CLayer, CEntity, VERSIONABLE_SCHEMA | 2)
-KV_REGISTER_SCHEMAS(CLayer, 1, 2, 2, 2, 2)
 
 namespace
 {

@@ -25,7 +25,6 @@
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CLayerManager, CEntity, VERSIONABLE_SCHEMA | 4)
-KV_REGISTER_SCHEMAS(CLayerManager, 4, 4, 4, 4, 4)
 
 namespace
 {

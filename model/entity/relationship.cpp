@@ -10,12 +10,9 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CRelationship, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CRelationship, 0, 0, 0, 0, 0)
 IMPLEMENT_SERIAL(CRelationshipMap, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CRelationshipMap, 0, 0, 0, 0, 0)
 
 namespace
 {

@@ -18,7 +18,6 @@ using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CDib, CObject, VERSIONABLE_SCHEMA | 3)
-KV_REGISTER_SCHEMAS(CDib, 2, 2, 2, 3, 3)
 
 namespace
 {

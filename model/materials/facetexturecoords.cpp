@@ -17,7 +17,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CFaceTextureCoords, CAttribute, VERSIONABLE_SCHEMA | 4)
-KV_REGISTER_SCHEMAS(CFaceTextureCoords, kSchemaAbsent, 4, 4, 4, 4)
 
 namespace
 {

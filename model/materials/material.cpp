@@ -23,7 +23,6 @@ using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CMaterial, CEntity, VERSIONABLE_SCHEMA | 12)
-KV_REGISTER_SCHEMAS(CMaterial, 12, 12, 12, 12, 12)
 
 CString CMaterial::s_displayPrefix(u"*");
 

@@ -26,7 +26,6 @@ using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CMaterialManager, CEntity, VERSIONABLE_SCHEMA | 4)
-KV_REGISTER_SCHEMAS(CMaterialManager, 4, 4, 4, 4, 4)
 
 namespace
 {

@@ -25,12 +25,10 @@
 #include "model/topology/enumtopology.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CImage, CComponentInstance, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CImage, 1, 1, 1, 1, 1)
 
 CImage::CImage() : m_bAlwaysNear(false), m_bGluedAtDraw(false), m_bFrontFacingAtDraw(false)
 {

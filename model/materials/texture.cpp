@@ -25,7 +25,6 @@
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CTexture, CEntity, VERSIONABLE_SCHEMA | 6)
-KV_REGISTER_SCHEMAS(CTexture, 4, 4, 4, 6, 6)
 
 namespace
 {

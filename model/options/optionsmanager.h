@@ -1,6 +1,7 @@
 // The managers that keep the named option sets (COptionsProvider) of a model: one prototype
-// manager for the application, filled at static initialisation, and one manager per model made of
-// clones of the prototypes, which stores the model-bound values in the model file.
+// manager for the application, filled by the model's registration (RegisterModelClasses), and one
+// manager per model made of clones of the prototypes, which stores the model-bound values in the model
+// file.
 #pragma once
 
 #include <vector>
@@ -23,18 +24,14 @@ public:
     static COptionsManager* GetInstance() { return s_pOptionsManager; }
     // Takes ownership of the prototype.
     static void RegisterPrototype(COptionsProvider* pPrototype);
-    // The application's option sets (scene transitions, the slideshow, units, named options), once
-    // while there is no prototype manager: as the program starts, and again when a program that ran
-    // before in the same process deleted them as it ended.
-    static void RegisterApplicationPrototypes();
     static void DeleteInstance();
     // A manager of clones of the prototypes (empty without prototypes); the caller owns it.
     static COptionsManager* Create();
     // Copies every value of the source into the prototype of the same name; false without one.
     static bool UpdatePrototype(COptionsProvider* pSource);
     static void ResetPrototypes();
-    // The names the units options use for registering and updating their prototype.
-    static void RegisterProvider(COptionsProvider* pPrototype) { RegisterPrototype(pPrototype); }
+    // The name the units options' stored defaults reach their prototype by (through the foundation's
+    // host, model/root/modelfoundationhost.h).
     static bool ApplyProvider(COptionsProvider* pSource) { return UpdatePrototype(pSource); }
 
     int GetProviderCount() const { return static_cast<int>(m_providers.size()); }

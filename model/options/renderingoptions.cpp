@@ -21,7 +21,6 @@ using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CRenderingOptions, CEntity, VERSIONABLE_SCHEMA | 35)
-KV_REGISTER_SCHEMAS(CRenderingOptions, 22, 25, 28, 32, 35)
 
 namespace
 {

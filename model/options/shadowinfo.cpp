@@ -18,7 +18,6 @@ using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CTypedValue;
 
 IMPLEMENT_SERIAL(CShadowInfo, CEntity, VERSIONABLE_SCHEMA | 7)
-KV_REGISTER_SCHEMAS(CShadowInfo, 7, 7, 7, 7, 7)
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/contributormanager.h"
+#include "model/root/modelclasses.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
 #include "model/styles/kvrstylemanager.h"
@@ -35,7 +37,6 @@
 #include "model/text/fontmanager.h"
 #include "model/text/textstyle.h"
 #include "model/undo/undomanager.h"
-#include "model/undo/versionmap.h"
 
 #include "foundation/cexception.h"
 #include "model/entity/backreferencemanager.h"
@@ -51,7 +52,6 @@
 #include "model/scenes/viewpage.h"
 
 IMPLEMENT_SERIAL(CKorvantaModel, CObject, VERSIONABLE_SCHEMA | 22)
-KV_REGISTER_SCHEMAS(CKorvantaModel, 10, 12, 12, 18, 22)
 
 CKorvantaModel* CKorvantaModel::s_pActiveModel = nullptr;
 bool CKorvantaModel::s_bSuspendValidityChecks = true;
@@ -68,6 +68,14 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
       m_pComponentCS(nullptr), m_serializeStatus(kSerializeRead), m_bAutoSaving(false), m_bSerializing(false),
       m_pBackground(nullptr)
 {
+    // Without the layer's registration the model would have no option sets and could read no file:
+    // a program that forgot it stops here, naming the call, instead of writing files short of them.
+    if (!AreModelClassesRegistered())
+    {
+        std::fprintf(stderr, "the model layer is not registered: RegisterModelClasses() was not called\n");
+        std::fflush(stderr);
+        std::abort();
+    }
     if (!bLoadingComponent)
     {
         m_pUndoManager = new CUndoManager(this);

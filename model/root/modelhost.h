@@ -1,8 +1,9 @@
 // What the model asks of the layers above it. One host answers every question; the default one answers
 // as a program of the model alone: no thumbnails, no texture files found, no debug menu, and off-screen
 // renders' pushes of the active view kept by the core. The view installs its host as it registers
-// (RegisterViewClasses): it answers the debug menu from the shell's services and passes the rest on to
-// the view's host, which the application installs (viewhost.h).
+// (RegisterViewClasses), which answers the debug menu from the shell's state; the application's
+// registration then installs the application's host, which answers all of them
+// (app/shell/applicationhost.h). The view asks whether the debug menu shows here as well.
 #pragma once
 
 class CDib;

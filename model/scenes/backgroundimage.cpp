@@ -19,7 +19,6 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 
 IMPLEMENT_SERIAL(CBackgroundImage, CEntity, VERSIONABLE_SCHEMA | 9)
-KV_REGISTER_SCHEMAS(CBackgroundImage, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 1, 9)
 
 CString g_referenceFilePath;
 

@@ -21,7 +21,6 @@ using tavrel::geometry::CVector3d;
 using tavrel::geometry::g_lengthTolerance;
 
 IMPLEMENT_SERIAL(CCamera, CObject, VERSIONABLE_SCHEMA | 5)
-KV_REGISTER_SCHEMAS(CCamera, kSchemaAbsent, 4, 4, 5, 5)
 
 namespace
 {

@@ -8,10 +8,8 @@
 #include "model/root/modelnotifications.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/undomanager.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CKorvantaPage, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CKorvantaPage, 1, 1, 1, 1, 1)
 
 bool CKorvantaPage::s_bSuppressNotifications = false;
 

@@ -9,10 +9,8 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/viewpage.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CPageList, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CPageList, kSchemaAbsent, 1, 1, 1, 1)
 
 namespace
 {

@@ -28,7 +28,6 @@
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CViewPage, CKorvantaPage, VERSIONABLE_SCHEMA | 11)
-KV_REGISTER_SCHEMAS(CViewPage, 6, 9, 9, 11, 11)
 
 namespace
 {

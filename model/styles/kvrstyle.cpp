@@ -8,11 +8,9 @@
 #include "foundation/notificationcenter.h"
 #include "model/root/tavrelarchivehelper.h"
 #include "model/styles/kvrstylemanager.h"
-#include "model/undo/versionmap.h"
 #include "xml/stringconversion.h"
 
 IMPLEMENT_SERIAL(CKvrStyle, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CKvrStyle, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 1, 1)
 
 namespace
 {

@@ -18,7 +18,6 @@
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CKvrStyleManager, CEntity, VERSIONABLE_SCHEMA | 2)
-KV_REGISTER_SCHEMAS(CKvrStyleManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)
 
 namespace
 {

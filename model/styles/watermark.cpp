@@ -9,10 +9,8 @@
 #include "model/materials/dib.h"
 #include "model/materials/picturereadscope.h"
 #include "model/root/modelnotifications.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CWatermark, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CWatermark, 1, 1, 1, 1, 1)
 
 void PostWatermarkNotification(CWatermark* pWatermark, int code)
 {

@@ -11,7 +11,6 @@
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CWatermarkManager, CEntity, VERSIONABLE_SCHEMA | 2)
-KV_REGISTER_SCHEMAS(CWatermarkManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)
 
 CWatermarkManager* GetActiveWatermarkManager()
 {

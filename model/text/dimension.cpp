@@ -16,7 +16,6 @@ using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CDimension, CDrawingElement, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CDimension, 0, 0, 0, 1, 1)
 
 namespace
 {

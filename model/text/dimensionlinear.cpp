@@ -21,7 +21,6 @@ using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CDimensionLinear, CDimension, VERSIONABLE_SCHEMA | 6)
-KV_REGISTER_SCHEMAS(CDimensionLinear, 4, 4, 4, 6, 6)
 
 namespace
 {

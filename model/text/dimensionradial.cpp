@@ -23,7 +23,6 @@ using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CDimensionRadial, CDimension, VERSIONABLE_SCHEMA | 2)
-KV_REGISTER_SCHEMAS(CDimensionRadial, 2, 2, 2, 2, 2)
 
 namespace
 {

@@ -16,7 +16,6 @@
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CDimensionStyle, CEntity, VERSIONABLE_SCHEMA | 4)
-KV_REGISTER_SCHEMAS(CDimensionStyle, 4, 4, 4, 4, 4)
 
 CDimensionStyle::CDimensionStyle() : CDimensionStyle(nullptr) {}
 

@@ -15,7 +15,6 @@ using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
 
 IMPLEMENT_SERIAL(CKvFont, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CKvFont, 0, 0, 0, 1, 1)
 
 CKvFont::CKvFont()
     : m_bItalic(false), m_bBold(false), m_pointSize(0), m_bWorld(false), m_worldSize(10.0), m_refCount(0),

@@ -20,10 +20,8 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/undo/versioninfo.h"
-#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CFontManager, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CFontManager, 0, 0, 0, 0, 0)
 
 namespace
 {

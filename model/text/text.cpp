@@ -20,7 +20,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CText, CDrawingElement, VERSIONABLE_SCHEMA | 9)
-KV_REGISTER_SCHEMAS(CText, 9, 9, 9, 9, 9)
 
 namespace
 {

@@ -13,7 +13,6 @@
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CTextStyle, CEntity, VERSIONABLE_SCHEMA | 5)
-KV_REGISTER_SCHEMAS(CTextStyle, 4, 4, 4, 5, 5)
 
 namespace
 {

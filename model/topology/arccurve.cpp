@@ -24,7 +24,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CArcCurve, CCurve, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CArcCurve, 1, 1, 1, 1, 1)
 
 namespace
 {

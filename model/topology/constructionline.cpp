@@ -17,9 +17,7 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CConstructionGeometry, CDrawingElement, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CConstructionGeometry, 0, 0, 0, 0, 0)
 IMPLEMENT_SERIAL(CConstructionLine, CConstructionGeometry, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CConstructionLine, 0, 1, 1, 1, 1)
 
 // ---- the common base
 

@@ -7,12 +7,10 @@
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
 #include "model/root/geomarchive.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CConstructionPoint, CConstructionGeometry, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CConstructionPoint, 0, 0, 0, 0, 0)
 
 CConstructionPoint::CConstructionPoint() : m_bShowAnchorLine(false) {}
 

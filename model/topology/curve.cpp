@@ -22,7 +22,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CCurve, CEntity, VERSIONABLE_SCHEMA | 4)
-KV_REGISTER_SCHEMAS(CCurve, 3, 4, 4, 4, 4)
 
 CCurve::CCurve() : m_pFirstEdge(nullptr), m_pLastEdge(nullptr), m_referenceCount(0), m_bFaceted(false) {}
 

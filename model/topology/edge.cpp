@@ -36,7 +36,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CEdge, CDrawingElement, VERSIONABLE_SCHEMA | 2)
-KV_REGISTER_SCHEMAS(CEdge, 2, 2, 2, 2, 2)
 
 namespace
 {

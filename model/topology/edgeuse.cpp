@@ -15,7 +15,6 @@
 #include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CEdgeUse, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CEdgeUse, 1, 1, 1, 1, 1)
 
 bool CEnumEdgeUse::Next(CEdgeUse*& out, bool bTraverseForward)
 {

@@ -31,7 +31,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CFace, CDrawingElement, VERSIONABLE_SCHEMA | 3)
-KV_REGISTER_SCHEMAS(CFace, 3, 3, 3, 3, 3)
 
 namespace
 {

@@ -26,7 +26,6 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CLoop, CEntity, VERSIONABLE_SCHEMA | 1)
-KV_REGISTER_SCHEMAS(CLoop, 1, 1, 1, 1, 1)
 
 namespace
 {

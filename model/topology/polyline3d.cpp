@@ -17,12 +17,10 @@
 #include "model/root/geomarchive.h"
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CPolyline3d, CDrawingElement, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CPolyline3d, 0, 0, 0, 0, 0)
 
 namespace
 {

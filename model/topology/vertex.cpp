@@ -21,12 +21,10 @@
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/loop.h"
-#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CVertex, CEntity, VERSIONABLE_SCHEMA | 0)
-KV_REGISTER_SCHEMAS(CVertex, 0, 0, 0, 0, 0)
 
 // The back-reference event: an entity is being replaced by another.
 constexpr int kBackReferenceReplaced = 3;

@@ -11,7 +11,7 @@
 namespace
 {
 
-// Constant-initialised, so that records built during static initialisation already see it.
+// Constant-initialised: set before anything can read it.
 int s_fileVersion = KORVANTA7_0;
 
 struct DefaultRecord

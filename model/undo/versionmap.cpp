@@ -94,8 +94,8 @@ CVersionMap*& MapSlot(int index)
     return *slots[index];
 }
 
-// The map of file version 3 + index as the schema table gives it, made on first use (so that users
-// during static initialisation find it too).
+// The map of file version 3 + index as the schema table gives it, made on first use (the model's
+// registration makes all five).
 CVersionMap* FileVersionMap(int index)
 {
     CVersionMap*& rpMap = MapSlot(index);
@@ -113,14 +113,6 @@ CVersionMap* FileVersionMap(int index)
     return rpMap;
 }
 
-// The five maps exist before main.
-const bool s_bMapsBuilt = []
-{
-    for (int i = 0; i < 5; ++i)
-        FileVersionMap(i);
-    return true;
-}();
-
 std::string Narrow(const CString& text)
 {
     std::string result;
@@ -130,12 +122,6 @@ std::string Narrow(const CString& text)
         result += ch < 0x100 ? static_cast<char>(ch) : '?';
     }
     return result;
-}
-
-std::vector<const CSchemaRegistration*>& Registrations()
-{
-    static std::vector<const CSchemaRegistration*> all;
-    return all;
 }
 
 } // namespace
@@ -159,17 +145,6 @@ void CVersionMap::RegisterV6(CRuntimeClass* pClass, UINT nSchema)
 void CVersionMap::RegisterV7(CRuntimeClass* pClass, UINT nSchema)
 {
     FileVersionMap(4)->SetClassVersion(pClass, nSchema);
-}
-
-CSchemaRegistration::CSchemaRegistration(const CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7)
-    : m_pClass(pClass), m_schemas{v3, v4, v5, v6, v7}
-{
-    Registrations().push_back(this);
-}
-
-const std::vector<const CSchemaRegistration*>& CSchemaRegistration::GetAll()
-{
-    return Registrations();
 }
 
 void CVersionMap::SetClassVersion(const CRuntimeClass* pClass, UINT nSchema)
@@ -228,32 +203,27 @@ const CVersionMap* CVersionMap::GetVersionMap(int fileVersion)
 
 void CVersionMap::StoreV3Map(CArchive& ar)
 {
-    KV_ASSERT(s_pV3VersionMap);
-    ar.WriteObject(s_pV3VersionMap);
+    ar.WriteObject(FileVersionMap(0));
 }
 
 void CVersionMap::StoreV4Map(CArchive& ar)
 {
-    KV_ASSERT(s_pV4VersionMap);
-    ar.WriteObject(s_pV4VersionMap);
+    ar.WriteObject(FileVersionMap(1));
 }
 
 void CVersionMap::StoreV5Map(CArchive& ar)
 {
-    KV_ASSERT(s_pV5VersionMap);
-    ar.WriteObject(s_pV5VersionMap);
+    ar.WriteObject(FileVersionMap(2));
 }
 
 void CVersionMap::StoreV6Map(CArchive& ar)
 {
-    KV_ASSERT(s_pV6VersionMap);
-    ar.WriteObject(s_pV6VersionMap);
+    ar.WriteObject(FileVersionMap(3));
 }
 
 void CVersionMap::StoreV7Map(CArchive& ar)
 {
-    KV_ASSERT(s_pV7VersionMap);
-    ar.WriteObject(s_pV7VersionMap);
+    ar.WriteObject(FileVersionMap(4));
 }
 
 bool CVersionMap::HasNewerClasses(const CVersionMap* pMap)

@@ -5,12 +5,11 @@
 #include <array>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "foundation/cobject.h"
 
 // The maps of the five file versions hold the whole schema table (45, 51, 51, 55 and 55 classes),
-// built before main and never changed afterwards.
+// built by the model's registration (RegisterModelClasses) and never changed afterwards.
 class CVersionMap : public CObject
 {
     DECLARE_SERIAL(CVersionMap)
@@ -70,21 +69,3 @@ private:
 
 // Marks a file version in which a class has no entry.
 constexpr int kSchemaAbsent = -1;
-
-// A persistent class's own statement of its schemas for file versions 3 to 7 (kSchemaAbsent leaves a
-// version out), made at static initialisation. The maps written into files come from the one schema
-// table of every class, whichever classes the program links; the registrations are kept so that the
-// tests can hold each class to that table.
-struct CSchemaRegistration
-{
-    CSchemaRegistration(const CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7);
-
-    const CRuntimeClass* m_pClass;
-    int m_schemas[5];
-
-    // Every registration made so far.
-    static const std::vector<const CSchemaRegistration*>& GetAll();
-};
-
-#define KV_REGISTER_SCHEMAS(class_name, v3, v4, v5, v6, v7)                                                  \
-    static const CSchemaRegistration _schemas_##class_name(RUNTIME_CLASS(class_name), v3, v4, v5, v6, v7);

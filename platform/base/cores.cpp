@@ -1,9 +1,14 @@
 #include "platform/base/cores.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -11,27 +16,22 @@
 namespace platform
 {
 
-unsigned UsableCores()
+namespace
 {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return count > 1 ? static_cast<unsigned>(count) : 1u;
-}
 
-unsigned PartsFor(size_t count, size_t least, unsigned most)
+// One call's parts. It lives on the calling thread's stack; the pool's threads reach it only while
+// it has parts unclaimed or running, which the call waits out before it returns.
+struct Job
 {
-    if (count < least || count < 2)
-        return 1;
-    return std::max(1u,
-                    std::min({most, UsableCores(), static_cast<unsigned>(std::min<size_t>(count, most))}));
-}
+    const std::function<void(unsigned, size_t, size_t)>& work;
+    const unsigned parts;
+    const size_t count;
+    std::vector<std::exception_ptr> failures;
+    // Both under the pool's mutex.
+    unsigned next = 0;
+    unsigned finished = 0;
 
-void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned, size_t, size_t)>& work)
-{
-    parts = std::max(1u, parts);
-    std::vector<std::exception_ptr> failures(parts);
-    auto run = [&](unsigned part)
+    void Run(unsigned part)
     {
         const size_t begin = count * part / parts;
         const size_t end = count * (part + 1) / parts;
@@ -43,25 +43,192 @@ void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned,
         {
             failures[part] = std::current_exception();
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts - 1);
-    for (unsigned part = 1; part < parts; ++part)
+    }
+};
+
+// Threads started once and kept for the process's life. A part is claimed and run by the same thread
+// without waiting in between, and a call waits only for parts already running: a call from inside a
+// part runs its own parts where no thread is free, and cannot wait on itself.
+class Pool
+{
+public:
+    static Pool& Get();
+
+    // Runs every part of the job, part 0 first on this thread, and returns once all are done.
+    void Run(Job& job)
     {
-        try
+        std::unique_lock lock(m_mutex);
+        job.next = 1;
+        m_jobs.push_back(&job);
+        const unsigned wanted = std::min<unsigned>(job.parts - 1, m_threads);
+        lock.unlock();
+        for (unsigned i = 0; i < wanted; ++i)
+            m_wake.notify_one();
+        job.Run(0);
+        lock.lock();
+        Finish(job);
+        while (job.next < job.parts)
         {
-            helpers.emplace_back(run, part);
+            const unsigned part = Claim(job);
+            lock.unlock();
+            job.Run(part);
+            lock.lock();
+            Finish(job);
         }
-        catch (const std::system_error&)
+        m_done.wait(lock, [&] { return job.finished == job.parts; });
+    }
+
+private:
+    Pool() = default;
+
+    void Start(unsigned threads)
+    {
+        // A signal sent to the process is taken by one of the program's own threads, never by one that
+        // waits here for parts; the signals a fault raises stay with the thread that faults. The
+        // threads are born with the mask, so that none is open in between.
+        sigset_t signals, before;
+        sigfillset(&signals);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&signals, fault);
+        pthread_sigmask(SIG_BLOCK, &signals, &before);
+        for (unsigned i = 0; i < threads; ++i)
         {
-            // No thread to be had: this thread does that part too.
-            run(part);
+            try
+            {
+                std::thread(&Pool::Serve, this).detach();
+                ++m_threads;
+            }
+            catch (const std::system_error&)
+            {
+                // No more threads to be had: the callers do the parts the missing ones would have.
+                break;
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    void Serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+            Job& job = *m_jobs.front();
+            const unsigned part = Claim(job);
+            lock.unlock();
+            job.Run(part);
+            lock.lock();
+            Finish(job);
         }
     }
-    run(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : failures)
+
+    // Under the mutex: the job's next part, the job leaving the queue with its last.
+    unsigned Claim(Job& job)
+    {
+        const unsigned part = job.next++;
+        if (job.next == job.parts)
+            m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
+        return part;
+    }
+
+    // Under the mutex.
+    void Finish(Job& job)
+    {
+        if (++job.finished == job.parts)
+            m_done.notify_all();
+    }
+
+    static void BeforeFork();
+    static void AfterForkInParent();
+    static void AfterForkInChild();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    // The jobs with parts not yet claimed, oldest first.
+    std::vector<Job*> m_jobs;
+    unsigned m_threads = 0;
+    // A child of fork has none of the parent's threads: the parent's pool is left behind there, still
+    // reachable, and the child starts its own.
+    Pool* m_pLeft = nullptr;
+};
+
+// Never destroyed: its threads may still wait on it while the process ends, and a job may come from a
+// destructor or an exit handler.
+std::atomic<Pool*> g_pool{nullptr};
+Pool* g_pLeftInChild = nullptr;
+std::mutex g_making;
+
+Pool& Pool::Get()
+{
+    if (Pool* pPool = g_pool.load(std::memory_order_acquire))
+        return *pPool;
+    std::lock_guard lock(g_making);
+    Pool* pPool = g_pool.load(std::memory_order_relaxed);
+    if (pPool == nullptr)
+    {
+        static const bool s_bForkHandled =
+            pthread_atfork(&Pool::BeforeFork, &Pool::AfterForkInParent, &Pool::AfterForkInChild) == 0;
+        (void)s_bForkHandled;
+        pPool = new Pool;
+        pPool->m_pLeft = g_pLeftInChild;
+        pPool->Start(PartsFor(kLeastItemsInParts) - 1);
+        g_pool.store(pPool, std::memory_order_release);
+    }
+    return *pPool;
+}
+
+// A fork while another thread makes the pool would leave the child a pool half made.
+void Pool::BeforeFork()
+{
+    g_making.lock();
+}
+
+void Pool::AfterForkInParent()
+{
+    g_making.unlock();
+}
+
+void Pool::AfterForkInChild()
+{
+    if (Pool* pPool = g_pool.load(std::memory_order_relaxed))
+        g_pLeftInChild = pPool;
+    g_pool.store(nullptr, std::memory_order_relaxed);
+    g_making.unlock();
+}
+
+} // namespace
+
+unsigned UsableCores()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return count > 1 ? static_cast<unsigned>(count) : 1u;
+}
+
+unsigned PartsFor(size_t count, unsigned cores)
+{
+    if (count < kLeastItemsInParts)
+        return 1;
+    return std::clamp(cores, 1u, kMostParts);
+}
+
+unsigned PartsFor(size_t count)
+{
+    return count < kLeastItemsInParts ? 1 : PartsFor(count, UsableCores());
+}
+
+void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned, size_t, size_t)>& work)
+{
+    if (parts <= 1)
+    {
+        work(0, 0, count);
+        return;
+    }
+    Job job{work, parts, count, std::vector<std::exception_ptr>(parts)};
+    Pool::Get().Run(job);
+    for (const std::exception_ptr& failure : job.failures)
         if (failure)
             std::rethrow_exception(failure);
 }

@@ -1,4 +1,4 @@
-// The cores work may be spread over.
+// The cores work may be spread over, and the one pool of threads that spreads it.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,24 @@ namespace platform
 // The cores this process may run on (what taskset or a container leaves it), at least 1.
 unsigned UsableCores();
 
-// How many parts a job over `count` items is split into: one below `least` items, where threads cost
-// more than they save, else as many as the usable cores allow, at most `most`.
-unsigned PartsFor(size_t count, size_t least, unsigned most);
+// Below this many items a job is done sooner on one thread than handed out in parts: the parts'
+// hand-over and join cost more than they save.
+inline constexpr size_t kLeastItemsInParts = 20000;
+// The most parts a job is split into. The jobs spread here walk a model's elements and are bound by
+// memory more than by the cores; the rest of the cores stay with the process's other threads.
+inline constexpr unsigned kMostParts = 4;
+
+// How many parts a job over `count` items is split into on `cores` cores: one below
+// kLeastItemsInParts, else one a core, at most kMostParts.
+unsigned PartsFor(size_t count, unsigned cores);
+// The same on the usable cores: what every job spread over threads is split by.
+unsigned PartsFor(size_t count);
 
 // Calls work(part, begin, end) for each of `parts` consecutive ranges of [0, count), in ascending order
-// of begin, part 0 on this thread and the others on threads of their own (on this thread too where
-// none is to be had). Returns once every part is done; what the first failing part threw is then
+// of begin, part 0 on this thread and the others on the pool's threads as they come free (on this
+// thread too where none is). The pool's threads start at the first call of more than one part, one
+// fewer than a job of kLeastItemsInParts items has parts, and serve every call after it; a part may
+// itself call RunInParts. Returns once every part is done; what the first failing part threw is then
 // thrown here.
 void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned, size_t, size_t)>& work);
 

@@ -33,10 +33,6 @@ int CompareFlag(bool a, bool b)
     return a == b ? 0 : (a ? 1 : -1);
 }
 
-// Below this many edges a group is written faster than threads start.
-constexpr size_t kLeastEdgesInParts = 20000;
-constexpr unsigned kMostEdgeParts = 4;
-
 Qon::Math::qxVec3f ToVec3f(const tavrel::geometry::CPoint3d& p)
 {
     return Qon::Math::qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z());
@@ -136,7 +132,7 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
     {
         Qon::Math::qxVec3f low{NAN, NAN, NAN}, high{NAN, NAN, NAN};
     };
-    const unsigned part_count = platform::PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    const unsigned part_count = platform::PartsFor((size_t)count);
     std::vector<PartBound> bounds(part_count);
     platform::RunInParts(part_count, (size_t)count,
                          [&](unsigned part, size_t begin, size_t end)

@@ -45,10 +45,6 @@ using tavrel::geometry::CPoint3d;
 
 namespace
 {
-// Below this many faces a group is bounded, counted and tessellated faster than threads start.
-constexpr size_t kLeastFacesInParallel = 20000;
-constexpr unsigned kMostTessellators = 4;
-
 int CompareFaceFlag(bool a, bool b)
 {
     return a == b ? 0 : (a ? 1 : -1);
@@ -232,7 +228,7 @@ void FaceBuilder::InitFaceGroup(const FaceProperty& key, FaceList* face_list, Fa
     // Each face's corners are walked alone: a large group's are bounded in parts at once, and the
     // parts' boxes joined in their order, which gives the box of the faces one after the other.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
-    const unsigned parts = platform::PartsFor(faces, kLeastFacesInParallel, kMostTessellators);
+    const unsigned parts = platform::PartsFor(faces);
     std::vector<CBoundingBox3d> part_boxes(parts);
     platform::RunInParts(parts, faces,
                          [&](unsigned part, size_t begin, size_t end)
@@ -520,8 +516,7 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
                           SideGeometry& back)
 {
     const int count = face_list->getCount();
-    const unsigned threads =
-        platform::PartsFor((size_t)std::max(count, 0), kLeastFacesInParallel, kMostTessellators);
+    const unsigned threads = platform::PartsFor((size_t)std::max(count, 0));
     if (threads < 2)
         return false;
     struct Part
@@ -592,7 +587,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
     // Each face's count walks its loops alone: a large group is counted in parts at once.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
     std::vector<size_t> first(faces + 1, 0);
-    platform::RunInParts(platform::PartsFor(faces, kLeastFacesInParallel, kMostTessellators), faces,
+    platform::RunInParts(platform::PartsFor(faces), faces,
                          [&](unsigned, size_t begin, size_t end)
                          {
                              for (size_t i = begin; i < end; ++i)

@@ -41,9 +41,6 @@ namespace
 {
 // A selected group never draws thinner than this.
 constexpr int kSelectedMinWidth = 2;
-// Below this many edges a group is decided faster than threads start.
-constexpr size_t kLeastEdgesInParts = 20000;
-constexpr unsigned kMostEdgeParts = 4;
 
 // The profile test reads the two faces around every edge, far apart in memory. The loop over a
 // group asks for them ahead, one link of the chain (uses, loops, planes) per stage, so that each
@@ -318,7 +315,7 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
     const EdgeShape* shape = shapes->data();
     // Each edge is decided alone: a large list is decided in parts at once, each part's indices
     // following those of the parts before it.
-    const unsigned part_count = platform::PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    const unsigned part_count = platform::PartsFor((size_t)count);
     plan->part_decided.resize(part_count > 1 ? part_count : 0);
     for (std::vector<std::vector<uint32_t>>& decided : plan->part_decided)
         decided.resize(plan->styles.size());
@@ -497,7 +494,7 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
         std::vector<unsigned int> first_segment;
         bool too_many_styles = false;
     };
-    const unsigned part_count = platform::PartsFor((size_t)count, kLeastEdgesInParts, kMostEdgeParts);
+    const unsigned part_count = platform::PartsFor((size_t)count);
     std::vector<Part> parts(part_count);
     std::vector<uint8_t> style_of((size_t)count, kNoLine);
     platform::RunInParts(

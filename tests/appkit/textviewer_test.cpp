@@ -1,7 +1,5 @@
 #include "appkit/textviewer.h"
 
-#include "foundation/foundationhost.h"
-#include "foundation/messagelog.h"
 #include "kit_helpers.h"
 #include "platform/base/autorelease.h"
 #include "platform/views/textview.h"
@@ -60,15 +58,4 @@ TEST_F(TextViewerTest, ClosingGivesAFreshViewerAtTheSavedFrame)
     EXPECT_EQ(second->window()->frame(), moved);
     EXPECT_EQ(second->window()->title(), platform::String(u"Second"));
     EXPECT_EQ(second->textView()->string(), platform::String(u"more"));
-}
-
-TEST_F(TextViewerTest, MessageLogShowsThroughTheInstalledViewer)
-{
-    IFoundationHost* pPrevious = appkit::InstallTextViewerHost();
-    ShowTextViewer(u"Log", u"entry");
-    appkit::TextViewer* viewer = appkit::TextViewer::currentInstance();
-    SetFoundationHost(pPrevious);
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->window()->title(), platform::String(u"Log"));
-    EXPECT_EQ(viewer->textView()->string(), platform::String(u"entry"));
 }

@@ -7,6 +7,10 @@
 #include "foundation/carchive.h"
 #include "foundation/cobject.h"
 
+// Registers the classes below, as a layer's registration registers its own: before the first test, and
+// as the fuzz target starts.
+void RegisterArchiveTestClasses();
+
 // Counts the live instances of the classes below, so tests can tell that a failed read left nothing.
 struct ArchiveTestCounter
 {

@@ -18,6 +18,15 @@ IMPLEMENT_SERIAL(CArcTestThrower, CObject, VERSIONABLE_SCHEMA | 0)
 IMPLEMENT_SERIAL(CArcTestUncreatable, CObject, 0)
 IMPLEMENT_SERIAL(CArcTestLinker, CObject, VERSIONABLE_SCHEMA | 0)
 
+void RegisterArchiveTestClasses()
+{
+    for (CRuntimeClass* pClass :
+         {RUNTIME_CLASS(CArcTestNode), RUNTIME_CLASS(CArcTestOwner), RUNTIME_CLASS(CArcTestLeaf),
+          RUNTIME_CLASS(CArcTestFixed), RUNTIME_CLASS(CArcTestThrower), RUNTIME_CLASS(CArcTestUncreatable),
+          RUNTIME_CLASS(CArcTestLinker)})
+        AfxClassInit(pClass);
+}
+
 int CArcTestLinker::s_nLiveAtRollback = -1;
 std::vector<int> CArcTestLinker::s_rollbackOrder;
 

@@ -37,6 +37,11 @@ IMPLEMENT_SERIAL(CKindSibling, CKindBase, 2)
 
 TEST(RuntimeClassTest, RegistryFindsRegisteredNamesExactly)
 {
+    // Registered as a layer's registration registers its classes; again, as a second call of it would.
+    for (int i = 0; i < 2; ++i)
+        for (CRuntimeClass* pClass : {RUNTIME_CLASS(CKindBase), RUNTIME_CLASS(CKindMiddle),
+                                      RUNTIME_CLASS(CKindLeaf), RUNTIME_CLASS(CKindSibling)})
+            AfxClassInit(pClass);
     EXPECT_EQ(CRuntimeClass::FromName("CKindLeaf"), RUNTIME_CLASS(CKindLeaf));
     EXPECT_EQ(CRuntimeClass::FromName("ckindleaf"), nullptr);
     EXPECT_EQ(CRuntimeClass::FromName("CObject"), nullptr) << "not registered";

@@ -3,7 +3,9 @@
 upward one, on a file outside every layer, on an include of a layer not named on the line, on a GL
 or Qt header in a layer whose line does not link that library, on a folder map that does not
 match the tree, on an include up the order of a layer's areas or between areas of one rank, on a
-file in no area of that order, and on a file name that two sources of the layers share."""
+file in no area of that order, on a file name that two sources of the layers share, and on a static
+initialiser that registers (a call, an object whose constructor registers, one a macro defines), in
+the tests too, while registrations that run only when called pass."""
 import os
 import subprocess
 import sys
@@ -88,6 +90,29 @@ CASES = [
     ("top/c/up.h", '#include "top/a/x.cpp"\n', "top/c/up.h:1: includes top/a/x.cpp from area a"),
     ("top/e/new.cpp", "int e;\n", "top/e/new.cpp: in no area of layer kv_top"),
     ("top/loose.cpp", "int loose;\n", "top/loose.cpp: in no area of layer kv_top"),
+    # Static initialisers that register, anywhere in the tree, tests too; what runs only when called passes.
+    ("low/reg.cpp", "namespace\n{\nbool RegisterAll();\n[[maybe_unused]] const bool s_bDone = RegisterAll();\n}\n",
+     "low/reg.cpp:4: a static initialiser registers"),
+    ("low/typed.cpp", "struct Adder\n{\n    explicit Adder(int n) { RegisterNumber(n); }\n};\nstatic const Adder s_adder(3);\n",
+     "low/typed.cpp:5: a static initialiser registers"),
+    ("low/member.cpp", "class Info\n{\npublic:\n    Info(const char* name);\n};\n"
+     "Info::Info(const char* name) : m_name{name}\n{\n    Registry()[name] = this;\n}\n"
+     "struct Thing\n{\n    static Info info;\n};\nInfo Thing::info(\"thing\");\n", "low/member.cpp:14: a static initialiser"),
+    ("low/macro.h", "#define KV_AUTO(name) \\\n    static const bool s_##name = Register##name();\n",
+     "low/macro.h:2: a static initialiser registers"),
+    ("low/objectmacro.h", "struct Init\n{\n    Init(void* p) { AfxClassInit(p); }\n};\n"
+     "#define KV_CLASS(name) \\\n    int name::Size() { return 1; } \\\n    static const Init _init_##name(&name::record);\n",
+     "low/objectmacro.h:7: a static initialiser registers"),
+    ("low/lambda.cpp", "void f() {}\nconst bool s_done = [] { return RegisterAll(); }();\n", "low/lambda.cpp:2: a static"),
+    ("low/braced.cpp", "namespace n\n{\nconst Token s_token{RegisterToken(1)};\n} // namespace n\n", "low/braced.cpp:3"),
+    ("tests/low/env_test.cpp", "const bool s_b = RegisterAll();\n", "tests/low/env_test.cpp:1: a static initialiser"),
+    ("low/inside.cpp", "void Start()\n{\n    static const bool s_b = RegisterAll();\n    RegisterMore(2);\n}\n", None),
+    ("low/declares.cpp", "bool RegisterAll();\nvoid RegisterMore(int count);\nconst int kCount = Count();\n"
+     "struct Registrar\n{\n    void RegisterAll() { Register(1); }\n};\nconst Registrar kPlain;\n", None),
+    ("low/plain.cpp", "class Info\n{\npublic:\n    Info(const char* name) : m_name(name) {}\n    const char* m_name;\n};\n"
+     "const Info s_info(\"plain\");\nconst bool kReady = [] { return IsReady(); }();\n", None),
+    ("low/text.cpp", "// const bool s_b = RegisterAll();\nconst char* kText = \"x = RegisterAll();\";\n", None),
+    ("tests/low/environment.cpp", "const void* const s_environment = ::testing::AddGlobalTestEnvironment(nullptr);\n", None),
 ]
 
 

@@ -41,6 +41,11 @@ public:
         return m_pPrevious != nullptr ? m_pPrevious->OpenURL(url, whenItFails)
                                       : IFoundationHost::OpenURL(url, whenItFails);
     }
+    bool ApplyProvider(COptionsProvider* pSource) override
+    {
+        return m_pPrevious != nullptr ? m_pPrevious->ApplyProvider(pSource)
+                                      : IFoundationHost::ApplyProvider(pSource);
+    }
 
 private:
     TextShower m_showText;

@@ -7,12 +7,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/childrun.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tools/inference/inputpointfinder.h"
+#include "tools/toolsviewhost.h"
 #include "view/commands/command.h"
 #include "view/tool.h"
+#include "view/viewhost.h"
 
 namespace
 {
@@ -58,12 +62,13 @@ TEST(ToolClasses, RegisteredByTheLayersCallAndNotBefore)
         return;
     }
     EXPECT_EQ(AddRefCommandById(kDollyCommandId), nullptr);
-    EXPECT_EQ(CTool::s_pSetFinderDistance, nullptr);
+    EXPECT_EQ(SetViewHost(nullptr), nullptr) << "a view host was in place before the registration";
     RegisterToolClasses();
     CCommand* pDolly = AddRefCommandById(kDollyCommandId);
     ASSERT_NE(pDolly, nullptr);
-    EXPECT_NE(CTool::s_pSetFinderDistance, nullptr);
+    EXPECT_EQ(&GetViewHost(), &ToolsViewHost::shared());
     RegisterToolClasses();
+    EXPECT_EQ(&GetViewHost(), &ToolsViewHost::shared());
     CCommand* pAgain = AddRefCommandById(kDollyCommandId);
     EXPECT_EQ(pAgain, pDolly);
     pAgain->Release();
@@ -95,6 +100,44 @@ TEST(ToolClasses, AProgramThatForgetsStopsWithAMessage)
     registered.tool.SetInferenceDistance(2.0);
     EXPECT_EQ(registered.finder.m_inferenceDistance, 2.0);
     CTool::s_inferenceDistance = shared;
+}
+
+// Hears what the view's tool base asks of the layers above it.
+class FinderDistanceHost : public IViewHost
+{
+public:
+    void SetFinderDistance(CInputPointFinder* pFinder, double distance) override
+    {
+        m_handed.emplace_back(pFinder, distance);
+    }
+
+    std::vector<std::pair<CInputPointFinder*, double>> m_handed;
+};
+
+// A tool hands the distance to the finder of its own view through the view's host, whichever host is
+// installed: the shared distance each time it is set, and again as the tool is activated. A view
+// without a finder asks nothing.
+TEST(ToolClasses, TheFinderDistanceGoesThroughTheViewsHost)
+{
+    const double shared = CTool::s_inferenceDistance;
+    FinderDistanceHost host;
+    IViewHost* pPrevious = SetViewHost(&host);
+    ToolOnAView onAView;
+    onAView.tool.SetInferenceDistance(3.5);
+    onAView.tool.SetInferenceDistance(0.25);
+    onAView.tool.OnActivate();
+    kvtest::RecordingView bare;
+    CTool withoutFinder;
+    withoutFinder.SetView(&bare);
+    withoutFinder.SetInferenceDistance(7.0);
+    EXPECT_EQ(SetViewHost(pPrevious), &host);
+    CTool::s_inferenceDistance = shared;
+
+    CInputPointFinder* const pFinder = &onAView.finder;
+    const std::vector<std::pair<CInputPointFinder*, double>> expected = {
+        {pFinder, 3.5}, {pFinder, 0.25}, {pFinder, 0.25}};
+    EXPECT_EQ(host.m_handed, expected);
+    EXPECT_EQ(onAView.finder.m_inferenceDistance, 0.0) << "the distance went round the host";
 }
 
 } // namespace

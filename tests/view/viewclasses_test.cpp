@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "foundation/CString.h"
 #include "model/materials/material.h"
@@ -16,9 +15,9 @@
 #include "platform/menus/menu.h"
 #include "tests/support/childrun.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tests/support/viewhost_helpers.h"
 #include "view/commands/command.h"
 #include "view/document/shellservices.h"
-#include "view/viewhost.h"
 
 namespace
 {
@@ -74,58 +73,27 @@ TEST(ViewClasses, InstalledByTheLayersCallAndNotBefore)
 
 } // namespace
 
-namespace
-{
-
-// Hears what reaches the application: the model's questions the view passes on.
-class RecordingViewHost : public IViewHost
-{
-public:
-    CDib* MakeMaterialThumbnail(CMaterial* pMaterial) override
-    {
-        m_pThumbnailOf = pMaterial;
-        return nullptr;
-    }
-    bool ResolveTextureFile(CString& path) override
-    {
-        path = u"/found/" + path;
-        return true;
-    }
-    bool PushActiveView(ISketchView* pView) override
-    {
-        m_pushes.push_back(pView);
-        return true;
-    }
-
-    CMaterial* m_pThumbnailOf = nullptr;
-    std::vector<ISketchView*> m_pushes;
-};
-
-} // namespace
-
-// Once the view is registered, what the model asks goes up to the view's host, whichever is installed.
-TEST(ViewClasses, TheModelsQuestionsReachTheViewsHost)
+// The view's registration answers only the model's question it can answer itself, the debug menu; the
+// others it leaves as a program of the model answers them, whatever view host is in place: no
+// thumbnail, no texture file found, and the off-screen pushes kept by the core. The view's host asks
+// none of the model's questions.
+TEST(ViewClasses, TheModelsOtherQuestionsAnswerAsTheModelAlone)
 {
     RegisterViewClasses();
-    RecordingViewHost host;
+    kvtest::PlatformViewHost host([](ISketchView*) -> platform::View* { return nullptr; });
     CMaterial material;
     kvtest::RecordingView view;
-    CMaterial* const pMaterial = &material;
     ISketchView* const pView = &view;
     ISketchView* const pActive = GetActiveView();
     const size_t corePushes = ActiveViewPushes().size();
-    IViewHost* pPrevious = SetViewHost(&host);
-    EXPECT_EQ(GetModelHost().MakeMaterialThumbnail(pMaterial), nullptr);
+    EXPECT_EQ(GetModelHost().MakeMaterialThumbnail(&material), nullptr);
     CString path(u"brick.png");
-    EXPECT_TRUE(GetModelHost().ResolveTextureFile(path));
+    EXPECT_FALSE(GetModelHost().ResolveTextureFile(path));
+    EXPECT_EQ(path, CString(u"brick.png"));
     PushActiveView(pView);
+    EXPECT_EQ(ActiveViewPushes().size(), corePushes + 1);
+    EXPECT_EQ(GetActiveView(), pView);
     PushActiveView(nullptr);
-    EXPECT_EQ(SetViewHost(pPrevious), &host);
-
-    EXPECT_EQ(host.m_pThumbnailOf, pMaterial);
-    EXPECT_EQ(path, CString(u"/found/brick.png"));
-    // The host kept the pushes: the core's own stack and the active view are untouched.
-    EXPECT_EQ(host.m_pushes, (std::vector<ISketchView*>{pView, nullptr}));
     EXPECT_EQ(ActiveViewPushes().size(), corePushes);
     EXPECT_EQ(GetActiveView(), pActive);
 }

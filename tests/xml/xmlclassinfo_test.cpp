@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/xml/xml_helpers.h"
+#include "xml/Variant.h"
 #include "xml/xercesxmlio.h"
+#include "xml/xmlclasses.h"
 #include "xml/xmlio.h"
 
 namespace
@@ -34,23 +36,53 @@ public:
 int Sample::alive = 0;
 tavrel::XMLClassInfo Sample::classInfo("Sample", "sample", kNs, &Sample::Create);
 
-TEST(XMLClassInfo, RecordsRegisterByProgramFormName)
+TEST(XMLClassInfo, RecordsAreFoundByProgramFormNameOnceRegistered)
 {
     const std::string name = std::string(kNs) + ":sample";
     EXPECT_EQ(Sample::classInfo.qualifiedName, name);
-    EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo);
     EXPECT_EQ(tavrel::FindXMLClassInfo("urn:nothing:here"), nullptr);
     EXPECT_EQ(tavrel::CreateXMLObject(nullptr), nullptr);
+    {
+        // A record alone is in no registry: its layer's registration puts it there.
+        tavrel::XMLClassInfo local("Local", "local", kNs, nullptr);
+        const std::string localName = std::string(kNs) + ":local";
+        EXPECT_EQ(tavrel::FindXMLClassInfo(localName), nullptr);
+        tavrel::RegisterXMLClass(local);
+        EXPECT_EQ(tavrel::FindXMLClassInfo(localName), &local);
+        tavrel::RegisterXMLClass(local);
+        EXPECT_EQ(tavrel::FindXMLClassInfo(localName), &local);
+    }
+    // Destroyed, the record takes its entry with it.
+    EXPECT_EQ(tavrel::FindXMLClassInfo(std::string(kNs) + ":local"), nullptr);
 
+    tavrel::RegisterXMLClass(Sample::classInfo);
+    EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo);
     {
         tavrel::XMLClassInfo second("Other", "sample", kNs, nullptr);
+        // A record of the same name that is not registered leaves the registered one alone.
+        EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo);
+        tavrel::RegisterXMLClass(second);
         EXPECT_EQ(tavrel::FindXMLClassInfo(name), &second);
         EXPECT_EQ(tavrel::CreateXMLObject(&second), nullptr);
     }
-    // Destroying either record removes the name.
+    // Destroying the record registered under the name removes the name.
     EXPECT_EQ(tavrel::FindXMLClassInfo(name), nullptr);
-    tavrel::GetXMLClassRegistry()[name] = &Sample::classInfo;
+    tavrel::RegisterXMLClass(Sample::classInfo);
     EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo);
+    {
+        tavrel::XMLClassInfo unregistered("Other", "sample", kNs, nullptr);
+    }
+    EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo)
+        << "a record never registered removed another";
+}
+
+// The XML layer's registration registers the classes its own reader makes.
+TEST(XMLClassInfo, TheLayersRegistrationRegistersTheVariant)
+{
+    tavrel::RegisterXmlClasses();
+    EXPECT_EQ(tavrel::FindXMLClassInfo(tavrel::Variant::classInfo.qualifiedName),
+              &tavrel::Variant::classInfo);
+    EXPECT_EQ(tavrel::Variant::classInfo.localName, "variant");
 }
 
 TEST(XMLClassInfo, ReferenceCounting)
@@ -87,6 +119,7 @@ TEST(XMLClassInfo, ObjectsAreWrittenAndCreatedByTheirElementNames)
                                      });
     xmltest::Reader in(xml);
     ASSERT_TRUE(in->BeginElement(xmltest::Name(kNs, "root")));
+    tavrel::RegisterXMLClass(Sample::classInfo);
 
     Sample plain;
     EXPECT_TRUE(in->ReadObject(&plain));

@@ -15,6 +15,7 @@
 #include "model/entity/entity.h"
 #include "model/entity/entityset.h"
 #include "model/root/korvantamodel.h"
+#include "model/root/modelhost.h"
 #include "platform/base/bundle.h"
 
 #include "platform/views/cursor.h"
@@ -101,7 +102,7 @@ bool DefaultContextMenu(UINT flags, int x, int y)
 
 bool IsDebugMenuDisplayed()
 {
-    return GetViewHost().IsDebugMenuDisplayed();
+    return GetModelHost().IsDebugMenuDisplayed();
 }
 
 platform::View* ResolvePlatformView(ISketchView* pView)

@@ -60,7 +60,8 @@ bool SetViewCursor(platform::Cursor* pCursor);
 
 // The application has no context menu of its own: it declines.
 bool DefaultContextMenu(UINT flags, int x, int y);
-// The view's host answers (viewhost.h): the application's debug menu, else the state's switch.
+// The model asks it too, so the model's host answers both (model/root/modelhost.h): the application's
+// debug menu, else the state's switch (the host the view's registration installs), else no.
 bool IsDebugMenuDisplayed();
 
 // The zoom window's rectangle over the view, in view pixels from the top left: kept in the state and

@@ -18,7 +18,6 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "appkit/textviewer.h"
-#include "foundation/foundationhost.h"
 #include "foundation/messagelog.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
@@ -109,7 +108,10 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
     EXPECT_EQ(seen.viewerTitle, "Report");
     // Once the program has ended, reports go to the error stream again.
-    EXPECT_EQ(SetFoundationHost(nullptr), nullptr);
+    ::testing::internal::CaptureStderr();
+    ShowTextViewer(u"Report", u"After the end");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Report\nAfter the end\n");
+    EXPECT_EQ(appkit::TextViewer::currentInstance(), nullptr);
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

@@ -312,13 +312,9 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                   fs::copy_options::overwrite_existing);
 
     Audit audit;
-    auto urlRecorder =
-        std::make_unique<kvtest::FoundationHostScope>(kvtest::FoundationHostScope::TextShower(),
-                                                      [&audit](const std::string& url)
-                                                      {
-                                                          audit.urls.push_back(url);
-                                                          return true;
-                                                      });
+    // The application's registration puts its host in place as the program starts: the audit's recorder
+    // of URLs goes in front of it once the program runs.
+    std::unique_ptr<kvtest::FoundationHostScope> urlRecorder;
     // The display backend installs its own alerts and panels as the program starts: the audit's replace
     // them once it runs, and the ones from before the run come back after it.
     std::unique_ptr<platform::AlertPresenter> previousAlerts = platform::setAlertPresenter(nullptr);
@@ -424,6 +420,12 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
             return;
         }
         audit.bStarted = true;
+        urlRecorder = std::make_unique<kvtest::FoundationHostScope>(kvtest::FoundationHostScope::TextShower(),
+                                                                    [&audit](const std::string& url)
+                                                                    {
+                                                                        audit.urls.push_back(url);
+                                                                        return true;
+                                                                    });
         platform::setAlertPresenter(std::make_unique<AnsweringAlerts>(audit.answered));
         platform::setFilePanelPresenter(std::make_unique<CancellingFilePanels>(audit.answered));
         platform::setPrintPanelPresenter(std::make_unique<CancellingPrintPanels>(audit.answered));

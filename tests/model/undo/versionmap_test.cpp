@@ -274,35 +274,34 @@ TEST_F(VersionMapTest, StoredMapsMatchTheHandBuiltRecords)
     EXPECT_EQ(cause, CArchiveException::endOfFile);
 }
 
-TEST_F(VersionMapTest, EachClassRegistersTheTableSchemas)
+// Every class a file of any version may name is registered by the model's registration, so that the
+// reader can make it; its class record carries the version 7 schema as a versionable schema.
+TEST_F(VersionMapTest, EveryClassOfTheTableIsRegisteredWithItsSchema)
 {
-    const std::vector<const CSchemaRegistration*>& registrations = CSchemaRegistration::GetAll();
-    ASSERT_FALSE(registrations.empty());
-    std::set<std::string> registered;
-    for (const CSchemaRegistration* pRegistration : registrations)
+    CVersionMap::SetCurrentMap(nullptr);
+    std::set<std::string> named;
+    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
     {
-        const char* name = pRegistration->m_pClass->m_lpszClassName;
-        EXPECT_TRUE(registered.insert(name).second) << name << " registers twice";
-        for (int i = 0; i < 5; ++i)
+        const CVersionMap* pMap = CVersionMap::GetVersionMap(version);
+        ASSERT_NE(pMap, nullptr) << version;
+        for (const auto& [name, schema] : pMap->GetEntries())
         {
-            const CVersionMap* pMap = CVersionMap::GetVersionMap(KORVANTA3_0 + 1000 * i);
-            EXPECT_EQ(pMap->Find(name), pRegistration->m_schemas[i]) << name << " V" << 3 + i;
+            named.insert(name);
+            EXPECT_NE(CRuntimeClass::FromName(name.c_str()), nullptr)
+                << name << " (file version " << version << ")";
         }
     }
-    // Every persistent class of the table that is linked in registers, and its class record carries
-    // the V7 schema as a versionable schema.
     const CVersionMap* pV7 = CVersionMap::GetVersionMap(KORVANTA7_0);
-    for (const CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr;
-         pClass = pClass->m_pNextClass)
+    for (const std::string& name : named)
     {
-        long long v7 = pV7->Find(pClass->m_lpszClassName);
-        if (v7 < 0)
+        const CRuntimeClass* pClass = CRuntimeClass::FromName(name.c_str());
+        const long long v7 = pV7->Find(name.c_str());
+        if (pClass == nullptr || v7 < 0)
             continue;
-        EXPECT_TRUE(registered.count(pClass->m_lpszClassName))
-            << pClass->m_lpszClassName << " does not register";
-        EXPECT_EQ(pClass->m_wSchema, VERSIONABLE_SCHEMA | static_cast<UINT>(v7)) << pClass->m_lpszClassName;
-        EXPECT_EQ(CVersionMap::GetClassVersion(pClass), static_cast<UINT>(v7)) << pClass->m_lpszClassName;
+        EXPECT_EQ(pClass->m_wSchema, VERSIONABLE_SCHEMA | static_cast<UINT>(v7)) << name;
+        EXPECT_EQ(CVersionMap::GetClassVersion(pClass), static_cast<UINT>(v7)) << name;
     }
+    EXPECT_EQ(named.size(), pV7->GetEntries().size()) << "a class of an older file is gone from version 7";
 }
 
 TEST_F(VersionMapTest, ClassVersionsFollowTheCurrentMap)
