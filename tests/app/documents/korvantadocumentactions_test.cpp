@@ -134,6 +134,12 @@ TEST_F(DocumentActionsTest, TheTagTableEnablesAndChecks)
     CEdge* pOther = E(P(20, 5, 0), P(30, 5, 0));
     CRenderingOptions* pOptions = Model()->GetRenderingOptions();
     ASSERT_NE(pOptions, nullptr);
+    // Set as a file read sets them: no edit of the user's, so no undo step.
+    auto SetSectionFlags = [pOptions](int flags)
+    {
+        CUndoSuspend suspend(true);
+        pOptions->SetSectionDisplayFlags(flags);
+    };
     enum Check
     {
         kAny,
@@ -219,9 +225,9 @@ TEST_F(DocumentActionsTest, TheTagTableEnablesAndChecks)
              Select({pEdge});
          },
          true, kOn},
-        {"section planes shown", 21347, "", [&] { pOptions->SetSectionDisplayFlags(1); }, true, kOn},
-        {"section cuts hidden", 21348, "", [&] { pOptions->SetSectionDisplayFlags(1); }, true, kOff},
-        {"section cuts shown", 21348, "", [&] { pOptions->SetSectionDisplayFlags(2); }, true, kOn},
+        {"section planes shown", 21347, "", [&] { SetSectionFlags(1); }, true, kOn},
+        {"section cuts hidden", 21348, "", [&] { SetSectionFlags(1); }, true, kOff},
+        {"section cuts shown", 21348, "", [&] { SetSectionFlags(2); }, true, kOn},
         {"text style without a text", 21423, "", [&] { Select({pEdge}); }, false, kAny},
         {"attachment kind without a text", 21426, "", [&] { Select({pEdge}); }, false, kAny},
         {"any other", 12345, "", [&] { Select({}); }, true, kAny},
@@ -407,7 +413,7 @@ TEST_F(DocumentActionsTest, CopiedModelDataPastesBackAsACopy)
     // Undone, the copies go.
     ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
     ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
-    EXPECT_EQ(pRoot->GetElements().size(), elements + 1);
+    EXPECT_EQ(pRoot->GetElements().size(), elements);
     // The model changed since the copy: its bytes no longer read back.
     E(P(0, 5, 0), P(10, 5, 0));
     const int beeps = platform::beepCount();
