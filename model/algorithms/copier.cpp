@@ -105,6 +105,21 @@ void CCopier::RegisterShared(CArchive& ar)
         ar.MapObject(pEntity);
 }
 
+std::vector<std::pair<const void*, const CRuntimeClass*>> CCopier::GetSharedObjects() const
+{
+    std::vector<std::pair<const void*, const CRuntimeClass*>> shared;
+    for (IEntityIterator* pIterator : m_iterators)
+    {
+        pIterator->Reset();
+        CEntity* pEntity = nullptr;
+        while (pIterator->Next(pEntity))
+            shared.emplace_back(pEntity, pEntity->GetRuntimeClass());
+    }
+    for (CEntity* pEntity : m_references)
+        shared.emplace_back(pEntity, pEntity->GetRuntimeClass());
+    return shared;
+}
+
 std::vector<unsigned char> CCopier::GetStoredBytes() const
 {
     std::vector<unsigned char> bytes;

@@ -6,16 +6,17 @@
 // wrote it can read it, and only while those lists are as they were. So bytes on the pasteboard are
 // never read as a stream: a paste reads back the copier kept here, and only when the pasteboard still
 // holds exactly its bytes (another program, or another copy, has not replaced them), for the model it
-// was copied from, with nothing changed in that model since but this clipboard's own pastes.
+// was copied from, whose lists of shared objects hold what they held, each in its place. Drawing or
+// erasing in between changes no list: what was copied pastes as it would have at once.
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/cexception.h"
 #include "model/algorithms/copier.h"
 #include "model/components/component.h"
-#include "model/entity/changegeneration.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/selectionset.h"
 #include "model/root/korvantamodel.h"
@@ -36,7 +37,7 @@ struct CopiedSelection
     const CKorvantaModel* pModel = nullptr;
     std::unique_ptr<CCopier> pCopier;
     std::vector<unsigned char> bytes;
-    unsigned long long generation = 0;
+    std::vector<std::pair<const void*, const CRuntimeClass*>> shared;
 };
 
 CopiedSelection& Copied()
@@ -50,7 +51,7 @@ bool IsPastable(const CKorvantaModel& model)
 {
     const CopiedSelection& copied = Copied();
     if (copied.pModel != &model || !copied.pCopier || copied.bytes.empty() ||
-        copied.generation != model_changes::Generation())
+        copied.pCopier->GetSharedObjects() != copied.shared)
         return false;
     const std::optional<std::vector<unsigned char>> held =
         platform::Pasteboard::general().dataForType(kKorvantaDataType);
@@ -91,7 +92,7 @@ void CBaseEditDoc::Copy()
     copied.pModel = &m_model;
     copied.bytes = pCopier->GetStoredBytes();
     copied.pCopier = std::move(pCopier);
-    copied.generation = model_changes::Generation();
+    copied.shared = copied.pCopier->GetSharedObjects();
     platform::Pasteboard& pasteboard = platform::Pasteboard::general();
     pasteboard.declareTypes({kKorvantaDataType});
     if (copied.bytes.empty() || !pasteboard.setData(kKorvantaDataType, copied.bytes))
@@ -108,9 +109,6 @@ void CBaseEditDoc::Cut()
         return;
     Copy();
     DeleteSelection();
-    // The copy reads back into the model as it is now, without what was cut.
-    if (Copied().pModel == &m_model)
-        Copied().generation = model_changes::Generation();
 }
 
 bool CBaseEditDoc::CanPasteHere() const
@@ -155,7 +153,5 @@ void CBaseEditDoc::PasteInPlace()
     selection.EnableListeners(true);
     if (copies.empty())
         platform::beep();
-    // The copy's shared objects are as they were: it may be pasted again.
-    Copied().generation = model_changes::Generation();
     UpdateViews();
 }

@@ -22,6 +22,7 @@
 #include "app/printing/printcommand.h"
 #include "app/printing/printoptions.h"
 #include "foundation/CString.h"
+#include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/font.h"
@@ -387,7 +388,7 @@ TEST_F(DocumentActionsTest, TheEditMenusUndoAndRedoReachTheModel)
 
 // The selection copied puts the model's own type on the clipboard; Paste and Paste In Place put a copy
 // back where it was, each one undo step, the copy selected; after another program's data replaced it,
-// or the model changed, nothing is read and Paste beeps.
+// or the model's shared lists changed, nothing is read and Paste beeps.
 TEST_F(DocumentActionsTest, CopiedModelDataPastesBackAsACopy)
 {
     CEdge* pEdge = E(P(0, 0, 0), P(10, 0, 0));
@@ -414,11 +415,23 @@ TEST_F(DocumentActionsTest, CopiedModelDataPastesBackAsACopy)
     ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
     ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
     EXPECT_EQ(pRoot->GetElements().size(), elements);
-    // The model changed since the copy: its bytes no longer read back.
+    // Something drawn since leaves the copy as it was; a layer added moves what the stream names by
+    // place, and the bytes no longer read back.
     E(P(0, 5, 0), P(10, 5, 0));
-    const int beeps = platform::beepCount();
+    int beeps = platform::beepCount();
+    size_t before = pRoot->GetElements().size();
+    ASSERT_TRUE(platform::sendAction("paste:", m_pDocument.get(), nullptr));
+    EXPECT_EQ(platform::beepCount(), beeps);
+    EXPECT_GT(pRoot->GetElements().size(), before);
+    {
+        CUndoSuspend suspend(true);
+        ASSERT_NE(pRoot->GetLayerManager()->AddLayer(u"Later"), nullptr);
+    }
+    beeps = platform::beepCount();
+    before = pRoot->GetElements().size();
     ASSERT_TRUE(platform::sendAction("paste:", m_pDocument.get(), nullptr));
     EXPECT_EQ(platform::beepCount(), beeps + 1);
+    EXPECT_EQ(pRoot->GetElements().size(), before);
 }
 
 // An image is not supported (a beep), nor is model data this program did not copy, nor pasting in place
