@@ -440,7 +440,13 @@ void WatermarksController::setDisplayImages(bool display)
     if (pModel == nullptr || pModel->GetRenderingOptions() == nullptr)
         return;
     m_bDisplayImages = display;
-    pModel->GetRenderingOptions()->SetDisplayWatermarks(display);
+    if (pModel->GetRenderingOptions()->GetDisplayWatermarks() != display)
+    {
+        // Not undoable, like the rest of the panel, but a setting the file keeps.
+        CUndoSuspend suspend;
+        pModel->GetRenderingOptions()->SetDisplayWatermarks(display);
+        NoteScreenImagesChanged();
+    }
     InvalidateActiveView();
 }
 
