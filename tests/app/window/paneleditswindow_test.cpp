@@ -24,6 +24,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -340,6 +341,158 @@ TEST(PanelEditsWindowTest, RenamingASceneFromItsTabKeepsTheProgramAliveAndSavesT
     EXPECT_TRUE(pSaved->LoadFile(CString((dir.path / "scenes.kvr").u16string().c_str())));
     EXPECT_EQ(SceneNames(pSaved), (std::vector<std::string>{"Plan", "Top"}));
     pSaved->Release();
+}
+
+// ---------------------------------------------------------------- every item of the pop-up menus
+
+namespace paneleditswindow
+{
+
+struct Walked
+{
+    std::vector<std::string> offered;  // the enabled items, as the first pop-up of each menu showed them
+    std::vector<std::string> chosen;   // those chosen by a click in a menu popped up afresh
+    std::vector<std::string> answered; // the modal windows and questions an item opened, cancelled
+};
+
+// The menu Qt pops up, once it shows.
+QMenu* ShownPopUp()
+{
+    QMenu* pMenu = nullptr;
+    Until(
+        [&]
+        {
+            pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return pMenu != nullptr && pMenu->isVisible();
+        });
+    return pMenu;
+}
+
+// Every enabled item of the menu a right click at the point pops up, each chosen by a click in the menu
+// as Qt shows it, from a menu popped up afresh; the given titles last, in their order.
+void WalkPopUp(const platform::View& view, platform::Point at, const std::string& name,
+               const std::vector<std::string>& last, Walked& walked)
+{
+    QWidget* pTop = TopLevelOf(view.window());
+    ASSERT_NE(pTop, nullptr);
+    // The press and release on the view's own widget, as the window system gives them to it (the model's
+    // view draws in a window of its own).
+    QWidget* pWidget = platform::qt::widgetOfViewPeer(view.peer());
+    ASSERT_NE(pWidget, nullptr);
+    auto popUp = [&]
+    {
+        view.window()->makeKeyAndOrderFront(nullptr);
+        const QPointF point(at.x, view.isFlipped() ? at.y : view.bounds().height - at.y);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        {
+            QMouseEvent event(type, point, pWidget->mapToGlobal(point), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(pWidget, &event);
+        }
+        return ShownPopUp();
+    };
+    QMenu* pMenu = popUp();
+    ASSERT_NE(pMenu, nullptr) << name;
+    std::vector<std::string> titles;
+    for (QAction* pAction : pMenu->actions())
+        if (!pAction->isSeparator() && pAction->isEnabled())
+            titles.push_back(pAction->text().toStdString());
+    pMenu->close();
+    Settle();
+    // The menu's order, but the given titles last, in their order.
+    std::vector<std::string> ordered;
+    for (const std::string& title : titles)
+        if (std::find(last.begin(), last.end(), title) == last.end())
+            ordered.push_back(title);
+    for (const std::string& title : last)
+        if (std::find(titles.begin(), titles.end(), title) != titles.end())
+            ordered.push_back(title);
+    for (const std::string& title : ordered)
+    {
+        walked.offered.push_back(name + " > " + title);
+        pMenu = popUp();
+        ASSERT_NE(pMenu, nullptr) << name << " before " << title;
+        QAction* pItem = nullptr;
+        for (QAction* pAction : pMenu->actions())
+            if (pAction->text().toStdString() == title && pAction->isEnabled())
+                pItem = pAction;
+        if (pItem == nullptr)
+        {
+            pMenu->close();
+            Settle();
+            continue;
+        }
+        QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          pMenu->actionGeometry(pItem).center());
+        Until([] { return QApplication::activePopupWidget() == nullptr; });
+        Settle();
+        walked.chosen.push_back(name + " > " + title);
+    }
+}
+
+} // namespace paneleditswindow
+
+// The scene tabs' and the view's pop-up menus, every item chosen in the menu Qt shows: the items that
+// run a modal loop from the menu's choice (renaming a scene, the question before deleting one) are
+// cancelled there, and nothing the menu was freed of is touched (the sanitizers watch).
+TEST(PanelEditsWindowTest, EveryItemOfThePopUpMenusRunsFromTheMenuQtShows)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    ProgramDir dir("kv_popupitems_");
+    ASSERT_TRUE(WriteScenesBox(dir.path / "scenes.kvr"));
+    Walked walked;
+    std::vector<std::string> scenes;
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir.path / "scenes.kvr",
+        [&](KorvantaController& controller)
+        {
+            // A modal window or question an item opens is cancelled as a user cancels it, from its own loop.
+            // The run loop's timer, in every mode, set once the program runs (its start empties the loop).
+            auto& loop = platform::RunLoop::main();
+            const platform::RunLoop::Id answer = loop.addTimer(
+                0.05, 0.05,
+                [&walked]
+                {
+                    if (QWidget* pModal = QApplication::activeModalWidget();
+                        pModal != nullptr && pModal->isVisible())
+                    {
+                        walked.answered.push_back("question: " + pModal->windowTitle().toStdString());
+                        QTest::keyClick(pModal->windowHandle(), Qt::Key_Escape);
+                    }
+                    else if (QWidget* pWindow = TopLevelOf(platform::modalWindow());
+                             pWindow != nullptr && pWindow->isVisible())
+                    {
+                        // The key goes to the modal window, which the window manager makes active.
+                        walked.answered.push_back("modal window");
+                        pWindow->activateWindow();
+                        QApplication::setActiveWindow(pWindow);
+                        QTest::keyClick(pWindow->windowHandle(), Qt::Key_Escape);
+                    }
+                },
+                platform::kCommonRunLoopModes);
+            PageTabView* pRow = controller.pageTabController()->pageTabs();
+            ASSERT_GT(pRow->numberOfTabViewItems(), 0);
+            const platform::Rect tab = pRow->rectOfTabViewItem(0);
+            WalkPopUp(*pRow, {tab.x + tab.width / 2, tab.y + tab.height / 2}, "Scene tab", {"Delete Scene"},
+                      walked);
+            ASSERT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"Camera"}, "Orbit"));
+            Settle();
+            const platform::View& view = *controller.mainView();
+            WalkPopUp(view, {view.bounds().width / 2, view.bounds().height / 2}, "View", {}, walked);
+            scenes = SceneNames(controller.getModel());
+            loop.cancelTimer(answer);
+        });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.bActed);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(walked.chosen, walked.offered);
+    for (const char* item : {"Scene tab > Rename Scene", "Scene tab > Delete Scene", "View > Zoom Extents"})
+        EXPECT_NE(std::find(walked.chosen.begin(), walked.chosen.end(), item), walked.chosen.end()) << item;
+    // The name editor and the question before the delete were both there to cancel; the delete
+    // cancelled, the scene added is still there with the two the model had.
+    EXPECT_GE(walked.answered.size(), 2u);
+    EXPECT_EQ(scenes.size(), 3u);
 }
 
 // ---------------------------------------------------------------- the panels' edits and their undo
