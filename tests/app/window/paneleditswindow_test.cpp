@@ -21,6 +21,7 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
@@ -454,20 +455,17 @@ TEST(PanelEditsWindowTest, EveryItemOfThePopUpMenusRunsFromTheMenuQtShows)
                 0.05, 0.05,
                 [&walked]
                 {
-                    if (QWidget* pModal = QApplication::activeModalWidget();
-                        pModal != nullptr && pModal->isVisible())
+                    // Ended as Escape ends them, without a key that a window not yet active would miss.
+                    if (platform::Window* pModal = platform::modalWindow())
                     {
-                        walked.answered.push_back("question: " + pModal->windowTitle().toStdString());
-                        QTest::keyClick(pModal->windowHandle(), Qt::Key_Escape);
+                        walked.answered.push_back("modal window: " + pModal->title().utf8());
+                        platform::stopModalWithCode(platform::kModalResponseAbort);
                     }
-                    else if (QWidget* pWindow = TopLevelOf(platform::modalWindow());
-                             pWindow != nullptr && pWindow->isVisible())
+                    else if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                             pDialog != nullptr && pDialog->isVisible())
                     {
-                        // The key goes to the modal window, which the window manager makes active.
-                        walked.answered.push_back("modal window");
-                        pWindow->activateWindow();
-                        QApplication::setActiveWindow(pWindow);
-                        QTest::keyClick(pWindow->windowHandle(), Qt::Key_Escape);
+                        walked.answered.push_back("question: " + pDialog->windowTitle().toStdString());
+                        pDialog->reject();
                     }
                 },
                 platform::kCommonRunLoopModes);
