@@ -160,7 +160,10 @@ inline std::vector<uint8_t> BareFrameAsPng(IGLContext& context, const BareModelF
     for (int y = 0; y < height; ++y)
         std::copy_n(rgb.data() + static_cast<size_t>(height - 1 - y) * width * 3, width * 3,
                     bitmap->bitmapData() + static_cast<size_t>(y) * bitmap->bytesPerRow());
-    return bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, {});
+    // Encoded as the program's snapshot encodes: soon rather than small.
+    platform::BitmapImageRep::Properties properties;
+    properties.fastest = true;
+    return bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, properties);
 }
 
 } // namespace kvbench

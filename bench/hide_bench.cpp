@@ -20,6 +20,7 @@
 #include "geometry/plane.h"
 #include "hlr/hlr.h"
 #include "model/undo/undomanager.h"
+#include "tests/support/hlroutput_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint2d;
@@ -65,35 +66,8 @@ const Scene& SceneOf(int edges)
     return scene;
 }
 
-class CountingOutput : public IHlrOutput
-{
-public:
-    void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d& from, const CPoint3d& to) override
-    {
-        ++pieces;
-        if (pKept != nullptr)
-            pKept->emplace_back(from, to);
-    }
-    void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override {}
-    void FillFace(tavrel::utils::CColor, CFace*) override {}
-    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
-                      double, double, bool, bool, const CString&, const CString&,
-                      const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&,
-                          const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
-                          const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
-    long pieces = 0;
-    // The pieces themselves, when kept.
-    std::vector<std::pair<CPoint3d, CPoint3d>>* pKept = nullptr;
-};
-
 // Hides every edge of the scene; the output hears the visible pieces. Answers how many.
-long HideAll(const Scene& scene, CountingOutput& out)
+long HideAll(const Scene& scene, CountingHlrOutput& out)
 {
     CHlr run;
     run.SetOutput(&out);
@@ -129,7 +103,7 @@ long HideAll(const Scene& scene, CountingOutput& out)
     run.BuildItemIndex();
     for (const auto& [a, b] : scene.edges)
         run.HideSegment(1, run.GetCaptureMarker(), a, b);
-    return out.pieces;
+    return out.edges;
 }
 
 void BM_HideScene(benchmark::State& state)
@@ -139,7 +113,7 @@ void BM_HideScene(benchmark::State& state)
     const Scene& scene = SceneOf(edges);
     long pieces = 0;
     {
-        CountingOutput out;
+        CountingHlrOutput out;
         pieces = HideAll(scene, out);
     }
     // Boxes in front show their whole outline: the visible pieces are at least one per box.
@@ -151,7 +125,7 @@ void BM_HideScene(benchmark::State& state)
     kvbench::MarkChecked(state);
     for (auto _ : state)
     {
-        CountingOutput out;
+        CountingHlrOutput out;
         benchmark::DoNotOptimize(HideAll(scene, out));
     }
     state.counters["pieces"] = static_cast<double>(pieces);
@@ -292,7 +266,7 @@ void BM_BruteForceOracle(benchmark::State& state)
         // The work checked once: the oracle and the hider see the same samples.
         oracle.Run(hidden);
         std::vector<std::pair<CPoint3d, CPoint3d>> pieces;
-        CountingOutput out;
+        CountingHlrOutput out;
         out.pKept = &pieces;
         HideAll(scene, out);
         long compared = 0;

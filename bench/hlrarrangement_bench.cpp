@@ -13,32 +13,13 @@
 #include "geometry/boundingbox.h"
 #include "hlr/hlr.h"
 #include "model/undo/undomanager.h"
+#include "tests/support/hlroutput_helpers.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
 
 namespace
 {
-class CountingOutput : public IHlrOutput
-{
-public:
-    void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d&, const CPoint3d&) override { ++strokes; }
-    void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override { ++strokes; }
-    void FillFace(tavrel::utils::CColor, CFace*) override { ++fills; }
-    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
-                      double, double, bool, bool, const CString&, const CString&,
-                      const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&,
-                          const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
-                          const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
-    long strokes = 0;
-    long fills = 0;
-};
 
 void DrawParts(benchmark::State& state, bool bRegions)
 {
@@ -49,7 +30,7 @@ void DrawParts(benchmark::State& state, bool bRegions)
     // One arrangement of the parts, its strokes and fills counted.
     auto draw = [&]
     {
-        CountingOutput out;
+        CountingHlrOutput out;
         CHlr run;
         run.SetOutput(&out);
         run.SetModes(false, true);
@@ -95,7 +76,7 @@ void DrawParts(benchmark::State& state, bool bRegions)
             add(x + 1, y, x, y + 1);
         }
         run.DrawArrangement();
-        strokes = out.strokes;
+        strokes = out.lines;
         fills = out.fills;
     };
     draw();

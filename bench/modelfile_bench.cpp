@@ -561,12 +561,36 @@ private:
 
 } // namespace
 
-BENCHMARK(BM_ArchiveOnlyRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+// The loads and their baselines are read against each other at targets they come near, on machines
+// shared with other work: fifteen repetitions each, interleaved, whatever the command line asks, so that
+// a slow moment of the machine moves the medians' ratio too little to turn a verdict (five flipped it).
+constexpr int kLoadRepetitions = 15;
+BENCHMARK(BM_ArchiveOnlyRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(kLoadRepetitions);
 // Several rounds each: the first round of a process pays for fresh pages the later ones reuse.
-BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ModelFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ProgramFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ModelLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(kLoadRepetitions);
+BENCHMARK(BM_ProgramLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(kLoadRepetitions);
+BENCHMARK(BM_ModelFirstLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(kLoadRepetitions);
+BENCHMARK(BM_ProgramFirstLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(kLoadRepetitions);
 BENCHMARK(BM_ArchiveOnlyWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

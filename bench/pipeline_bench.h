@@ -42,12 +42,14 @@ template <class C> Qon::qxSmartPointer<C> Make()
 struct PipelineFrame
 {
     // Starts the engine; the model and the context come later, with Open. The heap is kept as the
-    // program's view keeps it, so no frame on either side faults its buffers in anew.
+    // program's view keeps it, so no frame on either side faults its buffers in anew. The engine starts
+    // once a process, as the program starts it: a benchmark may hold several frames.
     PipelineFrame()
     {
         KeepFreedHeapResident();
         setenv("LP_NUM_THREADS", "0", 0);
-        korvanta::graphics::RenderEngine::Initialize();
+        if (!korvanta::graphics::RenderEngine::IsInitialized())
+            korvanta::graphics::RenderEngine::Initialize();
     }
 
     // A pbuffer of size x size and the traversal over the model's options; false without a context.

@@ -56,6 +56,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/printing/printing.h"
 #include "render/renderengine.h"
+#include "tests/support/hlroutput_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
@@ -145,33 +146,15 @@ const Fixture& FixtureOf(int edges, int mode)
     return fixture;
 }
 
-class CountingOutput : public IHlrOutput
-{
-public:
-    void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d&, const CPoint3d&) override { ++pieces; }
-    void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override { ++pieces; }
-    void FillFace(tavrel::utils::CColor, CFace*) override {}
-    void DrawTextLine(const CPoint3d&, const CVector3d&, const CVector3d&, double, double, bool, bool,
-                      const CString&, const CString&, const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawFontTextLine(const CPoint3d&, const CVector3d&, const CVector3d&, double, double, CKvFont*,
-                          const CString&, const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
-    long pieces = 0;
-};
-
 // The hidden-line run alone, as the print runs it in the hidden-line mode; answers the pieces drawn.
 long RunHlrCore(const Fixture& fixture)
 {
-    CountingOutput out;
+    CountingHlrOutput out;
     CHlr run;
     run.SetView(fixture.pView);
     run.SetViewExtents(nullptr);
     run.Run(fixture.pModel->GetRootComponent(), &out, false, false, false, false, true);
-    return out.pieces;
+    return out.lines;
 }
 
 // The visible pieces of the fixture's edges as the eye sees them, found without the hidden-line code:

@@ -7,18 +7,21 @@
 // profile width: the picture's pixels) and read back, and the picture encoded as PNG. Target: the
 // snapshot within 1.3x of that sum.
 // The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
-// program beside this one: start, load with the checks the program's open makes, conversion, context,
-// frame, encode, write), and warm in this process on a context kept for the run (no start, no checks,
-// the memory already faulted in), the lower bound. Before timing, each checks its work once: the program
-// ends with status 0 and the file it writes is a PNG of the size asked for; the baselines' conversions
-// give the grid's triangles, edges and profiles, and the warm frame shows the edges.
+// program beside this one: start, with the program's page policy, load without the checks the program's
+// open makes while the GL driver loads beside it, conversion, context, frame, encode as fast as the
+// program's, write, and no taking down: the floor), and warm in this process on a context kept for the
+// run (no start, no checks, the memory already faulted in, but the heap of this process), shown beside
+// it. Before
+// timing, each checks its work once: the program ends with status 0 and the file it writes is a PNG of
+// the size asked for; the baselines' conversions give the grid's triangles, edges and profiles, and the
+// warm frame shows the edges.
 // Start-up is measured here too, where the fresh processes are run: `Korvanta --version` beside a program
 // linked to the same Qt 6 and GL libraries that prints a version (target: within 1.5x).
 // And the headless open of the boxes field of about 100,000 faces (bench/user_figures' boxes-100k, faces
 // hiding each other): `Korvanta --headless boxes.kvr`, which loads the model and reports what it holds,
-// beside the budget it is held to: start-up (`Korvanta --version`) plus 1.3x the model's load from the
-// file's bytes in this process, as the model file benchmark's ModelLoad loads (target: within it). Before
-// timing, the open reports the field's faces and the load reads them all.
+// beside its floor, a fresh process that reads the file's bytes and builds the model's objects
+// (bench/open_baseline.cpp, started with the program's page policy; target: within 1.3x, as the
+// snapshot). Before timing, the open reports the field's faces and the floor reads them all.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -27,7 +30,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -184,7 +186,9 @@ void SnapshotFirstPicture(benchmark::State& state)
     kvbench::MarkChecked(state);
     for (auto _ : state)
         RunSnapshot(model);
-    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.3, BareLoadFrameEncode");
+    // Only the fresh process is a floor: the warm sum, in this process without the program's page
+    // policy, is shown for what it is beside it.
+    state.SetLabel("vs FreshProcessBareLoadFrameEncode <= 1.3");
 }
 
 // The sum as the program meets it: its own fresh process.
@@ -243,7 +247,10 @@ void BareLoadFrameEncode(benchmark::State& state)
         pModel->LoadFile(ustring(model.path).c_str());
         kvbench::ConvertModel(*pModel, frame);
         benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, frame, kWidth, kHeight));
+        // Taking the model down is no part of the picture (the program ends without it).
+        state.PauseTiming();
         pModel->Release();
+        state.ResumeTiming();
     }
     state.SetLabel("warm, in this process");
     state.counters["triangles"] = static_cast<double>(frame.triangles.size() / 9);
@@ -336,41 +343,28 @@ void HeadlessOpen(benchmark::State& state)
     kvbench::MarkChecked(state);
     for (auto _ : state)
         RunBeside(model, "Korvanta", {"--headless", boxes.path});
-    state.SetLabel("vs OpenBudget <= 1");
+    state.SetLabel("vs FreshProcessOpen <= 1.3");
 }
 
-// Start-up plus 1.3x the model's load cold, each measured in the iteration: the budget of a headless
-// open. The load is a fresh process's, from the file, as the open's is: loaded again in this process it
-// would reuse the memory of the load before and read the file's bytes from memory.
-void OpenBudget(benchmark::State& state)
+// The open's floor: a fresh process that reads the file and builds the objects. Loaded again in this
+// process, the load would reuse the memory of the load before and read the file's bytes from memory.
+void FreshProcessOpen(benchmark::State& state)
 {
     GeneratedModel& model = Model();
     const BoxesFile& boxes = Boxes();
     const std::vector<std::string> load = {boxes.path, std::to_string(kBoxFaces)};
-    if (boxes.path.empty() || RunBeside(model, "open_baseline", load) != 0 ||
-        RunBeside(model, "Korvanta", {"--version"}) != 0)
+    if (boxes.path.empty() || RunBeside(model, "open_baseline", load) != 0)
     {
-        state.SkipWithError("the boxes model did not load with all its faces, or Korvanta --version failed");
+        state.SkipWithError("the boxes model did not load with all its faces");
         return;
     }
     kvbench::MarkChecked(state);
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        RunBeside(model, "Korvanta", {"--version"});
-        const Clock::time_point started = Clock::now();
-        const int status = RunBeside(model, "open_baseline", load);
-        const Clock::time_point loaded = Clock::now();
-        if (status != 0)
+        if (RunBeside(model, "open_baseline", load) != 0)
         {
             state.SkipWithError("the boxes model did not load");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(started - start).count() +
-                               1.3 * std::chrono::duration<double>(loaded - started).count());
-    }
-    state.SetLabel("start-up + 1.3x a fresh process's load of the file");
 }
 
 } // namespace
@@ -381,7 +375,7 @@ BENCHMARK(SnapshotFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(FreshProcessBareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HeadlessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(OpenBudget)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(FreshProcessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -2,12 +2,12 @@
 // 10,000, 50,000 and 100,000 faces in the template's render mode (shaded), and the 100,000-face grid
 // once more in the hidden-line mode, each seen from above at a slant with the whole grid in view; and
 // the 100,000-face grid from the orbit benchmark's closer camera. Beside them fields of boxes standing
-// close (bench/boxesmodelfile.h) of about 10,000, 50,000, 100,000 and 300,000 faces, seen whole at a
-// lower slant, where faces hide each other, and the 100,000-face field once more in the hidden-line
-// mode.
+// close (bench/boxesmodelfile.h) of about 10,000, 50,000, 100,000, 300,000 and 1,000,000 faces, seen whole at
+// a lower slant, where faces hide each other, and the 100,000-face field once more in the hidden-line mode.
 //   user_figures_models dir
 // writes grid-10k.kvr, grid-50k.kvr, grid-100k.kvr, grid-100k-hidden.kvr, grid-100k-near.kvr,
-// boxes-10k.kvr, boxes-50k.kvr, boxes-100k.kvr, boxes-100k-hidden.kvr and boxes-300k.kvr into dir.
+// boxes-10k.kvr, boxes-50k.kvr, boxes-100k.kvr, boxes-100k-hidden.kvr, boxes-300k.kvr and boxes-1m.kvr
+// into dir.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,7 +58,7 @@ struct Boxes
 constexpr Boxes kBoxes[] = {
     {"boxes-10k.kvr", 52, 32, -1},    {"boxes-50k.kvr", 116, 72, -1},
     {"boxes-100k.kvr", 164, 102, -1}, {"boxes-100k-hidden.kvr", 164, 102, 1},
-    {"boxes-300k.kvr", 284, 176, -1},
+    {"boxes-300k.kvr", 284, 176, -1}, {"boxes-1m.kvr", 516, 323, -1},
 };
 
 } // namespace

@@ -97,10 +97,15 @@ CObject* AfxDynamicDownCast(const CRuntimeClass* pClass, CObject* pObject);
 #define DYNAMIC_DOWNCAST(class_name, object)                                                                 \
     (static_cast<class_name*>(AfxDynamicDownCast(RUNTIME_CLASS(class_name), object)))
 
-// Declares the record of a class that can be tested at run time but not created by name.
+// Declares the record of a class that can be tested at run time but not created by name. GetThisClass
+// names the record where the class is known only as a template argument.
 #define DECLARE_DYNAMIC(class_name)                                                                          \
 public:                                                                                                      \
     static CRuntimeClass class##class_name;                                                                  \
+    static const CRuntimeClass* GetThisClass()                                                               \
+    {                                                                                                        \
+        return &class##class_name;                                                                           \
+    }                                                                                                        \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 // A class created by name: a factory on top of the record.

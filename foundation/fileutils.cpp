@@ -55,29 +55,30 @@ ustring ExpandTilde(const ustring& path)
 }
 
 // A folder of mode 0700 beside target, in which a replacement is made before it is renamed over target.
+// Its name carries the program's: nothing another program leaves beside a file is ever taken for it.
 fs::path MakeStagingFolder(const fs::path& target)
 {
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ('.' + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / ('.' + target.filename().string() + ".korvanta-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return fs::path();
     return fs::path(pattern);
 }
 
 // Puts staged in target's place. The old target is set aside and removed only once the new one stands.
+// A folder at target is never replaced: what it holds is not the caller's to take away.
 bool ReplaceWith(const fs::path& staged, const fs::path& target, const fs::path& stagingFolder)
 {
     std::error_code ec;
-    if (FileManager::fileType(target) != FileType::Directory)
-    {
-        fs::rename(staged, target, ec);
-        if (!ec)
-            return true;
-        if (FileManager::fileType(target) == FileType::None)
-            return false;
-    }
+    if (FileManager::fileType(target) == FileType::Directory)
+        return false;
+    fs::rename(staged, target, ec);
+    if (!ec)
+        return true;
+    if (FileManager::fileType(target) == FileType::None)
+        return false;
     fs::path aside = stagingFolder / "previous";
     fs::rename(target, aside, ec);
     if (ec)
@@ -108,6 +109,8 @@ bool SyncFile(const fs::path& path)
 bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs::path&)>& produce,
                        const std::function<bool(const fs::path&)>& undo = nullptr)
 {
+    if (FileManager::fileType(target) == FileType::Directory)
+        return false;
     fs::path staging = MakeStagingFolder(target);
     if (staging.empty())
         return false;
@@ -118,7 +121,9 @@ bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs
     // fail too, the folder stays, so that nothing is lost.
     if (bProduced && !bDone && undo && !undo(staged))
         return false;
-    FileManager::removeItem(staging);
+    // The folder was made by this call: what is left in it is the call's own, or the old target the
+    // caller asked to replace.
+    FileManager::removeFolderMadeForWork(staging);
     return bDone;
 }
 

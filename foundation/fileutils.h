@@ -37,7 +37,8 @@ int GetFileSystemRepresentation(const ustring& path, char* buffer, size_t size);
 FILE* OpenFile(const ustring& path, const ustring& mode);
 
 // Changing the file system. Nothing here removes a target before its replacement exists: replacements
-// are made beside the target and renamed over it.
+// are made beside the target and renamed over it. Nothing here reaches into a folder: a delete takes a
+// file, a link or an empty folder, and a move or copy never replaces a folder.
 bool DeleteFile(const ustring& path);
 bool RemoveFile(const ustring& path);
 bool DeletePath(const ustring& path);

@@ -123,6 +123,30 @@ fs::path UserDataFolder(const fs::path& relative)
     return folder;
 }
 
+// Where the user's support folder is or would be made; empty when a level of it is something other
+// than a folder. Nothing is made: a look that finds nothing leaves no empty folder behind.
+fs::path UserSupportFolderPlace()
+{
+    const fs::path data = platform::applicationSupportDirectory();
+    if (data.empty())
+        return fs::path();
+    fs::path folder = data;
+    for (const fs::path& level : fs::path(kProductSupportFolderName))
+    {
+        folder /= level;
+        if (Exists(folder) && !IsFolder(folder))
+            return fs::path();
+    }
+    return folder;
+}
+
+// The user's support folder when it stands, for the searches that only read from it.
+fs::path ExistingUserSupportFolder()
+{
+    const fs::path folder = UserSupportFolderPlace();
+    return !folder.empty() && IsFolder(folder) ? folder : fs::path();
+}
+
 } // namespace
 
 fs::path GetUserSupportFolder()
@@ -137,7 +161,7 @@ fs::path GetUserProductFolder()
 
 fs::path GetUserSupportPath(const fs::path& name)
 {
-    const fs::path folder = GetUserSupportFolder();
+    const fs::path folder = UserSupportFolderPlace();
     if (folder.empty() || name.empty())
         return fs::path();
     return folder / name;
@@ -195,7 +219,7 @@ CString FindSupportFolder(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
     if (!StaysInside(name) || !StaysInside(subfolder))
         return CString();
 
-    fs::path found = FindFileInFolder(name, GetUserSupportFolder(), subfolder);
+    fs::path found = FindFileInFolder(name, ExistingUserSupportFolder(), subfolder);
     for (const fs::path& folder : SharedSupportFolders())
     {
         if (found.empty())
@@ -242,7 +266,7 @@ int CollectSupportFiles(LPCTSTR lpszSubfolder, LPCTSTR lpszExtension, std::vecto
     const std::string extension = Utf8Of(lpszExtension);
     if (!StaysInside(subfolder))
         return 0;
-    std::vector<fs::path> folders = {GetUserSupportFolder()};
+    std::vector<fs::path> folders = {ExistingUserSupportFolder()};
     for (const fs::path& folder : SharedSupportFolders())
         folders.push_back(folder);
     int count = 0;
@@ -279,7 +303,7 @@ int CollectSupportFolders(LPCTSTR lpszName, std::vector<CString>& folders)
     const fs::path name = Utf8Of(lpszName);
     if (name.empty() || !StaysInside(name))
         return 0;
-    std::vector<fs::path> supports = {GetUserSupportFolder()};
+    std::vector<fs::path> supports = {ExistingUserSupportFolder()};
     for (const fs::path& folder : SharedSupportFolders())
         supports.push_back(folder);
     supports.push_back(platform::Bundle::main().resourcePath());

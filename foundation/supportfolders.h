@@ -13,9 +13,11 @@
 // "Qelmar Korvanta 7/Korvanta": two levels below each application-support folder.
 extern const char* const kProductSupportFolderName;
 
-// The user's support folder, made (level by level) when missing; empty when it cannot be had.
+// The user's support folder, made (level by level) when missing; empty when it cannot be had. For a
+// road about to write there: the searches below only look into it where it stands.
 std::filesystem::path GetUserSupportFolder();
-// The user's support folder joined with the name; empty for an empty name or no folder.
+// The user's support folder joined with the name, whether or not the folder stands yet (nothing is
+// made); empty for an empty name or where a level of the folder is something other than a folder.
 std::filesystem::path GetUserSupportPath(const std::filesystem::path& name);
 // Makes the user's support folder level by level, stopping at the first that cannot be made.
 void CreateUserSupportFolder();

@@ -1,11 +1,14 @@
 // Fuzz target of the autosave list as the user defaults hand it back: any text must split into
 // entries that join to the same text, every entry must be found by its path at or after the first one
-// naming it, an entry's parts must read back from the entry written of them, and removing an entry
-// must leave it out of the list, never with a crash or undefined behaviour.
+// naming it, an entry's parts (its run, its model, the stamps of its writes) must read back from the
+// entry written of them, and removing an entry must leave it out of the list; the same input as the
+// bytes of a stored list (the settings, the file beside the autosaves) must come back byte for byte
+// from the entries read of it. Never a crash or undefined behaviour.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/base/pathtext.h"
 #include "tools/document/autosavelist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,6 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string text;
     for (size_t i = 0; i + 1 < size; i += 2)
         text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+
+    // The bytes as a stored list holds them: every path keeps its bytes, a name that is not UTF-8 too.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const autosave_list::Entries stored = autosave_list::Split(platform::pathStringFromBytes(bytes).units());
+    if (platform::pathBytesFromUnits(autosave_list::Join(stored)) != bytes)
+        __builtin_trap();
+    for (const std::u16string& entry : stored)
+    {
+        const autosave_list::Record record = autosave_list::ParseEntry(entry);
+        if (autosave_list::ParseEntry(autosave_list::FormatEntry(record)) != record)
+            __builtin_trap();
+    }
 
     autosave_list::Entries entries = autosave_list::Split(text);
     if (autosave_list::Join(entries) != text)

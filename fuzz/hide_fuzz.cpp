@@ -33,6 +33,7 @@
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
+#include "tests/support/hlroutput_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPoint2d;
@@ -79,25 +80,6 @@ private:
     size_t m_pos = 0;
 };
 
-class NullOutput : public IHlrOutput
-{
-public:
-    void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d&, const CPoint3d&) override { ++count; }
-    void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override { ++count; }
-    void FillFace(tavrel::utils::CColor, CFace*) override {}
-    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
-                      double, double, bool, bool, const CString&, const CString&,
-                      const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&,
-                          const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
-                          const tavrel::utils::CColor*) override
-    {
-    }
-    void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
-    long count = 0;
-};
 // The polygons as faces of a model, some inside a placed group, turned into items by the face
 // collection: clipped by the run's section plane and near plane, tessellated where those cut them.
 // Polygons a model cannot hold as a face (repeated corners, no plane) are left out, as a model check
@@ -286,7 +268,7 @@ void RunWholeModel(Reader& in)
     view.answers.pViewDefinition = &definition;
     view.PushLocalView(definition.GetCamera().GetEye(), definition.GetCamera().GetDirection());
 
-    NullOutput output;
+    CountingHlrOutput output;
     {
         CHlr run;
         run.SetView(&view);
@@ -343,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const uint8_t mode = in.Byte() % 4;
-    NullOutput output;
+    CountingHlrOutput output;
     CHlr run;
     run.SetOutput(&output);
     run.SetModes((flags & 1) != 0, (flags & 2) != 0);

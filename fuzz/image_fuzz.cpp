@@ -1,8 +1,10 @@
 // Fuzz target of the image decoders: any bytes must give an image or a refusal, never a crash, a leak,
 // an exit or an unbounded allocation. A decoded image must hold exactly the pixels its size claims, and
 // its PNG encoding must decode back to the same pixels, its TIFF encoding to the same size. Headers of
-// every size reach the decoders: scripts/fuzz runs this target under a limit on single allocations that
-// only a picture larger than its bytes could fill goes over.
+// every size reach the decoders, which decode under an allowance of 64 MB and of its work, as a model's
+// pictures do under their budget: what the heap gives the decode (every library's blocks, metered) may
+// pass the allowance by no more than the few blocks the decoders do not count. scripts/fuzz also runs
+// this target under a limit on single allocations and of a second for each input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,10 +13,16 @@
 #include "image/fileimage.h"
 #include "image/imagerep.h"
 #include "paintlib/planydec.h"
+#include "paintlib/pldecodeallowance.h"
+#include "tests/support/allocationmeter.h"
 
 namespace
 {
 constexpr size_t kMaxInput = 64 * 1024;
+constexpr uint64_t kAllowance = 64u << 20;
+constexpr uint64_t kWork = 8 * kAllowance;
+// What the decoders take without counting it: libjpeg's tables, libtiff's directory, giflib's records.
+constexpr uint64_t kUncounted = 2u << 20;
 
 using tavrel::imageutils::ImageRep;
 
@@ -70,12 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > kMaxInput)
         return 0;
     FileImage file;
-    // Quality -1 makes a JPEG estimate its quality from its tables as well.
-    if (!file.SetData(static_cast<uint32_t>(size), data, -1))
-        return 0;
     ImageRep image;
-    if (!image.DecodeFileImage(file))
-        return 0;
+    {
+        kvtest::AllocationMeter meter;
+        PLDecodeAllowance allowance(kAllowance, kWork);
+        // Quality -1 makes a JPEG estimate its quality from its tables as well.
+        const bool bRead = file.SetData(static_cast<uint32_t>(size), data, -1) && image.DecodeFileImage(file);
+        // The bytes' copy is the file image's, not the decoders'.
+        if (meter.GetPeak() > kAllowance + kUncounted + 2 * size || meter.Overflowed())
+            std::abort();
+        if (!bRead)
+            return 0;
+    }
     if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
         std::abort();
     // More pixels than the file's coding can fill means a decoder allocated what its file cannot back:

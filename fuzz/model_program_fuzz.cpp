@@ -5,8 +5,9 @@
 // preference asks; a document opened is saved as a copy, which must open again with the same counts;
 // then the path forms of the summary readers read it. Nothing may crash, show undefined behaviour,
 // leak, hang or exit, and a document opened must be reported. The pictures an open decodes stay within
-// a budget of 1 MB for each KB of input, and no open takes more than 8 seconds. With
-// KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every file version there as seeds and stops.
+// the program's own budget, however small the input that declares them, and no open takes more than 8
+// seconds. With KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every file version there as seeds,
+// and models of several textures and screen images of every kind of picture, and stops.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -39,6 +40,7 @@
 #include "model/undo/versionmap.h"
 #include "platform/base/bundle.h"
 #include "platform/base/runloop.h"
+#include "tests/support/picture_helpers.h"
 #include "tests/support/summaryreaders_helpers.h"
 #include "view/document/preferences.h"
 
@@ -93,9 +95,8 @@ uint64_t DecodedPictureBytes(CKorvantaModel& model)
     return total;
 }
 
-// The pictures of an input get a budget in proportion to it; the input's open must keep to it, and
-// must not take longer than a few seconds however its pictures are made.
-constexpr uint64_t kPictureBytesPerInputKB = 1u << 20;
+// An open must keep to the pictures' budget and must not take longer than a few seconds, however its
+// pictures are made.
 constexpr double kMaxOpenSeconds = 8.0;
 
 KorvantaDocument* OpenInput(KorvantaDocumentController& controller, const std::filesystem::path& path,
@@ -111,11 +112,10 @@ KorvantaDocument* OpenInput(KorvantaDocumentController& controller, const std::f
     return pDocument;
 }
 
-void ReadInput(size_t size)
+void ReadInput()
 {
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
-    const uint64_t budget = kPictureBytesPerInputKB * (size / 1024 + 1);
-    CPictureReadScope::SetModelBudget(budget);
+    const uint64_t budget = CPictureReadScope::GetModelBudget();
     for (const bool bRepair : {false, true})
     {
         Preferences::SetEnableCheckValidity(true);
@@ -178,6 +178,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                       static_cast<std::streamsize>(bytes.size()));
         }
         pSource->Release();
+        // Two and three textures and screen images of each kind of picture: a progressive arithmetic
+        // JPEG, a PNG with text and other chunks, a one-bit TIFF in strips.
+        const std::vector<std::pair<kvtest::Pixels, uint32_t>> pictures = {
+            {kvtest::ProgressiveJpegOfScans(64, 48, 1), FileImage::kFormatJPEG},
+            {kvtest::PngWithChunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 's', 'e', 'e', 'd'}),
+             FileImage::kFormatPNG},
+            {kvtest::OneBitDeflateTiff(64, 16), FileImage::kFormatTIFF}};
+        for (int count : {2, 3})
+        {
+            auto* pPictures = new CKorvantaModel;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& [bytes, format] = pictures[static_cast<size_t>(i) % pictures.size()];
+                const std::u16string name(1, static_cast<char16_t>(u'a' + i));
+                kvtest::AddTexturedMaterial(*pPictures, (u"texture " + name).c_str(), bytes, format,
+                                            tavrel::utils::CColor(1, 2, 3, 255));
+                kvtest::AddScreenImage(*pPictures, (u"screen " + name).c_str(), bytes, format);
+            }
+            const std::vector<uint8_t> bytes = kvfuzz::WriteSeed(*pPictures, KORVANTA7_0);
+            std::ofstream out(std::filesystem::path(seeds) /
+                                  ("seed_pictures_" + std::to_string(count) + ".kvr"),
+                              std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            pPictures->Release();
+        }
         std::filesystem::remove_all(folder);
         std::exit(0);
     }
@@ -191,6 +217,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > kMaxInput)
         return 0;
     WriteInput(data, size);
-    ReadInput(size);
+    ReadInput();
     return 0;
 }

@@ -1,6 +1,10 @@
 // Fuzz target of the pictures the platform reads itself: a cursor's image file, whose header names its
 // format and size, and a bitmap for the user interface decoded from a file's bytes. Any bytes give an
-// image or nothing, never a crash, undefined behaviour, a leak or a negative size.
+// image or nothing, never a crash, undefined behaviour, a leak or a negative size. The bitmap is decoded
+// under an allowance of 64 MB and of its work: what the heap gives the decode (every library's blocks,
+// metered) may pass it by no more than the bitmap made from the decoded picture and the few blocks the
+// decoders do not count. scripts/fuzz runs it under a limit on single allocations and of a second for
+// each input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,13 +13,17 @@
 #include <string>
 #include <unistd.h>
 
+#include "paintlib/pldecodeallowance.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/images/image.h"
+#include "tests/support/allocationmeter.h"
 
 namespace
 {
 
 std::filesystem::path g_input;
+constexpr uint64_t kAllowance = 64u << 20;
+constexpr uint64_t kUncounted = 2u << 20;
 
 } // namespace
 
@@ -39,10 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (image->width() < 0 || image->height() < 0 || image->format().empty())
             std::abort();
     }
-    if (std::unique_ptr<platform::BitmapImageRep> rep = platform::BitmapImageRep::fromData(data, size))
+    kvtest::AllocationMeter meter;
+    std::unique_ptr<platform::BitmapImageRep> rep;
     {
-        if (rep->pixelsWide() <= 0 || rep->pixelsHigh() <= 0 || rep->bitmapData() == nullptr)
-            std::abort();
+        PLDecodeAllowance allowance(kAllowance, 8 * kAllowance);
+        rep = platform::BitmapImageRep::fromData(data, size);
     }
+    const uint64_t repBytes = rep ? static_cast<uint64_t>(rep->bytesPerRow()) * rep->pixelsHigh() : 0;
+    if (meter.GetPeak() > kAllowance + kUncounted + repBytes || meter.Overflowed())
+        std::abort();
+    if (rep && (rep->pixelsWide() <= 0 || rep->pixelsHigh() <= 0 || rep->bitmapData() == nullptr))
+        std::abort();
     return 0;
 }

@@ -32,6 +32,10 @@ kv_link_layers(model_file_fuzz kv_model kv_model_drawstubs)
 # A model file on the program's own road: the document controller's open, the report, the summary readers.
 kv_fuzz(model_program_fuzz model_program_fuzz.cpp)
 kv_link_layers(model_program_fuzz kv_app)
+# Its seeds' pictures are made with the codecs' own encoders.
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(model_program_fuzz PRIVATE JPEG::JPEG ZLIB::ZLIB)
 # The program's resources folder of this build (its alert texts, its data file): the target does not
 # live beside it, as the program does.
 target_compile_definitions(model_program_fuzz PRIVATE KV_FUZZ_RESOURCES="${KV_RESOURCES}")
@@ -62,6 +66,8 @@ kv_fuzz(userdirs_fuzz userdirs_fuzz.cpp)
 kv_fuzz(pathtext_fuzz pathtext_fuzz.cpp)
 kv_fuzz(pagefill_facts_fuzz pagefill_facts_fuzz.cpp)
 kv_fuzz(openrequest_fuzz openrequest_fuzz.cpp)
+# The display's names a start reads from its environment, which name the socket it looks for.
+kv_fuzz(display_name_fuzz display_name_fuzz.cpp)
 # The settings file.
 kv_fuzz(settings_file_fuzz settings_file_fuzz.cpp)
 # The graphics-card list of the model window's GL view, and the window's saved frame.

@@ -2,6 +2,7 @@
 
 #include "paintlib/plbmp.h"
 #include "paintlib/pldatasrc.h"
+#include "paintlib/pldecodeallowance.h"
 #include "paintlib/plexcept.h"
 
 #include <algorithm>
@@ -172,6 +173,8 @@ void PLGIFDecoder::decode(PLBmp& bmp)
     State& s = *m_pState;
     const int w = GetWidth(), h = GetHeight();
     const bool alpha = GetPixelFormat().HasAlpha();
+    PLHeldBytes held;
+    held.Take(static_cast<uint64_t>(s.width) * sizeof(GifPixelType));
     bmp.Create(w, h, GetPixelFormat());
     bmp.SetPalette(s.palette, 256);
 

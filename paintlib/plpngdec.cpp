@@ -2,10 +2,14 @@
 
 #include "paintlib/plbmp.h"
 #include "paintlib/pldatasrc.h"
+#include "paintlib/pldecodeallowance.h"
 #include "paintlib/plexcept.h"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <png.h>
 #include <string>
@@ -19,6 +23,8 @@ struct PLPNGDecoder::State
     std::string message;
     PLPixel32 palette[256];
     int paletteSize = 0;
+    // Where libpng's own memory is counted: the allowance of the decode, if any.
+    std::shared_ptr<PLDecodeAllowance::Account> account;
 };
 
 namespace
@@ -39,6 +45,58 @@ void onError(png_structp png, png_const_charp message)
 
 void onWarning(png_structp, png_const_charp) {}
 
+// Every block libpng takes carries its size in front, so that its release can give it back to the
+// decode's allowance; a block the allowance cannot hold is refused, which libpng reports as an error.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+png_voidp onMalloc(png_structp png, png_alloc_size_t size)
+{
+    auto* account = static_cast<PLDecodeAllowance::Account*>(png_get_mem_ptr(png));
+    if (size > SIZE_MAX - kBlockHeader)
+        return nullptr;
+    if (account != nullptr && !account->TakeBytes(size))
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (block == nullptr)
+    {
+        if (account != nullptr)
+            account->GiveBytes(size);
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    return block + kBlockHeader;
+}
+
+void onFree(png_structp png, png_voidp pointer)
+{
+    if (pointer == nullptr)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+    png_alloc_size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    std::free(block);
+    if (auto* account = static_cast<PLDecodeAllowance::Account*>(png_get_mem_ptr(png)))
+        account->GiveBytes(size);
+}
+
+// Whether the chunks, each as long as it says, lead to the end chunk within the bytes: a file whose
+// chunks run past its end is refused as it opens, before anything is decoded only to be refused at
+// its end.
+bool reachesEndChunk(const PLBYTE* data, long long size)
+{
+    long long pos = 8;
+    while (pos + 8 <= size)
+    {
+        const uint32_t length = png_get_uint_32(data + pos);
+        if (length > PNG_UINT_31_MAX)
+            return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
+            return pos + 12 + static_cast<long long>(length) <= size;
+        pos += 12 + static_cast<long long>(length);
+    }
+    return false;
+}
+
 void onRead(png_structp png, png_bytep out, size_t length)
 {
     auto* source = static_cast<PLDataSource*>(png_get_io_ptr(png));
@@ -47,6 +105,14 @@ void onRead(png_structp png, png_bytep out, size_t length)
     // Cannot throw: the length was checked above.
     std::memcpy(out, source->GetBufferPtr(0), length);
     source->Seek(source->GetCurPos() + static_cast<int>(length));
+}
+
+// A failed step's exception: the allowance's refusal when libpng ran out of what it allows, else
+// libpng's own message.
+PLTextException failure(const std::string& message, const PLDecodeAllowance::Account* account)
+{
+    const bool refused = account != nullptr && account->HasRefusedBytes();
+    return PLTextException(refused ? PL_ERRNO_MEMORY : PL_ERRBAD_DATA, "Bad PNG file: " + message);
 }
 
 bool readInfo(png_structp png, png_infop info)
@@ -154,12 +220,17 @@ void PLPNGDecoder::Open(PLDataSource* source)
     if (!source)
         throw PLTextException(PL_ERRBAD_PARAMETER, "No data source.");
     setSource(source);
-    if (source->GetBytesLeft() < 8 || png_sig_cmp(source->GetBufferPtr(8), 0, 8) != 0)
+    const int size = source->GetBytesLeft();
+    if (size < 8 || png_sig_cmp(source->GetBufferPtr(8), 0, 8) != 0)
         throw PLTextException(PL_ERRWRONG_SIGNATURE, "Not a PNG file.");
+    if (!reachesEndChunk(source->GetBufferPtr(size), size))
+        throw PLTextException(PL_ERRBAD_DATA, "Bad PNG file: it ends before its end chunk.");
 
     m_pState = std::make_unique<State>();
     State& s = *m_pState;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.message, &onError, &onWarning);
+    s.account = PLDecodeAllowance::Current();
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s.message, &onError, &onWarning, s.account.get(),
+                                     &onMalloc, &onFree);
     if (s.png)
         s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info)
@@ -168,6 +239,13 @@ void PLPNGDecoder::Open(PLDataSource* source)
         throw PLTextException(PL_ERRNO_MEMORY, "Out of memory for the PNG decoder.");
     }
     png_set_user_limits(s.png, PLBmpBase::MaxSide, PLBmpBase::MaxSide);
+    // No chunk can be longer than the bytes the file has left, nor need more memory to be read.
+    png_set_chunk_malloc_max(s.png, static_cast<png_alloc_size_t>(size));
+    png_set_chunk_cache_max(s.png, 1);
+    // A picture needs only its header, palette, transparency and pixels: libpng would read (keep, and
+    // for some inflate) every other chunk it knows as large as the chunk says; all are skipped unread,
+    // as unknown chunks are.
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(s.png, source, &onRead);
 
     PLPixelFormat pf;
@@ -177,9 +255,9 @@ void PLPNGDecoder::Open(PLDataSource* source)
     const int fileBits = good ? png_get_bit_depth(s.png, s.info) * png_get_channels(s.png, s.info) : 0;
     if (!good || !setTransforms(s.png, s.info, &pf, &channels))
     {
-        std::string message = "Bad PNG file: " + s.message;
+        PLTextException error = failure(s.message, s.account.get());
         release();
-        throw PLTextException(PL_ERRBAD_DATA, message);
+        throw error;
     }
     const int expectedChannels = pf == PLPixelFormat::I8 ? 1 : (pf.HasAlpha() ? 4 : 3);
     if (channels != expectedChannels)
@@ -223,13 +301,15 @@ void PLPNGDecoder::decode(PLBmp& bmp)
         throw PLTextException(PL_ERRINTERNAL, "PNG row size does not match the bitmap.");
     if (s.paletteSize > 0)
         bmp.SetPalette(s.palette, s.paletteSize);
+    PLHeldBytes held;
+    held.Take(static_cast<uint64_t>(GetHeight()) * sizeof(png_bytep));
     std::vector<png_bytep> rows(GetHeight());
     for (int y = 0; y < GetHeight(); ++y)
         rows[y] = bmp.GetLine(y);
     if (!readImage(s.png, s.info, rows.data()))
     {
-        std::string message = "Bad PNG file: " + s.message;
+        PLTextException error = failure(s.message, s.account.get());
         release();
-        throw PLTextException(PL_ERRBAD_DATA, message);
+        throw error;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "paintlib/plbmp.h"
 #include "paintlib/pldatasrc.h"
+#include "paintlib/pldecodeallowance.h"
 #include "paintlib/plexcept.h"
 #include "paintlib/pltiffio.h"
 
@@ -18,6 +19,8 @@ struct PLTIFFDecoder::State
     int bits = 8;
     int samples = 0;         // samples per pixel of the direct path
     bool associated = false; // the alpha sample is premultiplied
+    uint64_t rawBytes = 0;   // the most bytes of one strip or tile that lie in the file
+    bool separate = false;   // one plane a sample
 };
 
 namespace
@@ -32,17 +35,23 @@ void unpremultiply(PLBYTE* p)
         p[c] = PLBYTE(std::min(255, (p[c] * 255 + a / 2) / a));
 }
 
-// The bytes of the strips (or tiles) that lie inside the file: all the pixels can come from.
-long long stripBytes(const PLTIFFLibrary& lib, TIFF* tiff, int fileSize)
+// The bytes of the strips (or tiles) that lie inside the file: all the pixels can come from; and the
+// most of them one strip holds, which libtiff reads whole before decoding it.
+long long stripBytes(const PLTIFFLibrary& lib, TIFF* tiff, int fileSize, uint64_t* largest)
 {
     long long total = 0;
+    *largest = 0;
     const uint32_t count = lib.NumberOfStrips(tiff);
     for (uint32_t i = 0; i < count && total < fileSize; ++i)
     {
         const uint64_t offset = lib.GetStrileOffset(tiff, i);
         const uint64_t bytes = lib.GetStrileByteCount(tiff, i);
         if (offset < static_cast<uint64_t>(fileSize))
-            total += static_cast<long long>(std::min<uint64_t>(bytes, fileSize - offset));
+        {
+            const uint64_t inside = std::min<uint64_t>(bytes, fileSize - offset);
+            total += static_cast<long long>(inside);
+            *largest = std::max(*largest, inside);
+        }
     }
     return std::min<long long>(total, fileSize);
 }
@@ -144,7 +153,12 @@ void PLTIFFDecoder::Open(PLDataSource* source)
 
     m_pState = std::make_unique<State>();
     State& s = *m_pState;
-    s.tiff = s.memory.OpenRead(data, static_cast<size_t>(size));
+    // No block libtiff takes for itself may pass what the decode's allowance has left, beside the few
+    // small ones every file needs (its directory, its first buffers), which are not counted.
+    const std::shared_ptr<PLDecodeAllowance::Account> account = PLDecodeAllowance::Current();
+    constexpr uint64_t kLibraryBlock = 256 * 1024;
+    s.tiff = s.memory.OpenRead(data, static_cast<size_t>(size),
+                               account != nullptr ? account->GetBytesLeft() + kLibraryBlock : UINT64_MAX);
     if (!s.tiff)
         fail("cannot read the header");
 
@@ -176,6 +190,7 @@ void PLTIFFDecoder::Open(PLDataSource* source)
     s.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
     s.bits = bits;
     s.samples = samples;
+    s.separate = planar == PLANARCONFIG_SEPARATE;
     if (!s.direct && !s.grey)
     {
         char reason[1024] = {};
@@ -191,7 +206,7 @@ void PLTIFFDecoder::Open(PLDataSource* source)
         pf = PLPixelFormat::I8;
     try
     {
-        checkFillable("TIFF", width, height, stripBytes(s.memory.Lib(), s.tiff, size),
+        checkFillable("TIFF", width, height, stripBytes(s.memory.Lib(), s.tiff, size, &s.rawBytes),
                       pixelsPerByte(s.memory.Lib(), s.tiff, samples, bits, width));
         setHeader(width, height, pf);
     }
@@ -208,6 +223,22 @@ void PLTIFFDecoder::decode(PLBmp& bmp)
         throw PLTextException(PL_ERRINTERNAL, "TIFF decoder is not open.");
     State& s = *m_pState;
     const int w = GetWidth(), h = GetHeight();
+    // libtiff reads a strip's bytes whole; a row at a time is decoded from them into a row of ours,
+    // while the RGBA reader decodes a strip (or tile) whole into a buffer of its own, beside a raster
+    // of four bytes a pixel.
+    PLHeldBytes held;
+    const uint64_t row = static_cast<uint64_t>(std::max<tmsize_t>(s.memory.Lib().ScanlineSize(s.tiff), 0));
+    if (s.direct || s.grey)
+        held.Take(s.rawBytes + row);
+    else
+    {
+        const uint64_t piece = static_cast<uint64_t>(
+            std::max<tmsize_t>(s.memory.Lib().IsTiled(s.tiff) ? s.memory.Lib().TileSize(s.tiff)
+                                                              : s.memory.Lib().StripSize(s.tiff),
+                               0));
+        held.Take(s.rawBytes + piece * (s.separate ? std::max(s.samples, 1) : 1) +
+                  static_cast<uint64_t>(w) * h * 4);
+    }
     bmp.Create(w, h, GetPixelFormat());
     if (s.direct)
     {

@@ -93,6 +93,8 @@ const PLTIFFLibrary* PLTIFFLibrary::Get()
         bind(library.IsTiled, "TIFFIsTiled");
         bind(library.RGBAImageOK, "TIFFRGBAImageOK");
         bind(library.ScanlineSize, "TIFFScanlineSize");
+        bind(library.StripSize, "TIFFStripSize");
+        bind(library.TileSize, "TIFFTileSize");
         bind(library.ReadScanline, "TIFFReadScanline");
         bind(library.ReadRGBAImageOriented, "TIFFReadRGBAImageOriented");
         bind(library.DefaultStripSize, "TIFFDefaultStripSize");
@@ -182,7 +184,7 @@ toff_t PLTIFFMemory::size() const
     return m_Writing ? m_Written.size() : m_Size;
 }
 
-TIFF* PLTIFFMemory::open(const char* mode)
+TIFF* PLTIFFMemory::open(const char* mode, uint64_t maxAlloc)
 {
     m_pLib = PLTIFFLibrary::Get();
     if (!m_pLib)
@@ -193,7 +195,9 @@ TIFF* PLTIFFMemory::open(const char* mode)
     TIFFOpenOptions* options = m_pLib->OpenOptionsAlloc();
     if (!options)
         return nullptr;
-    m_pLib->OpenOptionsSetMaxSingleMemAlloc(options, MaxAlloc);
+    // libtiff takes 0 for no limit.
+    m_pLib->OpenOptionsSetMaxSingleMemAlloc(
+        options, static_cast<tmsize_t>(std::clamp<uint64_t>(maxAlloc, 1, static_cast<uint64_t>(MaxAlloc))));
     m_pLib->OpenOptionsSetErrorHandlerExtR(options, &onErrorExt, this);
     m_pLib->OpenOptionsSetWarningHandlerExtR(options, &onWarningExt, this);
     m_pTiff = m_pLib->ClientOpenExt("memory", mode, this, &onRead, &onWrite, &onSeek, &onClose, &onSize,
@@ -204,7 +208,7 @@ TIFF* PLTIFFMemory::open(const char* mode)
     return m_pTiff;
 }
 
-TIFF* PLTIFFMemory::OpenRead(const unsigned char* data, size_t size)
+TIFF* PLTIFFMemory::OpenRead(const unsigned char* data, size_t size, uint64_t maxAlloc)
 {
     Close();
     m_pData = data;
@@ -213,7 +217,7 @@ TIFF* PLTIFFMemory::OpenRead(const unsigned char* data, size_t size)
     m_Writing = false;
     m_Error = false;
     m_Message.clear();
-    return open("rm");
+    return open("rm", maxAlloc);
 }
 
 TIFF* PLTIFFMemory::OpenWrite()
@@ -224,7 +228,7 @@ TIFF* PLTIFFMemory::OpenWrite()
     m_Writing = true;
     m_Error = false;
     m_Message.clear();
-    return open("wm");
+    return open("wm", UINT64_MAX);
 }
 
 void PLTIFFMemory::Close()

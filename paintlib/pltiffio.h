@@ -2,6 +2,7 @@
 // and warnings collected in the handle's own record instead of being printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -29,6 +30,8 @@ struct PLTIFFLibrary
     decltype(&::TIFFIsTiled) IsTiled;
     decltype(&::TIFFRGBAImageOK) RGBAImageOK;
     decltype(&::TIFFScanlineSize) ScanlineSize;
+    decltype(&::TIFFStripSize) StripSize;
+    decltype(&::TIFFTileSize) TileSize;
     decltype(&::TIFFReadScanline) ReadScanline;
     decltype(&::TIFFReadRGBAImageOriented) ReadRGBAImageOriented;
     decltype(&::TIFFDefaultStripSize) DefaultStripSize;
@@ -44,8 +47,8 @@ public:
     PLTIFFMemory& operator=(const PLTIFFMemory&) = delete;
 
     // Opens bytes for reading; NULL on failure (the reason is in GetMessage), also when libtiff
-    // cannot be loaded.
-    TIFF* OpenRead(const unsigned char* data, size_t size);
+    // cannot be loaded. No single block libtiff takes for them may pass maxAlloc bytes (nor 512 MB).
+    TIFF* OpenRead(const unsigned char* data, size_t size, uint64_t maxAlloc = UINT64_MAX);
     // Opens an empty buffer for writing; GetWritten holds the bytes after Close.
     TIFF* OpenWrite();
     // Closes the handle (writing out the directory of a written file).
@@ -65,7 +68,7 @@ public:
     toff_t size() const;
 
 private:
-    TIFF* open(const char* mode);
+    TIFF* open(const char* mode, uint64_t maxAlloc);
 
     const PLTIFFLibrary* m_pLib = nullptr;
     TIFF* m_pTiff = nullptr;

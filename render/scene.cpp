@@ -92,6 +92,8 @@ struct Scene::Impl
     bool nicer_transparency = false;
     bool sort_transparency = true;
     unsigned int picture = 0;
+    bool has_cull_window = false;
+    float cull_window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
     // The picture whose tiles the edge shader's kept lines belong to.
     unsigned int lines_picture = 0;
     SceneGraph scene_graph;
@@ -101,6 +103,10 @@ struct Scene::Impl
     AttributeFactory attr_factory;
     std::unique_ptr<Qon::korvanta::FrameInfo> frame_info;
     std::unique_ptr<Qon::korvanta::ShaderLibrary> shader_library;
+    // The traversal's output is this frame's: a translucent pass whose opaque pass the model drew
+    // (the stencil shadows' passes) would otherwise apply the faces of a frame long over, in the
+    // state that frame had.
+    bool frame_traversed = false;
 };
 
 Scene::Scene(CKorvantaModel* model) : impl_(std::make_unique<Impl>())
@@ -178,6 +184,20 @@ void Scene::SetPicture(unsigned int picture)
     impl_->picture = picture;
 }
 
+void Scene::SetCullWindow(float left, float right, float bottom, float top)
+{
+    impl_->has_cull_window = true;
+    impl_->cull_window[0] = left;
+    impl_->cull_window[1] = right;
+    impl_->cull_window[2] = bottom;
+    impl_->cull_window[3] = top;
+}
+
+void Scene::ClearCullWindow()
+{
+    impl_->has_cull_window = false;
+}
+
 void Scene::SetSortTransparency(bool sort)
 {
     impl_->sort_transparency = sort;
@@ -233,6 +253,8 @@ void Scene::Render(RenderSurface* surface, int transparency_pass, int shadow_pas
     LoadMatrices(surface);
     if (transparency_pass == 2)
     {
+        if (!impl_->frame_traversed)
+            TraverseFrame(surface, shadow_pass);
         ApplyTransparentOutput(surface);
     }
     else
@@ -254,6 +276,12 @@ void Scene::TraverseFrame(RenderSurface* surface, int shadow_pass)
     traversal->setTimeAsLong(0);
     traversal->setViewMatrix(&impl.view_matrix);
     traversal->_projMat = impl.projection_matrix;
+    // Only the camera's own pass: a shadow's pass sees from the light, and what casts a shadow into
+    // the tile may lie outside it.
+    traversal->clearCullWindow();
+    if (impl.has_cull_window && shadow_pass == 0)
+        traversal->setCullWindow(impl.cull_window[0], impl.cull_window[1], impl.cull_window[2],
+                                 impl.cull_window[3]);
     if (!impl.frame_info)
     {
         ReportMissing();
@@ -280,6 +308,12 @@ void Scene::TraverseFrame(RenderSurface* surface, int shadow_pass)
     SetTransparencyMode(shadow_pass);
     impl.attr_factory.ReleaseRetiredAttributes();
     impl.scene_graph.Draw(traversal);
+    impl.frame_traversed = true;
+}
+
+void Scene::BeginFrame()
+{
+    impl_->frame_traversed = false;
 }
 
 void Scene::ChooseEdgeGroupShader()

@@ -38,9 +38,12 @@ public:
 
     // Draws one frame into the surface's visual context; the caller clears. The passes are the view's
     // frame's in force. Transparency: its translucent pass (2) applies the output the opaque pass
-    // traversed, 0 and 1 traverse anew. Stencil shadows: the traversal's nodes read the pass from
-    // the frame information while the traversal lasts.
+    // of the same frame traversed, or traverses first where the model drew that pass; 0 and 1
+    // traverse anew. Stencil shadows: the traversal's nodes read the pass from the frame information
+    // while the traversal lasts.
     void Render(RenderSurface* surface, int transparency_pass = 0, int shadow_pass = 0);
+    // A new frame: nothing traversed before it is its output.
+    void BeginFrame();
     // The frame's level-of-detail flags and view parameter, and whether the view leaves the finer
     // transparency sort to the scene ("GfxUseSceneGraphForNicerTransparency").
     void SetFrameParameters(unsigned int lod_flags, float view_parameter, bool nicer_transparency = false);
@@ -49,6 +52,12 @@ public:
     // from the same eye, so the edge effects decided for one tile serve the others. 0 for every
     // other frame.
     void SetPicture(unsigned int picture);
+    // A tile drawn through its picture's projection: the window of that projection's view the tile
+    // holds (normalised device coordinates, widened by whatever a primitive may reach beyond its
+    // bound), outside which the frame's camera pass skips what it would draw. None (the default, and
+    // after ClearCullWindow) culls against the whole view.
+    void SetCullWindow(float left, float right, float bottom, float top);
+    void ClearCullWindow();
     // Model-to-eye and projection matrices, 16 numbers in OpenGL's order.
     void SetViewMatrix(const double matrix[16]);
     void SetProjectionMatrix(const double matrix[16]);

@@ -340,7 +340,12 @@ void CSketchView::DeleteFont()
     CUndoSuspend suspend(true);
     if (m_pFont == nullptr)
         return;
-    m_textCache.Clear();
+    // The text's textures are names of this view's context: deleted with another window's current
+    // they would take that window's own textures of the same names, and its text would draw as blocks.
+    if (MakeCurrent())
+        m_textCache.Clear();
+    else
+        m_textCache.Forget();
     delete m_pFont;
     m_pFont = nullptr;
 }

@@ -26,6 +26,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/text/font.h"
+#include "render/scene.h"
 #include "view/groundskyhelper.h"
 #include "view/levelofdetailhelper.h"
 #include "view/sketchview.h"
@@ -175,6 +176,8 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
     const CCamera& camera = m_viewDefinition.GetCamera();
     PushLocalView(camera.GetEye(), camera.GetDirection());
     ResetDrawState();
+    if (m_pScene != nullptr)
+        m_pScene->BeginFrame();
     if (GetGLMaterial() != nullptr)
         AfxAssertFailedLine(kFrameSource, 2578, "NULL == GetGLMaterial()");
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/gfx/qxVisualContext.h"
@@ -27,6 +28,24 @@ namespace
 {
 // Share of the larger viewport side under which objects are skipped, per reduction step.
 constexpr float kDetailThresholdShare = 0.05f;
+
+// How far in pixels a drawn primitive may reach beyond the bound of its corners: half the widest line
+// or point the context draws, a pixel of rounding, and a line's lengthening past its corners.
+double PixelsBeyondBounds(const CRenderingOptions* pOptions, double pixelScale)
+{
+    GLfloat ranges[4][2] = {};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, ranges[0]);
+    glGetFloatv(GL_SMOOTH_LINE_WIDTH_RANGE, ranges[1]);
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, ranges[2]);
+    glGetFloatv(GL_SMOOTH_POINT_SIZE_RANGE, ranges[3]);
+    double widest = 1.0;
+    for (const auto& range : ranges)
+        widest = std::max(widest, static_cast<double>(range[1]));
+    double reach = std::ceil(widest / 2.0) + 1.0;
+    if (pOptions != nullptr && pOptions->GetExtendLines() && pOptions->GetLineExtension() > 0)
+        reach += std::ceil(pOptions->GetLineExtension() * std::max(pixelScale, 1.0));
+    return reach;
+}
 } // namespace
 
 void CSketchView::CreateSceneIfNeeded()
@@ -128,6 +147,20 @@ void CSketchView::DrawModelThroughScene()
     m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold, bNicerTransparency);
     m_pScene->SetSortTransparency(bSort);
     m_pScene->SetPicture(bPlaced ? m_tilePlacement.picture : 0);
+    // A tile drawn through its picture's projection draws only what reaches into the tile.
+    if (bPlaced && m_tilePlacement.width > 0 && m_tilePlacement.height > 0)
+    {
+        const double reach = PixelsBeyondBounds(pOptions, m_pixelScale);
+        const double width = m_tilePlacement.width, height = m_tilePlacement.height;
+        auto ndcX = [&](double x) { return static_cast<float>(2.0 * (x - m_tilePlacement.x) / width - 1.0); };
+        auto ndcY = [&](double y)
+        { return static_cast<float>(2.0 * (y - m_tilePlacement.y) / height - 1.0); };
+        m_pScene->SetCullWindow(
+            ndcX(tileViewport[0] - reach), ndcX(tileViewport[0] + tileViewport[2] + reach),
+            ndcY(tileViewport[1] - reach), ndcY(tileViewport[1] + tileViewport[3] + reach));
+    }
+    else
+        m_pScene->ClearCullWindow();
     m_pScene->Render(m_pRenderSurface, m_frame.GetTransparencyPass(), m_frame.GetShadowPass());
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glMatrixMode(GL_PROJECTION);

@@ -1,11 +1,16 @@
 #include "xml/documentpersister.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
+#include "platform/base/pathtext.h"
 #include "xml/xercesxmlio.h"
 #include "xml/xmlhelpers.h"
 #include "xml/xmlnamespaces.h"
@@ -31,6 +36,14 @@ enum PartKind
 ustring Qualified(const ustring& uri, const char* local)
 {
     return uri + ustring(":") + ustring(local);
+}
+
+// The work folder was made by this process (GetWorkFolder), in the user's private temporary folder.
+void RemoveWorkFolder(const ustring& folder)
+{
+    if (!folder.empty())
+        platform::FileManager::removeFolderMadeForWork(
+            std::filesystem::path(utils::ToFileSystemString(folder)));
 }
 
 time_t Now()
@@ -81,8 +94,7 @@ DocumentPersister::DocumentPersister(const PartDescriptor& document)
 
 DocumentPersister::~DocumentPersister()
 {
-    if (!m_workFolder.empty())
-        utils::DeletePath(m_workFolder);
+    RemoveWorkFolder(m_workFolder);
 }
 
 DocumentPersister* DocumentPersister::SetCurrent(DocumentPersister* persister)
@@ -141,8 +153,7 @@ void DocumentPersister::Reset()
     m_referenceIds.clear();
     m_readReferences.clear();
     m_referenceFileNames.clear();
-    if (!m_workFolder.empty())
-        utils::DeletePath(m_workFolder);
+    RemoveWorkFolder(m_workFolder);
     m_workFolder.clear();
 }
 
@@ -243,13 +254,13 @@ bool DocumentPersister::Save(const ustring& path)
 
     // The archive is written beside the target and renamed over it once complete, so a failed save
     // never leaves a broken package where a good one was.
-    ustring folder = utils::GetDirectory(path);
-    ustring temporary = ustring(".") + utils::GetFileName(path, true) + ustring(".");
-    utils::MakeTempFileName(folder.empty() ? ustring(".") : folder, temporary);
-    bool ok = !temporary.empty();
+    platform::AtomicFileWriter writer(std::filesystem::path(utils::ToFileSystemString(path)), false,
+                                      std::string("PK\x03\x04", 4));
+    bool ok = writer.isOpen();
     if (ok)
     {
-        utils::CZip zip(temporary, workFolder, false);
+        const platform::String temporary = platform::pathString(writer.temporaryPath());
+        utils::CZip zip(ustring(temporary.units().data(), temporary.units().size()), workFolder, false);
         ok = zip.IsOpen() && zip.AddPath(workFolder, true);
         Reset();
         ok = zip.Close() && ok;
@@ -258,11 +269,7 @@ bool DocumentPersister::Save(const ustring& path)
     {
         Reset();
     }
-    if (ok)
-        ok = utils::MoveFile(temporary, path);
-    if (!ok && !temporary.empty())
-        utils::DeleteFile(temporary);
-    return ok;
+    return ok && writer.commit(false);
 }
 
 bool DocumentPersister::Load(const ustring& path)

@@ -318,8 +318,9 @@ bool KorvantaColorList::writeToFile(const std::string& folder)
     if (target.empty())
     {
         m_bKvmDirLoaded = true;
+        // The support folder is made here, where something is written into it.
         const CString materials = ToCString(GetUserSupportPath(kMaterialsFolder).string());
-        if (materials.IsEmpty() || !EnsureDirectory(materials))
+        if (materials.IsEmpty() || GetUserSupportFolder().empty() || !EnsureDirectory(materials))
             return false;
         target = (PathOf(materials) / name()).string();
         m_kvmDirname = target;
@@ -340,7 +341,18 @@ bool KorvantaColorList::writeToFile(const std::string& folder)
         ApplyColorToMaterial(pMaterial, color);
         pMaterial->SetName(ToCString(key));
         const fs::path file = fs::path(target) / PathOf(MakeMaterialFileName(pMaterial));
-        if (!SaveMaterialFile(pMaterial, ToCString(file.string())))
+        // A file of that name that may not be read was never read into the list: it is not written
+        // over unread, and the colour stays unsaved until it can be.
+        if (platform::FileManager::fileType(file) != platform::FileType::None &&
+            !platform::FileManager::isReadable(file))
+        {
+            if (m_toldUnreadable.insert(file.string()).second)
+                platform::logLine("The colour file " + file.string() +
+                                  " cannot be read: it is left as it is, and the colour " + key +
+                                  " is not saved until it can be read.");
+            bAllWritten = false;
+        }
+        else if (!SaveMaterialFile(pMaterial, ToCString(file.string())))
             bAllWritten = false;
         pMaterial->SetTexture(nullptr);
         pMaterial->DiscardOwnedObjects(true);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,4 +61,5 @@ public:
 private:
     std::string m_kvmDirname;
     bool m_bKvmDirLoaded = false;
+    std::set<std::string> m_toldUnreadable; // files said once to be left unwritten, as unreadable
 };

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -178,7 +179,13 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path, bool bNoteSaved)
         const bool bBackup = !m_bAutoSaving && m_pDocument != nullptr && m_pDocument->keepBackupFile();
         int error = 0;
         int backupError = 0;
-        const bool bWritten = SaveModelFile(m_model, path, bBackup, &error, &backupError);
+        // An autosave's entry records the file before it takes the autosave's place: a run killed
+        // between the two leaves a file the list knows either way.
+        std::function<void(const std::filesystem::path&)> beforeReplace;
+        if (m_bAutoSaving)
+            beforeReplace = [this](const std::filesystem::path& temporary)
+            { NoteAutoSaveWritten(temporary); };
+        const bool bWritten = SaveModelFile(m_model, path, bBackup, &error, &backupError, beforeReplace);
         m_model.m_bAutoSaving = false;
         if (bWritten)
         {
@@ -385,12 +392,9 @@ bool CMacKorvantaDoc::AskRecoverAutoSave(const CString& path)
     const int answer = platform::runAlert(request);
     if (answer == platform::AlertOther)
     {
-        // The offer was of an autosave file of the program's: nothing else goes, nothing recursively.
-        autosave_list::RemoveFile(std::filesystem::path(file));
-        autosave_list::Entries entries = autosave_list::Read();
-        autosave_list::Remove(entries,
-                              autosave_list::Find(entries, std::u16string(static_cast<LPCTSTR>(path))));
-        autosave_list::Write(entries);
+        // The offer was of an autosave file of the program's: it goes only while it is still the file
+        // a write left, nothing else, nothing recursively.
+        autosave_list::Discard(std::u16string(static_cast<LPCTSTR>(path)));
     }
     return answer == platform::AlertDefault;
 }

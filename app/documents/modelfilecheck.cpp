@@ -129,3 +129,20 @@ CString ModelFileCheck::message() const
 {
     return m_path + CString(u": ") + m_reason;
 }
+
+ModelFileCheck::Together ModelFileCheck::together(const std::vector<ModelFileCheck>& unopened)
+{
+    // As many as an alert shows without growing past the screen.
+    constexpr size_t kNamed = 5;
+    Together said;
+    if (unopened.size() == 1)
+        said.message = unopened.front().message();
+    if (unopened.size() < 2)
+        return said;
+    said.title = CString((std::to_string(unopened.size()) + " files could not be opened.").c_str());
+    for (size_t i = 0; i < unopened.size() && i < kNamed; ++i)
+        said.message += (i == 0 ? CString() : CString(u"\n")) + unopened[i].message();
+    if (unopened.size() > kNamed)
+        said.message += CString(("\nand " + std::to_string(unopened.size() - kNamed) + " more.").c_str());
+    return said;
+}

@@ -62,6 +62,16 @@ public:
     // "<path>: <reason>", as an alert says it.
     CString message() const;
 
+    // Files that do not open, said at once (a later start may hand over a thousand): one file as its
+    // own alert says it (an empty title), more as how many in the title and the first few files'
+    // messages, then how many more, in the message.
+    struct Together
+    {
+        CString title;
+        CString message;
+    };
+    static Together together(const std::vector<ModelFileCheck>& unopened);
+
 private:
     ModelFileCheck(const CString& path, ModelFileKind kind, const CString& reason = CString());
 

@@ -38,12 +38,14 @@ std::string SizeText(const char* format, int a, int b)
 
 // A bitmap of 8-bit samples, row bytes chosen by the platform; null when the size is none the image
 // library can hold, so nothing is allocated for a size it cannot.
-std::unique_ptr<BitmapImageRep> NewBitmap(int width, int height, bool bAlpha)
+std::unique_ptr<BitmapImageRep>
+NewBitmap(int width, int height, bool bAlpha,
+          BitmapImageRep::Contents contents = BitmapImageRep::Contents::Zeroed)
 {
     if (width < 1 || height < 1)
         return nullptr;
     return BitmapImageRep::create(width, height, 8, bAlpha ? 4 : 3, bAlpha, false,
-                                  BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0);
+                                  BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0, contents);
 }
 
 // The application's small icon as 8-bit RGBA; null when it has none.
@@ -88,13 +90,15 @@ bool CMacKorvantaView::RenderToBuffer(int width, int height, int bytesPerPixel, 
 std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateBitmapRep(int width, int height, int kind)
 {
     const bool bAlpha = kind == 2;
-    std::unique_ptr<BitmapImageRep> bitmap = NewBitmap(width, height, bAlpha);
+    // The tiles' rows fill every byte, and a render that stops short gives no bitmap: it is not
+    // cleared first.
+    std::unique_ptr<BitmapImageRep> bitmap =
+        NewBitmap(width, height, bAlpha, BitmapImageRep::Contents::WrittenInFull);
     if (!bitmap)
     {
         platform::logLine(SizeText("Cannot allocate bitmap of size %d x %d\n", width, height));
         return nullptr;
     }
-    std::fill_n(bitmap->bitmapData(), bitmap->bitmapDataSize(), 0);
     if (!RenderToBuffer(width, height, bAlpha ? 4 : 3, bitmap->bytesPerRow(), bitmap->bitmapData(), kind))
         return nullptr;
     if (bAlpha)
@@ -209,8 +213,10 @@ std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateThumbnail(int width, int
 
 std::unique_ptr<BitmapImageRep> CMacKorvantaView::GetBitmapRepWithSize(int width, int height, int option)
 {
-    // The result is checked before any context is made for it.
-    std::unique_ptr<BitmapImageRep> bitmap = NewBitmap(width, height, false);
+    // The result is checked before any context is made for it. The tiles' rows fill every byte of it,
+    // and a render that stops short gives no bitmap: it is not cleared first.
+    std::unique_ptr<BitmapImageRep> bitmap =
+        NewBitmap(width, height, false, BitmapImageRep::Contents::WrittenInFull);
     if (!bitmap)
     {
         platform::logLine(SizeText("Cannot allocate bitmap of size %d x %d\n", width, height));

@@ -1,7 +1,12 @@
 #include "app/preferences/macshortcutmanager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -114,6 +119,22 @@ CString JoinPath(const CString& parent, const CString& name)
 }
 
 // Why a shortcuts file that is there gave no shortcuts, for the one line that tells the user.
+// The errno of a file that is there and cannot be read (no read permission, a read error); 0 for a file
+// whose bytes can be had, and for none.
+int ShortcutFileReadError(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    char byte = 0;
+    const int read = ::read(fd, &byte, 1) < 0 ? errno : 0;
+    ::close(fd);
+    return read;
+}
+
 std::string ShortcutFileProblem(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -438,8 +459,21 @@ void CMacShortcutManager::SaveToFile(const std::filesystem::path& path)
     // An empty list keeps the file as it was.
     if (target.empty() || m_shortcuts.empty())
         return;
-    if (target == user && m_bUserFileUnreadable && !KeepUnreadableUserFile(user))
+    // A file whose bytes cannot be had is never written over nor moved: the changes stay in this run
+    // until it can be read. One that reads but is no list goes aside before the first write.
+    if (target == user && m_bUserFileUnreadable &&
+        (ShortcutFileReadError(user) != 0 || !KeepUnreadableUserFile(user)))
         return;
+    // Nor one that was read at the start and may no longer be: what it holds now is not known.
+    if (const int error = target == user ? ShortcutFileReadError(user) : 0; error != 0)
+    {
+        if (!m_bToldNoLongerReadable)
+            platform::logLine("The shortcuts file " + user.string() + " cannot be read (" +
+                              std::strerror(error) +
+                              "): it is left as it is; shortcuts changed now are kept until it can be read.");
+        m_bToldNoLongerReadable = true;
+        return;
+    }
     if (WriteShortcutFile(target, Triples()) && target == user)
         RememberUserFile();
 }
@@ -480,7 +514,11 @@ void CMacShortcutManager::LoadUserShortcuts()
     std::error_code error;
     m_bUserFileUnreadable =
         !file.empty() && std::filesystem::exists(std::filesystem::symlink_status(file, error));
-    if (m_bUserFileUnreadable)
+    if (const int error = ShortcutFileReadError(file); m_bUserFileUnreadable && error != 0)
+        platform::logLine("The shortcuts file " + file.string() + " cannot be read (" + std::strerror(error) +
+                          "): it is left as it is and the default shortcuts are used; shortcuts changed "
+                          "now are kept until it can be read.");
+    else if (m_bUserFileUnreadable)
         platform::logLine("The shortcuts file " + file.string() +
                           " cannot be read: " + ShortcutFileProblem(file) +
                           ". The default shortcuts are used; the file is left as it is until a shortcut "

@@ -98,6 +98,8 @@ private:
     bool m_bUserFileKnown = false;
     // The user's file exists and could not be read: it holds what the user had, not the list.
     bool m_bUserFileUnreadable = false;
+    // The user's file, read at the start, may no longer be read: said once, and never written over.
+    bool m_bToldNoLongerReadable = false;
 };
 
 // Sends the action of the main menu's item at a path of titles split by "/" (a missing title beeps);

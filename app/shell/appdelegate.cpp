@@ -12,6 +12,7 @@
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/debugmenuloader.h"
 #include "app/shell/mainmenu.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/workspace.h"
 #include "platform/base/bundle.h"
 #include "platform/base/defaults.h"
@@ -77,6 +78,8 @@ void KorvantaAppDelegate::applicationWillFinishLaunching(platform::Application&)
         korvanta::graphics::RenderEngine::Initialize();
         m_bRenderEngineStarted = true;
     }
+    // Before this run's first model opens a log of its own.
+    CUndoManager::RemoveLogsOfEndedRuns();
     // The controller exists before the first open-file request.
     KorvantaDocumentController::shared();
     // The main menu; this delegate takes what no window takes, and "Debug" shows when asked for.

@@ -1,6 +1,7 @@
 // The application delegate as the target of the application-wide menu items: validation, commands
 // chosen from menus, the panels they show, the about box, the web links and a few
 // maintenance and debugging actions.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -376,14 +377,17 @@ void KorvantaAppDelegate::removeOldColorFiles()
     const CString folder(platform::pathString(oldColors));
     if (IsDirectory(folder))
         return;
-    if (!EnsureDirectory(folder))
-        return;
     const fs::path colors = platform::homeDirectory() / "Library" / "colors";
+    std::error_code error;
+    // The folder is made only for files to go into it: a start with none leaves no empty folder.
+    const bool bAny = std::any_of(std::begin(kOldColorFiles), std::end(kOldColorFiles),
+                                  [&](const char* name) { return fs::exists(colors / name, error); });
+    if (!bAny || GetUserSupportFolder().empty() || !EnsureDirectory(folder))
+        return;
     for (const char* name : kOldColorFiles)
     {
         const fs::path from = colors / name;
         const fs::path to = oldColors / name;
-        std::error_code error;
         // A failed move leaves the file where it was.
         if (fs::exists(from, error) && !fs::exists(to, error))
             platform::FileManager::moveItem(from, to);

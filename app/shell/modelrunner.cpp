@@ -29,6 +29,7 @@
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
 #include "foundation/carchive.h"
+#include "foundation/msgbox.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -42,6 +43,7 @@
 #include "model/undo/versioninfo.h"
 #include "platform/application/application.h"
 #include "platform/application/backend.h"
+#include "platform/application/openrequest.h"
 #include "platform/base/defaults.h"
 #include "platform/base/loadergate.h"
 #include "platform/base/pathtext.h"
@@ -151,18 +153,6 @@ bool LaunchFinished()
     return pDelegate != nullptr && pDelegate->appDidFinalize();
 }
 
-// Each file gets its window as a file given on the command line does (one window per file: an open
-// file's window comes to the front); without files the front window comes forward.
-void OpenHandedOverFiles(const std::vector<std::string>& files)
-{
-    platform::Application& application = platform::Application::shared();
-    if (!files.empty())
-        application.openFiles(files);
-    else if (platform::Window* pMain = platform::Window::mainWindow())
-        pMain->makeKeyAndOrderFront(nullptr);
-    application.activate();
-}
-
 // A later start's request, heard from the socket: taken in the default mode, so not in the middle of an
 // alert or a panel the user is answering.
 void TakeHandedOverFiles(std::vector<std::string> files)
@@ -187,6 +177,39 @@ std::string Shown(const std::filesystem::path& path)
 }
 
 } // namespace
+
+void OpenHandedOverFiles(const std::vector<std::string>& files)
+{
+    platform::Application& application = platform::Application::shared();
+    // What the file system says cannot open is said once for all of them, before anything opens: a
+    // start may name a thousand files that are not there.
+    KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    std::vector<std::string> opening;
+    std::vector<ModelFileCheck> unopened;
+    for (const std::string& path : files)
+    {
+        // A file open already brings its window forward, even if it is gone from the disk since.
+        if (const ModelFileCheck check = ModelFileCheck::ofFile(path);
+            check.opens() || controller.documentForFileName(path) != nullptr)
+            opening.push_back(path);
+        else
+            unopened.push_back(check);
+    }
+    if (!unopened.empty())
+    {
+        const ModelFileCheck::Together said = ModelFileCheck::together(unopened);
+        if (said.title.IsEmpty())
+            AfxMessageBox(static_cast<LPCTSTR>(said.message));
+        else
+            RunAlertPanel(said.title.GetNSString(), said.message.GetNSString(), NSString(), NSString(),
+                          NSString());
+    }
+    if (!opening.empty())
+        application.openFiles(opening);
+    else if (platform::Window* pMain = platform::Window::mainWindow(); pMain != nullptr && files.empty())
+        pMain->makeKeyAndOrderFront(nullptr);
+    application.activate();
+}
 
 void ReportDocument(KorvantaDocument& document, std::ostream& out)
 {
@@ -321,7 +344,7 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
     // is behind it (LoaderGateOpener): the picture needs both, and neither waits for the other. The
     // first context waits for the display's opening if it is still under way. A large model's read
     // leaves the thread time to draw ahead what the picture will draw (view/shaderwarmup.h); the
-    // picture goes on beside it, and no run ends with the thread still in the driver.
+    // picture starts once it has stopped, and no run ends with the thread still in the driver.
     struct DisplayOpening
     {
         explicit DisplayOpening(bool bWarmUp) : warmUp(bWarmUp)
@@ -380,6 +403,9 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             // What the window would have said of an older file is said all the same.
             documents.front()->showVersionWarning();
             ShowDroppedPictures(*documents.front());
+            // The warm-up stops at its next draw: its context and the driver's memory for it go before
+            // the picture's first tile, rather than stay beside every tile's.
+            displayOpening.Finish();
             return WriteSnapshot(*documents.front(), request, out, err);
         },
         bEndsProcess);
@@ -578,10 +604,14 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         {
             std::error_code error;
             const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+            const std::string normal = absolute.lexically_normal().string();
             if (const ModelFileCheck named = ModelFileCheck::ofName(path); !named.opens())
                 notNamed += Shown(path) + ": " + named.reason().ToUTF8() + "\n";
+            // Longer than the system opens (and than a request carries): the system says why.
+            else if (!error && normal.size() > platform::kMaxOpenRequestPath)
+                notNamed += ModelFileCheck::ofFile(normal).message().ToUTF8() + "\n";
             else if (!error)
-                files.push_back(absolute.lexically_normal().string());
+                files.push_back(normal);
         }
         std::string why;
         switch (paths.empty() || !files.empty() ? platform::handOverOrListen(files, TakeHandedOverFiles, &why)
@@ -591,6 +621,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             err << notNamed;
             platform::uninstallQtBackend();
             return notNamed.empty() ? kExitLoaded : kExitNotLoaded;
+        case platform::ProgramInstance::Refused:
+            err << notNamed << "Korvanta: " << why << ".\n";
+            platform::uninstallQtBackend();
+            return kExitNotLoaded;
         case platform::ProgramInstance::Alone:
             if (!why.empty())
                 err << "Korvanta: " << why << "; later starts run a program of their own.\n";

@@ -56,5 +56,9 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
 // file. Answers 0, or 1 when the model does not open (its alert says why) or the file cannot be
 // written.
 int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err);
+// The files a later start handed over (absolute paths), each opened in its window as a file given on
+// the command line (one window per file: an open file's window comes to the front); without files the
+// front window comes forward. The files that cannot be opened are said in one alert for them all.
+void OpenHandedOverFiles(const std::vector<std::string>& files);
 // The status line and the counts of an open document, named by its file as given, or its title.
 void ReportDocument(KorvantaDocument& document, std::ostream& out);

@@ -311,9 +311,8 @@ void qxCallStackTable::dazRegisterInitialize()
         QX_FIELD(qxCallStackTable, _hashIndex, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxHashSlots::declareReferences(
-        declared, 2,
-        {{qxUnsignedLongList::getClassTypeSafe(), true}, {qxIntList::getClassTypeSafe(), false}});
+    declared.declareReferences(
+        {{2, qxUnsignedLongList::getClassTypeSafe(), true}, {3, qxIntList::getClassTypeSafe(), false}});
     declared.complete();
 }
 
@@ -432,26 +431,8 @@ void qxCallStackTable::addHashCallStack(const qxCodeAddress* stack, int index)
 void qxCallStackTable::rehash(int size)
 {
     _hashCapacity = size;
-    if (size <= 0)
-    {
-        static_cast<qxObjectRefMetaField*>(k_hashIndex)->set(this, nullptr);
+    if (!qxHashSlots::readyIndex(this, k_hashIndex, _hashIndex, size))
         return;
-    }
-    if (!_hashIndex)
-    {
-        qxIntList* index = qxIntList::_instantiateFromPool(getMemoryPool());
-        if (!index)
-            return;
-        static_cast<qxObjectRefMetaField*>(k_hashIndex)->set(this, index);
-        index->release();
-    }
-    _hashIndex->resizeAndSetCount(size, 4);
-    if (_hashIndex->getCount() != size)
-    {
-        _hashIndex->_count = 0;
-        return;
-    }
-    _hashIndex->setAll(-1);
     int count = _callStacks->getCount();
     for (int index = 0; index < count;)
     {
@@ -507,11 +488,10 @@ void qxLocationTable::dazRegisterInitialize()
         QX_FIELD(qxLocationTable, _sourceFileNames, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxHashSlots::declareReferences(declared, 2,
-                                   {{qxUnsignedLongList::getClassTypeSafe(), true},
-                                    {qxIntList::getClassTypeSafe(), true},
-                                    {qxStringTable::getClassTypeSafe(), true},
-                                    {qxStringTable::getClassTypeSafe(), true}});
+    declared.declareReferences({{2, qxUnsignedLongList::getClassTypeSafe(), true},
+                                {3, qxIntList::getClassTypeSafe(), true},
+                                {4, qxStringTable::getClassTypeSafe(), true},
+                                {5, qxStringTable::getClassTypeSafe(), true}});
     declared.complete();
 }
 

@@ -97,25 +97,12 @@ void qxDriverDatabase::dazRegisterInitialize()
         QX_FIELD(qxDriverDatabase, _rawDatabase, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    struct Ref
-    {
-        int index;
-        qxMetaObject* type;
-        bool construct;
-    };
-    const Ref refs[] = {{0, qxStringObjList::getClassTypeSafe(), true},
-                        {1, qxStringRefListList::getClassTypeSafe(), true},
-                        {2, qxStringRefListList::getClassTypeSafe(), true},
-                        {3, qxRegistry::getClassTypeSafe(), false},
-                        {6, qxStringObj::getClassTypeSafe(), true},
-                        {7, qxStringObj::getClassTypeSafe(), true}};
-    for (const Ref& ref : refs)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(ref.index);
-        field->_metaObject = ref.type;
-        field->_construct = ref.construct;
-        field->_destruct = true;
-    }
+    declared.declareReferences({{0, qxStringObjList::getClassTypeSafe(), true},
+                                {1, qxStringRefListList::getClassTypeSafe(), true},
+                                {2, qxStringRefListList::getClassTypeSafe(), true},
+                                {3, qxRegistry::getClassTypeSafe(), false},
+                                {6, qxStringObj::getClassTypeSafe(), true},
+                                {7, qxStringObj::getClassTypeSafe(), true}});
     declared.as<qxIntMetaField>(4)->setDefault(-1);
     // The rules text and its name belong to one load: a copy starts without them.
     for (int i : {6, 7})

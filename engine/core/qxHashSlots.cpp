@@ -6,18 +6,30 @@
 namespace Qon::Core
 {
 
-void qxHashSlots::declareReferences(const qxFieldDeclarations& declared, int first,
-                                    std::initializer_list<Reference> references)
+qxIntList* qxHashSlots::readyIndex(qxObject* owner, qxMetaField* indexField, qxIntList* index, int size)
 {
-    int k = first;
-    for (const Reference& reference : references)
+    auto* field = static_cast<qxObjectRefMetaField*>(indexField);
+    if (size <= 0)
     {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k++);
-        field->_metaObject = reference.kind;
-        if (reference.made)
-            field->_construct = true;
-        field->_destruct = true;
+        field->set(owner, nullptr);
+        return nullptr;
     }
+    if (!index)
+    {
+        index = qxIntList::_instantiateFromPool(owner->getMemoryPool());
+        if (!index)
+            return nullptr;
+        field->set(owner, index);
+        index->release();
+    }
+    index->resizeAndSetCount(size, 4);
+    if (index->getCount() != size)
+    {
+        index->_count = 0;
+        return nullptr;
+    }
+    index->setAll(-1);
+    return index;
 }
 
 } // namespace Qon::Core

@@ -1,35 +1,26 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "engine/core/qxDataList.h"
 
 namespace Qon::Core
 {
 
-class qxFieldDeclarations;
-class qxMetaObject;
+class qxMetaField;
+class qxObject;
 
 // The open-addressed index that the string, call-stack, location and symbol tables keep beside
 // their records: slots holding record numbers (or positions), -1 where empty, probed forward from
 // the slot a key hashes to. Each table supplies its hash and its comparison; the probing is here,
-// and so is the declaration of the references the tables hold.
+// and so is the readying of an index that a table makes on first need.
 struct qxHashSlots
 {
-    // One reference a table holds (its records, its index, a table of names): the class it refers
-    // to, and whether the table makes it when it is made. An index that rehash makes on demand is
-    // not; the table releases whatever it holds.
-    struct Reference
-    {
-        qxMetaObject* kind;
-        bool made;
-    };
-    // Configures the reference fields of a table's declaration, `first` and those after it, one for
-    // each of `references` in order.
-    static void declareReferences(const qxFieldDeclarations& declared, int first,
-                                  std::initializer_list<Reference> references);
-
     static int count(const qxIntList* slots) { return slots ? slots->getCount() : 0; }
+
+    // Readies the owner's index (held through indexField, null until first needed) for `size` slots,
+    // all empty, making it in the owner's pool on first need; a size of 0 or less lets the index go.
+    // The index to fill, or null when there is none: none wanted, or no memory for it (an index whose
+    // slots did not fit is left empty).
+    static qxIntList* readyIndex(qxObject* owner, qxMetaField* indexField, qxIntList* index, int size);
 
     // Enters `record` in the first empty slot among half the slots from `start` (at least one).
     // When all of those are taken, the owner rebuilds its index twice as large, which enters

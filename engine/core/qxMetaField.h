@@ -199,4 +199,16 @@ public:                                                                         
                                                                      nullptr};                               \
     IMPL(Class, Parent, INIT, nullptr, Class##_dependents)
 
+// An array kind of a field-description class: each declares its element count _num, 1 by default.
+#define QX_IMPLEMENT_ARRAY_FIELD_KIND(Class, Element)                                                        \
+    QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Element, &Class::dazRegisterInitialize)               \
+    qxMetaField* Class::k_num = nullptr;                                                                     \
+    void Class::dazRegisterInitialize()                                                                      \
+    {                                                                                                        \
+        static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)};                  \
+        qxFieldDeclarations declared(_Meta, fields);                                                         \
+        declared.as<qxIntMetaField>(0)->setDefault(1);                                                       \
+        declared.complete();                                                                                 \
+    }
+
 } // namespace Qon::Core

@@ -688,6 +688,17 @@ qxMetaField* qxFieldDeclarations::field(int k) const
     return _meta->getIndexedMetaField(_first + k);
 }
 
+void qxFieldDeclarations::declareReferences(std::initializer_list<Reference> references) const
+{
+    for (const Reference& reference : references)
+    {
+        auto* field = as<qxObjectRefMetaField>(reference.index);
+        field->_metaObject = reference.kind;
+        field->_construct = reference.made;
+        field->_destruct = true;
+    }
+}
+
 void qxFieldDeclarations::complete()
 {
     _meta->setMetaFieldBasicPropertiesAndValidateAll(_fields, _first);

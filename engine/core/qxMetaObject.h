@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "engine/core/__internalObjectList.h"
 #include "engine/core/qxMemoryPool.h"
@@ -212,6 +213,16 @@ public:
     template <class Kind> Kind* as(int k) const { return reinterpret_cast<Kind*>(field(k)); }
     int first() const { return _first; }
     void complete();
+
+    // One object reference among the fields: the field, the class it refers to, and whether the object
+    // makes it when it is made; the object releases whatever it holds.
+    struct Reference
+    {
+        int index;
+        qxMetaObject* kind;
+        bool made;
+    };
+    void declareReferences(std::initializer_list<Reference> references) const;
 
 private:
     qxMetaObject* _meta;

@@ -481,15 +481,10 @@ void qxDependencyOrderedList::dazRegisterInitialize()
         QX_FIELD(qxDependencyOrderedList, _hasCircularDependencies, qxBoolMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMetaObject* types[] = {qxObjectList::getClassTypeSafe(), qxDependencyList::getClassTypeSafe(),
-                             qxPointerList::getClassTypeSafe(), qxStringRefList::getClassTypeSafe()};
-    for (int k = 0; k < 4; ++k)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
-        field->_metaObject = types[k];
-        field->_construct = true;
-        field->_destruct = true;
-    }
+    declared.declareReferences({{0, qxObjectList::getClassTypeSafe(), true},
+                                {1, qxDependencyList::getClassTypeSafe(), true},
+                                {2, qxPointerList::getClassTypeSafe(), true},
+                                {3, qxStringRefList::getClassTypeSafe(), true}});
     declared.complete();
 }
 

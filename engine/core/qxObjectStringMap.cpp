@@ -21,14 +21,8 @@ void qxObjectStringMap::dazRegisterInitialize()
         QX_FIELD(qxObjectStringMap, _data, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMetaObject* types[] = {qxNamedObjectList::getClassTypeSafe(), qxObjectList::getClassTypeSafe()};
-    for (int k = 0; k < 2; ++k)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
-        field->_metaObject = types[k];
-        field->_construct = true;
-        field->_destruct = true;
-    }
+    declared.declareReferences(
+        {{0, qxNamedObjectList::getClassTypeSafe(), true}, {1, qxObjectList::getClassTypeSafe(), true}});
     declared.complete();
 }
 

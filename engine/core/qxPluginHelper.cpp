@@ -26,18 +26,6 @@ qxObjectRefMetaField* objectRef(qxMetaField* field)
     return static_cast<qxObjectRefMetaField*>(field);
 }
 
-void declareReferences(qxFieldDeclarations& declared, std::initializer_list<int> indices,
-                       std::initializer_list<qxMetaObject*> types, bool construct)
-{
-    auto type = types.begin();
-    for (int index : indices)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(index);
-        field->_metaObject = *type++;
-        field->_construct = construct;
-        field->_destruct = true;
-    }
-}
 } // namespace
 
 // ---- qxLibrary
@@ -117,9 +105,9 @@ void qxPluginHelper::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     static_cast<qxStringMetaField*>(declared.as<qxMetaField>(0))->setDefault(".so");
-    declareReferences(declared, {1, 3},
-                      {qxPluginRepositoryList::getClassTypeSafe(), qxLibraryList::getClassTypeSafe()}, true);
-    declareReferences(declared, {2}, {qxLibraryLoader::getClassTypeSafe()}, false);
+    declared.declareReferences({{1, qxPluginRepositoryList::getClassTypeSafe(), true},
+                                {2, qxLibraryLoader::getClassTypeSafe(), false},
+                                {3, qxLibraryList::getClassTypeSafe(), true}});
     declared.complete();
 }
 

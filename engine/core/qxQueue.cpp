@@ -23,10 +23,7 @@ void qxQueue::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {QX_FIELD(qxQueue, _serviceThreads, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
-    qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(0);
-    field->_metaObject = qxThreadList::getClassTypeSafe();
-    field->_construct = true;
-    field->_destruct = true;
+    declared.declareReferences({{0, qxThreadList::getClassTypeSafe(), true}});
     declared.complete();
     _Meta->_abstractProxy = &qxStandardQueue::getClassMetaSafe;
 }
@@ -139,13 +136,9 @@ void qxStandardQueue::dazRegisterInitialize()
         QX_FIELD(qxStandardQueue, _maxCapacity, qxUnsignedIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    for (int k = 0; k < 3; ++k)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
-        field->_metaObject = qxSemaphore::getClassTypeSafe();
-        field->_construct = true;
-        field->_destruct = true;
-    }
+    declared.declareReferences({{0, qxSemaphore::getClassTypeSafe(), true},
+                                {1, qxSemaphore::getClassTypeSafe(), true},
+                                {2, qxSemaphore::getClassTypeSafe(), true}});
     declared.as<qxUnsignedIntMetaField>(3)->setDefault(4u);
     qxMemoryRefMetaField* data = declared.as<qxMemoryRefMetaField>(6);
     data->_memType = qxRawRefMetaField::_MetaField;

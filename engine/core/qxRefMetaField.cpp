@@ -1042,21 +1042,10 @@ void qxStringMetaField::print(const qxObject* obj, unsigned int depth, const cha
 namespace Qon::Core
 {
 
-#define QX_IMPLEMENT_REF_ARRAY_KIND(Class, Single)                                                           \
-    QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Single, &Class::dazRegisterInitialize)                \
-    qxMetaField* Class::k_num = nullptr;                                                                     \
-    void Class::dazRegisterInitialize()                                                                      \
-    {                                                                                                        \
-        static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)};                  \
-        qxFieldDeclarations declared(_Meta, fields);                                                         \
-        declared.as<qxIntMetaField>(0)->setDefault(1);                                                       \
-        declared.complete();                                                                                 \
-    }
-
-QX_IMPLEMENT_REF_ARRAY_KIND(qxRawRefArrayMetaField, qxRawRefMetaField)
-QX_IMPLEMENT_REF_ARRAY_KIND(qxObjectRefArrayMetaField, qxObjectRefMetaField)
-QX_IMPLEMENT_REF_ARRAY_KIND(qxMemoryRefArrayMetaField, qxMemoryRefMetaField)
-QX_IMPLEMENT_REF_ARRAY_KIND(qxStringArrayMetaField, qxStringMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxRawRefArrayMetaField, qxRawRefMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxObjectRefArrayMetaField, qxObjectRefMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxMemoryRefArrayMetaField, qxMemoryRefMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxStringArrayMetaField, qxStringMetaField)
 
 void qxRawRefArrayMetaField::setDefault(unsigned int i, void* value)
 {

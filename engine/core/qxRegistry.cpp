@@ -93,13 +93,8 @@ void qxRegistryValue::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxIntMetaField>(0)->setDefault(-1);
-    for (int k = 1; k < 3; ++k)
-    {
-        qxObjectRefMetaField* text = declared.as<qxObjectRefMetaField>(k);
-        text->_metaObject = qxStringObj::getClassTypeSafe();
-        text->_construct = true;
-        text->_destruct = true;
-    }
+    declared.declareReferences(
+        {{1, qxStringObj::getClassTypeSafe(), true}, {2, qxStringObj::getClassTypeSafe(), true}});
     declared.complete();
 }
 
@@ -131,15 +126,9 @@ void qxRegistry::dazRegisterInitialize()
         QX_FIELD(qxRegistry, _valueNameCaseSensitive, qxBoolMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMetaObject* types[] = {qxRegistryValueList::getClassTypeSafe(), qxFile::getClassTypeSafe(),
-                             qxStringObjList::getClassTypeSafe()};
-    for (int k = 0; k < 3; ++k)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
-        field->_metaObject = types[k];
-        field->_construct = true;
-        field->_destruct = true;
-    }
+    declared.declareReferences({{0, qxRegistryValueList::getClassTypeSafe(), true},
+                                {1, qxFile::getClassTypeSafe(), true},
+                                {2, qxStringObjList::getClassTypeSafe(), true}});
     declared.as<qxBoolMetaField>(4)->setDefault(true);
     declared.complete();
 }

@@ -104,23 +104,12 @@ void qxResource::dazRegisterInitialize()
         QX_FIELD(qxResource, _QXBChunkSize, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    struct Ref
-    {
-        int index;
-        qxMetaObject* type;
-        bool construct;
-    };
-    const Ref refs[] = {
-        {0, qxDirectory::getClassTypeSafe(), false},     {1, qxDirectoryList::getClassTypeSafe(), true},
-        {5, qxQueue::getClassTypeSafe(), false},         {6, qxThread::getClassTypeSafe(), false},
-        {8, qxStringObjList::getClassTypeSafe(), false}, {9, qxIntList::getClassTypeSafe(), false}};
-    for (const Ref& ref : refs)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(ref.index);
-        field->_metaObject = ref.type;
-        field->_construct = ref.construct;
-        field->_destruct = true;
-    }
+    declared.declareReferences({{0, qxDirectory::getClassTypeSafe(), false},
+                                {1, qxDirectoryList::getClassTypeSafe(), true},
+                                {5, qxQueue::getClassTypeSafe(), false},
+                                {6, qxThread::getClassTypeSafe(), false},
+                                {8, qxStringObjList::getClassTypeSafe(), false},
+                                {9, qxIntList::getClassTypeSafe(), false}});
     for (int i : {7, 10, 14})
         declared.as<qxBoolMetaField>(i)->setDefault(true);
     declared.as<qxIntMetaField>(15)->setDefault(0x20000);

@@ -300,29 +300,17 @@ void qxEnumMetaField::dazRegisterInitialize()
     declared.complete();
 }
 
-// Every array kind declares _num with the default 1.
-#define QX_IMPLEMENT_ARRAY_KIND(Class, Scalar)                                                               \
-    QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Scalar, &Class::dazRegisterInitialize)                \
-    qxMetaField* Class::k_num = nullptr;                                                                     \
-    void Class::dazRegisterInitialize()                                                                      \
-    {                                                                                                        \
-        static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)};                  \
-        qxFieldDeclarations declared(_Meta, fields);                                                         \
-        declared.as<qxIntMetaField>(0)->setDefault(1);                                                       \
-        declared.complete();                                                                                 \
-    }
-
-QX_IMPLEMENT_ARRAY_KIND(qxBoolArrayMetaField, qxBoolMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxCharArrayMetaField, qxCharMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxUnsignedCharArrayMetaField, qxUnsignedCharMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxShortArrayMetaField, qxShortMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxUnsignedShortArrayMetaField, qxUnsignedShortMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxIntArrayMetaField, qxIntMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxUnsignedIntArrayMetaField, qxUnsignedIntMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxLongArrayMetaField, qxLongMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxUnsignedLongArrayMetaField, qxUnsignedLongMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxFloatArrayMetaField, qxFloatMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxDoubleArrayMetaField, qxDoubleMetaField)
-QX_IMPLEMENT_ARRAY_KIND(qxEnumArrayMetaField, qxEnumMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxBoolArrayMetaField, qxBoolMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxCharArrayMetaField, qxCharMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxUnsignedCharArrayMetaField, qxUnsignedCharMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxShortArrayMetaField, qxShortMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxUnsignedShortArrayMetaField, qxUnsignedShortMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxIntArrayMetaField, qxIntMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxUnsignedIntArrayMetaField, qxUnsignedIntMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxLongArrayMetaField, qxLongMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxUnsignedLongArrayMetaField, qxUnsignedLongMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxFloatArrayMetaField, qxFloatMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxDoubleArrayMetaField, qxDoubleMetaField)
+QX_IMPLEMENT_ARRAY_FIELD_KIND(qxEnumArrayMetaField, qxEnumMetaField)
 
 } // namespace Qon::Core

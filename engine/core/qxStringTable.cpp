@@ -29,8 +29,8 @@ void qxStringTable::dazRegisterInitialize()
         QX_FIELD(qxStringTable, _hashIndex, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxHashSlots::declareReferences(
-        declared, 2, {{qxCharList::getClassTypeSafe(), true}, {qxIntList::getClassTypeSafe(), false}});
+    declared.declareReferences(
+        {{2, qxCharList::getClassTypeSafe(), true}, {3, qxIntList::getClassTypeSafe(), false}});
     declared.complete();
 }
 
@@ -53,26 +53,8 @@ bool qxStringTable::addHashString(const char* text, int position)
 void qxStringTable::rehash(int hashCapacity)
 {
     _hashCapacity = hashCapacity;
-    if (hashCapacity <= 0)
-    {
-        static_cast<qxObjectRefMetaField*>(k_hashIndex)->set(this, nullptr);
+    if (!qxHashSlots::readyIndex(this, k_hashIndex, _hashIndex, hashCapacity))
         return;
-    }
-    if (!_hashIndex)
-    {
-        qxIntList* index = qxIntList::_instantiateFromPool(getMemoryPool());
-        if (!index)
-            return;
-        static_cast<qxObjectRefMetaField*>(k_hashIndex)->set(this, index);
-        index->release();
-    }
-    _hashIndex->resizeAndSetCount(hashCapacity, 4);
-    if (_hashIndex->getCount() != hashCapacity)
-    {
-        _hashIndex->_count = 0;
-        return;
-    }
-    _hashIndex->setAll(-1);
     int count = getByteCount();
     for (int position = 0; position < count;)
     {

@@ -42,11 +42,10 @@ void qxSymbolTable::dazRegisterInitialize()
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxUnsignedIntMetaField>(3)->setDefault(0xFFFFFFFFu);
     declared.as<qxUnsignedIntMetaField>(4)->setDefault(1u);
-    qxHashSlots::declareReferences(declared, 5,
-                                   {{qxUnsignedIntList::getClassTypeSafe(), true},
-                                    {qxIntList::getClassTypeSafe(), true},
-                                    {qxStringTable::getClassTypeSafe(), true},
-                                    {qxStringTable::getClassTypeSafe(), true}});
+    declared.declareReferences({{5, qxUnsignedIntList::getClassTypeSafe(), true},
+                                {6, qxIntList::getClassTypeSafe(), true},
+                                {7, qxStringTable::getClassTypeSafe(), true},
+                                {8, qxStringTable::getClassTypeSafe(), true}});
     declared.complete();
 }
 

@@ -218,13 +218,8 @@ void qxPthreadThread::dazRegisterInitialize()
         QX_FIELD(qxPthreadThread, _threadID, qxUnsignedLongMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    for (int k = 0; k < 2; ++k)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
-        field->_metaObject = qxSemaphore::getClassTypeSafe();
-        field->_construct = true;
-        field->_destruct = true;
-    }
+    declared.declareReferences(
+        {{0, qxSemaphore::getClassTypeSafe(), true}, {1, qxSemaphore::getClassTypeSafe(), true}});
     declared.field(4)->_persistent = false;
     declared.complete();
     _Meta->_writeProxy = &qxThread::getClassMetaSafe;
@@ -466,14 +461,8 @@ void qxThreadManager::dazRegisterInitialize()
         QX_FIELD(qxThreadManager, _sema, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMetaObject* types[] = {qxNonRefCountedThreadList::getClassTypeSafe(), qxSemaphore::getClassTypeSafe()};
-    for (int k = 0; k < 2; ++k)
-    {
-        qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
-        field->_metaObject = types[k];
-        field->_construct = true;
-        field->_destruct = true;
-    }
+    declared.declareReferences({{0, qxNonRefCountedThreadList::getClassTypeSafe(), true},
+                                {1, qxSemaphore::getClassTypeSafe(), true}});
     declared.complete();
     _Meta->_volatile = true;
     _Meta->_abstractProxy = &qxPthreadThreadManager::getClassMetaSafe;

@@ -131,14 +131,7 @@ public:
     int getSegmentOverrideCount(const char* name);
 
     // The class table's entries for the node classes of this library (see the source).
-    static void registerClass(Core::qxMetaObject* type);
-    static void _registerClass(qxTraversalFunctionList* table, Core::qxMetaObject* type);
-
-    static void dazRegisterInitialize();
-    static void dazRegisterUser();
-    static void userRegister();
-    static void userUnregister();
-    static void _classDestructor();
+    QX_DECLARE_TRAVERSAL_REGISTRATION
 
     static Core::qxMetaField* k_modeMask;
     static Core::qxMetaField* k_attrStack;

@@ -36,14 +36,7 @@ public:
     // Forgets the recorded templates and transforms.
     void reset() override;
 
-    static void registerClass(Core::qxMetaObject* type);
-    static void _registerClass(qxTraversalFunctionList* table, Core::qxMetaObject* type);
-
-    static void dazRegisterInitialize();
-    static void dazRegisterUser();
-    static void userRegister();
-    static void userUnregister();
-    static void _classDestructor();
+    QX_DECLARE_TRAVERSAL_REGISTRATION
 
     static Core::qxMetaField* k_mvmList;
     static Core::qxMetaField* k_xformInfoList;

@@ -125,6 +125,28 @@ bool qxFrustCullTraversal::setOuterScissorWindowScale(float s)
     return true;
 }
 
+bool qxFrustCullTraversal::setCullWindow(float left, float right, float bottom, float top)
+{
+    if (!(right > left) || !(top > bottom) || !std::isfinite(right - left) || !std::isfinite(top - bottom))
+        return false;
+    _cullCentre[0] = 0.5f * (left + right);
+    _cullCentre[1] = 0.5f * (bottom + top);
+    _cullHalf[0] = 0.5f * (right - left);
+    _cullHalf[1] = 0.5f * (top - bottom);
+    _hasCullWindow = true;
+    return true;
+}
+
+void qxFrustCullTraversal::toCullWindow(float corners[8][4]) const
+{
+    if (!_hasCullWindow)
+        return;
+    // x' = (x / w - centre) / half, kept homogeneous: the window's sides become the clip planes.
+    for (int k = 0; k < 8; ++k)
+        for (int axis = 0; axis < 2; ++axis)
+            corners[k][axis] = (corners[k][axis] - _cullCentre[axis] * corners[k][3]) / _cullHalf[axis];
+}
+
 int qxFrustCullTraversal::testBox(qxVec3f& min, qxVec3f& max, Math::qxMatrix44f& m)
 {
     float corners[8][4];
@@ -180,6 +202,7 @@ int UpdateAndTestVisibility(qxFrustCullTraversal* traversal, qxAABox* box)
 {
     float corners[8][4];
     TransformBox(corners, box->_min, box->_max - box->_min, traversal->getCompositeMatrix());
+    traversal->toCullWindow(corners);
     return VisibilityTest(corners);
 }
 

@@ -57,15 +57,18 @@ public:
     // The visibility result of the box under a model-to-clip matrix.
     static int testBox(Math::qxVec3f& min, Math::qxVec3f& max, Math::qxMatrix44f& m);
 
-    static Core::qxMetaEnum* getFRUST_CULL_TRAVERSAL_FLAGMetaEnum();
-    static void registerClass(Core::qxMetaObject* type);
-    static void _registerClass(qxTraversalFunctionList* table, Core::qxMetaObject* type);
+    // Narrows the test to a window of the projection's view (x from left to right, y from bottom to
+    // top, in normalised device coordinates): what lies wholly outside it is skipped, while the
+    // drawing keeps the projection as it is. A tile of a larger picture draws through the picture's
+    // projection and skips what falls beyond the tile so. A window with no area is refused.
+    bool setCullWindow(float left, float right, float bottom, float top);
+    void clearCullWindow() { _hasCullWindow = false; }
+    bool hasCullWindow() const { return _hasCullWindow; }
+    // The clip-space corners as the window's own view has them.
+    void toCullWindow(float corners[8][4]) const;
 
-    static void dazRegisterInitialize();
-    static void dazRegisterUser();
-    static void userRegister();
-    static void userUnregister();
-    static void _classDestructor();
+    static Core::qxMetaEnum* getFRUST_CULL_TRAVERSAL_FLAGMetaEnum();
+    QX_DECLARE_TRAVERSAL_REGISTRATION
 
     static Core::qxMetaField* k_cd;
     static Core::qxMetaField* k_outerFrustCullScale;
@@ -80,6 +83,12 @@ public:
     float _outerScissorWindowScale;
     Math::qxAABox* _boundingBox; // scratch box around bounds that are not boxes
     float _smallFeatureCullPixelSize;
+
+private:
+    bool _hasCullWindow = false;
+    // The window's centre and half sizes.
+    float _cullCentre[2] = {0.0f, 0.0f};
+    float _cullHalf[2] = {1.0f, 1.0f};
 };
 
 // The visibility result of eight clip-space corners (x, y, z, w).

@@ -134,13 +134,7 @@ public:
     void setHitProcedure(qxHitProcedure fn) { _hitProc = fn; }
 
     static Core::qxMetaEnum* getISECT_TRAVERSAL_MODEMetaEnum();
-    static void registerClass(Core::qxMetaObject* type);
-    static void _registerClass(qxTraversalFunctionList* table, Core::qxMetaObject* type);
-    static void dazRegisterInitialize();
-    static void dazRegisterUser();
-    static void userRegister();
-    static void userUnregister();
-    static void _classDestructor();
+    QX_DECLARE_TRAVERSAL_REGISTRATION
 
     static Core::qxMetaField* k_matStack;
     static Core::qxMetaField* k_nodeStack;

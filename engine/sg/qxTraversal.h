@@ -8,6 +8,17 @@
 #include "engine/core/qxDataList.h"
 #include "engine/sg/qxSgLibrary.h"
 
+// The registration family every traversal class declares: its entries in the traversal table (see
+// each source), the registry's initialisation and user steps, and the end of the class.
+#define QX_DECLARE_TRAVERSAL_REGISTRATION                                                                    \
+    static void registerClass(Core::qxMetaObject* type);                                                     \
+    static void _registerClass(qxTraversalFunctionList* table, Core::qxMetaObject* type);                    \
+    static void dazRegisterInitialize();                                                                     \
+    static void dazRegisterUser();                                                                           \
+    static void userRegister();                                                                              \
+    static void userUnregister();                                                                            \
+    static void _classDestructor();
+
 namespace Qon::Core
 {
 class qxMetaEnum;

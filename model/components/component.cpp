@@ -112,7 +112,7 @@ CComponent::CComponent()
 }
 
 CComponent::CComponent(const CComponent& other)
-    : CDrawingElement(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr),
+    : CEntityInherit(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr),
       m_boundsValid(false), m_computingBounds(false), m_hasConstructionLines(false),
       m_hasSectionPlanes(false), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_solidState(0),
       m_pActiveSectionPlane(other.m_pActiveSectionPlane), m_sortCount(0), m_container(this)
@@ -232,16 +232,9 @@ bool CComponent::ResetVertexNormals()
     return std::find(smooth.begin(), smooth.end(), 1) != smooth.end();
 }
 
-CEntity* CComponent::Clone() const
+void CComponent::SwapOwn(CComponent& other)
 {
-    return new CComponent(*this);
-}
-
-void CComponent::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    if (auto* pOther = dynamic_cast<CComponent*>(&other))
-        std::swap(m_pActiveSectionPlane, pOther->m_pActiveSectionPlane);
+    std::swap(m_pActiveSectionPlane, other.m_pActiveSectionPlane);
 }
 
 CKorvantaModel* CComponent::GetModel() const
@@ -249,11 +242,6 @@ CKorvantaModel* CComponent::GetModel() const
     if (m_pModel != nullptr)
         return m_pModel;
     return CEntity::GetModel();
-}
-
-int CComponent::GetEntityType() const
-{
-    return KVR_Component;
 }
 
 CComponent* CComponent::FromContainer(IEntityContainer* pContainer)
@@ -1474,14 +1462,9 @@ void FetchAheadForCheck(const std::vector<CDrawingElement*>& elements, size_t i,
 
 } // namespace
 
-int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CComponent::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponent), u"CComponent", settled))
-        return settled;
-    int status = CDrawingElement::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
+    int status = 0;
     CUnderCheck underCheck(this);
 
     if (m_pActiveSectionPlane != nullptr && !ContainsElement(m_pActiveSectionPlane))

@@ -13,6 +13,7 @@
 #include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CComponentDefinition;
@@ -35,9 +36,10 @@ namespace tavrel::geometry
 class CLine3d;
 }
 
-class CComponent : public CDrawingElement
+class CComponent : public CEntityInherit<CDrawingElement, CComponent, KVR_Component>
 {
     DECLARE_SERIAL(CComponent)
+    friend CEntityInherit;
 
 public:
     CComponent();
@@ -50,16 +52,10 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    // Checks the component and, with a result map, each of its elements (edges, then faces, then
-    // the rest); in mode 1 an element that must go is erased.
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     // The components whose check is running, innermost last.
     static const std::vector<CComponent*>& GetComponentsUnderCheck();
     static void ClearComponentsUnderCheck();
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override;
-    int GetEntityType() const override;
     void ResetDisplayCache() override;
     void InvalidateTextCache() override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
@@ -312,6 +308,11 @@ protected:
     tavrel::geometry::CTransformation m_editTransform;
 
 private:
+    void SwapOwn(CComponent& other);
+    // Checks the component and, with a result map, each of its elements (edges, then faces, then
+    // the rest); in mode 1 an element that must go is erased.
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     class CContainerView : public IEntityContainer
     {
     public:

@@ -26,7 +26,7 @@ CComponentBehavior::CComponentBehavior(CKorvantaModel* pModel)
 }
 
 CComponentBehavior::CComponentBehavior(const CComponentBehavior& other)
-    : CEntity(other), m_bAlign(other.m_bAlign), m_alignmentType(other.m_alignmentType),
+    : CEntityInherit(other), m_bAlign(other.m_bAlign), m_alignmentType(other.m_alignmentType),
       m_bCutOpening(other.m_bCutOpening), m_settingWord(other.m_settingWord),
       m_bAlwaysFaceCamera(other.m_bAlwaysFaceCamera), m_bShadowsFaceSun(other.m_bShadowsFaceSun),
       m_pModel(other.m_pModel)
@@ -35,33 +35,19 @@ CComponentBehavior::CComponentBehavior(const CComponentBehavior& other)
 
 CComponentBehavior::~CComponentBehavior() = default;
 
-CEntity* CComponentBehavior::Clone() const
+void CComponentBehavior::SwapOwn(CComponentBehavior& other)
 {
-    return new CComponentBehavior(*this);
-}
-
-void CComponentBehavior::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CComponentBehavior*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_bAlign, pOther->m_bAlign);
-    std::swap(m_alignmentType, pOther->m_alignmentType);
-    std::swap(m_bCutOpening, pOther->m_bCutOpening);
-    std::swap(m_settingWord, pOther->m_settingWord);
-    std::swap(m_bAlwaysFaceCamera, pOther->m_bAlwaysFaceCamera);
-    std::swap(m_bShadowsFaceSun, pOther->m_bShadowsFaceSun);
+    std::swap(m_bAlign, other.m_bAlign);
+    std::swap(m_alignmentType, other.m_alignmentType);
+    std::swap(m_bCutOpening, other.m_bCutOpening);
+    std::swap(m_settingWord, other.m_settingWord);
+    std::swap(m_bAlwaysFaceCamera, other.m_bAlwaysFaceCamera);
+    std::swap(m_bShadowsFaceSun, other.m_bShadowsFaceSun);
 }
 
 CKorvantaModel* CComponentBehavior::GetModel() const
 {
     return m_pModel != nullptr ? m_pModel : CEntity::GetModel();
-}
-
-int CComponentBehavior::GetEntityType() const
-{
-    return KVR_ComponentBehavior;
 }
 
 template <typename T> void CComponentBehavior::Change(T& field, T value)
@@ -192,31 +178,16 @@ void CComponentBehavior::Serialize(CArchive& ar)
     }
 }
 
-int CComponentBehavior::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CComponentBehavior::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentBehavior), u"CComponentBehavior", settled))
-        return settled;
-    try
+    if (mode == 2 || static_cast<unsigned>(m_alignmentType) <= 3u)
+        return 0;
+    AppendToMessageLog(21733u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    if (ReportValidityFix(this, mode))
     {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode == 2 || static_cast<unsigned>(m_alignmentType) <= 3u)
-            return 0;
-        AppendToMessageLog(21733u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        if (ReportValidityFix(this, mode))
-        {
-            RecordChange(true);
-            m_alignmentType = 0;
-            return 0;
-        }
-        return SetValidityStatus(this, 1, pStatuses);
+        RecordChange(true);
+        m_alignmentType = 0;
+        return 0;
     }
-    catch (CException* e)
-    {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    return SetValidityStatus(this, 1, pStatuses);
 }

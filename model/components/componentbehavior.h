@@ -4,11 +4,12 @@
 // placed into another model as a component.
 #pragma once
 
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
-class CComponentBehavior : public CEntity
+class CComponentBehavior : public CEntityInherit<CEntity, CComponentBehavior, KVR_ComponentBehavior>
 {
     DECLARE_SERIAL(CComponentBehavior)
+    friend CEntityInherit;
 
 public:
     // The model root passes itself; definitions pass null.
@@ -18,11 +19,7 @@ public:
     ~CComponentBehavior() override;
 
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     CKorvantaModel* GetModel() const override;
-    int GetEntityType() const override;
 
     // Each setter records the change and stores only a different value.
     bool GetAlign() const { return m_bAlign; }
@@ -49,5 +46,8 @@ public:
     CKorvantaModel* m_pModel;
 
 private:
+    void SwapOwn(CComponentBehavior& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     template <typename T> void Change(T& field, T value);
 };

@@ -60,8 +60,9 @@ CComponentDefinition::CComponentDefinition()
 }
 
 CComponentDefinition::CComponentDefinition(const CComponent& component)
-    : CComponent(component, true), m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0), m_pBehavior(nullptr),
-      m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_changeStamp(0)
+    : CEntityInherit(component, true), m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0),
+      m_pBehavior(nullptr), m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr),
+      m_changeStamp(0)
 {
     CopyAttributes(&component, false);
     m_pBehavior = new CComponentBehavior(nullptr);
@@ -69,7 +70,7 @@ CComponentDefinition::CComponentDefinition(const CComponent& component)
 }
 
 CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
-    : CComponent(other), m_guid(other.m_guid), m_name(other.m_name), m_description(other.m_description),
+    : CEntityInherit(other), m_guid(other.m_guid), m_name(other.m_name), m_description(other.m_description),
       m_path(other.m_path), m_timeStamp(other.m_timeStamp), m_bEdited(other.m_bEdited),
       m_referencePoint(other.m_referencePoint), m_instances(other.m_instances), m_pBehavior(nullptr),
       m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_pPerimeterFinder(nullptr), m_changeStamp(0)
@@ -102,37 +103,23 @@ CComponentDefinition* CComponentDefinition::Create(const CString* pName, int typ
     return pDefinition;
 }
 
-CEntity* CComponentDefinition::Clone() const
+void CComponentDefinition::SwapOwn(CComponentDefinition& other)
 {
-    return new CComponentDefinition(*this);
-}
-
-void CComponentDefinition::Swap(CEntity& other)
-{
-    CComponent::Swap(other);
-    auto* pOther = dynamic_cast<CComponentDefinition*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_guid, pOther->m_guid);
-    std::swap(m_path, pOther->m_path);
-    std::swap(m_timeStamp, pOther->m_timeStamp);
-    std::swap(m_bEdited, pOther->m_bEdited);
-    std::swap(m_instances, pOther->m_instances);
-    std::swap(m_name, pOther->m_name);
-    std::swap(m_description, pOther->m_description);
-    std::swap(m_referencePoint, pOther->m_referencePoint);
-    const bool bSameType = m_type == pOther->m_type;
-    std::swap(m_type, pOther->m_type);
-    std::swap(m_pThumbnail, pOther->m_pThumbnail);
+    std::swap(m_guid, other.m_guid);
+    std::swap(m_path, other.m_path);
+    std::swap(m_timeStamp, other.m_timeStamp);
+    std::swap(m_bEdited, other.m_bEdited);
+    std::swap(m_instances, other.m_instances);
+    std::swap(m_name, other.m_name);
+    std::swap(m_description, other.m_description);
+    std::swap(m_referencePoint, other.m_referencePoint);
+    const bool bSameType = m_type == other.m_type;
+    std::swap(m_type, other.m_type);
+    std::swap(m_pThumbnail, other.m_pThumbnail);
     if (!bSameType)
         Notify(kComponentTypeSwapped, this, nullptr);
     else if (!m_guid.IsNull())
         Notify(kComponentRenamed, this, nullptr);
-}
-
-int CComponentDefinition::GetEntityType() const
-{
-    return KVR_ComponentDefinition;
 }
 
 // ---- identity and settings
@@ -677,143 +664,128 @@ void CComponentDefinition::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CComponentDefinition::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentDefinition), u"CComponentDefinition",
-                               settled))
-        return settled;
-    try
+    int status = 0;
+    const CLazyEntityDescription description(this);
+    if (mode != 2)
     {
-        int status = CComponent::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        const CLazyEntityDescription description(this);
-        if (mode != 2)
+        if (m_name.IsEmpty())
         {
-            if (m_name.IsEmpty())
+            AppendToMessageLog(21867u, static_cast<LPCTSTR>(description));
+            if (ReportValidityFix(this, mode))
             {
-                AppendToMessageLog(21867u, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode))
-                {
-                    CDefinitionList* pList = GetDefinitionList();
-                    const CString base(static_cast<UINT>(20464));
-                    m_name = pList != nullptr ? pList->GetUniqueNameFromIndex(base, true) : base;
-                }
-                else
-                {
-                    status = 1;
-                }
+                CDefinitionList* pList = GetDefinitionList();
+                const CString base(static_cast<UINT>(20464));
+                m_name = pList != nullptr ? pList->GetUniqueNameFromIndex(base, true) : base;
             }
-            if (!m_referencePoint.IsValid())
+            else
             {
-                AppendToMessageLog(21734u, static_cast<LPCTSTR>(description));
-                return SetValidityStatus(this, 2, pStatuses);
+                status = 1;
             }
         }
-        for (int i = static_cast<int>(m_instances.size()) - 1; i >= 0; --i)
+        if (!m_referencePoint.IsValid())
         {
-            if (i >= static_cast<int>(m_instances.size()))
-                continue;
-            CComponentInstance* pInstance = m_instances[static_cast<size_t>(i)];
-            if (pInstance == nullptr || !pInstance->IsKindOf(RUNTIME_CLASS(CComponentInstance)))
-            {
-                AppendToMessageLog(21735u, i, static_cast<LPCTSTR>(GetEntityDescription(pInstance)));
-                StoreStatus(pInstance, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (dynamic_cast<CComponent*>(pInstance->GetParent()) == nullptr)
-            {
-                AppendToMessageLog(21922u, static_cast<LPCTSTR>(GetEntityDescription(pInstance)));
-                if (ReportValidityFix(this, mode))
-                    pInstance->Erase();
-                else
-                    status = 1;
-            }
+            AppendToMessageLog(21734u, static_cast<LPCTSTR>(description));
+            return SetValidityStatus(this, 2, pStatuses);
         }
-        if (m_pBehavior == nullptr || !m_pBehavior->IsKindOf(RUNTIME_CLASS(CComponentBehavior)))
+    }
+    for (int i = static_cast<int>(m_instances.size()) - 1; i >= 0; --i)
+    {
+        if (i >= static_cast<int>(m_instances.size()))
+            continue;
+        CComponentInstance* pInstance = m_instances[static_cast<size_t>(i)];
+        if (pInstance == nullptr || !pInstance->IsKindOf(RUNTIME_CLASS(CComponentInstance)))
         {
-            AppendToMessageLog(21736u, static_cast<LPCTSTR>(description));
-            StoreStatus(m_pBehavior, 3, pStatuses);
+            AppendToMessageLog(21735u, i, static_cast<LPCTSTR>(GetEntityDescription(pInstance)));
+            StoreStatus(pInstance, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (dynamic_cast<CComponent*>(pInstance->GetParent()) == nullptr)
+        {
+            AppendToMessageLog(21922u, static_cast<LPCTSTR>(GetEntityDescription(pInstance)));
+            if (ReportValidityFix(this, mode))
+                pInstance->Erase();
+            else
+                status = 1;
+        }
+    }
+    if (m_pBehavior == nullptr || !m_pBehavior->IsKindOf(RUNTIME_CLASS(CComponentBehavior)))
+    {
+        AppendToMessageLog(21736u, static_cast<LPCTSTR>(description));
+        StoreStatus(m_pBehavior, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (pStatuses != nullptr)
+    {
+        const int behavior = m_pBehavior->CheckValidity(mode, nullptr);
+        if (behavior >= 2)
+            return SetValidityStatus(this, behavior, pStatuses);
+        if (behavior == 1)
+            status = 1;
+    }
+    if (mode != 2 && (m_type < 0 || m_type > kImageComponent))
+    {
+        AppendToMessageLog(21737u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            m_type = kComponent;
+        }
+        else
+        {
+            status = 1;
+        }
+    }
+    if (m_pThumbnail != nullptr)
+    {
+        if (!m_pThumbnail->IsKindOf(RUNTIME_CLASS(CThumbnail)))
+        {
+            AppendToMessageLog(21738u, static_cast<LPCTSTR>(description));
+            StoreStatus(m_pThumbnail, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
         if (pStatuses != nullptr)
         {
-            const int behavior = m_pBehavior->CheckValidity(mode, nullptr);
-            if (behavior >= 2)
-                return SetValidityStatus(this, behavior, pStatuses);
-            if (behavior == 1)
+            const int thumbnail = m_pThumbnail->CheckValidity(mode, nullptr);
+            if (thumbnail >= 2)
+                return SetValidityStatus(this, thumbnail, pStatuses);
+            if (thumbnail == 1)
                 status = 1;
         }
-        if (mode != 2 && (m_type < 0 || m_type > kImageComponent))
-        {
-            AppendToMessageLog(21737u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                m_type = kComponent;
-            }
-            else
-            {
-                status = 1;
-            }
-        }
-        if (m_pThumbnail != nullptr)
-        {
-            if (!m_pThumbnail->IsKindOf(RUNTIME_CLASS(CThumbnail)))
-            {
-                AppendToMessageLog(21738u, static_cast<LPCTSTR>(description));
-                StoreStatus(m_pThumbnail, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr)
-            {
-                const int thumbnail = m_pThumbnail->CheckValidity(mode, nullptr);
-                if (thumbnail >= 2)
-                    return SetValidityStatus(this, thumbnail, pStatuses);
-                if (thumbnail == 1)
-                    status = 1;
-            }
-        }
-        if (CMaterial* pMaterial = GetMaterial())
-        {
-            AppendToMessageLog(20019u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                for (CComponentInstance* pInstance : m_instances)
-                    pInstance->SetMaterial(pMaterial);
-                SetMaterial(nullptr);
-            }
-            else
-            {
-                status = 1;
-            }
-        }
-        if (!IsOnDefaultLayer())
-        {
-            AppendToMessageLog(20020u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                CLayer* pLayer = GetLayer();
-                for (CComponentInstance* pInstance : m_instances)
-                    pInstance->SetLayer(pLayer);
-                SetLayer(nullptr);
-            }
-            else
-            {
-                status = 1;
-            }
-        }
-        if (status != 0)
-            return SetValidityStatus(this, 1, pStatuses);
-        return 0;
     }
-    catch (CException* e)
+    if (CMaterial* pMaterial = GetMaterial())
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        AppendToMessageLog(20019u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+        {
+            for (CComponentInstance* pInstance : m_instances)
+                pInstance->SetMaterial(pMaterial);
+            SetMaterial(nullptr);
+        }
+        else
+        {
+            status = 1;
+        }
     }
+    if (!IsOnDefaultLayer())
+    {
+        AppendToMessageLog(20020u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+        {
+            CLayer* pLayer = GetLayer();
+            for (CComponentInstance* pInstance : m_instances)
+                pInstance->SetLayer(pLayer);
+            SetLayer(nullptr);
+        }
+        else
+        {
+            status = 1;
+        }
+    }
+    if (status != 0)
+        return SetValidityStatus(this, 1, pStatuses);
+    return 0;
 }
 
 CPerimeterFinder* CComponentDefinition::GetPerimeterFinder()

@@ -12,6 +12,7 @@
 #include "geometry/point3d.h"
 #include "model/components/component.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 class CComponentBehavior;
 class CComponentInstance;
@@ -38,9 +39,10 @@ enum
     kComponentInstanceRemoved = 5
 };
 
-class CComponentDefinition : public CComponent
+class CComponentDefinition : public CEntityInherit<CComponent, CComponentDefinition, KVR_ComponentDefinition>
 {
     DECLARE_SERIAL(CComponentDefinition)
+    friend CEntityInherit;
 
 public:
     enum
@@ -62,10 +64,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void NotifyDrivingElements() override;
     bool CanContain(CComponent* pComponent) override;
     void InvalidateBounds() override;
@@ -143,6 +141,9 @@ protected:
     CComponentDefinition(const CComponentDefinition& other);
 
 private:
+    void SwapOwn(CComponentDefinition& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void InvalidateParentBounds();
     bool IsUsedIn(CComponent* pComponent, bool bRecursive, CEntitySet& visited) const;
     int CountAllInstances(CEntitySet& visited) const;

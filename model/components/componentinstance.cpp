@@ -71,32 +71,18 @@ CComponentInstance::CComponentInstance() : m_definition(nullptr)
 }
 
 CComponentInstance::CComponentInstance(const CComponentInstance& other)
-    : CDrawingElement(other), m_definition(other.m_definition), m_transform(other.m_transform),
+    : CEntityInherit(other), m_definition(other.m_definition), m_transform(other.m_transform),
       m_name(other.m_name)
 {
 }
 
 CComponentInstance::~CComponentInstance() = default;
 
-CEntity* CComponentInstance::Clone() const
+void CComponentInstance::SwapOwn(CComponentInstance& other)
 {
-    return new CComponentInstance(*this);
-}
-
-void CComponentInstance::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto* pOther = dynamic_cast<CComponentInstance*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_definition, pOther->m_definition);
-    std::swap(m_transform, pOther->m_transform);
-    std::swap(m_name, pOther->m_name);
-}
-
-int CComponentInstance::GetEntityType() const
-{
-    return KVR_ComponentInstance;
+    std::swap(m_definition, other.m_definition);
+    std::swap(m_transform, other.m_transform);
+    std::swap(m_name, other.m_name);
 }
 
 bool CComponentInstance::CanExplode()
@@ -478,115 +464,101 @@ void CComponentInstance::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CComponentInstance::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentInstance), u"CComponentInstance", settled))
-        return settled;
-    try
+    int status = 0;
+    const CLazyEntityDescription description(this);
+    if (m_definition == nullptr || !m_definition->IsKindOf(RUNTIME_CLASS(CComponentDefinition)))
     {
-        int status = CDrawingElement::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        const CLazyEntityDescription description(this);
-        if (m_definition == nullptr || !m_definition->IsKindOf(RUNTIME_CLASS(CComponentDefinition)))
+        AppendToMessageLog(21739u, static_cast<LPCTSTR>(description));
+        StoreStatus(m_definition, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (mode == 2)
+        return 0;
+    if (!m_definition->HasInstance(this))
+    {
+        AppendToMessageLog(20836u, static_cast<LPCTSTR>(description),
+                           static_cast<LPCTSTR>(GetEntityDescription(m_definition)));
+        if (ReportValidityFix(this, mode))
         {
-            AppendToMessageLog(21739u, static_cast<LPCTSTR>(description));
-            StoreStatus(m_definition, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
+            CComponentDefinition* pDefinition = m_definition;
+            m_definition = nullptr;
+            pDefinition->AddInstance(this);
         }
-        if (mode == 2)
-            return 0;
-        if (!m_definition->HasInstance(this))
+        else
         {
-            AppendToMessageLog(20836u, static_cast<LPCTSTR>(description),
-                               static_cast<LPCTSTR>(GetEntityDescription(m_definition)));
-            if (ReportValidityFix(this, mode))
-            {
-                CComponentDefinition* pDefinition = m_definition;
-                m_definition = nullptr;
-                pDefinition->AddInstance(this);
-            }
-            else
-            {
-                status = 1;
-            }
+            status = 1;
         }
-        if (!m_transform.IsValid())
+    }
+    if (!m_transform.IsValid())
+    {
+        AppendToMessageLog(21740u, static_cast<LPCTSTR>(description));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    CKorvantaModel* pModel = GetModel();
+    const bool bEditing = pModel != nullptr && pModel->GetEditingPath().GetDepth() > 0;
+    CPlane glue;
+    CEntity* pDriving = nullptr;
+    if (!bEditing && GetGluePlane(glue, pDriving))
+    {
+        if (auto* pFace = dynamic_cast<CFace*>(pDriving))
         {
-            AppendToMessageLog(21740u, static_cast<LPCTSTR>(description));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        CKorvantaModel* pModel = GetModel();
-        const bool bEditing = pModel != nullptr && pModel->GetEditingPath().GetDepth() > 0;
-        CPlane glue;
-        CEntity* pDriving = nullptr;
-        if (!bEditing && GetGluePlane(glue, pDriving))
-        {
-            if (auto* pFace = dynamic_cast<CFace*>(pDriving))
+            const CPlane& facePlane = pFace->GetPlane();
+            const CUnitVector3d normal = facePlane.GetNormal();
+            const CUnitVector3d oldZ = m_transform.GetZAxis();
+            const CPoint3d origin = m_transform.GetOrigin();
+            if (!oldZ.IsParallelTo(normal) || !origin.IsOn(facePlane))
             {
-                const CPlane& facePlane = pFace->GetPlane();
-                const CUnitVector3d normal = facePlane.GetNormal();
-                const CUnitVector3d oldZ = m_transform.GetZAxis();
-                const CPoint3d origin = m_transform.GetOrigin();
-                if (!oldZ.IsParallelTo(normal) || !origin.IsOn(facePlane))
+                AppendToMessageLog(21920u, static_cast<LPCTSTR>(description));
+                if (ReportValidityFix(this, mode))
                 {
-                    AppendToMessageLog(21920u, static_cast<LPCTSTR>(description));
-                    if (ReportValidityFix(this, mode))
+                    const CVector3d scales = m_transform.GetScales();
+                    CVector3d z = normal;
+                    if (z.Dot(oldZ) <= 0.0)
+                        z.Reverse();
+                    const CVector3d oldX = m_transform.GetXAxis();
+                    CVector3d y = z.Cross(oldX);
+                    CVector3d x;
+                    if (y.Normalize())
                     {
-                        const CVector3d scales = m_transform.GetScales();
-                        CVector3d z = normal;
-                        if (z.Dot(oldZ) <= 0.0)
-                            z.Reverse();
-                        const CVector3d oldX = m_transform.GetXAxis();
-                        CVector3d y = z.Cross(oldX);
-                        CVector3d x;
-                        if (y.Normalize())
-                        {
-                            x = Unit(y.Cross(z));
-                        }
-                        else
-                        {
-                            x = CVector3d(m_transform.GetYAxis()).Cross(z);
-                            if (!x.Normalize())
-                                AfxAssertFailedLine(__FILE__, __LINE__, "X.IsValid()");
-                            y = Unit(z.Cross(x));
-                        }
-                        ApplyTransform(Rebuild(x, y, z, origin.ProjectTo(facePlane), scales));
+                        x = Unit(y.Cross(z));
                     }
                     else
                     {
-                        status = 1;
+                        x = CVector3d(m_transform.GetYAxis()).Cross(z);
+                        if (!x.Normalize())
+                            AfxAssertFailedLine(__FILE__, __LINE__, "X.IsValid()");
+                        y = Unit(z.Cross(x));
                     }
+                    ApplyTransform(Rebuild(x, y, z, origin.ProjectTo(facePlane), scales));
+                }
+                else
+                {
+                    status = 1;
                 }
             }
         }
-        std::vector<CRelationship*> driven;
-        GetDrivenRelationships(driven);
-        for (size_t i = 1; i < driven.size(); ++i)
-        {
-            AppendToMessageLog(21921u, static_cast<LPCTSTR>(GetEntityDescription(driven[i])),
-                               static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                auto* pParent = dynamic_cast<CComponent*>(GetParent());
-                CRelationshipMap* pMap = pParent != nullptr ? pParent->GetRelationships() : nullptr;
-                if (pMap != nullptr && pMap->RemoveRelationship(driven[i]))
-                    driven[i]->Erase();
-            }
-            else
-            {
-                status = 1;
-            }
-        }
-        return status != 0 ? SetValidityStatus(this, 1, pStatuses) : 0;
     }
-    catch (CException* e)
+    std::vector<CRelationship*> driven;
+    GetDrivenRelationships(driven);
+    for (size_t i = 1; i < driven.size(); ++i)
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        AppendToMessageLog(21921u, static_cast<LPCTSTR>(GetEntityDescription(driven[i])),
+                           static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+        {
+            auto* pParent = dynamic_cast<CComponent*>(GetParent());
+            CRelationshipMap* pMap = pParent != nullptr ? pParent->GetRelationships() : nullptr;
+            if (pMap != nullptr && pMap->RemoveRelationship(driven[i]))
+                driven[i]->Erase();
+        }
+        else
+        {
+            status = 1;
+        }
     }
+    return status != 0 ? SetValidityStatus(this, 1, pStatuses) : 0;
 }
 
 // ---- explode
@@ -816,36 +788,8 @@ void CComponentInstance::TellReferrers(const CEntitySet& exploded, const CMapPtr
 
 // ---- groups
 
-CEntity* CGroup::Clone() const
-{
-    return new CGroup(*this);
-}
-
-int CGroup::GetEntityType() const
-{
-    return KVR_Group;
-}
-
 void CGroup::Explode(CEntitySet* pOut)
 {
     const bool bLast = m_definition != nullptr && m_definition->GetInstanceCount() == 1;
     ExplodeContents(pOut, bLast);
-}
-
-int CGroup::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CGroup), u"CGroup", settled))
-        return settled;
-    try
-    {
-        const int status = CComponentInstance::CheckValidity(mode, pStatuses);
-        return status == 0 ? 0 : SetValidityStatus(this, status, pStatuses);
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
 }

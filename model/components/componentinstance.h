@@ -9,6 +9,7 @@
 #include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 namespace tavrel::geometry
 {
@@ -29,9 +30,10 @@ class CShadowDrawContext;
 class IModelView;
 class IPickHelper;
 
-class CComponentInstance : public CDrawingElement
+class CComponentInstance : public CEntityInherit<CDrawingElement, CComponentInstance, KVR_ComponentInstance>
 {
     DECLARE_SERIAL(CComponentInstance)
+    friend CEntityInherit;
 
 public:
     CComponentInstance();
@@ -41,11 +43,7 @@ public:
     void Serialize(CArchive& ar) override;
     // Leaves the definition first.
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void NotifyDrivingElements() override;
     tavrel::utils::CColor GetColor(const tavrel::utils::CColor* pContextDefault) override;
     void Explode(CEntitySet* pOut) override;
@@ -156,17 +154,19 @@ protected:
     CComponentDefinition* m_definition;
     tavrel::geometry::CTransformation m_transform;
     CString m_name;
+
+private:
+    void SwapOwn(CComponentInstance& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
 };
 
-class CGroup : public CComponentInstance
+class CGroup : public CEntityInherit<CComponentInstance, CGroup, KVR_Group>
 {
     DECLARE_SERIAL(CGroup)
+    friend CEntityInherit;
 
 public:
     CGroup() = default;
-    CEntity* Clone() const override;
-    int GetEntityType() const override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     // The last instance of its definition gives the contents up instead of copying them.
     void Explode(CEntitySet* pOut) override;
 

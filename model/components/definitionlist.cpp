@@ -43,7 +43,7 @@ std::vector<CEntity*>& ListsUnderCheck()
 CDefinitionList::CDefinitionList() : m_bSortOnWrite(true) {}
 
 CDefinitionList::CDefinitionList(const CDefinitionList& other)
-    : CEntity(other), m_defVec(other.m_defVec), m_bSortOnWrite(other.m_bSortOnWrite)
+    : CEntityInherit(other), m_defVec(other.m_defVec), m_bSortOnWrite(other.m_bSortOnWrite)
 {
 }
 
@@ -51,11 +51,6 @@ CDefinitionList::~CDefinitionList()
 {
     for (CComponentInstance* pInstance : m_droppedInstances)
         delete pInstance;
-}
-
-int CDefinitionList::GetEntityType() const
-{
-    return KVR_DefinitionList;
 }
 
 bool CDefinitionList::IsRecording() const
@@ -739,14 +734,8 @@ bool CDefinitionList::CComponentReading::IsBeingRead(const CEntity* pEntity)
 
 // ---- validity
 
-int CDefinitionList::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CDefinitionList::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDefinitionList), u"CDefinitionList", settled))
-        return settled;
-    const int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     std::vector<CEntity*>& underCheck = ListsUnderCheck();
     underCheck.push_back(this);
     BuildNameIndex();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/CString.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CComponent;
@@ -17,9 +17,12 @@ class CComponentInstance;
 class CGuid;
 class CInstancePath;
 
-class CDefinitionList : public CEntity, public IEntityContainer
+class CDefinitionList
+    : public CEntityInherit<CEntity, CDefinitionList, KVR_DefinitionList, EEntitySnapshot::None>,
+      public IEntityContainer
 {
     DECLARE_SERIAL(CDefinitionList)
+    friend CEntityInherit;
 
 public:
     CDefinitionList();
@@ -43,8 +46,6 @@ public:
     void Serialize(CArchive& ar) override;
     // Erases the definitions without instances, then the list.
     void Erase() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Plain container operations: nothing is recorded for undo.
     int GetCount() const override;
@@ -105,6 +106,8 @@ public:
     void SetSortOnWrite(bool bSort) { m_bSortOnWrite = bSort; }
 
 private:
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     bool IsRecording() const;
     static CComponentDefinition* AsDefinition(CEntity* pEntity);
     // Takes out, with a report, each instance through which a definition would contain itself.

@@ -36,7 +36,7 @@ CSectionPlane::CSectionPlane() : m_plane(0.0, 0.0, 1.0, 0.0) {}
 
 CSectionPlane::CSectionPlane(const CPlane& plane) : m_plane(plane) {}
 
-CSectionPlane::CSectionPlane(const CSectionPlane& other) : CDrawingElement(other), m_plane(other.m_plane) {}
+CSectionPlane::CSectionPlane(const CSectionPlane& other) : CEntityInherit(other), m_plane(other.m_plane) {}
 
 CSectionPlane::~CSectionPlane()
 {
@@ -44,22 +44,15 @@ CSectionPlane::~CSectionPlane()
         ReleaseDrawingState();
 }
 
-CEntity* CSectionPlane::Clone() const
-{
-    return new CSectionPlane(*this);
-}
-
 void CSectionPlane::Swap(CEntity& other)
 {
-    CDrawingElement::Swap(other);
-    if (auto* pOther = dynamic_cast<CSectionPlane*>(&other))
-        std::swap(m_plane, pOther->m_plane);
+    CEntityInherit::Swap(other);
     InvalidateSlice();
 }
 
-int CSectionPlane::GetEntityType() const
+void CSectionPlane::SwapOwn(CSectionPlane& other)
 {
-    return KVR_SectionPlane;
+    std::swap(m_plane, other.m_plane);
 }
 
 void CSectionPlane::Serialize(CArchive& ar)
@@ -184,14 +177,8 @@ void CSectionPlane::UpdateRect()
 
 // ---- validity
 
-int CSectionPlane::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CSectionPlane::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CSectionPlane), u"CSectionPlane", settled))
-        return settled;
-    const int status = CDrawingElement::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     if (!IsFinite(m_plane.A()) || !IsFinite(m_plane.B()) || !IsFinite(m_plane.C()) || !IsFinite(m_plane.D()))
     {
         AppendToMessageLog(21819u, static_cast<LPCTSTR>(GetEntityDescription(this)));

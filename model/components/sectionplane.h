@@ -7,14 +7,16 @@
 #include "geometry/plane.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 class CSectionPlaneSlice;
 class IModelView;
 class IPickHelper;
 
-class CSectionPlane : public CDrawingElement
+class CSectionPlane : public CEntityInherit<CDrawingElement, CSectionPlane, KVR_SectionPlane>
 {
     DECLARE_SERIAL(CSectionPlane)
+    friend CEntityInherit;
 
 public:
     CSectionPlane();
@@ -24,10 +26,8 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
+    // The slice drawn from the plane is made again, whatever the swap brought.
     void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
     // One point: the box's centre (the origin for an empty box) projected onto the plane.
@@ -77,6 +77,9 @@ public:
     KV_DRAW_LAYER int GetGLClip() const;
 
 private:
+    void SwapOwn(CSectionPlane& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CSectionPlane(const CSectionPlane& other);
     KV_DRAW_LAYER void DrawSymbol(IModelView* pView, bool bActive);
     // The drawing layer makes the cut and so frees it.

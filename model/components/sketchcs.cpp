@@ -39,7 +39,7 @@ CSketchCS::CSketchCS(const CPoint3d& origin, const CUnitVector3d& x, const CUnit
 }
 
 CSketchCS::CSketchCS(const CSketchCS& other)
-    : CDrawingElement(other), m_origin(other.m_origin), m_xaxis(other.m_xaxis), m_yaxis(other.m_yaxis),
+    : CEntityInherit(other), m_origin(other.m_origin), m_xaxis(other.m_xaxis), m_yaxis(other.m_yaxis),
       m_zaxis(other.m_zaxis)
 {
     m_pMaterial = nullptr;
@@ -47,26 +47,12 @@ CSketchCS::CSketchCS(const CSketchCS& other)
 
 CSketchCS::~CSketchCS() = default;
 
-CEntity* CSketchCS::Clone() const
+void CSketchCS::SwapOwn(CSketchCS& other)
 {
-    return new CSketchCS(*this);
-}
-
-void CSketchCS::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto* pOther = dynamic_cast<CSketchCS*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_origin, pOther->m_origin);
-    std::swap(m_xaxis, pOther->m_xaxis);
-    std::swap(m_yaxis, pOther->m_yaxis);
-    std::swap(m_zaxis, pOther->m_zaxis);
-}
-
-int CSketchCS::GetEntityType() const
-{
-    return KVR_SketchCS;
+    std::swap(m_origin, other.m_origin);
+    std::swap(m_xaxis, other.m_xaxis);
+    std::swap(m_yaxis, other.m_yaxis);
+    std::swap(m_zaxis, other.m_zaxis);
 }
 
 bool CSketchCS::CanHaveMaterial(CMaterial*)
@@ -251,59 +237,45 @@ void CSketchCS::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CSketchCS::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CSketchCS::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CSketchCS), u"CSketchCS", settled))
-        return settled;
-    try
+    int status = 0;
+    if (mode == 2)
+        return 0;
+    const CLazyEntityDescription description(this);
+    if (!m_origin.IsValid())
     {
-        int status = CDrawingElement::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode == 2)
-            return 0;
-        const CLazyEntityDescription description(this);
-        if (!m_origin.IsValid())
-        {
-            AppendToMessageLog(21829u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-                SetOrigin(CPoint3d(0.0, 0.0, 0.0));
-            else
-                status = 1;
-        }
-        if (!m_xaxis.IsValid())
-        {
-            AppendToMessageLog(21830u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-                SetXAxis(kX);
-            else
-                status = 1;
-        }
-        if (!m_yaxis.IsValid())
-        {
-            AppendToMessageLog(21831u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-                SetYAxis(kY);
-            else
-                status = 1;
-        }
-        if (!m_zaxis.IsValid())
-        {
-            AppendToMessageLog(21832u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-                SetZAxis(kZ);
-            else
-                return SetValidityStatus(this, 1, pStatuses);
-        }
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+        AppendToMessageLog(21829u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+            SetOrigin(CPoint3d(0.0, 0.0, 0.0));
+        else
+            status = 1;
     }
-    catch (CException* e)
+    if (!m_xaxis.IsValid())
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        AppendToMessageLog(21830u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+            SetXAxis(kX);
+        else
+            status = 1;
     }
+    if (!m_yaxis.IsValid())
+    {
+        AppendToMessageLog(21831u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+            SetYAxis(kY);
+        else
+            status = 1;
+    }
+    if (!m_zaxis.IsValid())
+    {
+        AppendToMessageLog(21832u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+            SetZAxis(kZ);
+        else
+            return SetValidityStatus(this, 1, pStatuses);
+    }
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
 }
 
 // ---- ray queries

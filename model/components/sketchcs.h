@@ -7,15 +7,17 @@
 #include "geometry/unitvector3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 namespace tavrel::geometry
 {
 class CPlane;
 }
 
-class CSketchCS : public CDrawingElement
+class CSketchCS : public CEntityInherit<CDrawingElement, CSketchCS, KVR_SketchCS>
 {
     DECLARE_SERIAL(CSketchCS)
+    friend CEntityInherit;
 
 public:
     CSketchCS();
@@ -28,10 +30,6 @@ public:
     void Serialize(CArchive& ar) override;
     // Only an orthonormal transformation that does not mirror moves the axes.
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
     // The hidden flag alone; layers and the view's settings do not hide the axes.
@@ -75,5 +73,8 @@ public:
     CLayer* TakeLayerRead();
 
 private:
+    void SwapOwn(CSketchCS& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CLayer* m_pLayerRead = nullptr;
 };

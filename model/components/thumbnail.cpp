@@ -39,7 +39,8 @@ CThumbnail::CThumbnail(const CCamera& camera, CDib* pImage) : m_camera(camera), 
     HoldImage(m_pImage, pImage);
 }
 
-CThumbnail::CThumbnail(const CThumbnail& other) : CEntity(other), m_camera(other.m_camera), m_pImage(nullptr)
+CThumbnail::CThumbnail(const CThumbnail& other)
+    : CEntityInherit(other), m_camera(other.m_camera), m_pImage(nullptr)
 {
 }
 
@@ -48,23 +49,9 @@ CThumbnail::~CThumbnail()
     HoldImage(m_pImage, nullptr);
 }
 
-CEntity* CThumbnail::Clone() const
+void CThumbnail::SwapOwn(CThumbnail& other)
 {
-    return new CThumbnail(*this);
-}
-
-int CThumbnail::GetEntityType() const
-{
-    return KVR_Thumbnail;
-}
-
-void CThumbnail::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CThumbnail*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_camera, pOther->m_camera);
+    std::swap(m_camera, other.m_camera);
     HoldImage(m_pImage, nullptr);
     CNotificationCenter::GetInstance()->PostNotification(notification::kThumbnailCleared, this);
 }
@@ -127,39 +114,24 @@ void CThumbnail::Serialize(CArchive& ar)
     HoldImage(m_pImage, pImage);
 }
 
-int CThumbnail::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CThumbnail::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CThumbnail), u"CThumbnail", settled))
-        return settled;
-    try
+    if (mode != 2 && !m_camera.IsValid())
     {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2 && !m_camera.IsValid())
-        {
-            AppendToMessageLog(21844u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        if (m_pImage == nullptr)
-            return 0;
-        if (!m_pImage->IsKindOf(RUNTIME_CLASS(CDib)))
-        {
-            AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 3, pStatuses);
-        }
-        if (!m_pImage->IsValid())
-        {
-            AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        return 0;
+        AppendToMessageLog(21844u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
     }
-    catch (CException* e)
+    if (m_pImage == nullptr)
+        return 0;
+    if (!m_pImage->IsKindOf(RUNTIME_CLASS(CDib)))
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }
+    if (!m_pImage->IsValid())
+    {
+        AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    return 0;
 }

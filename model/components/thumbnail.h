@@ -3,14 +3,15 @@
 // or redo exchanges the thumbnail's state; "Thumbnail Cleared" announces it.
 #pragma once
 
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/scenes/camera.h"
 
 class CDib;
 
-class CThumbnail : public CEntity
+class CThumbnail : public CEntityInherit<CEntity, CThumbnail, KVR_Thumbnail>
 {
     DECLARE_SERIAL(CThumbnail)
+    friend CEntityInherit;
 
 public:
     CThumbnail();
@@ -20,11 +21,6 @@ public:
     ~CThumbnail() override;
 
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    // Exchanges the cameras and drops this thumbnail's image.
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     const CCamera& GetCamera() const { return m_camera; }
     // Recorded.
@@ -40,6 +36,10 @@ protected:
     CThumbnail(const CThumbnail& other);
 
 private:
+    // Exchanges the cameras and drops this thumbnail's image.
+    void SwapOwn(CThumbnail& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CCamera m_camera;
     CDib* m_pImage;
 };

@@ -156,7 +156,7 @@ GLint GetGLInternalFormat(const ImageRep* pImage)
     }
 }
 
-GLuint CreateGLTextureFromImage(const ImageRep* pImage, bool bMipmap)
+GLuint CreateGLTextureFromImage(const ImageRep* pImage, bool bMipmap, bool bOpaque)
 {
     if (pImage == nullptr)
         return 0;
@@ -187,7 +187,7 @@ GLuint CreateGLTextureFromImage(const ImageRep* pImage, bool bMipmap)
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
 
     const GLenum format = GetGLFormat(pImage);
-    const GLint internalFormat = GetGLInternalFormat(pImage);
+    const GLint internalFormat = bOpaque ? GL_RGBA : GetGLInternalFormat(pImage);
     const bool bRealign = (width * pImage->GetBytesPerPixel()) % 4 != 0;
     GLint savedAlignment = 4;
     if (bRealign)

@@ -24,5 +24,7 @@ void ResizeForGL(tavrel::imageutils::ImageRep* pImage);
 GLenum GetGLFormat(const tavrel::imageutils::ImageRep* pImage);
 GLint GetGLInternalFormat(const tavrel::imageutils::ImageRep* pImage);
 // A new texture name (the caller's) holding the image at its GL size, left bound; 0 for NULL. A
-// one-pixel-high image becomes a 1D texture.
-GLuint CreateGLTextureFromImage(const tavrel::imageutils::ImageRep* pImage, bool bMipmap);
+// one-pixel-high image becomes a 1D texture. With bOpaque a grey or colour image makes a texture with
+// alpha, all opaque, as the image made 32-bit first would.
+GLuint CreateGLTextureFromImage(const tavrel::imageutils::ImageRep* pImage, bool bMipmap,
+                                bool bOpaque = false);

@@ -3,7 +3,10 @@
 // transition drawn.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "foundation/cexception.h"
@@ -12,6 +15,7 @@
 #include "model/draw/globjecttable.h"
 #include "model/draw/keptbeside.h"
 #include "model/materials/dib.h"
+#include "model/materials/picturereadscope.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
@@ -24,12 +28,60 @@ using tavrel::utils::CColor;
 namespace
 {
 
-// The GL-sized picture of each screen image that its textures are made from, kept beside it, as a
-// fade makes a texture from it for every step. It is no GL object, so one serves every context.
-CKeptBeside<CWatermark, ImageRep>& TextureImages()
+// The screen images' copies for drawing: the picture at its GL size, where that is not its own size,
+// in its own pixel format, and its texture, counted at what the software renderer holds for it (eight
+// bytes a texel: its four-byte texels twice over). A fade makes a texture from the copy for every
+// step, so it is kept beside its screen image; it is no GL object, so one serves every context. All
+// screen images' copies take no more than half a model's picture budget: those of a screen image that
+// would not fit are made smaller, a half on each side at a time.
+std::atomic<uint64_t> s_copyBytes{0};
+
+struct CScreenImageCopy
 {
-    static auto* pImages = new CKeptBeside<CWatermark, ImageRep>;
+    std::unique_ptr<ImageRep> resized;
+    uint64_t bytes = 0;
+
+    CScreenImageCopy() = default;
+    CScreenImageCopy(const CScreenImageCopy&) = delete;
+    CScreenImageCopy& operator=(const CScreenImageCopy&) = delete;
+    ~CScreenImageCopy() { s_copyBytes -= bytes; }
+};
+
+CKeptBeside<CWatermark, CScreenImageCopy>& TextureImages()
+{
+    static auto* pImages = new CKeptBeside<CWatermark, CScreenImageCopy>;
     return *pImages;
+}
+
+std::unique_ptr<CScreenImageCopy> MakeCopy(const ImageRep& picture)
+{
+    int width = picture.GetWidth();
+    int height = picture.GetHeight();
+    ComputeGLTextureSize(width, height);
+    auto bytesAt = [&picture](int w, int h)
+    {
+        const uint64_t texels = static_cast<uint64_t>(w) * h;
+        const bool bResized = w != picture.GetWidth() || h != picture.GetHeight();
+        return texels * 8 + (bResized ? texels * static_cast<uint64_t>(picture.GetBytesPerPixel()) : 0);
+    };
+    const uint64_t budget = CPictureReadScope::GetModelBudget() / 2;
+    const uint64_t held = s_copyBytes;
+    while (bytesAt(width, height) > budget - std::min(held, budget) && width >= 32 && height >= 32)
+    {
+        width /= 2;
+        height /= 2;
+    }
+    auto copy = std::make_unique<CScreenImageCopy>();
+    // Resized straight from the picture: a large one is not copied whole first.
+    if (width != picture.GetWidth() || height != picture.GetHeight())
+    {
+        copy->resized = std::make_unique<ImageRep>();
+        if (!copy->resized->CreateResizedCopy(picture, width, height) || !copy->resized->IsValid())
+            return nullptr;
+    }
+    copy->bytes = bytesAt(width, height);
+    s_copyBytes += copy->bytes;
+    return copy;
 }
 
 } // namespace
@@ -66,25 +118,20 @@ bool CWatermark::PrepareTexture(bool bOverrideAlpha, double alpha)
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (m_bIntensityForAlpha && pModel != nullptr && pModel->GetRenderingOptions() != nullptr)
         color = pModel->GetRenderingOptions()->GetBackgroundColor();
-    ImageRep* pTextureImage = TextureImages().Find(this);
-    if (pTextureImage == nullptr)
+    CScreenImageCopy* pCopy = TextureImages().Find(this);
+    if (pCopy == nullptr)
     {
         const ImageRep* pPicture = m_pDib->GetImageRep();
         if (pPicture == nullptr)
             return false;
-        // Resized straight from the picture: a large one is not copied whole first.
-        int width = pPicture->GetWidth();
-        int height = pPicture->GetHeight();
-        ComputeGLTextureSize(width, height);
-        auto image = std::make_unique<ImageRep>();
-        const bool bMade = width != pPicture->GetWidth() || height != pPicture->GetHeight()
-                               ? image->CreateResizedCopy(*pPicture, width, height)
-                               : image->CopyFrom(*pPicture);
-        if (!bMade || !image->IsValid())
+        std::unique_ptr<CScreenImageCopy> made = MakeCopy(*pPicture);
+        if (made == nullptr)
             return false;
-        image->ConvertTo32Bit();
-        pTextureImage = TextureImages().Keep(this, std::move(image));
+        pCopy = TextureImages().Keep(this, std::move(made));
     }
+    const ImageRep* pTextureImage = pCopy->resized != nullptr ? pCopy->resized.get() : m_pDib->GetImageRep();
+    if (pTextureImage == nullptr)
+        return false;
     glEnable(GL_TEXTURE_2D);
     GLuint name = 0;
     if (m_alphaScale != 1.0 || bOverrideAlpha || m_bIntensityForAlpha)
@@ -100,7 +147,7 @@ bool CWatermark::PrepareTexture(bool bOverrideAlpha, double alpha)
     }
     else
     {
-        name = CreateGLTextureFromImage(pTextureImage, false);
+        name = CreateGLTextureFromImage(pTextureImage, false, true);
     }
     table.KeepName(this, CGLObjectTable::kTexture, name);
     glDisable(GL_TEXTURE_2D);

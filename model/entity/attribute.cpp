@@ -13,7 +13,7 @@ IMPLEMENT_SERIAL(CAttribute, CEntity, VERSIONABLE_SCHEMA | 0)
 CAttribute::CAttribute() : m_nStoredWord(0), m_nRefCount(0) {}
 
 CAttribute::CAttribute(const CAttribute& other)
-    : CEntity(other), m_nStoredWord(other.m_nStoredWord), m_nRefCount(0)
+    : CEntityInherit(other), m_nStoredWord(other.m_nStoredWord), m_nRefCount(0)
 {
 }
 
@@ -43,48 +43,15 @@ void CAttribute::Erase()
     CEntity::Erase();
 }
 
-CEntity* CAttribute::Clone() const
+void CAttribute::SwapOwn(CAttribute& other)
 {
-    return new CAttribute(*this);
+    std::swap(m_nStoredWord, other.m_nStoredWord);
+    std::swap(m_nRefCount, other.m_nRefCount);
 }
 
-void CAttribute::Swap(CEntity& other)
+void CAttribute::SwapMismatched()
 {
-    CEntity::Swap(other);
-    CAttribute* pOther = DYNAMIC_DOWNCAST(CAttribute, &other);
-    KV_ASSERT(pOther);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_nStoredWord, pOther->m_nStoredWord);
-    std::swap(m_nRefCount, pOther->m_nRefCount);
-}
-
-int CAttribute::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttribute), u"CAttribute", settled))
-        return settled;
-    try
-    {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        return 0;
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
-}
-
-int CAttribute::GetEntityType() const
-{
-    return KVR_Attribute;
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
 DWORD CAttribute::AddReference()

@@ -3,11 +3,12 @@
 // the last one lets go.
 #pragma once
 
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
-class CAttribute : public CEntity
+class CAttribute : public CEntityInherit<CEntity, CAttribute, KVR_Attribute>
 {
     DECLARE_SERIAL(CAttribute)
+    friend CEntityInherit;
 
 public:
     CAttribute();
@@ -18,10 +19,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     virtual DWORD AddReference();
     // Erases the attribute when no holder is left; answers the count left.
@@ -36,4 +33,8 @@ public:
 
     DWORD m_nStoredWord;
     DWORD m_nRefCount;
+
+private:
+    void SwapOwn(CAttribute& other);
+    void SwapMismatched();
 };

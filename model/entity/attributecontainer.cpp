@@ -14,7 +14,7 @@ IMPLEMENT_SERIAL(CAttributeContainer, CEntity, VERSIONABLE_SCHEMA | 0)
 CAttributeContainer::CAttributeContainer() = default;
 
 CAttributeContainer::CAttributeContainer(const CAttributeContainer& other)
-    : CEntity(other), m_attributes(other.m_attributes)
+    : CEntityInherit(other), m_attributes(other.m_attributes)
 {
 }
 
@@ -99,23 +99,14 @@ bool CAttributeContainer::CollectRelatedEntities(CEntitySet& set)
     return true;
 }
 
-CEntity* CAttributeContainer::Clone() const
+void CAttributeContainer::SwapOwn(CAttributeContainer& other)
 {
-    return new CAttributeContainer(*this);
+    m_attributes.Swap(other.m_attributes);
 }
 
-void CAttributeContainer::Swap(CEntity& other)
+void CAttributeContainer::SwapMismatched()
 {
-    CEntity::Swap(other);
-    CAttributeContainer* pOther = DYNAMIC_DOWNCAST(CAttributeContainer, &other);
-    KV_ASSERT(pOther);
-    if (pOther != nullptr)
-        m_attributes.Swap(pOther->m_attributes);
-}
-
-int CAttributeContainer::GetEntityType() const
-{
-    return KVR_AttributeContainer;
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
 void CAttributeContainer::AddAttribute(CAttribute* pAttribute)
@@ -177,46 +168,27 @@ CAttributeNamed* CAttributeContainer::FindGeoReference() const
     return DYNAMIC_DOWNCAST(CAttributeNamed, FindAttribute(KVR_AttributeNamed, CString(u"GeoReference")));
 }
 
-int CAttributeContainer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CAttributeContainer::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttributeContainer), u"CAttributeContainer",
-                               settled))
-        return settled;
-    try
+    bool bMinor = false;
+    for (int i = m_attributes.GetSize() - 1; i >= 0; --i)
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        bool bMinor = false;
-        for (int i = m_attributes.GetSize() - 1; i >= 0; --i)
+        CAttribute* pAttribute = m_attributes[i];
+        if (pAttribute == nullptr || !pAttribute->IsKindOf(RUNTIME_CLASS(CAttribute)))
         {
-            CAttribute* pAttribute = m_attributes[i];
-            if (pAttribute == nullptr || !pAttribute->IsKindOf(RUNTIME_CLASS(CAttribute)))
-            {
-                AppendToMessageLog(21732u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                if (pAttribute != nullptr)
-                    StoreStatus(pAttribute, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr)
-            {
-                int attributeStatus = pAttribute->CheckValidity(mode, pStatuses);
-                if (attributeStatus >= 2)
-                    return SetValidityStatus(this, attributeStatus, pStatuses);
-                if (attributeStatus == 1)
-                    bMinor = true;
-            }
+            AppendToMessageLog(21732u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            if (pAttribute != nullptr)
+                StoreStatus(pAttribute, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        return bMinor ? SetValidityStatus(this, 1, pStatuses) : 0;
+        if (pStatuses != nullptr)
+        {
+            int attributeStatus = pAttribute->CheckValidity(mode, pStatuses);
+            if (attributeStatus >= 2)
+                return SetValidityStatus(this, attributeStatus, pStatuses);
+            if (attributeStatus == 1)
+                bMinor = true;
+        }
     }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    return bMinor ? SetValidityStatus(this, 1, pStatuses) : 0;
 }

@@ -2,15 +2,16 @@
 // holds by reference count rather than owns.
 #pragma once
 
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/simplearray.h"
 
 class CAttribute;
 class CAttributeNamed;
 
-class CAttributeContainer : public CEntity
+class CAttributeContainer : public CEntityInherit<CEntity, CAttributeContainer, KVR_AttributeContainer>
 {
     DECLARE_SERIAL(CAttributeContainer)
+    friend CEntityInherit;
 
 public:
     CAttributeContainer();
@@ -22,10 +23,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     // Lets go of every attribute and frees the list storage, without undo records.
     virtual void ReleaseAll();
 
@@ -40,6 +37,10 @@ public:
     CAttributeNamed* FindGeoReference() const;
 
 private:
+    void SwapOwn(CAttributeContainer& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void ReleaseEach();
 
     CShortArray<CAttribute*> m_attributes;

@@ -17,7 +17,7 @@ CAttributeNamed::CAttributeNamed() : m_extraWord(0) {}
 CAttributeNamed::CAttributeNamed(LPCTSTR lpszName) : m_name(lpszName), m_extraWord(0) {}
 
 CAttributeNamed::CAttributeNamed(const CAttributeNamed& other)
-    : CAttribute(other), m_name(other.m_name), m_values(other.m_values), m_extraWord(other.m_extraWord)
+    : CEntityInherit(other), m_name(other.m_name), m_values(other.m_values), m_extraWord(other.m_extraWord)
 {
 }
 
@@ -134,28 +134,7 @@ void CAttributeNamed::Transform(const tavrel::geometry::CTransformation& transfo
     }
 }
 
-CEntity* CAttributeNamed::Clone() const
+void CAttributeNamed::SwapOwn(CAttributeNamed& other)
 {
-    return new CAttributeNamed(*this);
-}
-
-void CAttributeNamed::Swap(CEntity& other)
-{
-    CAttribute::Swap(other);
-    if (CAttributeNamed* pOther = DYNAMIC_DOWNCAST(CAttributeNamed, &other))
-        m_values.swap(pOther->m_values);
-}
-
-int CAttributeNamed::GetEntityType() const
-{
-    return KVR_AttributeNamed;
-}
-
-int CAttributeNamed::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttributeNamed), u"CAttributeNamed", settled))
-        return settled;
-    // The attribute check reports its own exceptions (message 21714, status 3).
-    return CAttribute::CheckValidity(mode, pStatuses);
+    m_values.swap(other.m_values);
 }

@@ -8,10 +8,12 @@
 #include "foundation/typedvalue.h"
 #include "foundation/ustring.h"
 #include "model/entity/attribute.h"
+#include "model/entity/entityinherit.h"
 
-class CAttributeNamed : public CAttribute
+class CAttributeNamed : public CEntityInherit<CAttribute, CAttributeNamed, KVR_AttributeNamed>
 {
     DECLARE_SERIAL(CAttributeNamed)
+    friend CEntityInherit;
 
 public:
     using ValueMap = std::map<ustring, tavrel::utils::CTypedValue>;
@@ -29,10 +31,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     bool ShouldSave() const override;
     bool MatchesName(const CString& name) const override;
 
@@ -47,6 +45,8 @@ public:
     void SetExtraWord(DWORD word) { m_extraWord = word; }
 
 private:
+    void SwapOwn(CAttributeNamed& other);
+
     CString m_name;
     ValueMap m_values;
     DWORD m_extraWord;

@@ -71,7 +71,7 @@ CDrawingElement::CDrawingElement()
 }
 
 CDrawingElement::CDrawingElement(const CDrawingElement& other)
-    : CEntity(other), m_flags(other.m_flags & kDEPersistentBits), m_pMaterial(other.m_pMaterial),
+    : CEntityInherit(other), m_flags(other.m_flags & kDEPersistentBits), m_pMaterial(other.m_pMaterial),
       m_pLayer(other.m_pLayer)
 {
 }
@@ -81,19 +81,9 @@ CDrawingElement::~CDrawingElement()
     model_changes::NoteChange();
 }
 
-CEntity* CDrawingElement::Clone() const
-{
-    return new CDrawingElement(*this);
-}
-
 bool CDrawingElement::IsDrawingElement() const
 {
     return true;
-}
-
-int CDrawingElement::GetEntityType() const
-{
-    return KVR_DrawingElement;
 }
 
 // ---- flags
@@ -243,18 +233,14 @@ void CDrawingElement::CopyPropertiesFrom(const CDrawingElement* pOther)
     CopyAttributes(pOther, false);
 }
 
-void CDrawingElement::Swap(CEntity& other)
+void CDrawingElement::SwapOwn(CDrawingElement& other)
 {
-    CEntity::Swap(other);
-    CDrawingElement* pOther = dynamic_cast<CDrawingElement*>(&other);
-    if (pOther == nullptr)
-        return;
     DWORD mine = m_flags & kDEPersistentBits;
-    DWORD theirs = pOther->m_flags & kDEPersistentBits;
+    DWORD theirs = other.m_flags & kDEPersistentBits;
     m_flags = (m_flags & ~kDEPersistentBits) | theirs;
-    pOther->m_flags = (pOther->m_flags & ~kDEPersistentBits) | mine;
-    std::swap(m_pMaterial, pOther->m_pMaterial);
-    std::swap(m_pLayer, pOther->m_pLayer);
+    other.m_flags = (other.m_flags & ~kDEPersistentBits) | mine;
+    std::swap(m_pMaterial, other.m_pMaterial);
+    std::swap(m_pLayer, other.m_pLayer);
     m_flags &= ~kClearedBySwap;
 }
 
@@ -485,112 +471,90 @@ bool CDrawingElement::ExportGeometry(IGeometryExportSink&)
 
 // ---- validity
 
-int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CDrawingElement::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDrawingElement), u"CDrawingElement", settled))
-        return settled;
-    return CheckDrawingElement(mode, pStatuses);
-}
-
-int CDrawingElement::CheckDrawingElement(int mode, CValidityStatusMap* pStatuses)
-{
-    try
+    int status = 0;
+    CEntity* pParent = GetParent();
+    if (pParent != nullptr && !pParent->IsKindOf(RUNTIME_CLASS(CEntity)))
     {
-        int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        CEntity* pParent = GetParent();
-        if (pParent != nullptr && !pParent->IsKindOf(RUNTIME_CLASS(CEntity)))
-        {
-            AppendToMessageLog(21726u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            StoreStatus(pParent, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
-        }
-        if (m_pMaterial != nullptr && !m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
-        {
-            AppendToMessageLog(21727u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            StoreStatus(m_pMaterial, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
-        }
-        if (m_pLayer != nullptr && !m_pLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
-        {
-            AppendToMessageLog(21898u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            StoreStatus(m_pLayer, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
-        }
-        if (pStatuses == nullptr)
-            return 0;
-        if (m_pMaterial != nullptr)
-        {
-            CKorvantaModel* pModel = GetModel();
-            CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
-            CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
-            if (pMaterials != nullptr)
-            {
-                if (!pMaterials->IsKindOf(RUNTIME_CLASS(CMaterialManager)))
-                {
-                    AppendToMessageLog(21728u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    StoreStatus(pMaterials, 3, pStatuses);
-                    return SetValidityStatus(this, 3, pStatuses);
-                }
-                if (!pMaterials->HasMaterial(m_pMaterial))
-                {
-                    AppendToMessageLog(20838u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    if (ReportValidityFix(this, mode))
-                    {
-                        RecordChange(true);
-                        m_pMaterial->RemoveReference(false);
-                        m_pMaterial = nullptr;
-                    }
-                    else
-                    {
-                        status = 1;
-                    }
-                }
-            }
-        }
-        if (m_pLayer != nullptr)
-        {
-            CKorvantaModel* pModel = GetModel();
-            CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
-            CLayerManager* pManager = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
-            if (pManager != nullptr)
-            {
-                if (!pManager->IsKindOf(RUNTIME_CLASS(CLayerManager)))
-                {
-                    AppendToMessageLog(21899u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    StoreStatus(pManager, 3, pStatuses);
-                    return SetValidityStatus(this, 3, pStatuses);
-                }
-                if (!pManager->Contains(m_pLayer))
-                {
-                    AppendToMessageLog(21900u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    if (ReportValidityFix(this, mode))
-                    {
-                        RecordChange(true);
-                        m_pLayer = nullptr;
-                    }
-                    else
-                    {
-                        status = 1;
-                    }
-                }
-            }
-        }
-        if (status == 1)
-            return SetValidityStatus(this, 1, pStatuses);
+        AppendToMessageLog(21726u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        StoreStatus(pParent, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (m_pMaterial != nullptr && !m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
+    {
+        AppendToMessageLog(21727u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        StoreStatus(m_pMaterial, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (m_pLayer != nullptr && !m_pLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
+    {
+        AppendToMessageLog(21898u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        StoreStatus(m_pLayer, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (pStatuses == nullptr)
         return 0;
-    }
-    catch (CException* e)
+    if (m_pMaterial != nullptr)
     {
-        e->Delete();
+        CKorvantaModel* pModel = GetModel();
+        CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+        CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
+        if (pMaterials != nullptr)
+        {
+            if (!pMaterials->IsKindOf(RUNTIME_CLASS(CMaterialManager)))
+            {
+                AppendToMessageLog(21728u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                StoreStatus(pMaterials, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (!pMaterials->HasMaterial(m_pMaterial))
+            {
+                AppendToMessageLog(20838u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                if (ReportValidityFix(this, mode))
+                {
+                    RecordChange(true);
+                    m_pMaterial->RemoveReference(false);
+                    m_pMaterial = nullptr;
+                }
+                else
+                {
+                    status = 1;
+                }
+            }
+        }
     }
-    catch (...)
+    if (m_pLayer != nullptr)
     {
+        CKorvantaModel* pModel = GetModel();
+        CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+        CLayerManager* pManager = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+        if (pManager != nullptr)
+        {
+            if (!pManager->IsKindOf(RUNTIME_CLASS(CLayerManager)))
+            {
+                AppendToMessageLog(21899u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                StoreStatus(pManager, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (!pManager->Contains(m_pLayer))
+            {
+                AppendToMessageLog(21900u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                if (ReportValidityFix(this, mode))
+                {
+                    RecordChange(true);
+                    m_pLayer = nullptr;
+                }
+                else
+                {
+                    status = 1;
+                }
+            }
+        }
     }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    if (status == 1)
+        return SetValidityStatus(this, 1, pStatuses);
+    return 0;
 }
 
 int CheckDrawingElementValidity(CDrawingElement* pElement, int mode, CValidityStatusMap* pStatuses)

@@ -5,7 +5,7 @@
 
 #include "foundation/color.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 namespace tavrel::geometry
 {
@@ -44,9 +44,10 @@ enum : DWORD
     kDEWorkingBits = 0x03FF8000u
 };
 
-class CDrawingElement : public CEntity
+class CDrawingElement : public CEntityInherit<CEntity, CDrawingElement, KVR_DrawingElement>
 {
     DECLARE_SERIAL(CDrawingElement)
+    friend CEntityInherit;
 
 public:
     CDrawingElement();
@@ -55,11 +56,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     bool IsDrawingElement() const override;
-    int GetEntityType() const override;
 
     // Texts and dimensions drop cached display data; nothing for the others.
     virtual void ResetDisplayCache() {}
@@ -176,15 +173,15 @@ protected:
     // The undo snapshot: bits 31-26, material and layer taken over, no reference added.
     CDrawingElement(const CDrawingElement& other);
     void SetFlag(DWORD bit, bool bOn);
-    // The element's check after its opening, for a subclass whose own opening has just found the
-    // element unsettled and of its class (and so of this one).
-    int CheckDrawingElement(int mode, CValidityStatusMap* pStatuses);
 
     DWORD m_flags;
     CMaterial* m_pMaterial;
     CLayer* m_pLayer;
 
 private:
+    void SwapOwn(CDrawingElement& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Some element on the view's instance path has a bit set.
     KV_DRAW_LAYER static bool PathHasFlag(IModelView* pView, DWORD bit);
     // What the visibility questions ask of the view they are given (never of a null one).

@@ -567,17 +567,18 @@ namespace
 {
 
 // Kept out of the checks' common road, so that it sets up nothing for the message.
-[[gnu::noinline]] int ReportWrongClass(CEntity* pEntity, const char16_t* pszClassName,
+[[gnu::noinline]] int ReportWrongClass(CEntity* pEntity, const CRuntimeClass* pClass,
                                        CValidityStatusMap* pStatuses)
 {
-    AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(pEntity)), pszClassName);
+    AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(pEntity)),
+                       static_cast<LPCTSTR>(CString(pClass->m_lpszClassName)));
     return SetValidityStatus(pEntity, 3, pStatuses);
 }
 
 } // namespace
 
 bool CEntity::IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
-                                         const char16_t* pszClassName, int& status)
+                                         int& status)
 {
     // The inline opening answered a sound entity already.
     status = 0;
@@ -595,8 +596,14 @@ bool CEntity::IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CR
     }
     if (IsKindOf(pClass)) [[likely]]
         return false;
-    status = ReportWrongClass(this, pszClassName, pStatuses);
+    status = ReportWrongClass(this, pClass, pStatuses);
     return true;
+}
+
+int CEntity::ReportFailedCheck(CValidityStatusMap* pStatuses)
+{
+    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    return SetValidityStatus(this, 3, pStatuses);
 }
 
 int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)

@@ -204,8 +204,7 @@ protected:
     // The opening every validity check shares. Answers true, with the result in status, when the
     // check is over before it starts: checks are suspended (0), this object's status is known
     // already, or it is not of the class whose check runs (message 21712, 3).
-    bool IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
-                                const char16_t* pszClassName, int& status)
+    bool IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass, int& status)
     {
         // Met again and again by its neighbours' checks: a sound entity is answered here.
         if (IsKnownSound())
@@ -213,10 +212,11 @@ protected:
             status = 0;
             return true;
         }
-        return IsValidityCheckSettledSlow(pStatuses, pClass, pszClassName, status);
+        return IsValidityCheckSettledSlow(pStatuses, pClass, status);
     }
-    bool IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
-                                    const char16_t* pszClassName, int& status);
+    bool IsValidityCheckSettledSlow(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass, int& status);
+    // The end of a check that threw: the entity is reported corrupt (message 21714, 3).
+    int ReportFailedCheck(CValidityStatusMap* pStatuses);
     // Stores a status for an object other than this entity.
     static int StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses);
     // The end of a full check (one with the status map) that found the entity sound: within the run

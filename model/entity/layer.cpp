@@ -66,7 +66,7 @@ CLayer::CLayer() : m_bHidden(false), m_pMaterial(new CMaterial), m_pageFlags(0),
 }
 
 CLayer::CLayer(const CLayer& other)
-    : CEntity(), m_name(other.m_name), m_bHidden(other.m_bHidden), m_pMaterial(new CMaterial),
+    : CEntityInherit(), m_name(other.m_name), m_bHidden(other.m_bHidden), m_pMaterial(new CMaterial),
       m_pageFlags(other.m_pageFlags), m_bOwnsMaterial(false)
 {
     m_bOwnsMaterial = !MaterialCreationRecorded(this);
@@ -75,7 +75,7 @@ CLayer::CLayer(const CLayer& other)
 }
 
 CLayer::CLayer(const CLayer& other, SnapshotTag)
-    : CEntity(other), m_name(other.m_name), m_bHidden(other.m_bHidden), m_pMaterial(other.m_pMaterial),
+    : CEntityInherit(other), m_name(other.m_name), m_bHidden(other.m_bHidden), m_pMaterial(other.m_pMaterial),
       m_pageFlags(other.m_pageFlags), m_bOwnsMaterial(false)
 {
 }
@@ -270,84 +270,62 @@ CEntity* CLayer::Clone() const
     return new CLayer(*this, SnapshotTag());
 }
 
-void CLayer::Swap(CEntity& other)
+void CLayer::SwapOwn(CLayer& other)
 {
-    CEntity::Swap(other);
-    CLayer* pOther = DYNAMIC_DOWNCAST(CLayer, &other);
-    KV_ASSERT(pOther);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_name, pOther->m_name);
-    std::swap(m_bHidden, pOther->m_bHidden);
-    std::swap(m_pageFlags, pOther->m_pageFlags);
-    std::swap(m_pMaterial, pOther->m_pMaterial);
+    std::swap(m_name, other.m_name);
+    std::swap(m_bHidden, other.m_bHidden);
+    std::swap(m_pageFlags, other.m_pageFlags);
+    std::swap(m_pMaterial, other.m_pMaterial);
     CLayerChangeData data{kLayerSwapped, this};
     CNotificationCenter::GetInstance()->PostNotification(notification::kLayerChanged, &data);
 }
 
-int CLayer::GetEntityType() const
+void CLayer::SwapMismatched()
 {
-    return KVR_Layer;
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
-int CLayer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CLayer::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLayer), u"CLayer", settled))
-        return settled;
-    try
+    int status = 0;
+    if (mode != 2 && m_name.IsEmpty())
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2 && m_name.IsEmpty())
+        AppendToMessageLog(21792u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    if (m_pMaterial != nullptr)
+    {
+        if (!m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
         {
-            AppendToMessageLog(21792u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
+            AppendToMessageLog(21793u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(m_pMaterial, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        if (m_pMaterial != nullptr)
+        if (pStatuses != nullptr)
         {
-            if (!m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
+            int materialStatus = m_pMaterial->CheckValidity(mode, pStatuses);
+            if (materialStatus >= 2)
             {
-                AppendToMessageLog(21793u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                StoreStatus(m_pMaterial, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
+                StoreStatus(m_pMaterial, materialStatus, pStatuses);
+                return SetValidityStatus(this, materialStatus, pStatuses);
             }
-            if (pStatuses != nullptr)
-            {
-                int materialStatus = m_pMaterial->CheckValidity(mode, pStatuses);
-                if (materialStatus >= 2)
-                {
-                    StoreStatus(m_pMaterial, materialStatus, pStatuses);
-                    return SetValidityStatus(this, materialStatus, pStatuses);
-                }
-                if (materialStatus == 1)
-                    status = 1;
-            }
-        }
-        if (mode != 2 && m_pageFlags != 0 && m_pageFlags != kLayerForceVisible &&
-            m_pageFlags != kLayerForceHidden)
-        {
-            AppendToMessageLog(21794u, static_cast<LPCTSTR>(GetEntityDescription(this)), m_pageFlags);
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                m_pageFlags = 0;
-            }
-            else
-            {
+            if (materialStatus == 1)
                 status = 1;
-            }
         }
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (CException* e)
+    if (mode != 2 && m_pageFlags != 0 && m_pageFlags != kLayerForceVisible &&
+        m_pageFlags != kLayerForceHidden)
     {
-        e->Delete();
+        AppendToMessageLog(21794u, static_cast<LPCTSTR>(GetEntityDescription(this)), m_pageFlags);
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            m_pageFlags = 0;
+        }
+        else
+        {
+            status = 1;
+        }
     }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
 }

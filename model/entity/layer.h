@@ -5,7 +5,7 @@
 
 #include "foundation/CString.h"
 #include "foundation/color.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CMaterial;
 
@@ -38,9 +38,10 @@ struct CLayerChangeData
     CKorvantaModel* GetModel() const;
 };
 
-class CLayer : public CEntity
+class CLayer : public CEntityInherit<CEntity, CLayer, KVR_Layer>
 {
     DECLARE_SERIAL(CLayer)
+    friend CEntityInherit;
 
 public:
     CLayer();
@@ -51,10 +52,8 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
+    // The snapshot shares the material, where a copy makes its own.
     CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     void CopySettingsFrom(const CLayer& other);
 
@@ -80,6 +79,10 @@ public:
     void SetColor(tavrel::utils::CColor color);
 
 private:
+    void SwapOwn(CLayer& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     struct SnapshotTag
     {
     };

@@ -80,7 +80,7 @@ CLayerManager::CLayerManager() : m_pCurrentLayer(nullptr), m_nextColor(0), m_bNo
 }
 
 CLayerManager::CLayerManager(const CLayerManager& other)
-    : CEntity(other), IEntityContainer(), IObserver(), m_pCurrentLayer(other.m_pCurrentLayer),
+    : CEntityInherit(other), IEntityContainer(), IObserver(), m_pCurrentLayer(other.m_pCurrentLayer),
       m_nextColor(other.m_nextColor), m_bNotify(other.m_bNotify)
 {
 }
@@ -640,78 +640,51 @@ void CLayerManager::Erase()
     CEntity::Erase();
 }
 
-CEntity* CLayerManager::Clone() const
+void CLayerManager::SwapOwn(CLayerManager& other)
 {
-    return new CLayerManager(*this);
+    std::swap(m_pCurrentLayer, other.m_pCurrentLayer);
 }
 
-void CLayerManager::Swap(CEntity& other)
+void CLayerManager::SwapMismatched()
 {
-    CEntity::Swap(other);
-    CLayerManager* pOther = DYNAMIC_DOWNCAST(CLayerManager, &other);
-    KV_ASSERT(pOther);
-    if (pOther != nullptr)
-        std::swap(m_pCurrentLayer, pOther->m_pCurrentLayer);
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
-int CLayerManager::GetEntityType() const
+int CLayerManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    return KVR_LayerManager;
-}
-
-int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLayerManager), u"CLayerManager", settled))
-        return settled;
-    try
+    bool bMinor = false;
+    auto checkLayer = [&](CLayer* pLayer) -> int
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        bool bMinor = false;
-        auto checkLayer = [&](CLayer* pLayer) -> int
+        if (pStatuses == nullptr)
+            return 0;
+        int layerStatus = pLayer->CheckValidity(mode, pStatuses);
+        if (layerStatus == 1)
+            bMinor = true;
+        return layerStatus >= 2 ? layerStatus : 0;
+    };
+    for (int i = GetCount() - 1; i >= 0; --i)
+    {
+        CLayer* pLayer = m_layers[static_cast<size_t>(i)];
+        if (pLayer == nullptr || !pLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
         {
-            if (pStatuses == nullptr)
-                return 0;
-            int layerStatus = pLayer->CheckValidity(mode, pStatuses);
-            if (layerStatus == 1)
-                bMinor = true;
-            return layerStatus >= 2 ? layerStatus : 0;
-        };
-        for (int i = GetCount() - 1; i >= 0; --i)
-        {
-            CLayer* pLayer = m_layers[static_cast<size_t>(i)];
-            if (pLayer == nullptr || !pLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
-            {
-                AppendToMessageLog(21785u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                if (pLayer != nullptr)
-                    StoreStatus(pLayer, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (int bad = checkLayer(pLayer))
-                return SetValidityStatus(this, bad, pStatuses);
-        }
-        if (m_pCurrentLayer == nullptr || !m_pCurrentLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
-        {
-            AppendToMessageLog(21786u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            if (m_pCurrentLayer != nullptr)
-                StoreStatus(m_pCurrentLayer, 3, pStatuses);
+            AppendToMessageLog(21785u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            if (pLayer != nullptr)
+                StoreStatus(pLayer, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (int bad = checkLayer(m_pCurrentLayer))
+        if (int bad = checkLayer(pLayer))
             return SetValidityStatus(this, bad, pStatuses);
-        return bMinor ? 1 : 0;
     }
-    catch (CException* e)
+    if (m_pCurrentLayer == nullptr || !m_pCurrentLayer->IsKindOf(RUNTIME_CLASS(CLayer)))
     {
-        e->Delete();
+        AppendToMessageLog(21786u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        if (m_pCurrentLayer != nullptr)
+            StoreStatus(m_pCurrentLayer, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
     }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    if (int bad = checkLayer(m_pCurrentLayer))
+        return SetValidityStatus(this, bad, pStatuses);
+    return bMinor ? 1 : 0;
 }
 
 // ---- iterator

@@ -8,15 +8,18 @@
 #include "foundation/CString.h"
 #include "foundation/color.h"
 #include "foundation/notificationcenter.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CComponent;
 class CLayer;
 
-class CLayerManager : public CEntity, public IEntityContainer, public IObserver
+class CLayerManager : public CEntityInherit<CEntity, CLayerManager, KVR_LayerManager>,
+                      public IEntityContainer,
+                      public IObserver
 {
     DECLARE_SERIAL(CLayerManager)
+    friend CEntityInherit;
 
 public:
     static constexpr int kPaletteSize = 58;
@@ -27,10 +30,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Releases the layer textures when the transparency settings of the rendering options change.
     void OnNotify(const char* name, void* data) override;
@@ -86,6 +85,10 @@ public:
     const std::vector<CLayer*>& GetLayers() const { return m_layers; }
 
 private:
+    void SwapOwn(CLayerManager& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CLayerManager(const CLayerManager& other);
     void Post(DWORD code, CLayer* pLayer);
     int IndexOf(const CLayer* pLayer) const;

@@ -37,7 +37,7 @@ void TellDriving(CRelationship* pRelationship)
 CRelationship::CRelationship() : m_pDriving(nullptr), m_pDriven(nullptr) {}
 
 CRelationship::CRelationship(const CRelationship& other)
-    : CEntity(other), m_pDriving(other.m_pDriving), m_pDriven(other.m_pDriven)
+    : CEntityInherit(other), m_pDriving(other.m_pDriving), m_pDriven(other.m_pDriven)
 {
 }
 
@@ -56,24 +56,10 @@ void CRelationship::Serialize(CArchive& ar)
     ar >> m_pDriven;
 }
 
-CEntity* CRelationship::Clone() const
+void CRelationship::SwapOwn(CRelationship& other)
 {
-    return new CRelationship(*this);
-}
-
-void CRelationship::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CRelationship*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_pDriving, pOther->m_pDriving);
-    std::swap(m_pDriven, pOther->m_pDriven);
-}
-
-int CRelationship::GetEntityType() const
-{
-    return KVR_Relationship;
+    std::swap(m_pDriving, other.m_pDriving);
+    std::swap(m_pDriven, other.m_pDriven);
 }
 
 void CRelationship::SetDriving(CEntity* pEntity)
@@ -88,14 +74,8 @@ void CRelationship::SetDriven(CEntity* pEntity)
     m_pDriven = pEntity;
 }
 
-int CRelationship::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CRelationship::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int status = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CRelationship), u"CRelationship", status))
-        return status;
-    status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     const std::pair<CEntity*, UINT> sides[] = {{m_pDriving, 21805u}, {m_pDriven, 21806u}};
     for (const auto& [pSide, nMessage] : sides)
     {
@@ -117,11 +97,6 @@ CRelationshipMap::~CRelationshipMap()
 {
     for (CRelationship* pRelationship : m_dropped)
         delete pRelationship;
-}
-
-int CRelationshipMap::GetEntityType() const
-{
-    return KVR_RelationshipMap;
 }
 
 bool CRelationshipMap::IsRelationship(CEntity* pEntity)
@@ -344,14 +319,8 @@ void CRelationshipMap::Serialize(CArchive& ar)
     }
 }
 
-int CRelationshipMap::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CRelationshipMap::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int status = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CRelationshipMap), u"CRelationshipMap", status))
-        return status;
-    status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     int pending = 0;
     for (size_t i = m_relationships.size(); i-- > 0;)
     {

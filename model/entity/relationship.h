@@ -4,12 +4,13 @@
 
 #include <vector>
 
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
-class CRelationship : public CEntity
+class CRelationship : public CEntityInherit<CEntity, CRelationship, KVR_Relationship>
 {
     DECLARE_SERIAL(CRelationship)
+    friend CEntityInherit;
 
 public:
     CRelationship();
@@ -17,10 +18,6 @@ public:
     CRelationship& operator=(const CRelationship&) = delete;
 
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     CEntity* GetDriving() const { return m_pDriving; }
     CEntity* GetDriven() const { return m_pDriven; }
@@ -33,15 +30,21 @@ protected:
     CRelationship(const CRelationship& other);
 
 private:
+    void SwapOwn(CRelationship& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CEntity* m_pDriving;
     CEntity* m_pDriven;
 };
 
 // A component's relationships in insertion order. The map refers to them; they end through their
 // own Erase.
-class CRelationshipMap : public CEntity, public IEntityContainer
+class CRelationshipMap
+    : public CEntityInherit<CEntity, CRelationshipMap, KVR_RelationshipMap, EEntitySnapshot::None>,
+      public IEntityContainer
 {
     DECLARE_SERIAL(CRelationshipMap)
+    friend CEntityInherit;
 
 public:
     CRelationshipMap();
@@ -52,8 +55,6 @@ public:
     void Serialize(CArchive& ar) override;
     // Erases every relationship (the list keeps its pointers), then the map itself.
     void Erase() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Plain container operations: nothing is recorded for undo.
     int GetCount() const override;
@@ -84,6 +85,8 @@ public:
     const std::vector<CRelationship*>& GetRelationships() const { return m_relationships; }
 
 private:
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     bool IsRecording() const;
     static bool IsRelationship(CEntity* pEntity);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -12,6 +13,7 @@
 #include "model/materials/picturereadscope.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "paintlib/pldecodeallowance.h"
 #include "platform/images/bitmapimagerep.h"
 
 using tavrel::imageutils::ImageRep;
@@ -39,6 +41,50 @@ CString ExtensionOf(const CString& path)
     if (dot < 0 || dot < slash)
         return CString();
     return path.Mid(dot + 1);
+}
+
+// One decode while a model is read: its allowance holds what the model's budget and work have left,
+// so that the decoders' own memory and the pixels they make, and copies of them, stay within the
+// budget at every moment, and their work within the model's. Nothing outside a read.
+class CDecodeInBudget
+{
+public:
+    CDecodeInBudget() : m_pBudget(CPictureReadScope::Current())
+    {
+        if (m_pBudget != nullptr)
+            m_allowance.emplace(m_pBudget->GetLeft(), m_pBudget->GetWorkLeft());
+    }
+    CDecodeInBudget(const CDecodeInBudget&) = delete;
+    CDecodeInBudget& operator=(const CDecodeInBudget&) = delete;
+
+    // Once the decode is over: its work goes to the model's, and the reason its allowance refused it,
+    // or 0.
+    int Settle()
+    {
+        if (!m_allowance)
+            return 0;
+        const PLDecodeAllowance::Account& used = m_allowance->Get();
+        m_pBudget->TakeWork(used.GetWorkDone());
+        const int reason = used.HasRefusedWork()    ? CDroppedPicture::kOverWork
+                           : used.HasRefusedBytes() ? CDroppedPicture::kOverBudget
+                                                    : 0;
+        m_allowance.reset();
+        return reason;
+    }
+
+private:
+    CPictureReadScope* m_pBudget;
+    std::optional<PLDecodeAllowance> m_allowance;
+};
+
+// Takes the bytes and reads their header, the decoder's memory within the budget of a read: the reason
+// the picture was refused, or 0.
+int ReadHeader(FileImage& file, uint32_t length, const unsigned char* bytes, int quality)
+{
+    CDecodeInBudget decode;
+    const bool bRead = file.SetDataFromHeader(length, bytes, quality);
+    const int refused = decode.Settle();
+    return refused != 0 ? refused : bRead ? 0 : CDroppedPicture::kUndecodable;
 }
 
 // Encodes the image, then takes the bytes in again as a reader would, so that the recorded pixel
@@ -188,26 +234,32 @@ bool CDib::DecodeFileImage()
     int failure = 0;
     if (file_image_ != nullptr && file_image_->IsValid())
     {
-        // While a model is read the picture takes its decoded bytes from the model's budget before
-        // anything is allocated, as its header gives them (a palette counts as colour once it is one).
+        // While a model is read the picture needs the decoded bytes its header gives (a palette counts
+        // as colour once it is one) to be left in the model's budget before anything is allocated.
         CPictureReadScope* pBudget = CPictureReadScope::Current();
         const uint64_t headerBytes =
             static_cast<uint64_t>(file_image_->width_) * file_image_->height_ *
             std::max<uint32_t>(file_image_->bytes_per_pixel_ == 2 ? 3 : 1, file_image_->bytes_per_pixel_);
         std::unique_ptr<ImageRep> image;
-        if (pBudget != nullptr && !pBudget->Take(headerBytes))
+        if (pBudget != nullptr && headerBytes > pBudget->GetLeft())
             failure = CDroppedPicture::kOverBudget;
         else
         {
+            CDecodeInBudget decode;
             image = std::make_unique<ImageRep>();
-            if (!image->DecodeFileImage(*file_image_))
-                failure = CDroppedPicture::kUndecodable;
-            if (pBudget != nullptr)
+            const bool bDecoded = image->DecodeFileImage(*file_image_);
+            failure = decode.Settle();
+            if (failure == 0 && !bDecoded)
             {
-                pBudget->Give(headerBytes);
-                if (failure == 0 && !pBudget->Take(static_cast<uint64_t>(image->GetImageSize())))
-                    failure = CDroppedPicture::kOverBudget;
+                failure = CDroppedPicture::kUndecodable;
+                // A picture refused once its decode ran keeps the share it would have held: no number
+                // of pictures that decode only to be refused can make a read decode without end.
+                if (pBudget != nullptr)
+                    pBudget->Take(std::min(headerBytes, pBudget->GetLeft()));
             }
+            if (failure == 0 && pBudget != nullptr &&
+                !pBudget->Take(static_cast<uint64_t>(image->GetImageSize())))
+                failure = CDroppedPicture::kOverBudget;
         }
         if (failure == 0 && image->IsValid())
             image_ = image.release();
@@ -235,7 +287,7 @@ bool CDib::LoadFromMemory(unsigned int length, const unsigned char* bytes)
     Clear();
     file_image_ = new FileImage;
     // The header is read here and the picture decoded once, below; bytes that do not decode are not kept.
-    if (!file_image_->SetDataFromHeader(length, bytes, -1) || !DecodeFileImage())
+    if (ReadHeader(*file_image_, length, bytes, -1) != 0 || !DecodeFileImage())
     {
         Clear();
         return false;
@@ -622,11 +674,11 @@ void CDib::Serialize(CArchive& ar)
     // The picture is decoded once, here; one that does not decode leaves the bitmap without a picture,
     // which its holder drops on its own, not the model.
     file_image_ = new FileImage;
-    if (!file_image_->SetDataFromHeader(length, bytes.get(), quality))
+    if (const int failure = ReadHeader(*file_image_, length, bytes.get(), quality); failure != 0)
     {
         delete file_image_;
         file_image_ = nullptr;
-        CPictureReadScope::NoteFailure(this, CDroppedPicture::kUndecodable);
+        CPictureReadScope::NoteFailure(this, failure);
         return;
     }
     bytes.reset();

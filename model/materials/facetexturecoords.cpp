@@ -164,16 +164,11 @@ void CFaceTextureSide::Transform(const CTransformation& transform, const CPlane&
 CFaceTextureCoords::CFaceTextureCoords() = default;
 
 CFaceTextureCoords::CFaceTextureCoords(const CFaceTextureCoords& other)
-    : CAttribute(other), m_front(other.m_front), m_back(other.m_back)
+    : CEntityInherit(other), m_front(other.m_front), m_back(other.m_back)
 {
 }
 
 CFaceTextureCoords::~CFaceTextureCoords() = default;
-
-CEntity* CFaceTextureCoords::Clone() const
-{
-    return new CFaceTextureCoords(*this);
-}
 
 CAttribute* CFaceTextureCoords::CloneAttribute() const
 {
@@ -183,19 +178,10 @@ CAttribute* CFaceTextureCoords::CloneAttribute() const
     return pCopy;
 }
 
-void CFaceTextureCoords::Swap(CEntity& other)
+void CFaceTextureCoords::SwapOwn(CFaceTextureCoords& other)
 {
-    CAttribute::Swap(other);
-    auto* pOther = DYNAMIC_DOWNCAST(CFaceTextureCoords, &other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_front, pOther->m_front);
-    std::swap(m_back, pOther->m_back);
-}
-
-int CFaceTextureCoords::GetEntityType() const
-{
-    return KVR_FaceTextureCoords;
+    std::swap(m_front, other.m_front);
+    std::swap(m_back, other.m_back);
 }
 
 CFaceTextureCoords* CFaceTextureCoords::Find(const CEntity* pEntity)
@@ -368,39 +354,21 @@ void CFaceTextureCoords::Serialize(CArchive& ar)
     }
 }
 
-int CFaceTextureCoords::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CFaceTextureCoords::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CFaceTextureCoords), u"CFaceTextureCoords", settled))
-        return settled;
-    try
-    {
-        const int status = CAttribute::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode == 2)
-            return 0;
-        const bool bFrontValid = m_front.IsValid();
-        const bool bBackValid = m_back.IsValid();
-        if (bFrontValid && bBackValid)
-            return 0;
-        AppendToMessageLog(21776u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        if (!ReportValidityFix(this, mode))
-            return SetValidityStatus(this, 1, pStatuses);
-        RecordChange(true);
-        if (!bFrontValid)
-            m_front.Reset();
-        if (!bBackValid)
-            m_back.Reset();
+    if (mode == 2)
         return 0;
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    const bool bFrontValid = m_front.IsValid();
+    const bool bBackValid = m_back.IsValid();
+    if (bFrontValid && bBackValid)
+        return 0;
+    AppendToMessageLog(21776u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    if (!ReportValidityFix(this, mode))
+        return SetValidityStatus(this, 1, pStatuses);
+    RecordChange(true);
+    if (!bFrontValid)
+        m_front.Reset();
+    if (!bBackValid)
+        m_back.Reset();
+    return 0;
 }

@@ -9,6 +9,7 @@
 #include "geometry/point2d.h"
 #include "geometry/unitvector3d.h"
 #include "model/entity/attribute.h"
+#include "model/entity/entityinherit.h"
 
 class CFace;
 namespace tavrel::geometry
@@ -61,9 +62,10 @@ public:
     std::vector<CTexturePointPair> m_pointPairs;
 };
 
-class CFaceTextureCoords : public CAttribute
+class CFaceTextureCoords : public CEntityInherit<CAttribute, CFaceTextureCoords, KVR_FaceTextureCoords>
 {
     DECLARE_SERIAL(CFaceTextureCoords)
+    friend CEntityInherit;
 
 public:
     CFaceTextureCoords();
@@ -72,10 +74,6 @@ public:
     ~CFaceTextureCoords() override;
 
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     // A copy for another entity: the point pairs stay behind.
     CAttribute* CloneAttribute() const override;
 
@@ -123,6 +121,9 @@ public:
                         const tavrel::geometry::CPlane& plane);
 
 private:
+    void SwapOwn(CFaceTextureCoords& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void SetMatrix(CFaceTextureSide& side, const tavrel::geometry::CMatrix3x3& matrix);
     int MultiplyMatrix(CFaceTextureSide& side, const tavrel::geometry::CMatrix3x3& matrix);
     void SetProjection(CFaceTextureSide& side, const tavrel::geometry::CUnitVector3d& direction,

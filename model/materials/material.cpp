@@ -48,7 +48,7 @@ CMaterial::CMaterial()
 }
 
 CMaterial::CMaterial(const CMaterial& other)
-    : CEntity(other), m_name(other.m_name), m_pTexture(other.m_pTexture), m_color(other.m_color),
+    : CEntityInherit(other), m_name(other.m_name), m_pTexture(other.m_pTexture), m_color(other.m_color),
       m_bUseTrans(other.m_bUseTrans), m_trans(other.m_trans), m_bUsedByImage(other.m_bUsedByImage),
       m_secondaryName(other.m_secondaryName), m_type(other.m_type), m_colorizeType(other.m_colorizeType),
       m_refCount(other.m_refCount), m_bOwnsTexture(false)
@@ -132,26 +132,12 @@ void CMaterial::PostMaterialNotification(int kind, CMaterial* pMaterial)
     t_notification.Post(&data);
 }
 
-int CMaterial::GetEntityType() const
+void CMaterial::SwapOwn(CMaterial& other)
 {
-    return KVR_Material;
-}
-
-CEntity* CMaterial::Clone() const
-{
-    return new CMaterial(*this);
-}
-
-void CMaterial::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    CMaterial* pOther = dynamic_cast<CMaterial*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_name, pOther->m_name);
-    bool bChanged = m_pTexture != pOther->m_pTexture;
-    std::swap(m_pTexture, pOther->m_pTexture);
-    std::swap(m_bUsedByImage, pOther->m_bUsedByImage);
+    std::swap(m_name, other.m_name);
+    bool bChanged = m_pTexture != other.m_pTexture;
+    std::swap(m_pTexture, other.m_pTexture);
+    std::swap(m_bUsedByImage, other.m_bUsedByImage);
     auto swapIfDifferent = [&bChanged](auto& a, auto& b, bool bDiffer)
     {
         if (bDiffer)
@@ -160,14 +146,14 @@ void CMaterial::Swap(CEntity& other)
             bChanged = true;
         }
     };
-    swapIfDifferent(m_color, pOther->m_color, m_color != pOther->m_color);
-    swapIfDifferent(m_type, pOther->m_type, m_type != pOther->m_type);
-    swapIfDifferent(m_colorizeType, pOther->m_colorizeType, m_colorizeType != pOther->m_colorizeType);
-    swapIfDifferent(m_secondaryName, pOther->m_secondaryName,
-                    m_secondaryName.CompareNoCase(pOther->m_secondaryName) != 0);
-    swapIfDifferent(m_trans, pOther->m_trans, std::fabs(m_trans - pOther->m_trans) >= g_lengthTolerance);
-    swapIfDifferent(m_bUseTrans, pOther->m_bUseTrans, m_bUseTrans != pOther->m_bUseTrans);
-    std::swap(m_refCount, pOther->m_refCount);
+    swapIfDifferent(m_color, other.m_color, m_color != other.m_color);
+    swapIfDifferent(m_type, other.m_type, m_type != other.m_type);
+    swapIfDifferent(m_colorizeType, other.m_colorizeType, m_colorizeType != other.m_colorizeType);
+    swapIfDifferent(m_secondaryName, other.m_secondaryName,
+                    m_secondaryName.CompareNoCase(other.m_secondaryName) != 0);
+    swapIfDifferent(m_trans, other.m_trans, std::fabs(m_trans - other.m_trans) >= g_lengthTolerance);
+    swapIfDifferent(m_bUseTrans, other.m_bUseTrans, m_bUseTrans != other.m_bUseTrans);
+    std::swap(m_refCount, other.m_refCount);
     if (m_pTexture != nullptr && bChanged)
         ApplyColorizeToTexture();
     PostMaterialNotification(kNotifySwapped, this);
@@ -627,65 +613,50 @@ void CMaterial::Serialize(CArchive& ar)
     ColorizeTexture();
 }
 
-int CMaterial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CMaterial::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CMaterial), u"CMaterial", settled))
-        return settled;
-    try
+    if (mode != 2 && m_pTexture != nullptr)
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2 && m_pTexture != nullptr)
+        if (!m_pTexture->IsKindOf(RUNTIME_CLASS(CTexture)))
         {
-            if (!m_pTexture->IsKindOf(RUNTIME_CLASS(CTexture)))
-            {
-                AppendToMessageLog(21788u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                StoreStatus(m_pTexture, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            const int textureStatus = m_pTexture->CheckValidity(mode, pStatuses);
-            if (textureStatus > 1)
-                return SetValidityStatus(this, textureStatus, pStatuses);
+            AppendToMessageLog(21788u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(m_pTexture, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        if (m_name.IsEmpty())
-        {
-            AppendToMessageLog(21787u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        int pending = 0;
-        if (!IsTransparencyInRange(m_trans))
-        {
-            AppendToMessageLog(21789u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                m_trans = 0.0;
-            }
-            else
-            {
-                pending = 1;
-            }
-        }
-        if (static_cast<unsigned>(m_type) > 2u)
-        {
-            AppendToMessageLog(21790u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        if (static_cast<unsigned>(m_colorizeType) > 1u)
-        {
-            AppendToMessageLog(21791u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        if (pending == 0)
-            return 0;
-        return SetValidityStatus(this, pending, pStatuses);
+        const int textureStatus = m_pTexture->CheckValidity(mode, pStatuses);
+        if (textureStatus > 1)
+            return SetValidityStatus(this, textureStatus, pStatuses);
     }
-    catch (CException* e)
+    if (m_name.IsEmpty())
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        AppendToMessageLog(21787u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
     }
+    int pending = 0;
+    if (!IsTransparencyInRange(m_trans))
+    {
+        AppendToMessageLog(21789u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            m_trans = 0.0;
+        }
+        else
+        {
+            pending = 1;
+        }
+    }
+    if (static_cast<unsigned>(m_type) > 2u)
+    {
+        AppendToMessageLog(21790u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    if (static_cast<unsigned>(m_colorizeType) > 1u)
+    {
+        AppendToMessageLog(21791u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    if (pending == 0)
+        return 0;
+    return SetValidityStatus(this, pending, pStatuses);
 }

@@ -6,7 +6,7 @@
 #include "foundation/color.h"
 #include "foundation/materialnotification.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "xml/xmlio.h"
 
 class CDib;
@@ -25,9 +25,11 @@ enum
     kMaterialColorizedTexture = 2
 };
 
-class CMaterial : public CEntity, public tavrel::IXMLSerializableObject
+class CMaterial : public CEntityInherit<CEntity, CMaterial, KVR_Material>,
+                  public tavrel::IXMLSerializableObject
 {
     DECLARE_SERIAL(CMaterial)
+    friend CEntityInherit;
 
 public:
     CMaterial();
@@ -37,10 +39,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     const CString& GetName() const { return m_name; }
     void SetName(LPCTSTR lpszName);
@@ -118,6 +116,9 @@ protected:
     CMaterial(const CMaterial& other);
 
 private:
+    void SwapOwn(CMaterial& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CString m_name;
     CTexture* m_pTexture;
     tavrel::utils::CColor m_color;

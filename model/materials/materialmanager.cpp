@@ -86,11 +86,6 @@ CMaterialManager& CMaterialManager::operator=(const CMaterialManager& other)
     return *this;
 }
 
-int CMaterialManager::GetEntityType() const
-{
-    return KVR_MaterialManager;
-}
-
 void CMaterialManager::NotifyMaterial(CMaterial* pMaterial, int kind)
 {
     MaterialNotificationData data{kind, pMaterial, CString()};
@@ -659,65 +654,50 @@ void CMaterialManager::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CMaterialManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CMaterialManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CMaterialManager), u"CMaterialManager", settled))
-        return settled;
-    try
+    int pending = 0;
+    for (int i = static_cast<int>(m_materials.size()) - 1; i >= 0; --i)
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        int pending = 0;
-        for (int i = static_cast<int>(m_materials.size()) - 1; i >= 0; --i)
+        CMaterial* pMaterial = m_materials[static_cast<size_t>(i)];
+        if (AsMaterial(pMaterial) == nullptr)
         {
-            CMaterial* pMaterial = m_materials[static_cast<size_t>(i)];
-            if (AsMaterial(pMaterial) == nullptr)
-            {
-                AppendToMessageLog(21795u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                StoreStatus(pMaterial, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr)
-            {
-                const int result = pMaterial->CheckValidity(mode, pStatuses);
-                if (result >= 2)
-                    return SetValidityStatus(this, result, pStatuses);
-                if (result == 1)
-                    pending = 1;
-            }
+            AppendToMessageLog(21795u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(pMaterial, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        if (m_pCurrentMaterial != nullptr)
+        if (pStatuses != nullptr)
         {
-            if (AsMaterial(m_pCurrentMaterial) == nullptr)
-            {
-                AppendToMessageLog(21796u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                StoreStatus(m_pCurrentMaterial, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr)
-            {
-                const int result = m_pCurrentMaterial->CheckValidity(mode, pStatuses);
-                if (result >= 2)
-                    return SetValidityStatus(this, result, pStatuses);
-                if (result == 1)
-                    pending = 1;
-            }
+            const int result = pMaterial->CheckValidity(mode, pStatuses);
+            if (result >= 2)
+                return SetValidityStatus(this, result, pStatuses);
+            if (result == 1)
+                pending = 1;
         }
-        if (mode != 2 && m_pCurrentPlacement != nullptr && !m_pCurrentPlacement->IsValid())
-        {
-            AppendToMessageLog(21797u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        if (pending == 0)
-            return 0;
-        return SetValidityStatus(this, pending, pStatuses);
     }
-    catch (CException* e)
+    if (m_pCurrentMaterial != nullptr)
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        if (AsMaterial(m_pCurrentMaterial) == nullptr)
+        {
+            AppendToMessageLog(21796u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(m_pCurrentMaterial, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (pStatuses != nullptr)
+        {
+            const int result = m_pCurrentMaterial->CheckValidity(mode, pStatuses);
+            if (result >= 2)
+                return SetValidityStatus(this, result, pStatuses);
+            if (result == 1)
+                pending = 1;
+        }
     }
+    if (mode != 2 && m_pCurrentPlacement != nullptr && !m_pCurrentPlacement->IsValid())
+    {
+        AppendToMessageLog(21797u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    if (pending == 0)
+        return 0;
+    return SetValidityStatus(this, pending, pStatuses);
 }

@@ -9,16 +9,20 @@
 #include "foundation/CString.h"
 #include "foundation/color.h"
 #include "foundation/notificationcenter.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CDib;
 class CFaceTextureSide;
 class CMaterial;
 
-class CMaterialManager : public CEntity, public IEntityContainer, public IObserver
+class CMaterialManager
+    : public CEntityInherit<CEntity, CMaterialManager, KVR_MaterialManager, EEntitySnapshot::None>,
+      public IEntityContainer,
+      public IObserver
 {
     DECLARE_SERIAL(CMaterialManager)
+    friend CEntityInherit;
 
 public:
     CMaterialManager();
@@ -29,8 +33,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     virtual void DeleteAllMaterials();
     void OnNotify(const char* name, void* data) override;
@@ -87,6 +89,8 @@ public:
     const std::vector<CMaterial*>& GetMaterials() const { return m_materials; }
 
 private:
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CMaterial* CopyIntoList(CMaterial* pMaterial, bool bRenameWhenNameTaken);
     void Purge(bool bImageMaterialsOnly);
     void DisposeUnlisted(CArchive& ar, CMaterial* pMaterial, INT_PTR mappedBefore);

@@ -36,21 +36,11 @@ CImage::CImage() : m_bAlwaysNear(false), m_bGluedAtDraw(false), m_bFrontFacingAt
 }
 
 CImage::CImage(const CImage& other)
-    : CComponentInstance(other), m_bAlwaysNear(false), m_bGluedAtDraw(false), m_bFrontFacingAtDraw(false)
+    : CEntityInherit(other), m_bAlwaysNear(false), m_bGluedAtDraw(false), m_bFrontFacingAtDraw(false)
 {
 }
 
 CImage::~CImage() = default;
-
-CEntity* CImage::Clone() const
-{
-    return new CImage(*this);
-}
-
-int CImage::GetEntityType() const
-{
-    return KVR_Image;
-}
 
 bool CImage::CanHaveMaterial(CMaterial*)
 {
@@ -82,15 +72,6 @@ void CImage::NormalizeTransform()
     const CTransformation frame(CVector3d(x), CVector3d(y), z, t.GetOrigin());
     m_transform = frame * CTransformation::Scaling(t.GetXScale(), t.GetYScale(), 1.0);
     CComponentInstance::NormalizeTransform();
-}
-
-int CImage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CImage), u"CImage", settled))
-        return settled;
-    const int status = CComponentInstance::CheckValidity(mode, pStatuses);
-    return status == 0 ? 0 : SetValidityStatus(this, status, pStatuses);
 }
 
 // ---- the picture

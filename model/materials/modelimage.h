@@ -8,14 +8,16 @@
 #include "geometry/unitvector3d.h"
 #include "model/components/componentinstance.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 class CFace;
 class CMaterial;
 class CTexture;
 
-class CImage : public CComponentInstance
+class CImage : public CEntityInherit<CComponentInstance, CImage, KVR_Image>
 {
     DECLARE_SERIAL(CImage)
+    friend CEntityInherit;
 
 public:
     CImage();
@@ -23,9 +25,6 @@ public:
 
     // The instance's form; an own material read or held is dropped.
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    int GetEntityType() const override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     bool CanHaveMaterial(CMaterial* pMaterial) override;
     // Z becomes perpendicular to the picture with scale 1, then the instance's normalisation.
     void NormalizeTransform() override;

@@ -7,6 +7,7 @@
 namespace
 {
 constexpr uint64_t kDefaultModelBudget = 256ull << 20;
+constexpr uint64_t kWorkPerBudgetByte = 8;
 
 thread_local CPictureReadScope* t_pInnermostPictures = nullptr;
 uint64_t s_modelBudget = kDefaultModelBudget;
@@ -36,13 +37,17 @@ CString CDroppedPicture::Describe() const
             u"more than %d MB.",
             static_cast<LPCTSTR>(holder), static_cast<LPCTSTR>(name),
             static_cast<int>(CPictureReadScope::GetModelBudget() >> 20));
+    else if (m_reason == kOverWork)
+        text.Format(u"The picture of the %s \u201C%s\u201D was left out: it would take too long to decode.",
+                    static_cast<LPCTSTR>(holder), static_cast<LPCTSTR>(name));
     else
         text.Format(u"The picture of the %s \u201C%s\u201D was left out: it could not be read.",
                     static_cast<LPCTSTR>(holder), static_cast<LPCTSTR>(name));
     return text;
 }
 
-CPictureReadScope::CPictureReadScope(uint64_t budget) : m_pOuter(t_pInnermostPictures), m_budget(budget)
+CPictureReadScope::CPictureReadScope(uint64_t budget)
+    : m_pOuter(t_pInnermostPictures), m_budget(budget), m_work(GetWorkFor(budget))
 {
     t_pInnermostPictures = this;
 }
@@ -68,6 +73,11 @@ bool CPictureReadScope::Take(uint64_t bytes)
 void CPictureReadScope::Give(uint64_t bytes)
 {
     m_taken -= bytes < m_taken ? bytes : m_taken;
+}
+
+void CPictureReadScope::TakeWork(uint64_t samples)
+{
+    m_workDone += std::min(samples, UINT64_MAX - m_workDone);
 }
 
 void CPictureReadScope::NoteFailure(const CDib* pDib, int reason)
@@ -129,8 +139,9 @@ void CPictureReadScope::NoteDropped(CDroppedPicture::Holder holder, const CStrin
     CDroppedPicture dropped;
     dropped.m_holder = holder;
     dropped.m_name = name;
-    dropped.m_reason =
-        reason == CDroppedPicture::kOverBudget ? CDroppedPicture::kOverBudget : CDroppedPicture::kUndecodable;
+    dropped.m_reason = reason == CDroppedPicture::kOverBudget || reason == CDroppedPicture::kOverWork
+                           ? static_cast<CDroppedPicture::Reason>(reason)
+                           : CDroppedPicture::kUndecodable;
     t_pInnermostPictures->m_dropped.push_back(dropped);
 }
 
@@ -142,4 +153,9 @@ uint64_t CPictureReadScope::GetModelBudget()
 void CPictureReadScope::SetModelBudget(uint64_t bytes)
 {
     s_modelBudget = bytes;
+}
+
+uint64_t CPictureReadScope::GetWorkFor(uint64_t budget)
+{
+    return budget > UINT64_MAX / kWorkPerBudgetByte ? UINT64_MAX : budget * kWorkPerBudgetByte;
 }

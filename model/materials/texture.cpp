@@ -55,7 +55,7 @@ CTexture::CTexture(const CString& fileName, CDib* pDib, double xScale, double yS
 }
 
 CTexture::CTexture(const CTexture& other)
-    : CEntity(other), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_fileName(other.m_fileName),
+    : CEntityInherit(other), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_fileName(other.m_fileName),
       m_pDib(nullptr), m_xScale(other.m_xScale), m_yScale(other.m_yScale),
       m_averageColor(other.m_averageColor)
 {
@@ -112,16 +112,6 @@ void CTexture::AdoptDib(CDib* pDib)
     m_pDib = pDib;
     if (m_pDib != nullptr)
         m_pDib->AddReference();
-}
-
-int CTexture::GetEntityType() const
-{
-    return KVR_Texture;
-}
-
-CEntity* CTexture::Clone() const
-{
-    return new CTexture(*this);
 }
 
 void CTexture::NotifyMaterial(int kind)
@@ -276,16 +266,16 @@ void CTexture::Swap(CEntity& other)
 {
     if (HasDrawingLayer())
         ReleaseGLTexture();
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CTexture*>(&other);
-    if (pOther != nullptr)
-    {
-        std::swap(m_xScale, pOther->m_xScale);
-        std::swap(m_yScale, pOther->m_yScale);
-        std::swap(m_fileName, pOther->m_fileName);
-        std::swap(m_averageColor, pOther->m_averageColor);
-    }
+    CEntityInherit::Swap(other);
     NotifyMaterial(kNotifySwapped);
+}
+
+void CTexture::SwapOwn(CTexture& other)
+{
+    std::swap(m_xScale, other.m_xScale);
+    std::swap(m_yScale, other.m_yScale);
+    std::swap(m_fileName, other.m_fileName);
+    std::swap(m_averageColor, other.m_averageColor);
 }
 
 void CTexture::Serialize(CArchive& ar)
@@ -375,56 +365,42 @@ void CTexture::Serialize(CArchive& ar)
     }
 }
 
-int CTexture::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CTexture::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CTexture), u"CTexture", settled))
-        return settled;
-    try
+    int status = 0;
+    if (m_pDib != nullptr)
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (m_pDib != nullptr)
+        if (!m_pDib->IsKindOf(RUNTIME_CLASS(CDib)))
         {
-            if (!m_pDib->IsKindOf(RUNTIME_CLASS(CDib)))
-            {
-                AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (!m_pDib->IsValid())
-            {
-                AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                return SetValidityStatus(this, 2, pStatuses);
-            }
+            AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        if (mode == 2)
-            return 0;
-        auto checkScale = [&](double& scale, UINT message)
+        if (!m_pDib->IsValid())
         {
-            if (std::isfinite(scale) && scale != 0.0)
-                return;
-            AppendToMessageLog(message, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                scale = 1.0;
-            }
-            else
-            {
-                status = 1;
-            }
-        };
-        checkScale(m_xScale, 21842u);
-        checkScale(m_yScale, 21843u);
-        if (status == 0)
-            return 0;
-        return SetValidityStatus(this, status, pStatuses);
+            AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
     }
-    catch (CException* e)
+    if (mode == 2)
+        return 0;
+    auto checkScale = [&](double& scale, UINT message)
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+        if (std::isfinite(scale) && scale != 0.0)
+            return;
+        AppendToMessageLog(message, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            scale = 1.0;
+        }
+        else
+        {
+            status = 1;
+        }
+    };
+    checkScale(m_xScale, 21842u);
+    checkScale(m_yScale, 21843u);
+    if (status == 0)
+        return 0;
+    return SetValidityStatus(this, status, pStatuses);
 }

@@ -7,7 +7,7 @@
 #include "foundation/CString.h"
 #include "foundation/color.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "xml/xmlio.h"
 
 class CDib;
@@ -21,9 +21,10 @@ namespace tavrel::imageutils
 class ImageRep;
 }
 
-class CTexture : public CEntity, public tavrel::IXMLSerializableObject
+class CTexture : public CEntityInherit<CEntity, CTexture, KVR_Texture>, public tavrel::IXMLSerializableObject
 {
     DECLARE_SERIAL(CTexture)
+    friend CEntityInherit;
 
 public:
     CTexture();
@@ -37,10 +38,8 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
+    // The GL texture is let go of first, and the materials using the texture are told.
     void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     virtual void SetXScale(double scale);
     virtual double GetXScale() const { return m_xScale; }
@@ -108,6 +107,9 @@ public:
     static const tavrel::XMLClassInfo& GetXMLType();
 
 private:
+    void SwapOwn(CTexture& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Draws the rectangle (texture coordinates) of the placed picture into a width x height
     // off-screen context and writes what it shows to the path with the JPEG quality.
     KV_DRAW_LAYER int RenderTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3& matrix,

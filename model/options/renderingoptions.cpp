@@ -41,7 +41,8 @@ CRenderingOptions::CRenderingOptions() : m_pOwner(nullptr)
     SetDefaults();
 }
 
-CRenderingOptions::CRenderingOptions(const CRenderingOptions& other) : CEntity(other), m_pOwner(nullptr)
+CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
+    : CEntityInherit(other), m_pOwner(nullptr)
 {
     SetDefaults();
     *this = other;
@@ -195,94 +196,80 @@ CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
     return *this;
 }
 
-CEntity* CRenderingOptions::Clone() const
-{
-    return new CRenderingOptions(*this);
-}
-
 void CRenderingOptions::Erase()
 {
     CEntity::Erase();
 }
 
-void CRenderingOptions::Swap(CEntity& other)
+void CRenderingOptions::SwapOwn(CRenderingOptions& other)
 {
-    CEntity::Swap(other);
-    auto* p = dynamic_cast<CRenderingOptions*>(&other);
-    if (p == nullptr)
-        return;
-    std::swap(m_renderMode, p->m_renderMode);
-    std::swap(m_modelTransparency, p->m_modelTransparency);
-    std::swap(m_materialTransparency, p->m_materialTransparency);
-    std::swap(m_texture, p->m_texture);
-    std::swap(m_edgeDisplayMode, p->m_edgeDisplayMode);
-    std::swap(m_edgeType, p->m_edgeType);
-    std::swap(m_displaySketchAxes, p->m_displaySketchAxes);
-    std::swap(m_displayText, p->m_displayText);
-    std::swap(m_displayDims, p->m_displayDims);
-    std::swap(m_hideConstructionGeometry, p->m_hideConstructionGeometry);
-    std::swap(m_displayColorByLayer, p->m_displayColorByLayer);
-    std::swap(m_edgeColorMode, p->m_edgeColorMode);
-    std::swap(m_faceColorMode, p->m_faceColorMode);
-    std::swap(m_displayShadowsCopy, p->m_displayShadowsCopy);
-    std::swap(m_displayInstanceAxes, p->m_displayInstanceAxes);
-    std::swap(m_drawHidden, p->m_drawHidden);
-    std::swap(m_jitterEdges, p->m_jitterEdges);
-    std::swap(m_extendLines, p->m_extendLines);
-    std::swap(m_lineExtension, p->m_lineExtension);
-    std::swap(m_drawSilhouettes, p->m_drawSilhouettes);
-    std::swap(m_silhouetteWidth, p->m_silhouetteWidth);
-    std::swap(m_drawDepthQue, p->m_drawDepthQue);
-    std::swap(m_depthQueWidth, p->m_depthQueWidth);
-    std::swap(m_drawLineEnds, p->m_drawLineEnds);
-    std::swap(m_lineEndWidth, p->m_lineEndWidth);
-    std::swap(m_drawProfilesOnly, p->m_drawProfilesOnly);
-    std::swap(m_backgroundColor, p->m_backgroundColor);
-    std::swap(m_foregroundColor, p->m_foregroundColor);
-    std::swap(m_highlightColor, p->m_highlightColor);
-    std::swap(m_lockedColor, p->m_lockedColor);
-    std::swap(m_constructionColor, p->m_constructionColor);
-    std::swap(m_faceBackColor, p->m_faceBackColor);
-    std::swap(m_faceFrontColor, p->m_faceFrontColor);
-    std::swap(m_displayWatermarks, p->m_displayWatermarks);
-    std::swap(m_displayFog, p->m_displayFog);
-    std::swap(m_fogColor, p->m_fogColor);
-    std::swap(m_fogUseBkColor, p->m_fogUseBkColor);
-    std::swap(m_fogStartDist, p->m_fogStartDist);
-    std::swap(m_fogEndDist, p->m_fogEndDist);
-    std::swap(m_fogHint, p->m_fogHint);
-    std::swap(m_skyColor, p->m_skyColor);
-    std::swap(m_horizonColor, p->m_horizonColor);
-    std::swap(m_groundColor, p->m_groundColor);
-    std::swap(m_drawHorizon, p->m_drawHorizon);
-    std::swap(m_drawGround, p->m_drawGround);
-    std::swap(m_drawUnderground, p->m_drawUnderground);
-    std::swap(m_groundTransparency, p->m_groundTransparency);
-    std::swap(m_inactiveFade, p->m_inactiveFade);
-    std::swap(m_instanceFade, p->m_instanceFade);
-    std::swap(m_inactiveHidden, p->m_inactiveHidden);
-    std::swap(m_instanceHidden, p->m_instanceHidden);
-    std::swap(m_sectionActiveColor, p->m_sectionActiveColor);
-    std::swap(m_sectionInactiveColor, p->m_sectionInactiveColor);
-    std::swap(m_sectionDefaultCutColor, p->m_sectionDefaultCutColor);
-    std::swap(m_sectionCutWidth, p->m_sectionCutWidth);
-    std::swap(m_sectionDisplayFlags, p->m_sectionDisplayFlags);
-    std::swap(m_transparencySort, p->m_transparencySort);
-    std::swap(m_modelTransparencyAlpha, p->m_modelTransparencyAlpha);
-    std::swap(m_persistedFlag2, p->m_persistedFlag2);
-    std::swap(m_persistedAngle, p->m_persistedAngle);
-    std::swap(m_persistedFlag3, p->m_persistedFlag3);
-    std::swap(m_bandColor, p->m_bandColor);
+    std::swap(m_renderMode, other.m_renderMode);
+    std::swap(m_modelTransparency, other.m_modelTransparency);
+    std::swap(m_materialTransparency, other.m_materialTransparency);
+    std::swap(m_texture, other.m_texture);
+    std::swap(m_edgeDisplayMode, other.m_edgeDisplayMode);
+    std::swap(m_edgeType, other.m_edgeType);
+    std::swap(m_displaySketchAxes, other.m_displaySketchAxes);
+    std::swap(m_displayText, other.m_displayText);
+    std::swap(m_displayDims, other.m_displayDims);
+    std::swap(m_hideConstructionGeometry, other.m_hideConstructionGeometry);
+    std::swap(m_displayColorByLayer, other.m_displayColorByLayer);
+    std::swap(m_edgeColorMode, other.m_edgeColorMode);
+    std::swap(m_faceColorMode, other.m_faceColorMode);
+    std::swap(m_displayShadowsCopy, other.m_displayShadowsCopy);
+    std::swap(m_displayInstanceAxes, other.m_displayInstanceAxes);
+    std::swap(m_drawHidden, other.m_drawHidden);
+    std::swap(m_jitterEdges, other.m_jitterEdges);
+    std::swap(m_extendLines, other.m_extendLines);
+    std::swap(m_lineExtension, other.m_lineExtension);
+    std::swap(m_drawSilhouettes, other.m_drawSilhouettes);
+    std::swap(m_silhouetteWidth, other.m_silhouetteWidth);
+    std::swap(m_drawDepthQue, other.m_drawDepthQue);
+    std::swap(m_depthQueWidth, other.m_depthQueWidth);
+    std::swap(m_drawLineEnds, other.m_drawLineEnds);
+    std::swap(m_lineEndWidth, other.m_lineEndWidth);
+    std::swap(m_drawProfilesOnly, other.m_drawProfilesOnly);
+    std::swap(m_backgroundColor, other.m_backgroundColor);
+    std::swap(m_foregroundColor, other.m_foregroundColor);
+    std::swap(m_highlightColor, other.m_highlightColor);
+    std::swap(m_lockedColor, other.m_lockedColor);
+    std::swap(m_constructionColor, other.m_constructionColor);
+    std::swap(m_faceBackColor, other.m_faceBackColor);
+    std::swap(m_faceFrontColor, other.m_faceFrontColor);
+    std::swap(m_displayWatermarks, other.m_displayWatermarks);
+    std::swap(m_displayFog, other.m_displayFog);
+    std::swap(m_fogColor, other.m_fogColor);
+    std::swap(m_fogUseBkColor, other.m_fogUseBkColor);
+    std::swap(m_fogStartDist, other.m_fogStartDist);
+    std::swap(m_fogEndDist, other.m_fogEndDist);
+    std::swap(m_fogHint, other.m_fogHint);
+    std::swap(m_skyColor, other.m_skyColor);
+    std::swap(m_horizonColor, other.m_horizonColor);
+    std::swap(m_groundColor, other.m_groundColor);
+    std::swap(m_drawHorizon, other.m_drawHorizon);
+    std::swap(m_drawGround, other.m_drawGround);
+    std::swap(m_drawUnderground, other.m_drawUnderground);
+    std::swap(m_groundTransparency, other.m_groundTransparency);
+    std::swap(m_inactiveFade, other.m_inactiveFade);
+    std::swap(m_instanceFade, other.m_instanceFade);
+    std::swap(m_inactiveHidden, other.m_inactiveHidden);
+    std::swap(m_instanceHidden, other.m_instanceHidden);
+    std::swap(m_sectionActiveColor, other.m_sectionActiveColor);
+    std::swap(m_sectionInactiveColor, other.m_sectionInactiveColor);
+    std::swap(m_sectionDefaultCutColor, other.m_sectionDefaultCutColor);
+    std::swap(m_sectionCutWidth, other.m_sectionCutWidth);
+    std::swap(m_sectionDisplayFlags, other.m_sectionDisplayFlags);
+    std::swap(m_transparencySort, other.m_transparencySort);
+    std::swap(m_modelTransparencyAlpha, other.m_modelTransparencyAlpha);
+    std::swap(m_persistedFlag2, other.m_persistedFlag2);
+    std::swap(m_persistedAngle, other.m_persistedAngle);
+    std::swap(m_persistedFlag3, other.m_persistedFlag3);
+    std::swap(m_bandColor, other.m_bandColor);
 }
 
 CKorvantaModel* CRenderingOptions::GetModel() const
 {
     return m_pOwner != nullptr ? m_pOwner : CEntity::GetModel();
-}
-
-int CRenderingOptions::GetEntityType() const
-{
-    return KVR_RenderingOptions;
 }
 
 // ---- setters
@@ -968,59 +955,44 @@ void CRenderingOptions::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CRenderingOptions::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CRenderingOptions::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CRenderingOptions), u"CRenderingOptions", settled))
-        return settled;
-    try
+    if (mode == 2)
+        return 0;
+    const CLazyEntityDescription description(this);
+    bool bLeft = false;
+    // Reports a bad value and repairs it in fix mode.
+    const auto check = [&](bool bBad, UINT message, const auto& repair)
     {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode == 2)
-            return 0;
-        const CLazyEntityDescription description(this);
-        bool bLeft = false;
-        // Reports a bad value and repairs it in fix mode.
-        const auto check = [&](bool bBad, UINT message, const auto& repair)
+        if (!bBad)
+            return;
+        AppendToMessageLog(message, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
         {
-            if (!bBad)
-                return;
-            AppendToMessageLog(message, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                repair();
-            }
-            else
-            {
-                bLeft = true;
-            }
-        };
-        check(static_cast<unsigned>(m_renderMode) > 5, 21808u, [&] { m_renderMode = 2; });
-        check(static_cast<unsigned>(m_edgeDisplayMode) > 2, 21809u, [&] { m_edgeDisplayMode = 1; });
-        check(static_cast<unsigned>(m_edgeColorMode) > 2, 21810u, [&] { m_edgeColorMode = 1; });
-        check(static_cast<unsigned>(m_edgeType) > 1, 21811u, [&] { m_edgeType = 0; });
-        check(static_cast<unsigned>(m_faceColorMode) > 1, 21811u, [&] { m_faceColorMode = 0; });
-        const auto noFog = [&]
+            RecordChange(true);
+            repair();
+        }
+        else
         {
-            m_displayFog = false;
-            m_fogStartDist = -1.0;
-            m_fogEndDist = -1.0;
-        };
-        check(!std::isfinite(m_fogStartDist), 21813u, noFog);
-        check(!std::isfinite(m_fogEndDist), 21813u, noFog);
-        check(!IsFraction(m_inactiveFade), 21814u, [&] { m_inactiveFade = 0.0; });
-        check(!IsFraction(m_instanceFade), 21815u, [&] { m_instanceFade = 0.0; });
-        check(static_cast<unsigned>(m_transparencySort) > 2, 21816u, [&] { m_transparencySort = 0; });
-        check(!std::isfinite(m_persistedAngle), 21817u, [&] { m_persistedAngle = 0.0; });
-        return bLeft ? SetValidityStatus(this, 1, pStatuses) : 0;
-    }
-    catch (CException* e)
+            bLeft = true;
+        }
+    };
+    check(static_cast<unsigned>(m_renderMode) > 5, 21808u, [&] { m_renderMode = 2; });
+    check(static_cast<unsigned>(m_edgeDisplayMode) > 2, 21809u, [&] { m_edgeDisplayMode = 1; });
+    check(static_cast<unsigned>(m_edgeColorMode) > 2, 21810u, [&] { m_edgeColorMode = 1; });
+    check(static_cast<unsigned>(m_edgeType) > 1, 21811u, [&] { m_edgeType = 0; });
+    check(static_cast<unsigned>(m_faceColorMode) > 1, 21811u, [&] { m_faceColorMode = 0; });
+    const auto noFog = [&]
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+        m_displayFog = false;
+        m_fogStartDist = -1.0;
+        m_fogEndDist = -1.0;
+    };
+    check(!std::isfinite(m_fogStartDist), 21813u, noFog);
+    check(!std::isfinite(m_fogEndDist), 21813u, noFog);
+    check(!IsFraction(m_inactiveFade), 21814u, [&] { m_inactiveFade = 0.0; });
+    check(!IsFraction(m_instanceFade), 21815u, [&] { m_instanceFade = 0.0; });
+    check(static_cast<unsigned>(m_transparencySort) > 2, 21816u, [&] { m_transparencySort = 0; });
+    check(!std::isfinite(m_persistedAngle), 21817u, [&] { m_persistedAngle = 0.0; });
+    return bLeft ? SetValidityStatus(this, 1, pStatuses) : 0;
 }

@@ -10,7 +10,7 @@
 #include "foundation/color.h"
 #include "foundation/typedvalue.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/options/accessormethods.h"
 
 class CMaterial;
@@ -30,9 +30,11 @@ struct RenderingOptionsChange
     class CRenderingOptions* pOptions;
 };
 
-class CRenderingOptions : public CEntity, public CKeyedSettings<CRenderingOptions>
+class CRenderingOptions : public CEntityInherit<CEntity, CRenderingOptions, KVR_RenderingOptions>,
+                          public CKeyedSettings<CRenderingOptions>
 {
     DECLARE_SERIAL(CRenderingOptions)
+    friend CEntityInherit;
 
 public:
     using CColor = tavrel::utils::CColor;
@@ -45,11 +47,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Every default, both automatic switches armed; announces nothing.
     void SetDefaults();
@@ -247,6 +245,9 @@ public:
     static void SetUseNewComponentHighlight(int value);
 
 private:
+    void SwapOwn(CRenderingOptions& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void Post(int code);
     // Stores a changed value and announces it; an unchanged one does nothing.
     template <typename T> void Change(T& field, T value, int code);

@@ -69,7 +69,7 @@ CShadowInfo::CShadowInfo()
 }
 
 CShadowInfo::CShadowInfo(const CShadowInfo& o)
-    : CEntity(o), m_sunDirection(o.m_sunDirection), m_sunRise(o.m_sunRise), m_sunSet(o.m_sunSet),
+    : CEntityInherit(o), m_sunDirection(o.m_sunDirection), m_sunRise(o.m_sunRise), m_sunSet(o.m_sunSet),
       m_shadowTime(o.m_shadowTime), m_daylightSavings(o.m_daylightSavings), m_city(o.m_city),
       m_country(o.m_country), m_longitude(o.m_longitude), m_latitude(o.m_latitude), m_tzOffset(o.m_tzOffset),
       m_north(o.m_north), m_displayShadows(o.m_displayShadows), m_displayNorth(o.m_displayNorth),
@@ -140,53 +140,39 @@ void CShadowInfo::CopyShadowSettings(const CShadowInfo& o)
     ComputeSunRiseAndSet();
 }
 
-CEntity* CShadowInfo::Clone() const
-{
-    return new CShadowInfo(*this);
-}
-
 void CShadowInfo::Erase()
 {
     DeleteDisplayLists();
     CEntity::Erase();
 }
 
-void CShadowInfo::Swap(CEntity& other)
+void CShadowInfo::SwapOwn(CShadowInfo& other)
 {
-    CEntity::Swap(other);
-    auto* p = dynamic_cast<CShadowInfo*>(&other);
-    if (p == nullptr)
-        return;
-    std::swap(m_country, p->m_country);
-    std::swap(m_city, p->m_city);
-    std::swap(m_shadowTime, p->m_shadowTime);
-    std::swap(m_daylightSavings, p->m_daylightSavings);
-    std::swap(m_displayNorth, p->m_displayNorth);
-    std::swap(m_sunDirection, p->m_sunDirection);
-    std::swap(m_sunRise, p->m_sunRise);
-    std::swap(m_sunSet, p->m_sunSet);
-    std::swap(m_longitude, p->m_longitude);
-    std::swap(m_latitude, p->m_latitude);
-    std::swap(m_tzOffset, p->m_tzOffset);
-    std::swap(m_north, p->m_north);
-    std::swap(m_displayShadows, p->m_displayShadows);
-    std::swap(m_displayOnAllFaces, p->m_displayOnAllFaces);
-    std::swap(m_displayOnGroundPlane, p->m_displayOnGroundPlane);
-    std::swap(m_edgesCastShadows, p->m_edgesCastShadows);
-    std::swap(m_light, p->m_light);
-    std::swap(m_dark, p->m_dark);
-    std::swap(m_useSunForAllShading, p->m_useSunForAllShading);
+    std::swap(m_country, other.m_country);
+    std::swap(m_city, other.m_city);
+    std::swap(m_shadowTime, other.m_shadowTime);
+    std::swap(m_daylightSavings, other.m_daylightSavings);
+    std::swap(m_displayNorth, other.m_displayNorth);
+    std::swap(m_sunDirection, other.m_sunDirection);
+    std::swap(m_sunRise, other.m_sunRise);
+    std::swap(m_sunSet, other.m_sunSet);
+    std::swap(m_longitude, other.m_longitude);
+    std::swap(m_latitude, other.m_latitude);
+    std::swap(m_tzOffset, other.m_tzOffset);
+    std::swap(m_north, other.m_north);
+    std::swap(m_displayShadows, other.m_displayShadows);
+    std::swap(m_displayOnAllFaces, other.m_displayOnAllFaces);
+    std::swap(m_displayOnGroundPlane, other.m_displayOnGroundPlane);
+    std::swap(m_edgesCastShadows, other.m_edgesCastShadows);
+    std::swap(m_light, other.m_light);
+    std::swap(m_dark, other.m_dark);
+    std::swap(m_useSunForAllShading, other.m_useSunForAllShading);
     Post(kShadowPlaceChanged);
 }
 
 CKorvantaModel* CShadowInfo::GetModel() const
 {
     return m_pModel != nullptr ? m_pModel : CEntity::GetModel();
-}
-
-int CShadowInfo::GetEntityType() const
-{
-    return KVR_ShadowInfo;
 }
 
 int CShadowInfo::GetDayOfYear() const
@@ -567,35 +553,20 @@ void CShadowInfo::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CShadowInfo::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CShadowInfo::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CShadowInfo), u"CShadowInfo", settled))
-        return settled;
-    try
-    {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode == 2)
-            return 0;
-        const CLazyEntityDescription description(this);
-        UINT message = 0;
-        if (!m_sunDirection.IsValid())
-            message = 21822u;
-        else if (!std::isfinite(m_longitude) || !std::isfinite(m_latitude) || !std::isfinite(m_tzOffset))
-            message = 21826u;
-        else if (!m_north.IsValid())
-            message = 21827u;
-        if (message == 0)
-            return SetValidityStatus(this, 0, pStatuses);
-        AppendToMessageLog(message, static_cast<LPCTSTR>(description));
-        return SetValidityStatus(this, 2, pStatuses);
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    if (mode == 2)
+        return 0;
+    const CLazyEntityDescription description(this);
+    UINT message = 0;
+    if (!m_sunDirection.IsValid())
+        message = 21822u;
+    else if (!std::isfinite(m_longitude) || !std::isfinite(m_latitude) || !std::isfinite(m_tzOffset))
+        message = 21826u;
+    else if (!m_north.IsValid())
+        message = 21827u;
+    if (message == 0)
+        return SetValidityStatus(this, 0, pStatuses);
+    AppendToMessageLog(message, static_cast<LPCTSTR>(description));
+    return SetValidityStatus(this, 2, pStatuses);
 }

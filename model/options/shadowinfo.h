@@ -14,7 +14,7 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/options/accessormethods.h"
 #include "model/scenes/sunpositionfinder.h"
 
@@ -48,9 +48,11 @@ enum
     kShadowOnFacesChanged = 10
 };
 
-class CShadowInfo : public CEntity, public CKeyedSettings<CShadowInfo>
+class CShadowInfo : public CEntityInherit<CEntity, CShadowInfo, KVR_ShadowInfo>,
+                    public CKeyedSettings<CShadowInfo>
 {
     DECLARE_SERIAL(CShadowInfo)
+    friend CEntityInherit;
 
 public:
     using CUnitVector3d = tavrel::geometry::CUnitVector3d;
@@ -64,11 +66,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     virtual bool AreShadowsDisplayed() const { return m_displayShadows; }
     virtual int GetDayOfYear() const;
 
@@ -168,6 +166,9 @@ public:
     void ForgetKeptShadows() { ++m_keptShadowStamp; }
 
 private:
+    void SwapOwn(CShadowInfo& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void Post(int code);
     // The UTC instant the shadow time stands for.
     CLocalTime GetUTCShadowTime() const;

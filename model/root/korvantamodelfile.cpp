@@ -409,7 +409,7 @@ void CKorvantaModel::StoreFile(CArchive& ar)
         ~CFileVersionReset() { CVersionInfo::SetFileVersion(KORVANTA7_0); }
     } versionReset;
 
-    ar << CString(u"Korvanta Model");
+    ar << CString(kModelFileHeader);
     m_version = CVersionInfo();
     m_version.Serialize(ar);
     if (m_guid.IsNull())
@@ -481,7 +481,7 @@ bool CKorvantaModel::ReadFileHeader(CArchive& ar)
 {
     CString header;
     ar >> header;
-    return header == CString(u"Korvanta Model") || header == CString(u"Tamblor page");
+    return header == CString(kModelFileHeader) || header == CString(u"Tamblor page");
 }
 
 bool CKorvantaModel::ReadToVersionMap(CArchive& ar, int64_t version, CGuid& guid)
@@ -928,7 +928,23 @@ bool CKorvantaModel::SaveFile(LPCTSTR path)
     return SaveModelFile(*this, path, false, nullptr);
 }
 
-bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError)
+std::string ModelFileLeadingBytes()
+{
+    // The header as the archive stores it, so that this can never differ from what a save writes.
+    CMemFile memory;
+    {
+        CArchive ar(&memory, CArchive::store);
+        ar << CString(kModelFileHeader);
+        ar.Close();
+    }
+    std::string bytes(static_cast<size_t>(memory.GetLength()), '\0');
+    memory.SeekToBegin();
+    memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* pError, int* pBackupError,
+                   const std::function<void(const std::filesystem::path&)>& beforeReplace)
 {
     int ignored = 0;
     int& error = pError != nullptr ? *pError : ignored;
@@ -942,9 +958,11 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         guid.Generate();
         model.SetGuid(guid);
     }
-    // A user's model reached through a link stays reached through it.
+    // A user's model reached through a link stays reached through it. What a dead save of it left is
+    // told from other programs' files by the model's header.
+    static const std::string s_leadingBytes = ModelFileLeadingBytes();
     platform::AtomicFileWriter writer(std::filesystem::path(tavrel::utils::ToFileSystemString(ustring(path))),
-                                      true);
+                                      true, s_leadingBytes);
     if (!writer.isOpen())
     {
         error = writer.error();
@@ -980,6 +998,8 @@ bool SaveModelFile(CKorvantaModel& model, LPCTSTR path, bool bKeepBackup, int* p
         e->Delete();
         return false;
     }
+    if (beforeReplace)
+        beforeReplace(writer.temporaryPath());
     if (!writer.commit(bKeepBackup))
     {
         error = writer.error();

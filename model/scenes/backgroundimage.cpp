@@ -220,7 +220,7 @@ CBackgroundImage::CBackgroundImage()
 }
 
 CBackgroundImage::CBackgroundImage(const CBackgroundImage& other)
-    : CEntity(other), reference_count_(other.reference_count_), visible_(other.visible_),
+    : CEntityInherit(other), reference_count_(other.reference_count_), visible_(other.visible_),
       opacity_(other.opacity_), points_(other.points_), delta_(other.delta_),
       auxiliary_value_(other.auxiliary_value_)
 {
@@ -235,16 +235,6 @@ CBackgroundImage::~CBackgroundImage()
         ReleaseTexture();
 }
 
-int CBackgroundImage::GetEntityType() const
-{
-    return KVR_BackgroundImage;
-}
-
-CEntity* CBackgroundImage::Clone() const
-{
-    return new CBackgroundImage(*this);
-}
-
 void CBackgroundImage::Erase()
 {
     if (HasDrawingLayer())
@@ -253,32 +243,32 @@ void CBackgroundImage::Erase()
     CEntity::Erase();
 }
 
-void CBackgroundImage::Swap(CEntity& other)
+void CBackgroundImage::SwapOwn(CBackgroundImage& other)
 {
-    CEntity::Swap(other);
-    auto* pOther = DYNAMIC_DOWNCAST(CBackgroundImage, &other);
-    KV_ASSERT(pOther);
-    if (pOther == nullptr)
-        return;
-    std::swap(reference_count_, pOther->reference_count_);
-    std::swap(visible_, pOther->visible_);
-    std::swap(opacity_, pOther->opacity_);
-    std::swap(points_, pOther->points_);
-    std::swap(source_.path_, pOther->source_.path_);
-    std::swap(delta_, pOther->delta_);
-    std::swap(auxiliary_value_, pOther->auxiliary_value_);
+    std::swap(reference_count_, other.reference_count_);
+    std::swap(visible_, other.visible_);
+    std::swap(opacity_, other.opacity_);
+    std::swap(points_, other.points_);
+    std::swap(source_.path_, other.source_.path_);
+    std::swap(delta_, other.delta_);
+    std::swap(auxiliary_value_, other.auxiliary_value_);
     const int mine = source_.storage_;
-    source_.SetStorage(pOther->source_.storage_);
-    pOther->source_.SetStorage(mine);
+    source_.SetStorage(other.source_.storage_);
+    other.source_.SetStorage(mine);
     // What the textures show may have changed on both sides.
     if (HasDrawingLayer())
     {
         ReleaseTexture();
-        pOther->ReleaseTexture();
+        other.ReleaseTexture();
     }
     // Undoing the last release brings the background back: its holders may release it again.
     erased_ = false;
-    pOther->erased_ = false;
+    other.erased_ = false;
+}
+
+void CBackgroundImage::SwapMismatched()
+{
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
 int CBackgroundImage::AddReference()
@@ -652,47 +642,32 @@ void CBackgroundImage::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CBackgroundImage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CBackgroundImage::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CBackgroundImage), u"CBackgroundImage", settled))
-        return settled;
-    try
+    for (CDib* pDib : {source_.image_dib_, source_.proxy_dib_})
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        for (CDib* pDib : {source_.image_dib_, source_.proxy_dib_})
+        if (pDib == nullptr)
+            continue;
+        if (!pDib->IsKindOf(RUNTIME_CLASS(CDib)))
         {
-            if (pDib == nullptr)
-                continue;
-            if (!pDib->IsKindOf(RUNTIME_CLASS(CDib)))
-            {
-                AppendToMessageLog(23039u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (!pDib->IsValid())
-            {
-                AppendToMessageLog(23039u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                return SetValidityStatus(this, 2, pStatuses);
-            }
+            AppendToMessageLog(23039u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        if (mode != 2 && !(std::isfinite(opacity_) && opacity_ >= 0.0 && opacity_ <= 1.0))
+        if (!pDib->IsValid())
         {
-            AppendToMessageLog(23038u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            if (!ReportValidityFix(this, mode))
-                return SetValidityStatus(this, 1, pStatuses);
-            RecordChange(true);
-            opacity_ = 1.0;
-            if (HasDrawingLayer())
-                ReleaseTexture();
+            AppendToMessageLog(23039u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
         }
     }
-    catch (CException* e)
+    if (mode != 2 && !(std::isfinite(opacity_) && opacity_ >= 0.0 && opacity_ <= 1.0))
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        AppendToMessageLog(23038u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        if (!ReportValidityFix(this, mode))
+            return SetValidityStatus(this, 1, pStatuses);
+        RecordChange(true);
+        opacity_ = 1.0;
+        if (HasDrawingLayer())
+            ReleaseTexture();
     }
     return 0;
 }

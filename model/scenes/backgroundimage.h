@@ -12,7 +12,7 @@
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CArchive;
 class CCamera;
@@ -72,9 +72,10 @@ public:
     CTime current_file_time_;
 };
 
-class CBackgroundImage : public CEntity
+class CBackgroundImage : public CEntityInherit<CEntity, CBackgroundImage, KVR_BackgroundImage>
 {
     DECLARE_SERIAL(CBackgroundImage)
+    friend CEntityInherit;
 
 public:
     using CPoint3d = tavrel::geometry::CPoint3d;
@@ -89,10 +90,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     virtual int AddReference();
     // Erases the background when no holder is left (also when none was).
@@ -159,6 +156,10 @@ public:
     KV_DRAW_LAYER bool HasTexture() const;
 
 private:
+    void SwapOwn(CBackgroundImage& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // The image aspect A, 1 without height.
     double GetImageAspect() const;
     KV_DRAW_LAYER void DrawNotice(int viewportWidth, int viewportHeight);

@@ -21,8 +21,8 @@ CKorvantaPage::CKorvantaPage(LPCTSTR lpszName, LPCTSTR lpszDescription)
 }
 
 CKorvantaPage::CKorvantaPage(const CKorvantaPage& other)
-    : CEntity(other), CDBListener(), ITabInfo(), m_name(other.m_name), m_description(other.m_description),
-      m_pModel(other.m_pModel), m_bListening(false)
+    : CEntityInherit(other), CDBListener(), ITabInfo(), m_name(other.m_name),
+      m_description(other.m_description), m_pModel(other.m_pModel), m_bListening(false)
 {
 }
 
@@ -30,16 +30,6 @@ CKorvantaPage::~CKorvantaPage()
 {
     if (m_bListening && m_pModel != nullptr && m_pModel->GetUndoManager() != nullptr)
         m_pModel->GetUndoManager()->RemoveListener(this);
-}
-
-int CKorvantaPage::GetEntityType() const
-{
-    return KVR_KorvantaPage;
-}
-
-CEntity* CKorvantaPage::Clone() const
-{
-    return new CKorvantaPage(*this);
 }
 
 void CKorvantaPage::Erase()
@@ -145,33 +135,13 @@ void CKorvantaPage::Serialize(CArchive& ar)
         ar >> m_name >> m_description;
 }
 
-void CKorvantaPage::Swap(CEntity& other)
+void CKorvantaPage::SwapOwn(CKorvantaPage& other)
 {
-    CEntity::Swap(other);
-    auto* pPage = dynamic_cast<CKorvantaPage*>(&other);
-    if (pPage == nullptr)
-    {
-        AfxAssertFailedLine(__FILE__, __LINE__, "pPage");
-        return;
-    }
-    std::swap(m_name, pPage->m_name);
-    std::swap(m_description, pPage->m_description);
+    std::swap(m_name, other.m_name);
+    std::swap(m_description, other.m_description);
 }
 
-int CKorvantaPage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+void CKorvantaPage::SwapMismatched()
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CKorvantaPage), u"CKorvantaPage", settled))
-        return settled;
-    try
-    {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    AfxAssertFailedLine(__FILE__, __LINE__, "pPage");
 }

@@ -7,7 +7,7 @@
 #include "foundation/CString.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CPageList;
 class CPageTransition;
@@ -43,9 +43,12 @@ struct PageNotificationData
     class CKorvantaPage* pPage;
 };
 
-class CKorvantaPage : public CEntity, public CDBListener, public ITabInfo
+class CKorvantaPage : public CEntityInherit<CEntity, CKorvantaPage, KVR_KorvantaPage>,
+                      public CDBListener,
+                      public ITabInfo
 {
     DECLARE_SERIAL(CKorvantaPage)
+    friend CEntityInherit;
 
 public:
     CKorvantaPage();
@@ -58,11 +61,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override { return m_pModel; }
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Posts "Activate Page" with the page.
     virtual void Activate();
@@ -96,6 +95,9 @@ public:
     static bool AreNotificationsSuppressed() { return s_bSuppressNotifications; }
 
 private:
+    void SwapOwn(CKorvantaPage& other);
+    void SwapMismatched();
+
     bool SetText(CString& text, LPCTSTR lpszText);
 
     CString m_name;

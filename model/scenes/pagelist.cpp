@@ -51,33 +51,21 @@ CPageList::CPageList() : CPageList(nullptr) {}
 CPageList::CPageList(CKorvantaModel* pModel) : m_pSelectedPage(nullptr), m_pModel(pModel) {}
 
 CPageList::CPageList(const CPageList& other)
-    : CEntity(other), IEntityContainer(), m_pages(other.m_pages), m_pSelectedPage(other.m_pSelectedPage),
-      m_pModel(other.m_pModel)
+    : CEntityInherit(other), IEntityContainer(), m_pages(other.m_pages),
+      m_pSelectedPage(other.m_pSelectedPage), m_pModel(other.m_pModel)
 {
 }
 
 CPageList::~CPageList() = default;
 
-int CPageList::GetEntityType() const
+void CPageList::SwapOwn(CPageList& other)
 {
-    return KVR_PageList;
+    std::swap(m_pages, other.m_pages);
 }
 
-CEntity* CPageList::Clone() const
+void CPageList::SwapMismatched()
 {
-    return new CPageList(*this);
-}
-
-void CPageList::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pList = dynamic_cast<CPageList*>(&other);
-    if (pList == nullptr)
-    {
-        AfxAssertFailedLine(__FILE__, __LINE__, "pList");
-        return;
-    }
-    std::swap(m_pages, pList->m_pages);
+    AfxAssertFailedLine(__FILE__, __LINE__, "pList");
 }
 
 // ---- container use
@@ -408,56 +396,41 @@ void CPageList::Erase()
     CEntity::Erase();
 }
 
-int CPageList::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CPageList::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CPageList), u"CPageList", settled))
-        return settled;
-    try
+    bool bProblem = false;
+    // 2 and 3 end the check; 1 marks a problem.
+    const auto checkPage = [&](CKorvantaPage* pPage) -> int
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        bool bProblem = false;
-        // 2 and 3 end the check; 1 marks a problem.
-        const auto checkPage = [&](CKorvantaPage* pPage) -> int
-        {
-            if (pStatuses == nullptr)
-                return 0;
-            const int pageStatus = pPage->CheckValidity(mode, pStatuses);
-            if (pageStatus == 1)
-                bProblem = true;
-            return pageStatus >= 2 ? pageStatus : 0;
-        };
-        for (int i = GetCount() - 1; i >= 0; --i)
-        {
-            CKorvantaPage* pPage = m_pages[static_cast<size_t>(i)];
-            if (pPage == nullptr || !pPage->IsKindOf(RUNTIME_CLASS(CKorvantaPage)))
-            {
-                AppendToMessageLog(21798u, static_cast<LPCTSTR>(GetEntityDescription(this)), i);
-                StoreStatus(pPage, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (const int pageStatus = checkPage(pPage))
-                return SetValidityStatus(this, pageStatus, pStatuses);
-        }
-        if (m_pSelectedPage != nullptr)
-        {
-            if (!m_pSelectedPage->IsKindOf(RUNTIME_CLASS(CKorvantaPage)))
-            {
-                AppendToMessageLog(21799u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                StoreStatus(m_pSelectedPage, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (const int pageStatus = checkPage(m_pSelectedPage))
-                return SetValidityStatus(this, pageStatus, pStatuses);
-        }
-        return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
-    }
-    catch (CException* e)
+        if (pStatuses == nullptr)
+            return 0;
+        const int pageStatus = pPage->CheckValidity(mode, pStatuses);
+        if (pageStatus == 1)
+            bProblem = true;
+        return pageStatus >= 2 ? pageStatus : 0;
+    };
+    for (int i = GetCount() - 1; i >= 0; --i)
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        CKorvantaPage* pPage = m_pages[static_cast<size_t>(i)];
+        if (pPage == nullptr || !pPage->IsKindOf(RUNTIME_CLASS(CKorvantaPage)))
+        {
+            AppendToMessageLog(21798u, static_cast<LPCTSTR>(GetEntityDescription(this)), i);
+            StoreStatus(pPage, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (const int pageStatus = checkPage(pPage))
+            return SetValidityStatus(this, pageStatus, pStatuses);
     }
+    if (m_pSelectedPage != nullptr)
+    {
+        if (!m_pSelectedPage->IsKindOf(RUNTIME_CLASS(CKorvantaPage)))
+        {
+            AppendToMessageLog(21799u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(m_pSelectedPage, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (const int pageStatus = checkPage(m_pSelectedPage))
+            return SetValidityStatus(this, pageStatus, pStatuses);
+    }
+    return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
 }

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "foundation/CString.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CKorvantaPage;
 class CViewPage;
 
-class CPageList : public CEntity, public IEntityContainer
+class CPageList : public CEntityInherit<CEntity, CPageList, KVR_PageList>, public IEntityContainer
 {
     DECLARE_SERIAL(CPageList)
+    friend CEntityInherit;
 
 public:
     CPageList();
@@ -29,12 +30,7 @@ public:
     void Serialize(CArchive& ar) override;
     // Erases every page, then the list.
     void Erase() override;
-    CEntity* Clone() const override;
-    // Exchanges the page vectors; selection and model stay.
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override { return m_pModel; }
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Container use: parents only; no model, undo record or notification.
     int GetCount() const override { return static_cast<int>(m_pages.size()); }
@@ -75,6 +71,11 @@ public:
     CViewPage* GetPageAtTime(double time, double& fraction) const;
 
 private:
+    // Exchanges the page vectors; selection and model stay.
+    void SwapOwn(CPageList& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     std::vector<CViewPage*> GetAnimationPages() const;
 
     std::vector<CKorvantaPage*> m_pages;

@@ -64,14 +64,14 @@ std::vector<CDrawingElement*> TopLevelElements(CKorvantaModel* pModel)
 CViewPage::CViewPage() : CViewPage(u"", u"", 0) {}
 
 CViewPage::CViewPage(LPCTSTR lpszName, LPCTSTR lpszDescription, UINT flags)
-    : CKorvantaPage(lpszName, lpszDescription), m_bIncludeInAnimation(true), m_flags(flags),
+    : CEntityInherit(lpszName, lpszDescription), m_bIncludeInAnimation(true), m_flags(flags),
       m_pStyle(nullptr), m_pRenderingOptions(nullptr), m_pShadowInfo(nullptr), m_pSketchCS(nullptr),
       m_transitionTime(-1.0), m_delayTime(-1.0), m_pBackgroundImage(nullptr), m_bListensToModel(true)
 {
 }
 
 CViewPage::CViewPage(const CViewPage& other)
-    : CKorvantaPage(other), m_bIncludeInAnimation(other.m_bIncludeInAnimation), m_flags(other.m_flags),
+    : CEntityInherit(other), m_bIncludeInAnimation(other.m_bIncludeInAnimation), m_flags(other.m_flags),
       m_camera(other.m_camera), m_hiddenElements(other.m_hiddenElements), m_pStyle(other.m_pStyle),
       m_pRenderingOptions(nullptr), m_pShadowInfo(nullptr), m_pSketchCS(nullptr), m_layers(other.m_layers),
       m_sectionPlanes(other.m_sectionPlanes), m_tabLabel(other.m_tabLabel),
@@ -131,16 +131,6 @@ void CViewPage::SetBackgroundImage(CBackgroundImage* pBackground)
         pOld->Release();
 }
 
-int CViewPage::GetEntityType() const
-{
-    return KVR_ViewPage;
-}
-
-CEntity* CViewPage::Clone() const
-{
-    return new CViewPage(*this);
-}
-
 void CViewPage::Erase()
 {
     RecordChange(true);
@@ -149,26 +139,24 @@ void CViewPage::Erase()
     CKorvantaPage::Erase();
 }
 
-void CViewPage::Swap(CEntity& other)
+void CViewPage::SwapOwn(CViewPage& other)
 {
-    CKorvantaPage::Swap(other);
-    auto* pPage = dynamic_cast<CViewPage*>(&other);
-    if (pPage == nullptr)
-    {
-        AfxAssertFailedLine(__FILE__, __LINE__, "pPage");
-        return;
-    }
-    std::swap(m_flags, pPage->m_flags);
-    std::swap(m_camera, pPage->m_camera);
-    std::swap(m_pStyle, pPage->m_pStyle);
-    std::swap(m_pRenderingOptions, pPage->m_pRenderingOptions);
-    std::swap(m_pShadowInfo, pPage->m_pShadowInfo);
-    std::swap(m_pSketchCS, pPage->m_pSketchCS);
-    std::swap(m_hiddenElements, pPage->m_hiddenElements);
-    std::swap(m_layers, pPage->m_layers);
-    std::swap(m_sectionPlanes, pPage->m_sectionPlanes);
-    std::swap(m_tabLabel, pPage->m_tabLabel);
-    std::swap(m_pBackgroundImage, pPage->m_pBackgroundImage);
+    std::swap(m_flags, other.m_flags);
+    std::swap(m_camera, other.m_camera);
+    std::swap(m_pStyle, other.m_pStyle);
+    std::swap(m_pRenderingOptions, other.m_pRenderingOptions);
+    std::swap(m_pShadowInfo, other.m_pShadowInfo);
+    std::swap(m_pSketchCS, other.m_pSketchCS);
+    std::swap(m_hiddenElements, other.m_hiddenElements);
+    std::swap(m_layers, other.m_layers);
+    std::swap(m_sectionPlanes, other.m_sectionPlanes);
+    std::swap(m_tabLabel, other.m_tabLabel);
+    std::swap(m_pBackgroundImage, other.m_pBackgroundImage);
+}
+
+void CViewPage::SwapMismatched()
+{
+    AfxAssertFailedLine(__FILE__, __LINE__, "pPage");
 }
 
 // ---- queries
@@ -772,129 +760,115 @@ CKvrStyle* CViewPage::StoredStyle() const
 
 // ---- validity
 
-int CViewPage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CViewPage::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CViewPage), u"CViewPage", settled))
-        return settled;
-    try
+    const CLazyEntityDescription description(this);
+    bool bProblem = false;
+    // 2 and 3 end the check; 1 marks a problem.
+    const auto checkPart = [&](CEntity* pPart, const CRuntimeClass* pClass, UINT nMessage) -> int
     {
-        if (const int status = CKorvantaPage::CheckValidity(mode, pStatuses))
-            return SetValidityStatus(this, status, pStatuses);
-        const CLazyEntityDescription description(this);
-        bool bProblem = false;
-        // 2 and 3 end the check; 1 marks a problem.
-        const auto checkPart = [&](CEntity* pPart, const CRuntimeClass* pClass, UINT nMessage) -> int
+        if (pPart == nullptr)
+            return 0;
+        if (!pPart->IsKindOf(pClass))
         {
-            if (pPart == nullptr)
-                return 0;
-            if (!pPart->IsKindOf(pClass))
-            {
-                AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
-                StoreStatus(pPart, 3, pStatuses);
-                return 3;
-            }
-            if (pStatuses == nullptr)
-                return 0;
-            const int status = pPart->CheckValidity(mode, pStatuses);
-            if (status == 1)
-                bProblem = true;
-            return status >= 2 ? status : 0;
-        };
-        if (const int status = checkPart(m_pRenderingOptions, RUNTIME_CLASS(CRenderingOptions), 21848u))
-            return SetValidityStatus(this, status, pStatuses);
-        if (const int status = checkPart(m_pShadowInfo, RUNTIME_CLASS(CShadowInfo), 21849u))
-            return SetValidityStatus(this, status, pStatuses);
-        if (const int status = checkPart(m_pSketchCS, RUNTIME_CLASS(CSketchCS), 21850u))
-            return SetValidityStatus(this, status, pStatuses);
+            AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
+            StoreStatus(pPart, 3, pStatuses);
+            return 3;
+        }
+        if (pStatuses == nullptr)
+            return 0;
+        const int status = pPart->CheckValidity(mode, pStatuses);
+        if (status == 1)
+            bProblem = true;
+        return status >= 2 ? status : 0;
+    };
+    if (const int status = checkPart(m_pRenderingOptions, RUNTIME_CLASS(CRenderingOptions), 21848u))
+        return SetValidityStatus(this, status, pStatuses);
+    if (const int status = checkPart(m_pShadowInfo, RUNTIME_CLASS(CShadowInfo), 21849u))
+        return SetValidityStatus(this, status, pStatuses);
+    if (const int status = checkPart(m_pSketchCS, RUNTIME_CLASS(CSketchCS), 21850u))
+        return SetValidityStatus(this, status, pStatuses);
 
-        int index = 0;
-        for (CEntity* pEntity : m_hiddenElements)
+    int index = 0;
+    for (CEntity* pEntity : m_hiddenElements)
+    {
+        if (pEntity == nullptr || !pEntity->IsKindOf(RUNTIME_CLASS(CDrawingElement)))
         {
-            if (pEntity == nullptr || !pEntity->IsKindOf(RUNTIME_CLASS(CDrawingElement)))
-            {
-                AppendToMessageLog(21851u, static_cast<LPCTSTR>(description), index);
-                StoreStatus(pEntity, 3, pStatuses);
+            AppendToMessageLog(21851u, static_cast<LPCTSTR>(description), index);
+            StoreStatus(pEntity, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (pStatuses != nullptr)
+        {
+            const int status = pEntity->CheckValidity(mode, nullptr);
+            if (status == 3)
                 return SetValidityStatus(this, 3, pStatuses);
+            if (status == 2 && mode == 1)
+            {
+                AfxAssertFailedLine(__FILE__, __LINE__, "0");
+                return SetValidityStatus(this, 2, pStatuses);
+            }
+            if (status == 1 || status == 2)
+                bProblem = true;
+        }
+        ++index;
+    }
+    // Listed entries from the last to the first: a wrong class is fatal; 2 and 3 end the check.
+    const auto checkList = [&](const auto& list, const CRuntimeClass* pClass, UINT nMessage) -> int
+    {
+        for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
+        {
+            CEntity* pEntity = list[static_cast<size_t>(i)];
+            if (pEntity == nullptr || !pEntity->IsKindOf(pClass))
+            {
+                AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description), i);
+                StoreStatus(pEntity, 3, pStatuses);
+                return 3;
             }
             if (pStatuses != nullptr)
             {
-                const int status = pEntity->CheckValidity(mode, nullptr);
-                if (status == 3)
-                    return SetValidityStatus(this, 3, pStatuses);
-                if (status == 2 && mode == 1)
-                {
-                    AfxAssertFailedLine(__FILE__, __LINE__, "0");
-                    return SetValidityStatus(this, 2, pStatuses);
-                }
-                if (status == 1 || status == 2)
+                const int status = pEntity->CheckValidity(mode, pStatuses);
+                if (status >= 2)
+                    return status;
+                if (status == 1)
                     bProblem = true;
             }
-            ++index;
         }
-        // Listed entries from the last to the first: a wrong class is fatal; 2 and 3 end the check.
-        const auto checkList = [&](const auto& list, const CRuntimeClass* pClass, UINT nMessage) -> int
-        {
-            for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
-            {
-                CEntity* pEntity = list[static_cast<size_t>(i)];
-                if (pEntity == nullptr || !pEntity->IsKindOf(pClass))
-                {
-                    AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description), i);
-                    StoreStatus(pEntity, 3, pStatuses);
-                    return 3;
-                }
-                if (pStatuses != nullptr)
-                {
-                    const int status = pEntity->CheckValidity(mode, pStatuses);
-                    if (status >= 2)
-                        return status;
-                    if (status == 1)
-                        bProblem = true;
-                }
-            }
-            return 0;
-        };
-        if (const int status = checkList(m_layers, RUNTIME_CLASS(CLayer), 21852u))
-            return SetValidityStatus(this, status, pStatuses);
-        if (const int status = checkList(m_sectionPlanes, RUNTIME_CLASS(CSectionPlane), 21853u))
-            return SetValidityStatus(this, status, pStatuses);
+        return 0;
+    };
+    if (const int status = checkList(m_layers, RUNTIME_CLASS(CLayer), 21852u))
+        return SetValidityStatus(this, status, pStatuses);
+    if (const int status = checkList(m_sectionPlanes, RUNTIME_CLASS(CSectionPlane), 21853u))
+        return SetValidityStatus(this, status, pStatuses);
 
-        if (mode != 2)
-        {
-            if (!m_camera.IsValid())
-            {
-                AppendToMessageLog(21847u, static_cast<LPCTSTR>(description));
-                return SetValidityStatus(this, 2, pStatuses);
-            }
-            // A time is its own (0 or more) or the default's mark, -1.
-            const auto checkTime = [&](double& time, UINT nMessage)
-            {
-                const double tolerance = tavrel::geometry::g_lengthTolerance;
-                if (std::isfinite(time) && (time >= -tolerance || std::fabs(time + 1.0) <= tolerance))
-                    return;
-                AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode))
-                {
-                    RecordChange(true);
-                    time = -1.0;
-                }
-                else
-                {
-                    bProblem = true;
-                }
-            };
-            checkTime(m_transitionTime, 21854u);
-            checkTime(m_delayTime, 21855u);
-        }
-        return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
-    }
-    catch (CException* e)
+    if (mode != 2)
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        if (!m_camera.IsValid())
+        {
+            AppendToMessageLog(21847u, static_cast<LPCTSTR>(description));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        // A time is its own (0 or more) or the default's mark, -1.
+        const auto checkTime = [&](double& time, UINT nMessage)
+        {
+            const double tolerance = tavrel::geometry::g_lengthTolerance;
+            if (std::isfinite(time) && (time >= -tolerance || std::fabs(time + 1.0) <= tolerance))
+                return;
+            AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
+            if (ReportValidityFix(this, mode))
+            {
+                RecordChange(true);
+                time = -1.0;
+            }
+            else
+            {
+                bProblem = true;
+            }
+        };
+        checkTime(m_transitionTime, 21854u);
+        checkTime(m_delayTime, 21855u);
     }
+    return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
 }
 
 CCamera CViewPage::GetCameraForView(IModelView*) const

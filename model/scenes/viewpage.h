@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/korvantapage.h"
@@ -34,9 +35,10 @@ enum
     kPageSectionPlanes = 0x40
 };
 
-class CViewPage : public CKorvantaPage
+class CViewPage : public CEntityInherit<CKorvantaPage, CViewPage, KVR_ViewPage>
 {
     DECLARE_SERIAL(CViewPage)
+    friend CEntityInherit;
 
 public:
     CViewPage();
@@ -48,10 +50,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // Puts the stored parts into the model, then posts "Activate Page"; nothing without a model.
     void Activate() override;
@@ -130,6 +128,10 @@ public:
     bool m_bIncludeInAnimation;
 
 private:
+    void SwapOwn(CViewPage& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Clears the bits of the owned parts that are missing.
     void DropMissingPartFlags();
     CKvrStyle* StoredStyle() const;

@@ -25,7 +25,8 @@ CKvrStyle::CKvrStyle() : m_refCount(0)
 }
 
 CKvrStyle::CKvrStyle(const CKvrStyle& other)
-    : CEntity(other), m_guid(other.m_guid), m_extraText(other.m_extraText), m_refCount(other.m_refCount)
+    : CEntityInherit(other), m_guid(other.m_guid), m_extraText(other.m_extraText),
+      m_refCount(other.m_refCount)
 {
     m_style = other.m_style;
 }
@@ -44,28 +45,18 @@ CKvrStyle& CKvrStyle::operator=(const CKvrStyle& other)
 
 CKvrStyle::~CKvrStyle() = default;
 
-int CKvrStyle::GetEntityType() const
+void CKvrStyle::SwapOwn(CKvrStyle& other)
 {
-    return KVR_KvrStyle;
-}
-
-CEntity* CKvrStyle::Clone() const
-{
-    return new CKvrStyle(*this);
-}
-
-void CKvrStyle::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    CKvrStyle* pOther = DYNAMIC_DOWNCAST(CKvrStyle, &other);
-    KV_ASSERT(pOther);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_guid, pOther->m_guid);
-    std::swap(m_extraText, pOther->m_extraText);
-    std::swap(m_refCount, pOther->m_refCount);
-    m_style.SwapContents(pOther->m_style);
+    std::swap(m_guid, other.m_guid);
+    std::swap(m_extraText, other.m_extraText);
+    std::swap(m_refCount, other.m_refCount);
+    m_style.SwapContents(other.m_style);
     NotifyStyleManager(4);
+}
+
+void CKvrStyle::SwapMismatched()
+{
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
 void CKvrStyle::Serialize(CArchive& ar)
@@ -82,28 +73,14 @@ void CKvrStyle::Serialize(CArchive& ar)
     SerializeStyle(ar, m_style);
 }
 
-int CKvrStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CKvrStyle::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CKvrStyle), u"CKvrStyle", settled))
-        return settled;
-    try
+    if (m_style.GetName().empty())
     {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (m_style.GetName().empty())
-        {
-            AppendToMessageLog(kStyleWithoutName, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        return 0;
+        AppendToMessageLog(kStyleWithoutName, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
     }
-    catch (...)
-    {
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    return 0;
 }
 
 void CKvrStyle::SetGuid(const CGuid& guid)

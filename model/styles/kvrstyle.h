@@ -4,7 +4,7 @@
 
 #include "foundation/CString.h"
 #include "foundation/guid.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/styles/style.h"
 
 class CArchive;
@@ -16,9 +16,10 @@ struct StyleNotificationData
     void* pObject;
 };
 
-class CKvrStyle : public CEntity
+class CKvrStyle : public CEntityInherit<CEntity, CKvrStyle, KVR_KvrStyle>
 {
     DECLARE_SERIAL(CKvrStyle)
+    friend CEntityInherit;
 
 public:
     CKvrStyle();
@@ -29,10 +30,6 @@ public:
     ~CKvrStyle() override;
 
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     const CGuid& GetGuid() const { return m_guid; }
     void SetGuid(const CGuid& guid);
@@ -69,6 +66,10 @@ public:
     void NotifyStyleManager(int code);
 
 private:
+    void SwapOwn(CKvrStyle& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CGuid m_guid;
     CString m_extraText;
     tavrel::Style m_style;

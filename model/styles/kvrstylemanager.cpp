@@ -131,7 +131,7 @@ CKvrStyleManager::CKvrStyleManager(CKorvantaModel* pModel) : CKvrStyleManager()
 }
 
 CKvrStyleManager::CKvrStyleManager(const CKvrStyleManager& other)
-    : CEntity(other), IEntityContainer(), IObserver(), m_pSelectedStyle(other.m_pSelectedStyle),
+    : CEntityInherit(other), IEntityContainer(), IObserver(), m_pSelectedStyle(other.m_pSelectedStyle),
       m_pActiveStyle(nullptr), m_bActiveStyleModified(false), m_bTrackingSuspended(false),
       m_pModel(other.m_pModel)
 {
@@ -142,26 +142,14 @@ CKvrStyleManager::~CKvrStyleManager()
     CNotificationCenter::GetInstance()->RemoveObserver(this);
 }
 
-int CKvrStyleManager::GetEntityType() const
+void CKvrStyleManager::SwapOwn(CKvrStyleManager& other)
 {
-    return KVR_KvrStyleManager;
+    std::swap(m_pSelectedStyle, other.m_pSelectedStyle);
 }
 
-CEntity* CKvrStyleManager::Clone() const
+void CKvrStyleManager::SwapMismatched()
 {
-    return new CKvrStyleManager(*this);
-}
-
-void CKvrStyleManager::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pManager = dynamic_cast<CKvrStyleManager*>(&other);
-    if (pManager == nullptr)
-    {
-        AfxAssertFailedLine(__FILE__, __LINE__, "pSM");
-        return;
-    }
-    std::swap(m_pSelectedStyle, pManager->m_pSelectedStyle);
+    AfxAssertFailedLine(__FILE__, __LINE__, "pSM");
 }
 
 // ---- notifications
@@ -668,39 +656,25 @@ void CKvrStyleManager::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CKvrStyleManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CKvrStyleManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CKvrStyleManager), u"CKvrStyleManager", settled))
-        return settled;
-    try
+    bool bProblem = false;
+    for (CKvrStyle* pStyle : m_styles)
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        bool bProblem = false;
-        for (CKvrStyle* pStyle : m_styles)
+        if (pStyle == nullptr || !pStyle->IsKindOf(RUNTIME_CLASS(CKvrStyle)))
         {
-            if (pStyle == nullptr || !pStyle->IsKindOf(RUNTIME_CLASS(CKvrStyle)))
-            {
-                AppendToMessageLog(kNoStyleMessageId, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                StoreStatus(pStyle, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr)
-            {
-                const int styleStatus = pStyle->CheckValidity(mode, pStatuses);
-                if (styleStatus >= 2)
-                    return SetValidityStatus(this, styleStatus, pStatuses);
-                if (styleStatus == 1)
-                    bProblem = true;
-            }
+            AppendToMessageLog(kNoStyleMessageId, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(pStyle, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
         }
-        return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
+        if (pStatuses != nullptr)
+        {
+            const int styleStatus = pStyle->CheckValidity(mode, pStatuses);
+            if (styleStatus >= 2)
+                return SetValidityStatus(this, styleStatus, pStatuses);
+            if (styleStatus == 1)
+                bProblem = true;
+        }
     }
-    catch (...)
-    {
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
 }

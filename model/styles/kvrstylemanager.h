@@ -10,7 +10,7 @@
 
 #include "foundation/CString.h"
 #include "foundation/notificationcenter.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CDib;
@@ -37,9 +37,12 @@ enum
     kStylesRemovedAll = 7
 };
 
-class CKvrStyleManager : public CEntity, public IEntityContainer, public IObserver
+class CKvrStyleManager : public CEntityInherit<CEntity, CKvrStyleManager, KVR_KvrStyleManager>,
+                         public IEntityContainer,
+                         public IObserver
 {
     DECLARE_SERIAL(CKvrStyleManager)
+    friend CEntityInherit;
 
 public:
     // The manager of a model-file reader: registered for notifications, no model, no styles.
@@ -53,11 +56,7 @@ public:
     ~CKvrStyleManager() override;
 
     void Serialize(CArchive& ar) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override { return m_pModel; }
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // ---- the set of styles, in the order they were added
     int GetCount() const override { return static_cast<int>(m_styles.size()); }
@@ -142,6 +141,10 @@ public:
     static bool SuppressStyleNotifications(bool bSuppress);
 
 private:
+    void SwapOwn(CKvrStyleManager& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void TrackRenderingOptionsChange(int code);
     void TrackWatermarkChange(int code, class CWatermark* pWatermark);
     void NameActiveStyleAfterSelected();

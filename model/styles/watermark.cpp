@@ -32,7 +32,7 @@ CWatermark::CWatermark(LPCTSTR lpszName) : CWatermark()
 }
 
 CWatermark::CWatermark(const CWatermark& other)
-    : CEntity(other), m_refCount(0), m_fileInfo(other.m_fileInfo), m_name(other.m_name),
+    : CEntityInherit(other), m_refCount(0), m_fileInfo(other.m_fileInfo), m_name(other.m_name),
       m_position(other.m_position), m_pDib(nullptr), m_bTiled(other.m_bTiled),
       m_bStretched(other.m_bStretched), m_bMaintainAspectRatio(other.m_bMaintainAspectRatio),
       m_bBackground(other.m_bBackground), m_alphaScale(other.m_alphaScale), m_scale(other.m_scale),
@@ -47,16 +47,6 @@ CWatermark::~CWatermark()
     ReleaseGLResources();
 }
 
-int CWatermark::GetEntityType() const
-{
-    return KVR_Watermark;
-}
-
-CEntity* CWatermark::Clone() const
-{
-    return new CWatermark(*this);
-}
-
 void CWatermark::Erase()
 {
     ReleaseGLResources();
@@ -64,25 +54,25 @@ void CWatermark::Erase()
     CEntity::Erase();
 }
 
-void CWatermark::Swap(CEntity& other)
+void CWatermark::SwapOwn(CWatermark& other)
 {
-    CEntity::Swap(other);
-    CWatermark* pOther = DYNAMIC_DOWNCAST(CWatermark, &other);
-    KV_ASSERT(pOther);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_fileInfo, pOther->m_fileInfo);
-    std::swap(m_position, pOther->m_position);
-    std::swap(m_alphaScale, pOther->m_alphaScale);
-    std::swap(m_scale, pOther->m_scale);
-    std::swap(m_bTiled, pOther->m_bTiled);
-    std::swap(m_bStretched, pOther->m_bStretched);
-    std::swap(m_bMaintainAspectRatio, pOther->m_bMaintainAspectRatio);
-    std::swap(m_bBackground, pOther->m_bBackground);
-    std::swap(m_bIntensityForAlpha, pOther->m_bIntensityForAlpha);
-    std::swap(m_name, pOther->m_name);
+    std::swap(m_fileInfo, other.m_fileInfo);
+    std::swap(m_position, other.m_position);
+    std::swap(m_alphaScale, other.m_alphaScale);
+    std::swap(m_scale, other.m_scale);
+    std::swap(m_bTiled, other.m_bTiled);
+    std::swap(m_bStretched, other.m_bStretched);
+    std::swap(m_bMaintainAspectRatio, other.m_bMaintainAspectRatio);
+    std::swap(m_bBackground, other.m_bBackground);
+    std::swap(m_bIntensityForAlpha, other.m_bIntensityForAlpha);
+    std::swap(m_name, other.m_name);
     ReleaseGLResources();
-    pOther->ReleaseGLResources();
+    other.ReleaseGLResources();
+}
+
+void CWatermark::SwapMismatched()
+{
+    AfxAssertFailedLine(__FILE__, __LINE__, "pOther");
 }
 
 unsigned CWatermark::AddRef()
@@ -308,14 +298,9 @@ void CWatermark::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CWatermark::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CWatermark::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CWatermark), u"CWatermark", settled))
-        return settled;
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
+    int status = 0;
     if (mode != 2 && static_cast<unsigned>(m_position) > 8)
     {
         AppendToMessageLog(21859u, static_cast<LPCTSTR>(GetEntityDescription(this)));

@@ -8,7 +8,7 @@
 #include "foundation/CString.h"
 #include "foundation/ctime.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CArchive;
 class CDib;
@@ -44,9 +44,10 @@ struct WatermarkNotificationData
 
 void PostWatermarkNotification(CWatermark* pWatermark, int code);
 
-class CWatermark : public CEntity
+class CWatermark : public CEntityInherit<CEntity, CWatermark, KVR_Watermark>
 {
     DECLARE_SERIAL(CWatermark)
+    friend CEntityInherit;
 
 public:
     CWatermark();
@@ -58,10 +59,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     KV_DRAW_LAYER virtual void Draw(ISketchView* pView, bool bBackgroundPass);
     KV_DRAW_LAYER virtual void PrepareFadedTexture(double factor);
@@ -111,6 +108,10 @@ public:
     bool IsEquivalent(const CWatermark* pOther) const;
 
 private:
+    void SwapOwn(CWatermark& other);
+    void SwapMismatched();
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     KV_DRAW_LAYER void DeleteTextureImage();
     KV_DRAW_LAYER void DrawPositioned(double z, double l, double r, double b, double t);
     KV_DRAW_LAYER void DrawStretched(double z, double l, double r, double b, double t);

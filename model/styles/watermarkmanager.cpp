@@ -12,6 +12,47 @@
 
 IMPLEMENT_SERIAL(CWatermarkManager, CEntity, VERSIONABLE_SCHEMA | 2)
 
+namespace
+{
+
+// The screen images a read made, each deleted when the read ends unless a holder took it by then. A
+// reference to one made before (by a file that names it elsewhere too) stays its maker's.
+class CReadScreenImages
+{
+public:
+    explicit CReadScreenImages(CArchive& ar) : m_ar(ar) {}
+    CReadScreenImages(const CReadScreenImages&) = delete;
+    CReadScreenImages& operator=(const CReadScreenImages&) = delete;
+    ~CReadScreenImages()
+    {
+        std::sort(m_read.begin(), m_read.end());
+        m_read.erase(std::unique(m_read.begin(), m_read.end()), m_read.end());
+        for (CWatermark* pWatermark : m_read)
+            if (pWatermark->GetRefCount() == 0)
+            {
+                m_ar.ForgetObject(pWatermark);
+                delete pWatermark;
+            }
+    }
+
+    CWatermark* Read()
+    {
+        // A new object enters the load table (its class may too); a reference adds nothing.
+        const UINT mappedBefore = m_ar.m_nMapCount;
+        CWatermark* pWatermark = nullptr;
+        m_ar >> pWatermark;
+        if (pWatermark != nullptr && m_ar.m_nMapCount > mappedBefore)
+            m_read.push_back(pWatermark);
+        return pWatermark;
+    }
+
+private:
+    CArchive& m_ar;
+    std::vector<CWatermark*> m_read;
+};
+
+} // namespace
+
 CWatermarkManager* GetActiveWatermarkManager()
 {
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
@@ -23,16 +64,11 @@ CWatermarkManager::CWatermarkManager() : CWatermarkManager(nullptr) {}
 CWatermarkManager::CWatermarkManager(CKorvantaModel* pModel) : m_pModel(pModel), m_bInUndoRedo(false) {}
 
 CWatermarkManager::CWatermarkManager(const CWatermarkManager& other)
-    : CEntity(other), CDBListener(), m_pModel(other.m_pModel), m_bInUndoRedo(false)
+    : CEntityInherit(other), CDBListener(), m_pModel(other.m_pModel), m_bInUndoRedo(false)
 {
 }
 
 CWatermarkManager::~CWatermarkManager() = default;
-
-int CWatermarkManager::GetEntityType() const
-{
-    return KVR_WatermarkManager;
-}
 
 CWatermark* CWatermarkManager::GetAt(int index) const
 {
@@ -195,37 +231,28 @@ void CWatermarkManager::Serialize(CArchive& ar)
         return;
     }
     UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CWatermarkManager));
+    // Every screen image read is the read's from the moment it is made until the list holds it: one
+    // that fails further on deletes each one nobody holds, and so does one that succeeds for the
+    // older list's screen images that the list does not hold.
+    CReadScreenImages read(ar);
     // A counted list of screen-image references.
-    auto readList = [&ar](std::vector<CWatermark*>& list)
+    auto readList = [&ar, &read](std::vector<CWatermark*>& list)
     {
         LONG count = 0;
         ar >> count;
         for (LONG i = 0; i < count; ++i)
-        {
-            CWatermark* pWatermark = nullptr;
-            ar >> pWatermark;
-            list.push_back(pWatermark);
-        }
+            list.push_back(read.Read());
         return count;
     };
     std::vector<CWatermark*> leading;
     if (schema <= 1)
-    {
         readList(leading);
-        leading.erase(std::remove(leading.begin(), leading.end(), nullptr), leading.end());
-    }
     std::vector<CWatermark*> list;
     LONG count = readList(list);
     for (CWatermark* pWatermark : list)
         if (pWatermark != nullptr)
             pWatermark->AddRef();
     m_watermarks.insert(m_watermarks.end(), list.begin(), list.end());
-    // The older list's screen images that the list does not hold have no holder: each goes once.
-    std::sort(leading.begin(), leading.end());
-    leading.erase(std::unique(leading.begin(), leading.end()), leading.end());
-    for (CWatermark* pWatermark : leading)
-        if (!Contains(pWatermark))
-            delete pWatermark;
     if (count == 1 && list[0] != nullptr)
     {
         if (list[0]->IsBackground())
@@ -235,14 +262,8 @@ void CWatermarkManager::Serialize(CArchive& ar)
     }
 }
 
-int CWatermarkManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CWatermarkManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CWatermarkManager), u"CWatermarkManager", settled))
-        return settled;
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     bool problem = false;
     for (int i = GetCount() - 1; i >= 0; --i)
     {

@@ -6,14 +6,17 @@
 
 #include "foundation/CString.h"
 #include "model/entity/dbtalker.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CKorvantaModel;
 class CWatermark;
 
-class CWatermarkManager : public CEntity, public CDBListener
+class CWatermarkManager
+    : public CEntityInherit<CEntity, CWatermarkManager, KVR_WatermarkManager, EEntitySnapshot::None>,
+      public CDBListener
 {
     DECLARE_SERIAL(CWatermarkManager)
+    friend CEntityInherit;
 
 public:
     CWatermarkManager();
@@ -26,8 +29,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     CKorvantaModel* GetModel() const override { return m_pModel; }
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     void OnTransactionBegin(int kind, UINT nIDName) override;
     void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override;
@@ -53,6 +54,8 @@ public:
     void ReleaseGLResources();
 
 private:
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     std::vector<CWatermark*> m_watermarks;
     CKorvantaModel* m_pModel;
     bool m_bInUndoRedo;

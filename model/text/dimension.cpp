@@ -49,7 +49,7 @@ bool IsTextOrDimension(const CEntity* pEntity)
 CDimension::CDimension() : m_pFont(nullptr), m_bTextAligned(false), m_arrowType(0) {}
 
 CDimension::CDimension(const CDimension& other)
-    : CDrawingElement(other), m_text(other.m_text), m_pFont(other.m_pFont),
+    : CEntityInherit(other), m_text(other.m_text), m_pFont(other.m_pFont),
       m_bTextAligned(other.m_bTextAligned), m_arrowType(other.m_arrowType)
 {
 }
@@ -61,38 +61,19 @@ CDimension::~CDimension()
         DeleteTextCache();
 }
 
-int CDimension::GetEntityType() const
+void CDimension::SwapOwn(CDimension& other)
 {
-    return KVR_Dimension;
-}
-
-CEntity* CDimension::Clone() const
-{
-    return new CDimension(*this);
-}
-
-void CDimension::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto* pOther = dynamic_cast<CDimension*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_text, pOther->m_text);
-    std::swap(m_pFont, pOther->m_pFont);
-    std::swap(m_bTextAligned, pOther->m_bTextAligned);
-    std::swap(m_arrowType, pOther->m_arrowType);
+    std::swap(m_text, other.m_text);
+    std::swap(m_pFont, other.m_pFont);
+    std::swap(m_bTextAligned, other.m_bTextAligned);
+    std::swap(m_arrowType, other.m_arrowType);
 }
 
 void CDimension::Erase()
 {
     RecordChange(true);
     InvalidateTextCache();
-    if (m_pFont != nullptr)
-    {
-        CKvFont* pFont = m_pFont;
-        m_pFont = nullptr;
-        pFont->Release();
-    }
+    HoldFont(m_pFont, nullptr);
     CDrawingElement::Erase();
 }
 
@@ -190,12 +171,7 @@ void CDimension::SetText(const char16_t* pszText)
 
 void CDimension::ReplaceFont(CKvFont* pFont)
 {
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
     InvalidateTextCache();
 }
 
@@ -346,23 +322,3 @@ void CDimension::Serialize(CArchive& ar)
 }
 
 // ---- validity
-
-int CDimension::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimension), u"CDimension", settled))
-        return settled;
-    try
-    {
-        const int status = CDrawingElement::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        // The font is checked by the font table, and a text cache here never turns invalid.
-        return 0;
-    }
-    catch (...)
-    {
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
-}

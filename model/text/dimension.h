@@ -10,6 +10,7 @@
 #include "geometry/unitvector3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 class CComponentInstance;
 class CDimensionStyle;
@@ -17,9 +18,10 @@ class CKvFont;
 class CMapPtrToPtr;
 class IGLTextCache;
 
-class CDimension : public CDrawingElement
+class CDimension : public CEntityInherit<CDrawingElement, CDimension, KVR_Dimension>
 {
     DECLARE_SERIAL(CDimension)
+    friend CEntityInherit;
 
 public:
     CDimension();
@@ -29,10 +31,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void InvalidateTextCache() override;
     void OnRemovedFromComponent() override;
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
@@ -119,7 +117,31 @@ protected:
     // The font change of SetFont and ApplyStyle, without any recording.
     void ReplaceFont(CKvFont* pFont);
 
+    // Keeps the dimension's references out of the back-reference table for a scope where they change
+    // hands (a swap with another dimension of its class), when bOut.
+    class CReferencesOut
+    {
+    public:
+        CReferencesOut(CDimension* pDimension, bool bOut) : m_pDimension(bOut ? pDimension : nullptr)
+        {
+            if (m_pDimension != nullptr)
+                m_pDimension->RemoveBackReferences();
+        }
+        ~CReferencesOut()
+        {
+            if (m_pDimension != nullptr)
+                m_pDimension->AddBackReferences();
+        }
+        CReferencesOut(const CReferencesOut&) = delete;
+        CReferencesOut& operator=(const CReferencesOut&) = delete;
+
+    private:
+        CDimension* m_pDimension;
+    };
+
 private:
+    void SwapOwn(CDimension& other);
+
     // The text caches of every GL context that drew the dimension.
     KV_DRAW_LAYER void ClearTextCache();
     KV_DRAW_LAYER void DeleteTextCache();

@@ -57,7 +57,7 @@ CDimensionLinear::CDimensionLinear(const CPointRef& first, const CPointRef& seco
 }
 
 CDimensionLinear::CDimensionLinear(const CDimensionLinear& other)
-    : CDimension(other), m_pointRef1(other.m_pointRef1), m_pointRef2(other.m_pointRef2),
+    : CEntityInherit(other), m_pointRef1(other.m_pointRef1), m_pointRef2(other.m_pointRef2),
       m_normal(other.m_normal), m_xAxis(other.m_xAxis), m_measureDirection(other.m_measureDirection),
       m_offset(other.m_offset), m_textOutside(other.m_textOutside), m_textPosition(other.m_textPosition)
 {
@@ -65,35 +65,22 @@ CDimensionLinear::CDimensionLinear(const CDimensionLinear& other)
 
 CDimensionLinear::~CDimensionLinear() = default;
 
-int CDimensionLinear::GetEntityType() const
-{
-    return KVR_DimensionLinear;
-}
-
-CEntity* CDimensionLinear::Clone() const
-{
-    return new CDimensionLinear(*this);
-}
-
 void CDimensionLinear::Swap(CEntity& other)
 {
-    auto* pOther = dynamic_cast<CDimensionLinear*>(&other);
-    if (pOther == nullptr)
-    {
-        CDimension::Swap(other);
-        return;
-    }
-    RemoveBackReferences();
-    CDimension::Swap(other);
-    std::swap(m_pointRef1, pOther->m_pointRef1);
-    std::swap(m_pointRef2, pOther->m_pointRef2);
-    std::swap(m_normal, pOther->m_normal);
-    std::swap(m_xAxis, pOther->m_xAxis);
-    std::swap(m_measureDirection, pOther->m_measureDirection);
-    std::swap(m_offset, pOther->m_offset);
-    std::swap(m_textOutside, pOther->m_textOutside);
-    std::swap(m_textPosition, pOther->m_textPosition);
-    AddBackReferences();
+    const CReferencesOut out(this, dynamic_cast<CDimensionLinear*>(&other) != nullptr);
+    CEntityInherit::Swap(other);
+}
+
+void CDimensionLinear::SwapOwn(CDimensionLinear& other)
+{
+    std::swap(m_pointRef1, other.m_pointRef1);
+    std::swap(m_pointRef2, other.m_pointRef2);
+    std::swap(m_normal, other.m_normal);
+    std::swap(m_xAxis, other.m_xAxis);
+    std::swap(m_measureDirection, other.m_measureDirection);
+    std::swap(m_offset, other.m_offset);
+    std::swap(m_textOutside, other.m_textOutside);
+    std::swap(m_textPosition, other.m_textPosition);
 }
 
 void CDimensionLinear::ResetDefaults()
@@ -519,71 +506,58 @@ void CDimensionLinear::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CDimensionLinear::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CDimensionLinear::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionLinear), u"CDimensionLinear", settled))
-        return settled;
+    if (mode == 2)
+        return 0;
+    int status = 0;
     const CLazyEntityDescription description(this);
     auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
-    try
+    if (pStatuses != nullptr)
     {
-        int status = CDimension::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode == 2)
-            return 0;
-        if (pStatuses != nullptr)
+        if (!m_pointRef1.CheckValidity(this, mode == 1, true))
         {
-            if (!m_pointRef1.CheckValidity(this, mode == 1, true))
-            {
-                report(21757u);
-                status = 2;
-            }
-            if (!m_pointRef2.CheckValidity(this, mode == 1, true))
-            {
-                report(21802u);
-                status = 2;
-            }
-        }
-        if (!m_normal.IsValid())
-        {
-            report(21758u);
+            report(21757u);
             status = 2;
         }
-        if (!m_xAxis.IsValid())
+        if (!m_pointRef2.CheckValidity(this, mode == 1, true))
         {
-            report(21759u);
+            report(21802u);
             status = 2;
         }
-        if (static_cast<unsigned>(m_measureDirection) > 2u)
-        {
-            report(21761u);
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                m_measureDirection = 1;
-            }
-            else
-            {
-                status = std::max(status, 1);
-            }
-        }
-        if (!std::isfinite(m_offset))
-        {
-            report(21760u);
-            status = 2;
-        }
-        if (!std::isfinite(m_textOutside))
-        {
-            report(21762u);
-            status = 2;
-        }
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (...)
+    if (!m_normal.IsValid())
     {
-        report(21714u);
-        return SetValidityStatus(this, 3, pStatuses);
+        report(21758u);
+        status = 2;
     }
+    if (!m_xAxis.IsValid())
+    {
+        report(21759u);
+        status = 2;
+    }
+    if (static_cast<unsigned>(m_measureDirection) > 2u)
+    {
+        report(21761u);
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            m_measureDirection = 1;
+        }
+        else
+        {
+            status = std::max(status, 1);
+        }
+    }
+    if (!std::isfinite(m_offset))
+    {
+        report(21760u);
+        status = 2;
+    }
+    if (!std::isfinite(m_textOutside))
+    {
+        report(21762u);
+        status = 2;
+    }
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
 }

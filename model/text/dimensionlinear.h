@@ -6,12 +6,14 @@
 
 #include "geometry/transformation.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/pointref.h"
 #include "model/text/dimension.h"
 
-class CDimensionLinear : public CDimension
+class CDimensionLinear : public CEntityInherit<CDimension, CDimensionLinear, KVR_DimensionLinear>
 {
     DECLARE_SERIAL(CDimensionLinear)
+    friend CEntityInherit;
 
 public:
     CDimensionLinear();
@@ -24,13 +26,11 @@ public:
 
     void Serialize(CArchive& ar) override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    CEntity* Clone() const override;
+    // The references leave the back-reference table while they change hands.
     void Swap(CEntity& other) override;
     void OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data) override;
     void AddBackReferences() override;
     void RemoveBackReferences() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
@@ -88,6 +88,9 @@ protected:
     CDimensionLinear(const CDimensionLinear& other);
 
 private:
+    void SwapOwn(CDimensionLinear& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Shared by the core's bodies and the drawing layer's.
     static tavrel::geometry::CVector3d LinearAxis(const tavrel::geometry::CUnitVector3d& u);
     static bool IsBelowTolerance(double value);

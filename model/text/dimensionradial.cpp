@@ -51,39 +51,26 @@ CDimensionRadial::CDimensionRadial(CEdge* pEdge) : CDimensionRadial()
 }
 
 CDimensionRadial::CDimensionRadial(const CDimensionRadial& other)
-    : CDimension(other), m_pArcEdge(other.m_pArcEdge), m_arc(other.m_arc), m_t(other.m_t),
+    : CEntityInherit(other), m_pArcEdge(other.m_pArcEdge), m_arc(other.m_arc), m_t(other.m_t),
       m_leader(other.m_leader), m_bDiameter(other.m_bDiameter), m_bWriteDetached(false)
 {
 }
 
 CDimensionRadial::~CDimensionRadial() = default;
 
-int CDimensionRadial::GetEntityType() const
-{
-    return KVR_DimensionRadial;
-}
-
-CEntity* CDimensionRadial::Clone() const
-{
-    return new CDimensionRadial(*this);
-}
-
 void CDimensionRadial::Swap(CEntity& other)
 {
-    auto* pOther = dynamic_cast<CDimensionRadial*>(&other);
-    if (pOther == nullptr)
-    {
-        CDimension::Swap(other);
-        return;
-    }
-    RemoveBackReferences();
-    CDimension::Swap(other);
-    std::swap(m_pArcEdge, pOther->m_pArcEdge);
-    std::swap(m_arc, pOther->m_arc);
-    std::swap(m_t, pOther->m_t);
-    std::swap(m_leader, pOther->m_leader);
-    std::swap(m_bDiameter, pOther->m_bDiameter);
-    AddBackReferences();
+    const CReferencesOut out(this, dynamic_cast<CDimensionRadial*>(&other) != nullptr);
+    CEntityInherit::Swap(other);
+}
+
+void CDimensionRadial::SwapOwn(CDimensionRadial& other)
+{
+    std::swap(m_pArcEdge, other.m_pArcEdge);
+    std::swap(m_arc, other.m_arc);
+    std::swap(m_t, other.m_t);
+    std::swap(m_leader, other.m_leader);
+    std::swap(m_bDiameter, other.m_bDiameter);
 }
 
 // ---- the edge
@@ -346,68 +333,55 @@ void CDimensionRadial::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CDimensionRadial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CDimensionRadial::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionRadial), u"CDimensionRadial", settled))
-        return settled;
+    int status = 0;
     const CLazyEntityDescription description(this);
     auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
-    try
+    if (m_pArcEdge != nullptr && !static_cast<CObject*>(m_pArcEdge)->IsKindOf(RUNTIME_CLASS(CEdge)))
     {
-        int status = CDimension::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (m_pArcEdge != nullptr && !static_cast<CObject*>(m_pArcEdge)->IsKindOf(RUNTIME_CLASS(CEdge)))
-        {
-            report(21765u);
-            StoreStatus(m_pArcEdge, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
-        }
-        if (pStatuses != nullptr)
-        {
-            auto* pModel = dynamic_cast<CKorvantaModel*>(GetModel());
-            if (pModel == nullptr)
-            {
-                report(21763u);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            CBackReferenceManager* pBRM = pModel->GetBackReferenceManager();
-            if (pBRM == nullptr)
-            {
-                report(21764u);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (mode == 2)
-                return 0;
-            if (m_pArcEdge != nullptr && !pBRM->HasReference(m_pArcEdge, this))
-            {
-                report(21766u);
-                if (mode == 1)
-                {
-                    RecordChange(true);
-                    pBRM->AddReference(m_pArcEdge, this);
-                }
-                else
-                {
-                    status = 1;
-                }
-            }
-        }
-        else if (mode == 2)
-        {
-            return 0;
-        }
-        if (!std::isfinite(m_t) || !std::isfinite(m_leader))
-        {
-            report(21768u);
-            status = 2;
-        }
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
-    }
-    catch (...)
-    {
-        report(21714u);
+        report(21765u);
+        StoreStatus(m_pArcEdge, 3, pStatuses);
         return SetValidityStatus(this, 3, pStatuses);
     }
+    if (pStatuses != nullptr)
+    {
+        auto* pModel = dynamic_cast<CKorvantaModel*>(GetModel());
+        if (pModel == nullptr)
+        {
+            report(21763u);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        CBackReferenceManager* pBRM = pModel->GetBackReferenceManager();
+        if (pBRM == nullptr)
+        {
+            report(21764u);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (mode == 2)
+            return 0;
+        if (m_pArcEdge != nullptr && !pBRM->HasReference(m_pArcEdge, this))
+        {
+            report(21766u);
+            if (mode == 1)
+            {
+                RecordChange(true);
+                pBRM->AddReference(m_pArcEdge, this);
+            }
+            else
+            {
+                status = 1;
+            }
+        }
+    }
+    else if (mode == 2)
+    {
+        return 0;
+    }
+    if (!std::isfinite(m_t) || !std::isfinite(m_leader))
+    {
+        report(21768u);
+        status = 2;
+    }
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
 }

@@ -6,13 +6,15 @@
 
 #include "geometry/circle3d.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/text/dimension.h"
 
 class CEdge;
 
-class CDimensionRadial : public CDimension
+class CDimensionRadial : public CEntityInherit<CDimension, CDimensionRadial, KVR_DimensionRadial>
 {
     DECLARE_SERIAL(CDimensionRadial)
+    friend CEntityInherit;
 
 public:
     CDimensionRadial();
@@ -25,13 +27,11 @@ public:
 
     void Serialize(CArchive& ar) override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    CEntity* Clone() const override;
+    // The references leave the back-reference table while they change hands.
     void Swap(CEntity& other) override;
     void OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data) override;
     void AddBackReferences() override;
     void RemoveBackReferences() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
@@ -74,6 +74,9 @@ protected:
     CDimensionRadial(const CDimensionRadial& other);
 
 private:
+    void SwapOwn(CDimensionRadial& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Where the text stands; true when it stands beside the leader's end.
     KV_DRAW_LAYER bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& L0,
                                  const tavrel::geometry::CPoint3d& L1, const tavrel::geometry::CPlane& plane,

@@ -32,55 +32,41 @@ CDimensionStyle::CDimensionStyle(CKorvantaModel* pModel)
 }
 
 CDimensionStyle::CDimensionStyle(const CDimensionStyle& other)
-    : CEntity(other), m_pModel(nullptr), m_pFont(other.m_pFont), m_textCacheKind(other.m_textCacheKind),
-      m_bTextAligned(other.m_bTextAligned), m_bKeepTextReadable(other.m_bKeepTextReadable),
-      m_setting1(other.m_setting1), m_setting2(other.m_setting2), m_lineWidth(other.m_lineWidth),
-      m_arrowType(other.m_arrowType), m_setting3(other.m_setting3),
-      m_bShowNonAssociative(other.m_bShowNonAssociative), m_overrideColor(other.m_overrideColor),
-      m_bShowPrefix(other.m_bShowPrefix), m_bHideOutOfPlane(other.m_bHideOutOfPlane),
-      m_outOfPlaneTolerance(other.m_outOfPlaneTolerance), m_bHideSmall(other.m_bHideSmall),
-      m_smallSize(other.m_smallSize), m_color(other.m_color), m_extraColor(other.m_extraColor),
-      m_textPosition(other.m_textPosition)
+    : CEntityInherit(other), m_pModel(nullptr), m_pFont(other.m_pFont),
+      m_textCacheKind(other.m_textCacheKind), m_bTextAligned(other.m_bTextAligned),
+      m_bKeepTextReadable(other.m_bKeepTextReadable), m_setting1(other.m_setting1),
+      m_setting2(other.m_setting2), m_lineWidth(other.m_lineWidth), m_arrowType(other.m_arrowType),
+      m_setting3(other.m_setting3), m_bShowNonAssociative(other.m_bShowNonAssociative),
+      m_overrideColor(other.m_overrideColor), m_bShowPrefix(other.m_bShowPrefix),
+      m_bHideOutOfPlane(other.m_bHideOutOfPlane), m_outOfPlaneTolerance(other.m_outOfPlaneTolerance),
+      m_bHideSmall(other.m_bHideSmall), m_smallSize(other.m_smallSize), m_color(other.m_color),
+      m_extraColor(other.m_extraColor), m_textPosition(other.m_textPosition)
 {
 }
 
 CDimensionStyle::~CDimensionStyle() = default;
 
-int CDimensionStyle::GetEntityType() const
+void CDimensionStyle::SwapOwn(CDimensionStyle& other)
 {
-    return KVR_DimensionStyle;
-}
-
-CEntity* CDimensionStyle::Clone() const
-{
-    return new CDimensionStyle(*this);
-}
-
-void CDimensionStyle::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CDimensionStyle*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_pFont, pOther->m_pFont);
-    std::swap(m_textCacheKind, pOther->m_textCacheKind);
-    std::swap(m_bTextAligned, pOther->m_bTextAligned);
-    std::swap(m_bKeepTextReadable, pOther->m_bKeepTextReadable);
-    std::swap(m_setting1, pOther->m_setting1);
-    std::swap(m_setting2, pOther->m_setting2);
-    std::swap(m_lineWidth, pOther->m_lineWidth);
-    std::swap(m_arrowType, pOther->m_arrowType);
-    std::swap(m_setting3, pOther->m_setting3);
-    std::swap(m_bShowNonAssociative, pOther->m_bShowNonAssociative);
-    std::swap(m_overrideColor, pOther->m_overrideColor);
-    std::swap(m_bShowPrefix, pOther->m_bShowPrefix);
-    std::swap(m_bHideOutOfPlane, pOther->m_bHideOutOfPlane);
-    std::swap(m_outOfPlaneTolerance, pOther->m_outOfPlaneTolerance);
-    std::swap(m_bHideSmall, pOther->m_bHideSmall);
-    std::swap(m_smallSize, pOther->m_smallSize);
-    std::swap(m_color, pOther->m_color);
-    std::swap(m_extraColor, pOther->m_extraColor);
-    std::swap(m_textPosition, pOther->m_textPosition);
+    std::swap(m_pFont, other.m_pFont);
+    std::swap(m_textCacheKind, other.m_textCacheKind);
+    std::swap(m_bTextAligned, other.m_bTextAligned);
+    std::swap(m_bKeepTextReadable, other.m_bKeepTextReadable);
+    std::swap(m_setting1, other.m_setting1);
+    std::swap(m_setting2, other.m_setting2);
+    std::swap(m_lineWidth, other.m_lineWidth);
+    std::swap(m_arrowType, other.m_arrowType);
+    std::swap(m_setting3, other.m_setting3);
+    std::swap(m_bShowNonAssociative, other.m_bShowNonAssociative);
+    std::swap(m_overrideColor, other.m_overrideColor);
+    std::swap(m_bShowPrefix, other.m_bShowPrefix);
+    std::swap(m_bHideOutOfPlane, other.m_bHideOutOfPlane);
+    std::swap(m_outOfPlaneTolerance, other.m_outOfPlaneTolerance);
+    std::swap(m_bHideSmall, other.m_bHideSmall);
+    std::swap(m_smallSize, other.m_smallSize);
+    std::swap(m_color, other.m_color);
+    std::swap(m_extraColor, other.m_extraColor);
+    std::swap(m_textPosition, other.m_textPosition);
 }
 
 void CDimensionStyle::Erase()
@@ -102,11 +88,7 @@ void CDimensionStyle::SetDefaultFont()
     CKvFont* pFont = pManager->GetFont(u"Lucida Grande", false, false, 12, kTextCacheImage, false, 1.0);
     if (pFont == m_pFont)
         return;
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
 }
 
 CKvFont* CDimensionStyle::GetFont()
@@ -122,12 +104,7 @@ void CDimensionStyle::SetFont(CKvFont* pFont, bool bRecord)
         return;
     if (bRecord)
         RecordChange(true);
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
     if (CKorvantaModel* pActive = CKorvantaModel::GetActiveModel())
         if (CComponent* pRoot = pActive->GetRootComponent())
             pRoot->InvalidateTextCache();
@@ -294,54 +271,41 @@ void CDimensionStyle::Serialize(CArchive& ar)
         m_lineWidth = 1;
 }
 
-int CDimensionStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CDimensionStyle::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionStyle), u"CDimensionStyle", settled))
-        return settled;
-    try
+    int status = 0;
+    if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
     {
-        int status = CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
-        {
-            AppendToMessageLog(21749u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-            StoreStatus(m_pFont, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
-        }
-        if (mode == 2)
-            return 0;
-        const CLazyEntityDescription description(this);
-        if (m_textCacheKind != 0)
-        {
-            AppendToMessageLog(21750u, static_cast<LPCTSTR>(description));
-            return SetValidityStatus(this, 2, pStatuses);
-        }
-        // Each problem is repaired when the fix is allowed, else it leaves the style at status 1.
-        const auto repair = [&](bool bProblem, UINT message, auto fix)
-        {
-            if (!bProblem)
-                return;
-            AppendToMessageLog(message, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                fix();
-            }
-            else
-            {
-                status = 1;
-            }
-        };
-        repair(m_arrowType < 0 || m_arrowType > 4, 21751u, [this] { m_arrowType = 0; });
-        repair(!std::isfinite(m_outOfPlaneTolerance), 21753u, [this] { m_outOfPlaneTolerance = 0.0; });
-        repair(m_textPosition < 0 || m_textPosition > 4, 21756u, [this] { m_textPosition = 1; });
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
-    }
-    catch (...)
-    {
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        AppendToMessageLog(21749u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        StoreStatus(m_pFont, 3, pStatuses);
         return SetValidityStatus(this, 3, pStatuses);
     }
+    if (mode == 2)
+        return 0;
+    const CLazyEntityDescription description(this);
+    if (m_textCacheKind != 0)
+    {
+        AppendToMessageLog(21750u, static_cast<LPCTSTR>(description));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    // Each problem is repaired when the fix is allowed, else it leaves the style at status 1.
+    const auto repair = [&](bool bProblem, UINT message, auto fix)
+    {
+        if (!bProblem)
+            return;
+        AppendToMessageLog(message, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            fix();
+        }
+        else
+        {
+            status = 1;
+        }
+    };
+    repair(m_arrowType < 0 || m_arrowType > 4, 21751u, [this] { m_arrowType = 0; });
+    repair(!std::isfinite(m_outOfPlaneTolerance), 21753u, [this] { m_outOfPlaneTolerance = 0.0; });
+    repair(m_textPosition < 0 || m_textPosition > 4, 21756u, [this] { m_textPosition = 1; });
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
 }

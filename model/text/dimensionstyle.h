@@ -5,14 +5,15 @@
 #pragma once
 
 #include "foundation/color.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CKorvantaModel;
 class CKvFont;
 
-class CDimensionStyle : public CEntity
+class CDimensionStyle : public CEntityInherit<CEntity, CDimensionStyle, KVR_DimensionStyle>
 {
     DECLARE_SERIAL(CDimensionStyle)
+    friend CEntityInherit;
 
 public:
     CDimensionStyle();
@@ -24,11 +25,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override { return m_pModel; }
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // "Lucida Grande" 12 points from the font table of the style's model, else the active model's.
     void SetDefaultFont();
@@ -75,6 +72,9 @@ public:
     static double GetMaxOutOfPlaneTolerance();
 
 private:
+    void SwapOwn(CDimensionStyle& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CKorvantaModel* m_pModel;
     CKvFont* m_pFont;
     int m_textCacheKind;

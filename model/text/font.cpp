@@ -23,7 +23,7 @@ CKvFont::CKvFont()
 }
 
 CKvFont::CKvFont(const CKvFont& other)
-    : CEntity(other), m_faceName(other.m_faceName), m_bItalic(other.m_bItalic), m_bBold(other.m_bBold),
+    : CEntityInherit(other), m_faceName(other.m_faceName), m_bItalic(other.m_bItalic), m_bBold(other.m_bBold),
       m_pointSize(other.m_pointSize), m_bWorld(other.m_bWorld), m_worldSize(other.m_worldSize),
       m_refCount(other.m_refCount), m_bMetricsValid(false), m_textCacheKind(0), m_pixelSize(0)
 {
@@ -31,29 +31,15 @@ CKvFont::CKvFont(const CKvFont& other)
 
 CKvFont::~CKvFont() = default;
 
-int CKvFont::GetEntityType() const
+void CKvFont::SwapOwn(CKvFont& other)
 {
-    return KVR_KvFont;
-}
-
-CEntity* CKvFont::Clone() const
-{
-    return new CKvFont(*this);
-}
-
-void CKvFont::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CKvFont*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_faceName, pOther->m_faceName);
-    std::swap(m_bItalic, pOther->m_bItalic);
-    std::swap(m_bBold, pOther->m_bBold);
-    std::swap(m_pointSize, pOther->m_pointSize);
-    std::swap(m_bWorld, pOther->m_bWorld);
-    std::swap(m_worldSize, pOther->m_worldSize);
-    std::swap(m_refCount, pOther->m_refCount);
+    std::swap(m_faceName, other.m_faceName);
+    std::swap(m_bItalic, other.m_bItalic);
+    std::swap(m_bBold, other.m_bBold);
+    std::swap(m_pointSize, other.m_pointSize);
+    std::swap(m_bWorld, other.m_bWorld);
+    std::swap(m_worldSize, other.m_worldSize);
+    std::swap(m_refCount, other.m_refCount);
 }
 
 void CKvFont::Erase()
@@ -187,14 +173,9 @@ void CKvFont::ComputePixelSize()
     m_bMetricsValid = true;
 }
 
-int CKvFont::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CKvFont::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CKvFont), u"CKvFont", settled))
-        return settled;
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
+    int status = 0;
     if (mode == 2)
         return 0;
     const CLazyEntityDescription description(this);
@@ -293,4 +274,14 @@ CVector3d CKvFont::ComputeAnchorOffset(const CVector3d& W, const CVector3d& H, i
         }
     }
     return offset;
+}
+
+void HoldFont(CKvFont*& pSlot, CKvFont* pFont)
+{
+    CKvFont* pOld = pSlot;
+    pSlot = pFont;
+    if (pFont != nullptr)
+        pFont->AddRef();
+    if (pOld != nullptr)
+        pOld->Release();
 }

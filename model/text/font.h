@@ -12,7 +12,7 @@
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
 #include "model/entity/drawlayer.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 namespace tavrel::geometry
 {
@@ -34,9 +34,16 @@ enum
     kTextCacheFilledOutline = 2
 };
 
-class CKvFont : public CEntity
+class CKvFont;
+
+// Makes pSlot hold pFont: the font taken gains a reference and the one let go loses its own (either
+// may be null).
+void HoldFont(CKvFont*& pSlot, CKvFont* pFont);
+
+class CKvFont : public CEntityInherit<CEntity, CKvFont, KVR_KvFont>
 {
     DECLARE_SERIAL(CKvFont)
+    friend CEntityInherit;
 
 public:
     using CPoint3d = tavrel::geometry::CPoint3d;
@@ -50,10 +57,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     virtual void AddRef();
     // At 0 the font leaves its font table and is erased, so that undo can bring it back.
@@ -133,6 +136,9 @@ public:
                                bool bKeepReadable, const tavrel::geometry::CPlane* pPlane, bool bExtraPop);
 
 private:
+    void SwapOwn(CKvFont& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CString m_faceName;
     bool m_bItalic;
     bool m_bBold;

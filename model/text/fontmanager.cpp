@@ -87,11 +87,6 @@ CFontManager::~CFontManager()
         delete pFont;
 }
 
-int CFontManager::GetEntityType() const
-{
-    return KVR_FontManager;
-}
-
 CKorvantaModel* CFontManager::GetModel() const
 {
     return m_pModel != nullptr ? m_pModel : CEntity::GetModel();
@@ -256,9 +251,20 @@ void CFontManager::Serialize(CArchive& ar)
             ar.WriteObject(pFont);
         return;
     }
-    // The fonts the table held before are not left without an owner.
+    // The fonts the table held before are not left without an owner, also when the read fails
+    // further on: they are the table's again then, beside those read.
     std::vector<CKvFont*> previous;
     previous.swap(m_fonts);
+    struct CPreviousFonts
+    {
+        CFontManager& manager;
+        std::vector<CKvFont*>& fonts;
+        ~CPreviousFonts()
+        {
+            for (CKvFont* pFont : fonts)
+                manager.Add(pFont);
+        }
+    } keepOnFailure{*this, previous};
     LONG count = 0;
     ar >> count;
     if (count < 0)
@@ -277,7 +283,9 @@ void CFontManager::Serialize(CArchive& ar)
         Add(pFont);
     }
     // A dropped font that styles or texts still hold stays in the table for them; the others go.
-    for (CKvFont* pFont : previous)
+    std::vector<CKvFont*> dropped;
+    dropped.swap(previous);
+    for (CKvFont* pFont : dropped)
     {
         if (std::find(m_fonts.begin(), m_fonts.end(), pFont) != m_fonts.end())
             continue;
@@ -338,14 +346,9 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
     }
 }
 
-int CFontManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CFontManager::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CFontManager), u"CFontManager", settled))
-        return settled;
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
+    int status = 0;
     for (int i = GetCount() - 1; i >= 0; --i)
     {
         CKvFont* pFont = m_fonts[static_cast<size_t>(i)];

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/CString.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CKorvantaModel;
@@ -20,9 +20,11 @@ struct CFontIdOrder
 };
 using CFontUseCounts = std::map<CKvFont*, int, CFontIdOrder>;
 
-class CFontManager : public CEntity, public IEntityContainer
+class CFontManager : public CEntityInherit<CEntity, CFontManager, KVR_FontManager, EEntitySnapshot::None>,
+                     public IEntityContainer
 {
     DECLARE_SERIAL(CFontManager)
+    friend CEntityInherit;
 
 public:
     CFontManager();
@@ -36,8 +38,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     CKorvantaModel* GetModel() const override;
 
     int GetCount() const override { return static_cast<int>(m_fonts.size()); }
@@ -69,6 +69,8 @@ public:
     const std::vector<CKvFont*>& GetFonts() const { return m_fonts; }
 
 private:
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     std::vector<CKvFont*> m_fonts;
     std::vector<CKvFont*> m_retired;
     CKorvantaModel* m_pModel;

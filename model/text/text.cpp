@@ -106,7 +106,7 @@ CText::CText(const CString& text, int leaderType, const CPointRef& pointRef, con
 }
 
 CText::CText(const CText& other)
-    : CDrawingElement(other), m_text(other.m_text), m_x(other.m_x), m_y(other.m_y),
+    : CEntityInherit(other), m_text(other.m_text), m_x(other.m_x), m_y(other.m_y),
       m_pointRef(other.m_pointRef), m_leaderVector(other.m_leaderVector), m_bFrontSide(other.m_bFrontSide),
       m_planeNormal(other.m_planeNormal), m_bToScreenText(other.m_bToScreenText), m_pFont(other.m_pFont),
       m_arrowType(other.m_arrowType), m_leaderLineWidth(other.m_leaderLineWidth),
@@ -122,38 +122,24 @@ CText::~CText()
         DeleteTextCache();
 }
 
-int CText::GetEntityType() const
+void CText::SwapOwn(CText& other)
 {
-    return KVR_Text;
-}
-
-CEntity* CText::Clone() const
-{
-    return new CText(*this);
-}
-
-void CText::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto* pOther = dynamic_cast<CText*>(&other);
-    if (pOther == nullptr)
-        return;
     RemoveBackReferences();
-    std::swap(m_text, pOther->m_text);
-    std::swap(m_x, pOther->m_x);
-    std::swap(m_y, pOther->m_y);
-    std::swap(m_pointRef, pOther->m_pointRef);
-    std::swap(m_leaderVector, pOther->m_leaderVector);
-    std::swap(m_bFrontSide, pOther->m_bFrontSide);
-    std::swap(m_planeNormal, pOther->m_planeNormal);
-    std::swap(m_bToScreenText, pOther->m_bToScreenText);
-    std::swap(m_pFont, pOther->m_pFont);
-    std::swap(m_arrowType, pOther->m_arrowType);
-    std::swap(m_leaderLineWidth, pOther->m_leaderLineWidth);
-    std::swap(m_bHideOutOfPlane, pOther->m_bHideOutOfPlane);
-    std::swap(m_bLeaderShown, pOther->m_bLeaderShown);
-    std::swap(m_leaderType, pOther->m_leaderType);
-    std::swap(m_textSide, pOther->m_textSide);
+    std::swap(m_text, other.m_text);
+    std::swap(m_x, other.m_x);
+    std::swap(m_y, other.m_y);
+    std::swap(m_pointRef, other.m_pointRef);
+    std::swap(m_leaderVector, other.m_leaderVector);
+    std::swap(m_bFrontSide, other.m_bFrontSide);
+    std::swap(m_planeNormal, other.m_planeNormal);
+    std::swap(m_bToScreenText, other.m_bToScreenText);
+    std::swap(m_pFont, other.m_pFont);
+    std::swap(m_arrowType, other.m_arrowType);
+    std::swap(m_leaderLineWidth, other.m_leaderLineWidth);
+    std::swap(m_bHideOutOfPlane, other.m_bHideOutOfPlane);
+    std::swap(m_bLeaderShown, other.m_bLeaderShown);
+    std::swap(m_leaderType, other.m_leaderType);
+    std::swap(m_textSide, other.m_textSide);
     AddBackReferences();
 }
 
@@ -161,12 +147,7 @@ void CText::Erase()
 {
     RecordChange(true);
     InvalidateTextCache();
-    if (m_pFont != nullptr)
-    {
-        CKvFont* pFont = m_pFont;
-        m_pFont = nullptr;
-        pFont->Release();
-    }
+    HoldFont(m_pFont, nullptr);
     CDrawingElement::Erase();
 }
 
@@ -238,12 +219,7 @@ void CText::SetFont(CKvFont* pFont, bool bRecord)
         return;
     if (bRecord)
         RecordChange(true);
-    CKvFont* pOld = m_pFont;
-    m_pFont = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(m_pFont, pFont);
 }
 
 CKvFont* CText::GetDrawFont() const
@@ -572,71 +548,58 @@ void CText::Serialize(CArchive& ar)
     AddBackReferences();
 }
 
-int CText::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CText::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CText), u"CText", settled))
-        return settled;
+    int status = 0;
     const CLazyEntityDescription description(this);
-    try
+    auto fixOrFlag = [&](UINT message, auto& field, auto repaired)
     {
-        int status = CDrawingElement::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        auto fixOrFlag = [&](UINT message, auto& field, auto repaired)
+        AppendToMessageLog(message, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
+            field = repaired;
+        else
+            status = std::max(status, 1);
+    };
+    if (mode != 2)
+    {
+        if (!std::isfinite(m_x) || m_x < -0.001 || m_x > 1.001)
+            fixOrFlag(21833u, m_x, 0.5);
+        if (!std::isfinite(m_y) || m_y < -0.001 || m_y > 1.001)
+            fixOrFlag(21834u, m_y, 0.5);
+        if (!m_leaderVector.IsValid())
         {
-            AppendToMessageLog(message, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-                field = repaired;
-            else
-                status = std::max(status, 1);
-        };
-        if (mode != 2)
-        {
-            if (!std::isfinite(m_x) || m_x < -0.001 || m_x > 1.001)
-                fixOrFlag(21833u, m_x, 0.5);
-            if (!std::isfinite(m_y) || m_y < -0.001 || m_y > 1.001)
-                fixOrFlag(21834u, m_y, 0.5);
-            if (!m_leaderVector.IsValid())
-            {
-                AppendToMessageLog(21835u, static_cast<LPCTSTR>(description));
-                status = 2;
-            }
-            if (!m_planeNormal.IsValid())
-            {
-                AppendToMessageLog(21836u, static_cast<LPCTSTR>(description));
-                status = 2;
-            }
-            if (m_arrowType < 0 || m_arrowType > 4)
-                fixOrFlag(21838u, m_arrowType, 0);
-            if (m_leaderType < 0 || m_leaderType > 2)
-                fixOrFlag(21839u, m_leaderType, 0);
-            if (m_textSide < 0 || m_textSide > 2)
-                fixOrFlag(21840u, m_textSide, 0);
+            AppendToMessageLog(21835u, static_cast<LPCTSTR>(description));
+            status = 2;
         }
-        if (!ValidateReferences(mode == 1))
-            return SetValidityStatus(this, 2, pStatuses);
-        if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
+        if (!m_planeNormal.IsValid())
         {
-            AppendToMessageLog(21837u, static_cast<LPCTSTR>(description));
-            StoreStatus(m_pFont, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
+            AppendToMessageLog(21836u, static_cast<LPCTSTR>(description));
+            status = 2;
         }
-        if (pStatuses != nullptr)
-        {
-            const int fontStatus = m_pFont->CheckValidity(mode, pStatuses);
-            if (fontStatus >= 2)
-                status = std::max(status, fontStatus);
-            else if (fontStatus == 1)
-                status = std::max(status, 1);
-        }
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+        if (m_arrowType < 0 || m_arrowType > 4)
+            fixOrFlag(21838u, m_arrowType, 0);
+        if (m_leaderType < 0 || m_leaderType > 2)
+            fixOrFlag(21839u, m_leaderType, 0);
+        if (m_textSide < 0 || m_textSide > 2)
+            fixOrFlag(21840u, m_textSide, 0);
     }
-    catch (...)
+    if (!ValidateReferences(mode == 1))
+        return SetValidityStatus(this, 2, pStatuses);
+    if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
     {
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(description));
+        AppendToMessageLog(21837u, static_cast<LPCTSTR>(description));
+        StoreStatus(m_pFont, 3, pStatuses);
         return SetValidityStatus(this, 3, pStatuses);
     }
+    if (pStatuses != nullptr)
+    {
+        const int fontStatus = m_pFont->CheckValidity(mode, pStatuses);
+        if (fontStatus >= 2)
+            status = std::max(status, fontStatus);
+        else if (fontStatus == 1)
+            status = std::max(status, 1);
+    }
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
 }
 
 void CText::AddBounds(CBoundingBox3d& box)

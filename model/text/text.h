@@ -9,6 +9,7 @@
 #include "geometry/vector3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/pointref.h"
 
 class CKvFont;
@@ -34,9 +35,10 @@ enum ETextArrowType
     kAArrowOpen = 4
 };
 
-class CText : public CDrawingElement
+class CText : public CEntityInherit<CDrawingElement, CText, KVR_Text>
 {
     DECLARE_SERIAL(CText)
+    friend CEntityInherit;
 
 public:
     CText();
@@ -50,14 +52,10 @@ public:
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     void OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data) override;
     void AddBackReferences() override;
     void RemoveBackReferences() override;
     void OnRemovedFromComponent() override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void InvalidateTextCache() override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
 
@@ -163,6 +161,9 @@ private:
                                                    tavrel::geometry::CBoundingBox3d& box);
 
 private:
+    void SwapOwn(CText& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     CString m_text;
     double m_x;
     double m_y;

@@ -41,7 +41,7 @@ CTextStyle::CTextStyle(CKorvantaModel* pModel)
 }
 
 CTextStyle::CTextStyle(const CTextStyle& other)
-    : CEntity(other), m_pModel(nullptr), m_pLeaderFont(other.m_pLeaderFont),
+    : CEntityInherit(other), m_pModel(nullptr), m_pLeaderFont(other.m_pLeaderFont),
       m_pScreenFont(other.m_pScreenFont), m_arrowType(other.m_arrowType),
       m_leaderLineWidth(other.m_leaderLineWidth), m_bHideOutOfPlane(other.m_bHideOutOfPlane),
       m_leaderType(other.m_leaderType), m_bStoredFlag(other.m_bStoredFlag),
@@ -51,31 +51,17 @@ CTextStyle::CTextStyle(const CTextStyle& other)
 
 CTextStyle::~CTextStyle() = default;
 
-int CTextStyle::GetEntityType() const
+void CTextStyle::SwapOwn(CTextStyle& other)
 {
-    return KVR_TextStyle;
-}
-
-CEntity* CTextStyle::Clone() const
-{
-    return new CTextStyle(*this);
-}
-
-void CTextStyle::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto* pOther = dynamic_cast<CTextStyle*>(&other);
-    if (pOther == nullptr)
-        return;
-    std::swap(m_pLeaderFont, pOther->m_pLeaderFont);
-    std::swap(m_pScreenFont, pOther->m_pScreenFont);
-    std::swap(m_arrowType, pOther->m_arrowType);
-    std::swap(m_leaderLineWidth, pOther->m_leaderLineWidth);
-    std::swap(m_bHideOutOfPlane, pOther->m_bHideOutOfPlane);
-    std::swap(m_leaderType, pOther->m_leaderType);
-    std::swap(m_bStoredFlag, pOther->m_bStoredFlag);
-    std::swap(m_leaderTextColor, pOther->m_leaderTextColor);
-    std::swap(m_screenTextColor, pOther->m_screenTextColor);
+    std::swap(m_pLeaderFont, other.m_pLeaderFont);
+    std::swap(m_pScreenFont, other.m_pScreenFont);
+    std::swap(m_arrowType, other.m_arrowType);
+    std::swap(m_leaderLineWidth, other.m_leaderLineWidth);
+    std::swap(m_bHideOutOfPlane, other.m_bHideOutOfPlane);
+    std::swap(m_leaderType, other.m_leaderType);
+    std::swap(m_bStoredFlag, other.m_bStoredFlag);
+    std::swap(m_leaderTextColor, other.m_leaderTextColor);
+    std::swap(m_screenTextColor, other.m_screenTextColor);
 }
 
 void CTextStyle::Erase()
@@ -139,12 +125,7 @@ void CTextStyle::AssignFont(CKvFont*& pSlot, CKvFont* pFont, bool bRecord)
         return;
     if (bRecord)
         RecordChange(true);
-    CKvFont* pOld = pSlot;
-    pSlot = pFont;
-    if (pFont != nullptr)
-        pFont->AddRef();
-    if (pOld != nullptr)
-        pOld->Release();
+    HoldFont(pSlot, pFont);
 }
 
 void CTextStyle::SetLeaderFont(CKvFont* pFont, bool bRecord)
@@ -236,22 +217,5 @@ void CTextStyle::Serialize(CArchive& ar)
         CKvFont* pScreenFont = nullptr;
         ar >> pScreenFont;
         SetScreenFont(pScreenFont, false);
-    }
-}
-
-int CTextStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CTextStyle), u"CTextStyle", settled))
-        return settled;
-    try
-    {
-        const int status = CEntity::CheckValidity(mode, pStatuses);
-        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
-    }
-    catch (...)
-    {
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
     }
 }

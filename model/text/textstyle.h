@@ -4,14 +4,15 @@
 #pragma once
 
 #include "foundation/color.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 
 class CKorvantaModel;
 class CKvFont;
 
-class CTextStyle : public CEntity
+class CTextStyle : public CEntityInherit<CEntity, CTextStyle, KVR_TextStyle>
 {
     DECLARE_SERIAL(CTextStyle)
+    friend CEntityInherit;
 
 public:
     CTextStyle();
@@ -23,11 +24,7 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Erase() override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override { return m_pModel; }
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     virtual void SetArrowType(int type);
     virtual int GetArrowType() const { return m_arrowType; }
@@ -54,6 +51,8 @@ public:
     bool HasLeaderFont() const { return m_pLeaderFont != nullptr; }
 
 private:
+    void SwapOwn(CTextStyle& other);
+
     void AssignFont(CKvFont*& pSlot, CKvFont* pFont, bool bRecord);
 
     CKorvantaModel* m_pModel;

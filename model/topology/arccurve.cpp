@@ -43,24 +43,13 @@ CArcCurve::CArcCurve(const CPoint3d& centre, const CVector3d& xAxis, const CUnit
 {
 }
 
-CArcCurve::CArcCurve(const CArcCurve& other) : CCurve(other), m_arc(other.m_arc) {}
+CArcCurve::CArcCurve(const CArcCurve& other) : CEntityInherit(other), m_arc(other.m_arc) {}
 
 CArcCurve::~CArcCurve() = default;
 
-int CArcCurve::GetEntityType() const
+void CArcCurve::SwapOwn(CArcCurve& other)
 {
-    return KVR_ArcCurve;
-}
-
-CEntity* CArcCurve::Clone() const
-{
-    return new CArcCurve(*this);
-}
-
-void CArcCurve::Swap(CEntity& other)
-{
-    CCurve::Swap(other);
-    std::swap(m_arc, static_cast<CArcCurve&>(other).m_arc);
+    std::swap(m_arc, other.m_arc);
 }
 
 void CArcCurve::Transform(const CTransformation& transform)
@@ -446,28 +435,20 @@ void CArcCurve::Serialize(CArchive& ar)
 
 int CArcCurve::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CArcCurve), u"CArcCurve", settled))
-        return settled;
-    try
-    {
-        return CheckArc(mode, pStatuses);
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    int status = 0;
+    if (IsCheckSettled(pStatuses, status))
+        return status;
+    return CheckGuarded(pStatuses, [&] { return CheckArc(mode, pStatuses); });
 }
 
 int CArcCurve::CheckArc(int mode, CValidityStatusMap* pStatuses)
 {
+    // The curve's checks first, run here for what they say besides their status: whether a repair
+    // dissolved the curve.
     bool bGone = false;
-    int status = CheckCurve(mode, pStatuses, bGone);
+    int status = CCurve::CheckBases(mode, pStatuses);
+    if (status == 0)
+        status = CheckCurve(mode, pStatuses, bGone);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
     // A repair of the curve part may have erased the curve.

@@ -4,14 +4,16 @@
 #pragma once
 
 #include "geometry/circle3d.h"
+#include "model/entity/entityinherit.h"
 #include "model/topology/curve.h"
 
 class CComponent;
 class COctree;
 
-class CArcCurve : public CCurve
+class CArcCurve : public CEntityInherit<CCurve, CArcCurve, KVR_ArcCurve>
 {
     DECLARE_SERIAL(CArcCurve)
+    friend CEntityInherit;
 
 public:
     CArcCurve();
@@ -21,11 +23,10 @@ public:
     ~CArcCurve() override;
 
     void Serialize(CArchive& ar) override;
-    void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
+    // The arc's own check follows the curve's only where no repair of the curve's dissolved it: the arc
+    // runs the curve's part itself.
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
 
     int GetEdgeDirection(CEdge* pEdge) override;
     bool IsClosed(bool bWithSeam) override;
@@ -63,6 +64,8 @@ protected:
     CArcCurve(const CArcCurve& other);
 
 private:
+    void SwapOwn(CArcCurve& other);
+
     // Vertex i of n at start + i * sweep / (n - 1), each move recorded.
     void PlaceVertices(const std::vector<CVertex*>& vertices, double start, double sweep, size_t first,
                        size_t last);

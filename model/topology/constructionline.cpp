@@ -37,51 +37,7 @@ bool CConstructionGeometry::CanHaveMaterial(CMaterial*)
     return false;
 }
 
-int CConstructionGeometry::GetEntityType() const
-{
-    return KVR_ConstructionGeometry;
-}
-
 void CConstructionGeometry::SetPosition(const CPoint3d&) {}
-
-bool CConstructionGeometry::CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode,
-                                      CValidityStatusMap* pStatuses, int& rStatus)
-{
-    rStatus = 0;
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return false;
-    if (pStatuses != nullptr)
-    {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-        {
-            rStatus = it->second;
-            return false;
-        }
-    }
-    if (!IsKindOf(pClass))
-    {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), pszClassName);
-        rStatus = SetValidityStatus(this, 3, pStatuses);
-        return false;
-    }
-    int status = pClass == RUNTIME_CLASS(CConstructionGeometry)
-                     ? CDrawingElement::CheckValidity(mode, pStatuses)
-                     : CConstructionGeometry::CheckValidity(mode, pStatuses);
-    if (status != 0)
-    {
-        rStatus = SetValidityStatus(this, status, pStatuses);
-        return false;
-    }
-    return mode != 2;
-}
-
-int CConstructionGeometry::CheckValidity(int mode, CValidityStatusMap* pStatuses)
-{
-    int status = 0;
-    CheckBase(RUNTIME_CLASS(CConstructionGeometry), u"CConstructionGeometry", mode, pStatuses, status);
-    return status;
-}
 
 // ---- lines
 
@@ -94,26 +50,14 @@ CConstructionLine::CConstructionLine(const CLine3d& line) : m_line(line), m_stip
 CConstructionLine::CConstructionLine(const CPoint3d& p1, const CPoint3d& p2) : m_line(p1, p2), m_stipple(0) {}
 
 CConstructionLine::CConstructionLine(const CConstructionLine& other)
-    : CConstructionGeometry(other), ILineProvider(), m_line(other.m_line), m_stipple(other.m_stipple)
+    : CEntityInherit(other), ILineProvider(), m_line(other.m_line), m_stipple(other.m_stipple)
 {
 }
 
-int CConstructionLine::GetEntityType() const
+void CConstructionLine::SwapOwn(CConstructionLine& other)
 {
-    return KVR_ConstructionLine;
-}
-
-CEntity* CConstructionLine::Clone() const
-{
-    return new CConstructionLine(*this);
-}
-
-void CConstructionLine::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto& rOther = static_cast<CConstructionLine&>(other);
-    std::swap(m_line, rOther.m_line);
-    std::swap(m_stipple, rOther.m_stipple);
+    std::swap(m_line, other.m_line);
+    std::swap(m_stipple, other.m_stipple);
 }
 
 void CConstructionLine::Transform(const CTransformation& transform)
@@ -236,12 +180,9 @@ void CConstructionLine::Serialize(CArchive& ar)
     }
 }
 
-int CConstructionLine::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CConstructionLine::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int status = 0;
-    if (!CheckBase(RUNTIME_CLASS(CConstructionLine), u"CConstructionLine", mode, pStatuses, status))
-        return status;
-    if (m_line.IsValid())
+    if (mode == 2 || m_line.IsValid())
         return 0;
     AppendToMessageLog(21741u, static_cast<LPCTSTR>(GetEntityDescription(this)));
     return SetValidityStatus(this, 2, pStatuses);

@@ -6,17 +6,18 @@
 #include "geometry/line3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/topology/lineprovider.h"
 
-class CConstructionGeometry : public CDrawingElement
+class CConstructionGeometry
+    : public CEntityInherit<CDrawingElement, CConstructionGeometry, KVR_ConstructionGeometry>
 {
     DECLARE_SERIAL(CConstructionGeometry)
+    friend CEntityInherit;
 
 public:
     CConstructionGeometry() = default;
     void Serialize(CArchive& ar) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     bool CanHaveMaterial(CMaterial* pMaterial) override;
 
     virtual void SetPosition(const tavrel::geometry::CPoint3d& point);
@@ -32,19 +33,18 @@ protected:
     CConstructionGeometry(const CConstructionGeometry& other) = default;
     // Drawn only at full detail and while the view does not suppress construction geometry.
     KV_DRAW_LAYER bool IsDrawnIn(IModelView* pView);
-    // The common steps of every construction class's check: 0 when the own part should follow, else
-    // the status to answer (in pStatus).
-    bool CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode,
-                   CValidityStatusMap* pStatuses, int& rStatus);
 };
 
 // Dash patterns: hidden guides are drawn finer.
 constexpr WORD kConstructionStippleHidden = 0x3333;
 constexpr WORD kConstructionStipple = 0x0F0F;
 
-class CConstructionLine : public CConstructionGeometry, public ILineProvider
+class CConstructionLine
+    : public CEntityInherit<CConstructionGeometry, CConstructionLine, KVR_ConstructionLine>,
+      public ILineProvider
 {
     DECLARE_SERIAL(CConstructionLine)
+    friend CEntityInherit;
 
 public:
     CConstructionLine();
@@ -55,10 +55,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
@@ -83,6 +79,9 @@ protected:
     CConstructionLine(const CConstructionLine& other);
 
 private:
+    void SwapOwn(CConstructionLine& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void AddPoints(tavrel::geometry::CBoundingBox3d& box,
                    const tavrel::geometry::CTransformation* pTransform) const;
 

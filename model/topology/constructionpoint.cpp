@@ -25,28 +25,16 @@ CConstructionPoint::CConstructionPoint(const CPoint3d& position, const CPoint3d&
 }
 
 CConstructionPoint::CConstructionPoint(const CConstructionPoint& other)
-    : CConstructionGeometry(other), m_position(other.m_position), m_anchor(other.m_anchor),
+    : CEntityInherit(other), m_position(other.m_position), m_anchor(other.m_anchor),
       m_bShowAnchorLine(other.m_bShowAnchorLine)
 {
 }
 
-int CConstructionPoint::GetEntityType() const
+void CConstructionPoint::SwapOwn(CConstructionPoint& other)
 {
-    return KVR_ConstructionPoint;
-}
-
-CEntity* CConstructionPoint::Clone() const
-{
-    return new CConstructionPoint(*this);
-}
-
-void CConstructionPoint::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto& rOther = static_cast<CConstructionPoint&>(other);
-    std::swap(m_position, rOther.m_position);
-    std::swap(m_anchor, rOther.m_anchor);
-    std::swap(m_bShowAnchorLine, rOther.m_bShowAnchorLine);
+    std::swap(m_position, other.m_position);
+    std::swap(m_anchor, other.m_anchor);
+    std::swap(m_bShowAnchorLine, other.m_bShowAnchorLine);
 }
 
 void CConstructionPoint::Transform(const CTransformation& transform)
@@ -95,11 +83,11 @@ void CConstructionPoint::Serialize(CArchive& ar)
     }
 }
 
-int CConstructionPoint::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CConstructionPoint::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
+    if (mode == 2)
+        return 0;
     int status = 0;
-    if (!CheckBase(RUNTIME_CLASS(CConstructionPoint), u"CConstructionPoint", mode, pStatuses, status))
-        return status;
     const CLazyEntityDescription description(this);
     if (!m_position.IsValid())
     {

@@ -4,11 +4,14 @@
 
 #include "geometry/point3d.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/topology/constructionline.h"
 
-class CConstructionPoint : public CConstructionGeometry
+class CConstructionPoint
+    : public CEntityInherit<CConstructionGeometry, CConstructionPoint, KVR_ConstructionPoint>
 {
     DECLARE_SERIAL(CConstructionPoint)
+    friend CEntityInherit;
 
 public:
     CConstructionPoint();
@@ -18,10 +21,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
@@ -44,6 +43,9 @@ protected:
     CConstructionPoint(const CConstructionPoint& other);
 
 private:
+    void SwapOwn(CConstructionPoint& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     tavrel::geometry::CPoint3d m_position;
     tavrel::geometry::CPoint3d m_anchor;
     bool m_bShowAnchorLine;

@@ -26,31 +26,19 @@ IMPLEMENT_SERIAL(CCurve, CEntity, VERSIONABLE_SCHEMA | 4)
 CCurve::CCurve() : m_pFirstEdge(nullptr), m_pLastEdge(nullptr), m_referenceCount(0), m_bFaceted(false) {}
 
 CCurve::CCurve(const CCurve& other)
-    : CEntity(other), m_pFirstEdge(other.m_pFirstEdge), m_pLastEdge(other.m_pLastEdge),
+    : CEntityInherit(other), m_pFirstEdge(other.m_pFirstEdge), m_pLastEdge(other.m_pLastEdge),
       m_referenceCount(other.m_referenceCount), m_bFaceted(other.m_bFaceted)
 {
 }
 
 CCurve::~CCurve() = default;
 
-int CCurve::GetEntityType() const
+void CCurve::SwapOwn(CCurve& other)
 {
-    return KVR_Curve;
-}
-
-CEntity* CCurve::Clone() const
-{
-    return new CCurve(*this);
-}
-
-void CCurve::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto& rOther = static_cast<CCurve&>(other);
-    std::swap(m_pFirstEdge, rOther.m_pFirstEdge);
-    std::swap(m_pLastEdge, rOther.m_pLastEdge);
-    std::swap(m_referenceCount, rOther.m_referenceCount);
-    std::swap(m_bFaceted, rOther.m_bFaceted);
+    std::swap(m_pFirstEdge, other.m_pFirstEdge);
+    std::swap(m_pLastEdge, other.m_pLastEdge);
+    std::swap(m_referenceCount, other.m_referenceCount);
+    std::swap(m_bFaceted, other.m_bFaceted);
 }
 
 void CCurve::Transform(const CTransformation&) {}
@@ -470,32 +458,14 @@ void CCurve::Serialize(CArchive& ar)
 
 // ---- validity
 
-int CCurve::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CCurve::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CCurve), u"CCurve", settled))
-        return settled;
-    try
-    {
-        bool bGone = false;
-        return CheckCurve(mode, pStatuses, bGone);
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    bool bGone = false;
+    return CheckCurve(mode, pStatuses, bGone);
 }
 
 int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
 {
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     const CLazyEntityDescription description(this);
     auto report = [&](UINT nMessage) { AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description)); };
     // A repair that dissolves the curve ends the check: the curve is gone.

@@ -8,7 +8,7 @@
 
 #include "geometry/plane.h"
 #include "geometry/unitvector3d.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/entityset.h"
 
 class CArcCurve;
@@ -16,9 +16,10 @@ class CComponent;
 class CEdge;
 class CVertex;
 
-class CCurve : public CEntity
+class CCurve : public CEntityInherit<CEntity, CCurve, KVR_Curve>
 {
     DECLARE_SERIAL(CCurve)
+    friend CEntityInherit;
 
 public:
     CCurve();
@@ -29,10 +30,6 @@ public:
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     // 1 the edge runs with the curve, 2 against it, 0 unknown.
     virtual int GetEdgeDirection(CEdge* pEdge);
@@ -100,10 +97,13 @@ public:
 protected:
     // The undo snapshot.
     CCurve(const CCurve& other);
-    // The checks after the class test; rbGone is set when a repair erased the curve.
+    // The curve's own checks; rbGone is set when a repair erased the curve.
     int CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone);
 
 private:
+    void SwapOwn(CCurve& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Moves edges from this curve to another one, starting at pEdge and walking away from pFrom.
     void MoveChainTo(CCurve* pTarget, CEdge* pEdge, CVertex* pFrom);
     void DetachEdgesIn(CComponent* pComponent, std::set<CComponent*>& visited);

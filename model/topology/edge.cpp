@@ -77,7 +77,7 @@ CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
 }
 
 CEdge::CEdge(const CEdge& other)
-    : CDrawingElement(other), ILineProvider(), m_pStart(other.m_pStart), m_pEnd(other.m_pEnd),
+    : CEntityInherit(other), ILineProvider(), m_pStart(other.m_pStart), m_pEnd(other.m_pEnd),
       m_pCurve(other.m_pCurve), m_pEdgeUse(other.m_pEdgeUse), m_curveDirection(other.m_curveDirection),
       m_shadowCount(0)
 {
@@ -96,25 +96,13 @@ void CEdge::RegisterWithVertices(bool bJoin)
         m_pEnd->AddEdge(this, bJoin);
 }
 
-int CEdge::GetEntityType() const
+void CEdge::SwapOwn(CEdge& other)
 {
-    return KVR_Edge;
-}
-
-CEntity* CEdge::Clone() const
-{
-    return new CEdge(*this);
-}
-
-void CEdge::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto& rOther = static_cast<CEdge&>(other);
-    std::swap(m_pStart, rOther.m_pStart);
-    std::swap(m_pEnd, rOther.m_pEnd);
-    std::swap(m_pEdgeUse, rOther.m_pEdgeUse);
-    std::swap(m_pCurve, rOther.m_pCurve);
-    std::swap(m_curveDirection, rOther.m_curveDirection);
+    std::swap(m_pStart, other.m_pStart);
+    std::swap(m_pEnd, other.m_pEnd);
+    std::swap(m_pEdgeUse, other.m_pEdgeUse);
+    std::swap(m_pCurve, other.m_pCurve);
+    std::swap(m_curveDirection, other.m_curveDirection);
 }
 
 bool CEdge::CollectRelatedEntities(CEntitySet& set)
@@ -1606,41 +1594,8 @@ int CEdge::GetArcInferencePoint(CPoint3d& point) const
 
 // ---- validity
 
-int CEdge::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CEdge::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks || IsKnownSound())
-        return 0;
-    if (pStatuses != nullptr && !pStatuses->empty())
-    {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    try
-    {
-        return CheckEdge(mode, pStatuses);
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
-}
-
-int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
-{
-    if (!IsKindOf(RUNTIME_CLASS(CEdge)))
-    {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CEdge");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
-    int status = CheckDrawingElement(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
     const CLazyEntityDescription description(this);
     int pending = 0;
 

@@ -7,6 +7,7 @@
 #include "geometry/point3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/topology/enumtopology.h"
 #include "model/topology/lineprovider.h"
 
@@ -25,9 +26,10 @@ class CPlane;
 class CRay3d;
 } // namespace tavrel::geometry
 
-class CEdge : public CDrawingElement, public ILineProvider
+class CEdge : public CEntityInherit<CDrawingElement, CEdge, KVR_Edge>, public ILineProvider
 {
     DECLARE_SERIAL(CEdge)
+    friend CEntityInherit;
 
 public:
     CEdge();
@@ -39,9 +41,6 @@ public:
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
@@ -49,7 +48,6 @@ public:
     bool UsesContextColor() override;
     // Erases the edge and heals the faces on both sides.
     bool EraseFrom(CComponent* pComponent) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     tavrel::geometry::CLine3d GetLine() const override;
 
     CVertex* GetStart() const { return m_pStart; }
@@ -209,6 +207,9 @@ protected:
     CEdge(const CEdge& other);
 
 private:
+    void SwapOwn(CEdge& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin);
     void RegisterWithVertices(bool bJoin);
     // Reading: proves the edge's full check where everything it looks at is at hand, before the
@@ -219,7 +220,6 @@ private:
     static void ForgetLoadedCurveEdge(CEdge* pEdge);
     void DivideArc(int n, std::vector<CEdge*>* pOut);
     void RepairFacesAfterMerge(CComponent* pOwner);
-    int CheckEdge(int mode, CValidityStatusMap* pStatuses);
 
     CVertex* m_pStart;
     CVertex* m_pEnd;

@@ -48,33 +48,21 @@ CEdgeUse::CEdgeUse(CEdge* pEdge, int bReversed, CEdgeUse* pAfter, CLoop* pLoop)
 }
 
 CEdgeUse::CEdgeUse(const CEdgeUse& other)
-    : CEntity(other), m_pEdge(other.m_pEdge), m_pLoop(other.m_pLoop), m_pPrevious(other.m_pPrevious),
+    : CEntityInherit(other), m_pEdge(other.m_pEdge), m_pLoop(other.m_pLoop), m_pPrevious(other.m_pPrevious),
       m_pNext(other.m_pNext), m_pPartner(other.m_pPartner), m_bReversed(other.m_bReversed), m_normalIndex(0)
 {
 }
 
 CEdgeUse::~CEdgeUse() = default;
 
-int CEdgeUse::GetEntityType() const
+void CEdgeUse::SwapOwn(CEdgeUse& other)
 {
-    return KVR_EdgeUse;
-}
-
-CEntity* CEdgeUse::Clone() const
-{
-    return new CEdgeUse(*this);
-}
-
-void CEdgeUse::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto& rOther = static_cast<CEdgeUse&>(other);
-    std::swap(m_pEdge, rOther.m_pEdge);
-    std::swap(m_bReversed, rOther.m_bReversed);
-    std::swap(m_pLoop, rOther.m_pLoop);
-    std::swap(m_pPrevious, rOther.m_pPrevious);
-    std::swap(m_pNext, rOther.m_pNext);
-    std::swap(m_pPartner, rOther.m_pPartner);
+    std::swap(m_pEdge, other.m_pEdge);
+    std::swap(m_bReversed, other.m_bReversed);
+    std::swap(m_pLoop, other.m_pLoop);
+    std::swap(m_pPrevious, other.m_pPrevious);
+    std::swap(m_pNext, other.m_pNext);
+    std::swap(m_pPartner, other.m_pPartner);
     m_normalIndex = 0;
 }
 
@@ -333,7 +321,7 @@ int CEdgeUse::CheckUse(int mode, CValidityStatusMap* pStatuses)
     else
     {
         int settled = 0;
-        if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CEdgeUse), u"CEdgeUse", settled))
+        if (IsCheckSettled(pStatuses, settled))
             return settled;
     }
     try

@@ -2,12 +2,13 @@
 // its loop's ring (previous and next) and its edge's radial ring (partner).
 #pragma once
 
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/topology/enumtopology.h"
 
-class CEdgeUse : public CEntity
+class CEdgeUse : public CEntityInherit<CEntity, CEdgeUse, KVR_EdgeUse>
 {
     DECLARE_SERIAL(CEdgeUse)
+    friend CEntityInherit;
 
 public:
     CEdgeUse();
@@ -19,11 +20,10 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CEntity* GetParent() const override;
+    // Met from its loop, its edge and three neighbours, a use answers what the run settled already
+    // before the common opening.
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     CEdge* GetEdge() const { return m_pEdge; }
     bool IsReversed() const { return m_bReversed != 0; }
@@ -55,6 +55,8 @@ protected:
     CEdgeUse(const CEdgeUse& other);
 
 private:
+    void SwapOwn(CEdgeUse& other);
+
     // The check itself, once the run has not settled this use already.
     int CheckUse(int mode, CValidityStatusMap* pStatuses);
     void JoinRadialRing();

@@ -70,7 +70,7 @@ CFace::CFace(const CPlane& plane, CLoop* pOuter) : m_plane(plane), m_pBackMateri
 }
 
 CFace::CFace(const CFace& other)
-    : CDrawingElement(other), m_plane(other.m_plane), m_loops(other.m_loops),
+    : CEntityInherit(other), m_plane(other.m_plane), m_loops(other.m_loops),
       m_pBackMaterial(other.m_pBackMaterial)
 {
     m_loops.SetCapacity(other.m_loops.GetCapacity());
@@ -78,25 +78,13 @@ CFace::CFace(const CFace& other)
 
 CFace::~CFace() = default;
 
-int CFace::GetEntityType() const
+void CFace::SwapOwn(CFace& other)
 {
-    return KVR_Face;
-}
-
-CEntity* CFace::Clone() const
-{
-    return new CFace(*this);
-}
-
-void CFace::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto& rOther = static_cast<CFace&>(other);
     InvalidateBoundingBox();
-    rOther.InvalidateBoundingBox();
-    std::swap(m_plane, rOther.m_plane);
-    m_loops.Swap(rOther.m_loops);
-    std::swap(m_pBackMaterial, rOther.m_pBackMaterial);
+    other.InvalidateBoundingBox();
+    std::swap(m_plane, other.m_plane);
+    m_loops.Swap(other.m_loops);
+    std::swap(m_pBackMaterial, other.m_pBackMaterial);
 }
 
 CUnitVector3d CFace::GetNormal() const

@@ -9,6 +9,7 @@
 #include "geometry/plane.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/simplearray.h"
 #include "model/topology/enumtopology.h"
 
@@ -45,9 +46,10 @@ enum
 // Working bit 18 of the flag word: a vertex normal of the face differs from its plane normal.
 constexpr unsigned kFaceSmoothShading = 0x00040000u;
 
-class CFace : public CDrawingElement
+class CFace : public CEntityInherit<CDrawingElement, CFace, KVR_Face>
 {
     DECLARE_SERIAL(CFace)
+    friend CEntityInherit;
 
 public:
     // Edge classes of Boolean face operations, kept in the edges' flag words.
@@ -74,13 +76,9 @@ public:
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     // Read from a file and listed by its component: proves the face for the run after the read when
     // that run would find it sound (nothing to report or repair).
     void SettleReadFace();
-    int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
@@ -279,6 +277,9 @@ protected:
     CFace(const CFace& other);
 
 private:
+    void SwapOwn(CFace& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     // Inner loops with a vertex outside this face's outer loop move to the other face.
     void MoveOutsideLoops(CFace* pOther);
     void TransferGlued(CFace* pOther, bool bByCentre);

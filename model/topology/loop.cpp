@@ -140,7 +140,7 @@ CLoop::CLoop(CEdgeUse* pEntry, CFace* pFace)
 }
 
 CLoop::CLoop(const CLoop& other)
-    : CEntity(other), m_pFace(other.m_pFace), m_pFirstEdgeUse(other.m_pFirstEdgeUse),
+    : CEntityInherit(other), m_pFace(other.m_pFace), m_pFirstEdgeUse(other.m_pFirstEdgeUse),
       m_bOuter(other.m_bOuter), m_bConvex(other.m_bConvex)
 {
 }
@@ -159,24 +159,12 @@ void CLoop::BuildRing(int count, CEdge** edges)
     }
 }
 
-CEntity* CLoop::Clone() const
+void CLoop::SwapOwn(CLoop& other)
 {
-    return new CLoop(*this);
-}
-
-void CLoop::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto& rOther = static_cast<CLoop&>(other);
-    std::swap(m_pFace, rOther.m_pFace);
-    std::swap(m_pFirstEdgeUse, rOther.m_pFirstEdgeUse);
-    std::swap(m_bOuter, rOther.m_bOuter);
-    std::swap(m_bConvex, rOther.m_bConvex);
-}
-
-int CLoop::GetEntityType() const
-{
-    return KVR_Loop;
+    std::swap(m_pFace, other.m_pFace);
+    std::swap(m_pFirstEdgeUse, other.m_pFirstEdgeUse);
+    std::swap(m_bOuter, other.m_bOuter);
+    std::swap(m_bConvex, other.m_bConvex);
 }
 
 CEntity* CLoop::GetParent() const
@@ -1326,209 +1314,194 @@ bool CLoop::IsSoundAsRead() const
     return std::fabs(area) >= g_lengthToleranceSquared && (area > 0.0) == m_bOuter;
 }
 
-int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CLoop::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLoop), u"CLoop", settled))
-        return settled;
     // A run that repairs nothing meets nearly every loop sound, its uses and edges settled earlier in
     // the run: one walk that reports and changes nothing tells it. Anything else takes the full check.
     if (pStatuses != nullptr && mode != 1 && IsPlainSound(mode) && IsSoundAsSettled(this, mode))
         return SettleSound(mode, pStatuses, RUNTIME_CLASS(CLoop));
     const CLazyEntityDescription description(this);
-    try
+    int status = 0;
+    if (m_pFace == nullptr || !m_pFace->IsKindOf(RUNTIME_CLASS(CFace)))
     {
-        int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (m_pFace == nullptr || !m_pFace->IsKindOf(RUNTIME_CLASS(CFace)))
+        AppendToMessageLog(21706u, static_cast<LPCTSTR>(description));
+        if (m_pFace != nullptr)
+            StoreStatus(m_pFace, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    const CLazyEntityDescription faceDescription(m_pFace);
+    auto logPair = [&](UINT nID)
+    { AppendToMessageLog(nID, static_cast<LPCTSTR>(description), static_cast<LPCTSTR>(faceDescription)); };
+    if (mode != 2 && CEntity::GetParent() != nullptr)
+    {
+        AppendToMessageLog(21731u, static_cast<LPCTSTR>(description));
+        if (ReportValidityFix(this, mode))
         {
-            AppendToMessageLog(21706u, static_cast<LPCTSTR>(description));
-            if (m_pFace != nullptr)
-                StoreStatus(m_pFace, 3, pStatuses);
-            return SetValidityStatus(this, 3, pStatuses);
+            RecordChange(true);
+            SetParent(nullptr);
         }
-        const CLazyEntityDescription faceDescription(m_pFace);
-        auto logPair = [&](UINT nID) {
-            AppendToMessageLog(nID, static_cast<LPCTSTR>(description), static_cast<LPCTSTR>(faceDescription));
-        };
-        if (mode != 2 && CEntity::GetParent() != nullptr)
+        else
         {
-            AppendToMessageLog(21731u, static_cast<LPCTSTR>(description));
-            if (ReportValidityFix(this, mode))
-            {
-                RecordChange(true);
-                SetParent(nullptr);
-            }
-            else
-            {
-                status = 1;
-            }
+            status = 1;
         }
-        if (m_pFirstEdgeUse == nullptr || !m_pFirstEdgeUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+    }
+    if (m_pFirstEdgeUse == nullptr || !m_pFirstEdgeUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+    {
+        AppendToMessageLog(21710u, static_cast<LPCTSTR>(description));
+        StoreStatus(m_pFirstEdgeUse, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (pStatuses != nullptr)
+    {
+        int nStatus = m_pFirstEdgeUse->CheckValidity(mode, nullptr);
+        if (nStatus >= 2)
+            return SetValidityStatus(this, nStatus, pStatuses);
+        if (nStatus == 1)
+            status = std::max(status, 1);
+        if (m_pFirstEdgeUse->GetLoop() != this)
         {
-            AppendToMessageLog(21710u, static_cast<LPCTSTR>(description));
-            StoreStatus(m_pFirstEdgeUse, 3, pStatuses);
+            logPair(20851u);
+            status = 2;
+        }
+    }
+    // The bound of a walk over this loop, learnt once for the count and the walk below.
+    const int nEdgeBound = GetEdgeBound();
+    if (mode != 2)
+    {
+        int bound = std::max(ElementCount(m_pFace->GetParent()), kMinEdgeBound);
+        int count = CountUses(m_pFirstEdgeUse, nEdgeBound);
+        if (count < 3)
+        {
+            logPair(20852u);
+            status = 2;
+        }
+        else if (count >= bound)
+        {
+            logPair(20853u);
+            AppendToMessageLog(20854u);
+            status = 2;
+        }
+    }
+    CEntity* pFaceParent = m_pFace->GetParent();
+    CEdgeUse* pUse = m_pFirstEdgeUse;
+    CEdgeUse* pLastUse = nullptr;
+    int position = 0;
+    int steps = 0;
+    int limit = nEdgeBound + 1;
+    do
+    {
+        if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+        {
+            AppendToMessageLog(21711u, static_cast<LPCTSTR>(description));
+            StoreStatus(pUse, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
         if (pStatuses != nullptr)
         {
-            int nStatus = m_pFirstEdgeUse->CheckValidity(mode, nullptr);
+            int nStatus = pUse->CheckValidity(mode, nullptr);
+            if (nStatus >= 2)
+            {
+                StoreStatus(pUse, nStatus, pStatuses);
+                return SetValidityStatus(this, nStatus, pStatuses);
+            }
+            if (nStatus == 1)
+                status = std::max(status, 1);
+            if (pUse->GetLoop() != this)
+            {
+                AppendToMessageLog(20858u, static_cast<LPCTSTR>(description),
+                                   static_cast<LPCTSTR>(faceDescription),
+                                   static_cast<LPCTSTR>(GetEntityDescription(pUse)));
+                status = 2;
+            }
+            if (pLastUse != nullptr && pUse->GetStart() != pLastUse->GetEnd())
+            {
+                logPair(20855u);
+                status = 2;
+            }
+            CEdge* pEdge = pUse->GetEdge();
+            if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+            {
+                AppendToMessageLog(21715u, position, static_cast<LPCTSTR>(description));
+                StoreStatus(pEdge, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            nStatus = pEdge->CheckValidity(mode, pStatuses);
             if (nStatus >= 2)
                 return SetValidityStatus(this, nStatus, pStatuses);
             if (nStatus == 1)
                 status = std::max(status, 1);
-            if (m_pFirstEdgeUse->GetLoop() != this)
+            if (pEdge->GetParent() != pFaceParent)
             {
-                logPair(20851u);
-                status = 2;
+                AppendToMessageLog(20859u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
+                                   static_cast<LPCTSTR>(faceDescription));
+                if (ReportValidityFix(this, mode))
+                {
+                    pEdge->RecordChange(true);
+                    pEdge->SetParent(pFaceParent);
+                }
+                else
+                {
+                    status = std::max(status, 1);
+                }
             }
         }
-        // The bound of a walk over this loop, learnt once for the count and the walk below.
-        const int nEdgeBound = GetEdgeBound();
+        pLastUse = pUse;
+        pUse = pUse->GetNext();
+        ++position;
+    } while (pUse != m_pFirstEdgeUse && ++steps < limit);
+    if (pStatuses != nullptr)
+    {
+        if (m_pFirstEdgeUse->GetStart() != pLastUse->GetEnd())
+        {
+            logPair(20860u);
+            status = 2;
+        }
         if (mode != 2)
         {
-            int bound = std::max(ElementCount(m_pFace->GetParent()), kMinEdgeBound);
-            int count = CountUses(m_pFirstEdgeUse, nEdgeBound);
-            if (count < 3)
+            double area = ComputeArea(m_pFace->GetNormal(), nullptr);
+            if (std::fabs(area) < g_lengthToleranceSquared)
             {
-                logPair(20852u);
-                status = 2;
+                logPair(20861u);
+                return SetValidityStatus(this, 2, pStatuses);
             }
-            else if (count >= bound)
+            if ((area > 0.0) != m_bOuter)
             {
-                logPair(20853u);
-                AppendToMessageLog(20854u);
-                status = 2;
+                logPair(20862u);
+                if (ReportValidityFix(this, mode))
+                {
+                    if (m_pFace->CountLoops() == 1)
+                        m_pFace->ReversePlane();
+                    else
+                        Reverse();
+                }
+                else
+                {
+                    status = std::max(status, 1);
+                }
             }
         }
-        CEntity* pFaceParent = m_pFace->GetParent();
-        CEdgeUse* pUse = m_pFirstEdgeUse;
-        CEdgeUse* pLastUse = nullptr;
-        int position = 0;
-        int steps = 0;
-        int limit = nEdgeBound + 1;
-        do
-        {
-            if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
-            {
-                AppendToMessageLog(21711u, static_cast<LPCTSTR>(description));
-                StoreStatus(pUse, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr)
-            {
-                int nStatus = pUse->CheckValidity(mode, nullptr);
-                if (nStatus >= 2)
-                {
-                    StoreStatus(pUse, nStatus, pStatuses);
-                    return SetValidityStatus(this, nStatus, pStatuses);
-                }
-                if (nStatus == 1)
-                    status = std::max(status, 1);
-                if (pUse->GetLoop() != this)
-                {
-                    AppendToMessageLog(20858u, static_cast<LPCTSTR>(description),
-                                       static_cast<LPCTSTR>(faceDescription),
-                                       static_cast<LPCTSTR>(GetEntityDescription(pUse)));
-                    status = 2;
-                }
-                if (pLastUse != nullptr && pUse->GetStart() != pLastUse->GetEnd())
-                {
-                    logPair(20855u);
-                    status = 2;
-                }
-                CEdge* pEdge = pUse->GetEdge();
-                if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
-                {
-                    AppendToMessageLog(21715u, position, static_cast<LPCTSTR>(description));
-                    StoreStatus(pEdge, 3, pStatuses);
-                    return SetValidityStatus(this, 3, pStatuses);
-                }
-                nStatus = pEdge->CheckValidity(mode, pStatuses);
-                if (nStatus >= 2)
-                    return SetValidityStatus(this, nStatus, pStatuses);
-                if (nStatus == 1)
-                    status = std::max(status, 1);
-                if (pEdge->GetParent() != pFaceParent)
-                {
-                    AppendToMessageLog(20859u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
-                                       static_cast<LPCTSTR>(faceDescription));
-                    if (ReportValidityFix(this, mode))
-                    {
-                        pEdge->RecordChange(true);
-                        pEdge->SetParent(pFaceParent);
-                    }
-                    else
-                    {
-                        status = std::max(status, 1);
-                    }
-                }
-            }
-            pLastUse = pUse;
-            pUse = pUse->GetNext();
-            ++position;
-        } while (pUse != m_pFirstEdgeUse && ++steps < limit);
-        if (pStatuses != nullptr)
-        {
-            if (m_pFirstEdgeUse->GetStart() != pLastUse->GetEnd())
-            {
-                logPair(20860u);
-                status = 2;
-            }
-            if (mode != 2)
-            {
-                double area = ComputeArea(m_pFace->GetNormal(), nullptr);
-                if (std::fabs(area) < g_lengthToleranceSquared)
-                {
-                    logPair(20861u);
-                    return SetValidityStatus(this, 2, pStatuses);
-                }
-                if ((area > 0.0) != m_bOuter)
-                {
-                    logPair(20862u);
-                    if (ReportValidityFix(this, mode))
-                    {
-                        if (m_pFace->CountLoops() == 1)
-                            m_pFace->ReversePlane();
-                        else
-                            Reverse();
-                    }
-                    else
-                    {
-                        status = std::max(status, 1);
-                    }
-                }
-            }
-            ForEachUse(m_pFirstEdgeUse,
-                       [&](const CEdgeUse* pUse)
-                       {
-                           CEdge* pEdge = pUse->GetEdge();
-                           if (mode == 2 || pEdge->GetParent() != nullptr)
-                               return true;
-                           AppendToMessageLog(21708u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
-                                              static_cast<LPCTSTR>(faceDescription));
-                           auto* pComponent =
-                               pFaceParent != nullptr && pFaceParent->IsKindOf(RUNTIME_CLASS(CComponent))
-                                   ? static_cast<CComponent*>(pFaceParent)
-                                   : nullptr;
-                           if (pComponent != nullptr && ReportValidityFix(this, mode))
-                               pComponent->AddEntity(pEdge);
-                           else
-                               status = std::max(status, 1);
+        ForEachUse(m_pFirstEdgeUse,
+                   [&](const CEdgeUse* pUse)
+                   {
+                       CEdge* pEdge = pUse->GetEdge();
+                       if (mode == 2 || pEdge->GetParent() != nullptr)
                            return true;
-                       });
-        }
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        return SettleSound(mode, pStatuses, RUNTIME_CLASS(CLoop));
+                       AppendToMessageLog(21708u, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
+                                          static_cast<LPCTSTR>(faceDescription));
+                       auto* pComponent =
+                           pFaceParent != nullptr && pFaceParent->IsKindOf(RUNTIME_CLASS(CComponent))
+                               ? static_cast<CComponent*>(pFaceParent)
+                               : nullptr;
+                       if (pComponent != nullptr && ReportValidityFix(this, mode))
+                           pComponent->AddEntity(pEdge);
+                       else
+                           status = std::max(status, 1);
+                       return true;
+                   });
     }
-    catch (CException* e)
-    {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(description));
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    if (status != 0)
+        return SetValidityStatus(this, status, pStatuses);
+    return SettleSound(mode, pStatuses, RUNTIME_CLASS(CLoop));
 }
 
 // ---- enumerator classes

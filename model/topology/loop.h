@@ -4,7 +4,7 @@
 
 #include "geometry/lineutils.h"
 #include "geometry/point3d.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/topology/enumtopology.h"
 
 namespace tavrel::geometry
@@ -15,9 +15,10 @@ class CUnitVector3d;
 class CVector3d;
 } // namespace tavrel::geometry
 
-class CLoop : public CEntity
+class CLoop : public CEntityInherit<CEntity, CLoop, KVR_Loop>
 {
     DECLARE_SERIAL(CLoop)
+    friend CEntityInherit;
 
 public:
     CLoop();
@@ -35,11 +36,7 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CEntity* GetParent() const override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     CFace* GetFace() const { return m_pFace; }
     CEdgeUse* GetFirstEdgeUse() const { return m_pFirstEdgeUse; }
@@ -119,6 +116,9 @@ protected:
     CLoop(const CLoop& other);
 
 private:
+    void SwapOwn(CLoop& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     void BuildRing(int count, CEdge** edges);
     // Refuses (archive error) a ring read from a file that does not hold together; count is the number
     // of uses read, 0 when the uses carried their own links.

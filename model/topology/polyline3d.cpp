@@ -38,26 +38,13 @@ CPolyline3d::CPolyline3d(int nReserve)
         m_points.reserve(static_cast<size_t>(nReserve));
 }
 
-CPolyline3d::CPolyline3d(const CPolyline3d& other) : CDrawingElement(other), m_points(other.m_points) {}
+CPolyline3d::CPolyline3d(const CPolyline3d& other) : CEntityInherit(other), m_points(other.m_points) {}
 
 CPolyline3d::~CPolyline3d() = default;
 
-CEntity* CPolyline3d::Clone() const
+void CPolyline3d::SwapOwn(CPolyline3d& other)
 {
-    return new CPolyline3d(*this);
-}
-
-void CPolyline3d::Swap(CEntity& other)
-{
-    CDrawingElement::Swap(other);
-    auto* pOther = DYNAMIC_DOWNCAST(CPolyline3d, &other);
-    if (pOther != nullptr)
-        std::swap(m_points, pOther->m_points);
-}
-
-int CPolyline3d::GetEntityType() const
-{
-    return KVR_Polyline3d;
+    std::swap(m_points, other.m_points);
 }
 
 void CPolyline3d::ClearPoints()
@@ -180,39 +167,21 @@ void CPolyline3d::Explode(CEntitySet* pSet)
         pSet->Add(created);
 }
 
-int CPolyline3d::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CPolyline3d::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CPolyline3d), u"CPolyline3d", settled))
-        return settled;
-    try
+    if (mode != 2)
     {
-        const int status = CDrawingElement::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        if (mode != 2)
+        for (int i = CountPoints() - 1; i >= 0; --i)
         {
-            for (int i = CountPoints() - 1; i >= 0; --i)
+            const CPoint3d& p = m_points[static_cast<size_t>(i)];
+            if (!std::isfinite(p.m_x) || !std::isfinite(p.m_y) || !std::isfinite(p.m_z))
             {
-                const CPoint3d& p = m_points[static_cast<size_t>(i)];
-                if (!std::isfinite(p.m_x) || !std::isfinite(p.m_y) || !std::isfinite(p.m_z))
-                {
-                    AppendToMessageLog(21804u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
-                    return SetValidityStatus(this, 2, pStatuses);
-                }
+                AppendToMessageLog(21804u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                return SetValidityStatus(this, 2, pStatuses);
             }
         }
-        return 0;
     }
-    catch (CException* e)
-    {
-        e->Delete();
-    }
-    catch (...)
-    {
-    }
-    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-    return SetValidityStatus(this, 3, pStatuses);
+    return 0;
 }
 
 bool ClipPolygonToPlane(std::vector<CPoint3d>& points, const CPlane& plane)

@@ -7,6 +7,7 @@
 #include "geometry/point3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/drawlayer.h"
+#include "model/entity/entityinherit.h"
 
 class CEntitySet;
 namespace tavrel::geometry
@@ -14,9 +15,10 @@ namespace tavrel::geometry
 class CPlane;
 }
 
-class CPolyline3d : public CDrawingElement
+class CPolyline3d : public CEntityInherit<CDrawingElement, CPolyline3d, KVR_Polyline3d>
 {
     DECLARE_SERIAL(CPolyline3d)
+    friend CEntityInherit;
 
 public:
     CPolyline3d();
@@ -27,10 +29,6 @@ public:
 
     void Serialize(CArchive& ar) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
@@ -58,6 +56,9 @@ public:
     int CountPoints() const { return static_cast<int>(m_points.size()); }
 
 private:
+    void SwapOwn(CPolyline3d& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     std::vector<tavrel::geometry::CPoint3d> m_points;
 };
 

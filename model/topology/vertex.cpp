@@ -33,7 +33,8 @@ CVertex::CVertex() = default;
 
 CVertex::CVertex(const CPoint3d& position) : m_position(position) {}
 
-CVertex::CVertex(const CVertex& other) : CEntity(other), m_position(other.m_position), m_edges(other.m_edges)
+CVertex::CVertex(const CVertex& other)
+    : CEntityInherit(other), m_position(other.m_position), m_edges(other.m_edges)
 {
     m_edges.SetCapacity(other.m_edges.GetCapacity());
 }
@@ -76,17 +77,10 @@ void CVertex::Transform(const CTransformation& transform)
     transform.Transform(m_position);
 }
 
-CEntity* CVertex::Clone() const
+void CVertex::SwapOwn(CVertex& other)
 {
-    return new CVertex(*this);
-}
-
-void CVertex::Swap(CEntity& other)
-{
-    CEntity::Swap(other);
-    auto& rOther = static_cast<CVertex&>(other);
-    std::swap(m_position, rOther.m_position);
-    m_edges.Swap(rOther.m_edges);
+    std::swap(m_position, other.m_position);
+    m_edges.Swap(other.m_edges);
 }
 
 CEntity* CVertex::GetParent() const
@@ -100,11 +94,6 @@ CEntity* CVertex::GetParent() const
             return pEdge->GetParent();
     }
     return nullptr;
-}
-
-int CVertex::GetEntityType() const
-{
-    return KVR_Vertex;
 }
 
 void CVertex::SetPosition(const CPoint3d& position)
@@ -436,115 +425,101 @@ bool CVertex::GetPerpendicularEdgeDirection(const CVector3d& vector, CUnitVector
 
 // ---- validity
 
-int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+int CVertex::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    int settled = 0;
-    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CVertex), u"CVertex", settled))
-        return settled;
-    try
+    int status = 0;
+    const CLazyEntityDescription description(this);
+    if (mode != 2)
     {
-        int status = IsPlainSound(mode) ? 0 : CEntity::CheckValidity(mode, pStatuses);
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        const CLazyEntityDescription description(this);
-        if (mode != 2)
+        if (CEntity::GetParent() != nullptr)
         {
-            if (CEntity::GetParent() != nullptr)
-            {
-                AppendToMessageLog(21846u, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode))
-                {
-                    RecordChange(true);
-                    SetParent(nullptr);
-                }
-                else
-                {
-                    status = 1;
-                }
-            }
-            if (!std::isfinite(m_position.X()) || !std::isfinite(m_position.Y()) ||
-                !std::isfinite(m_position.Z()))
-            {
-                AppendToMessageLog(21868u, static_cast<LPCTSTR>(description));
-                if (ReportValidityFix(this, mode))
-                    SetPosition(CPoint3d());
-                else
-                    status = 1;
-            }
-        }
-        bool bCleared = false;
-        bool bRecorded = false;
-        auto clearEntry = [&](int i)
-        {
-            if (!bRecorded)
+            AppendToMessageLog(21846u, static_cast<LPCTSTR>(description));
+            if (ReportValidityFix(this, mode))
             {
                 RecordChange(true);
-                bRecorded = true;
+                SetParent(nullptr);
             }
-            m_edges.SetAt(i, nullptr);
-            bCleared = true;
-        };
+            else
+            {
+                status = 1;
+            }
+        }
+        if (!std::isfinite(m_position.X()) || !std::isfinite(m_position.Y()) ||
+            !std::isfinite(m_position.Z()))
+        {
+            AppendToMessageLog(21868u, static_cast<LPCTSTR>(description));
+            if (ReportValidityFix(this, mode))
+                SetPosition(CPoint3d());
+            else
+                status = 1;
+        }
+    }
+    bool bCleared = false;
+    bool bRecorded = false;
+    auto clearEntry = [&](int i)
+    {
+        if (!bRecorded)
+        {
+            RecordChange(true);
+            bRecorded = true;
+        }
+        m_edges.SetAt(i, nullptr);
+        bCleared = true;
+    };
+    for (int i = 0; i < m_edges.GetSize(); ++i)
+    {
+        CEdge* pEdge = m_edges[i];
+        if (pEdge == nullptr && bCleared)
+            continue;
+        if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+        {
+            AppendToMessageLog(21801u, i, static_cast<LPCTSTR>(description));
+            StoreStatus(pEdge, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (pStatuses != nullptr && mode != 2 && !pEdge->UsesVertex(this))
+        {
+            AppendToMessageLog(20867u, static_cast<LPCTSTR>(description),
+                               static_cast<LPCTSTR>(GetEntityDescription(pEdge)));
+            if (ReportValidityFix(this, mode))
+                clearEntry(i);
+            else
+                status = 1;
+        }
+    }
+    if (mode != 2)
+    {
         for (int i = 0; i < m_edges.GetSize(); ++i)
         {
             CEdge* pEdge = m_edges[i];
-            if (pEdge == nullptr && bCleared)
+            if (pEdge == nullptr)
                 continue;
-            if (pEdge == nullptr || !pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+            for (int j = i + 1; j < m_edges.GetSize(); ++j)
             {
-                AppendToMessageLog(21801u, i, static_cast<LPCTSTR>(description));
-                StoreStatus(pEdge, 3, pStatuses);
-                return SetValidityStatus(this, 3, pStatuses);
-            }
-            if (pStatuses != nullptr && mode != 2 && !pEdge->UsesVertex(this))
-            {
-                AppendToMessageLog(20867u, static_cast<LPCTSTR>(description),
+                if (m_edges[j] != pEdge)
+                    continue;
+                AppendToMessageLog(20868u, static_cast<LPCTSTR>(description),
                                    static_cast<LPCTSTR>(GetEntityDescription(pEdge)));
                 if (ReportValidityFix(this, mode))
-                    clearEntry(i);
+                    clearEntry(j);
                 else
                     status = 1;
             }
         }
-        if (mode != 2)
-        {
-            for (int i = 0; i < m_edges.GetSize(); ++i)
-            {
-                CEdge* pEdge = m_edges[i];
-                if (pEdge == nullptr)
-                    continue;
-                for (int j = i + 1; j < m_edges.GetSize(); ++j)
-                {
-                    if (m_edges[j] != pEdge)
-                        continue;
-                    AppendToMessageLog(20868u, static_cast<LPCTSTR>(description),
-                                       static_cast<LPCTSTR>(GetEntityDescription(pEdge)));
-                    if (ReportValidityFix(this, mode))
-                        clearEntry(j);
-                    else
-                        status = 1;
-                }
-            }
-        }
-        if (bCleared)
-        {
-            std::vector<CEdge*> kept;
-            for (int i = 0; i < m_edges.GetSize(); ++i)
-                if (m_edges[i] != nullptr)
-                    kept.push_back(m_edges[i]);
-            m_edges.Empty();
-            for (CEdge* pEdge : kept)
-                m_edges.Add(pEdge);
-        }
-        if (status != 0)
-            return SetValidityStatus(this, status, pStatuses);
-        return SettleSound(mode, pStatuses, RUNTIME_CLASS(CVertex));
     }
-    catch (CException* e)
+    if (bCleared)
     {
-        e->Delete();
-        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
-        return SetValidityStatus(this, 3, pStatuses);
+        std::vector<CEdge*> kept;
+        for (int i = 0; i < m_edges.GetSize(); ++i)
+            if (m_edges[i] != nullptr)
+                kept.push_back(m_edges[i]);
+        m_edges.Empty();
+        for (CEdge* pEdge : kept)
+            m_edges.Add(pEdge);
     }
+    if (status != 0)
+        return SetValidityStatus(this, status, pStatuses);
+    return SettleSound(mode, pStatuses, RUNTIME_CLASS(CVertex));
 }
 
 // ---- enumerators

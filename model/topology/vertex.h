@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/point3d.h"
-#include "model/entity/entity.h"
+#include "model/entity/entityinherit.h"
 #include "model/entity/simplearray.h"
 #include "model/topology/enumtopology.h"
 
@@ -21,9 +21,10 @@ class CUnitVector3d;
 class CVector3d;
 } // namespace tavrel::geometry
 
-class CVertex : public CEntity
+class CVertex : public CEntityInherit<CEntity, CVertex, KVR_Vertex>
 {
     DECLARE_SERIAL(CVertex)
+    friend CEntityInherit;
 
 public:
     CVertex();
@@ -34,11 +35,7 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
-    CEntity* Clone() const override;
-    void Swap(CEntity& other) override;
     CEntity* GetParent() const override;
-    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
-    int GetEntityType() const override;
 
     const tavrel::geometry::CPoint3d& GetPosition() const { return m_position; }
     void SetPosition(const tavrel::geometry::CPoint3d& position);
@@ -84,6 +81,9 @@ private:
     void JoinArcsAt();
 
 private:
+    void SwapOwn(CVertex& other);
+    int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
+
     tavrel::geometry::CPoint3d m_position;
     CShortArray<CEdge*> m_edges;
 };

@@ -390,6 +390,32 @@ bool CUndoManager::IsEntityDeleted(CEntity* pEntity)
 
 // ---- the undo log
 
+namespace
+{
+
+constexpr int kLogNames = 20;
+
+std::filesystem::path LogPath(const std::filesystem::path& folder, int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "KorvantaUndo%d.log", n);
+    return folder / name;
+}
+
+} // namespace
+
+int CUndoManager::RemoveLogsOfEndedRuns()
+{
+    // Only a folder that stands: a start with nothing to take away makes none.
+    const std::filesystem::path folder = platform::userTemporaryDirectory(false);
+    if (folder.empty())
+        return 0;
+    int removed = 0;
+    for (int n = 0; n < kLogNames; ++n)
+        removed += platform::FileManager::removeUnheldLog(LogPath(folder, n)) ? 1 : 0;
+    return removed;
+}
+
 void CUndoManager::OpenLog()
 {
     if (!GetProfileBool(u"Undo", u"Logging", TRUE))
@@ -398,11 +424,9 @@ void CUndoManager::OpenLog()
     const std::filesystem::path folder = platform::userTemporaryDirectory();
     if (folder.empty())
         return;
-    for (int n = 0; n < 20; ++n)
+    for (int n = 0; n < kLogNames; ++n)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "KorvantaUndo%d.log", n);
-        const std::filesystem::path path = folder / name;
+        const std::filesystem::path path = LogPath(folder, n);
         if (std::FILE* pFile = platform::FileManager::openLogForWriting(path))
         {
             m_log.pFile = pFile;

@@ -76,6 +76,10 @@ public:
     static CString CloseActiveLog();
     bool IsLogOpen() const { return m_log.bOpen; }
     const CString& GetLogPath() const { return m_log.path; }
+    // Takes away the logs runs of this user left when they ended (a killed run's stays otherwise): the
+    // names OpenLog gives, in the user's private temporary folder, that no live run holds. Answers how
+    // many went.
+    static int RemoveLogsOfEndedRuns();
 
     CKorvantaModel* GetModel() const { return m_pModel; }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/application/application.h"
 #include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 
@@ -76,10 +77,17 @@ bool TakeQueuedAnswer(const AlertRequest& request, int& answer)
     return false;
 }
 
-// The presenter installed now, or the headless answer.
+// The presenter installed now, or the headless answer. A program that ends without asking answers
+// with the alert's Cancel (a lone button's own answer; AlertError, no choice, for one with choices
+// but no Cancel): what the user has stays as it is.
 int PresentAlert(const AlertRequest& request)
 {
     int answer = AlertDefault;
+    if (Application::shared().isEndingWithoutAsking())
+    {
+        LogAlert(request);
+        return alertCancelAnswer(request);
+    }
     if (TakeQueuedAnswer(request, answer))
         return answer;
     if (alertState().presenter)
@@ -139,6 +147,12 @@ void runAlertSheet(Window* window, const AlertRequest& request, std::function<vo
     s.last = request;
     ++s.count;
     int answer = AlertDefault;
+    if (Application::shared().isEndingWithoutAsking())
+    {
+        LogAlert(request);
+        AnswerWhenIdle(std::move(completion), alertCancelAnswer(request));
+        return;
+    }
     if (TakeQueuedAnswer(request, answer))
     {
         AnswerWhenIdle(std::move(completion), answer);

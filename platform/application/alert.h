@@ -3,6 +3,9 @@
 // presents, so no panel shows for them. A windowing front end installs its own presenter and tells
 // the platform how to find and restore the key window.
 //
+// A program that ends without asking anyone (a termination signal, the display gone) shows no more
+// alerts: the one on screen ends as its Cancel would, and a later one answers so at once.
+//
 // An alert that can lose or overwrite the user's work names its Cancel: Escape and the close button
 // of the alert's window answer with it, never with a button that discards or writes over something,
 // and the desktop's order places it (and the button that gives work up) where its own dialogs do.

@@ -115,6 +115,9 @@ public:
     void terminateWithoutAsking();
     // Only the delegate's last chance, for a process that must end at once where it stands.
     void willTerminateWithoutAsking();
+    // From the delegate's last chance on: nobody is asked any more. The alert or panel on screen ends
+    // as its Cancel would, and a later one answers so at once, unseen.
+    bool isEndingWithoutAsking() const { return m_bToldWithoutAsking; }
     // The termination signal that ended the run, 0 when none did; the process ends by it once the
     // program has wound down.
     int terminationSignal() const { return m_terminationSignal; }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 
+#include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -38,6 +39,9 @@ FilePanelState& panelState()
 FilePanelAnswer PresentPanel(const FilePanelRequest& request)
 {
     FilePanelState& s = panelState();
+    // A program that ends without asking chooses nothing.
+    if (Application::shared().isEndingWithoutAsking())
+        return FilePanelAnswer{};
     if (!s.answers.empty())
     {
         FilePanelAnswer answer = std::move(s.answers.front());
@@ -237,7 +241,7 @@ void SavePanel::beginSheet(Window* window, std::function<void(int)> completion)
         if (completion)
             completion(code);
     };
-    if (!s.answers.empty() || !s.presenter)
+    if (!s.answers.empty() || !s.presenter || Application::shared().isEndingWithoutAsking())
     {
         FilePanelAnswer answer = PresentPanel(current);
         RunLoop::main().performWhenIdle(

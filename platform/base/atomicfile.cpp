@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -59,60 +61,168 @@ fs::path StagedBackupPath(const fs::path& temporary)
     return staged;
 }
 
-// A temporary that no one holds belongs to a save that died. Temporaries of this road are held
-// (flock) from their making until they are renamed, so a live save elsewhere keeps its own.
-bool IsAbandoned(const fs::path& path)
+// The mark a temporary of this road carries after the file's name: no other program gives its
+// temporaries a name with it.
+constexpr char kTemporaryMark[] = "korvanta-";
+
+// Whether name is ".<fileName>.", then the mark, then six letters or digits.
+bool IsTemporaryPattern(const std::string& name, const std::string& fileName)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const std::string prefix = "." + fileName + "." + kTemporaryMark;
+    if (fileName.empty() || name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
         return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+enum class Leftover
+{
+    Live,   // a writer holds it: a save going on elsewhere
+    Dead,   // a dead save's: may be removed
+    Foreign // not provably a save's: stays
+};
+
+// Opened without following a link and without waiting on a pipe; -1 unless it is a regular file of
+// this user's.
+int OpenOwnFile(const fs::path& path, struct stat& st)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the file's first bytes agree with leading, as many as it has: a save killed before its
+// first write leaves fewer, none at all.
+bool BeginsAs(int fd, const std::string& leading)
+{
+    std::string head(leading.size(), '\0');
+    size_t got = 0;
+    while (got < head.size())
+    {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return leading.compare(0, got, head, 0, got) == 0;
+}
+
+// What a file of a temporary's name is. With bRemove, a dead save's is removed while it is held, so
+// that no writer can take it up meanwhile, and only while its name still leads to the file looked at.
+Leftover Examine(const fs::path& path, const std::string& leading, bool bRemove)
+{
     struct stat st
     {
     };
-    const bool bOurs =
-        ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-    const bool bFree = bOurs && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int fd = OpenOwnFile(path, st);
+    if (fd < 0)
+        return Leftover::Foreign;
+    Leftover found = Leftover::Foreign;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        found = Leftover::Live;
+    else if (BeginsAs(fd, leading))
+    {
+        found = Leftover::Dead;
+        struct stat named
+        {
+        };
+        if (bRemove && ::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino)
+            ::unlink(path.c_str());
+    }
     ::close(fd);
-    return bFree;
+    return found;
 }
 
-// Earlier saves staged their file in a hidden folder as "new": when the save died before the file
-// stood in its place, it is put there now instead of being thrown away. A backup staged by a save is
-// its save's as long as that save's temporary is held; without it, the save died.
-void RemoveAbandonedTemporaries(const fs::path& target)
+// Takes away what saves of target that died left beside it: their temporaries, and the backups they
+// staged (a staged backup is its save's as long as that save's temporary is held). Only names of
+// this road's own pattern are looked at, and only regular files of this user's that no one holds and
+// that begin as the file's kind begins go; folders, links, other users' files and every name another
+// program could give (the names earlier saves used among them) stay.
+void RemoveAbandonedTemporaries(const fs::path& target, const std::string& leading)
 {
     const fs::path folder = FolderOf(target);
     const std::string fileName = target.filename().string();
-    std::vector<fs::path> abandoned;
-    std::vector<fs::path> stagedBackups;
     std::error_code ec;
+    std::vector<fs::path> temporaries;
+    std::vector<fs::path> stagedBackups;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
         const fs::path entry = it->path();
         const std::string name = entry.filename().string();
-        if (AtomicFileWriter::isTemporaryName(name, fileName) && IsAbandoned(entry))
-            abandoned.push_back(entry);
+        if (AtomicFileWriter::isTemporaryName(name, fileName))
+            temporaries.push_back(entry);
         else if (!name.empty() && name.back() == '~' &&
-                 AtomicFileWriter::isTemporaryName(name.substr(0, name.size() - 1), fileName) &&
-                 FileManager::fileType(entry) == FileType::Regular)
+                 AtomicFileWriter::isTemporaryName(name.substr(0, name.size() - 1), fileName))
             stagedBackups.push_back(entry);
     }
+    // The staged backups first: whether their saves live is told by the temporaries.
     for (const fs::path& entry : stagedBackups)
     {
         fs::path temporary = entry;
         temporary.replace_filename(entry.filename().string().substr(0, entry.filename().string().size() - 1));
-        if (FileManager::fileType(temporary) == FileType::None || IsAbandoned(temporary))
-            ::unlink(entry.c_str());
+        if (FileManager::fileType(temporary) == FileType::None ||
+            Examine(temporary, std::string(), false) != Leftover::Live)
+            Examine(entry, leading, true);
     }
-    for (const fs::path& entry : abandoned)
+    for (const fs::path& entry : temporaries)
+        Examine(entry, leading, true);
+}
+
+// Six letters or digits for a temporary's name, from the kernel's random bytes.
+bool FillRandomName(std::string& name, size_t at)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        return false;
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        name[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+    return true;
+}
+
+// The temporary, made at pattern (its last six characters replaced), held (flock) until its save
+// ends so that another save of the same file leaves it alone. Where the file system can, the file is
+// made unnamed, held, and only then given its name, so that no other save ever finds it unheld;
+// elsewhere it is held at once after it is made. -1 with errno when none can be made.
+int MakeHeldTemporary(const fs::path& folder, std::string& pattern)
+{
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
     {
-        const fs::path staged = entry / "new";
-        if (FileManager::fileType(entry) == FileType::Directory &&
-            FileManager::fileType(staged) == FileType::Regular &&
-            FileManager::fileType(target) == FileType::None)
-            fs::rename(staged, target, ec);
-        FileManager::removeItem(entry);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (::flock(unnamed, LOCK_EX) == 0)
+            for (int attempt = 0; attempt < 100 && FillRandomName(pattern, pattern.size() - 6); ++attempt)
+            {
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                    return unnamed;
+                if (errno != EEXIST)
+                    break;
+            }
+        ::close(unnamed);
+        pattern.replace(pattern.size() - 6, 6, "XXXXXX");
     }
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Another save's look at it holds it for a moment only: waited for, so that the hold is never
+    // missed.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+    return fd;
 }
 
 mode_t ModeFor(const fs::path& target)
@@ -149,22 +259,22 @@ bool BackupPlaceTaken(const fs::path& backup)
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& path, bool bFollowLink)
-    : m_target(bFollowLink ? ResolvedTarget(path) : path)
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, bool bFollowLink, std::string leadingBytes)
+    : m_target(bFollowLink ? ResolvedTarget(path) : path), m_leadingBytes(std::move(leadingBytes))
 {
-    RemoveAbandonedTemporaries(m_target);
+    RemoveAbandonedTemporaries(m_target, m_leadingBytes);
     if (faulted(AtomicFileStep::CreateTemporary))
         return;
-    std::string pattern = (FolderOf(m_target) / ('.' + m_target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    std::string pattern =
+        (FolderOf(m_target) / ('.' + m_target.filename().string() + '.' + kTemporaryMark + "XXXXXX"))
+            .string();
+    const int fd = MakeHeldTemporary(FolderOf(m_target), pattern);
     if (fd < 0)
     {
         fail(AtomicFileStep::CreateTemporary, errno);
         return;
     }
     m_temporary = pattern;
-    // Held until the rename, so that another save of the same file leaves it alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     m_fd = fd;
 }
 
@@ -289,13 +399,7 @@ fs::path AtomicFileWriter::backupPath(const fs::path& target)
 
 bool AtomicFileWriter::isTemporaryName(const std::string& name, const std::string& fileName)
 {
-    const std::string prefix = "." + fileName + ".";
-    if (fileName.empty() || name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (size_t i = prefix.size(); i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
+    return IsTemporaryPattern(name, fileName);
 }
 
 void AtomicFileWriter::setFaultHook(std::function<int(AtomicFileStep)> hook)

@@ -29,9 +29,13 @@ class AtomicFileWriter
 public:
     // With bFollowLink, resolves a symbolic link, whoever owns it (the link stays, the file it leads to
     // is replaced; where that file cannot be replaced the save fails and the link stays as it was);
-    // without it a link is replaced itself. Removes temporaries of the same file whose writers died and
-    // makes a new temporary ".<name>.XXXXXX" beside the file.
-    explicit AtomicFileWriter(const std::filesystem::path& path, bool bFollowLink = false);
+    // without it a link is replaced itself. Makes a new temporary ".<name>.korvanta-XXXXXX" beside the
+    // file, held (flock) until it is renamed, after removing what saves of the same file that died
+    // left (see isTemporaryName). leadingBytes are the bytes every file written for this file begins
+    // with (a model's header), where its kind has such; a leftover whose bytes differ from them is not
+    // a save's and stays.
+    explicit AtomicFileWriter(const std::filesystem::path& path, bool bFollowLink = false,
+                              std::string leadingBytes = std::string());
     // Removes the temporary unless it was renamed into place.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -68,7 +72,13 @@ public:
 
     // Where the previous file is kept: "name~" beside it, as the desktop's editors keep theirs.
     static std::filesystem::path backupPath(const std::filesystem::path& target);
-    // Whether name is one this road gives its temporaries for a file named fileName.
+    // Whether name is one this road gives its temporaries for a file named fileName:
+    // ".<fileName>.korvanta-" and six letters or digits, a name no other program makes. A dead save's
+    // temporary is removed only when it is a regular file of this user's that no writer holds and
+    // whose bytes agree with the leading bytes (a save killed before its first write leaves fewer);
+    // its staged backup (the name and "~") likewise, once its temporary is gone or held by no one.
+    // Names earlier saves gave (".<fileName>." and six letters or digits) are names copiers and
+    // synchronisers give too: what stands under them is never taken away.
     static bool isTemporaryName(const std::string& name, const std::string& fileName);
 
     // Tests stand in for the file system's faults: the hook is asked before each step and answers the
@@ -82,6 +92,7 @@ private:
     bool faulted(AtomicFileStep step);
 
     std::filesystem::path m_target;
+    std::string m_leadingBytes;
     std::filesystem::path m_temporary;
     int m_fd = -1;
     bool m_bCommitted = false;

@@ -1,7 +1,9 @@
 #include "platform/base/defaults.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -82,6 +84,7 @@ void UserDefaults::setFile(const std::filesystem::path& file)
     if (m_bUnsaved)
         save();
     m_file = file;
+    m_bToldUnreadable = false;
     load();
 }
 
@@ -108,55 +111,108 @@ bool storeReachable(const fs::path& file)
 
 } // namespace
 
-bool UserDefaults::readStored(std::map<std::string, std::string>& values) const
+UserDefaults::Stored UserDefaults::readStored(std::map<std::string, std::string>& values, int& error,
+                                              size_t* pDamaged, size_t* pFirstDamaged) const
 {
-    std::error_code error;
-    if (!fs::is_regular_file(m_file, error))
-        return false;
+    error = 0;
+    std::error_code statusError;
+    const fs::file_status status = fs::status(m_file, statusError);
+    // A folder on the way that may not be searched hides whether the file is there: it is taken to be.
+    if (statusError && status.type() != fs::file_type::not_found)
+    {
+        error = statusError.value();
+        return Stored::Unreadable;
+    }
+    if (!fs::exists(status))
+        return Stored::Missing;
+    if (!fs::is_regular_file(status))
+        return Stored::NotAFile;
+    errno = 0;
     std::ifstream in(m_file, std::ios::binary);
     if (!in)
-        return false;
+    {
+        error = errno != 0 ? errno : EIO;
+        // Gone between the look and the open: there is nothing to keep.
+        return error == ENOENT ? Stored::Missing : Stored::Unreadable;
+    }
     std::string line;
+    size_t lineNumber = 0;
+    size_t damaged = 0;
+    size_t firstDamaged = 0;
     while (std::getline(in, line))
     {
+        ++lineNumber;
         std::string key, value;
         if (parseLine(line, key, value))
             values[key] = value;
+        else if (!line.empty() && ++damaged == 1)
+            firstDamaged = lineNumber;
     }
-    return !in.bad();
+    if (in.bad())
+    {
+        error = EIO;
+        values.clear();
+        return Stored::Unreadable;
+    }
+    if (pDamaged != nullptr)
+        *pDamaged = damaged;
+    if (pFirstDamaged != nullptr)
+        *pFirstDamaged = firstDamaged;
+    return Stored::Read;
+}
+
+void UserDefaults::tellUnreadable(int error)
+{
+    if (m_bToldUnreadable)
+        return;
+    m_bToldUnreadable = true;
+    logLine("The settings file " + m_file.string() + " cannot be read (" + std::strerror(error) +
+            "): it is left as it is and the defaults are used; changes made now are kept until it can be "
+            "read.");
+}
+
+void UserDefaults::reloadKey(const std::string& key)
+{
+    if (m_changedKeys.count(key) != 0)
+        return;
+    std::map<std::string, std::string> stored;
+    int error = 0;
+    const Stored state = readStored(stored, error);
+    if (state != Stored::Read)
+        return;
+    const auto found = stored.find(key);
+    if (found != stored.end())
+        m_values[key] = found->second;
+    else
+        m_values.erase(key);
 }
 
 void UserDefaults::load()
 {
     m_values.clear();
     m_changedKeys.clear();
+    m_bUnreadable = false;
     m_bReachable = storeReachable(m_file);
-    std::error_code error;
-    const fs::file_status status = fs::status(m_file, error);
-    if (fs::exists(status) && !fs::is_regular_file(status))
+    size_t damaged = 0;
+    size_t firstDamaged = 0;
+    int error = 0;
+    switch (readStored(m_values, error, &damaged, &firstDamaged))
     {
+    case Stored::NotAFile:
+    {
+        std::error_code error;
         logLine("Settings cannot be kept: " + m_file.string() + " is " +
-                (fs::is_directory(status) ? "a folder" : "not a file") +
+                (fs::is_directory(m_file, error) ? "a folder" : "not a file") +
                 ". The defaults are used and changes are not saved.");
         return;
     }
-    std::ifstream in(m_file, std::ios::binary);
-    std::string line;
-    size_t lineNumber = 0;
-    size_t firstDamaged = 0;
-    size_t damaged = 0;
-    while (std::getline(in, line))
-    {
-        ++lineNumber;
-        std::string key, value;
-        if (parseLine(line, key, value))
-            m_values[key] = value;
-        else if (!line.empty())
-        {
-            ++damaged;
-            if (firstDamaged == 0)
-                firstDamaged = lineNumber;
-        }
+    case Stored::Unreadable:
+        m_bUnreadable = true;
+        tellUnreadable(error);
+        return;
+    case Stored::Missing:
+    case Stored::Read:
+        break;
     }
     // Said once, as the file is read: the values it could not give take their defaults.
     if (damaged != 0)
@@ -186,7 +242,6 @@ bool UserDefaults::changed(const std::string& key)
 
 bool UserDefaults::save()
 {
-    m_bUnsaved = false;
     if (m_laterTimer != 0)
     {
         RunLoop::main().cancelTimer(m_laterTimer);
@@ -194,7 +249,22 @@ bool UserDefaults::save()
     }
     // What another program wrote since is kept, except where this one changed the key itself.
     std::map<std::string, std::string> stored;
-    if (!m_changedKeys.empty() && readStored(stored))
+    int error = 0;
+    const Stored state = readStored(stored, error);
+    if (state == Stored::Unreadable || state == Stored::NotAFile)
+    {
+        // Never written over unread: the changes wait in memory for a save that can read it.
+        if (state == Stored::Unreadable)
+        {
+            m_bUnreadable = true;
+            tellUnreadable(error);
+        }
+        m_bUnsaved = true;
+        return false;
+    }
+    m_bUnreadable = false;
+    m_bUnsaved = false;
+    if (state == Stored::Read)
     {
         for (const std::string& key : m_changedKeys)
         {

@@ -6,6 +6,10 @@
 // Another Korvanta (on another display) may share the file: a save reads it again and writes the
 // keys this program changed over what it finds there, so that neither program's whole map undoes the
 // other's changes.
+//
+// A file that is there but cannot be read (no read permission, a read error) is never written over:
+// that is said once, the defaults serve, and this run's changes are kept in memory; each save reads
+// the file again first, and once it can be read the changes are written over what it holds.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +59,13 @@ public:
     // Whether the store can be had: its file, when present, is a regular file, and the nearest existing
     // folder on its path is a folder this process may write into. Settled when the file is chosen.
     bool isReachable() const { return m_bReachable; }
+    // Whether the file is there but could not be read when last tried: nothing is written to it then,
+    // and changes stay in memory (a caller with a file of its own may keep its state beside it).
+    bool isUnreadable() const { return m_bUnreadable; }
+    // Takes the key's value as the file holds it now: another program on the same settings may have
+    // changed it since this one read them. A change of this program's not written yet stays; a file
+    // that cannot be read leaves the value as it was.
+    void reloadKey(const std::string& key);
 
     // The file in use; tests point the defaults at a file of their own (which is then read).
     const std::filesystem::path& file() const { return m_file; }
@@ -65,13 +76,26 @@ private:
     void load();
     bool save();
     bool changed(const std::string& key);
-    // The file's entries as they stand now; false when it cannot be read.
-    bool readStored(std::map<std::string, std::string>& values) const;
+    enum class Stored
+    {
+        Missing,
+        Read,
+        Unreadable, // there, but its bytes cannot be had
+        NotAFile,
+    };
+    // The file's entries as they stand now, and how the read went (with the errno of an unreadable
+    // file); the damaged lines it skipped and the first of them when asked.
+    Stored readStored(std::map<std::string, std::string>& values, int& error, size_t* pDamaged = nullptr,
+                      size_t* pFirstDamaged = nullptr) const;
+    // Says once for the file in use that it cannot be read.
+    void tellUnreadable(int error);
 
     std::filesystem::path m_file;
     std::map<std::string, std::string> m_values;
     std::set<std::string> m_changedKeys; // set or removed since the last save
     bool m_bReachable = false;
+    bool m_bUnreadable = false;
+    bool m_bToldUnreadable = false;
     int m_deferrals = 0;
     bool m_bUnsaved = false;
     std::uint64_t m_laterTimer = 0; // the run loop's timer that writes the values held for later

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/base/atomicfile.h"
 #include "platform/base/bundle.h"
@@ -100,9 +101,42 @@ bool FileManager::isDeletable(const fs::path& path)
 
 bool FileManager::removeItem(const fs::path& path)
 {
+    // A folder holds what the caller never looked at: only an empty one goes (rmdir refuses others).
+    if (fileType(path) == FileType::Directory)
+        return ::rmdir(path.c_str()) == 0;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool FileManager::removeFolderMadeForWork(const fs::path& folder)
+{
+    struct stat st
+    {
+    };
+    const uid_t uid = ::geteuid();
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+        return false;
+    std::vector<fs::path> entries;
     std::error_code ec;
-    return fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec &&
-           fileType(path) == FileType::None;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec))
+        entries.push_back(it->path());
+    if (ec)
+        return false;
+    // The deepest first, so that a folder is empty by the time it is reached; links are removed as
+    // links, never followed, and whatever another user put there stays with the folders holding it.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    {
+        struct stat entry
+        {
+        };
+        if (::lstat(it->c_str(), &entry) != 0 || entry.st_uid != uid)
+            continue;
+        if (S_ISDIR(entry.st_mode))
+            ::rmdir(it->c_str());
+        else
+            ::unlink(it->c_str());
+    }
+    return ::rmdir(folder.c_str()) == 0;
 }
 
 bool FileManager::moveItem(const fs::path& from, const fs::path& to)
@@ -113,10 +147,11 @@ bool FileManager::moveItem(const fs::path& from, const fs::path& to)
     fs::rename(from, to, ec);
     if (!ec)
         return true;
-    // Across file systems: copy, then remove the source.
-    if (!copyItem(from, to))
+    // Across file systems a file is copied, then its first name removed; a folder is not moved, since
+    // only what was made in this call could be taken away after the copy.
+    if (ec != std::errc::cross_device_link || fileType(from) != FileType::Regular || !copyItem(from, to))
         return false;
-    return removeItem(from);
+    return ::unlink(from.c_str()) == 0;
 }
 
 bool FileManager::copyItem(const fs::path& from, const fs::path& to)
@@ -253,6 +288,27 @@ std::FILE* FileManager::openLogForWriting(const fs::path& path)
     return stream;
 }
 
+bool FileManager::removeUnheldLog(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    struct stat named
+    {
+    };
+    // Held while it is looked at, so that no run takes it up meanwhile; removed only while its name
+    // still leads to the file that was looked at.
+    const bool bRemoved = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                          named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+                          ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return bRemoved;
+}
+
 fs::path homeDirectory()
 {
     std::string home = env("HOME");
@@ -269,11 +325,11 @@ fs::path temporaryDirectory()
     return tmp.empty() ? fs::path("/tmp") : fs::path(tmp);
 }
 
-fs::path userTemporaryDirectory()
+fs::path userTemporaryDirectory(bool bMake)
 {
     const uid_t uid = geteuid();
     fs::path folder = temporaryDirectory() / (Bundle::main().bundleIdentifier() + "." + loginName());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (bMake && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return fs::path();
     // A folder someone else made (or a link planted in its place) is not ours to write in.
     struct stat st

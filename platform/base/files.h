@@ -40,8 +40,14 @@ public:
     static bool isWritable(const fs::path& path);
     // A path can be deleted when it exists and its folder is writable.
     static bool isDeletable(const fs::path& path);
-    // Removes a file, or a folder with everything in it.
+    // Removes a file, a link (not what it leads to) or an empty folder; a folder with anything in it
+    // stays, whatever it holds.
     static bool removeItem(const fs::path& path);
+    // Removes a folder this process made for its own work (with mkdtemp) with what it holds; entries of
+    // another user's stay, and so do the folders holding them; links are removed, never followed.
+    // Never for a folder a user or another program could have made.
+    static bool removeFolderMadeForWork(const fs::path& folder);
+    // Renames; across file systems only a file is moved (copied, then unlinked).
     static bool moveItem(const fs::path& from, const fs::path& to);
     // Copies a file or a folder tree; the destination must not exist.
     static bool copyItem(const fs::path& from, const fs::path& to);
@@ -63,15 +69,18 @@ public:
     // Opens a log for writing: created (mode 0600) or emptied, never through a symbolic link, and only
     // when no other writer holds it (the hold lasts until the stream is closed). Null otherwise.
     static std::FILE* openLogForWriting(const fs::path& path);
+    // Removes a log openLogForWriting made once no writer holds it any more (its run ended): only a
+    // regular file of this user's, never through a link. False when it stays.
+    static bool removeUnheldLog(const fs::path& path);
 };
 
 // Well-known folders.
 fs::path homeDirectory();      // $HOME, else the password database
 fs::path temporaryDirectory(); // $TMPDIR, else /tmp
 // The application's folder in the temporary folder ("<bundle identifier>.<login name>"), made with
-// mode 0700 when missing; empty when it cannot be made or is not a folder of this user's that only
-// this user may enter.
-fs::path userTemporaryDirectory();
+// mode 0700 when missing (unless bMake is false); empty when it cannot be made or is not a folder of
+// this user's that only this user may enter.
+fs::path userTemporaryDirectory(bool bMake = true);
 fs::path documentsDirectory();                 // XDG documents folder, else ~/Documents
 fs::path applicationSupportDirectory();        // $XDG_DATA_HOME, else ~/.local/share
 fs::path configDirectory();                    // $XDG_CONFIG_HOME, else ~/.config

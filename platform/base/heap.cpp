@@ -5,13 +5,12 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_HEAP_IS_GLIBC 0
@@ -41,91 +40,20 @@ void KeepFreedHeapResident()
 
 namespace
 {
-// Free memory below the reported order that a large model's read and first picture take in small
-// pages without reaching into the blocks the host was given back (a model of 300,000 faces takes
-// some 500 MB fresh).
-constexpr std::size_t kEnoughSmallFree = std::size_t(1) << 30;
-
 std::string ReadWhole(const char* path)
 {
     std::ifstream file(path);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-unsigned Log2(std::size_t value)
-{
-    unsigned order = 0;
-    while (value > 1)
-    {
-        value >>= 1;
-        ++order;
-    }
-    return order;
-}
-
-// Bytes free in blocks of an order below `below`, summed over the zones of a /proc/buddyinfo text
-// ("Node 0, zone Normal" and then the counts from order 0 up).
-std::size_t FreeBelowOrder(const std::string& buddyInfo, unsigned below, std::size_t pageSize)
-{
-    // No system has blocks of more than a few thousand pages: a larger order is a misread line.
-    constexpr unsigned kMostOrders = 32;
-    std::size_t total = 0;
-    std::istringstream lines(buddyInfo);
-    for (std::string line; std::getline(lines, line);)
-    {
-        const std::size_t zone = line.find("zone");
-        if (zone == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(zone + 4));
-        std::string name;
-        fields >> name;
-        unsigned long long count = 0;
-        for (unsigned order = 0; order < below && order < kMostOrders && fields >> count; ++order)
-        {
-            const std::size_t block = pageSize << order;
-            if (block != 0 && count > (SIZE_MAX - total) / block)
-                return SIZE_MAX;
-            total += static_cast<std::size_t>(count) * block;
-        }
-    }
-    return total;
-}
-
-// Whether a virtio balloon offers free page reporting (its feature bit 5), or the kernel says it
-// reported memory already.
-bool SystemReportsFreeMemory()
-{
-    const unsigned long long reported =
-        std::strtoull(ReadWhole("/sys/module/page_reporting/parameters/reported_kib").c_str(), nullptr, 10);
-    if (reported > 0)
-        return true;
-    for (int device = 0; device < 16; ++device)
-    {
-        const std::string features = ReadWhole(
-            ("/sys/bus/virtio/drivers/virtio_balloon/virtio" + std::to_string(device) + "/features").c_str());
-        if (features.size() > 5 && features[5] == '1')
-            return true;
-    }
-    return false;
-}
-
 PageFillFacts ThisSystemsFacts()
 {
-    PageFillFacts facts;
-    facts.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
-    facts.pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    if (const std::size_t large = std::strtoull(
-            ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size").c_str(), nullptr, 10);
-        large > facts.pageSize)
-        facts.largePageSize = large;
-    const std::string order = ReadWhole("/sys/module/page_reporting/parameters/page_reporting_order");
-    if (!order.empty() && SystemReportsFreeMemory())
-    {
-        facts.reportsFreeMemory = true;
-        facts.reportedOrder = static_cast<unsigned>(std::strtoul(order.c_str(), nullptr, 10));
-        facts.buddyInfo = ReadWhole("/proc/buddyinfo");
-    }
-    return facts;
+    PageFillFiles files;
+    files.largePageMode = ReadWhole("/sys/kernel/mm/transparent_hugepage/enabled");
+    files.largePageSize = ReadWhole("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    if (const char* tunables = std::getenv("GLIBC_TUNABLES"); tunables != nullptr)
+        files.heapTunables = tunables;
+    return PageFillFactsOf(files, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 }
 
 // A library preloaded into the program is a tool watching it or serving its heap (valgrind,
@@ -141,6 +69,19 @@ bool HasPreloadedLibrary()
                nullptr) != 0;
 }
 } // namespace
+
+PageFillFacts PageFillFactsOf(const PageFillFiles& files, std::size_t pageSize)
+{
+    PageFillFacts facts;
+    facts.largePageMode = files.largePageMode;
+    if (pageSize > 0)
+        facts.pageSize = pageSize;
+    if (const std::size_t large = std::strtoull(files.largePageSize.c_str(), nullptr, 10);
+        large > facts.pageSize)
+        facts.largePageSize = large;
+    facts.heapTunables = files.heapTunables;
+    return facts;
+}
 
 std::optional<std::string> LargePageHeapTunables(const char* current, const std::string& kernelMode)
 {
@@ -160,10 +101,20 @@ bool LargePagesFillFaster(const PageFillFacts& facts)
                        facts.largePageMode.find("[madvise]") != std::string::npos;
     if (!given || facts.pageSize == 0 || facts.largePageSize <= facts.pageSize)
         return false;
-    // Blocks between a large page and the reported order are still backed.
-    if (!facts.reportsFreeMemory || facts.reportedOrder > Log2(facts.largePageSize / facts.pageSize))
-        return true;
-    return FreeBelowOrder(facts.buddyInfo, facts.reportedOrder, facts.pageSize) < kEnoughSmallFree;
+    // The tunables are "name=value" items between colons; the last one of a name is the one glibc takes.
+    bool off = false;
+    for (std::size_t from = 0; from <= facts.heapTunables.size();)
+    {
+        std::size_t to = facts.heapTunables.find(':', from);
+        if (to == std::string::npos)
+            to = facts.heapTunables.size();
+        const std::string_view item(facts.heapTunables.data() + from, to - from);
+        constexpr std::string_view kName = "glibc.malloc.hugetlb=";
+        if (item.substr(0, kName.size()) == kName)
+            off = item.substr(kName.size()) == "0";
+        from = to + 1;
+    }
+    return !off;
 }
 
 bool LargePagesFillFaster()

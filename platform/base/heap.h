@@ -10,39 +10,44 @@
 // Idempotent; the first call sets the policy for the whole process.
 void KeepFreedHeapResident();
 
-// What decides whether memory touched for the first time fills sooner in the system's large pages
-// than in its small ones.
+// What the system says of its large pages.
 struct PageFillFacts
 {
     // The text of /sys/kernel/mm/transparent_hugepage/enabled (empty where there is none).
     std::string largePageMode;
-    // The size of a small and of a large page.
+    // The size of a small and of a large page (0 where the system names none).
     std::size_t pageSize = 4096;
     std::size_t largePageSize = 2 * 1024 * 1024;
-    // Whether the system hands free memory back to the machine it runs on (a virtual machine's free
-    // page reporting), and from which block order on (in small pages, as a power of two).
-    bool reportsFreeMemory = false;
-    unsigned reportedOrder = 0;
-    // The text of /proc/buddyinfo: each zone's count of free blocks of each order.
-    std::string buddyInfo;
+    // The environment's GLIBC_TUNABLES, where the user may have turned the heap's large pages off.
+    std::string heapTunables;
 };
 
-// Whether the large pages are worth asking for. A virtual machine that hands free memory back to its
-// host in blocks of a large page or more gets each large page back only through the host, which backs
-// it anew (on the machines measured 8 to 12 ms a megabyte, against half a millisecond for small pages),
-// while small pages come first from the free blocks smaller than that, which the host still backs.
-// Large pages are then asked for only while those smaller blocks hold less than a large model's read
-// needs; everywhere else they are asked for, as a page fault per 4 KB costs more than one per 2 MB.
+// The texts the facts come from, as read: the system's files (empty where a file is missing) and
+// the environment's heap tunables.
+struct PageFillFiles
+{
+    std::string largePageMode; // /sys/kernel/mm/transparent_hugepage/enabled
+    std::string largePageSize; // /sys/kernel/mm/transparent_hugepage/hpage_pmd_size
+    std::string heapTunables;  // GLIBC_TUNABLES
+};
+// The facts the texts tell, with the system's small page size.
+PageFillFacts PageFillFactsOf(const PageFillFiles& files, std::size_t pageSize);
+
+// Whether the large pages are asked for: wherever the system gives them, always or on request, unless
+// the user turned them off for the heap (glibc.malloc.hugetlb=0). One rule, read from settings alone,
+// so that a user can tell what the program does and every run of it (and every benchmark set beside
+// it) does the same. A picture's software rendering and a model's read touch hundreds of megabytes
+// for the first time, and a fault per 2 MB costs less than one per 4 KB. A host that backs the large pages
+// anew each time made them slower on one day's machines and no slower on another's (docs/performance.md).
 bool LargePagesFillFaster(const PageFillFacts& facts);
 // The same for this system, read once.
 bool LargePagesFillFaster();
 
 // Where the system backs memory with large pages only on request, starts the program again at once
 // with the C library's heap making that request (its tunable glibc.malloc.hugetlb): a picture's
-// software rendering and a model's read touch hundreds of megabytes for the first time, and where
-// small pages are not backed already every one of them costs a fault (a fifth to a third of a
-// picture's time). Returns when the program goes on as it is: the heap already asks or may not, the
-// system gives large pages always or never, large pages fill no faster (LargePagesFillFaster), the C
+// software rendering and a model's read touch hundreds of megabytes for the first time, each small page
+// of them a fault. Returns when the program goes on as it is: the heap already asks or may not, the
+// system gives large pages always or never, the C
 // library is not the allocator (sanitizer builds), a library is preloaded (a tool such as valgrind or
 // heaptrack watches the program), or the start fails.
 // Call first thing in main, before anything is opened or started.

@@ -72,7 +72,7 @@ std::vector<uint8_t> encode(const BitmapImageRep& rep, PLPicEncoder& encoder)
 std::unique_ptr<BitmapImageRep> BitmapImageRep::create(int pixelsWide, int pixelsHigh, int bitsPerSample,
                                                        int samplesPerPixel, bool hasAlpha, bool isPlanar,
                                                        ColorSpace colorSpace, int bitmapFormat,
-                                                       int bytesPerRow, int bitsPerPixel)
+                                                       int bytesPerRow, int bitsPerPixel, Contents contents)
 {
     if (pixelsWide < 1 || pixelsHigh < 1 || pixelsWide > PLBmpBase::MaxSide ||
         pixelsHigh > PLBmpBase::MaxSide ||
@@ -111,7 +111,10 @@ std::unique_ptr<BitmapImageRep> BitmapImageRep::create(int pixelsWide, int pixel
     rep->m_planar = isPlanar;
     rep->m_colorSpace = colorSpace;
     rep->m_bitmapFormat = bitmapFormat;
-    rep->m_data.assign(static_cast<size_t>(size), 0);
+    if (contents == Contents::Zeroed)
+        rep->m_data.assign(static_cast<size_t>(size), 0);
+    else
+        rep->m_data.resize(static_cast<size_t>(size));
     return rep;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -63,14 +64,23 @@ public:
         bool fastest = false; // PNG: zlib's fastest level, about twice the bytes in a fifth of the time
     };
 
-    // A bitmap that allocates its own (zeroed) buffer. bytesPerRow and bitsPerPixel 0 are computed from
-    // the others. Null when the parameters describe no bitmap: a side below 1 or above the image
-    // library's limits, bits per sample other than 1, 2, 4, 8 or 16, samples outside 1..5, alpha without
-    // a second sample, or rows too short for their pixels.
+    // What a new bitmap's buffer holds: zeros, or bytes left as they are for a writer that fills every
+    // one of them before anything reads the bitmap (a picture read back from OpenGL), which would
+    // otherwise touch each page twice.
+    enum class Contents
+    {
+        Zeroed,
+        WrittenInFull
+    };
+
+    // A bitmap that allocates its own buffer. bytesPerRow and bitsPerPixel 0 are computed from the
+    // others. Null when the parameters describe no bitmap: a side below 1 or above the image library's
+    // limits, bits per sample other than 1, 2, 4, 8 or 16, samples outside 1..5, alpha without a second
+    // sample, or rows too short for their pixels.
     static std::unique_ptr<BitmapImageRep> create(int pixelsWide, int pixelsHigh, int bitsPerSample,
                                                   int samplesPerPixel, bool hasAlpha, bool isPlanar,
                                                   ColorSpace colorSpace, int bitmapFormat, int bytesPerRow,
-                                                  int bitsPerPixel);
+                                                  int bitsPerPixel, Contents contents = Contents::Zeroed);
     // A bitmap decoded from encoded image bytes (PNG, JPEG, GIF, TIFF, BMP): grey pictures give one
     // sample (two with alpha), others three or four samples of 8 bits. Null for bytes of no readable
     // image.
@@ -133,7 +143,22 @@ private:
     bool m_planar = false;
     ColorSpace m_colorSpace = ColorSpace::CalibratedRGB;
     int m_bitmapFormat = 0;
-    std::vector<unsigned char> m_data;
+    // Makes a new element with default initialisation: a byte stays as it is until written.
+    template <class T> struct UnsetAllocator : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = UnsetAllocator<U>;
+        };
+        UnsetAllocator() = default;
+        template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... Args> void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<unsigned char, UnsetAllocator<unsigned char>> m_data;
 };
 
 } // namespace platform

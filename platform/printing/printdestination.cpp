@@ -102,7 +102,8 @@ bool PdfFileDestination::submit(const PrintJob& job, std::string& error)
         error = "There is no file to save the document to.";
         return false;
     }
-    AtomicFileWriter writer(m_path);
+    // Every PDF begins so: what a dead save of this file left is told from other programs' files by it.
+    AtomicFileWriter writer(m_path, false, "%PDF-");
     if (writer.write(job.pdf) && writer.commit(false, false))
         return true;
     errno = writer.error();

@@ -1,5 +1,7 @@
 #include "platform/qt/qtdialogs.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -12,7 +14,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/application/application.h"
+#include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtembeddedaccessory.h"
 #include "platform/qt/qtpeers.h"
@@ -24,11 +36,81 @@ namespace
 {
 
 const char kAnswerProperty[] = "kvAlertAnswer";
+// The name a save panel proposed, as the dialog shows it and as its bytes.
+const char kProposedShownProperty[] = "kvProposedShown";
+const char kProposedBytesProperty[] = "kvProposedBytes";
+
+// A message longer than the screen holds (a list of a hundred names) would push the box and its
+// buttons off the screen: its label scrolls inside the box instead, at most half the screen high and as
+// wide as the box would have made it, every word still there.
+void ScrollWhenTooTall(QMessageBox& box, QLabel* label)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const int index = grid != nullptr ? grid->indexOf(label) : -1;
+    const QScreen* screen = box.screen();
+    if (index < 0 || screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The box wraps its text at about 500 pixels, as it would wrap this label.
+    const int wide = std::min(500, available.width() / 2);
+    const QRect text =
+        label->fontMetrics().boundingRect(QRect(0, 0, wide, 0), Qt::TextWordWrap, label->text());
+    const int high = available.height() / 2;
+    if (text.height() <= high)
+        return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    label->setWordWrap(true);
+    // Taking the label out of the box's layout; the scroll area stands where it stood.
+    scroll->setWidget(label);
+    scroll->setFixedSize(wide + scroll->verticalScrollBar()->sizeHint().width() +
+                             box.style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing),
+                         high);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
 
 // File names are bytes; Qt's own conversion keeps them.
 QString ToQString(const std::filesystem::path& path)
 {
     return QFile::decodeName(path.c_str());
+}
+
+// Qt holds a file name as text: a name that is not UTF-8 comes back from the dialog as the text it
+// showed (the proposal's "\xHH" codes, a listed name's replacement characters), which names another
+// file. The proposal the user kept, and a name of the folder that could only be shown changed, are
+// found again by that text, so that the file chosen is the file written or read.
+std::filesystem::path ChosenPath(const QFileDialog& dialog, const QString& chosen)
+{
+    namespace fs = std::filesystem;
+    const QFileInfo info(chosen);
+    const fs::path folder(QFile::encodeName(info.absolutePath()).toStdString());
+    const QString name = info.fileName();
+    const fs::path plain = folder / QFile::encodeName(name).toStdString();
+    if (name.isEmpty())
+        return fs::path(QFile::encodeName(chosen).toStdString());
+    if (name == dialog.property(kProposedShownProperty).toString())
+        return folder / dialog.property(kProposedBytesProperty).toByteArray().toStdString();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(plain, error)))
+        return plain;
+    fs::path found;
+    int matches = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    {
+        const fs::path entry = it->path().filename();
+        if (!hasUndecodableBytes(entry))
+            continue;
+        if (QFile::decodeName(entry.c_str()) == name || qt::toQString(pathString(entry)) == name)
+        {
+            found = entry;
+            ++matches;
+        }
+    }
+    return matches == 1 ? folder / found : plain;
 }
 
 QAbstractButton* AddButton(QMessageBox& box, const String& title, const char* fallback,
@@ -81,24 +163,24 @@ public:
         const QStringList files = selectedFiles();
         if (acceptMode() == AcceptSave && files.size() == 1)
         {
-            const QFileInfo chosen(files.front());
-            if (chosen.exists() && !chosen.isDir() && !replaceConfirmed(chosen))
+            const std::filesystem::path chosen = ChosenPath(*this, files.front());
+            std::error_code error;
+            if (std::filesystem::exists(chosen, error) && !std::filesystem::is_directory(chosen, error) &&
+                !replaceConfirmed(chosen))
                 return;
         }
         QFileDialog::accept();
     }
 
 private:
-    bool replaceConfirmed(const QFileInfo& chosen)
+    bool replaceConfirmed(const std::filesystem::path& chosen)
     {
         AlertRequest request;
-        request.title = String::fromUTF8(
-            ("\u201C" + chosen.fileName() + "\u201D already exists. Do you want to replace it?")
-                .toStdString());
-        request.message =
-            String::fromUTF8(("A file with the same name already exists in \u201C" + chosen.dir().dirName() +
-                              "\u201D. Replacing it will overwrite its current contents.")
-                                 .toStdString());
+        request.title = String(u"\u201C" + pathString(chosen.filename()).units() +
+                               u"\u201D already exists. Do you want to replace it?");
+        request.message = String(u"A file with the same name already exists in \u201C" +
+                                 pathString(chosen.parent_path().filename()).units() +
+                                 u"\u201D. Replacing it will overwrite its current contents.");
         request.defaultButton = String(u"Cancel");
         request.otherButton = String(u"Replace");
         request.cancelAnswer = AlertDefault;
@@ -115,6 +197,8 @@ public:
     {
         std::unique_ptr<QMessageBox> box = makeMessageBox(request, nullptr);
         runDialogModal(*box);
+        if (Application::shared().isEndingWithoutAsking() && box->clickedButton() == nullptr)
+            return alertCancelAnswer(request);
         return FinishedAnswer(*box);
     }
 
@@ -197,8 +281,12 @@ std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget
     const QString program = QGuiApplication::applicationDisplayName();
     box->setWindowTitle(program);
     const QString title = qt::toQString(request.title);
+    QLabel* message = nullptr;
     if (title.isEmpty() || title == program)
+    {
         box->setText(qt::toQString(request.message));
+        message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    }
     else
     {
         box->setText(title);
@@ -206,9 +294,14 @@ std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget
         {
             box->setInformativeText(qt::toQString(request.message));
             if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            {
                 informative->setTextFormat(Qt::PlainText);
+                message = informative;
+            }
         }
     }
+    if (message != nullptr)
+        ScrollWhenTooTall(*box, message);
     // The roles place the buttons as the desktop's own dialogs do (Qt's platform theme knows where):
     // Cancel where Cancel goes, a button that gives work up apart from the one that goes ahead.
     const int cancel = alertCancelAnswer(request);
@@ -308,7 +401,14 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWi
         dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     }
     if (!request.nameField.empty())
-        dialog->selectFile(qt::toQString(request.nameField));
+    {
+        const QString shown = qt::toQString(request.nameField);
+        dialog->selectFile(shown);
+        const std::string bytes = pathBytesFromUnits(request.nameField.units());
+        dialog->setProperty(kProposedShownProperty, shown);
+        dialog->setProperty(kProposedBytesProperty,
+                            QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
     // Qt's own dialog lays itself out on a grid: the accessory's holder takes a row below it all.
     if (request.accessoryView != nullptr)
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
@@ -327,7 +427,7 @@ FilePanelAnswer filePanelAnswer(const QFileDialog& dialog, int result)
         return answer;
     answer.code = kOKButton;
     for (const QString& file : dialog.selectedFiles())
-        answer.paths.emplace_back(QFile::encodeName(file).toStdString());
+        answer.paths.push_back(ChosenPath(dialog, file));
     return answer;
 }
 
@@ -349,6 +449,13 @@ int runDialogModal(QDialog& dialog)
     RunLoop& loop = RunLoop::main();
     while (!finished && watched)
     {
+        // A program that ends without asking (a termination signal heard in this loop) waits for no
+        // answer: the dialog goes as its Cancel would.
+        if (Application::shared().isEndingWithoutAsking())
+        {
+            dialog.reject();
+            break;
+        }
         // The run loop's waiter delivers the window system's input; without one, Qt's events are
         // delivered here so the dialog can still end.
         if (loop.waiter() == nullptr)

@@ -22,7 +22,8 @@ namespace platform
 using WindowWidgetLookup = std::function<QWidget*(Window*)>;
 
 // The box of an alert: the title as its text, the message as its informative text (both plain text,
-// never markup), the buttons with their answers. Not shown.
+// never markup), the buttons with their answers; a message taller than half the screen scrolls inside
+// the box. Not shown.
 std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget* parent);
 // The answer of the button that ended the box; AlertError when none did.
 int alertAnswer(const QMessageBox& box);

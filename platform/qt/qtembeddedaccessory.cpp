@@ -2,12 +2,44 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/qt/qtpeers.h"
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 
 namespace platform
 {
+
+namespace
+{
+
+// The holder's first child: a dialog deleted before its answer (its window closed under it as the program
+// ended) deletes its children in order, and this one gives the host window's content back before the
+// holder's deletion reaches it, so that the host window never keeps a widget that is gone.
+class ContentReturner : public QObject
+{
+public:
+    ContentReturner(QWidget* holder, QWidget* content, QWidget* home)
+        : QObject(holder), m_content(content), m_home(home)
+    {
+    }
+    ~ContentReturner() override
+    {
+        if (m_content != nullptr && m_content->parent() == parent())
+        {
+            m_content->hide();
+            m_content->setParent(m_home);
+        }
+    }
+
+private:
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_home;
+};
+
+} // namespace
 
 EmbeddedAccessory::EmbeddedAccessory(View* accessory, QWidget* holder) : m_pAccessory(accessory)
 {
@@ -24,6 +56,7 @@ EmbeddedAccessory::EmbeddedAccessory(View* accessory, QWidget* holder) : m_pAcce
         return;
     m_oldParent = m_content->parentWidget();
     holder->setFixedSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    new ContentReturner(holder, m_content, m_oldParent);
     m_content->setParent(holder);
     m_content->move(0, 0);
     m_content->show();
@@ -43,6 +76,11 @@ EmbeddedAccessory::~EmbeddedAccessory()
     if (m_host == nullptr)
         return;
     m_host->orderOut(nullptr);
+    // The view's owner may have let it go while the panel still showed it (its document closed under
+    // the sheet as the program ended): then nothing of it is left to give back.
+    const std::vector<View*>& held = m_host->contentView()->subviews();
+    if (std::find(held.begin(), held.end(), m_pAccessory) == held.end())
+        return;
     m_pAccessory->removeFromSuperview();
     m_pAccessory->setFrameOrigin(m_oldOrigin);
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -51,23 +52,47 @@ QString socketName(const fs::path& path)
     return QFile::decodeName(path.c_str());
 }
 
-std::string displayName()
+std::string environment(const char* variable)
 {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(variable); value != nullptr && *value != 0)
-            return value;
-    return std::string();
+    const char* value = std::getenv(variable);
+    return value != nullptr ? value : std::string();
 }
 
-// Holds the socket's lock file from the look for a running program to the listening, so that two
-// starts at one moment do not both become the program.
+// The display this program shows on, by its one name: the platform Qt runs says which variable names
+// it. Empty without a display another program could share (the off-screen platform without one).
+std::string canonicalDisplay(std::string* why)
+{
+    const std::string x11 = environment("DISPLAY");
+    const std::string wayland = environment("WAYLAND_DISPLAY");
+    const bool bWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    std::string canonical;
+    std::string named;
+    if (bWayland || (x11.empty() && !wayland.empty()))
+    {
+        canonical = canonicalWaylandDisplay(wayland, environment("XDG_RUNTIME_DIR"));
+        named = "WAYLAND_DISPLAY \"" + wayland + "\"";
+    }
+    else if (!x11.empty() || QGuiApplication::platformName() == QLatin1String("xcb"))
+    {
+        canonical = canonicalX11Display(x11);
+        named = "DISPLAY \"" + x11 + "\"";
+    }
+    else
+        return std::string();
+    if (canonical.empty())
+        *why = named + " is not a display name that tells one display";
+    return canonical;
+}
+
+// Holds the socket folder's lock from the look for a running program to the listening, so that two
+// starts at one moment do not both become the program. The folder itself is locked: no lock file is
+// left behind for each display there was.
 class StartLock
 {
 public:
-    explicit StartLock(const fs::path& socket)
+    explicit StartLock(const fs::path& folder)
     {
-        const std::string lock = socket.native() + ".lock";
-        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR)
             {
@@ -87,24 +112,18 @@ private:
 
 enum class Running
 {
-    None,   // no program listens: nothing there, or a socket a killed program left
-    Took,   // the program took the request
-    Silent, // a program is there but did not answer
-    Blocked // something else of that name is there
+    None,    // no program listens: nothing there, or a socket a killed program left
+    Took,    // the program took the request
+    Refused, // the program is there and refused the request
+    Silent,  // a program is there but did not answer
+    Blocked  // something else of that name is there
 };
 
-Running offer(const fs::path& socket, const std::string& request, std::string* why)
+// The longest answer a running program gives: a refusal's reason is one short line.
+constexpr size_t kMaxAnswer = 512;
+
+Running sendRequest(const fs::path& socket, const std::string& request, std::string* why)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(socket.c_str(), &st) != 0)
-        return Running::None;
-    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
-    {
-        *why = socket.string() + " is not this user's socket";
-        return Running::Blocked;
-    }
     QLocalSocket connection;
     connection.connectToServer(socketName(socket));
     if (!connection.waitForConnected(kConnectMilliseconds))
@@ -123,16 +142,50 @@ Running offer(const fs::path& socket, const std::string& request, std::string* w
             return Running::Silent;
         }
     std::string answer;
-    while (answer.find('\n') == std::string::npos && answer.size() < kOpenRequestAccepted.size())
+    while (answer.find('\n') == std::string::npos && answer.size() < kMaxAnswer)
     {
         if (connection.bytesAvailable() == 0 && !connection.waitForReadyRead(kAnswerMilliseconds))
             break;
-        answer += connection.readAll().toStdString();
+        answer += connection.read(static_cast<qint64>(kMaxAnswer - answer.size())).toStdString();
     }
     if (answer == kOpenRequestAccepted)
         return Running::Took;
+    if (answer.size() > kOpenRequestRefused.size() && answer.back() == '\n' &&
+        answer.compare(0, kOpenRequestRefused.size(), kOpenRequestRefused) == 0)
+    {
+        *why = "the running Korvanta refused the files: " +
+               answer.substr(kOpenRequestRefused.size(), answer.size() - kOpenRequestRefused.size() - 1);
+        return Running::Refused;
+    }
     *why = "the running Korvanta did not answer";
     return Running::Silent;
+}
+
+Running offer(const fs::path& socket, const std::vector<std::string>& files, std::string* why)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(socket.c_str(), &st) != 0)
+        return Running::None;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+    {
+        *why = socket.string() + " is not this user's socket";
+        return Running::Blocked;
+    }
+    // More files than one request names go in several, one after the other.
+    const std::vector<std::string> requests = writeOpenRequests(files);
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (const Running running = sendRequest(socket, requests[i], why); running != Running::Took)
+        {
+            if (i == 0)
+                return running;
+            // The program took some of the files: this start is not the program.
+            if (running == Running::None)
+                *why = "the running Korvanta ended before it took every file";
+            return running == Running::Refused ? running : Running::Silent;
+        }
+    return Running::Took;
 }
 
 bool samePeerUser(const QLocalSocket& connection)
@@ -146,47 +199,51 @@ bool samePeerUser(const QLocalSocket& connection)
            credentials.uid == ::geteuid();
 }
 
+// The peer hears why, so that the start tells its user; the log keeps it too.
 void refuse(QLocalSocket* connection, const std::string& why)
 {
     logLine("An open request was refused: " + why + ".");
-    connection->abort();
+    const std::string answer = std::string(kOpenRequestRefused) + why + "\n";
+    connection->write(answer.data(), static_cast<qint64>(answer.size()));
+    connection->flush();
+    connection->disconnectFromServer();
 }
 
 void serve(QLocalSocket* connection)
 {
     QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    // Another user's process hears nothing, not even why.
     if (!samePeerUser(*connection))
     {
-        refuse(connection, "it came from another user");
+        logLine("An open request was refused: it came from another user.");
+        connection->abort();
         return;
     }
-    auto received = std::make_shared<std::string>();
+    auto reader = std::make_shared<OpenRequestReader>();
     auto done = std::make_shared<bool>(false);
-    QObject::connect(connection, &QLocalSocket::readyRead, connection,
-                     [connection, received, done]
-                     {
-                         if (*done)
-                         {
-                             connection->readAll();
-                             return;
-                         }
-                         *received += connection->readAll().toStdString();
-                         OpenRequestReading reading = readOpenRequest(*received);
-                         if (reading.status == OpenRequestReading::Incomplete)
-                             return;
-                         *done = true;
-                         if (reading.status == OpenRequestReading::Refused)
-                         {
-                             refuse(connection, reading.why);
-                             return;
-                         }
-                         connection->write(kOpenRequestAccepted.data(),
-                                           static_cast<qint64>(kOpenRequestAccepted.size()));
-                         connection->flush();
-                         connection->disconnectFromServer();
-                         if (listener().onOpen)
-                             listener().onOpen(std::move(reading.files));
-                     });
+    QObject::connect(
+        connection, &QLocalSocket::readyRead, connection,
+        [connection, reader, done]
+        {
+            const QByteArray bytes = connection->readAll();
+            if (*done)
+                return;
+            const OpenRequestReading& reading =
+                reader->feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+            if (reading.status == OpenRequestReading::Incomplete)
+                return;
+            *done = true;
+            if (reading.status == OpenRequestReading::Refused)
+            {
+                refuse(connection, reading.why);
+                return;
+            }
+            connection->write(kOpenRequestAccepted.data(), static_cast<qint64>(kOpenRequestAccepted.size()));
+            connection->flush();
+            connection->disconnectFromServer();
+            if (listener().onOpen)
+                listener().onOpen(reading.files);
+        });
     QTimer::singleShot(kRequestMilliseconds, connection,
                        [connection, done]
                        {
@@ -239,17 +296,19 @@ ProgramInstance handOverOrListen(const std::vector<std::string>& files,
     std::string ignored;
     if (why == nullptr)
         why = &ignored;
-    const fs::path socket = openRequestSocketPath(displayName());
-    if (socket.empty())
-    {
-        *why = "no private runtime folder for the request socket";
+    const std::string display = canonicalDisplay(why);
+    if (display.empty())
         return ProgramInstance::Alone;
-    }
-    const StartLock lock(socket);
-    switch (offer(socket, writeOpenRequest(files), why))
+    const fs::path socket = openRequestSocketPath(display, why);
+    if (socket.empty())
+        return ProgramInstance::Alone;
+    const StartLock lock(socket.parent_path());
+    switch (offer(socket, files, why))
     {
     case Running::Took:
         return ProgramInstance::HandedOver;
+    case Running::Refused:
+        return ProgramInstance::Refused;
     case Running::Silent:
     case Running::Blocked:
         return ProgramInstance::Alone;

@@ -1,8 +1,9 @@
 // One program per user and display: a start with a display first offers its files to the program
 // already running there, which opens them and comes to the front; only when none runs does the start
 // become the program, listening for the next start's request. The request channel is a local socket
-// in the user's runtime folder (platform/application/openrequest.h), mode 0600, and only a process of
-// the same user is heard on it. Free of Qt, as the backend's header is.
+// in the user's own folder, named for the display however the display is spelt
+// (platform/application/openrequest.h), mode 0600, and only a process of the same user is heard on it.
+// Free of Qt, as the backend's header is.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@ namespace platform
 enum class ProgramInstance
 {
     HandedOver, // the running program took the files: this start has nothing more to do
+    Refused,    // the running program refused them (why says so): this start ends without them
     Listening,  // this start is the program and hears the later starts' requests
     Alone       // this start is the program, but no later start can reach it (why says so)
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/application/application.h"
 #include "platform/application/backend.h"
 #include "platform/application/sound.h"
 #include "platform/base/defaults.h"
@@ -1515,7 +1516,9 @@ int runModalForWindow(Window& window)
     if (window.peer() != nullptr)
         window.peer()->setModal(true);
     RunLoop& loop = RunLoop::main();
-    while (!session.done)
+    // A program that ends without asking (a termination signal heard in the session) ends the session
+    // as an abort.
+    while (!session.done && !Application::shared().isEndingWithoutAsking())
         loop.runOnce(kModalPanelRunLoopMode, 1.0e9);
     std::erase(modalSessions(), &session);
     if (session.window != nullptr && session.window->peer() != nullptr)

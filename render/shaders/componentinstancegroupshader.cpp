@@ -72,19 +72,9 @@ void ComponentInstanceGroupShader::GetAttributes(const ComponentInstanceProperty
                                                  Qon::Attrs::qxNonRefCountedAttrList* attr_list,
                                                  Qon::Attrs::qxNonRefCountedAttrList* override_attr_list)
 {
-    Qon::korvanta::FrameInfo* frame_info =
-        traversal ? Qon::korvanta::FrameInfo::GetFrameInfo(traversal) : nullptr;
-    if (!frame_info)
-    {
-        KV_ASSERT(frame_info != NULL);
-        return;
-    }
-    CRenderingOptions* render_options = frame_info->rendering_options_;
+    CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
     if (!render_options)
-    {
-        KV_ASSERT(render_options != NULL);
         return;
-    }
     if (!attr_list || !override_attr_list || !attr_factory_)
         return;
     auto* layer = static_cast<CLayer*>(const_cast<void*>(key.layer));
@@ -116,7 +106,7 @@ void ComponentInstanceGroupShader::GetAttributes(const ComponentInstanceProperty
             if (attr)
                 attr_list->append(attr);
     }
-    if (!key.receives_shadows && frame_info->shadow_pass_ == 2)
+    if (!key.receives_shadows && Qon::korvanta::FrameInfo::GetFrameInfo(traversal)->shadow_pass_ == 2)
     {
         if (Qon::Attrs::qxAttr* stencil = attr_factory_->GetState(kStateStencil, false))
             attr_list->append(stencil);

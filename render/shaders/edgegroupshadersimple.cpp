@@ -87,18 +87,9 @@ bool EdgeGroupShaderSimple::IsVisible(const EdgeProperty& key, Qon::Sg::qxCommon
 void EdgeGroupShaderSimple::AddColorAttr(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* traversal,
                                          Qon::Attrs::qxNonRefCountedAttrList* list)
 {
-    FrameInfo* frame_info = traversal ? FrameInfo::GetFrameInfo(traversal) : nullptr;
-    if (!frame_info)
-    {
-        KV_ASSERT(frame_info != NULL);
-        return;
-    }
-    CRenderingOptions* render_options = frame_info->rendering_options_;
+    CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
     if (!render_options)
-    {
-        KV_ASSERT(render_options != NULL);
         return;
-    }
     if (!list || !attr_factory_)
         return;
     Qon::Attrs::qxColorAttr* color_attr = nullptr;

@@ -123,12 +123,19 @@ TEST_F(FileUtilsTest, MoveReplacesTheTargetOnlyOnceTheNewOneStands)
     EXPECT_FALSE(MoveFile(Path("from"), Path("to"))) << "nothing to move";
     EXPECT_EQ(Read("to"), "new");
 
-    // A folder onto an existing folder.
+    // A folder is never replaced: what it holds stays, and so does what was to go there.
     Write("dirA/a", "a");
     Write("dirB/b", "b");
-    EXPECT_TRUE(MoveFile(Path("dirA"), Path("dirB")));
-    EXPECT_EQ(Read("dirB/a"), "a");
-    EXPECT_FALSE(FileExists(Path("dirB/b")));
+    EXPECT_FALSE(MoveFile(Path("dirA"), Path("dirB")));
+    EXPECT_EQ(Read("dirA/a"), "a");
+    EXPECT_EQ(Read("dirB/b"), "b");
+    Write("file", "file");
+    EXPECT_FALSE(MoveFile(Path("file"), Path("dirB")));
+    EXPECT_EQ(Read("dirB/b"), "b");
+    EXPECT_EQ(Read("file"), "file");
+    // A folder onto nothing is a rename.
+    EXPECT_TRUE(MoveFile(Path("dirA"), Path("dirC")));
+    EXPECT_EQ(Read("dirC/a"), "a");
 
     // A move that cannot happen leaves the old target and the source alone.
     Write("locked/target", "keep");
@@ -184,8 +191,12 @@ TEST_F(FileUtilsTest, WriteDeleteAndList)
     EXPECT_TRUE(FindFile(Path("list"), u"f", found));
     EXPECT_EQ(found, Path("list/f"));
     EXPECT_FALSE(FindFile(Path("list"), u"nothing", found));
-    EXPECT_TRUE(DeletePath(Path("list")));
-    EXPECT_FALSE(FileExists(Path("list")));
+    // A folder holding anything stays whole; an empty one goes.
+    EXPECT_FALSE(DeletePath(Path("list")));
+    EXPECT_TRUE(IsFile(Path("list/d/g")));
+    EXPECT_TRUE(DeleteFile(Path("list/d/g")));
+    EXPECT_TRUE(DeletePath(Path("list/d")));
+    EXPECT_FALSE(FileExists(Path("list/d")));
 }
 
 TEST_F(FileUtilsTest, TemporaryNamesAndFoldersArePrivateAndUnique)

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/base/bundle.h"
 #include "tests/support/supportfolders_helpers.h"
@@ -58,6 +60,35 @@ TEST_F(SupportFoldersTest, SupportSearchOrderAndSubfolders)
     EXPECT_TRUE(FindSupportFolder(u"../Korvanta/Shortcuts.plist", u"").IsEmpty());
     EXPECT_TRUE(FindSupportFolder(u"a.dat", u"../Korvanta/Support").IsEmpty());
     EXPECT_TRUE(FindSupportFolder(u"", u"Support").IsEmpty());
+}
+
+// Looking for support files finds nothing in a user folder that is not there and makes none: only a
+// road that writes into it makes it.
+TEST_F(SupportFoldersTest, SearchesMakeNoUserFolder)
+{
+    std::vector<CString> found;
+    const struct
+    {
+        const char* name;
+        std::function<void()> look;
+    } looks[] = {
+        {"a support file", [] { EXPECT_TRUE(FindSupportFolder(u"Shortcuts.plist", u"Support").IsEmpty()); }},
+        {"a plug-in bundle", [] { EXPECT_TRUE(FindPluginBundle(u"Exporter", u"PlugIns").IsEmpty()); }},
+        {"files of a kind", [&found] { EXPECT_EQ(CollectSupportFiles(u"Styles", u"style", found), 0); }},
+        {"folders of a name", [&found] { EXPECT_EQ(CollectSupportFolders(u"Textures", found), 0); }},
+        {"a path in the folder",
+         [this] { EXPECT_EQ(GetUserSupportPath("Materials"), UserFolder() / "Materials"); }},
+    };
+    for (const auto& look : looks)
+    {
+        SCOPED_TRACE(look.name);
+        look.look();
+        EXPECT_FALSE(fs::exists(m_dir / "user"));
+    }
+    // A file in the way of a level: no path.
+    WriteTextFile(m_dir / "user" / "Qelmar Korvanta 7", "in the way");
+    EXPECT_TRUE(GetUserSupportPath("Materials").empty());
+    EXPECT_TRUE(FindSupportFolder(u"Shortcuts.plist", nullptr).IsEmpty());
 }
 
 TEST_F(SupportFoldersTest, UserFolderIsMadeLevelByLevel)

@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DecodeFixture,
     testing::Values(
         DecodeCase{"rgb.png", PL_FT_PNG, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
+        // Text, time, gamma and resolution chunks beside the pixels, passed over.
+        DecodeCase{"text_chunks.png", PL_FT_PNG, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"rgba.png", PL_FT_PNG, PLPixelFormat::A8R8G8B8, 3, 2, PictureAlpha, 0},
         DecodeCase{"grey.png", PL_FT_PNG, PLPixelFormat::I8, 3, 2, PictureGrey, 0},
         DecodeCase{"grey_alpha.png", PL_FT_PNG, PLPixelFormat::A8R8G8B8, 3, 2, withAlpha(PictureGrey, Alphas),
@@ -118,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"interlaced.gif", PL_FT_GIF, PLPixelFormat::I8, 1, 5, {Red, Green, Blue, White, Black}, 0},
         DecodeCase{"offset.gif", PL_FT_GIF, PLPixelFormat::I8, 3, 2, {Red, Red, Red, Red, Blue, Red}, 0},
         DecodeCase{"rgb.tif", PL_FT_TIFF, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
+        DecodeCase{"strips.tif", PL_FT_TIFF, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"rgb_motorola.tif", PL_FT_TIFF, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"rgba.tif", PL_FT_TIFF, PLPixelFormat::A8R8G8B8, 3, 2, PictureAlpha, 0},
         DecodeCase{"grey.tif", PL_FT_TIFF, PLPixelFormat::I8, 3, 2, PictureGrey, 0},
@@ -126,27 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
                    std::vector<PLPixel32>(64, PLPixel32(100, 100, 100)), 2}),
     caseName);
 
-// Chroma subsampling blurs colour across block edges, so only the inner pixels of each block count.
+// Chroma subsampling blurs colour across block edges, so only the inner pixels of each block count; the
+// progressive files, Huffman- and arithmetic-coded, hold the same picture.
 TEST(AnyPicDecoder, DecodesColourJpeg)
 {
-    PLAnyPicDecoder decoder;
-    PLAnyBmp bmp;
-    decoder.MakeBmpFromFile(ImageFixture("rgb.jpg").c_str(), &bmp);
-    EXPECT_EQ(decoder.GetFileFormat(), PL_FT_JPEG);
-    ASSERT_EQ(bmp.GetPixelFormat(), PLPixelFormat::R8G8B8);
-    ASSERT_EQ(bmp.GetWidth(), 16);
-    ASSERT_EQ(bmp.GetHeight(), 16);
-    const std::vector<PLPixel32> pixels = PixelsOf(bmp);
-    const PLPixel32 blocks[4] = {Red, Green, Blue, White};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-        {
-            if (x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6)
+    for (const char* file : {"rgb.jpg", "progressive.jpg", "progressive_arithmetic.jpg"})
+    {
+        SCOPED_TRACE(file);
+        PLAnyPicDecoder decoder;
+        PLAnyBmp bmp;
+        decoder.MakeBmpFromFile(ImageFixture(file).c_str(), &bmp);
+        EXPECT_EQ(decoder.GetFileFormat(), PL_FT_JPEG);
+        ASSERT_EQ(bmp.GetPixelFormat(), PLPixelFormat::R8G8B8);
+        ASSERT_EQ(bmp.GetWidth(), 16);
+        ASSERT_EQ(bmp.GetHeight(), 16);
+        const std::vector<PLPixel32> pixels = PixelsOf(bmp);
+        const PLPixel32 blocks[4] = {Red, Green, Blue, White};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
             {
-                EXPECT_LE(MaxDifference({pixels[y * 16 + x]}, {blocks[(y / 8) * 2 + x / 8]}), 12)
-                    << x << "," << y;
+                if (x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6)
+                {
+                    EXPECT_LE(MaxDifference({pixels[y * 16 + x]}, {blocks[(y / 8) * 2 + x / 8]}), 12)
+                        << x << "," << y;
+                }
             }
-        }
+    }
 }
 
 TEST(AnyPicDecoder, ConvertsToTheAskedFormat)

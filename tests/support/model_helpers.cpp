@@ -126,6 +126,12 @@ void ModelTest::SetUp()
     ClearMessageLog();
 }
 
+void UnrecordedModelTest::SetUp()
+{
+    ModelTest::SetUp();
+    g_bUndoRecording = false;
+}
+
 void ModelTest::TearDown()
 {
     CKorvantaModel::SetActiveModel(nullptr);

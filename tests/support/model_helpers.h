@@ -63,3 +63,11 @@ protected:
     std::filesystem::path m_prefsDir;
     std::filesystem::path m_savedPrefs;
 };
+
+// A model test that records no undo: what a test erases is deleted at once (the fixture turns
+// recording back on after the test).
+class UnrecordedModelTest : public ModelTest
+{
+protected:
+    void SetUp() override;
+};

@@ -62,6 +62,7 @@ template <typename T, typename... Args> T* MakeWithId(int id, Args&&... args)
 #include "model/entity/layer.h"
 #include "model/root/modelnotifications.h"
 #include "model/undo/versionmap.h"
+#include "tests/support/notificationlog_helpers.h"
 
 namespace kvtest
 {
@@ -82,34 +83,15 @@ public:
     SchemaScope& operator=(const SchemaScope&) = delete;
 };
 
-// Collects the data pointers of one notification while it lives.
-class NotificationLog : public IObserver
-{
-public:
-    explicit NotificationLog(const char* name)
-    {
-        CNotificationCenter::GetInstance()->AddObserver(name, this);
-    }
-    ~NotificationLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override { m_data.push_back(data); }
-
-    std::vector<void*> m_data;
-};
-
 // The codes and layers of "Layer Changed" while it lives (the payload itself lives only during the call).
-class LayerChangeLog : public IObserver
+struct LayerChangeLog : NotificationValues<CLayerChangeData, std::pair<DWORD, CLayer*>>
 {
-public:
     using Changes = std::vector<std::pair<DWORD, CLayer*>>;
-    LayerChangeLog() { CNotificationCenter::GetInstance()->AddObserver(notification::kLayerChanged, this); }
-    ~LayerChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    LayerChangeLog()
+        : NotificationValues(notification::kLayerChanged, [](CLayerChangeData* pData)
+                             { return std::make_pair(pData->m_code, pData->m_pLayer); })
     {
-        auto* pData = static_cast<CLayerChangeData*>(data);
-        m_changes.emplace_back(pData->m_code, pData->m_pLayer);
     }
-
-    Changes m_changes;
 };
 
 } // namespace kvtest

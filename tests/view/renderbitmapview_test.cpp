@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/qxVisualContext.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxSorter.h"
 #include "image/imagerep.h"
 #include "model/draw/displayoverride.h"
 #include "model/draw/offscreenglcontext.h"
@@ -29,6 +32,7 @@
 #include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
 #include "render/renderengine.h"
+#include "render/scene.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 #include "view/document/preferences.h"
@@ -110,6 +114,24 @@ public:
         CRenderBitmapView::DrawModel();
     }
     bool bThroughScene = false;
+};
+
+// The most opaque draws the Scene gathered in a frame of each tile (a tile may take more than one
+// pass), by the tile's column and row.
+class DrawRecordingView : public CRenderBitmapView
+{
+public:
+    using CRenderBitmapView::CRenderBitmapView;
+    void DrawModel() override
+    {
+        CRenderBitmapView::DrawModel();
+        Qon::Sg::qxCommonTraversal* traversal = GetScene() != nullptr ? GetScene()->GetTraversal() : nullptr;
+        if (traversal == nullptr || traversal->getSorter() == nullptr || GetTileRenderer() == nullptr)
+            return;
+        int& most = draws[{GetTileRenderer()->GetColumn(), GetTileRenderer()->GetRow()}];
+        most = std::max(most, traversal->getSorter()->getOpaqueRenderPackages()->getCount());
+    }
+    std::map<std::pair<int, int>, int> draws;
 };
 
 // The size of the render surface's drawable beside the tile's, each time the lights are set up.
@@ -441,6 +463,36 @@ TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOneP
     }
     for (int k = 0; k < kColumns; ++k)
         EXPECT_TRUE(columns[k]) << "nothing checked in column " << k;
+}
+
+// Each tile draws what reaches into it: the box, the holed face and the small instance stand apart
+// along the picture's width, so a tile of a third of it leaves out what lies in the others, while the
+// one-piece frame draws them all (the pixels of such a render are held to the one-piece picture above).
+TEST_F(RenderBitmapViewTest, EachTileDrawsOnlyWhatReachesIntoIt)
+{
+    constexpr int kWidth = 2600, kHeight = 1950;
+    std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
+    DrawRecordingView bitmap(&scene.view, false, 24, 0);
+    ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                    tiled.data(), 0, 1.0),
+              0);
+    ASSERT_EQ(bitmap.draws.size(), 6u) << "three columns and two rows of tiles";
+
+    DrawRecordingView whole(&scene.view, false, 24, 0);
+    std::vector<unsigned char> small(static_cast<size_t>(640) * 480 * 3);
+    ASSERT_EQ(whole.RenderToBitmap(640, 480, 3, 640 * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0, small.data(),
+                                   0, 1.0),
+              0);
+    ASSERT_EQ(whole.draws.size(), 1u);
+    const int all = whole.draws.begin()->second;
+    ASSERT_GT(all, 0);
+    int fewest = all;
+    for (const auto& [tile, draws] : bitmap.draws)
+    {
+        EXPECT_LE(draws, all) << "tile " << tile.first << ", " << tile.second;
+        fewest = std::min(fewest, draws);
+    }
+    EXPECT_LT(fewest, all) << "every tile drew the whole model";
 }
 
 TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEdgeEffects)

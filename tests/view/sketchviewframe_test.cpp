@@ -20,6 +20,7 @@
 #include "platform/base/runloop.h"
 #include "platform/text/fonts.h"
 #include "tests/support/boxscene.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "view/levelofdetailhelper.h"
 #include "view/sketchview.h"
 #include "view/tool.h"
@@ -33,13 +34,9 @@ namespace
 {
 
 // Counts the frames announced, and what each frame announced as its view.
-class RefreshCounter : public IObserver
+struct RefreshCounter : kvtest::NotificationLog
 {
-public:
-    RefreshCounter() { CNotificationCenter::GetInstance()->AddObserver("ViewRefreshNotification", this); }
-    ~RefreshCounter() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override { views.push_back(data); }
-    std::vector<void*> views;
+    RefreshCounter() : NotificationLog("ViewRefreshNotification") {}
 };
 
 // Frames on the virtual clock and its run loop: a frame lasts as long as the test says.
@@ -68,7 +65,7 @@ TEST_F(FrameRoadTest, AFrameIsAnnouncedOnceAfterwardsAndCounted)
     CKorvantaModel other;
     CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(&other);
     Frame(0.25);
-    EXPECT_EQ(counter.views, std::vector<void*>{static_cast<ISketchView*>(&scene.view)});
+    EXPECT_EQ(counter.values, std::vector<void*>{static_cast<ISketchView*>(&scene.view)});
     EXPECT_EQ(scene.view.m_swaps, 1);
     EXPECT_DOUBLE_EQ(scene.view.GetAverageFrameTime(), 0.25);
     // The frame's model was active only while it was drawn.
@@ -78,7 +75,7 @@ TEST_F(FrameRoadTest, AFrameIsAnnouncedOnceAfterwardsAndCounted)
     // Without presenting, the frame stays where it was drawn.
     scene.view.Refresh(0, false);
     EXPECT_EQ(scene.view.m_swaps, 1);
-    EXPECT_EQ(counter.views.size(), 2u);
+    EXPECT_EQ(counter.values.size(), 2u);
 }
 
 TEST_F(FrameRoadTest, WithoutAModelNothingHappens)
@@ -87,7 +84,7 @@ TEST_F(FrameRoadTest, WithoutAModelNothingHappens)
     scene.view.SetModel(nullptr);
     scene.view.SetRequiredLevelOfDetail(195);
     scene.view.Refresh(0, true);
-    EXPECT_TRUE(counter.views.empty());
+    EXPECT_TRUE(counter.values.empty());
     EXPECT_EQ(scene.view.m_swaps, 0);
     EXPECT_DOUBLE_EQ(scene.view.GetAverageFrameTime(), 0.0);
     EXPECT_EQ(scene.view.GetRequiredLevelOfDetail(), 195u);
@@ -535,7 +532,7 @@ TEST_F(FrameRoadTest, TheBoxSceneShowsWhereTheCameraPutsIt)
     KV_REQUIRE_BOX_SCENE(scene);
     RefreshCounter counter;
     scene.view.Refresh(0, true);
-    EXPECT_EQ(counter.views.size(), 1u);
+    EXPECT_EQ(counter.values.size(), 1u);
 
     const POINT front = scene.view.ScreenPoint(kvtest::BoxScene::FrontCentroid());
     EXPECT_EQ(scene.view.ReadPixel(front.x, front.y), kvtest::BoxScene::kFrontColor);

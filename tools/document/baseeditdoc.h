@@ -4,6 +4,7 @@
 // that forgets erased entities. Commands bound to its member functions are CCommandMethod<CBaseEditDoc>.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -56,6 +57,9 @@ public:
     // The window document's name for a done change.
     void ClearModified() { OnDocumentChanged(); }
     void DoAutoSave();
+    // The autosave's file was written (the temporary about to take its place): the list records it as
+    // the file this document's autosave left.
+    void NoteAutoSaveWritten(const std::filesystem::path& written);
     // Beside the model's file when that folder may be written, else in the autosave folder.
     CString BuildAutoSavePath();
     static CString MakeAutoSaveName(const CString& folder, const CString& title, int n);

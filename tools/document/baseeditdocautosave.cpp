@@ -65,6 +65,18 @@ CString JoinFolder(const CString& folder, const CString& name)
     return CString(joined.c_str());
 }
 
+// The entry of an autosave: it names this run, whose lock keeps another start from offering the file
+// while this program lives, and the model when the autosave lies elsewhere.
+autosave_list::Record RecordOf(const CString& autoSavePath, const CString& loadedPath)
+{
+    autosave_list::Record record;
+    record.path = Text(autoSavePath);
+    record.run = autosave_list::CurrentRun(autosave_list::UserFolder());
+    if (!loadedPath.IsEmpty() && PathOf(loadedPath).parent_path() != PathOf(autoSavePath).parent_path())
+        record.original = Text(loadedPath);
+    return record;
+}
+
 } // namespace
 
 bool CBaseEditDoc::AskRecoverAutoSave(const CString&)
@@ -147,40 +159,56 @@ void CBaseEditDoc::DoAutoSave()
         m_bAutoSaving = true;
         if (m_autoSavePath.IsEmpty())
             m_autoSavePath = BuildAutoSavePath();
-        // The entry names this run, whose lock keeps another start from offering the file while this
-        // program lives, and the model when the autosave lies elsewhere.
-        autosave_list::Record record;
-        record.path = Text(m_autoSavePath);
-        record.run = autosave_list::CurrentRun(autosave_list::UserFolder());
-        const CString original = m_model.m_loadedPathname;
-        if (!original.IsEmpty() && PathOf(original).parent_path() != PathOf(m_autoSavePath).parent_path())
-            record.original = Text(original);
-        autosave_list::Entries entries = autosave_list::Read();
-        const int index = autosave_list::Find(entries, record.path);
-        const bool bListed = index >= 0;
-        if (!bListed)
+        const autosave_list::Record record = RecordOf(m_autoSavePath, m_model.m_loadedPathname);
+        bool bListed = false;
         {
-            entries.push_back(autosave_list::FormatEntry(record));
-            autosave_list::Write(entries);
-        }
-        else if (autosave_list::ParseEntry(entries[static_cast<size_t>(index)]) != record)
-        {
-            // An autosave taken back from an ended run is this run's now.
-            entries[static_cast<size_t>(index)] = autosave_list::FormatEntry(record);
-            autosave_list::Write(entries);
+            const autosave_list::Hold hold;
+            autosave_list::Entries entries = autosave_list::Read();
+            const int index = autosave_list::Find(entries, record.path);
+            bListed = index >= 0;
+            if (!bListed)
+            {
+                entries.push_back(autosave_list::FormatEntry(record));
+                autosave_list::Write(entries);
+            }
+            else
+            {
+                // An autosave taken back from an ended run is this run's now; what its writes left stays
+                // recorded until this write replaces it.
+                autosave_list::Record listed = autosave_list::ParseEntry(entries[static_cast<size_t>(index)]);
+                if (listed.run != record.run || listed.original != record.original)
+                {
+                    listed.run = record.run;
+                    listed.original = record.original;
+                    entries[static_cast<size_t>(index)] = autosave_list::FormatEntry(listed);
+                    autosave_list::Write(entries);
+                }
+            }
         }
         // Only what was written counts as kept: a failed autosave leaves the changes to the next one.
         if (WriteAutoSaveFile())
+        {
+            // A writer that did not say what it left before its file took the autosave's place is
+            // recorded by the file as it stands now.
+            autosave_list::NoteWritten(record, PathOf(m_autoSavePath));
             pUndo->MarkSaved();
+        }
         else if (!bListed && !FileExists(m_autoSavePath))
         {
-            entries = autosave_list::Read();
+            const autosave_list::Hold hold;
+            autosave_list::Entries entries = autosave_list::Read();
             autosave_list::Remove(entries, autosave_list::Find(entries, Text(m_autoSavePath)));
             autosave_list::Write(entries);
         }
         m_bAutoSaving = false;
     }
     m_bAutoSavePending = false;
+}
+
+void CBaseEditDoc::NoteAutoSaveWritten(const fs::path& written)
+{
+    if (!m_autoSavePath.IsEmpty())
+        autosave_list::NoteWritten(RecordOf(m_autoSavePath, m_model.m_loadedPathname), written);
 }
 
 CString CBaseEditDoc::BuildAutoSavePath()
@@ -236,16 +264,14 @@ void CBaseEditDoc::DiscardAutoSave()
     StopAutoSaveTimer();
     if (m_autoSavePath.IsEmpty() || !m_bLastSaveSucceeded)
         return;
-    // Only the autosave file itself: never a folder or whatever else came to stand at its name.
-    autosave_list::RemoveFile(PathOf(m_autoSavePath));
-    autosave_list::Entries entries = autosave_list::Read();
-    autosave_list::Remove(entries, autosave_list::Find(entries, Text(m_autoSavePath)));
-    autosave_list::Write(entries);
+    // Only the autosave file a write left: never a folder, or whatever else came to stand at its name.
+    autosave_list::Discard(Text(m_autoSavePath));
     m_autoSavePath.Empty();
 }
 
 CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
 {
+    const autosave_list::Hold hold;
     autosave_list::Entries entries = autosave_list::Read();
     if (entries.empty())
         return CString();
@@ -269,15 +295,24 @@ CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
 
 bool CBaseEditDoc::RecoverAutoSave(const CString& autoSavePath)
 {
+    const std::u16string path = Text(autoSavePath);
     if (!FileExists(autoSavePath) || !AskRecoverAutoSave(autoSavePath))
+    {
+        autosave_list::GiveBack(path);
         return false;
+    }
     const CString original = OriginalPathOfAutoSave(autoSavePath);
     if (!OpenRecoveredFile(autoSavePath, original))
+    {
+        autosave_list::GiveBack(path);
         return false;
+    }
     m_model.m_loadedPathname = original;
     // The file stays until the user decides: the next autosave rewrites it rather than start another
-    // beside it, and a save or Don't Save discards it.
+    // beside it, and a save or Don't Save discards it. It is this run's at once, so that no other start
+    // offers it, nor deletes what this document shows.
     m_autoSavePath = autoSavePath;
+    autosave_list::TakeOver(path);
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "tools/camera/cameratools.h"
 #include "view/document/kvrnotificationcenter.h"
 #include "view/tool.h"
@@ -435,27 +436,14 @@ TEST_F(ColorEditorTest, NamesChangeThroughTheList)
 namespace
 {
 
-class ColorEditorOnQtTest : public testing::Test
+class ColorEditorOnQtTest : public UnderOffscreenQt<testing::Test>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
     static void TearDownTestSuite()
     {
         platform::ColorPanel::reset();
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
+        UnderOffscreenQt::TearDownTestSuite();
     }
-
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-    static inline bool s_bInstalled = false;
 };
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +25,11 @@
 #include "model/materials/texture.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
+#include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
 #include "platform/colors/colorpanel.h"
+#include "tests/support/modeheld.h"
 #include "tests/support/modelhost_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 
@@ -106,6 +111,12 @@ void WriteMaterial(const fs::path& path, const MaterialSpec& spec)
     ASSERT_TRUE(SaveMaterialFile(pMaterial, Text(path))) << path;
     pMaterial->DiscardOwnedObjects(true);
     pMaterial->Erase();
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> FileNames(const fs::path& folder)
@@ -355,6 +366,45 @@ TEST_F(KorvantaColorListTest, WriteThatSavesNothingReportsFailure)
     m_pHost->m_maker = nullptr;
     EXPECT_FALSE(list->writeToFile(""));
     EXPECT_TRUE(FileNames(m_user / "Unsaved").empty());
+}
+
+// A material file of the list that may not be read (mode 000, for a process file modes hold for) is
+// never written over: a colour of its name stays unsaved, the write says it did not save everything,
+// the cause is said once however often the list is written, and the other colours are written.
+TEST_F(KorvantaColorListTest, AFileThatMayNotBeReadIsNeverWrittenOver)
+{
+    const fs::path folder = m_user / "Paints";
+    WriteMaterial(folder / "Red.kvm", {u"Red", tavrel::utils::CColor(200, 30, 20, 255)});
+    const std::string stored = FileBytes(folder / "Red.kvm");
+    ASSERT_FALSE(stored.empty());
+    fs::permissions(folder / "Red.kvm", fs::perms::none);
+    const std::optional<std::string> found = testsupport::runHeldToFileModes(
+        [&]() -> std::string
+        {
+            std::string wrong;
+            std::vector<std::string> lines;
+            platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+            std::shared_ptr<KorvantaColorList> list = KorvantaColorList::listForKvmDir(folder.string());
+            if (!list->allKeys().empty())
+                wrong += "a colour was read from the file\n";
+            list->setColor(KorvantaColor::colorWithName("Red", 0.0, 1.0, 0.0, 1.0), "Red");
+            list->setColor(KorvantaColor::colorWithName("Tint", 0.2, 0.4, 0.6, 0.5), "Tint");
+            if (list->writeToFile("") || list->writeToFile(""))
+                wrong += "a write answered that it saved everything\n";
+            platform::setLogSink(nullptr);
+            if (lines.size() != 1)
+                wrong += std::to_string(lines.size()) + " lines said, not 1\n";
+            else if (lines[0].find((folder / "Red.kvm").string() + " cannot be read") == std::string::npos)
+                wrong += "the line does not name the file and the cause: " + lines[0] + "\n";
+            return wrong;
+        });
+    if (!found)
+        GTEST_SKIP() << "no process that file modes hold for can be had here";
+    EXPECT_EQ(*found, "");
+    EXPECT_EQ(fs::status(folder / "Red.kvm").permissions() & fs::perms::all, fs::perms::none);
+    fs::permissions(folder / "Red.kvm", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(FileBytes(folder / "Red.kvm") == stored) << "the file was written over";
+    EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"Red.kvm", "Tint.kvm"}));
 }
 
 // Editable follows the folder's write bits (root may write anywhere, so access() cannot tell).

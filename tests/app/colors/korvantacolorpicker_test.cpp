@@ -39,6 +39,7 @@
 #include "platform/views/scrollview.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;
@@ -839,27 +840,14 @@ TEST_F(ColorPickerTest, PurgeAndRenameListDoWhatTheListSays)
 
 // ---- on Qt's off-screen platform: the page and its sheets show through their peers
 
-class ColorPickerOnQtTest : public ColorPickerTest
+class ColorPickerOnQtTest : public UnderOffscreenQt<ColorPickerTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
     static void TearDownTestSuite()
     {
         platform::ColorPanel::reset();
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
+        UnderOffscreenQt::TearDownTestSuite();
     }
-
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-    static inline bool s_bInstalled = false;
 };
 
 TEST_F(ColorPickerOnQtTest, ThePickerShowsInThePanelAndItsSwatchesAndSheetsWork)

@@ -11,6 +11,7 @@
 #include "platform/application/application.h"
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 
 namespace
@@ -22,17 +23,11 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
     }
     void TearDown() override
     {
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         kvtest::DocumentTest::TearDown();
     }
     platform::VirtualClockScope m_clock;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/documents/documentcontroller.h"
@@ -31,6 +32,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/log.h"
 #include "platform/base/runloop.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/document_helpers.h"
 #include "tools/document/autosavelist.h"
@@ -46,18 +48,12 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        Controller().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         fs::copy_file("bin/Resources/Samples/red-box.kvr", m_dir / "box.kvr");
     }
     void TearDown() override
     {
-        Controller().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         kvtest::DocumentTest::TearDown();
     }
     static KorvantaDocumentController& Controller() { return KorvantaDocumentController::shared(); }
@@ -148,8 +144,8 @@ TEST_F(AutosaveRecoveryTest, EachListedAutosaveIsOfferedAndTheAnswerDecidesItsFa
         const fs::path autoSave = AutosaveOfAnErasedModel(m_dir / "box.kvr");
         ASSERT_EQ(autoSave, m_dir / "AutoSave_box.kvr");
         ASSERT_TRUE(fs::exists(autoSave));
-        // A gone file's entry and an empty one (left by an earlier discard) beside it.
-        SetList(u";" + U(m_dir / "AutoSave_gone.kvr") + u";" + U(autoSave));
+        // A gone file's entry and an empty one (left by an earlier discard) beside the one the run wrote.
+        SetList(u";" + U(m_dir / "AutoSave_gone.kvr") + u";" + autosave_list::Read().at(0));
 
         const std::string minute = Minute(autoSave);
         const int alerts = platform::alertCount();
@@ -274,7 +270,11 @@ TEST_F(AutosaveRecoveryTest, AnUnreadableAutosaveOpensNothingAndStays)
 {
     const fs::path autoSave = m_dir / "AutoSave_box.kvr";
     std::ofstream(autoSave, std::ios::binary) << "not a model";
-    SetList(U(autoSave));
+    // As a run whose model could not be written whole would have recorded it.
+    autosave_list::Record record;
+    record.path = U(autoSave);
+    ASSERT_TRUE(autosave_list::StampOfFile(autoSave, &record.written));
+    SetList(autosave_list::FormatEntry(record));
     const int alerts = platform::alertCount();
     platform::pushAlertAnswer(platform::AlertDefault);
     Controller().offerAutoSaves(false);
@@ -318,46 +318,87 @@ TEST_F(AutosaveRecoveryTest, TheOriginalFileFollowsFromTheAutosaveName)
 }
 
 // What the list names at the start decides what is offered: only the program's own autosave of a run
-// that ended. The rest leaves the list with one line each and stays on disk, a folder with all it
-// holds; a live program's autosave stays listed for that program and is not offered. Discard deletes
-// the offered file alone.
+// that ended, the very file its write left. The rest leaves the list with one line each and stays on
+// disk byte for byte, a folder with all it holds: another user's file, a copy made by hand, an autosave
+// whose bytes changed since its run recorded it, a user's model, a link. A live program's autosave stays
+// listed for that program and is not offered. Discard deletes the offered file alone.
 TEST_F(AutosaveRecoveryTest, OnlyAnEndedRunsOwnAutosaveIsOfferedAndDiscardTouchesNothingElse)
 {
+    fs::copy_file(m_dir / "box.kvr", m_dir / "plan.kvr");
     const fs::path ended = AutosaveOfAnErasedModel(m_dir / "box.kvr");
     ASSERT_EQ(ended, m_dir / "AutoSave_box.kvr");
+    const fs::path changed = AutosaveOfAnErasedModel(m_dir / "plan.kvr");
+    ASSERT_EQ(changed, m_dir / "AutoSave_plan.kvr");
+    const autosave_list::Entries written = autosave_list::Read();
+    const auto writtenEntry = [&](const fs::path& file)
+    {
+        const int index = autosave_list::Find(written, U(file));
+        EXPECT_GE(index, 0) << file;
+        return index >= 0 ? written[static_cast<size_t>(index)] : std::u16string();
+    };
+    // Changed after its run recorded it: a byte more.
+    std::ofstream(changed, std::ios::binary | std::ios::app) << '\0';
     fs::create_directories(m_dir / "work" / "deep");
     std::ofstream(m_dir / "work" / "deep" / "plan.kvr") << "the user's";
     fs::create_directories(m_dir / "AutoSave_folder.kvr");
     std::ofstream(m_dir / "AutoSave_folder.kvr" / "AutoSave_inside.kvr") << "the user's";
     std::ofstream(m_dir / "AutoSave_relative.kvr") << "the user's";
     fs::create_symlink(m_dir / "box.kvr", m_dir / "AutoSave_link.kvr");
-    fs::copy_file(ended, m_dir / "AutoSave_live.kvr");
+    // A copy of a model made by hand, listed as an ended run's.
+    fs::copy_file(m_dir / "box.kvr", m_dir / "AutoSave_y.kvr");
+    // Another user's file, listed with the stamp it has: the owner alone tells it apart.
+    fs::copy_file(ended, m_dir / "AutoSave_x.kvr");
+    const bool bOtherUser =
+        ::geteuid() == 0 && ::chown((m_dir / "AutoSave_x.kvr").c_str(), 65534, 65534) == 0;
+    autosave_list::Record otherUsers;
+    otherUsers.path = U(m_dir / "AutoSave_x.kvr");
+    otherUsers.run = u"3-ended";
+    ASSERT_TRUE(autosave_list::StampOfFile(m_dir / "AutoSave_x.kvr", &otherUsers.written));
     // A live program: its run's lock is held (here by another open of the lock file).
+    fs::copy_file(ended, m_dir / "AutoSave_live.kvr");
     fs::create_directories(AutosaveFolder());
     const fs::path lockFile = AutosaveFolder() / ".Run_77-live.lock";
     const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    autosave_list::Record live;
+    live.path = U(m_dir / "AutoSave_live.kvr");
+    live.run = u"77-live";
+    ASSERT_TRUE(autosave_list::StampOfFile(m_dir / "AutoSave_live.kvr", &live.written));
 
     const fs::path cwd = fs::current_path();
     fs::current_path(m_dir);
     struct Row
     {
         std::u16string entry;
-        bool bListedAfter;
-        fs::path left; // what must still be on disk afterwards
+        const char* why; // the line's cause; null for the entries that stay
+        fs::path left;   // what must still be on disk afterwards, byte for byte
     };
-    const std::u16string liveEntry = U(m_dir / "AutoSave_live.kvr") + u"\nrun=77-live";
-    const Row rows[] = {
-        {U(m_dir / "box.kvr"), false, m_dir / "box.kvr"},                 // a user's model
-        {U(m_dir / "work"), false, m_dir / "work" / "deep" / "plan.kvr"}, // a folder
-        {U(m_dir / "AutoSave_folder.kvr"), false, m_dir / "AutoSave_folder.kvr" / "AutoSave_inside.kvr"},
-        {u"AutoSave_relative.kvr", false, m_dir / "AutoSave_relative.kvr"},   // a relative path
-        {U(m_dir / "AutoSave_gone.kvr"), false, fs::path()},                  // a missing file
-        {U(m_dir / "AutoSave_link.kvr"), false, m_dir / "AutoSave_link.kvr"}, // a link to a model
-        {liveEntry, true, m_dir / "AutoSave_live.kvr"},                       // a live program's
-        {U(ended) + u"\nrun=1-ended", false, fs::path()},                     // an ended run's
+    const std::u16string liveEntry = autosave_list::FormatEntry(live);
+    std::vector<Row> rows = {
+        {U(m_dir / "box.kvr"), "not named as an autosave file", m_dir / "box.kvr"},
+        {U(m_dir / "work"), "a folder", m_dir / "work" / "deep" / "plan.kvr"},
+        {U(m_dir / "AutoSave_folder.kvr"), "a folder", m_dir / "AutoSave_folder.kvr" / "AutoSave_inside.kvr"},
+        {u"AutoSave_relative.kvr", "not an absolute path", m_dir / "AutoSave_relative.kvr"},
+        {U(m_dir / "AutoSave_gone.kvr"), "no such file", fs::path()},
+        {U(m_dir / "AutoSave_link.kvr"), "a symbolic link", fs::path()},
+        {U(m_dir / "AutoSave_y.kvr") + u"\nrun=2-ended", "no autosave of Korvanta's is recorded there",
+         m_dir / "AutoSave_y.kvr"},
+        {writtenEntry(changed), "it changed since it was autosaved", changed},
+        {liveEntry, nullptr, m_dir / "AutoSave_live.kvr"},
+        {writtenEntry(ended), nullptr, fs::path()},
     };
+    if (bOtherUser)
+        rows.insert(rows.begin(), {autosave_list::FormatEntry(otherUsers), "owned by another user",
+                                   m_dir / "AutoSave_x.kvr"});
+    std::vector<std::pair<fs::path, std::string>> before;
+    for (const Row& row : rows)
+        if (!row.left.empty())
+        {
+            std::ifstream in(row.left, std::ios::binary);
+            before.emplace_back(
+                row.left, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
     autosave_list::Entries entries;
     for (const Row& row : rows)
         entries.push_back(row.entry);
@@ -375,21 +416,26 @@ TEST_F(AutosaveRecoveryTest, OnlyAnEndedRunsOwnAutosaveIsOfferedAndDiscardTouche
     EXPECT_NE(platform::lastAlert().message.utf8().find("\"box\""), std::string::npos);
     EXPECT_TRUE(Controller().documents().empty());
     EXPECT_FALSE(fs::exists(ended));
-    ASSERT_EQ(lines.size(), 6u);
-    for (size_t i = 0; i < 6; ++i)
+    std::vector<const Row*> dropped;
+    for (const Row& row : rows)
+        if (row.why != nullptr)
+            dropped.push_back(&row);
+    ASSERT_EQ(lines.size(), dropped.size());
+    for (size_t i = 0; i < dropped.size(); ++i)
     {
         SCOPED_TRACE(i);
-        const std::string path = fs::path(autosave_list::ParseEntry(rows[i].entry).path).string();
-        EXPECT_NE(lines[i].find(path + ": left out of the autosave list"), std::string::npos) << lines[i];
+        const std::string path = fs::path(autosave_list::ParseEntry(dropped[i]->entry).path).string();
+        EXPECT_EQ(lines[i].rfind(path + ": left out of the autosave list (", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(dropped[i]->why), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("nothing was deleted"), std::string::npos) << lines[i];
-        if (!rows[i].left.empty())
-        {
-            EXPECT_TRUE(fs::exists(fs::symlink_status(rows[i].left))) << rows[i].left;
-        }
     }
-    EXPECT_EQ(fs::file_size(m_dir / "box.kvr"), fs::file_size("bin/Resources/Samples/red-box.kvr"));
+    for (const auto& [file, bytes] : before)
+    {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+    }
     EXPECT_TRUE(fs::is_symlink(m_dir / "AutoSave_link.kvr"));
-    EXPECT_TRUE(fs::exists(m_dir / "AutoSave_live.kvr"));
     EXPECT_EQ(autosave_list::Read(), autosave_list::Entries{liveEntry});
 
     // The live program ends: its autosave is offered at the next start.
@@ -399,6 +445,8 @@ TEST_F(AutosaveRecoveryTest, OnlyAnEndedRunsOwnAutosaveIsOfferedAndDiscardTouche
     EXPECT_EQ(platform::alertCount(), alerts + 2);
     EXPECT_TRUE(fs::exists(m_dir / "AutoSave_live.kvr"));
     EXPECT_FALSE(fs::exists(lockFile));
+    // Later gave it back to the run that wrote it.
+    EXPECT_EQ(autosave_list::Read(), autosave_list::Entries{liveEntry});
 }
 
 // A model whose folder cannot take its autosave is autosaved in the user's autosave folder, and the

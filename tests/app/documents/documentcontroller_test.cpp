@@ -29,6 +29,7 @@
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 
 namespace fs = std::filesystem;
@@ -42,19 +43,13 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        Controller().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         fs::copy_file("bin/Resources/Samples/red-box.kvr", m_dir / "box.kvr");
         fs::copy_file("bin/Resources/Samples/scenes.kvr", m_dir / "scenes.kvr");
     }
     void TearDown() override
     {
-        Controller().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         kvtest::DocumentTest::TearDown();
     }
     static KorvantaDocumentController& Controller() { return KorvantaDocumentController::shared(); }

@@ -24,6 +24,7 @@
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "view/textprovider.h"
 
@@ -187,27 +188,14 @@ TEST_F(FontPanelChangesTest, TheTextStyleTakesTheFontUnlessTheSenderKeepsIt)
 namespace
 {
 
-class TextEditingOnQtTest : public testing::Test
+class TextEditingOnQtTest : public UnderOffscreenQt<testing::Test>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
     static void TearDownTestSuite()
     {
         platform::FontManager::shared().reset();
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
+        UnderOffscreenQt::TearDownTestSuite();
     }
-
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-    static inline bool s_bInstalled = false;
 };
 
 // Receives the panel's change as the document would, and converts its font.

@@ -36,6 +36,7 @@
 #include "platform/views/button.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tools/document/autosavelist.h"
@@ -416,10 +417,7 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         m_pDocument = std::make_unique<KorvantaDocument>();
         m_pDocument->GetDoc()->Activate();
         BuildIn(m_pDocument->GetModel());
@@ -428,10 +426,7 @@ protected:
     void TearDown() override
     {
         m_pDocument.reset();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().runUntilIdle();
-        platform::RunLoop::main().reset();
-        platform::Application::shared().reset();
+        kvtest::EndApplication();
         CVersionInfo::SetFileVersion(7000);
         kvtest::DocumentTest::TearDown();
     }

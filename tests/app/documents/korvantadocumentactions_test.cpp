@@ -41,6 +41,7 @@
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/printing/printdestination.h"
 #include "platform/printing/printing.h"
+#include "tests/app/printing/printingdocument_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/renderengine_helpers.h"
 #include "view/toolmanager.h"
@@ -532,27 +533,14 @@ TEST_F(DocumentActionsTest, FontChangesGoToSelectedTextsOrTheDefaultTextFont)
 
 // ---- printing
 
-class PrintWarningTest : public kvtest::DocumentTest
+class PrintWarningTest : public PrintingDocumentTest
 {
 protected:
     void SetUp() override
     {
-        kvtest::DocumentTest::SetUp();
-        kvtest::EnsureRenderEngine();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
-        platform::clearAlertAnswers();
-        // Nothing may reach a real printer.
-        auto recorder = std::make_unique<platform::RecordingPrintDestination>();
-        m_pRecorder = recorder.get();
-        m_previousDestination = platform::setPrinterDestination(std::move(recorder));
-        m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
-        ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
-        BuildIn(m_pDocument->GetModel());
-        Face({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)});
+        PrintingDocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
         platform::UserDefaults::standard().setBool("Print.VectorMode", true);
         // Paper of 2 by 5 inches without margins: page counts follow the print size in small steps.
         platform::PrintInfo& info = *m_pDocument->printInfo();
@@ -564,17 +552,6 @@ protected:
         info.setAnswersImageablePageBounds(false);
         info.setJobDisposition(platform::kPrintSpoolJob);
     }
-    void TearDown() override
-    {
-        platform::clearAlertAnswers();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
-        platform::setPrinterDestination(std::move(m_previousDestination));
-        kvtest::DocumentTest::TearDown();
-    }
-    bool HasModelView() const { return m_pDocument->firstWindowController()->GetMacView() != nullptr; }
     // Stores print settings in the model that need the pages asked for (a printed size found by
     // trying), with the page count set; false when no size gives that many pages.
     bool StoreSettingsNeeding(int needed, int set, bool bScaled)
@@ -603,11 +580,6 @@ protected:
             }
         return false;
     }
-
-    platform::VirtualClockScope m_clock;
-    KorvantaDocument* m_pDocument = nullptr;
-    platform::RecordingPrintDestination* m_pRecorder = nullptr;
-    std::unique_ptr<platform::PrintDestination> m_previousDestination;
 };
 
 // Which warning a print shows: more than nine pages warn even when set; more pages than set warn of

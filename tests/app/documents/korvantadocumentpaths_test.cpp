@@ -25,6 +25,7 @@
 #include "platform/application/filepanel.h"
 #include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tools/document/autosavelist.h"
 
@@ -66,10 +67,7 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        Controller().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         platform::clearFilePanelAnswers();
         m_folder = m_dir / "Téléchargements" / "Документы 下载";
         fs::create_directories(m_folder);

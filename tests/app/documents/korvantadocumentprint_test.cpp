@@ -19,6 +19,7 @@
 #include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/printing/printing.h"
+#include "tests/app/printing/printingdocument_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/renderengine_helpers.h"
 #include "view/toolmanager.h"
@@ -26,44 +27,8 @@
 namespace
 {
 
-class DocumentPrintTest : public kvtest::DocumentTest
+class DocumentPrintTest : public PrintingDocumentTest
 {
-protected:
-    void SetUp() override
-    {
-        kvtest::DocumentTest::SetUp();
-        kvtest::EnsureRenderEngine();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
-        platform::clearAlertAnswers();
-        // Nothing may reach a real printer.
-        auto recorder = std::make_unique<platform::RecordingPrintDestination>();
-        m_pRecorder = recorder.get();
-        m_previousDestination = platform::setPrinterDestination(std::move(recorder));
-        m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
-        ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
-        BuildIn(m_pDocument->GetModel());
-        Face({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)});
-    }
-    void TearDown() override
-    {
-        platform::clearAlertAnswers();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
-        platform::setPrinterDestination(std::move(m_previousDestination));
-        kvtest::DocumentTest::TearDown();
-    }
-    bool HasModelView() const { return m_pDocument->firstWindowController()->GetMacView() != nullptr; }
-
-    platform::VirtualClockScope m_clock;
-    KorvantaDocument* m_pDocument = nullptr;
-    platform::RecordingPrintDestination* m_pRecorder = nullptr;
-    std::unique_ptr<platform::PrintDestination> m_previousDestination;
 };
 
 // With the panel asked for, it shows with the accessory and its answer decides: Print sends the job to

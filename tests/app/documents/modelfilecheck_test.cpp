@@ -1,7 +1,8 @@
 // What a path is as a model file and why it cannot open: one table of files, each asked of the check
 // itself and then taken through every road by which a file comes to the program: its command line
 // (the program run headless: its exit status and what it says), the open panel, the application's
-// open-file events (the launch's, and a drop on the running application) and the document's read.
+// open-file events (the launch's, and a drop on the running application), the files a later start
+// hands to the running program, and the document's read.
 // Each road says the same reason for a file and opens the same files; where a road cannot be given a
 // file at all (the open panel offers only model files that are there; a name that is not a model
 // file's is never offered past the command line or the open-file events), the table says so.
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,6 +27,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
 #include "app/shell/appdelegate.h"
+#include "app/shell/modelrunner.h"
 #include "model/root/korvantamodel.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
@@ -57,15 +60,20 @@ std::string ReadAll(const fs::path& path)
 class RecordedAlerts : public platform::AlertPresenter
 {
 public:
-    explicit RecordedAlerts(std::vector<std::string>& shown) : m_shown(shown) {}
+    RecordedAlerts(std::vector<std::string>& shown, std::vector<std::string>& titles)
+        : m_shown(shown), m_titles(titles)
+    {
+    }
     int run(const platform::AlertRequest& request) override
     {
         m_shown.push_back(request.message.utf8());
+        m_titles.push_back(request.title.utf8());
         return platform::AlertDefault;
     }
 
 private:
     std::vector<std::string>& m_shown;
+    std::vector<std::string>& m_titles;
 };
 
 struct Row
@@ -84,7 +92,7 @@ protected:
     {
         kvtest::DocumentTest::SetUp();
         Reset();
-        m_previousAlerts = platform::setAlertPresenter(std::make_unique<RecordedAlerts>(m_alerts));
+        m_previousAlerts = platform::setAlertPresenter(std::make_unique<RecordedAlerts>(m_alerts, m_titles));
         // The launch opens no untitled document of its own beside the files it is given.
         platform::UserDefaults::standard().setString("displayWelcomeOnStartup", "YES");
 
@@ -128,6 +136,7 @@ protected:
         App().reset();
         platform::clearFilePanelAnswers();
         m_alerts.clear();
+        m_titles.clear();
     }
 
     void Write(const char* name, const std::string& bytes)
@@ -215,6 +224,7 @@ protected:
     // A package is read on the next turn by the importers.
     platform::VirtualClockScope m_clock;
     std::vector<std::string> m_alerts;
+    std::vector<std::string> m_titles;
     std::unique_ptr<platform::AlertPresenter> m_previousAlerts;
 };
 
@@ -348,6 +358,110 @@ TEST_F(ModelFileCheckTest, OpenFileEventsSayTheSame)
             App().terminate();
             Reset();
         }
+}
+
+// The files a later start hands to the running program (never a name that is not a model file's:
+// the start keeps those): one file says what it says on every road; many say what the file system
+// tells of them in one alert, then what each read tells.
+TEST_F(ModelFileCheckTest, FilesALaterStartHandsOverSayTheSame)
+{
+    std::vector<std::string> all;
+    std::vector<std::string> unopened;
+    std::vector<std::string> read;
+    std::vector<std::string> opened;
+    for (const Row& row : Rows())
+    {
+        if (!Runs(row) || row.kind == ModelFileKind::NotNamedAsModel)
+            continue;
+        SCOPED_TRACE(row.what);
+        Reset();
+        KorvantaAppDelegate delegate;
+        App().setDelegate(&delegate);
+        App().finishLaunching({});
+        platform::RunLoop::main().runUntilIdle();
+        OpenHandedOverFiles({row.path});
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(Opened(), OpenedFor(row));
+        EXPECT_EQ(m_alerts, Alerts(row));
+        App().terminate();
+        Reset();
+
+        all.push_back(row.path);
+        const bool bFileSystem = row.kind == ModelFileKind::Missing || row.kind == ModelFileKind::Folder ||
+                                 row.kind == ModelFileKind::Unreadable ||
+                                 row.kind == ModelFileKind::NotRegularFile ||
+                                 row.kind == ModelFileKind::Empty;
+        for (const std::string& alert : Alerts(row))
+            (bFileSystem ? unopened : read).push_back(alert);
+        for (const std::string& name : OpenedFor(row))
+            opened.push_back(name);
+    }
+
+    KorvantaAppDelegate delegate;
+    App().setDelegate(&delegate);
+    App().finishLaunching({});
+    platform::RunLoop::main().runUntilIdle();
+    OpenHandedOverFiles(all);
+    platform::RunLoop::main().runUntilIdle();
+    std::string together;
+    for (const std::string& alert : unopened)
+        together += (together.empty() ? "" : "\n") + alert;
+    // First the file system's answers together; then each read's, in the order the reads say them (an
+    // older file's warning waits for its window).
+    ASSERT_FALSE(m_alerts.empty());
+    EXPECT_EQ(m_alerts.front(), together);
+    std::vector<std::string> later(m_alerts.begin() + 1, m_alerts.end());
+    std::sort(later.begin(), later.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(later, read);
+    ASSERT_FALSE(m_titles.empty());
+    EXPECT_EQ(m_titles.front(), std::to_string(unopened.size()) + " files could not be opened.");
+    std::vector<std::string> names = Opened();
+    std::sort(names.begin(), names.end());
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(names, opened);
+    App().terminate();
+}
+
+// How many files an alert names, and what it says of the rest.
+TEST_F(ModelFileCheckTest, FilesThatDoNotOpenAreSaidTogether)
+{
+    std::vector<ModelFileCheck> missing;
+    std::vector<std::string> lines;
+    for (int n = 0; n < 1024; ++n)
+    {
+        const std::string path = Path(("gone " + std::to_string(n) + ".kvr").c_str());
+        missing.push_back(ModelFileCheck::ofFile(path));
+        lines.push_back(path + ": no such file");
+    }
+    const auto first = [&](size_t count)
+    {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += (i == 0 ? "" : "\n") + lines[i];
+        return text;
+    };
+    const struct
+    {
+        size_t count;
+        std::string title;
+        std::string message;
+    } rows[] = {
+        {0, "", ""},
+        {1, "", lines[0]},
+        {2, "2 files could not be opened.", first(2)},
+        {5, "5 files could not be opened.", first(5)},
+        {6, "6 files could not be opened.", first(5) + "\nand 1 more."},
+        {1024, "1024 files could not be opened.", first(5) + "\nand 1019 more."},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.count);
+        const ModelFileCheck::Together said = ModelFileCheck::together(std::vector<ModelFileCheck>(
+            missing.begin(), missing.begin() + static_cast<ptrdiff_t>(row.count)));
+        EXPECT_EQ(said.title.ToUTF8(), row.title);
+        EXPECT_EQ(said.message.ToUTF8(), row.message);
+    }
 }
 
 // The document's read, of the type the document controller gives the file (a package's, or a

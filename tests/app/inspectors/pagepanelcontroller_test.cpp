@@ -31,7 +31,9 @@
 #include "platform/views/event.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "view/toolmanager.h"
 
 namespace
@@ -101,10 +103,7 @@ protected:
         kvtest::DocumentTest::SetUp();
         m_savedResources = platform::Bundle::main().resourcePath();
         platform::Bundle::main().setResourcePath(KV_TEST_DATA "/../../Resources");
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         RegisterScenesPanels();
         PagePanelController::setMultiPageUpdateFlags(0);
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
@@ -120,10 +119,7 @@ protected:
     void TearDown() override
     {
         m_panel.reset();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         platform::Bundle::main().setResourcePath(m_savedResources);
         kvtest::DocumentTest::TearDown();
     }
@@ -475,21 +471,9 @@ TEST_F(PagePanelTest, RegisteredByClassName)
 
 // The panel with its peers under the Qt backend on Qt's off-screen platform: an active model of
 // three scenes without a model window; the panel keeps its state in the test's own defaults file.
-class PagePanelQtTest : public kvtest::DocumentTest
+class PagePanelQtTest : public UnderOffscreenQt<kvtest::DocumentTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
@@ -508,10 +492,6 @@ protected:
         kvtest::DocumentTest::TearDown();
     }
 
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-    static inline bool s_bInstalled = false;
     std::filesystem::path m_savedResources;
     CKorvantaModel* m_pModel = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/support/notificationlog_helpers.h"
 
 namespace
 {
@@ -37,13 +38,9 @@ const CString kGreyPng(KV_TEST_DATA "/image/grey.png");
 const CString kGreyJpg(KV_TEST_DATA "/image/grey.jpg");
 
 // Counts "Watermark Notification" posts.
-class WatermarkPosts : public IObserver
+struct WatermarkPosts : kvtest::NotificationLog
 {
-public:
-    WatermarkPosts() { CNotificationCenter::GetInstance()->AddObserver("Watermark Notification", this); }
-    ~WatermarkPosts() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void*) override { ++count; }
-    int count = 0;
+    WatermarkPosts() : NotificationLog("Watermark Notification") {}
 };
 
 // An active model of the test's own with the program's string tables and nibs.
@@ -185,10 +182,10 @@ TEST_F(ScreenImageWindowsTest, WizardSettersWriteTheScreenImage)
     EXPECT_DOUBLE_EQ(pLogo->GetScale(), 0.25);
     wizard.setPositionLocation(8);
     EXPECT_EQ(pLogo->GetPosition(), 8);
-    const int before = posts.count;
+    const int before = posts.count();
     // The same intensity flag writes and posts nothing.
     wizard.setUseColorIntensityForTransparency(pLogo->GetIntensityForAlpha());
-    EXPECT_EQ(posts.count, before);
+    EXPECT_EQ(posts.count(), before);
     EXPECT_GE(before, 4);
     EXPECT_EQ(keys.front(), "positionSelection");
 
@@ -271,7 +268,7 @@ TEST_F(ScreenImageWindowsTest, EditorCancelRestoresWhatChanged)
         WatermarkPosts posts;
         InModalRun([&] { editor.dismissPanel(editor.cancelButton()); });
         EXPECT_FALSE(editor.runModal());
-        EXPECT_EQ(posts.count, 0);
+        EXPECT_EQ(posts.count(), 0);
         editor.cleanup();
     }
     // Scale, position, picture and name come back.

@@ -17,6 +17,7 @@
 #include "platform/views/view.h"
 #include "platform/views/window.h"
 #include "tests/app/settingspanel_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 
 namespace
 {
@@ -144,32 +145,8 @@ TEST_F(SettingsPanelControllerTest, TheDetailItemNamesTheStepAndNeedsADetailView
 
 // The settings inspectors under the Qt backend on Qt's off-screen platform: their panels and controls
 // get peers, and clicks at the controls' places change the model's settings.
-class SettingsPanelsUnderQtTest : public SettingsPanelTest
+class SettingsPanelsUnderQtTest : public UnderOffscreenQt<SettingsPanelTest>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(platform::isQtBackendInstalled());
-        m_bQt = true;
-        SettingsPanelTest::SetUp();
-    }
-
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
 };
 
 TEST_F(SettingsPanelsUnderQtTest, ClicksOnTheControlsChangeTheSettings)

@@ -14,6 +14,7 @@
 #include "platform/views/textfield.h"
 #include "platform/views/view.h"
 #include "tests/app/settingspanel_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "view/document/kvrnotificationcenter.h"
 
 namespace
@@ -197,32 +198,8 @@ TEST_F(ShadowPanelTest, EachControlChangesTheSettingsAsAnUndoStep)
 
 // The shadow inspector under the Qt backend on Qt's off-screen platform: its panel and controls get
 // peers, and clicks on the boxes at their places change the settings.
-class ShadowPanelUnderQtTest : public ShadowPanelTest
+class ShadowPanelUnderQtTest : public UnderOffscreenQt<ShadowPanelTest>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(platform::isQtBackendInstalled());
-        m_bQt = true;
-        ShadowPanelTest::SetUp();
-    }
-
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
 };
 
 TEST_F(ShadowPanelUnderQtTest, ClicksOnTheBoxesSwitchShadowsAndTheirTargets)

@@ -34,6 +34,7 @@
 #include "platform/views/slider.h"
 #include "platform/views/window.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 
 namespace
 {
@@ -323,26 +324,8 @@ TEST_F(TextPagesTest, TheExpertDrawerIsSizedToTheWindowOnlyTheFirstTime)
 namespace
 {
 
-class TextPagesOnQtTest : public TextPagesTest
+class TextPagesOnQtTest : public UnderOffscreenQt<TextPagesTest>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-    static inline bool s_bInstalled = false;
 };
 
 } // namespace

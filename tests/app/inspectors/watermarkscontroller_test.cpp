@@ -39,6 +39,7 @@
 #include "platform/views/event.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 
 namespace
@@ -71,8 +72,7 @@ protected:
         m_panel.reset();
         platform::clearFilePanelAnswers();
         platform::clearAlertAnswers();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
+        kvtest::CloseAllDocuments();
         CKorvantaModel::SetActiveModel(nullptr);
         platform::Bundle::main().setResourcePath(m_savedResources);
         kvtest::DocumentTest::TearDown();

@@ -18,6 +18,7 @@
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/app/settingspanel_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "tools/citylocation.h"
 #include "tools/geotransform.h"
 
@@ -271,32 +272,8 @@ TEST_F(LocationPageTest, CustomPlaceAndItsTimeZone)
 }
 
 // The page under the Qt backend on Qt's off-screen platform: its controls get peers and show the place.
-class LocationPageUnderQtTest : public LocationPageTest
+class LocationPageUnderQtTest : public UnderOffscreenQt<LocationPageTest>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(platform::isQtBackendInstalled());
-        m_bQt = true;
-        LocationPageTest::SetUp();
-    }
-
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
 };
 
 TEST_F(LocationPageUnderQtTest, ThePageShowsThePlace)

@@ -36,6 +36,7 @@
 #include "platform/views/screen.h"
 #include "platform/views/textfield.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 
 namespace
 {
@@ -489,26 +490,8 @@ TEST_F(ModelInfoTest, ShownOnThePageOfAClass)
 }
 
 // The window with its peers under the Qt backend on Qt's off-screen platform.
-class ModelInfoQtTest : public ModelInfoTest
+class ModelInfoQtTest : public UnderOffscreenQt<ModelInfoTest>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-    static inline bool s_bInstalled = false;
 };
 
 TEST_F(ModelInfoQtTest, TheWindowWorksThroughItsPeers)

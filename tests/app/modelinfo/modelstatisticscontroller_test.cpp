@@ -22,6 +22,7 @@
 #include "platform/views/popupbutton.h"
 #include "platform/views/window.h"
 #include "tests/app/settingspanel_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 
 namespace
 {
@@ -162,27 +163,9 @@ TEST_F(ModelStatisticsTest, EachTransactionCountsAfreshAndNoModelShowsNoRows)
 }
 
 // The pages under the Qt backend on Qt's off-screen platform, in a window, used by the mouse.
-class ModelInfoPagesUnderQtTest : public ModelStatisticsTest
+class ModelInfoPagesUnderQtTest : public UnderOffscreenQt<ModelStatisticsTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(platform::isQtBackendInstalled());
-        m_bQt = true;
-        ModelStatisticsTest::SetUp();
-    }
     // A window showing the page's view.
     std::unique_ptr<platform::Window> windowFor(PropertiesController& page)
     {
@@ -194,11 +177,6 @@ protected:
         window->makeKeyAndOrderFront(nullptr);
         return window;
     }
-
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
 };
 
 TEST_F(ModelInfoPagesUnderQtTest, ClicksChooseTheTableAndTheColoursReachTheModel)

@@ -28,6 +28,7 @@
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/app/settingspanel_helpers.h"
+#include "tests/support/offscreenqt_helpers.h"
 
 using tavrel::utils::CUnitsInfo;
 
@@ -353,26 +354,12 @@ namespace
 {
 
 // The pages in a Model Info window under the Qt backend on its off-screen platform.
-class ModelSettingsPagesUnderQtTest : public settingstest::SettingsPanelTest
+class ModelSettingsPagesUnderQtTest : public UnderOffscreenQt<settingstest::SettingsPanelTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(platform::isQtBackendInstalled());
-        m_bQt = true;
-        SettingsPanelTest::SetUp();
+        UnderOffscreenQt::SetUp();
         g_bUndoRecording = true;
         RegisterModelInfoPanels();
         RegisterModelSettingsPages();
@@ -399,10 +386,6 @@ protected:
     }
 
     std::unique_ptr<CUnitsOptions> m_pOptions;
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
 };
 
 } // namespace

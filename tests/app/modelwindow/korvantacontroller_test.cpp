@@ -25,6 +25,7 @@
 #include "platform/views/progressindicator.h"
 #include "platform/views/screen.h"
 #include "platform/views/textfield.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tools/camera/cameratools.h"
@@ -99,10 +100,7 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         // The first window of each test stands where a first window of the program does.
         platform::WindowController::resetCascadePoint();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
@@ -116,10 +114,7 @@ protected:
     void TearDown() override
     {
         SetCurrentShortcutManager(nullptr);
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         kvtest::DocumentTest::TearDown();
     }
     CToolManager* Tools() { return m_pDocument->GetDoc()->GetToolManager(); }

@@ -38,6 +38,7 @@
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
 #include "platform/views/view.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/positioncameratool.h"
 #include "view/toolmanager.h"
@@ -53,10 +54,7 @@ public:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
         m_pController = KorvantaController::controllerForDocument(*m_pDocument);
@@ -67,10 +65,7 @@ public:
     }
     void TearDown() override
     {
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         kvtest::DocumentTest::TearDown();
     }
 

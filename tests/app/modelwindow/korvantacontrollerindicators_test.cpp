@@ -19,6 +19,7 @@
 #include "platform/base/runloop.h"
 #include "platform/base/valuetransformer.h"
 #include "platform/images/image.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tools/georeferencehelper.h"
 
@@ -31,10 +32,7 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
         m_pController = KorvantaController::controllerForDocument(*m_pDocument);
@@ -44,8 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
+        kvtest::CloseAllDocuments();
         kvtest::DocumentTest::TearDown();
     }
     CKorvantaModel* Model() { return m_pDocument->GetModel(); }

@@ -40,6 +40,7 @@
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/slider.h"
 #include "platform/views/textfield.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/cameratools.h"
 #include "view/toolmanager.h"
@@ -148,18 +149,12 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         Open();
     }
     void TearDown() override
     {
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         kvtest::DocumentTest::TearDown();
     }
     void Open()

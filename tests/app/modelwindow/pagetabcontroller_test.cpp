@@ -31,6 +31,7 @@
 #include "platform/views/effects.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/modeltesting.h"
 #include "view/texteditor.h"
@@ -47,10 +48,7 @@ public:
     {
         kvtest::DocumentTest::SetUp();
         StartBackend();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         platform::clearShownAnimationEffects();
         platform::setContextMenuPresenter(
             [this](const std::shared_ptr<platform::Menu>& menu, void*)
@@ -72,10 +70,7 @@ public:
     {
         platform::setContextMenuPresenter(nullptr);
         PageNameEditor() = nullptr;
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         StopBackend();
         kvtest::DocumentTest::TearDown();
     }
@@ -307,12 +302,12 @@ TEST_F(PageTabControllerTest, ClicksShowScenesAndTheMenuTabListsEveryScene)
     Click(TabMiddle(1));
     EXPECT_EQ(Pages()->GetSelectedPage(), pB);
     void* const shownB = static_cast<CKorvantaPage*>(pB);
-    EXPECT_EQ(activated.m_data, std::vector<void*>{shownB});
+    EXPECT_EQ(activated.values, std::vector<void*>{shownB});
     Click(TabMiddle(1));
-    EXPECT_EQ(activated.m_data, (std::vector<void*>{shownB, shownB}));
+    EXPECT_EQ(activated.values, (std::vector<void*>{shownB, shownB}));
     // Selection by the model shows nothing.
     Pages()->SetSelectedPage(pA);
-    EXPECT_EQ(activated.m_data.size(), 2u);
+    EXPECT_EQ(activated.values.size(), 2u);
 
     // The menu tab: a menu of every scene, the selected one checked; a pick shows the scene.
     SetWidth(Row()->minimumSize().width - 5.0);

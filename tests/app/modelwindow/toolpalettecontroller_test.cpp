@@ -14,6 +14,7 @@
 #include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/screen.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "view/commands/shortcutmanager.h"
 #include "view/toolmanager.h"
@@ -40,10 +41,7 @@ protected:
     {
         ToolPaletteController::releaseShared();
         SetCurrentShortcutManager(nullptr);
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         kvtest::DocumentTest::TearDown();
     }
     // The palette's button of a tool and the group that holds it.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/base/log.h"
 #include "platform/menus/menu.h"
 #include "platform/views/responder.h"
+#include "tests/support/modeheld.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/shellservices.h"
 
@@ -479,4 +481,97 @@ TEST_F(MacShortcutManagerTest, AtQuitTheUsersFileIsWrittenOnlyWhenItsListChanged
     EXPECT_EQ(ReadBytes(kept), "<plist><dict>");
     EXPECT_EQ(ReadBytes(user.string() + ".bad.2"), "not a plist");
     CBaseShortcutManager::DefaultShortcuts().clear();
+}
+
+// A user's file whose bytes may not be had (mode 000, for a process file modes hold for) is never
+// written over nor moved: the start says so once, a shortcut changed stays in the run, and the quit
+// leaves the file as it was. Once it can be read, the next save moves it aside before it writes.
+TEST_F(MacShortcutManagerTest, AFileThatMayNotBeReadIsNeverWrittenOverNorMoved)
+{
+    const fs::path resources = m_dir / "resources";
+    ASSERT_TRUE(WriteShortcutFile(resources / "Shortcuts.plist", {{u'o', 0, CString(u"selectOrbitTool:")}}));
+    platform::Bundle::main().setResourcePath(resources);
+    const fs::path user = CMacShortcutManager::DefaultFilePath();
+    ASSERT_TRUE(WriteShortcutFile(user, {{u'p', kShortcutControl, CString(u"printDocument:")}}));
+    const std::string before = ReadBytes(user);
+    fs::permissions(user, fs::perms::none);
+    fs::path kept = user;
+    kept += ".bad";
+    const std::optional<std::string> found = testsupport::runHeldToFileModes(
+        [&]() -> std::string
+        {
+            std::string wrong;
+            std::vector<std::string> lines;
+            platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+            CMacShortcutManager loaded;
+            loaded.LoadUserShortcuts();
+            if (Commands(loaded.GetShortcuts()) != "selectOrbitTool: ")
+                wrong += "the defaults are not in use: " + Commands(loaded.GetShortcuts()) + "\n";
+            loaded.AddShortcutFromFlags(kShortcutControl, u'k', CString(u"quit:"));
+            loaded.SaveChangedShortcuts();
+            loaded.SaveChangedShortcuts();
+            if (fs::exists(kept))
+                wrong += "the file was moved aside\n";
+            if (fs::status(user).permissions() != fs::perms::none)
+                wrong += "the file's mode changed\n";
+            if (lines.size() != 1 ||
+                lines[0].find(user.string() + " cannot be read (Permission denied)") == std::string::npos)
+                wrong += "not said once, with the cause: " + std::to_string(lines.size()) + " lines\n";
+            // Readable again: the changed list is written, the user's file kept beside it.
+            fs::permissions(user, fs::perms::owner_read | fs::perms::owner_write);
+            loaded.SaveChangedShortcuts();
+            platform::setLogSink(nullptr);
+            return wrong;
+        });
+    if (!found)
+        GTEST_SKIP() << "no process that file modes hold for can be had here";
+    EXPECT_EQ(*found, "");
+    EXPECT_EQ(ReadBytes(kept), before);
+    CMacShortcutManager reread;
+    ASSERT_TRUE(reread.LoadFromFile(user));
+    EXPECT_EQ(Commands(reread.GetShortcuts()), "selectOrbitTool: quit: ");
+    CBaseShortcutManager::DefaultShortcuts().clear();
+}
+
+// A user's file read at the start that may no longer be read when a shortcut is saved (its mode
+// changed to 000 meanwhile) is not written over either: said once, the change kept in the run, and
+// written once the file can be read again.
+TEST_F(MacShortcutManagerTest, AFileThatMayNoLongerBeReadIsNotWrittenOver)
+{
+    const fs::path user = CMacShortcutManager::DefaultFilePath();
+    ASSERT_TRUE(WriteShortcutFile(user, {{u'p', kShortcutControl, CString(u"printDocument:")}}));
+    const std::string before = ReadBytes(user);
+    const std::optional<std::string> found = testsupport::runHeldToFileModes(
+        [&]() -> std::string
+        {
+            std::string wrong;
+            std::vector<std::string> lines;
+            CMacShortcutManager loaded;
+            loaded.LoadUserShortcuts();
+            if (Commands(loaded.GetShortcuts()) != "printDocument: ")
+                wrong += "the user's file was not read: " + Commands(loaded.GetShortcuts()) + "\n";
+            fs::permissions(user, fs::perms::none);
+            platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+            loaded.AddShortcutFromFlags(kShortcutControl, u'k', CString(u"quit:"));
+            loaded.SaveChangedShortcuts();
+            loaded.SaveChangedShortcuts();
+            if (fs::status(user).permissions() != fs::perms::none)
+                wrong += "the file was replaced\n";
+            if (lines.size() != 1 ||
+                lines[0].find(user.string() + " cannot be read (Permission denied)") == std::string::npos)
+                wrong += "not said once, with the cause: " + std::to_string(lines.size()) + " lines\n";
+            fs::permissions(user, fs::perms::owner_read | fs::perms::owner_write);
+            if (ReadBytes(user) != before)
+                wrong += "the file's bytes changed while it could not be read\n";
+            // Readable again: the changed list is written.
+            loaded.SaveChangedShortcuts();
+            platform::setLogSink(nullptr);
+            return wrong;
+        });
+    if (!found)
+        GTEST_SKIP() << "no process that file modes hold for can be had here";
+    EXPECT_EQ(*found, "");
+    CMacShortcutManager reread;
+    ASSERT_TRUE(reread.LoadFromFile(user));
+    EXPECT_EQ(Commands(reread.GetShortcuts()), "printDocument: quit: ");
 }

@@ -22,6 +22,7 @@
 #include "platform/views/responder.h"
 #include "platform/views/searchfield.h"
 #include "platform/views/window.h"
+#include "tests/support/offscreenqt_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;
@@ -302,26 +303,8 @@ TEST_F(ShortcutControllerTest, TheShortcutFieldKeepsOnlyTheLastTypedCharacter)
 
 // The page under the Qt backend on Qt's off-screen platform: its controls get peers in a window and a
 // key pressed in the shortcut field assigns it.
-class ShortcutControllerUnderQtTest : public ShortcutControllerTest
+class ShortcutControllerUnderQtTest : public UnderOffscreenQt<ShortcutControllerTest>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
 };
 
 TEST_F(ShortcutControllerUnderQtTest, ThePageInAWindowCapturesAKey)

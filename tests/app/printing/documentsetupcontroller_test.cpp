@@ -37,6 +37,7 @@
 #include "platform/views/matrix.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/app/printing/printingdocument_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/renderengine_helpers.h"
 #include "view/tool.h"
@@ -58,27 +59,14 @@ private:
     int& m_count;
 };
 
-class DocumentSetupTest : public kvtest::DocumentTest
+class DocumentSetupTest : public PrintingDocumentTest
 {
 protected:
     void SetUp() override
     {
-        kvtest::DocumentTest::SetUp();
-        kvtest::EnsureRenderEngine();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
-        platform::clearAlertAnswers();
-        // Nothing may reach a real printer.
-        auto recorder = std::make_unique<platform::RecordingPrintDestination>();
-        m_pRecorder = recorder.get();
-        m_previousDestination = platform::setPrinterDestination(std::move(recorder));
-        m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
-        ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_NE(KorvantaController::controllerForDocument(*m_pDocument), nullptr);
-        BuildIn(m_pDocument->GetModel());
-        Face({P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 0)});
+        PrintingDocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Whatever earlier tests left in the option prototypes: the model keeps named options and
         // shows lengths in decimal inches.
         CKorvantaModel* pModel = m_pDocument->GetModel();
@@ -98,16 +86,6 @@ protected:
         info.setBottomMargin(18);
         info.setAnswersImageablePageBounds(false);
         info.setJobDisposition(platform::kPrintSpoolJob);
-    }
-    void TearDown() override
-    {
-        platform::clearAlertAnswers();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
-        platform::setPrinterDestination(std::move(m_previousDestination));
-        kvtest::DocumentTest::TearDown();
     }
     KorvantaController* Controller() const { return KorvantaController::controllerForDocument(*m_pDocument); }
     bool HasModelView() const { return Controller()->GetMacView() != nullptr; }
@@ -149,11 +127,6 @@ protected:
     }
     static std::string Text(const platform::TextField* pField) { return pField->stringValue().utf8(); }
     static std::string Length(double inches) { return DocumentSetupController::lengthText(inches).utf8(); }
-
-    platform::VirtualClockScope m_clock;
-    KorvantaDocument* m_pDocument = nullptr;
-    platform::RecordingPrintDestination* m_pRecorder = nullptr;
-    std::unique_ptr<platform::PrintDestination> m_previousDestination;
 };
 
 // Fit to page fills the 8 by 10.5 page with the view's 4 : 3: 8 by 6, a scale of 1 : 15, and every

@@ -34,6 +34,7 @@
 #include "platform/base/runloop.h"
 #include "platform/printing/printdestination.h"
 #include "platform/printing/printing.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/gatedprinter_helpers.h"
 #include "tests/support/renderengine_helpers.h"
@@ -157,10 +158,7 @@ protected:
     {
         kvtest::DocumentTest::SetUp();
         kvtest::EnsureRenderEngine();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
         ASSERT_NE(m_pDocument, nullptr);
         BuildIn(m_pDocument->GetModel());
@@ -173,10 +171,7 @@ protected:
     void TearDown() override
     {
         platform::clearAlertAnswers();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
-        CToolManager::SetCurrent(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::LeaveApplication();
         kvtest::DocumentTest::TearDown();
     }
     // The model window's view; null without a GL context.

@@ -31,6 +31,7 @@
 #include "platform/colors/colorpanel.h"
 #include "platform/menus/menu.h"
 #include "platform/views/matrix.h"
+#include "tests/app/appstart_helpers.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/foundationhost_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
@@ -63,10 +64,7 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
-        platform::RunLoop::main().reset();
-        KorvantaDocumentController::shared().reset();
-        platform::Application::shared().reset();
-        platform::Application::shared().activate();
+        kvtest::StartApplicationAfresh();
         s_runs = 0;
     }
     void TearDown() override
@@ -76,8 +74,7 @@ protected:
         appkit::RKInspectorManager::closeAndResetInspectors();
         ToolPaletteController::releaseShared();
         ModelPropertiesController::releaseSharedInstance();
-        KorvantaDocumentController::shared().reset();
-        platform::RunLoop::main().reset();
+        kvtest::CloseAllDocuments();
         kvtest::DocumentTest::TearDown();
     }
     void OpenWindow()

@@ -861,6 +861,23 @@ TEST_F(ProgramRunTest, VectorPrintsWriteAPdfWithTheModelsText)
               std::string::npos);
 }
 
+// A headless print and a snapshot make no folder they write nothing into: every folder below the home
+// that the runs leave holds something.
+TEST_F(ProgramRunTest, HeadlessRunsMakeNoFolderTheyWriteNothingInto)
+{
+    const std::string model = kSamples + "red-box.kvr";
+    ASSERT_EQ(RunProgram({"--print", (m_dir / "box.pdf").string(), model}).status, 0);
+    ASSERT_EQ(RunProgram({"--snapshot", (m_dir / "box.png").string(), model}).status, 0);
+    ASSERT_EQ(RunProgram({"--headless", model}).status, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir / "home"))
+    {
+        if (entry.is_directory() && !entry.is_symlink())
+        {
+            EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path();
+        }
+    }
+}
+
 // --print --raster --ppi 150 places one picture of trunc(150 / 72 x w) by trunc(150 / 72 x h) pixels for
 // the page's fitted rectangle (the whole width of a Letter page for the window's 4:3 view, a PDF file
 // having no margins): 1275 x 956, the box's red where the camera puts its top face.

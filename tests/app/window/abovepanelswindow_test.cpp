@@ -48,6 +48,7 @@
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xstacking.h"
 
@@ -56,15 +57,6 @@ namespace fs = std::filesystem;
 // A namespace of its own: the window tests are compiled together.
 namespace abovepanelswindow
 {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
-}
 
 // The window manager stacks and places windows in its own time.
 bool Until(const std::function<bool()>& condition)

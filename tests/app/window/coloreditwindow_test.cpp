@@ -56,8 +56,10 @@
 #include "platform/views/matrix.h"
 #include "platform/views/responder.h"
 #include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/toolbar_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -174,16 +176,6 @@ void Edit(Seen& seen)
     platform::RunLoop::main().runUntilIdle();
     seen.undone = Centre(pGLView, pView);
     pEditor->onEndEditing(nullptr);
-}
-
-// Lets the window system deliver what is queued (input, redraws) until nothing is left.
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
 }
 
 // Where a point of a platform window's base coordinates lies in its Qt window.
@@ -384,35 +376,17 @@ int RunOnRedBox(const std::string& name, const std::function<void()>& step)
     int status = -1;
     if (WriteRedBox(dir / "box.kvr"))
     {
-        platform::Application::shared().reset();
-        auto& loop = platform::RunLoop::main();
-        loop.reset();
-        std::function<void()> wait;
-        wait = [&]
-        {
-            auto& documents = KorvantaDocumentController::shared();
-            KorvantaController* pController =
-                documents.documents().size() == 1
-                    ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                    : nullptr;
-            if (pController == nullptr || pController->window() == nullptr ||
-                !pController->window()->isVisible())
+        const ProgramRun run = RunUntilModelWindowShows(
+            dir / "box.kvr",
+            [&](KorvantaController& controller)
             {
-                loop.performAfterDelay(0.1, wait);
-                return;
-            }
-            step();
-            // The run ends without asking whether to save what the road changed: that question would
-            // wait for the guard.
-            documents.documents()[0]->updateChangeCount(platform::kChangeCleared);
-            pController->window()->performClose(nullptr);
-        };
-        loop.performAfterDelay(0.1, wait);
-        const platform::RunLoop::Id guard =
-            loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-        std::ostringstream out, err;
-        status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-        loop.cancelTimer(guard);
+                step();
+                // The run ends without asking whether to save what the road changed: that question would
+                // wait for the guard.
+                KorvantaDocumentController::shared().documents()[0]->updateChangeCount(
+                    platform::kChangeCleared);
+            });
+        status = run.status;
     }
     platform::UserDefaults::standard().setFile(saved);
     for (const auto& [variable, value] : savedEnvironment)

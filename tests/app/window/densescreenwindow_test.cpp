@@ -43,7 +43,9 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/screen.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
 
@@ -86,12 +88,6 @@ struct Seen
     std::string windowPlace, infoPlace; // empty when inside the screen, else where
 };
 
-std::vector<int> PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int row)
-{
-    const size_t i = (static_cast<size_t>(row) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-}
-
 // Empty when the top-level widget (its window manager's frame included) lies inside its screen's
 // available area; else both rectangles.
 std::string Placement(QWidget* pWidget)
@@ -111,15 +107,6 @@ std::string Placement(QWidget* pWidget)
     return out.str();
 }
 
-void Settle()
-{
-    for (int i = 0; i < 10; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
-}
-
 // Where the window is once the window manager has framed and placed it, in its own time (up to half a
 // minute on a loaded machine).
 std::string SettledPlacement(const platform::Window& window)
@@ -127,7 +114,7 @@ std::string SettledPlacement(const platform::Window& window)
     std::string place;
     for (int i = 0; i < 150; ++i)
     {
-        Settle();
+        Settle(10);
         place = Placement(platform::qt::widgetOfWindowPeer(window.peer()));
         if (place.empty())
             break;
@@ -251,7 +238,7 @@ void Look(KorvantaController* pController, Seen& seen)
         seen.infoPlace = "Window > Model Info not found";
         return;
     }
-    Settle();
+    Settle(10);
     ModelPropertiesController* pInfo = ModelPropertiesController::controller(false);
     seen.infoPlace = pInfo == nullptr || pInfo->window() == nullptr || !pInfo->window()->isVisible()
                          ? "Model Info did not open"
@@ -273,34 +260,11 @@ TEST(DenseScreenWindowTest, TheViewDrawsReadsAndPicksInTheScreensPixels)
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
-    platform::Application::shared().reset();
     Seen seen;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        Look(pController, seen);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+    const ProgramRun run = RunUntilModelWindowShows(dir / "box.kvr", [&](KorvantaController& controller)
+                                                    { Look(&controller, seen); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(seen.bChecked);
 
     const double scale = ExpectedScale();

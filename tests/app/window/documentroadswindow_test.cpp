@@ -48,6 +48,7 @@
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/xserver.h"
 
 // After the program's headers: Xlib's macros (None, Status, Bool) would change their names.
@@ -156,20 +157,6 @@ QWidget* ActivateWidgetOf(platform::Window* pWindow)
         QApplication::setActiveWindow(pWidget);
     }
     return pWidget->isActiveWindow() ? pWidget : nullptr;
-}
-
-// A key as the window system delivers it, on the next turn of the loop.
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    platform::RunLoop::main().performAfterDelay(
-        0.0,
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        },
-        platform::kCommonRunLoopModes);
 }
 
 // Each group runs in a program of its own (one test entry each): a start of the display backend

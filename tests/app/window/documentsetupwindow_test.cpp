@@ -36,6 +36,7 @@
 #include "platform/qt/qtreadback.h"
 #include "platform/views/button.h"
 #include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tools/camera/positioncameratool.h"
 #include "view/toolmanager.h"
@@ -210,37 +211,19 @@ TEST(DocumentSetupWindowTest, TheSheetAnswersItsButtonsAndKeysAndTheWindowAnswer
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
-    platform::Application::shared().reset();
     std::vector<RoundSeen> seen(std::size(kRounds));
     bool bChecked = false;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir / "box.kvr",
+        [&](KorvantaController& controller)
         {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        bChecked = true;
-        for (size_t i = 0; i < std::size(kRounds); ++i)
-            PlayRound(seen[i], pController, kRounds[i].answer);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(90.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+            bChecked = true;
+            for (size_t i = 0; i < std::size(kRounds); ++i)
+                PlayRound(seen[i], &controller, kRounds[i].answer);
+        },
+        90.0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(bChecked);
     for (size_t i = 0; i < std::size(kRounds); ++i)
     {

@@ -55,6 +55,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -90,59 +91,12 @@ int MajorVersionOf(const fs::path& path)
     return major;
 }
 
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
 KorvantaDocument* UntitledDocument()
 {
     for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
         if (pDocument->fileName().empty())
             return pDocument;
     return nullptr;
-}
-
-QWidget* WidgetOf(KorvantaDocument* pDocument)
-{
-    KorvantaController* pController =
-        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
-    platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-    if (pWindow == nullptr || !pWindow->isVisible())
-        return nullptr;
-    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
-    return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-// The window takes the keyboard as a click on it would give it.
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
-// A key as the window system delivers it, shortcuts included. It is pressed on the next turn: what it
-// starts may run a modal dialog, whose loop runs the script's next steps.
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    platform::RunLoop::main().performAfterDelay(
-        0.0,
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        },
-        platform::kCommonRunLoopModes);
 }
 
 template <class Dialog> Dialog* Shown()
@@ -154,47 +108,6 @@ template <class Dialog> Dialog* Shown()
         if (auto* pDialog = qobject_cast<Dialog*>(pWidget); pDialog != nullptr && pDialog->isVisible())
             return pDialog;
     return nullptr;
-}
-
-// A left click at the point of the widget, through its window.
-void Click(QWidget* pWidget, QPoint at)
-{
-    QWidget* pWindow = pWidget->window();
-    QTest::mouseClick(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, pWidget->mapTo(pWindow, at));
-}
-
-// Clicks the menu's title in the window's bar, then the item in the menu that opens.
-bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
-{
-    auto* pBar = pWindow->findChild<QMenuBar*>();
-    if (pBar == nullptr)
-        return false;
-    for (QAction* pTitle : pBar->actions())
-    {
-        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
-            continue;
-        Click(pBar, pBar->actionGeometry(pTitle).center());
-        QMenu* pMenu = pTitle->menu();
-        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!pMenu->isVisible())
-            return false;
-        for (QAction* pItem : pMenu->actions())
-            if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item)
-            {
-                if (!pItem->isEnabled())
-                {
-                    pMenu->hide();
-                    return false;
-                }
-                QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  pMenu->actionGeometry(pItem).center());
-                return true;
-            }
-        pMenu->hide();
-        return false;
-    }
-    return false;
 }
 
 // Types the path into the file dialog's name field and presses Return.

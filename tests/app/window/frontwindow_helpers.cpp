@@ -12,8 +12,21 @@
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 
+KorvantaController* ShownModelController()
+{
+    auto& documents = KorvantaDocumentController::shared();
+    KorvantaController* pController =
+        documents.documents().size() == 1
+            ? KorvantaController::controllerForDocument(*documents.documents()[0])
+            : nullptr;
+    if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        return nullptr;
+    return pController;
+}
+
 ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
-                                    const std::function<void(KorvantaController&)>& action)
+                                    const std::function<void(KorvantaController&)>& action,
+                                    double guardSeconds)
 {
     ProgramRun run;
     platform::Application::shared().reset();
@@ -22,12 +35,8 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
     std::function<void()> look;
     look = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        KorvantaController* pController = ShownModelController();
+        if (pController == nullptr)
         {
             loop.performAfterDelay(0.1, look);
             return;
@@ -42,7 +51,7 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
     };
     loop.performAfterDelay(0.1, look);
     const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+        loop.performAfterDelay(guardSeconds, [] { platform::Application::shared().terminate(); });
     std::ostringstream out, err;
     const int assertionsBefore = AfxFailedAssertionCount();
     run.status = RunCommandLine({file.string()}, out, err);

@@ -30,6 +30,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtreadback.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 
 // Last: Xlib's macros would change the names of the headers above.
@@ -108,13 +109,9 @@ int RunUntilWindowShows(const fs::path& file, const std::function<void(platform:
     std::function<void()> look;
     look = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
+        KorvantaController* pController = ShownModelController();
         platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-        if (pWindow == nullptr || !pWindow->isVisible())
+        if (pWindow == nullptr)
         {
             loop.performAfterDelay(0.1, look);
             return;

@@ -24,6 +24,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtreadback.h"
+#include "tests/app/window/frontwindow_helpers.h"
 
 namespace fs = std::filesystem;
 using platform::qt::ShownMenuItem;
@@ -67,14 +68,10 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
     std::function<void()> look;
     look = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
+        KorvantaController* pController = ShownModelController();
         platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
         // The keyboard shortcuts reach the menus after the model's first picture, no key pressed.
-        const std::vector<ShownMenuItem> camera = pWindow != nullptr && pWindow->isVisible()
+        const std::vector<ShownMenuItem> camera = pWindow != nullptr
                                                       ? platform::qt::shownMenuItems(*pWindow, {"Camera"})
                                                       : std::vector<ShownMenuItem>();
         const ShownMenuItem* pOrbit = Item(camera, "Orbit");

@@ -67,6 +67,7 @@
 #include "platform/views/tableview.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/support/foundationhost_helpers.h"
 
 namespace fs = std::filesystem;
@@ -410,11 +411,8 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     std::function<void()> start;
     start = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        pController = documents.documents().size() == 1
-                          ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                          : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        pController = ShownModelController();
+        if (pController == nullptr)
         {
             loop.performAfterDelay(0.1, start);
             return;
@@ -933,11 +931,8 @@ TEST(PanelAuditWindowTest, EveryPanelInspectorPaletteAndModelInfoPageShowsWhole)
     std::function<void()> start;
     start = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        pController = documents.documents().size() == 1
-                          ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                          : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        pController = ShownModelController();
+        if (pController == nullptr)
         {
             loop.performAfterDelay(0.1, start);
             return;

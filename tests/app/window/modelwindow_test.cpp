@@ -51,7 +51,9 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/views/textfield.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tools/camera/positioncameratool.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
@@ -154,12 +156,6 @@ struct Seen
     QColor typedBackground;
     QColor plainBackground;
 };
-
-std::vector<int> PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int row)
-{
-    const size_t i = (static_cast<size_t>(row) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-}
 
 void Look(Seen& seen)
 {
@@ -265,35 +261,12 @@ TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThro
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
     // A run of the program before this one in the process leaves its application ended.
-    platform::Application::shared().reset();
     Seen seen;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
     // Looks once the window shows (on a busy machine the launch may take a while).
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        Look(seen);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+    const ProgramRun run =
+        RunUntilModelWindowShows(dir / "box.kvr", [&](KorvantaController& controller) { Look(seen); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(seen.bChecked);
     EXPECT_EQ(seen.viewWidth, 640);
     EXPECT_EQ(seen.viewHeight, 480);
@@ -386,51 +359,32 @@ TEST(CameraMenuWindowTest, TwoPointPerspectiveAndZoomExtentsKeepTheBoxInView)
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
-    platform::Application::shared().reset();
     Framed twoPoint, extents;
     tavrel::utils::CColor background;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir / "box.kvr",
+        [&](KorvantaController& controller)
         {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        KorvantaGLView* pGLView = pController->mainView();
-        CMacKorvantaView* pView = pController->GetMacView();
-        QWidget* pWidget = pGLView != nullptr ? platform::qt::widgetOfViewPeer(pGLView->peer()) : nullptr;
-        if (pWidget != nullptr && pView != nullptr)
-        {
-            background = pView->GetRenderingOptions()->GetBackgroundColor();
-            // A steep orbit: the middle button dragged most of the way down the view.
-            const double w = pGLView->bounds().width, h = pGLView->bounds().height;
-            MiddleDrag(pWidget, QPointF(w / 2.0, h * 0.15), QPointF(w / 2.0, h * 0.85), Qt::NoModifier);
-            twoPoint.bTriggered = platform::qt::triggerShownMenuItem(*pController->window(), {"Camera"},
-                                                                     "Two-Point Perspective");
-            Frame(pGLView, pView, twoPoint);
-            extents.bTriggered =
-                platform::qt::triggerShownMenuItem(*pController->window(), {"Camera"}, "Zoom Extents");
-            Frame(pGLView, pView, extents);
-        }
-        // The camera moves are changes to the model: closed without asking to save them.
-        documents.documents()[0]->updateChangeCount(platform::kChangeCleared);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
+            KorvantaGLView* pGLView = controller.mainView();
+            CMacKorvantaView* pView = controller.GetMacView();
+            QWidget* pWidget = pGLView != nullptr ? platform::qt::widgetOfViewPeer(pGLView->peer()) : nullptr;
+            if (pWidget != nullptr && pView != nullptr)
+            {
+                background = pView->GetRenderingOptions()->GetBackgroundColor();
+                // A steep orbit: the middle button dragged most of the way down the view.
+                const double w = pGLView->bounds().width, h = pGLView->bounds().height;
+                MiddleDrag(pWidget, QPointF(w / 2.0, h * 0.15), QPointF(w / 2.0, h * 0.85), Qt::NoModifier);
+                twoPoint.bTriggered = platform::qt::triggerShownMenuItem(*controller.window(), {"Camera"},
+                                                                         "Two-Point Perspective");
+                Frame(pGLView, pView, twoPoint);
+                extents.bTriggered =
+                    platform::qt::triggerShownMenuItem(*controller.window(), {"Camera"}, "Zoom Extents");
+                Frame(pGLView, pView, extents);
+            }
+            // The camera moves are changes to the model: closed without asking to save them.
+            KorvantaDocumentController::shared().documents()[0]->updateChangeCount(platform::kChangeCleared);
+        });
+    EXPECT_EQ(run.status, 0);
     for (const auto& [what, framed] :
          {std::pair<const char*, const Framed&>{"two-point perspective", twoPoint},
           std::pair<const char*, const Framed&>{"zoom extents", extents}})

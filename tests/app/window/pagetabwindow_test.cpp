@@ -35,6 +35,7 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 
 namespace fs = std::filesystem;
@@ -159,34 +160,11 @@ TEST(PageTabWindowTest, AClickOnTheSecondTabShowsItsScene)
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteTwoSceneBox(dir / "scenes.kvr"));
 
-    platform::Application::shared().reset();
     Seen seen;
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        Look(pController, seen);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "scenes.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), "");
+    const ProgramRun run = RunUntilModelWindowShows(dir / "scenes.kvr", [&](KorvantaController& controller)
+                                                    { Look(&controller, seen); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
     ASSERT_TRUE(seen.bChecked);
     EXPECT_TRUE(seen.bTabsShown);
     EXPECT_EQ(seen.labels, (std::vector<std::string>{"Front", "Back"}));
@@ -221,39 +199,20 @@ TEST(PageTabWindowTest, AModelSavedWithNoSceneSelectedHighlightsNoTab)
     fs::copy_file("bin/Resources/Samples/scenes.kvr", dir / "scenes.kvr",
                   fs::copy_options::overwrite_existing);
 
-    platform::Application::shared().reset();
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
     bool bChecked = false;
     int tabBefore = 0, tabAfter = -1;
     std::string sceneBefore = "?", sceneAfter;
-    std::function<void()> look;
-    look = [&]
-    {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        {
-            loop.performAfterDelay(0.1, look);
-            return;
-        }
-        bChecked = true;
-        PageTabView* pRow = pController->pageTabController()->pageTabs();
-        Selection(pController, tabBefore, sceneBefore);
-        ClickTab(pRow, 0);
-        Selection(pController, tabAfter, sceneAfter);
-        pController->window()->performClose(nullptr);
-    };
-    loop.performAfterDelay(0.1, look);
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine({(dir / "scenes.kvr").string()}, out, err);
-    loop.cancelTimer(guard);
-    EXPECT_EQ(status, 0);
+    const ProgramRun run = RunUntilModelWindowShows(dir / "scenes.kvr",
+                                                    [&](KorvantaController& controller)
+                                                    {
+                                                        bChecked = true;
+                                                        PageTabView* pRow =
+                                                            controller.pageTabController()->pageTabs();
+                                                        Selection(&controller, tabBefore, sceneBefore);
+                                                        ClickTab(pRow, 0);
+                                                        Selection(&controller, tabAfter, sceneAfter);
+                                                    });
+    EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(bChecked);
     EXPECT_EQ(tabBefore, -1);
     EXPECT_EQ(sceneBefore, "");

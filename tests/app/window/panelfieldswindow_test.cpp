@@ -57,20 +57,12 @@
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
-}
 
 // A left click at the point of the view, to its window's content widget as the window system gives it.
 void Click(const platform::View& view, platform::Point point)

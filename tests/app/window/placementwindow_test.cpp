@@ -35,6 +35,7 @@
 #include "platform/images/bitmapimagerep.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/imageview.h"
+#include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 
 namespace fs = std::filesystem;
@@ -154,12 +155,8 @@ TEST(PlacementWindowTest, NewWindowsCascadeOnTheScreenAndZoomAndMiniaturiseKeepT
     std::function<void()> look;
     look = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        KorvantaController* pController = ShownModelController();
+        if (pController == nullptr)
         {
             loop.performAfterDelay(0.1, look);
             return;

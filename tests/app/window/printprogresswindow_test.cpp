@@ -57,6 +57,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/button.h"
 #include "platform/views/window.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPlane;
@@ -106,73 +107,6 @@ bool WriteGrid(const fs::path& path, int columns, int rows)
     CKorvantaModel::SetActiveModel(pPrevious);
     pModel->Release();
     return bSaved;
-}
-
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
-QWidget* WidgetOf(KorvantaDocument* pDocument)
-{
-    KorvantaController* pController =
-        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
-    platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-    if (pWindow == nullptr || !pWindow->isVisible())
-        return nullptr;
-    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
-    return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
-// A left click at the point of the widget, through its window.
-void Click(QWidget* pWidget, QPoint at)
-{
-    QWidget* pWindow = pWidget->window();
-    QTest::mouseClick(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, pWidget->mapTo(pWindow, at));
-}
-
-// Clicks the menu's title in the window's bar, then the item in the menu that opens.
-bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
-{
-    auto* pBar = pWindow->findChild<QMenuBar*>();
-    if (pBar == nullptr)
-        return false;
-    for (QAction* pTitle : pBar->actions())
-    {
-        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
-            continue;
-        Click(pBar, pBar->actionGeometry(pTitle).center());
-        QMenu* pMenu = pTitle->menu();
-        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!pMenu->isVisible())
-            return false;
-        for (QAction* pItem : pMenu->actions())
-            if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item && pItem->isEnabled())
-            {
-                QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  pMenu->actionGeometry(pItem).center());
-                return true;
-            }
-        pMenu->hide();
-        return false;
-    }
-    return false;
 }
 
 // Counts the paint events a widget gets.

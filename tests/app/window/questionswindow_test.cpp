@@ -52,6 +52,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/responder.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/childrun.h"
 
 // Last: its macros would change the names above.
@@ -63,58 +64,10 @@ namespace fs = std::filesystem;
 namespace questionswindow
 {
 
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (path.empty() ? pDocument->fileName().empty() : pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
-QWidget* WidgetOf(KorvantaDocument* pDocument)
-{
-    KorvantaController* pController =
-        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
-    platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-    if (pWindow == nullptr || !pWindow->isVisible())
-        return nullptr;
-    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
-    return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
 // On the next turn: what it starts may run a loop of its own, which runs the script's next steps.
 void Later(std::function<void()> action)
 {
     platform::RunLoop::main().performAfterDelay(0.0, std::move(action), platform::kCommonRunLoopModes);
-}
-
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    Later(
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        });
 }
 
 void ClickOn(QWidget* pWidget)
@@ -154,14 +107,6 @@ void CloseByWindowManager(QWidget* pWindow)
         });
 }
 
-QMessageBox* ShownBox()
-{
-    for (QWidget* pWidget : QApplication::allWidgets())
-        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr && pBox->isVisible())
-            return pBox;
-    return nullptr;
-}
-
 QFileDialog* ShownFileDialog()
 {
     for (QWidget* pWidget : QApplication::allWidgets())
@@ -198,40 +143,28 @@ std::vector<std::string> ButtonsInOrder(QMessageBox* pBox)
     return titles;
 }
 
-bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
+// As ChooseMenuItem, but the item is clicked on the next turn of the loop.
+bool ChooseMenuItemLater(QWidget* pWindow, const QString& menu, const QString& item)
 {
-    auto* pBar = pWindow->findChild<QMenuBar*>();
-    if (pBar == nullptr)
+    QMenu* pMenu = OpenBarMenu(pWindow, menu);
+    if (pMenu == nullptr)
         return false;
-    for (QAction* pTitle : pBar->actions())
+    QAction* pItem = MenuItem(pMenu, item);
+    if (pItem == nullptr || !pItem->isEnabled())
     {
-        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
-            continue;
-        QTest::mouseClick(pBar->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          pBar->mapTo(pWindow, pBar->actionGeometry(pTitle).center()));
-        QMenu* pMenu = pTitle->menu();
-        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!pMenu->isVisible())
-            return false;
-        for (QAction* pItem : pMenu->actions())
-            if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item && pItem->isEnabled())
-            {
-                QPointer<QMenu> pShown(pMenu);
-                const QPoint at = pMenu->actionGeometry(pItem).center();
-                // The item may start a loop of its own: chosen on the next turn.
-                Later(
-                    [pShown, at]
-                    {
-                        if (pShown != nullptr)
-                            QTest::mouseClick(pShown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-                    });
-                return true;
-            }
         pMenu->hide();
         return false;
     }
-    return false;
+    QPointer<QMenu> pShown(pMenu);
+    const QPoint at = pMenu->actionGeometry(pItem).center();
+    // The item may start a loop of its own: chosen on the next turn.
+    Later(
+        [pShown, at]
+        {
+            if (pShown != nullptr)
+                QTest::mouseClick(pShown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        });
+    return true;
 }
 
 // Select All, then Delete, from the model's Edit menu.
@@ -243,9 +176,9 @@ bool EditThroughTheMenu(KorvantaDocument* pDocument)
     if (pDocument->isDocumentEdited())
         return true;
     if (pDocument->GetModel()->GetSelectionSet().empty())
-        ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Select All"));
+        ChooseMenuItemLater(pWindow, QStringLiteral("Edit"), QStringLiteral("Select All"));
     else
-        ChooseMenuItem(pWindow, QStringLiteral("Edit"), QStringLiteral("Delete"));
+        ChooseMenuItemLater(pWindow, QStringLiteral("Edit"), QStringLiteral("Delete"));
     return false;
 }
 
@@ -423,7 +356,8 @@ TEST(QuestionsWindowTest, ChildEndingItsRowsQuestion)
                        Key(pWindow, Qt::Key_S, Qt::ControlModifier);
                    }
                    else
-                       return ChooseMenuItem(pWindow, QStringLiteral("File"), QStringLiteral("Save As..."));
+                       return ChooseMenuItemLater(pWindow, QStringLiteral("File"),
+                                                  QStringLiteral("Save As..."));
                    return true;
                });
     if (question == "replace")
@@ -586,7 +520,7 @@ TEST(QuestionsWindowTest, ChildTakingItsRoad)
                    [&, item]
                    {
                        QWidget* pWindow = WidgetOf(DocumentOf(model));
-                       return Active(pWindow) && ChooseMenuItem(pWindow, QStringLiteral("File"), item);
+                       return Active(pWindow) && ChooseMenuItemLater(pWindow, QStringLiteral("File"), item);
                    });
         script.add("named the other window's file", [&] { return SaveInTheFileDialogAs(other); });
         script.add("answered Replace", answer("Replace"));

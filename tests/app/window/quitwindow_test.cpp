@@ -51,6 +51,7 @@
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
 #include "tools/document/autosavelist.h"
@@ -61,99 +62,11 @@ namespace fs = std::filesystem;
 namespace quitwindow
 {
 
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-KorvantaDocument* DocumentOf(const fs::path& path)
-{
-    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
-        if (pDocument->fileName() == path)
-            return pDocument;
-    return nullptr;
-}
-
-QWidget* WidgetOf(KorvantaDocument* pDocument)
-{
-    KorvantaController* pController =
-        pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
-    platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
-    if (pWindow == nullptr || !pWindow->isVisible())
-        return nullptr;
-    QWidget* pWidget = platform::qt::widgetOfWindowPeer(pWindow->peer());
-    return pWidget != nullptr && pWidget->isVisible() ? pWidget->window() : nullptr;
-}
-
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
-// Pressed on the next turn: the alert it opens runs a loop of its own, which runs the script's next steps.
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    platform::RunLoop::main().performAfterDelay(
-        0.0,
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        },
-        platform::kCommonRunLoopModes);
-}
-
-QMessageBox* ShownBox()
-{
-    for (QWidget* pWidget : QApplication::allWidgets())
-        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr && pBox->isVisible())
-            return pBox;
-    return nullptr;
-}
-
 void ClickOn(QWidget* pWidget)
 {
     QWidget* pWindow = pWidget->window();
     QTest::mouseClick(pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       pWidget->mapTo(pWindow, pWidget->rect().center()));
-}
-
-bool ChooseMenuItem(QWidget* pWindow, const QString& menu, const QString& item)
-{
-    auto* pBar = pWindow->findChild<QMenuBar*>();
-    if (pBar == nullptr)
-        return false;
-    for (QAction* pTitle : pBar->actions())
-    {
-        if (pTitle->menu() == nullptr || pTitle->text().remove(QLatin1Char('&')) != menu)
-            continue;
-        QTest::mouseClick(pBar->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          pBar->mapTo(pWindow, pBar->actionGeometry(pTitle).center()));
-        QMenu* pMenu = pTitle->menu();
-        for (int i = 0; i < 50 && !pMenu->isVisible(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!pMenu->isVisible())
-            return false;
-        for (QAction* pItem : pMenu->actions())
-            if (pItem->text().section(QLatin1Char('\t'), 0, 0) == item && pItem->isEnabled())
-            {
-                QTest::mouseClick(pMenu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  pMenu->actionGeometry(pItem).center());
-                return true;
-            }
-        pMenu->hide();
-        return false;
-    }
-    return false;
 }
 
 struct Seen

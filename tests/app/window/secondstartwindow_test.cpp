@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/modelview/documentwindowcontroller.h"
 #include "app/shell/modelrunner.h"
+#include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/openrequest.h"
 #include "platform/base/defaults.h"
@@ -62,11 +66,13 @@ int ShownModelWindows()
     return shown;
 }
 
-// The built program, started as the desktop starts it, in the environment of this process.
+// The built program, started as the desktop starts it, in the environment of this process with the
+// changes given ("NAME=value" sets, "NAME" alone unsets).
 class Start
 {
 public:
-    Start(const fs::path& program, const std::vector<std::string>& files)
+    Start(const fs::path& program, const std::vector<std::string>& files,
+          const std::vector<std::string>& changes = {})
     {
         std::vector<std::string> arguments = {program.string()};
         arguments.insert(arguments.end(), files.begin(), files.end());
@@ -74,7 +80,24 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string variable(*entry);
+            const std::string name = variable.substr(0, variable.find('='));
+            if (std::none_of(changes.begin(), changes.end(),
+                             [&](const std::string& change)
+                             { return change.substr(0, change.find('=')) == name; }))
+                environment.push_back(variable);
+        }
+        for (const std::string& change : changes)
+            if (change.find('=') != std::string::npos)
+                environment.push_back(change);
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
     }
     ~Start()
@@ -179,7 +202,10 @@ protected:
             ::unsetenv("XDG_RUNTIME_DIR");
         fs::remove_all(m_dir);
     }
-    fs::path Socket() const { return platform::openRequestSocketPath(std::getenv("DISPLAY")); }
+    static fs::path Socket()
+    {
+        return platform::openRequestSocketPath(platform::canonicalX11Display(std::getenv("DISPLAY")));
+    }
 
     fs::path m_dir;
     fs::path m_program;
@@ -239,6 +265,190 @@ TEST_F(SecondStartTest, ASecondStartHandsItsFilesToTheRunningProgram)
     EXPECT_EQ(third->status(), std::optional<int>(0));
     // The program that ended took its socket with it.
     EXPECT_FALSE(fs::exists(Socket()));
+}
+
+// The display however a start names it, and the start's runtime and temporary folders however they
+// are set: one program. The running program was started with XDG_RUNTIME_DIR; a start without it,
+// and one with other folders, find it all the same.
+TEST_F(SecondStartTest, AStartOnAnotherSpellingOfTheDisplayHandsItsFilesOver)
+{
+    const std::string display = std::getenv("DISPLAY");
+    ASSERT_EQ(platform::canonicalX11Display(display), display) << "the test's display is named plainly";
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    const struct
+    {
+        const char* what;
+        const char* file;
+        std::vector<std::string> changes;
+    } rows[] = {
+        {"the screen named, no runtime folder", "b.kvr", {"DISPLAY=" + display + ".0", "XDG_RUNTIME_DIR"}},
+        {"through the local socket by name, other folders",
+         "c.kvr",
+         {"DISPLAY=unix" + display, "XDG_RUNTIME_DIR=" + elsewhere.string(), "TMPDIR=" + elsewhere.string()}},
+    };
+    fs::copy_file(m_dir / "a.kvr", m_dir / "c.kvr");
+    const fs::path a = m_dir / "a.kvr";
+    std::vector<std::unique_ptr<Start>> starts;
+    Script script;
+    script.add("the window of a.kvr", [&] { return WindowOf(a) != nullptr; });
+    for (const auto& row : rows)
+    {
+        const fs::path file = m_dir / row.file;
+        script.add(std::string("a start, ") + row.what,
+                   [&, file]
+                   {
+                       starts.push_back(std::make_unique<Start>(
+                           m_program, std::vector<std::string>{file.string()}, row.changes));
+                       return true;
+                   });
+        script.add(std::string("that start ended, ") + row.what,
+                   [&] { return !starts.back()->started() || starts.back()->status().has_value(); });
+        script.add(std::string("its file's window, ") + row.what,
+                   [file] { return WindowOf(file) != nullptr; });
+    }
+    script.run();
+    std::ostringstream out, err;
+    const int status = RunCommandLine({a.string()}, out, err);
+    script.cancelGuard();
+    EXPECT_EQ(script.stoppedAt(), "");
+    EXPECT_EQ(status, 0) << err.str();
+    ASSERT_EQ(starts.size(), std::size(rows));
+    for (size_t i = 0; i < starts.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        ASSERT_TRUE(starts[i]->started());
+        EXPECT_EQ(starts[i]->status(), std::optional<int>(0));
+    }
+    // Nothing was left where the environments would have put a socket.
+    EXPECT_TRUE(fs::is_empty(m_dir / "runtime"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A start naming a thousand files that are not there (and one that is): the running program opens
+// the one and says of the others once, how many and the first of them, not in a thousand alerts.
+TEST_F(SecondStartTest, FilesThatAreNotThereAreSaidInOneAlert)
+{
+    const fs::path a = m_dir / "a.kvr";
+    const fs::path b = m_dir / "b.kvr";
+    std::vector<std::string> files;
+    for (size_t n = 0; n < platform::kMaxOpenRequestFiles; ++n)
+        files.push_back((m_dir / "gone" / ("model " + std::to_string(1000 + n) + ".kvr")).string());
+    files.push_back(b.string());
+    std::unique_ptr<Start> second;
+    int alertsBefore = 0;
+    Script script;
+    script.add("the window of a.kvr", [&] { return WindowOf(a) != nullptr; });
+    script.add("a start with the files",
+               [&]
+               {
+                   alertsBefore = platform::alertCount();
+                   // Answered as the user answers it, without the panel showing.
+                   platform::pushAlertAnswer(platform::AlertDefault);
+                   second = std::make_unique<Start>(m_program, files);
+                   return true;
+               });
+    script.add("the start ended", [&] { return !second->started() || second->status().has_value(); });
+    script.add("the window of b.kvr", [&] { return WindowOf(b) != nullptr; });
+    script.add("the alert", [&] { return platform::alertCount() > alertsBefore; });
+    script.run();
+    std::ostringstream out, err;
+    const int status = RunCommandLine({a.string()}, out, err);
+    script.cancelGuard();
+    platform::clearAlertAnswers();
+    EXPECT_EQ(script.stoppedAt(), "");
+    EXPECT_EQ(status, 0) << err.str();
+    ASSERT_TRUE(second && second->started());
+    EXPECT_EQ(second->status(), std::optional<int>(0));
+    EXPECT_EQ(platform::alertCount(), alertsBefore + 1);
+    const platform::AlertRequest& alert = platform::lastAlert();
+    EXPECT_EQ(alert.title.utf8(), "1024 files could not be opened.");
+    const std::string message = alert.message.utf8();
+    EXPECT_EQ(message.rfind(files[0] + ": no such file\n" + files[1] + ": no such file\n", 0), 0u) << message;
+    EXPECT_NE(message.find("and 1019 more."), std::string::npos) << message;
+    EXPECT_EQ(message.find(b.string()), std::string::npos) << message;
+}
+
+// What is not a request, or asks more than a request may, is refused with its reason on the socket;
+// the program goes on to hear the next start.
+TEST_F(SecondStartTest, ARequestThatIsNoneIsRefusedWithItsReason)
+{
+    const std::string header = "Korvanta open request 1\n";
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::string answer;
+    } rows[] = {
+        {"another protocol", "GET / HTTP/1.1\r\n\r\n", "refused: not an open request\n"},
+        {"too many files", header + "1025\n", "refused: more than 1024 files\n"},
+        {"a path too long", header + "1\n5000\n/", "refused: a file's length is out of range\n"},
+        {"a relative path", header + "1\n5\na.kvr", "refused: a file's path is not absolute\n"},
+        {"a good request", header + "0\n", std::string(platform::kOpenRequestAccepted)},
+    };
+    const fs::path a = m_dir / "a.kvr";
+    const fs::path b = m_dir / "b.kvr";
+    std::vector<std::string> answers;
+    int connection = -1;
+    std::string answer;
+    std::unique_ptr<Start> second;
+    Script script;
+    script.add("the window of a.kvr", [&] { return WindowOf(a) != nullptr; });
+    for (const auto& row : rows)
+    {
+        script.add(std::string("sent: ") + row.what,
+                   [&]
+                   {
+                       connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                       sockaddr_un address{};
+                       address.sun_family = AF_UNIX;
+                       const std::string path = Socket().string();
+                       path.copy(address.sun_path, sizeof address.sun_path - 1);
+                       if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                       {
+                           ::close(connection);
+                           return false;
+                       }
+                       EXPECT_EQ(::send(connection, row.bytes.data(), row.bytes.size(), MSG_NOSIGNAL),
+                                 static_cast<ssize_t>(row.bytes.size()));
+                       answer.clear();
+                       return true;
+                   });
+        // The program is in this process: the answer is read without waiting for it.
+        script.add(std::string("answered: ") + row.what,
+                   [&]
+                   {
+                       char bytes[256];
+                       const ssize_t n = ::recv(connection, bytes, sizeof bytes, MSG_DONTWAIT);
+                       if (n > 0)
+                           answer.append(bytes, static_cast<size_t>(n));
+                       if (n != 0 && answer.find('\n') == std::string::npos)
+                           return false;
+                       answers.push_back(answer);
+                       ::close(connection);
+                       return true;
+                   });
+    }
+    script.add("a start with b.kvr",
+               [&]
+               {
+                   second = std::make_unique<Start>(m_program, std::vector<std::string>{b.string()});
+                   return true;
+               });
+    script.add("the start ended", [&] { return !second->started() || second->status().has_value(); });
+    script.add("the window of b.kvr", [&] { return WindowOf(b) != nullptr; });
+    script.run();
+    std::ostringstream out, err;
+    const int status = RunCommandLine({a.string()}, out, err);
+    script.cancelGuard();
+    EXPECT_EQ(script.stoppedAt(), "");
+    EXPECT_EQ(status, 0) << err.str();
+    ASSERT_EQ(answers.size(), std::size(rows));
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], rows[i].answer) << rows[i].what;
+    ASSERT_TRUE(second && second->started());
+    EXPECT_EQ(second->status(), std::optional<int>(0));
 }
 
 // The program killed while its window shows: its socket stays behind.

@@ -39,6 +39,7 @@
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "view/toolmanager.h"
 
 namespace fs = std::filesystem;
@@ -86,20 +87,6 @@ QWidget* WindowWidget(KorvantaController* pController)
         QApplication::setActiveWindow(pWidget);
     }
     return pWidget->isActiveWindow() ? pWidget : nullptr;
-}
-
-// A key as the window system delivers it, on the next turn of the loop.
-void Key(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QPointer<QWidget> pTarget(pWindow);
-    platform::RunLoop::main().performAfterDelay(
-        0.0,
-        [pTarget, key, modifiers]
-        {
-            if (pTarget != nullptr && pTarget->windowHandle() != nullptr)
-                QTest::keyClick(pTarget->windowHandle(), key, modifiers);
-        },
-        platform::kCommonRunLoopModes);
 }
 
 // The file's modifier bits as the keys a Linux user holds: Shift, Alt for Option, Super for Control.

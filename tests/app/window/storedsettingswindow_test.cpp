@@ -34,18 +34,13 @@
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/toolbar_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 
 // A namespace of its own: the window tests are compiled together.
 namespace storedsettingswindow
 {
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 QWidget* WindowWidget(KorvantaController* pController)
 {
@@ -63,18 +58,6 @@ std::string ShownTitle(KorvantaController* pController)
                : std::string();
 }
 
-bool Active(QWidget* pWindow)
-{
-    if (pWindow == nullptr)
-        return false;
-    if (!pWindow->isActiveWindow())
-    {
-        pWindow->activateWindow();
-        QApplication::setActiveWindow(pWindow);
-    }
-    return pWindow->isActiveWindow();
-}
-
 // Pressed on the next turn: the question it brings up runs a loop of its own, which runs the next steps.
 void KeyLater(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
@@ -87,14 +70,6 @@ void KeyLater(QWidget* pWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
                 QTest::keyClick(pTarget->windowHandle(), key, modifiers);
         },
         platform::kCommonRunLoopModes);
-}
-
-QMessageBox* ShownBox()
-{
-    for (QWidget* pWidget : QApplication::allWidgets())
-        if (auto* pBox = qobject_cast<QMessageBox*>(pWidget); pBox != nullptr && pBox->isVisible())
-            return pBox;
-    return nullptr;
 }
 
 // Clicks the shown question's button of that title; false while there is none.

@@ -19,6 +19,7 @@
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
 
 namespace
 {
@@ -90,14 +91,7 @@ void Script::next()
 
 KorvantaController* Controller()
 {
-    auto& documents = KorvantaDocumentController::shared();
-    KorvantaController* pController =
-        documents.documents().size() == 1
-            ? KorvantaController::controllerForDocument(*documents.documents()[0])
-            : nullptr;
-    if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
-        return nullptr;
-    return pController;
+    return ShownModelController();
 }
 
 int RunWithScript(const std::vector<std::string>& files, Script& script, size_t steps, std::string* errors)

@@ -25,6 +25,7 @@
 #include "platform/base/runloop.h"
 #include "platform/menus/toolbar.h"
 #include "platform/qt/qtpeers.h"
+#include "tests/app/window/frontwindow_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -83,12 +84,8 @@ TEST(ToolbarWindowTest, TheToolbarShowsItsDefaultItems)
     std::function<void()> look;
     look = [&]
     {
-        auto& documents = KorvantaDocumentController::shared();
-        KorvantaController* pController =
-            documents.documents().size() == 1
-                ? KorvantaController::controllerForDocument(*documents.documents()[0])
-                : nullptr;
-        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        KorvantaController* pController = ShownModelController();
+        if (pController == nullptr)
         {
             loop.performAfterDelay(0.1, look);
             return;

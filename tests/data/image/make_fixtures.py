@@ -245,6 +245,49 @@ def write_tiff():
     save(os.path.join(INVALID, "image_unfilled.tif"), tiff(2051, 47362, 1, 1, [0] * 6, bits=1))
 
 
+def tiff_strips(width, height, rows_per_strip, pixels):
+    """An RGB file little-endian whose strips hold rows_per_strip rows each, each strip after the last."""
+    row = width * 3
+    strips = [bytes(pixels[y * row:min(height, y + rows_per_strip) * row]) for y in range(0, height, rows_per_strip)]
+    n = len(strips)
+    entries_count = 11
+    ifd_size = 2 + 12 * entries_count + 4
+    offsets_pos = 8 + ifd_size
+    counts_pos = offsets_pos + 4 * n
+    bits_pos = counts_pos + 4 * n
+    data_pos = bits_pos + 6
+    offsets, pos = [], data_pos
+    for strip in strips:
+        offsets.append(pos)
+        pos += len(strip)
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 3, bits_pos), (259, 3, 1, 1), (262, 3, 1, 2),
+               (273, 4, n, offsets_pos if n > 1 else offsets[0]), (277, 3, 1, 3), (278, 4, 1, rows_per_strip),
+               (279, 4, n, counts_pos if n > 1 else len(strips[0])), (284, 3, 1, 1), (296, 3, 1, 2)]
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        ifd += struct.pack("<HHI", tag, kind, count) + struct.pack("<HH" if kind == 3 and count == 1 else "<I",
+                                                                    *((value, 0) if kind == 3 and count == 1 else (value,)))
+    ifd += b"\0\0\0\0"
+    blocks = b"".join(struct.pack("<I", o) for o in offsets) + b"".join(struct.pack("<I", len(x)) for x in strips)
+    blocks += struct.pack("<HHH", 8, 8, 8)
+    return b"II*\0" + struct.pack("<I", 8) + ifd + blocks + b"".join(strips)
+
+
+def write_ancillary():
+    """A PNG with the chunks a picture does not need beside its own, a TIFF in one strip a row, and a PNG
+    of about a hundred bytes cut inside a text chunk that declares almost 2 GB."""
+    text = png_chunk(b"tEXt", b"Title\0fixture")
+    ztxt = png_chunk(b"zTXt", b"Comment\0\0" + zlib.compress(b"x" * 4000))
+    itxt = png_chunk(b"iTXt", b"Author\0\0\0en\0\0someone")
+    extras = (png_chunk(b"gAMA", struct.pack(">I", 45455)) + png_chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1))
+              + png_chunk(b"tIME", struct.pack(">HBBBBB", 2026, 1, 2, 3, 4, 5)) + text + ztxt + itxt)
+    save("text_chunks.png", png(W, H, 2, rows_of(RGB, lambda p: p), extra=extras))
+    save("strips.tif", tiff_strips(W, H, 1, [v for p in RGB for v in p]))
+    head = png(64, 64, 2, [[0] * 192 for _ in range(64)])[:33]
+    save(os.path.join(INVALID, "image_chunk_declares_2gb.png"),
+         head + struct.pack(">I", 0x7FFFFFF0) + b"tEXt" + b"Comment\0" + b"x" * 53)
+
+
 # ---- JPEG: the broken ones come from the fixture written by libjpeg.
 def write_jpeg_invalid():
     with open("rgb.jpg", "rb") as f:
@@ -286,3 +329,4 @@ if __name__ == "__main__":
     write_tiff()
     write_jpeg_invalid()
     write_other()
+    write_ancillary()

@@ -12,22 +12,16 @@ namespace Qon::Core
 namespace
 {
 
-class ListTest : public qxEngineTest
+class ListTest : public qxEngineObjectTest<__internalObjectList>
 {
 protected:
     void SetUp() override
     {
-        qxEngineTest::SetUp();
-        list.adopt(__internalObjectList::_instantiateFromPool(nullptr));
+        qxEngineObjectTest::SetUp();
         for (auto& o : objects)
             o = reinterpret_cast<qxObject*>(&o); // entries hold no reference
     }
-    void TearDown() override
-    {
-        list = static_cast<__internalObjectList*>(nullptr);
-        qxEngineTest::TearDown();
-    }
-    qxSmartPointer<__internalObjectList> list;
+    qxSmartPointer<__internalObjectList>& list = object;
     qxObject* objects[8];
 };
 

@@ -13,20 +13,14 @@ namespace Qon::Core
 namespace
 {
 
-class BlockPoolTest : public qxEngineTest
+class BlockPoolTest : public qxEngineObjectTest<qxBlockMemoryPool>
 {
 protected:
     void SetUp() override
     {
-        qxEngineTest::SetUp();
-        pool.adopt(qxBlockMemoryPool::_instantiateFromPool(nullptr));
+        qxEngineObjectTest::SetUp();
         ASSERT_EQ(pool->setRawMemoryForPool(region, sizeof region, false), Qon::kSuccess);
         pool->activate();
-    }
-    void TearDown() override
-    {
-        pool = static_cast<qxBlockMemoryPool*>(nullptr);
-        qxEngineTest::TearDown();
     }
     // The pieces as (length, in use) pairs.
     std::vector<std::pair<unsigned int, bool>> pieces() const
@@ -40,7 +34,7 @@ protected:
         return result;
     }
     alignas(64) unsigned char region[1000];
-    qxSmartPointer<qxBlockMemoryPool> pool;
+    qxSmartPointer<qxBlockMemoryPool>& pool = object;
 };
 
 using Pieces = std::vector<std::pair<unsigned int, bool>>;

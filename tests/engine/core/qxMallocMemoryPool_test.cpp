@@ -14,21 +14,15 @@ namespace Qon::Core
 namespace
 {
 
-class MallocPoolTest : public qxEngineTest
+class MallocPoolTest : public qxEngineObjectTest<qxMallocMemoryPool>
 {
 protected:
     void SetUp() override
     {
-        qxEngineTest::SetUp();
-        pool.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
+        qxEngineObjectTest::SetUp();
         pool->activate();
     }
-    void TearDown() override
-    {
-        pool = static_cast<qxMallocMemoryPool*>(nullptr);
-        qxEngineTest::TearDown();
-    }
-    qxSmartPointer<qxMallocMemoryPool> pool;
+    qxSmartPointer<qxMallocMemoryPool>& pool = object;
 };
 
 uint32_t wordBefore(const void* data)

@@ -5,10 +5,20 @@
 #include <cstring>
 
 #include "engine/core/qxArenaMemoryPool.h"
+#include "engine/core/qxDirectory.h"
+#include "engine/core/qxDriverDatabase.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxObjectList.h"
+#include "engine/core/qxObjectStringMap.h"
+#include "engine/core/qxPluginHelper.h"
+#include "engine/core/qxQueue.h"
 #include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxRegistry.h"
+#include "engine/core/qxResource.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxSemaphore.h"
+#include "engine/core/qxStringObj.h"
+#include "engine/core/qxThread.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
 namespace Qon::Core
@@ -317,6 +327,76 @@ TEST_F(MetaObjectTest, ClassesForAFileComeWithTheirAncestorsFirst)
     EXPECT_EQ(qxMetaObject::appendUniqueMetaObjectToListWithParents(list, qxTestOther::getClassTypeSafe()),
               4);
     EXPECT_EQ(list->getCount(), 5);
+}
+
+// The object references a class declares: the class each refers to, whether the object makes it when it
+// is made, and that the object releases it; a reference that is only handed in is not made.
+TEST_F(MetaObjectTest, DeclaredReferencesKeepTheirKindsAndWhetherTheyAreMade)
+{
+    struct Case
+    {
+        const char* name;
+        qxMetaObject* owner;
+        qxMetaField** field;
+        qxMetaObject* kind;
+        bool made;
+    };
+    const Case cases[] = {
+        {"map names", qxObjectStringMap::getClassTypeSafe(), &qxObjectStringMap::k_names,
+         qxNamedObjectList::getClassTypeSafe(), true},
+        {"map data", qxObjectStringMap::getClassTypeSafe(), &qxObjectStringMap::k_data,
+         qxObjectList::getClassTypeSafe(), true},
+        {"manager threads", qxThreadManager::getClassTypeSafe(), &qxThreadManager::k_threadList,
+         qxNonRefCountedThreadList::getClassTypeSafe(), true},
+        {"manager semaphore", qxThreadManager::getClassTypeSafe(), &qxThreadManager::k_sema,
+         qxSemaphore::getClassTypeSafe(), true},
+        {"thread id lock", qxPthreadThread::getClassTypeSafe(), &qxPthreadThread::k_threadIDLock,
+         qxSemaphore::getClassTypeSafe(), true},
+        {"thread done", qxPthreadThread::getClassTypeSafe(), &qxPthreadThread::k_threadDoneSema,
+         qxSemaphore::getClassTypeSafe(), true},
+        {"queue threads", qxQueue::getClassTypeSafe(), &qxQueue::k_serviceThreads,
+         qxThreadList::getClassTypeSafe(), true},
+        {"queue insert lock", qxStandardQueue::getClassTypeSafe(), &qxStandardQueue::k_insertLock,
+         qxSemaphore::getClassTypeSafe(), true},
+        {"queue semaphore", qxStandardQueue::getClassTypeSafe(), &qxStandardQueue::k_queueSema,
+         qxSemaphore::getClassTypeSafe(), true},
+        {"registry values", qxRegistry::getClassTypeSafe(), &qxRegistry::k_valueTable,
+         qxRegistryValueList::getClassTypeSafe(), true},
+        {"registry file", qxRegistry::getClassTypeSafe(), &qxRegistry::k_registryFile,
+         qxFile::getClassTypeSafe(), true},
+        {"registry sections", qxRegistry::getClassTypeSafe(), &qxRegistry::k_additionalSectionNames,
+         qxStringObjList::getClassTypeSafe(), true},
+        {"database properties", qxDriverDatabase::getClassTypeSafe(), &qxDriverDatabase::k_currentProperties,
+         qxStringObjList::getClassTypeSafe(), true},
+        {"database override", qxDriverDatabase::getClassTypeSafe(), &qxDriverDatabase::k_overrideSource,
+         qxRegistry::getClassTypeSafe(), false},
+        {"database rules", qxDriverDatabase::getClassTypeSafe(), &qxDriverDatabase::k_rawDatabase,
+         qxStringObj::getClassTypeSafe(), true},
+        {"resource images", qxResource::getClassTypeSafe(), &qxResource::k_imageDirectory,
+         qxDirectory::getClassTypeSafe(), false},
+        {"resource folders", qxResource::getClassTypeSafe(), &qxResource::k_directoryList,
+         qxDirectoryList::getClassTypeSafe(), true},
+        {"resource queue", qxResource::getClassTypeSafe(), &qxResource::k_loadQueue,
+         qxQueue::getClassTypeSafe(), false},
+        {"resource thread", qxResource::getClassTypeSafe(), &qxResource::k_loadThread,
+         qxThread::getClassTypeSafe(), false},
+        {"plug-in repositories", qxPluginHelper::getClassTypeSafe(), &qxPluginHelper::k_repositoryList,
+         qxPluginRepositoryList::getClassTypeSafe(), true},
+        {"plug-in loader", qxPluginHelper::getClassTypeSafe(), &qxPluginHelper::k_libraryLoader,
+         qxLibraryLoader::getClassTypeSafe(), false},
+        {"plug-ins loaded", qxPluginHelper::getClassTypeSafe(), &qxPluginHelper::k_loadedPlugins,
+         qxLibraryList::getClassTypeSafe(), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.owner, nullptr);
+        ASSERT_NE(*c.field, nullptr);
+        const auto* field = static_cast<const qxObjectRefMetaField*>(*c.field);
+        EXPECT_EQ(field->_metaObject, c.kind);
+        EXPECT_EQ(field->_construct, c.made);
+        EXPECT_TRUE(field->_destruct);
+    }
 }
 
 } // namespace Qon::Core

@@ -8,6 +8,7 @@
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxObject.h"
+#include "engine/core/qxSmartPointer.h"
 
 namespace Qon::Core
 {
@@ -96,6 +97,24 @@ class qxEngineTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A test of one object of class T, made from the default pool for each test and let go before the
+// engine stops.
+template <class T> class qxEngineObjectTest : public qxEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        qxEngineTest::SetUp();
+        object.adopt(T::_instantiateFromPool(nullptr));
+    }
+    void TearDown() override
+    {
+        object = static_cast<T*>(nullptr);
+        qxEngineTest::TearDown();
+    }
+    qxSmartPointer<T> object;
 };
 
 } // namespace Qon::Core

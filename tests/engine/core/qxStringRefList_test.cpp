@@ -14,19 +14,9 @@ namespace Qon::Core
 namespace
 {
 
-class StringRefListTest : public qxEngineTest
+class StringRefListTest : public qxEngineObjectTest<qxStringRefList>
 {
 protected:
-    void SetUp() override
-    {
-        qxEngineTest::SetUp();
-        list.adopt(qxStringRefList::_instantiateFromPool(nullptr));
-    }
-    void TearDown() override
-    {
-        list = nullptr;
-        qxEngineTest::TearDown();
-    }
     std::vector<std::string> texts() const
     {
         std::vector<std::string> out;
@@ -34,7 +24,7 @@ protected:
             out.push_back(list->get(i).c_str() ? list->get(i).c_str() : "<null>");
         return out;
     }
-    qxSmartPointer<qxStringRefList> list;
+    qxSmartPointer<qxStringRefList>& list = object;
 };
 
 int alphabetical(const void* element, const void* key)

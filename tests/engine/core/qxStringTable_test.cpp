@@ -12,20 +12,10 @@ namespace Qon::Core
 namespace
 {
 
-class StringTableTest : public qxEngineTest
+class StringTableTest : public qxEngineObjectTest<qxStringTable>
 {
 protected:
-    void SetUp() override
-    {
-        qxEngineTest::SetUp();
-        table.adopt(qxStringTable::_instantiateFromPool(nullptr));
-    }
-    void TearDown() override
-    {
-        table = nullptr;
-        qxEngineTest::TearDown();
-    }
-    qxSmartPointer<qxStringTable> table;
+    qxSmartPointer<qxStringTable>& table = object;
 };
 
 } // namespace

@@ -12,19 +12,9 @@ namespace Qon::Core
 namespace
 {
 
-class SymbolTableTest : public qxEngineTest
+class SymbolTableTest : public qxEngineObjectTest<qxSymbolTable>
 {
 protected:
-    void SetUp() override
-    {
-        qxEngineTest::SetUp();
-        table.adopt(qxSymbolTable::_instantiateFromPool(nullptr));
-    }
-    void TearDown() override
-    {
-        table = nullptr;
-        qxEngineTest::TearDown();
-    }
     void prepare(int capacity, int slots, unsigned int low, unsigned int high)
     {
         table->setCapacity(capacity);
@@ -32,7 +22,7 @@ protected:
         table->setAddressRange(low, high);
         table->activate();
     }
-    qxSmartPointer<qxSymbolTable> table;
+    qxSmartPointer<qxSymbolTable>& table = object;
 };
 
 } // namespace

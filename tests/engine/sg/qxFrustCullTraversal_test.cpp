@@ -195,6 +195,103 @@ TEST_F(qxFrustCullTest, InsideSwitchesTheFrustumTestOffBelow)
     qxTraversal::_setFunction(qxCommonTraversal::travProcs, qxCamera::_Meta, saved);
 }
 
+// A tile's window of the projection's view: boxes are tested as that window's own view sees them,
+// under the same (here identity) projection. The picture's left half, widened a little, is the window.
+TEST_F(qxFrustCullTest, CullWindowTestsBoxesAgainstThePartOfTheViewItHolds)
+{
+    ScaleGuard guard;
+    EXPECT_FALSE(traversal->hasCullWindow());
+    // No area, or an inverted one, is no window.
+    EXPECT_FALSE(traversal->setCullWindow(0.0f, 0.0f, -1.0f, 1.0f));
+    EXPECT_FALSE(traversal->setCullWindow(0.5f, -0.5f, -1.0f, 1.0f));
+    EXPECT_FALSE(traversal->setCullWindow(-1.0f, 0.1f, 1.0f, -1.0f));
+    EXPECT_FALSE(traversal->hasCullWindow());
+    ASSERT_TRUE(traversal->setCullWindow(-1.0f, 0.1f, -1.0f, 1.0f));
+    EXPECT_TRUE(traversal->hasCullWindow());
+    struct Case
+    {
+        const char* what;
+        qxVec3f min, max;
+        float w;
+        int result;
+    };
+    const Case cases[] = {
+        {"in the left half", {-0.9f, -0.5f, -0.5f}, {-0.2f, 0.5f, 0.5f}, 1.0f, 1},
+        {"in the right half only", {0.3f, -0.5f, -0.5f}, {0.9f, 0.5f, 0.5f}, 1.0f, 2},
+        {"across the window's right side", {-0.3f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f, 3},
+        {"in the widening beyond the half", {0.02f, -0.5f, -0.5f}, {0.08f, 0.5f, 0.5f}, 1.0f, 1},
+        {"outside the whole view too", {1.5f, -0.5f, -0.5f}, {2.5f, 0.5f, 0.5f}, 1.0f, 2},
+        {"above the view, in the left half", {-0.9f, 1.5f, -0.5f}, {-0.2f, 2.5f, 0.5f}, 1.0f, 2},
+        // Homogeneous corners: the same right-half box at w = 2 is still outside.
+        {"in the right half, w 2", {0.6f, -1.0f, -1.0f}, {1.8f, 1.0f, 1.0f}, 2.0f, 2},
+        {"in the left half, w 2", {-1.8f, -1.0f, -1.0f}, {-0.4f, 1.0f, 1.0f}, 2.0f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        float corners[8][4];
+        for (int k = 0; k < 8; ++k)
+        {
+            corners[k][0] = (k & 1) ? c.max.x : c.min.x;
+            corners[k][1] = (k & 2) ? c.max.y : c.min.y;
+            corners[k][2] = (k & 4) ? c.max.z : c.min.z;
+            corners[k][3] = c.w;
+        }
+        traversal->toCullWindow(corners);
+        EXPECT_EQ(VisibilityTest(corners), c.result);
+    }
+    traversal->clearCullWindow();
+    EXPECT_FALSE(traversal->hasCullWindow());
+    // Without the window the right half is seen again.
+    float corners[8][4];
+    for (int k = 0; k < 8; ++k)
+    {
+        corners[k][0] = (k & 1) ? 0.9f : 0.3f;
+        corners[k][1] = (k & 2) ? 0.5f : -0.5f;
+        corners[k][2] = (k & 4) ? 0.5f : -0.5f;
+        corners[k][3] = 1.0f;
+    }
+    traversal->toCullWindow(corners);
+    EXPECT_EQ(VisibilityTest(corners), 1);
+}
+
+// The traversal skips a bounded node that lies outside its window, though inside the view.
+TEST_F(qxFrustCullTest, CullWindowSkipsWhatLiesBeyondTheTile)
+{
+    qxTraversalFunction saved = qxTraversal::_getFunction(qxCommonTraversal::travProcs, qxCamera::_Meta);
+    qxTraversal::_setFunction(qxCommonTraversal::travProcs, qxCamera::_Meta, &recordLeaf);
+    auto group = qxMake<qxGroup>();
+    auto left = qxMake<qxCamera>();
+    left->setName("left");
+    setBox(left.get(), {-0.9f, -0.5f, -0.5f}, {-0.6f, 0.5f, 0.5f});
+    auto right = qxMake<qxCamera>();
+    right->setName("right");
+    setBox(right.get(), {0.6f, -0.5f, -0.5f}, {0.9f, 0.5f, 0.5f});
+    group->appendChild(left);
+    group->appendChild(right);
+    const struct
+    {
+        const char* what;
+        float window[4];
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"the left tile", {-1.0f, 0.1f, -1.0f, 1.0f}, {"left"}},
+        {"the right tile", {-0.1f, 1.0f, -1.0f, 1.0f}, {"right"}},
+        {"the whole view", {-1.0f, 1.0f, -1.0f, 1.0f}, {"left", "right"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(traversal->setCullWindow(c.window[0], c.window[1], c.window[2], c.window[3]));
+        visited.clear();
+        traversal->reset();
+        traversal->apply(group.get());
+        EXPECT_EQ(visited, c.seen);
+    }
+    traversal->clearCullWindow();
+    qxTraversal::_setFunction(qxCommonTraversal::travProcs, qxCamera::_Meta, saved);
+}
+
 // ---- culling a rendered cube
 
 class qxFrustCullGLTest : public qxRenderGLTest

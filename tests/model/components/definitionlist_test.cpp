@@ -21,7 +21,7 @@ using tavrel::geometry::CPoint3d;
 namespace
 {
 
-class DefinitionListTest : public ModelTest
+class DefinitionListTest : public UnrecordedModelTest
 {
 protected:
     CDefinitionList* List() { return m_pModel->GetRootComponent()->GetDefinitions(); }
@@ -44,11 +44,6 @@ protected:
         return static_cast<int>(std::find(v.begin(), v.end(), p) - v.begin());
     }
     // Erased entities are deleted at once; the fixture turns recording back on after the test.
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 TEST_F(DefinitionListTest, UniqueNames)
@@ -74,16 +69,16 @@ TEST_F(DefinitionListTest, ContainerOperationsAndNotifications)
     CComponentDefinition* pA = Add(u"A");
     kvtest::NotificationLog log(notification::kComponent);
     List()->Add(pA); // already there: reported, nothing posted
-    EXPECT_TRUE(log.m_data.empty());
+    EXPECT_TRUE(log.values.empty());
     EXPECT_EQ(List()->GetCount(), 1);
     EXPECT_EQ(List()->GetEntityAt(1), nullptr);
     EXPECT_EQ(List()->GetEntityAt(-1), nullptr);
     CComponentDefinition* pLoose = CComponentDefinition::Create(nullptr, 0);
     EXPECT_FALSE(List()->Remove(pLoose));
-    EXPECT_TRUE(log.m_data.empty());
+    EXPECT_TRUE(log.values.empty());
     EXPECT_TRUE(List()->RemoveDefinition(pA));
     EXPECT_EQ(pA->GetParent(), nullptr);
-    EXPECT_EQ(log.m_data.size(), 1u);
+    EXPECT_EQ(log.values.size(), 1u);
     pA->Erase();
     pLoose->Erase();
 }
@@ -233,7 +228,7 @@ TEST_F(DefinitionListTest, EraseContentsAnnouncesEveryDefinition)
     kvtest::NotificationLog log(notification::kComponent);
     List()->EraseContents(true);
     // Both announced by the list, and the unused one again as it is erased.
-    EXPECT_EQ(log.m_data.size(), 3u);
+    EXPECT_EQ(log.values.size(), 3u);
     EXPECT_EQ(List()->GetCount(), 0);
     // The used definition stays alive with its instance.
     ASSERT_EQ(pUsed->GetInstanceCount(), 1);

@@ -22,15 +22,8 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class SketchCSTest : public ModelTest
+class SketchCSTest : public UnrecordedModelTest
 {
-protected:
-    // Erased entities are deleted at once; the fixture turns recording back on after the test.
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 TEST_F(SketchCSTest, AxesTransformationAndRefusals)

@@ -16,15 +16,8 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class ThumbnailTest : public ModelTest
+class ThumbnailTest : public UnrecordedModelTest
 {
-protected:
-    // Erased entities are deleted at once; the fixture turns recording back on after the test.
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 TEST_F(ThumbnailTest, DefaultCameraLooksAlongZ)
@@ -120,9 +113,9 @@ TEST_F(ThumbnailTest, UndoExchangeDropsTheImage)
     thumbnail.Swap(*pSnapshot);
     EXPECT_EQ(thumbnail.GetImage(), nullptr);
     EXPECT_EQ(thumbnail.GetCamera().GetEye(), CPoint3d(0.0, 0.0, 1.0));
-    EXPECT_EQ(cleared.m_data.size(), 1u);
+    EXPECT_EQ(cleared.values.size(), 1u);
     thumbnail.SetImage(nullptr); // already none: announced all the same
-    EXPECT_EQ(cleared.m_data.size(), 2u);
+    EXPECT_EQ(cleared.values.size(), 2u);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(GLImage, SettingTheMaximumNotifies)
 {
     kvtest::NotificationLog log("Max texture size changed");
     SetMaxTextureSize(512);
-    EXPECT_EQ(log.m_data.size(), 1u);
+    EXPECT_EQ(log.values.size(), 1u);
 }
 
 TEST_F(GLImage, FormatsAndResizeForGL)

@@ -19,6 +19,7 @@
 #include "model/undo/undomanager.h"
 #include "platform/base/clock.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPoint3d;
@@ -28,16 +29,12 @@ namespace
 {
 
 // The weights of "PageFrameNotification" while it lives.
-class PageFrameLog : public IObserver
+struct PageFrameLog : kvtest::NotificationValues<PageFrameData, double>
 {
-public:
-    PageFrameLog() { CNotificationCenter::GetInstance()->AddObserver("PageFrameNotification", this); }
-    ~PageFrameLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    PageFrameLog()
+        : NotificationValues("PageFrameNotification", [](PageFrameData* pData) { return pData->weight; })
     {
-        weights.push_back(static_cast<PageFrameData*>(data)->weight);
     }
-    std::vector<double> weights;
 };
 
 CLocalTime At(int month, int day, int hour, int minute)
@@ -47,13 +44,12 @@ CLocalTime At(int month, int day, int hour, int minute)
     return time;
 }
 
-class PageTransitionTest : public ModelTest
+class PageTransitionTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_definition.SetCamera(CCamera(CPoint3d(0, -10, 2), CPoint3d(0, 0, 2), CUnitVector3d(0, 0, 1)));
         m_view.answers.pModel = m_pModel;
         m_view.answers.pViewDefinition = &m_definition;
@@ -101,15 +97,15 @@ TEST_F(PageTransitionTest, RealTimePacingEndsOnTime)
     EXPECT_TRUE(t.AnimatesCamera());
     const int frames = Run(t, 0.05);
     EXPECT_NEAR(frames, 30, 1);
-    ASSERT_GE(log.weights.size(), 3u);
+    ASSERT_GE(log.values.size(), 3u);
     // Start, then a thirtieth of the remainder per frame at first, then the end.
-    EXPECT_EQ(log.weights[0], 0.0);
-    EXPECT_NEAR(log.weights[1], 0.05 / 1.5, 1e-9);
+    EXPECT_EQ(log.values[0], 0.0);
+    EXPECT_NEAR(log.values[1], 0.05 / 1.5, 1e-9);
     // (Wall-clock seconds since 1970 keep about 1e-7 s of a frame.)
-    EXPECT_NEAR(log.weights[2], log.weights[1] + (0.05 / 1.45) * (1 - log.weights[1]), 1e-6);
-    EXPECT_EQ(log.weights.back(), 1.0);
-    for (size_t i = 1; i < log.weights.size(); ++i)
-        EXPECT_GT(log.weights[i], log.weights[i - 1]);
+    EXPECT_NEAR(log.values[2], log.values[1] + (0.05 / 1.45) * (1 - log.values[1]), 1e-6);
+    EXPECT_EQ(log.values.back(), 1.0);
+    for (size_t i = 1; i < log.values.size(); ++i)
+        EXPECT_GT(log.values[i], log.values[i - 1]);
     EXPECT_TRUE(t.IsDone());
     EXPECT_FALSE(t.NextFrame(&m_view));
     // The camera moves every frame and ends exactly on the scene's.
@@ -149,10 +145,10 @@ TEST_F(PageTransitionTest, FixedRateExportStepsEvenly)
     // The clock does not matter at a fixed rate.
     const int frames = Run(t, 0.0);
     EXPECT_EQ(frames, 15);
-    ASSERT_EQ(log.weights.size(), 16u);
+    ASSERT_EQ(log.values.size(), 16u);
     for (int i = 1; i <= 14; ++i)
-        EXPECT_NEAR(log.weights[static_cast<size_t>(i)], i / 15.0, 1e-12);
-    EXPECT_EQ(log.weights[15], 1.0);
+        EXPECT_NEAR(log.values[static_cast<size_t>(i)], i / 15.0, 1e-12);
+    EXPECT_EQ(log.values[15], 1.0);
     for (const kvtest::ViewCall& call : m_view.log.CallsOf("SetFrameDelay"))
         EXPECT_EQ(call.args, "0");
     EXPECT_FALSE(t.NextFrame(&m_view));
@@ -225,7 +221,7 @@ TEST_F(PageTransitionTest, AStyleOnlySceneBlendsWithoutMovingTheCamera)
     ASSERT_TRUE(t.NextFrame(&m_view));
     EXPECT_EQ(pOptions->GetBackgroundColor(), tavrel::utils::CColor(0, 0, 200, 255));
     EXPECT_EQ(m_view.Count("AnimateToCamera"), 0);
-    EXPECT_EQ(log.weights, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(log.values, (std::vector<double>{0.0, 0.5, 1.0}));
 }
 
 TEST_F(PageTransitionTest, SectionPlanesGlideToTheScenesPlane)

@@ -48,9 +48,9 @@ TEST_F(AttributeNamed, KeysAreCaseSensitiveAndKeptInCodeUnitOrder)
 
     NotificationLog changes("EntityChanged");
     EXPECT_EQ(dictionary.DeleteValue(CString("absent")).GetType(), tavrel::utils::kVtEmpty);
-    EXPECT_TRUE(changes.m_data.empty());
+    EXPECT_TRUE(changes.values.empty());
     EXPECT_EQ(dictionary.DeleteValue(CString("a")).GetType(), CTypedValue(2).GetType());
-    EXPECT_EQ(changes.m_data.size(), 1u);
+    EXPECT_EQ(changes.values.size(), 1u);
     EXPECT_EQ(Keys(dictionary), (std::vector<std::string>{"M", "z"}));
 
     testing::internal::CaptureStderr();
@@ -119,7 +119,7 @@ TEST_F(AttributeNamed, EmptyKeysAreRefused)
     dictionary.SetValue(CString(), CTypedValue(1));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("`!key.IsEmpty()'"), std::string::npos);
     EXPECT_TRUE(dictionary.GetValues().empty());
-    EXPECT_TRUE(changes.m_data.empty());
+    EXPECT_TRUE(changes.values.empty());
 
     // Entity part (no container), stored word, the name "P", then a key of one 8-bit NUL: it reads as
     // empty text, but it is no end mark, and a typed value follows it.
@@ -158,7 +158,7 @@ TEST_F(AttributeNamed, TransformingMovesOnlyGeometricValues)
     plain.SetValue(CString("n"), CTypedValue(1));
     NotificationLog changes("EntityChanged");
     plain.Transform(CTransformation::Translation(CVector3d(0, 5, 0)));
-    EXPECT_TRUE(changes.m_data.empty());
+    EXPECT_TRUE(changes.values.empty());
 }
 
 TEST_F(AttributeNamed, CopiesAndSnapshots)

@@ -46,14 +46,8 @@ struct LocalMaterial : CMaterial
     ~LocalMaterial() override { DiscardOwnedObjects(true); }
 };
 
-class AttributeXMLTest : public ModelTest
+class AttributeXMLTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 } // namespace

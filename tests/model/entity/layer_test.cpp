@@ -127,7 +127,7 @@ TEST_F(Layer, NamesRenameTheMaterialOnlyWhenTheyChange)
     EXPECT_EQ(Text(pLayer->GetMaterial()->GetName()), "Layer_Walls");
     NotificationLog changes("EntityChanged");
     pLayer->SetName(u"Walls");
-    EXPECT_TRUE(changes.m_data.empty());
+    EXPECT_TRUE(changes.values.empty());
     pLayer->SetName(u"walls");
     EXPECT_EQ(Text(pLayer->GetName()), "walls");
     EXPECT_EQ(Text(pLayer->GetMaterial()->GetName()), "Layer_walls");
@@ -194,7 +194,7 @@ TEST_F(Layer, CopiesOwnTheirMaterialAndSnapshotsShareIt)
     LayerChangeLog changed;
     pSource->Swap(*pSnapshot);
     EXPECT_EQ(Text(pSource->GetName()), "Glass");
-    EXPECT_EQ(changed.m_changes, (LayerChangeLog::Changes{{kLayerSwapped, pSource}}));
+    EXPECT_EQ(changed.values, (LayerChangeLog::Changes{{kLayerSwapped, pSource}}));
     delete pSnapshot; // a snapshot never takes the shared material with it
 }
 

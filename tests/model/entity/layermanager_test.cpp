@@ -127,7 +127,7 @@ TEST_F(LayerManager, HidingKeepsTheCurrentLayerVisible)
     EXPECT_TRUE(m_manager.SetLayerHidden(pWalls, true));
     EXPECT_TRUE(pWalls->IsHidden());
     EXPECT_EQ(m_manager.GetCurrentLayer(), pDefault);
-    EXPECT_EQ(log.m_changes,
+    EXPECT_EQ(log.values,
               (LayerChangeLog::Changes{{kLayerCurrentChanged, pDefault}, {kLayerVisibilityChanged, pWalls}}));
 
     // The current default layer is the first visible one: it cannot be hidden.
@@ -148,7 +148,7 @@ TEST_F(LayerManager, RemovingTheCurrentLayer)
     m_manager.SetCurrentLayer(pWalls);
     LayerChangeLog log;
     EXPECT_TRUE(m_manager.Remove(pWalls));
-    EXPECT_EQ(log.m_changes,
+    EXPECT_EQ(log.values,
               (LayerChangeLog::Changes{{kLayerCurrentChanged, pDefault}, {kLayerRemoved, pWalls}}));
     EXPECT_EQ(pWalls->GetParent(), nullptr);
     EXPECT_FALSE(m_manager.Remove(pWalls));
@@ -228,8 +228,8 @@ TEST_F(LayerManager, OldestFormRenamesTheDefaultLayerAndShowsTheCurrentOne)
     EXPECT_EQ(m_manager.GetCurrentLayer(), pDefault);
     EXPECT_FALSE(pDefault->IsHidden()); // stored hidden, but it is the current layer
     EXPECT_EQ(m_manager.GetLayer(1)->GetMaterial()->GetColor(), CColor(0, 102, 153, 255));
-    ASSERT_FALSE(log.m_changes.empty());
-    EXPECT_EQ(log.m_changes.back(), std::make_pair(DWORD(kLayerCurrentChanged), pDefault));
+    ASSERT_FALSE(log.values.empty());
+    EXPECT_EQ(log.values.back(), std::make_pair(DWORD(kLayerCurrentChanged), pDefault));
 }
 
 TEST_F(LayerManager, AStrayCurrentLayerBecomesTheListedOneOfItsName)

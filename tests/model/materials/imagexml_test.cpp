@@ -36,13 +36,12 @@ CDib* PatternDib(int w, int h, int seed)
     return pDib;
 }
 
-class ImageXMLTest : public ModelTest
+class ImageXMLTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_path = (m_prefsDir / "images.kvm").string();
     }
 

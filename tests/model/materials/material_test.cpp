@@ -20,6 +20,7 @@
 #include "model/undo/versionmap.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "viewapi/imodelview.h"
@@ -33,16 +34,13 @@ using kvtest::RecordReading;
 namespace
 {
 
-class KindRecorder : public IObserver
+struct KindRecorder : kvtest::NotificationValues<MaterialNotificationData, int>
 {
-public:
-    KindRecorder() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
-    ~KindRecorder() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    KindRecorder()
+        : NotificationValues("Material Notification",
+                             [](MaterialNotificationData* pData) { return pData->kind; })
     {
-        kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind);
     }
-    std::vector<int> kinds;
 };
 
 using MaterialTest = ModelTest;
@@ -59,7 +57,7 @@ TEST_F(MaterialTest, ReferenceCountNeverGoesBelowZero)
     pMaterial->RemoveReference(false);
     pMaterial->RemoveReference(true); // reported, stays at 0
     EXPECT_EQ(pMaterial->GetReferenceCount(), 0);
-    EXPECT_EQ(recorder.kinds, (std::vector<int>{6, 6, 6}));
+    EXPECT_EQ(recorder.values, (std::vector<int>{6, 6, 6}));
     pMaterial->Erase();
 }
 
@@ -82,17 +80,17 @@ TEST_F(MaterialTest, SettersNotifyAndUndoSwapsTheWholeState)
     pMaterial->SetUseTransparency(true);
     pMaterial->SetTransparency(0.25);
     pUndo->CommitOperation(3, true);
-    EXPECT_EQ(recorder.kinds, (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(recorder.values, (std::vector<int>{2, 2, 2, 2}));
     EXPECT_TRUE(pMaterial->IsTransparent());
     EXPECT_FALSE(pMaterial->HasOpaqueParts());
 
-    recorder.kinds.clear();
+    recorder.values.clear();
     pUndo->Undo();
     EXPECT_EQ(pMaterial->GetName(), CString(u"<auto>"));
     EXPECT_EQ(pMaterial->GetColor().GetRGBA(), 0u);
     EXPECT_FALSE(pMaterial->GetUseTransparency());
     EXPECT_EQ(pMaterial->GetTransparency(), 0.5);
-    EXPECT_EQ(recorder.kinds, (std::vector<int>{4}));
+    EXPECT_EQ(recorder.values, (std::vector<int>{4}));
     pUndo->Redo();
     EXPECT_EQ(pMaterial->GetName(), CString(u"Brick"));
     EXPECT_EQ(pMaterial->GetTransparency(), 0.25);

@@ -20,6 +20,7 @@
 #include "model/undo/versionmap.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;
@@ -27,17 +28,13 @@ using tavrel::utils::CColor;
 namespace
 {
 
-class Recorder : public IObserver
+struct Recorder : kvtest::NotificationValues<MaterialNotificationData, std::pair<int, CMaterial*>>
 {
-public:
-    Recorder() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
-    ~Recorder() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    Recorder()
+        : NotificationValues("Material Notification", [](MaterialNotificationData* pData)
+                             { return std::make_pair(pData->kind, pData->pMaterial); })
     {
-        auto* pData = static_cast<MaterialNotificationData*>(data);
-        events.emplace_back(pData->kind, pData->pMaterial);
     }
-    std::vector<std::pair<int, CMaterial*>> events;
 };
 
 CMaterial* NewMaterial(const char16_t* name, CColor color = CColor(10, 20, 30, 255))
@@ -208,9 +205,9 @@ TEST_F(MaterialManager, RemovingTheCurrentMaterialNotifiesCurrentFirst)
     m_pList->SetCurrentMaterial(pMaterial);
     Recorder recorder;
     EXPECT_TRUE(m_pList->RemoveMaterial(pMaterial));
-    ASSERT_EQ(recorder.events.size(), 2u);
-    EXPECT_EQ(recorder.events[0], std::make_pair(3, static_cast<CMaterial*>(nullptr)));
-    EXPECT_EQ(recorder.events[1], std::make_pair(1, pMaterial));
+    ASSERT_EQ(recorder.values.size(), 2u);
+    EXPECT_EQ(recorder.values[0], std::make_pair(3, static_cast<CMaterial*>(nullptr)));
+    EXPECT_EQ(recorder.values[1], std::make_pair(1, pMaterial));
     EXPECT_EQ(pMaterial->GetParent(), nullptr);
     EXPECT_EQ(m_pList->GetAt(0), nullptr); // reported, no material
     pMaterial->Erase();

@@ -16,6 +16,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 
 using tavrel::utils::CColor;
 
@@ -60,18 +61,13 @@ CDib* GreyDib(unsigned char grey)
 }
 
 // The kinds and materials of "Material Notification" while it lives.
-class MaterialNotices : public IObserver
+struct MaterialNotices : kvtest::NotificationValues<MaterialNotificationData, std::pair<int, CMaterial*>>
 {
-public:
-    MaterialNotices() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
-    ~MaterialNotices() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    MaterialNotices()
+        : NotificationValues("Material Notification", [](MaterialNotificationData* pData)
+                             { return std::make_pair(pData->kind, pData->pMaterial); })
     {
-        const auto* pData = static_cast<const MaterialNotificationData*>(data);
-        m_notices.emplace_back(pData->kind, pData->pMaterial);
     }
-
-    std::vector<std::pair<int, CMaterial*>> m_notices;
 };
 
 } // namespace
@@ -312,8 +308,8 @@ TEST_F(MaterialSpecTest, UpdatesKeepWhatTheDescriptionLeavesOut)
             EXPECT_DOUBLE_EQ(pTexture->GetXScale(), spec.m_textureXScale);
             break;
         }
-        EXPECT_EQ(log.m_notices.size(), c.notices);
-        for (const auto& [kind, pNoticed] : log.m_notices)
+        EXPECT_EQ(log.values.size(), c.notices);
+        for (const auto& [kind, pNoticed] : log.values)
         {
             EXPECT_EQ(kind, 2);
             EXPECT_EQ(pNoticed, pMaterial);
@@ -328,7 +324,7 @@ TEST_F(MaterialSpecTest, UpdatesWithoutOptionsOrMaterial)
     spec.m_alpha = 0.5;
     MaterialNotices log;
     EXPECT_FALSE(UpdateMaterialFromSpec(nullptr, spec, nullptr));
-    EXPECT_TRUE(log.m_notices.empty());
+    EXPECT_TRUE(log.values.empty());
     auto* pMaterial = new CMaterial;
     pMaterial->SetName(Materials()->GetUniqueAutoName());
     Materials()->AddMaterial(pMaterial);

@@ -46,14 +46,8 @@ const char* const kNineAttributes =
     "name=\"Rust\" type=\"2\" colorRed=\"200\" colorGreen=\"100\" colorBlue=\"50\" "
     "colorizeType=\"1\" trans=\"0.25\" useTrans=\"1\" hasTexture=\"0\"";
 
-class MaterialXMLTest : public ModelTest
+class MaterialXMLTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "foundation/cfile.h"
+#include "foundation/messagelog.h"
 #include "image/fileimage.h"
 #include "image/imagerep.h"
 #include "model/components/component.h"
@@ -25,6 +27,7 @@
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "platform/base/clock.h"
+#include "tests/support/allocationmeter.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/picture_helpers.h"
 #include "tests/support/topology_helpers.h"
@@ -36,10 +39,14 @@ namespace
 
 using kvtest::ArithmeticJpeg;
 using kvtest::GifCutShort;
+using kvtest::GreyPng;
 using kvtest::kPngSignature;
 using kvtest::OneBitDeflateTiff;
 using kvtest::PngDeclaring;
+using kvtest::PngDeclaringChunk;
+using kvtest::ProgressiveJpegOfScans;
 using kvtest::WithFrameSize;
+using kvtest::WithoutEndMarker;
 using Pixels = std::vector<unsigned char>;
 
 struct HeldPictures
@@ -339,4 +346,188 @@ TEST_F(PictureReadTest, AnUndecodableTextureAndScreenImageLeaveTheModelWhole)
     EXPECT_EQ(Write(*pReopened), saved);
     pReopened->Release();
     pRead->Release();
+}
+
+namespace
+{
+
+// pictureAa, pictureBa, ... pictureZa, pictureAb, ...
+std::u16string NameOf(int i)
+{
+    return u"picture" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+           std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+}
+
+// A model of count pictures of the bytes, as textures or as screen images, written as a file holds it.
+Bytes ModelOf(const Pixels& bytes, uint32_t format, int count, bool bScreenImages)
+{
+    auto* pModel = new CKorvantaModel;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::u16string name = NameOf(i);
+        if (bScreenImages)
+            kvtest::AddScreenImage(*pModel, name.c_str(), bytes, format);
+        else
+            kvtest::AddTexturedMaterial(*pModel, name.c_str(), bytes, format, CColor(1, 2, 3, 255));
+    }
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    testing::internal::CaptureStderr();
+    Bytes file = StoreBytes([pModel](CArchive& ar) { pModel->Serialize(ar); });
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+    return file;
+}
+
+constexpr uint64_t kMB = 1u << 20;
+
+} // namespace
+
+// The pictures hostile models are made of, once or a hundred times over, as textures and as screen
+// images: each model opens with every picture it cannot hold named, and at no moment does its read
+// hold more than its budget and a little for the model itself, whatever the pictures declare.
+TEST_F(PictureReadTest, HostilePicturesOpenWithinTheBudget)
+{
+    if (!kvtest::AllocationMeter::Available())
+        GTEST_SKIP() << "the heap is metered through the address sanitizer";
+    const Pixels text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+    const struct
+    {
+        const char* what;
+        Pixels bytes;
+        uint32_t format;
+        int count;
+        CDroppedPicture::Reason reason;
+        int kept;
+    } cases[] = {
+        {"a PNG of 102 bytes whose chunk declares 2 GB", PngDeclaringChunk("tEXt", 0x7ffffff0, text),
+         FileImage::kFormatPNG, 1, CDroppedPicture::kUndecodable, 0},
+        {"a progressive arithmetic JPEG of 9000 x 9000", ProgressiveJpegOfScans(9000, 9000, 0),
+         FileImage::kFormatJPEG, 1, CDroppedPicture::kOverBudget, 0},
+        // 241 MB decoded fit the budget; its coefficients beside them, 482 MB more, do not.
+        {"a progressive arithmetic JPEG of 2512 x 32032", ProgressiveJpegOfScans(2512, 32032, 0),
+         FileImage::kFormatJPEG, 1, CDroppedPicture::kOverBudget, 0},
+        {"25 progressive arithmetic JPEGs of 5700 x 5700 without their end",
+         WithoutEndMarker(ProgressiveJpegOfScans(5700, 5700, 0)), FileImage::kFormatJPEG, 25,
+         CDroppedPicture::kUndecodable, 0},
+        {"100 of them", WithoutEndMarker(ProgressiveJpegOfScans(5700, 5700, 0)), FileImage::kFormatJPEG, 100,
+         CDroppedPicture::kUndecodable, 0},
+        // 7.29 MB each decoded, a byte a pixel: 36 fit in 256 MB.
+        {"100 one-bit PNGs of 2700 x 2700", GreyPng(2700, 2700, 1), FileImage::kFormatPNG, 100,
+         CDroppedPicture::kOverBudget, 36},
+    };
+    for (const auto& c : cases)
+        for (bool bScreenImages : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (bScreenImages ? " as screen images" : " as textures"));
+            EXPECT_LT(c.bytes.size(), 2048u);
+            const Bytes file = ModelOf(c.bytes, c.format, c.count, bScreenImages);
+            auto* pRead = new CKorvantaModel;
+            {
+                kvtest::AllocationMeter meter;
+                ASSERT_TRUE(Read(*pRead, file));
+                EXPECT_LE(meter.GetPeak(), kDefaultBudget + 16 * kMB);
+                EXPECT_FALSE(meter.Overflowed());
+            }
+            const std::vector<CDroppedPicture>& dropped = CPictureReadScope::GetDroppedPictures(pRead);
+            ASSERT_EQ(dropped.size(), static_cast<size_t>(c.count - c.kept));
+            for (const CDroppedPicture& picture : dropped)
+            {
+                EXPECT_EQ(picture.m_reason, c.reason);
+                EXPECT_EQ(picture.m_holder,
+                          bScreenImages ? CDroppedPicture::kScreenImage : CDroppedPicture::kTexture);
+            }
+            EXPECT_LE(DecodedBytes(*pRead), kDefaultBudget);
+            pRead->Release();
+            ClearMessageLog();
+        }
+}
+
+// Every scan of a progressive picture is decoding work, and a model's pictures share one allowance of
+// it: the pictures whose scans would take more than is left are left out, however small their files.
+TEST_F(PictureReadTest, TheModelsPicturesShareOneAllowanceOfWork)
+{
+    // 16 MB allow 128 M samples of work; each picture's four rounds of ten scans take 59 M.
+    CPictureReadScope::SetModelBudget(16 * kMB);
+    const Pixels jpeg = ProgressiveJpegOfScans(1024, 1024, 3);
+    EXPECT_LT(jpeg.size(), 2048u);
+    auto* pRead = new CKorvantaModel;
+    ASSERT_TRUE(Read(*pRead, ModelOf(jpeg, FileImage::kFormatJPEG, 6, false)));
+    const HeldPictures held = PicturesOf(*pRead);
+    ASSERT_EQ(held.textures.size(), 6u);
+    std::vector<CDroppedPicture> expected;
+    for (size_t i = 0; i < held.textures.size(); ++i)
+    {
+        EXPECT_EQ(held.textures[i]->GetDib() != nullptr, i < 2) << i;
+        if (i >= 2)
+            expected.push_back(Dropped(CDroppedPicture::kTexture, NameOf(static_cast<int>(i)).c_str(),
+                                       CDroppedPicture::kOverWork));
+    }
+    EXPECT_EQ(CPictureReadScope::GetDroppedPictures(pRead), expected);
+    EXPECT_EQ(
+        DescribeAll({expected.front()}),
+        "The picture of the texture \u201CpictureCa\u201D was left out: it would take too long to decode.\n");
+    pRead->Release();
+}
+
+// A picture that decodes only to be refused at its end keeps the share of the budget it would have
+// held: the pictures after it find that much less, so no number of them can decode for ever.
+TEST_F(PictureReadTest, APictureRefusedAfterItsDecodeKeepsItsShare)
+{
+    // 1024 x 1024 grey: 1 MB each, the first five with half their rows' data. Three shares leave one
+    // MB, which holds a picture but not its decoder beside it.
+    CPictureReadScope::SetModelBudget(4 * kMB);
+    auto* pWritten = new CKorvantaModel;
+    for (int i = 0; i < 5; ++i)
+        kvtest::AddTexturedMaterial(
+            *pWritten, (u"half" + std::u16string(1, static_cast<char16_t>(u'a' + i))).c_str(),
+            GreyPng(1024, 1024, 8, 512, 2000), FileImage::kFormatPNG, CColor(1, 2, 3, 255));
+    kvtest::AddTexturedMaterial(*pWritten, u"whole", GreyPng(1024, 1024, 8), FileImage::kFormatPNG,
+                                CColor(1, 2, 3, 255));
+    const Bytes file = Write(*pWritten);
+    pWritten->Release();
+    auto* pRead = new CKorvantaModel;
+    ASSERT_TRUE(Read(*pRead, file));
+    const std::vector<CDroppedPicture> expected = {
+        Dropped(CDroppedPicture::kTexture, u"halfa", CDroppedPicture::kUndecodable),
+        Dropped(CDroppedPicture::kTexture, u"halfb", CDroppedPicture::kUndecodable),
+        Dropped(CDroppedPicture::kTexture, u"halfc", CDroppedPicture::kUndecodable),
+        Dropped(CDroppedPicture::kTexture, u"halfd", CDroppedPicture::kOverBudget),
+        Dropped(CDroppedPicture::kTexture, u"halfe", CDroppedPicture::kOverBudget),
+        Dropped(CDroppedPicture::kTexture, u"whole", CDroppedPicture::kOverBudget)};
+    EXPECT_EQ(CPictureReadScope::GetDroppedPictures(pRead), expected);
+    pRead->Release();
+}
+
+// A model whose second screen image is cut short is refused as damaged; read five times over, it holds
+// no more than none: the first screen image and its picture go with each failed read.
+TEST_F(PictureReadTest, ADamagedModelOpenedFiveTimesHoldsNothing)
+{
+    if (!kvtest::AllocationMeter::Available())
+        GTEST_SKIP() << "the heap is metered through the address sanitizer";
+    auto* pWritten = new CKorvantaModel;
+    kvtest::AddScreenImage(*pWritten, u"First", GreyPng(1024, 1024, 8), FileImage::kFormatPNG);
+    kvtest::AddScreenImage(*pWritten, u"Second", GreyPng(1024, 1024, 8), FileImage::kFormatPNG);
+    const Bytes file = Write(*pWritten);
+    pWritten->Release();
+    // Cut inside the second picture's bytes: the last IDAT of the file.
+    size_t cut = 0;
+    for (size_t i = 0; i + 4 <= file.size(); ++i)
+        if (std::equal(file.begin() + static_cast<long>(i), file.begin() + static_cast<long>(i) + 4, "IDAT"))
+            cut = i + 8;
+    ASSERT_GT(cut, file.size() / 2);
+    const Bytes damaged(file.begin(), file.begin() + static_cast<long>(cut));
+    auto open = [&damaged]
+    {
+        auto* pRead = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Read(*pRead, damaged));
+        testing::internal::GetCapturedStderr();
+        pRead->Release();
+        ClearMessageLog();
+    };
+    open();
+    kvtest::AllocationMeter meter;
+    for (int i = 0; i < 5; ++i)
+        open();
+    EXPECT_LT(meter.GetHeld(), 64u * 1024);
 }

@@ -21,22 +21,20 @@
 #include "tests/support/archivetesting.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 
 using tavrel::utils::CColor;
 
 namespace
 {
 
-class Recorder : public IObserver
+struct Recorder : kvtest::NotificationValues<MaterialNotificationData, int>
 {
-public:
-    Recorder() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
-    ~Recorder() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    Recorder()
+        : NotificationValues("Material Notification",
+                             [](MaterialNotificationData* pData) { return pData->kind; })
     {
-        kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind);
     }
-    std::vector<int> kinds;
 };
 
 CDib* NewDib(int w, int h, int bits = 24)
@@ -65,9 +63,9 @@ TEST_F(Texture, DefaultsAndSetters)
 
     Recorder recorder;
     pTexture->SetXScale(1.0 / 12.0);
-    EXPECT_TRUE(recorder.kinds.empty());
+    EXPECT_TRUE(recorder.values.empty());
     pTexture->SetXScale(2.0);
-    EXPECT_EQ(recorder.kinds, std::vector<int>{2});
+    EXPECT_EQ(recorder.values, std::vector<int>{2});
 
     pTexture->SetFileName(u"Brick.jpg");
     EXPECT_EQ(pTexture->SetFileName(u"BRICK.JPG"), nullptr);
@@ -241,7 +239,7 @@ TEST_F(Texture, UndoSwapsScalesAndNameAndDropsTheGLTexture)
     pUndo->Undo();
     EXPECT_DOUBLE_EQ(pTexture->GetXScale(), 1.0);
     EXPECT_EQ(pTexture->GetFileName(), CString(u"a.png"));
-    EXPECT_NE(std::find(recorder.kinds.begin(), recorder.kinds.end(), 4), recorder.kinds.end());
+    EXPECT_NE(std::find(recorder.values.begin(), recorder.values.end(), 4), recorder.values.end());
     ASSERT_NE(pTexture->GetDib(), nullptr); // the bitmap stays
     pUndo->Redo();
     EXPECT_DOUBLE_EQ(pTexture->GetXScale(), 5.0);

@@ -17,13 +17,12 @@ using tavrel::utils::CColor;
 namespace
 {
 
-class TextureXMLTest : public ModelTest
+class TextureXMLTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_path = (m_prefsDir / "texture.kvm").string();
     }
 

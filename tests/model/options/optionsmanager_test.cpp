@@ -155,7 +155,7 @@ TEST(OptionsManagerTest, ReadingPassesOverUnknownProvidersAndHonoursTheLegacyAxe
             Form(c.version, 2, {Record(c.provider, {{c.key, false}}), Record(u"Known", {{u"k", 5}})});
         kvtest::Load(file, [&](CArchive& ar) { manager.Serialize(ar); });
         EXPECT_EQ(pModel->GetRenderingOptions()->GetDisplaySketchAxes(), c.bAxesAfter);
-        EXPECT_TRUE(changes.m_data.empty());
+        EXPECT_TRUE(changes.values.empty());
         EXPECT_EQ(pKnown->Get("k"), 5);
         CKorvantaModel::SetActiveModel(pPrevious);
         pModel->Release();

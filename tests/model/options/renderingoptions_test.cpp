@@ -22,6 +22,7 @@
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tests/support/records_helpers.h"
 
@@ -31,29 +32,20 @@ using tavrel::utils::CTypedValue;
 namespace
 {
 
-class RenderingOptionsTest : public ModelTest
+class RenderingOptionsTest : public UnrecordedModelTest
 {
 protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
-
     CRenderingOptions& Live() { return *m_pModel->GetRenderingOptions(); }
 };
 
 // The codes of "Rendering Options Change" while it lives.
-class ChangeCodes : public IObserver
+struct ChangeCodes : kvtest::NotificationValues<RenderingOptionsChange, int>
 {
-public:
-    ChangeCodes() { CNotificationCenter::GetInstance()->AddObserver("Rendering Options Change", this); }
-    ~ChangeCodes() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    ChangeCodes()
+        : NotificationValues("Rendering Options Change",
+                             [](RenderingOptionsChange* pChange) { return pChange->code; })
     {
-        codes.push_back(static_cast<RenderingOptionsChange*>(data)->code);
     }
-    std::vector<int> codes;
 };
 
 // The record after the entity part, written as the file version does.
@@ -368,10 +360,10 @@ TEST_F(RenderingOptionsTest, EachKeyedSettingPostsItsCode)
     {
         ChangeCodes log;
         ASSERT_TRUE(Live().SetValue(row.key, row.value)) << row.key;
-        EXPECT_EQ(log.codes, row.code < 0 ? std::vector<int>{} : std::vector<int>{row.code}) << row.key;
+        EXPECT_EQ(log.values, row.code < 0 ? std::vector<int>{} : std::vector<int>{row.code}) << row.key;
         ChangeCodes again;
         Live().SetValue(row.key, row.value);
-        EXPECT_TRUE(again.codes.empty()) << row.key << " posted for an unchanged value";
+        EXPECT_TRUE(again.values.empty()) << row.key << " posted for an unchanged value";
     }
 }
 
@@ -424,7 +416,7 @@ TEST_F(RenderingOptionsTest, SetterRulesAndTheirCodes)
     {
         ChangeCodes log;
         step.act();
-        EXPECT_EQ(log.codes, step.codes) << step.what;
+        EXPECT_EQ(log.values, step.codes) << step.what;
     }
     EXPECT_EQ(o.GetSectionCutWidth(), 1);
     EXPECT_EQ(o.GetEdgeDisplayMode(), 1);
@@ -442,14 +434,14 @@ TEST_F(RenderingOptionsTest, AssignmentAnnouncesEachChangeThenZeroAndCopiesAnnou
     {
         ChangeCodes log;
         m_pModel->SetRenderingOptions(source);
-        EXPECT_EQ(log.codes, (std::vector<int>{26, 12, 43, 0}));
+        EXPECT_EQ(log.values, (std::vector<int>{26, 12, 43, 0}));
     }
     EXPECT_EQ(Live().GetBackgroundColor(), CColor(1, 2, 3, 255));
     EXPECT_EQ(Live().GetBandColor(), CColor(0, 0, 0, 127)); // not copied
     {
         ChangeCodes log;
         Live() = source;
-        EXPECT_EQ(log.codes, std::vector<int>{0}); // nothing changed, still announced
+        EXPECT_EQ(log.values, std::vector<int>{0}); // nothing changed, still announced
     }
     {
         // Copies of the live settings have no owner: nothing they do is announced.
@@ -460,7 +452,7 @@ TEST_F(RenderingOptionsTest, AssignmentAnnouncesEachChangeThenZeroAndCopiesAnnou
         copy.SetBackgroundColor(CColor::kRed);
         copy = CRenderingOptions();
         static_cast<CRenderingOptions*>(clone.get())->SetDrawGround(true);
-        EXPECT_TRUE(log.codes.empty());
+        EXPECT_TRUE(log.values.empty());
         EXPECT_EQ(copy.GetModel(), nullptr);
     }
     EXPECT_EQ(Live().GetModel(), m_pModel);
@@ -738,10 +730,10 @@ TEST_F(RenderingOptionsTest, Schema33HandsItsFlagToTheModelsMipMaps)
     ASSERT_TRUE(m_pModel->GetUseMipMaps());
     ReadBody(Live(), 33, ReadFixture("renderingoptions_schema33.bin"));
     EXPECT_FALSE(m_pModel->GetUseMipMaps());
-    ASSERT_EQ(log.m_data.size(), 1u);
-    EXPECT_EQ(log.m_data[0], m_pModel);
+    ASSERT_EQ(log.values.size(), 1u);
+    EXPECT_EQ(log.values[0], m_pModel);
     m_pModel->SetUseMipMaps(false); // unchanged: nothing posted
-    EXPECT_EQ(log.m_data.size(), 1u);
+    EXPECT_EQ(log.values.size(), 1u);
 }
 
 TEST_F(RenderingOptionsTest, ATruncatedRecordFailsTheRead)
@@ -776,10 +768,10 @@ TEST_F(RenderingOptionsTest, FirstTexturedAndTransparentMaterialsSwitchOnce)
         o.CheckMaterialTransparency(pPlain);    // opaque: stays armed
         o.CheckTexturedMaterial(nullptr, false);
         o.CheckMaterialTransparency(nullptr);
-        EXPECT_TRUE(log.codes.empty());
+        EXPECT_TRUE(log.values.empty());
         o.CheckMaterialTransparency(pClear);
         o.CheckTexturedMaterial(pTextured, false);
-        EXPECT_EQ(log.codes, (std::vector<int>{39, 1, 3}));
+        EXPECT_EQ(log.values, (std::vector<int>{39, 1, 3}));
     }
     EXPECT_EQ(o.GetRenderMode(), 2);
     EXPECT_TRUE(o.GetTexture());
@@ -849,18 +841,18 @@ TEST_F(DisplayOverrideTest, PlainDrawingIsStrippedQuietlyAndRestoredAloud)
         EXPECT_FALSE(o.GetToolDrawing() || o.GetComponentContext());
         EXPECT_FALSE(m_pModel->GetShadowInfo()->GetDisplayNorth());
         EXPECT_TRUE(o.GetDisplayText()); // not asked for
-        EXPECT_TRUE(codes.codes.empty());
-        EXPECT_TRUE(shadows.m_data.empty());
-        EXPECT_TRUE(restored.m_data.empty());
+        EXPECT_TRUE(codes.values.empty());
+        EXPECT_TRUE(shadows.values.empty());
+        EXPECT_TRUE(restored.values.empty());
     }
     EXPECT_EQ(Snapshot(o), before);
     EXPECT_TRUE(m_pModel->GetShadowInfo()->GetDisplayNorth());
-    ASSERT_FALSE(codes.codes.empty());
-    EXPECT_EQ(codes.codes.back(), 0);
+    ASSERT_FALSE(codes.values.empty());
+    EXPECT_EQ(codes.values.back(), 0);
     for (int code : {35, 8, 48, 12, 13, 54})
-        EXPECT_NE(std::find(codes.codes.begin(), codes.codes.end(), code), codes.codes.end()) << code;
-    ASSERT_EQ(restored.m_data.size(), 1u);
-    EXPECT_EQ(restored.m_data[0], &m_view);
+        EXPECT_NE(std::find(codes.values.begin(), codes.values.end(), code), codes.values.end()) << code;
+    ASSERT_EQ(restored.values.size(), 1u);
+    EXPECT_EQ(restored.values[0], &m_view);
 }
 
 TEST_F(DisplayOverrideTest, FlagsTakeOffWhatTheyName)
@@ -890,7 +882,7 @@ TEST_F(DisplayOverrideTest, FlagsTakeOffWhatTheyName)
         {
             CDisplayOverride override(&m_view, row.flags);
             EXPECT_TRUE(row.stripped()) << row.flags;
-            EXPECT_TRUE(shadowNotes.m_data.empty()) << row.flags;
+            EXPECT_TRUE(shadowNotes.values.empty()) << row.flags;
         }
         EXPECT_EQ(Snapshot(o), before) << row.flags;
         EXPECT_TRUE(shadows.AreShadowsDisplayed()) << row.flags;
@@ -911,8 +903,8 @@ TEST_F(DisplayOverrideTest, NoViewDoesNothingAndASecondBeginKeepsTheFirstSetting
         CDisplayOverride idle(nullptr, CDisplayOverride::kPlain);
         idle.Restore();
     }
-    EXPECT_TRUE(codes.codes.empty());
-    EXPECT_TRUE(restored.m_data.empty());
+    EXPECT_TRUE(codes.values.empty());
+    EXPECT_TRUE(restored.values.empty());
 
     CRenderingOptions& o = Live();
     o.SetBackgroundColor(CColor::kGray);
@@ -926,7 +918,7 @@ TEST_F(DisplayOverrideTest, NoViewDoesNothingAndASecondBeginKeepsTheFirstSetting
     }
     // The settings of before the first Begin, not the stripped ones the second saw.
     EXPECT_EQ(Snapshot(o), before);
-    EXPECT_EQ(restored.m_data.size(), 1u);
+    EXPECT_EQ(restored.values.size(), 1u);
 }
 
 } // namespace

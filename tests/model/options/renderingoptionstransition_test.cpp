@@ -76,13 +76,12 @@ void Paint(CRenderingOptions& o, CColor c, int transparency, double fogStart, do
     o.SetFogEndDist(fogEnd);
 }
 
-class RenderingOptionsTransitionTest : public ModelTest
+class RenderingOptionsTransitionTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_pFrom = std::make_unique<CRenderingOptions>();
         m_pTo = std::make_unique<CRenderingOptions>();
         m_pOut = std::make_unique<CRenderingOptions>();

@@ -29,14 +29,8 @@ namespace
 
 constexpr int32_t kMidsummer2026 = 1782048600; // 2026-06-21 13:30:00
 
-class ShadowInfoTest : public ModelTest
+class ShadowInfoTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 // The codes of "ShadowNotification" while it lives.

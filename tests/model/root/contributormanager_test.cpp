@@ -16,6 +16,7 @@
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 
 using tavrel::utils::CTypedValue;
 
@@ -23,16 +24,13 @@ namespace
 {
 
 // The codes of "ContributorNotification" while it lives.
-class ContributorLog : public IObserver
+struct ContributorLog : kvtest::NotificationValues<CContributorNotification, int>
 {
-public:
-    ContributorLog() { CNotificationCenter::GetInstance()->AddObserver(notification::kContributor, this); }
-    ~ContributorLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    ContributorLog()
+        : NotificationValues(notification::kContributor,
+                             [](CContributorNotification* pData) { return pData->m_code; })
     {
-        m_codes.push_back(static_cast<CContributorNotification*>(data)->m_code);
     }
-    std::vector<int> m_codes;
 };
 
 std::vector<std::string> Texts(const std::vector<CTypedValue>& values)
@@ -94,12 +92,12 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              pManager->SetLastModifiedBy(u"id-x");
              t.Commit();
              EXPECT_EQ(pManager->GetModifiedCount(), 1);
-             log.m_codes.clear();
+             log.values.clear();
              EXPECT_TRUE(pManager->AddModelContributor(u"id-a", u"Ann"));
              EXPECT_EQ(Texts(pManager->GetUserIds()), std::vector<std::string>{"id-a"});
              EXPECT_EQ(pManager->GetModifiedCount(), 0);
              EXPECT_FALSE(pManager->HasLastModifiedBy());
-             EXPECT_EQ(log.m_codes, std::vector<int>{3});
+             EXPECT_EQ(log.values, std::vector<int>{3});
          }},
         {"an earlier contributor moves to the end",
          [](ContributorManagerTest& t, ContributorLog& log)
@@ -108,14 +106,14 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              pManager->AddModelContributor(u"a", u"A");
              pManager->AddModelContributor(u"b", u"B");
              pManager->AddModelContributor(u"c", u"C");
-             log.m_codes.clear();
+             log.values.clear();
              EXPECT_TRUE(pManager->AddModelContributor(u"a", u"A2"));
              EXPECT_EQ(Texts(pManager->GetUserIds()), (std::vector<std::string>{"b", "c", "a"}));
              EXPECT_EQ(Texts(pManager->GetModelNicknames()), (std::vector<std::string>{"B", "C", "A2"}));
              EXPECT_EQ(pManager->GetLatestModelNickname(), CString(u"A2"));
              EXPECT_TRUE(pManager->IsContributor(u"b"));
              EXPECT_FALSE(pManager->IsContributor(u"B"));
-             EXPECT_EQ(log.m_codes, (std::vector<int>{0, 3}));
+             EXPECT_EQ(log.values, (std::vector<int>{0, 3}));
          }},
         {"mismatched arrays are refused with nothing changed",
          [](ContributorManagerTest& t, ContributorLog& log)
@@ -130,7 +128,7 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_FALSE(pManager->AddModelContributor(u"4", u"four"));
              EXPECT_EQ(Texts(pManager->GetUserIds()), (std::vector<std::string>{"1", "2", "3"}));
              EXPECT_EQ(pManager->GetModelNicknameCount(), 2);
-             EXPECT_TRUE(log.m_codes.empty());
+             EXPECT_TRUE(log.values.empty());
          }},
         {"commit, commit, undo, undo posts code 4 twice",
          [](ContributorManagerTest& t, ContributorLog& log)
@@ -142,7 +140,7 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              t.Model()->GetUndoManager()->Undo();
              t.Model()->GetUndoManager()->Undo();
              g_bUndoRecording = false;
-             EXPECT_EQ(log.m_codes, (std::vector<int>{4, 4}));
+             EXPECT_EQ(log.values, (std::vector<int>{4, 4}));
              EXPECT_EQ(pManager->GetModifiedCount(), 0);
              EXPECT_FALSE(pManager->CanClaimCredit(u"someone"));
          }},
@@ -159,7 +157,7 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
                        CString());
              EXPECT_EQ(pInfo->GetExtraWord(), 1u);
              EXPECT_TRUE(pManager->CanClaimCredit(u"anyone"));
-             EXPECT_EQ(log.m_codes, std::vector<int>{2});
+             EXPECT_EQ(log.values, std::vector<int>{2});
          }},
         {"a version-7 file without the key gains nothing",
          [](ContributorManagerTest& t, ContributorLog& log)
@@ -168,7 +166,7 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              t.Manager()->OnModelLoaded();
              EXPECT_EQ(t.Manager()->FindModelContributorsInfo(), nullptr);
              EXPECT_FALSE(t.Manager()->CanClaimCredit(u"anyone"));
-             EXPECT_TRUE(log.m_codes.empty());
+             EXPECT_TRUE(log.values.empty());
          }},
         {"a person listed everywhere is named once, at the model position",
          [](ContributorManagerTest& t, ContributorLog&)
@@ -209,7 +207,7 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
          {
              CContributorManager* pManager = t.Manager();
              pManager->AddModelContributor(u"a", u"A");
-             log.m_codes.clear();
+             log.values.clear();
              EXPECT_TRUE(pManager->SetEnabled(false));
              EXPECT_FALSE(pManager->HasCredits());
              EXPECT_EQ(pManager->GetLatestId(), CString());
@@ -219,7 +217,7 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              EXPECT_FALSE(pManager->AddModelContributor(u"b", u"B"));
              t.Commit();
              EXPECT_EQ(pManager->GetModifiedCount(), 0);
-             EXPECT_TRUE(log.m_codes.empty());
+             EXPECT_TRUE(log.values.empty());
              EXPECT_FALSE(pManager->SetEnabled(true));
          }},
         {"clearing removes the record and the published property",
@@ -229,11 +227,11 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              CAttributeNamed* pProperties = t.Model()->GetModelProperties();
              pManager->AddModelContributor(u"a", u"A");
              EXPECT_EQ(pProperties->GetValue(CString(u"Contributors")).GetType(), tavrel::utils::kVtArray);
-             log.m_codes.clear();
+             log.values.clear();
              pManager->ClearContributors();
              EXPECT_EQ(pManager->FindModelContributorsInfo(), nullptr);
              EXPECT_EQ(pProperties->GetValue(CString(u"Contributors")).GetType(), tavrel::utils::kVtEmpty);
-             EXPECT_EQ(log.m_codes, std::vector<int>{1});
+             EXPECT_EQ(log.values, std::vector<int>{1});
              pManager->GetOrCreateModelContributorsInfo()->SetValue(
                  CString(CContributorManager::kNicknamesKey),
                  CTypedValue(std::vector<CTypedValue>{CTypedValue(u"N")}));

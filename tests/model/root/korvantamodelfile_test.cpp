@@ -43,6 +43,9 @@
 #include "model/scenes/viewpage.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
+#include "model/text/fontmanager.h"
 #include "model/text/text.h"
 #include "model/text/textstyle.h"
 #include "model/topology/arccurve.h"
@@ -59,7 +62,9 @@
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "platform/base/clock.h"
+#include "tests/support/allocationmeter.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/records_helpers.h"
 #include "tests/support/summaryreaders_helpers.h"
 #include "tests/support/topology_helpers.h"
@@ -376,13 +381,9 @@ CKvrStyle* NamedStyleForFile(const char16_t* name, int silhouetteWidth)
     return pStyle;
 }
 
-class StyleNotificationCount : public IObserver
+struct StyleNotificationCount : kvtest::NotificationLog
 {
-public:
-    StyleNotificationCount() { CNotificationCenter::GetInstance()->AddObserver("Style Notification", this); }
-    ~StyleNotificationCount() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void*) override { ++count; }
-    int count = 0;
+    StyleNotificationCount() : NotificationLog("Style Notification") {}
 };
 
 } // namespace
@@ -424,7 +425,7 @@ TEST_F(ModelFileTest, StylesTravelWithTheFileFromSixThousandOn)
                 EXPECT_TRUE(pRead->IsActiveStyleModified());
                 if (bComponent)
                 {
-                    EXPECT_EQ(notifications.count, 0);
+                    EXPECT_EQ(notifications.count(), 0);
                 }
             }
             else if (!bComponent)
@@ -2051,4 +2052,76 @@ TEST_F(DamagedModelFileTest, NoReaderAssertsOnAKeptFileWholeOrCut)
                 << printed;
         }
     }
+}
+
+// A model with two entries in each of its lists (materials, layers, definitions, scenes, styles, fonts,
+// screen images), each second entry named so that it can be found in the file: a read cut anywhere
+// around and inside each second entry fails and holds nothing once its model is gone (nor does the
+// leak checker find anything at the end).
+TEST_F(ModelFileTest, AReadCutInsideAnyListsSecondEntryLetsGoOfWhatItRead)
+{
+    if (!kvtest::AllocationMeter::Available())
+        GTEST_SKIP() << "the heap is metered through the address sanitizer";
+    FillModel(*m_pModel);
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = m_pModel->GetRootComponent();
+        pRoot->GetLayerManager()->AddLayer(u"SecondLayer");
+        CString name(u"SecondDefinition");
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+        pDefinition->AddEntity(new CConstructionPoint(CPoint3d(4.0, 5.0, 6.0)));
+        pRoot->AddEntity(pDefinition->CreateInstance());
+        m_pModel->GetPages()->InsertPage(new CViewPage(u"SecondScene", u"the back", kPageCamera), -1);
+        CKvrStyleManager* pStyles = m_pModel->GetStyleManager();
+        pStyles->RemoveAllStyles();
+        pStyles->AddStyle(NamedStyleForFile(u"FirstStyle", 4));
+        pStyles->AddStyle(NamedStyleForFile(u"SecondStyle", 5));
+        for (const char16_t* face : {u"FirstFace", u"SecondFace"})
+            m_pModel->GetFontManager()->GetFont(face, false, false, 12, 0, false, 0.0);
+        for (const char16_t* screen : {u"FirstScreen", u"SecondScreen"})
+        {
+            auto* pWatermark = new CWatermark(screen);
+            std::vector<unsigned char> pixels(32 * 32 * 3, 0x60);
+            auto* pDib = new CDib;
+            pDib->Create(32, 32, 24, pixels.data(), 1.0);
+            pWatermark->SetDib(pDib);
+            m_pModel->GetWatermarkManager()->AddWatermark(pWatermark);
+        }
+    }
+    const Bytes file = Write(*m_pModel, KORVANTA7_0);
+    auto cutRead = [&](size_t size)
+    {
+        auto* pPartial = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        const bool bRead = Read(*pPartial, Bytes(file.begin(), file.begin() + static_cast<long>(size)));
+        testing::internal::GetCapturedStderr();
+        pPartial->Release();
+        ClearMessageLog();
+        return bRead;
+    };
+    int cuts = 0;
+    for (const char16_t* second :
+         {u"Wood", u"SecondLayer", u"SecondDefinition", u"SecondScene", u"SecondStyle", u"SecondScreen"})
+    {
+        // The name as the archive writes it, two bytes a character.
+        Bytes name;
+        for (const char16_t* c = second; *c != 0; ++c)
+            name.insert(name.end(), {static_cast<BYTE>(*c), static_cast<BYTE>(*c >> 8)});
+        const auto found = std::search(file.begin(), file.end(), name.begin(), name.end());
+        ASSERT_NE(found, file.end()) << std::string(CString(second).ToUTF8());
+        const size_t at = static_cast<size_t>(found - file.begin());
+        for (size_t size = at - std::min<size_t>(at, 48); size < std::min(file.size(), at + 160); size += 2)
+        {
+            // Once before metering: the first read to reach a kind of record may make what every later
+            // read shares.
+            if (cutRead(size))
+                continue;
+            kvtest::AllocationMeter meter;
+            cutRead(size);
+            ++cuts;
+            ASSERT_EQ(meter.GetHeld(), 0u) << std::string(CString(second).ToUTF8()) << ", cut at " << size;
+        }
+    }
+    EXPECT_GT(cuts, 400);
 }

@@ -11,14 +11,8 @@ using tavrel::geometry::CPoint3d;
 namespace
 {
 
-class ModelGeoCoordinatesTest : public ModelTest
+class ModelGeoCoordinatesTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 TEST_F(ModelGeoCoordinatesTest, WithoutModelOrShadowInformationTheLocationIsTheOrigin)

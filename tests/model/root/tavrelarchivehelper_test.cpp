@@ -155,15 +155,9 @@ int FirstRed(const CDib* pDib)
     return pDib->GetPixelData()[0];
 }
 
-class TavrelArchiveTest : public ModelTest
+class TavrelArchiveTest : public UnrecordedModelTest
 {
 protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
-
     CWatermark* Mark(const char16_t* name, bool bBackground, unsigned char red)
     {
         auto* pMark = new CWatermark(name);

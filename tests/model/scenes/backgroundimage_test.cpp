@@ -20,6 +20,7 @@
 #include "platform/text/fonts.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/records_helpers.h"
 
 using tavrel::geometry::CPoint3d;
@@ -30,13 +31,9 @@ namespace
 {
 
 // Counts "EntityChanged" (the recorded changes) while it lives.
-class BackgroundChangeLog : public IObserver
+struct BackgroundChangeLog : kvtest::NotificationLog
 {
-public:
-    BackgroundChangeLog() { CNotificationCenter::GetInstance()->AddObserver("EntityChanged", this); }
-    ~BackgroundChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void*) override { ++changes; }
-    int changes = 0;
+    BackgroundChangeLog() : NotificationLog("EntityChanged") {}
 };
 
 // A w x h picture of one colour.
@@ -73,14 +70,8 @@ public:
     }
 };
 
-class BackgroundImageTest : public ModelTest
+class BackgroundImageTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 } // namespace
@@ -189,7 +180,7 @@ TEST_F(BackgroundImageTest, SettersRecordOnlyRealChanges)
     {
         BackgroundChangeLog log;
         c.change();
-        EXPECT_EQ(log.changes, c.changes) << c.what;
+        EXPECT_EQ(log.count(), c.changes) << c.what;
     }
     EXPECT_EQ(image.GetOpacity(), 0.5);
     EXPECT_EQ(image.GetFilePath(), CString(u"/A/P.jpg"));

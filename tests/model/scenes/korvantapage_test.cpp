@@ -17,14 +17,8 @@ using kvtest::Bytes;
 namespace
 {
 
-class KorvantaPageTest : public ModelTest
+class KorvantaPageTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 // An archive string in the 16-bit form.
@@ -116,11 +110,11 @@ TEST_F(KorvantaPageTest, SuppressedNotificationsPostNothing)
     CKorvantaPage::PostNotification(&page, kPageChanged);
     page.Activate();
     EXPECT_TRUE(CKorvantaPage::SuppressNotifications(bWas));
-    EXPECT_TRUE(pages.m_data.empty());
-    EXPECT_TRUE(activations.m_data.empty());
+    EXPECT_TRUE(pages.values.empty());
+    EXPECT_TRUE(activations.values.empty());
     page.Activate();
-    ASSERT_EQ(activations.m_data.size(), 1u);
-    EXPECT_EQ(activations.m_data[0], &page);
+    ASSERT_EQ(activations.values.size(), 1u);
+    EXPECT_EQ(activations.values[0], &page);
 }
 
 TEST_F(KorvantaPageTest, CopiesDoNotListen)

@@ -26,6 +26,7 @@
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/notificationlog_helpers.h"
 
 using kvtest::Bytes;
 
@@ -33,19 +34,14 @@ namespace
 {
 
 // The events and pages of "Page Notification" while it lives.
-class PageEventLog : public IObserver
+struct PageEventLog : kvtest::NotificationValues<PageNotificationData, std::pair<int, CKorvantaPage*>>
 {
-public:
-    PageEventLog() { CNotificationCenter::GetInstance()->AddObserver("Page Notification", this); }
-    ~PageEventLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    PageEventLog()
+        : NotificationValues("Page Notification", [](PageNotificationData* pData)
+                             { return std::make_pair(pData->event, pData->pPage); })
     {
-        auto* pData = static_cast<PageNotificationData*>(data);
-        m_events.emplace_back(pData->event, pData->pPage);
     }
-    std::vector<std::pair<int, CKorvantaPage*>> Take() { return std::exchange(m_events, {}); }
-
-    std::vector<std::pair<int, CKorvantaPage*>> m_events;
+    std::vector<std::pair<int, CKorvantaPage*>> Take() { return std::exchange(values, {}); }
 };
 
 using Events = std::vector<std::pair<int, CKorvantaPage*>>;
@@ -64,13 +60,12 @@ template <class T> std::vector<std::string> DifferingKeys(const T& a, const T& b
     return keys;
 }
 
-class PageListTest : public ModelTest
+class PageListTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_pList = m_pModel->GetPages();
     }
     CKorvantaPage* Add(const char16_t* name)

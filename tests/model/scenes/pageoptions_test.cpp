@@ -10,6 +10,7 @@
 #include "model/scenes/slideshowoptions.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/notificationlog_helpers.h"
 
 using tavrel::utils::CTypedValue;
 
@@ -35,18 +36,13 @@ const OptionSet kSets[] = {
 };
 
 // The providers and keys of "Option Provider Changed" while it lives.
-class ChangeLog : public IObserver
+struct ChangeLog : kvtest::NotificationValues<OptionProviderChangedData, std::pair<void*, CString>>
 {
-public:
-    ChangeLog() { CNotificationCenter::GetInstance()->AddObserver("Option Provider Changed", this); }
-    ~ChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    ChangeLog()
+        : NotificationValues("Option Provider Changed", [](OptionProviderChangedData* pData)
+                             { return std::make_pair(pData->pProvider, pData->key); })
     {
-        auto* pData = static_cast<OptionProviderChangedData*>(data);
-        m_changes.emplace_back(pData->pProvider, pData->key);
     }
-
-    std::vector<std::pair<void*, CString>> m_changes;
 };
 
 using PageOptionsModelTest = ModelTest;
@@ -89,19 +85,19 @@ TEST(PageOptionsTest, KeysValuesAndTheChangeNotice)
         EXPECT_EQ(pOptions->GetTime(), -2.0);
         EXPECT_TRUE(pOptions->SetValue(CString(set.flagKey), CTypedValue(false)));
         EXPECT_FALSE(pOptions->GetFlag());
-        ASSERT_EQ(log.m_changes.size(), 2u);
-        EXPECT_EQ(log.m_changes[0].first, pOptions.get());
-        EXPECT_EQ(log.m_changes[0].second, CString(set.timeKey));
-        EXPECT_EQ(log.m_changes[1].second, CString(set.flagKey));
+        ASSERT_EQ(log.values.size(), 2u);
+        EXPECT_EQ(log.values[0].first, pOptions.get());
+        EXPECT_EQ(log.values[0].second, CString(set.timeKey));
+        EXPECT_EQ(log.values[1].second, CString(set.flagKey));
 
         // Unknown keys and values that do not convert change nothing and post nothing.
-        log.m_changes.clear();
+        log.values.clear();
         EXPECT_FALSE(pOptions->SetValue(lower, CTypedValue(3.0)));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(pOptions->SetValue(CString(set.timeKey), CTypedValue(CString(u"soon"))));
         EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
         EXPECT_EQ(pOptions->GetTime(), -2.0);
-        EXPECT_TRUE(log.m_changes.empty());
+        EXPECT_TRUE(log.values.empty());
 
         pOptions->ResetToDefaults();
         EXPECT_EQ(pOptions->GetTime(), set.defaultTime);

@@ -74,14 +74,9 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return b;
 }
 
-class ViewPageTest : public ModelTest
+class ViewPageTest : public UnrecordedModelTest
 {
 protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
     void TearDown() override
     {
         CVersionInfo::SetFileVersion(KORVANTA7_0);
@@ -262,13 +257,13 @@ TEST_F(ViewPageTest, ActivationPutsThePartsBack)
     EXPECT_TRUE(pHidden->IsHiddenFlag());
     EXPECT_FALSE(pShown->IsHiddenFlag());
     EXPECT_TRUE(pLayer->IsHidden());
-    ASSERT_EQ(activations.m_data.size(), 1u);
-    EXPECT_EQ(activations.m_data[0], pPage);
+    ASSERT_EQ(activations.values.size(), 1u);
+    EXPECT_EQ(activations.values[0], pPage);
 
     // Without a model nothing happens, not even the notice.
     CViewPage loose(u"L", u"", kPageCamera);
     loose.Activate();
-    EXPECT_EQ(activations.m_data.size(), 1u);
+    EXPECT_EQ(activations.values.size(), 1u);
     EXPECT_FALSE(loose.ApplyLayers());
 }
 

@@ -53,13 +53,12 @@ std::vector<CString> Names(const CKvrStyleManager& manager)
     return names;
 }
 
-class StyleManagerTest : public ModelTest
+class StyleManagerTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_pManager = m_pModel->GetStyleManager();
     }
 

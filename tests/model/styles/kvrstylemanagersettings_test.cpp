@@ -42,13 +42,12 @@ public:
     std::vector<CKvrStyle*> styles;
 };
 
-class StyleSettingsTest : public ModelTest
+class StyleSettingsTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_pManager = m_pModel->GetStyleManager();
         m_pOptions = m_pModel->GetRenderingOptions();
     }

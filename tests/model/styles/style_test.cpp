@@ -74,13 +74,12 @@ void FillStyle(Style& style)
         style.SetItem(id, Variant(id));
 }
 
-class StyleTest : public ModelTest
+class StyleTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_path = (m_prefsDir / "look.style").string();
     }
 

@@ -70,14 +70,8 @@ const CColor kBlue(0, 0, 255, 255);
 const CColor kWhite(255, 255, 255, 255);
 const CColor kBlack(0, 0, 0, 255);
 
-class WatermarkTest : public ModelTest
+class WatermarkTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 } // namespace

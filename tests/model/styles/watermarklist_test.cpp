@@ -52,13 +52,12 @@ std::vector<std::string> Names(const CWatermarkList& list)
     return names;
 }
 
-class WatermarkListTest : public ModelTest
+class WatermarkListTest : public UnrecordedModelTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
+        UnrecordedModelTest::SetUp();
         m_path = (m_prefsDir / "list.style").string();
     }
 

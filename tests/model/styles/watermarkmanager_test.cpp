@@ -4,41 +4,60 @@
 
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
 #include "model/styles/watermark.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versionmap.h"
+#include "tests/support/allocationmeter.h"
 #include "tests/support/model_helpers.h"
+#include "tests/support/notificationlog_helpers.h"
 
 namespace
 {
 
-class Codes : public IObserver
+struct Codes : kvtest::NotificationValues<WatermarkNotificationData, std::pair<int, CWatermark*>>
 {
-public:
-    Codes() { CNotificationCenter::GetInstance()->AddObserver("Watermark Notification", this); }
-    ~Codes() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-    void OnNotify(const char*, void* data) override
+    Codes()
+        : NotificationValues("Watermark Notification", [](WatermarkNotificationData* pData)
+                             { return std::make_pair(pData->code, pData->pWatermark); })
     {
-        auto* pData = static_cast<WatermarkNotificationData*>(data);
-        posted.emplace_back(pData->code, pData->pWatermark);
     }
-    std::vector<std::pair<int, CWatermark*>> posted;
 };
 
-CWatermark* NewWatermark(const char16_t* name, bool bBackground, bool bPicture = true)
+CWatermark* NewWatermark(const char16_t* name, bool bBackground, bool bPicture = true, int side = 2)
 {
     auto* pWatermark = new CWatermark(name);
     pWatermark->SetBackground(bBackground);
     if (bPicture)
     {
-        unsigned char pixels[2 * 2 * 3] = {};
+        std::vector<unsigned char> pixels(static_cast<size_t>(side) * side * 3, 0x80);
         auto* pDib = new CDib;
-        pDib->Create(2, 2, 24, pixels, 1.0);
+        pDib->Create(side, side, 24, pixels.data(), 1.0);
         pWatermark->SetDib(pDib);
     }
     return pWatermark;
+}
+
+// A list as the schema stores it: schema 1 leads with a list of its own (here of the same two).
+Bytes StoredList(CEntity& manager, UINT schema, CWatermark* pFirst, CWatermark* pSecond)
+{
+    return StoreBytes(
+        [&](CArchive& ar)
+        {
+            manager.CEntity::Serialize(ar);
+            if (schema <= 1)
+            {
+                ar << LONG(2);
+                ar.WriteObject(pFirst);
+                ar.WriteObject(pSecond);
+            }
+            ar << LONG(3);
+            ar.WriteObject(pFirst);
+            ar.WriteObject(nullptr);
+            ar.WriteObject(pSecond);
+        });
 }
 
 std::vector<CWatermark*> List(const CWatermarkManager& manager)
@@ -49,14 +68,8 @@ std::vector<CWatermark*> List(const CWatermarkManager& manager)
     return list;
 }
 
-class WatermarkManagerTest : public ModelTest
+class WatermarkManagerTest : public UnrecordedModelTest
 {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        g_bUndoRecording = false;
-    }
 };
 
 } // namespace
@@ -74,7 +87,7 @@ TEST_F(WatermarkManagerTest, TheDividerStaysBetweenTheGroups)
     manager.AddWatermark(pUnder2);
     manager.AddWatermark(pUnder2);
     EXPECT_EQ(List(manager), (std::vector<CWatermark*>{pUnder, pUnder2, nullptr, pOver}));
-    EXPECT_EQ(codes.posted.size(), 3u);
+    EXPECT_EQ(codes.values.size(), 3u);
     EXPECT_EQ(manager.GetAt(-1), nullptr);
     EXPECT_EQ(manager.GetAt(manager.GetCount()), nullptr);
     EXPECT_EQ(pUnder->GetRefCount(), 1u);
@@ -90,10 +103,10 @@ TEST_F(WatermarkManagerTest, TheDividerStaysBetweenTheGroups)
     CWatermark* pAlone = NewWatermark(u"Alone", true);
     manager.AddWatermark(pAlone);
     EXPECT_EQ(List(manager), (std::vector<CWatermark*>{pAlone, nullptr}));
-    codes.posted.clear();
+    codes.values.clear();
     manager.Reset();
-    ASSERT_EQ(codes.posted.size(), 1u);
-    EXPECT_EQ(codes.posted[0], std::make_pair(7, pAlone));
+    ASSERT_EQ(codes.values.size(), 1u);
+    EXPECT_EQ(codes.values[0], std::make_pair(7, pAlone));
     EXPECT_EQ(manager.GetCount(), 0);
 }
 
@@ -118,7 +131,7 @@ TEST_F(WatermarkManagerTest, SetWatermarksKeepsSharedScreenImagesAlive)
     EXPECT_EQ(List(manager), (std::vector<CWatermark*>{nullptr, pOver}));
     Codes codes;
     manager.Reset();
-    EXPECT_EQ(codes.posted.at(0), std::make_pair(7, static_cast<CWatermark*>(nullptr)));
+    EXPECT_EQ(codes.values.at(0), std::make_pair(7, static_cast<CWatermark*>(nullptr)));
 }
 
 TEST_F(WatermarkManagerTest, UniqueNames)
@@ -200,4 +213,56 @@ TEST_F(WatermarkManagerTest, OlderSchemasCarryALeadingList)
     EXPECT_EQ(read.GetAt(0), nullptr);
     EXPECT_EQ(read.GetAt(1)->GetName(), CString(u"Kept"));
     read.Reset();
+}
+
+// A read cut short anywhere from the end of the first screen image on, in either schema, fails and
+// lets go of everything it read, the first screen image and its decoded picture too.
+TEST_F(WatermarkManagerTest, AReadCutShortLetsGoOfWhatItRead)
+{
+    if (!kvtest::AllocationMeter::Available())
+        GTEST_SKIP() << "the heap is metered through the address sanitizer";
+    for (UINT schema : {1u, 2u})
+    {
+        SCOPED_TRACE(schema);
+        CWatermarkManager source(m_pModel);
+        CWatermark* pFirst = NewWatermark(u"First", true, true, 64);
+        CWatermark* pSecond = NewWatermark(u"Second", false, true, 64);
+        const Bytes bytes = StoredList(source, schema, pFirst, pSecond);
+        // The first screen image's object ends where its name's last character and its picture end,
+        // a little after half the file: every cut from the middle on is inside the second entry or
+        // after it.
+        delete pFirst;
+        delete pSecond;
+        auto* pMap = new CVersionMap;
+        for (CRuntimeClass* pClass : {RUNTIME_CLASS(CEntity), RUNTIME_CLASS(CWatermark), RUNTIME_CLASS(CDib)})
+            pMap->SetClassVersion(pClass, CVersionMap::GetClassVersion(pClass));
+        pMap->SetClassVersion(RUNTIME_CLASS(CWatermarkManager), schema);
+        CVersionMap::SetCurrentMap(pMap);
+        int failed = 0;
+        auto readCut = [&](size_t cut)
+        {
+            CWatermarkManager read(m_pModel);
+            try
+            {
+                LoadBytes(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)),
+                          [&](CArchive& ar) { read.Serialize(ar); });
+            }
+            catch (CException* e)
+            {
+                e->Delete();
+                ++failed;
+            }
+            read.Reset();
+        };
+        // What the first read of a kind makes once for the rest of the program is made before metering.
+        readCut(bytes.size() / 2);
+        for (size_t cut = bytes.size() / 2; cut < bytes.size(); ++cut)
+        {
+            kvtest::AllocationMeter meter;
+            readCut(cut);
+            ASSERT_EQ(meter.GetHeld(), 0u) << "cut at " << cut << " of " << bytes.size();
+        }
+        EXPECT_EQ(failed, 1 + static_cast<int>(bytes.size() - bytes.size() / 2));
+        CVersionMap::SetCurrentMap(nullptr);
+    }
 }

@@ -19,6 +19,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/versionmap.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/notificationlog_helpers.h"
 #include "tests/support/planartesting.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/topology_helpers.h"
@@ -256,12 +257,9 @@ TEST_F(Loop, WhatTheReaderProvedHoldsForTheRunAfterTheReadOnly)
 // does a link set after the read.
 TEST_F(Loop, AModelFileReadAnnouncesNoneOfTheLinksItSets)
 {
-    struct ChangeLog : IObserver
+    struct ChangeLog : kvtest::NotificationLog
     {
-        ChangeLog() { CNotificationCenter::GetInstance()->AddObserver("EntityChanged", this); }
-        ~ChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
-        void OnNotify(const char*, void*) override { ++m_nChanges; }
-        int m_nChanges = 0;
+        ChangeLog() : NotificationLog("EntityChanged") {}
     };
     std::vector<CEdge*> square = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     auto* pFace = new CFace(4, square.data(), CPlane(0, 0, 1, 0));
@@ -284,12 +282,12 @@ TEST_F(Loop, AModelFileReadAnnouncesNoneOfTheLinksItSets)
         }
         ASSERT_EQ(read.size(), 1u);
         EXPECT_GT(model_changes::Generation(), nBefore);
-        EXPECT_EQ(log.m_nChanges == 0, bFileRead);
+        EXPECT_EQ(log.count() == 0, bFileRead);
         auto* pRead = static_cast<CFace*>(read[0]);
-        const int nAfterRead = log.m_nChanges;
+        const int nAfterRead = log.count();
         CEdgeUse* pUse = pRead->GetOuterLoop()->GetFirstEdgeUse();
         pUse->SetPrevious(pUse->GetPrevious());
-        EXPECT_EQ(log.m_nChanges, nAfterRead + 1);
+        EXPECT_EQ(log.count(), nAfterRead + 1);
         std::vector<CEdge*> edges;
         CEnumEdge* pEdges = pRead->GetOuterLoop()->EnumEdges();
         CEdge* pEdge = nullptr;

@@ -709,6 +709,69 @@ TEST_F(UndoLogTest, TheLogLivesInThePrivateFolderOfTheTestsChoice)
     EXPECT_FALSE(unlogged.IsLogOpen());
 }
 
+// A start takes away the logs runs of this user left when they ended, and only those: a log a live
+// manager holds stays, and so does anything of a log's name that no log of ours can be (a link, a
+// folder, another user's file) or a name the logs are never given.
+TEST_F(UndoLogTest, LogsOfEndedRunsGoAtTheNextStartAndNothingElse)
+{
+    // No folder yet: nothing to take away, and none is made.
+    EXPECT_EQ(CUndoManager::RemoveLogsOfEndedRuns(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(m_prefsDir / "tmp"));
+    const std::filesystem::path folder = platform::userTemporaryDirectory();
+    BeginModel(); // holds KorvantaUndo0.log
+    ASSERT_EQ(m_pUndo->GetLogPath(), CString((folder / "KorvantaUndo0.log").c_str()));
+    const std::filesystem::path victim = m_prefsDir / "victim.txt";
+    std::ofstream(victim) << "keep";
+    const bool bRoot = ::geteuid() == 0;
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make; // null: the live manager's log
+        bool bRemoved;
+    } rows[] = {
+        {"KorvantaUndo0.log", nullptr, false},
+        {"KorvantaUndo1.log", [](const std::filesystem::path& p) { std::ofstream(p) << "Start(Move)"; },
+         true},
+        {"KorvantaUndo19.log", [](const std::filesystem::path& p) { std::ofstream empty(p); }, true},
+        {"KorvantaUndo2.log",
+         [&victim](const std::filesystem::path& p) { std::filesystem::create_symlink(victim, p); }, false},
+        {"KorvantaUndo3.log",
+         [](const std::filesystem::path& p)
+         {
+             std::filesystem::create_directories(p);
+             std::ofstream(p / "notes.txt") << "notes";
+         },
+         false},
+        {"KorvantaUndo4.log",
+         [bRoot](const std::filesystem::path& p)
+         {
+             std::ofstream(p) << "another user's";
+             if (bRoot)
+             {
+                 EXPECT_EQ(::chown(p.c_str(), 4242, 4242), 0);
+             }
+         },
+         !bRoot},
+        {"KorvantaUndo20.log", [](const std::filesystem::path& p) { std::ofstream(p) << "x"; }, false},
+        {"KorvantaUndo1.log.txt", [](const std::filesystem::path& p) { std::ofstream(p) << "x"; }, false},
+    };
+    for (const auto& row : rows)
+        if (row.make)
+            row.make(folder / row.name);
+    EXPECT_EQ(CUndoManager::RemoveLogsOfEndedRuns(), bRoot ? 2 : 3);
+    for (const auto& row : rows)
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder / row.name)), !row.bRemoved)
+            << row.name;
+    std::ifstream in(victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+    // The live log goes once its run has ended.
+    EndModel();
+    EXPECT_EQ(CUndoManager::RemoveLogsOfEndedRuns(), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "KorvantaUndo0.log"));
+}
+
 TEST_F(UndoLogTest, StartAndCommitOfOperationTwelveShareOneLine)
 {
     // Serial numbers count every operation of the process, so the operation numbered 12 is made in a

@@ -293,3 +293,26 @@ TEST_F(FilePanelTest, APanelWithoutAFolderStartsWhereTheUserKeepsFiles)
 
     platform::UserDefaults::standard().setFile(savedDefaults);
 }
+
+// The folder remembered keeps its name's bytes through the settings file, a name that is not UTF-8
+// included (Latin-1 "\xe9t\xe9"): the next start's panel opens in that folder, not in one named for the
+// shown form.
+TEST_F(FilePanelTest, ARememberedFolderKeepsItsNamesBytesAcrossAStart)
+{
+    const fs::path folder = m_dir / "\xe9t\xe9" / "\xff\xfe";
+    fs::create_directories(folder);
+    const fs::path savedDefaults = platform::UserDefaults::standard().file();
+    const fs::path settings = m_dir / "defaults.conf";
+    platform::UserDefaults::standard().setFile(settings);
+    platform::pushFilePanelAnswer(ok({folder / "\xe9.kvr"}));
+    platform::SavePanel save;
+    EXPECT_EQ(save.runModal(), platform::kOKButton);
+    // Read again from the file, as a start reads it.
+    platform::UserDefaults::standard().setFile(savedDefaults);
+    platform::UserDefaults::standard().setFile(settings);
+    EXPECT_EQ(platform::defaultFilePanelDirectory().native(), folder.native());
+    platform::OpenPanel open;
+    EXPECT_EQ(open.runModal(), platform::kCancelButton);
+    EXPECT_EQ(platform::lastFilePanel().directory.native(), folder.native());
+    platform::UserDefaults::standard().setFile(savedDefaults);
+}

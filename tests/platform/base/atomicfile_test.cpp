@@ -3,7 +3,9 @@
 // temporary behind, and the cause for the message.
 #include "platform/base/atomicfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,6 +56,23 @@ std::vector<std::string> Names(const fs::path& folder)
     return names;
 }
 
+// Every entry below folder, by its path there: what it is, and a file's bytes or a link's target.
+using Tree = std::map<std::string, std::string>;
+Tree Snapshot(const fs::path& folder)
+{
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        tree[entry.path().lexically_relative(folder).string()] =
+            fs::is_symlink(status)        ? "link " + fs::read_symlink(entry.path()).string()
+            : fs::is_regular_file(status) ? "file " + ReadAll(entry.path())
+            : fs::is_directory(status)    ? std::string("folder")
+                                          : std::string("other");
+    }
+    return tree;
+}
+
 class AtomicFileTest : public ::testing::Test
 {
 protected:
@@ -91,13 +111,34 @@ TEST_F(AtomicFileTest, TemporaryNamesAreTheWritersOwnPatternOnly)
         const char* name;
         bool bTemporary;
     } cases[] = {
-        {".box.kvr.a1B2c3", true},   {".box.kvr.a1B2c", false}, {".box.kvr.a1B2c34", false},
-        {".box.kvr.a1-2c3", false},  {"box.kvr.a1B2c3", false}, {".other.kvr.a1B2c3", false},
-        {".box.kvr~.a1B2c3", false}, {"box.kvr~", false},
+        {".box.kvr.korvanta-a1B2c3", true},
+        {".box.kvr.korvanta-a1B2c", false},
+        {".box.kvr.korvanta-a1B2c34", false},
+        {".box.kvr.korvanta-a1-2c3", false},
+        {"box.kvr.korvanta-a1B2c3", false},
+        {".other.kvr.korvanta-a1B2c3", false},
+        {".box.kvr~.korvanta-a1B2c3", false},
+        {".box.kvr.Korvanta-a1B2c3", false},
+        // The names copiers and synchronisers give, and earlier saves gave, are not this road's.
+        {".box.kvr.a1B2c3", false},
+        {".box.kvr.Copy01", false},
+        {"box.kvr~", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AtomicFileWriter::isTemporaryName(c.name, "box.kvr"), c.bTemporary) << c.name;
     EXPECT_EQ(AtomicFileWriter::backupPath("/a/box.kvr"), fs::path("/a/box.kvr~"));
+    AtomicFileWriter writer(m_dir / "box.kvr");
+    ASSERT_TRUE(writer.isOpen());
+    EXPECT_TRUE(AtomicFileWriter::isTemporaryName(writer.temporaryPath().filename().string(), "box.kvr"))
+        << writer.temporaryPath();
+    // Held by its writer, and private to the user, for as long as the save lasts.
+    const int fd = ::open(writer.temporaryPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(fd);
+    EXPECT_EQ(fs::status(writer.temporaryPath()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // One row a fault: what stands before, what fails, and what must stand after.
@@ -361,27 +402,125 @@ TEST_F(AtomicFileTest, AFolderAtTheBackupsNameStaysAndTheSaveGoesOn)
     EXPECT_EQ(plain.backupError(), 0);
 }
 
-// What a dead save left: its temporary and the hidden folder earlier saves staged in. A finished file
-// that never reached its place is put there; a temporary a live writer holds is left alone; another
-// file's temporaries are not this save's to take.
-TEST_F(AtomicFileTest, LeftoversOfDeadSavesAreTakenAwayOrPutInPlace)
+// Beside the file, everything a save finds: only what a dead save of this road left goes, by every
+// proof at once (its own pattern, a regular file of this user's, held by no one, its bytes those of the
+// file's kind so far); whatever else stands there keeps its bytes, whatever its name.
+TEST_F(AtomicFileTest, ASaveRemovesOnlyWhatDeadSavesOfThisRoadLeft)
 {
+    const std::string kHead = "KVR-HEADER";
+    const std::string kModel = kHead + " and a model";
     const fs::path file = m_dir / "model.kvr";
-    WriteAll(m_dir / ".model.kvr.Ab12Cd", "partial");
-    fs::create_directories(m_dir / ".model.kvr.Zz99yy");
-    WriteAll(m_dir / ".model.kvr.Zz99yy" / "new", kOld);
-    WriteAll(m_dir / ".other.kvr.Ab12Cd", "another file's");
+    const fs::path elsewhere = m_dir / "elsewhere.kvr";
+    const bool bRoot = ::geteuid() == 0;
+    std::optional<AtomicFileWriter> live;
+    const struct
     {
-        AtomicFileWriter live(file);
-        ASSERT_TRUE(live.isOpen());
-        const std::string held = live.temporaryPath().filename().string();
-        // The staged file stood nowhere else: it is the file now.
-        EXPECT_EQ(ReadAll(file), kOld);
-        EXPECT_EQ(Names(m_dir), (std::vector<std::string>{held, ".other.kvr.Ab12Cd", "model.kvr"}));
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool bRemoved;
+    } rows[] = {
+        // What dead saves of this road left.
+        {".model.kvr.korvanta-Ab12Cd", [&](const fs::path& p) { WriteAll(p, kModel); }, true},
+        {".model.kvr.korvanta-Ab12Ce", [&](const fs::path& p) { WriteAll(p, ""); }, true},
+        {".model.kvr.korvanta-Ab12Cf", [&](const fs::path& p) { WriteAll(p, kHead.substr(0, 3)); }, true},
+        {".model.kvr.korvanta-Ab12Cg~", [&](const fs::path& p) { WriteAll(p, kModel); }, true},
+        // Of the pattern, but not provably a dead save's.
+        {".model.kvr.korvanta-Zz0000", [&](const fs::path& p) { WriteAll(p, "not a model at all"); }, false},
+        {".model.kvr.korvanta-Zz0001", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, false},
+        {".model.kvr.korvanta-Zz0002",
+         [&](const fs::path& p)
+         {
+             fs::create_directories(p / "drafts");
+             WriteAll(p / "new", kModel);
+         },
+         false},
+        {".model.kvr.korvanta-Zz0003",
+         [&](const fs::path& p)
+         {
+             WriteAll(p, kModel);
+             if (bRoot)
+             {
+                 ASSERT_EQ(::chown(p.c_str(), 4242, 4242), 0);
+             }
+         },
+         !bRoot},
+        {".model.kvr.korvanta-Zz0004", [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         false},
+        // Other programs' names, the earlier saves' pattern among them, whatever they hold.
+        {".model.kvr.Ab12Cd", [&](const fs::path& p) { WriteAll(p, kModel); }, false},
+        {".model.kvr.Ab12Ce", [&](const fs::path& p) { WriteAll(p, "a copier's part"); }, false},
+        {".model.kvr.Copy01~", [&](const fs::path& p) { WriteAll(p, kModel); }, false},
+        {".model.kvr.before", [&](const fs::path& p) { WriteAll(p, kModel); }, false},
+        {".model.kvr.Zz99yy",
+         [&](const fs::path& p)
+         {
+             fs::create_directories(p);
+             WriteAll(p / "new", kModel);
+         },
+         false},
+        {".model.kvr.backup",
+         [&](const fs::path& p)
+         {
+             fs::create_directories(p / "drafts");
+             WriteAll(p / "drafts" / "notes.txt", "notes");
+             WriteAll(p / "v1.kvr", kModel);
+         },
+         false},
+        {".model.kvr.korvanta-Ab12Cd.x", [&](const fs::path& p) { WriteAll(p, kModel); }, false},
+        {".other.kvr.korvanta-Ab12Cd", [&](const fs::path& p) { WriteAll(p, kModel); }, false},
+    };
+    WriteAll(elsewhere, kModel);
+    WriteAll(file, kModel);
+    for (const auto& row : rows)
+        row.make(m_dir / row.name);
+    // A live save of the file elsewhere: its temporary and the backup it staged are held.
+    live.emplace(file, true, kHead);
+    ASSERT_TRUE(live->isOpen());
+    ASSERT_TRUE(live->write(kModel));
+    const std::string liveName = live->temporaryPath().filename().string();
+    WriteAll(m_dir / (liveName + "~"), kModel);
 
-        ASSERT_TRUE(Save(file, kNew, false));
-        EXPECT_EQ(Names(m_dir), (std::vector<std::string>{held, ".other.kvr.Ab12Cd", "model.kvr"}));
+    const auto save = [&](const std::string& bytes)
+    {
+        AtomicFileWriter writer(file, true, kHead);
+        return writer.write(bytes) && writer.commit(true);
+    };
+    const Tree before = Snapshot(m_dir);
+    ASSERT_TRUE(save(kModel + " saved"));
+    Tree expected;
+    for (const auto& [name, what] : before)
+    {
+        const std::string top = fs::path(name).begin()->string();
+        const auto row =
+            std::find_if(std::begin(rows), std::end(rows), [&](const auto& r) { return top == r.name; });
+        if (row == std::end(rows) || !row->bRemoved)
+            expected[name] = what;
     }
-    EXPECT_EQ(ReadAll(file), kNew);
-    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{".other.kvr.Ab12Cd", "model.kvr"}));
+    expected["model.kvr"] = "file " + kModel + " saved";
+    expected["model.kvr~"] = "file " + kModel;
+    EXPECT_EQ(Snapshot(m_dir), expected);
+
+    // Once the live save has given up, its temporary is gone with it and the backup it staged goes with
+    // the next save.
+    live.reset();
+    ASSERT_TRUE(save(kModel));
+    expected.erase(liveName);
+    expected.erase(liveName + "~");
+    expected["model.kvr"] = "file " + kModel;
+    expected["model.kvr~"] = "file " + kModel + " saved";
+    EXPECT_EQ(Snapshot(m_dir), expected);
+}
+
+// Without leading bytes (the settings, a picture) the proofs are the name, the file's kind, its
+// owner and that no one holds it.
+TEST_F(AtomicFileTest, WithoutLeadingBytesADeadTemporaryGoesByTheOtherProofs)
+{
+    const fs::path file = m_dir / "defaults.conf";
+    WriteAll(m_dir / ".defaults.conf.korvanta-Ab12Cd", "a=1\nb=");
+    WriteAll(m_dir / ".defaults.conf.Ab12Cd", "a=1\nb=");
+    fs::create_directories(m_dir / ".defaults.conf.korvanta-Ab12Ce");
+    ASSERT_TRUE(platform::FileManager::writeAtomically(file, "a=2\n"));
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{".defaults.conf.Ab12Cd",
+                                                      ".defaults.conf.korvanta-Ab12Ce", "defaults.conf"}));
+    EXPECT_EQ(ReadAll(m_dir / ".defaults.conf.Ab12Cd"), "a=1\nb=");
 }

@@ -5,11 +5,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/log.h"
+#include "tests/support/modeheld.h"
 
 namespace fs = std::filesystem;
 
@@ -247,4 +250,99 @@ TEST_F(DefaultsTest, ASaveKeepsWhatAnotherProgramWroteToTheKeysItDidNotChange)
     d.setFile(file);
     EXPECT_FALSE(d.stringForKey("kept").has_value());
     EXPECT_EQ(d.stringForKey("new").value_or(""), "x");
+}
+
+// A settings file that is there but may not be read (mode 000, for a process file modes hold for) is
+// never written over: a start says so once, a change is kept in memory and answers that it was not
+// stored, a reload says nothing again. Once the file can be read, the next save writes the kept change
+// over what the file holds, and everything else in it stays.
+TEST_F(DefaultsTest, AnUnreadableSettingsFileIsNeverWrittenOverAndGetsTheChangesOnceReadable)
+{
+    const fs::path file = m_dir / "locked" / "defaults.conf";
+    fs::create_directories(file.parent_path());
+    const std::string stored = "AutoSaveFreq=3\nKorvanta.AutoSave.AutoSaveFile=/m/a.kvr\n";
+    std::ofstream(file, std::ios::binary) << stored;
+    fs::permissions(file, fs::perms::none);
+    const std::optional<std::string> found = testsupport::runHeldToFileModes(
+        [&]() -> std::string
+        {
+            std::string wrong;
+            const auto check = [&wrong](bool bHolds, const std::string& what)
+            {
+                if (!bHolds)
+                    wrong += what + "\n";
+            };
+            platform::UserDefaults& d = platform::UserDefaults::standard();
+            std::vector<std::string> lines;
+            platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+            d.setFile(file);
+            check(d.isUnreadable(), "the file is not taken as unreadable");
+            check(!d.stringForKey("AutoSaveFreq").has_value(), "a value was read from it");
+            check(!d.setString("AutoSaveFreq", "7"), "a change answered that it was stored");
+            check(d.stringForKey("AutoSaveFreq").value_or("") == "7", "the change is not kept in memory");
+            check(d.flush() == false, "a flush answered that it wrote");
+            d.setString("Toolbar", "shown");
+            platform::setLogSink(nullptr);
+            check(lines.size() == 1, std::to_string(lines.size()) + " lines said, not 1");
+            if (!lines.empty())
+            {
+                check(lines[0].find(file.string()) != std::string::npos, "the line does not name the file");
+                check(lines[0].find("cannot be read (Permission denied)") != std::string::npos,
+                      "the line does not give the cause: " + lines[0]);
+            }
+            // Readable again: the next save writes the kept changes over what the file holds.
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+            check(d.flush(), "the save once readable failed");
+            check(!d.isUnreadable(), "still taken as unreadable");
+            platform::setLogSink(nullptr);
+            return wrong;
+        });
+    if (!found)
+        GTEST_SKIP() << "no process that file modes hold for can be had here";
+    EXPECT_EQ(*found, "");
+    std::map<std::string, std::string> values;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        values[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"AutoSaveFreq", "7"},
+                                                          {"Korvanta.AutoSave.AutoSaveFile", "/m/a.kvr"},
+                                                          {"Toolbar", "shown"}}));
+}
+
+// While the file cannot be read, nothing is written to its place, whatever changes: the bytes at quit
+// are the bytes at start.
+TEST_F(DefaultsTest, AnUnreadableSettingsFileKeepsItsBytesThroughAWholeRun)
+{
+    const fs::path file = m_dir / "locked" / "defaults.conf";
+    fs::create_directories(file.parent_path());
+    const std::string stored = "AutoSaveFreq=3\nNSToolbar Configuration Main={}\n";
+    std::ofstream(file, std::ios::binary) << stored;
+    fs::permissions(file, fs::perms::none);
+    const std::optional<std::string> found = testsupport::runHeldToFileModes(
+        [&]() -> std::string
+        {
+            platform::UserDefaults& d = platform::UserDefaults::standard();
+            platform::setLogSink([](const std::string&) {});
+            d.setFile(file);
+            {
+                platform::UserDefaults::DeferredSave deferred;
+                d.setInteger("AutoSaveFreq", 10);
+                d.removeKey("NSToolbar Configuration Main");
+            }
+            d.setStringLater("Window Frame", "0 0 100 100");
+            d.flush();
+            // Another file chosen: the held changes are offered to the old one first.
+            d.setFile(m_dir / "other.conf");
+            platform::setLogSink(nullptr);
+            return std::string();
+        });
+    if (!found)
+        GTEST_SKIP() << "no process that file modes hold for can be had here";
+    EXPECT_EQ(*found, "");
+    fs::permissions(file, fs::perms::owner_read);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), stored);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
+    // Nothing hidden beside it either.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -99,11 +100,72 @@ TEST_F(FilesTest, CopyMoveRemoveAndEnumerate)
     EXPECT_FALSE(FileManager::copyItem(tree, m_dir / "copy")); // the destination exists
     ASSERT_TRUE(FileManager::moveItem(m_dir / "copy", m_dir / "moved"));
     EXPECT_FALSE(FileManager::fileExists(m_dir / "copy"));
-    ASSERT_TRUE(FileManager::removeItem(m_dir / "moved"));
-    EXPECT_FALSE(FileManager::fileExists(m_dir / "moved"));
     EXPECT_TRUE(FileManager::modificationDate(tree).has_value());
     EXPECT_TRUE(FileManager::creationDate(tree).has_value());
     EXPECT_FALSE(FileManager::modificationDate(m_dir / "none").has_value());
+}
+
+// Removing never reaches into a folder: a file or a link goes (the link's target stays), an empty folder
+// goes, a folder holding anything stays whole.
+TEST_F(FilesTest, RemovingTakesAFileALinkOrAnEmptyFolderNeverWhatAFolderHolds)
+{
+    const fs::path kept = m_dir / "kept.txt";
+    std::ofstream(kept) << "kept";
+    const struct
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool bRemoved;
+    } rows[] = {
+        {"a file", [](const fs::path& p) { std::ofstream(p) << "x"; }, true},
+        {"a link to a file", [&kept](const fs::path& p) { fs::create_symlink(kept, p); }, true},
+        {"a link to a folder", [this](const fs::path& p) { fs::create_symlink(m_dir, p); }, true},
+        {"an empty folder", [](const fs::path& p) { fs::create_directory(p); }, true},
+        {"a folder holding a file",
+         [](const fs::path& p)
+         {
+             fs::create_directory(p);
+             std::ofstream(p / "notes.txt") << "notes";
+         },
+         false},
+        {"a folder holding a folder", [](const fs::path& p) { fs::create_directories(p / "drafts"); }, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const fs::path item = m_dir / "item";
+        row.make(item);
+        EXPECT_EQ(FileManager::removeItem(item), row.bRemoved);
+        EXPECT_EQ(FileManager::fileType(item) == FileType::None, row.bRemoved);
+        EXPECT_EQ(ReadAll(kept), "kept");
+        EXPECT_TRUE(fs::is_directory(m_dir));
+        std::error_code ec;
+        fs::remove_all(item, ec);
+    }
+    EXPECT_FALSE(FileManager::removeItem(m_dir / "none"));
+}
+
+// A work folder the process made goes with what it holds; a link in it is removed as a link, and what
+// it leads to stays.
+TEST_F(FilesTest, AWorkFolderGoesWithWhatItHoldsButNotWhatItsLinksLeadTo)
+{
+    const fs::path outside = m_dir / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    const fs::path work = m_dir / "work";
+    fs::create_directories(work / "ref" / "deep");
+    std::ofstream(work / "part.xml") << "x";
+    std::ofstream(work / "ref" / "deep" / "t.png") << "y";
+    fs::create_symlink(outside, work / "ref" / "link");
+    EXPECT_TRUE(FileManager::removeFolderMadeForWork(work));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work)));
+    EXPECT_EQ(ReadAll(outside / "keep.txt"), "keep");
+    // Not a folder: nothing is done.
+    EXPECT_FALSE(FileManager::removeFolderMadeForWork(outside / "keep.txt"));
+    EXPECT_EQ(ReadAll(outside / "keep.txt"), "keep");
+    fs::create_symlink(outside, m_dir / "linked");
+    EXPECT_FALSE(FileManager::removeFolderMadeForWork(m_dir / "linked"));
+    EXPECT_EQ(ReadAll(outside / "keep.txt"), "keep");
 }
 
 TEST_F(FilesTest, WellKnownFoldersFollowTheEnvironment)

@@ -74,61 +74,84 @@ TEST(HeapTest, LargePagesAreAskedOnlyWhereTheSystemWaitsForTheRequest)
     }
 }
 
-// Large pages are asked for unless the system hands free memory of a large page or more back to its
-// host and still has enough smaller free blocks, which the host backs, for a large model in small
-// pages. The free block counts are /proc/buddyinfo's, from order 0 up.
-TEST(HeapTest, LargePagesAreAskedUnlessTheHostMustBackThemAnew)
+// Large pages are asked for wherever the system gives them, from its settings alone (never from how
+// much memory happens to be free), unless the user's tunables turn them off for the heap; the last
+// setting of a name is the one the C library takes.
+TEST(HeapTest, LargePagesAreAskedWhereverTheSystemGivesThem)
 {
-    // 4 KB pages: 2,400 MB free below order 9 in the Normal zone, 2,000 MB of it in blocks of 1 MB.
-    const std::string plentySmall =
-        "Node 0, zone      DMA      0      0      0      0      0      0      0      0"
-        "      1      1      3 \n"
-        "Node 0, zone   Normal  12800  6400  3200  1600  800  400  200  100  2000"
-        "   1604   2590 \n";
-    // 512 MB free below order 9 (all of it in blocks of 1 MB), and much more in the larger blocks.
-    const std::string littleSmall =
-        "Node 0, zone   Normal      0      0      0      0      0      0      0      0"
-        "    512   1604   2590 \n";
-    // Two zones that only together hold a gigabyte below order 9.
-    const std::string splitSmall =
-        "Node 0, zone    DMA32      0      0      0      0      0      0      0      0"
-        "    512      2    753 \n"
-        "Node 0, zone   Normal      0      0      0      0      0      0      0      0"
-        "    512   1604   2590 \n";
     struct Case
     {
         const char* what;
         const char* mode;
-        bool reports;
-        unsigned order;
-        std::string buddy;
+        std::size_t pageSize;
+        std::size_t largePageSize;
+        const char* tunables;
         bool expected;
     };
+    constexpr std::size_t k4K = 4096;
+    constexpr std::size_t k2M = 2 * 1024 * 1024;
     const Case cases[] = {
-        {"no reporting", "always [madvise] never", false, 0, "", true},
-        {"no reporting, always", "[always] madvise never", false, 0, "", true},
-        {"no large pages", "always madvise [never]", false, 0, "", false},
-        {"no such file", "", false, 0, "", false},
-        {"reported from a large page, small blocks plenty", "always [madvise] never", true, 9, plentySmall,
-         false},
-        {"reported from a large page, small blocks few", "always [madvise] never", true, 9, littleSmall,
-         true},
-        {"two zones together are enough", "always [madvise] never", true, 9, splitSmall, false},
-        // The blocks of 1 MB are handed back too, and the 400 MB below them are too few.
-        {"reported from below a large page", "always [madvise] never", true, 8, plentySmall, true},
-        {"reported only above a large page", "always [madvise] never", true, 10, plentySmall, true},
-        {"an unreadable block list", "always [madvise] never", true, 9, "", true},
+        {"on request", "always [madvise] never\n", k4K, k2M, "", true},
+        {"always", "[always] madvise never", k4K, k2M, "", true},
+        {"never", "always madvise [never]", k4K, k2M, "", false},
+        {"no such file", "", k4K, k2M, "", false},
+        {"no large page size", "always [madvise] never", k4K, 0, "", false},
+        {"a large page no larger than a small one", "always [madvise] never", 65536, 65536, "", false},
+        {"no small page size", "always [madvise] never", 0, k2M, "", false},
+        {"64 KB pages", "always [madvise] never", 65536, 512 * 1024 * 1024, "", true},
+        {"turned off by the user", "always [madvise] never", k4K, k2M, "glibc.malloc.hugetlb=0", false},
+        {"turned off among others", "[always] madvise never", k4K, k2M,
+         "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0:glibc.malloc.tcache_count=0", false},
+        {"asked for by the user", "always [madvise] never", k4K, k2M, "glibc.malloc.hugetlb=1", true},
+        {"turned off, then on again", "always [madvise] never", k4K, k2M,
+         "glibc.malloc.hugetlb=0:glibc.malloc.hugetlb=1", true},
+        {"another tunable's value", "always [madvise] never", k4K, k2M, "glibc.malloc.hugetlb=00", true},
+        {"a name that only ends alike", "always [madvise] never", k4K, k2M, "x.glibc.malloc.hugetlb=0", true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         PageFillFacts facts;
         facts.largePageMode = c.mode;
-        facts.reportsFreeMemory = c.reports;
-        facts.reportedOrder = c.order;
-        facts.buddyInfo = c.buddy;
+        facts.pageSize = c.pageSize;
+        facts.largePageSize = c.largePageSize;
+        facts.heapTunables = c.tunables;
         EXPECT_EQ(LargePagesFillFaster(facts), c.expected);
     }
     // The system's own answer does not change while the process runs.
     EXPECT_EQ(LargePagesFillFaster(), LargePagesFillFaster());
+}
+
+// The facts are the texts as read: a large page size only where the file names one larger than a
+// small page, and the tunables as the environment holds them.
+TEST(HeapTest, TheFactsComeFromTheSystemsFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::string largeSize;
+        size_t pageSize;
+        size_t expectedPage, expectedLarge;
+    };
+    const Case cases[] = {
+        {"no files", "", 4096, 4096, 2 * 1024 * 1024},
+        {"a large page of 1 GB", "1073741824\n", 4096, 4096, 1073741824},
+        {"a large page no larger than a small one", "4096\n", 4096, 4096, 2 * 1024 * 1024},
+        {"a large page that is no number", "lots\n", 4096, 4096, 2 * 1024 * 1024},
+        {"64 KB pages and 512 MB large ones", "536870912\n", 65536, 65536, 536870912},
+        {"no small page size", "2097152\n", 0, 4096, 2 * 1024 * 1024},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PageFillFiles files;
+        files.largePageMode = "always [madvise] never\n";
+        files.largePageSize = c.largeSize;
+        files.heapTunables = "glibc.malloc.arena_max=2";
+        const PageFillFacts facts = PageFillFactsOf(files, c.pageSize);
+        EXPECT_EQ(facts.largePageMode, files.largePageMode);
+        EXPECT_EQ(facts.pageSize, c.expectedPage);
+        EXPECT_EQ(facts.largePageSize, c.expectedLarge);
+        EXPECT_EQ(facts.heapTunables, files.heapTunables);
+    }
 }

@@ -22,6 +22,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/matrix.h"
 #include "platform/views/view.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -96,18 +97,9 @@ protected:
 };
 
 // Notes the action's senders.
-class ActionTaker : public Responder
+struct SenderTaker : kvtest::ActionTaker<void, void*>
 {
-public:
-    const ActionTable* actionTable() const override
-    {
-        static const ActionTable table = {
-            {"colour:",
-             [](Responder& r, void* sender) { static_cast<ActionTaker&>(r).senders.push_back(sender); }},
-        };
-        return &table;
-    }
-    std::vector<void*> senders;
+    SenderTaker() : ActionTaker("colour:", [](void* sender) { return sender; }) {}
 };
 
 struct PanelChanges
@@ -204,18 +196,18 @@ TEST_F(ColorPanelTest, SettingTheColourTellsPageWellAndObservers)
     TestPicker* picker = PageFor(kTestMode);
     picker->colors.clear();
     PanelChanges changes;
-    ActionTaker taker;
+    SenderTaker taker;
     ColorWell well(Rect{0, 0, 40, 24});
     well.setTarget(&taker);
     well.setAction("colour:");
     well.setColor(Rgb(0.2, 0.4, 0.6));
 
     panel.setColor(Rgb(0, 0, 1));
-    EXPECT_TRUE(taker.senders.empty());
+    EXPECT_TRUE(taker.values.empty());
     well.activate(true);
     ASSERT_NE(panel.color(), nullptr);
     EXPECT_TRUE(panel.color()->isEqualTo(Rgb(0.2, 0.4, 0.6)));
-    EXPECT_TRUE(taker.senders.empty());
+    EXPECT_TRUE(taker.values.empty());
     ASSERT_EQ(picker->colors.size(), 2u);
     EXPECT_EQ(picker->colors[1], panel.color());
 
@@ -223,7 +215,7 @@ TEST_F(ColorPanelTest, SettingTheColourTellsPageWellAndObservers)
     panel.setColor(red);
     EXPECT_EQ(picker->colors.back(), red);
     EXPECT_TRUE(well.color()->isEqualTo(red));
-    EXPECT_EQ(taker.senders, std::vector<void*>{&well});
+    EXPECT_EQ(taker.values, std::vector<void*>{&well});
     EXPECT_EQ(changes.senders.size(), 3u);
     for (const void* sender : changes.senders)
         EXPECT_EQ(sender, static_cast<const ColorPanel*>(&panel));
@@ -233,7 +225,7 @@ TEST_F(ColorPanelTest, SettingTheColourTellsPageWellAndObservers)
     EXPECT_EQ(picker->colors.back(), nullptr);
     EXPECT_DOUBLE_EQ(panel.alpha(), 1.0);
     EXPECT_TRUE(well.color()->isEqualTo(red));
-    EXPECT_EQ(taker.senders.size(), 1u);
+    EXPECT_EQ(taker.values.size(), 1u);
 
     // A page made current hears the colour it now shows.
     panel.setColor(Color::colorWithCalibratedRed(0, 1, 0, 0.5));

@@ -10,6 +10,7 @@
 #include "platform/qt/qtcolorpanel.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -17,22 +18,13 @@ namespace
 {
 
 // Takes "colour:" and notes the sender's red component, as a byte.
-class ColourTaker : public Responder
+struct ColourTaker : kvtest::ActionTaker<ColorWell, int>
 {
-public:
-    const ActionTable* actionTable() const override
+    ColourTaker()
+        : ActionTaker("colour:", [](ColorWell* well)
+                      { return static_cast<int>(well->color()->redComponent() * 255.0 + 0.5); })
     {
-        static const ActionTable table = {
-            {"colour:",
-             [](Responder& r, void* sender)
-             {
-                 static_cast<ColourTaker&>(r).reds.push_back(static_cast<int>(
-                     static_cast<ColorWell*>(sender)->color()->redComponent() * 255.0 + 0.5));
-             }},
-        };
-        return &table;
     }
-    std::vector<int> reds;
 };
 
 // The shared panel is a window: each test starts from a new one and leaves none behind.
@@ -73,7 +65,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
 
     // Choosing while no well is active changes only the panel.
     panel.setColor(Rgb(9, 9, 9));
-    EXPECT_TRUE(taker.reds.empty());
+    EXPECT_TRUE(taker.values.empty());
 
     click({20, 10});
     ASSERT_TRUE(well->isActive());
@@ -82,12 +74,12 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     ASSERT_NE(panel.color(), nullptr);
     EXPECT_TRUE(panel.color()->isEqualTo(Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 1.0)));
     // Putting its colour into the panel sends no action.
-    EXPECT_TRUE(taker.reds.empty());
+    EXPECT_TRUE(taker.values.empty());
     // With a display the panel shows on the screen.
     EXPECT_EQ(qt::isColorPanelShown(), !isHeadless());
 
     panel.setColor(Rgb(255, 0, 0));
-    EXPECT_EQ(taker.reds, std::vector<int>{255});
+    EXPECT_EQ(taker.values, std::vector<int>{255});
     EXPECT_EQ(well->color()->greenComponent(), 0.0);
 
     // Another well takes the panel over.
@@ -95,7 +87,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     other.activate(true);
     EXPECT_FALSE(well->isActive());
     panel.setColor(Rgb(128, 0, 0));
-    EXPECT_EQ(taker.reds, std::vector<int>{255});
+    EXPECT_EQ(taker.values, std::vector<int>{255});
     EXPECT_EQ(other.color()->redComponent(), 128 / 255.0);
 
     // Clicked twice, the well lets go again; a disabled well takes no click.
@@ -120,7 +112,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     }
     EXPECT_EQ(panel.activeWell(), nullptr);
     panel.setColor(Rgb(1, 2, 3));
-    EXPECT_EQ(taker.reds, std::vector<int>{255});
+    EXPECT_EQ(taker.values, std::vector<int>{255});
 }
 
 namespace

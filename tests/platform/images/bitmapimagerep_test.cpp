@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/images/image.h"
+#include "tests/support/allocationmeter.h"
 
 using platform::BitmapImageRep;
 using CS = BitmapImageRep::ColorSpace;
@@ -129,14 +130,20 @@ TEST(BitmapImageRepTest, DecodesFixturesToTheirSampleLayout)
     }
 }
 
+// Broken data gives nothing, taking no more than its bytes could back: a PNG of 102 bytes whose text
+// chunk declares 2 GB, a progressive JPEG declaring 9000 x 9000 without its end marker.
 TEST(BitmapImageRepTest, RefusesBrokenData)
 {
     for (const char* name :
          {"image_truncated.png", "image_truncated.jpg", "image_garbage.jpg", "image_huge.png",
-          "image_truncated.tif", "image_truncated.gif", "image_lying_offset.bmp"})
+          "image_truncated.tif", "image_truncated.gif", "image_lying_offset.bmp",
+          "image_chunk_declares_2gb.png", "image_progressive_no_end.jpg"})
     {
         SCOPED_TRACE(name);
-        EXPECT_EQ(BitmapImageRep::fromData(Bytes(std::string(KV_TEST_DATA) + "/invalid/" + name)), nullptr);
+        const std::vector<uint8_t> bytes = Bytes(std::string(KV_TEST_DATA) + "/invalid/" + name);
+        kvtest::AllocationMeter meter;
+        EXPECT_EQ(BitmapImageRep::fromData(bytes), nullptr);
+        EXPECT_LT(meter.GetPeak(), 1u << 20);
     }
     EXPECT_EQ(BitmapImageRep::fromData(nullptr, 10), nullptr);
     EXPECT_EQ(BitmapImageRep::fromData(std::vector<uint8_t>()), nullptr);

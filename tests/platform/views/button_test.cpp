@@ -10,6 +10,7 @@
 #include "platform/menus/menu.h"
 #include "platform/views/matrix.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 namespace
 {
@@ -18,18 +19,7 @@ using namespace platform;
 
 TEST(Button, ACheckBoxTogglesBeforeItActsAndDrawsItsTick)
 {
-    struct Recorder : Responder
-    {
-        const ActionTable* actionTable() const override
-        {
-            static const ActionTable table = {
-                {"vector:", [](Responder& r, void* sender)
-                 { static_cast<Recorder&>(r).states.push_back(static_cast<Button*>(sender)->state()); }},
-            };
-            return &table;
-        }
-        std::vector<int> states;
-    } recorder;
+    kvtest::ActionTaker<Button, int> recorder("vector:", [](Button* button) { return button->state(); });
     Window window(Rect{0, 0, 200, 40}, 0);
     auto* check =
         static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 120, 20})));
@@ -66,25 +56,14 @@ TEST(Button, ACheckBoxTogglesBeforeItActsAndDrawsItsTick)
     click();
     EXPECT_GT(darkInBox(), 3);
     click();
-    EXPECT_EQ(recorder.states, (std::vector<int>{1, 0}));
+    EXPECT_EQ(recorder.values, (std::vector<int>{1, 0}));
 }
 
 // A check box that allows the mixed state shows it when told, but a click never gives it: mixed
 // goes to on, on to off, off to on. Without it, a mixed state reads as on.
 TEST(Button, AMixedCheckBoxClicksOnAndDrawsABar)
 {
-    struct MixedRecorder : Responder
-    {
-        const ActionTable* actionTable() const override
-        {
-            static const ActionTable table = {
-                {"mixed:", [](Responder& r, void* sender)
-                 { static_cast<MixedRecorder&>(r).states.push_back(static_cast<Button*>(sender)->state()); }},
-            };
-            return &table;
-        }
-        std::vector<int> states;
-    } recorder;
+    kvtest::ActionTaker<Button, int> recorder("mixed:", [](Button* button) { return button->state(); });
     Window window(Rect{0, 0, 200, 40}, 0);
     auto* check =
         static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 120, 20})));
@@ -136,7 +115,7 @@ TEST(Button, AMixedCheckBoxClicksOnAndDrawsABar)
         EXPECT_EQ(check->nextState(), step.after);
         click();
     }
-    EXPECT_EQ(recorder.states, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(recorder.values, (std::vector<int>{1, 0, 1}));
     // Taking the mixed state away leaves a mixed box on.
     check->setState(kMixedState);
     check->setAllowsMixedState(false);

@@ -9,35 +9,27 @@
 #include <vector>
 
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
 namespace
 {
 
-class Taker : public Responder
+// Notes the chosen text and its index.
+struct Taker : kvtest::ActionTaker<ComboBox, std::string>
 {
-public:
-    const ActionTable* actionTable() const override
+    Taker()
+        : ActionTaker(
+              "weight:", [](ComboBox* combo)
+              { return combo->stringValue().utf8() + "@" + std::to_string(combo->indexOfSelectedItem()); })
     {
-        static const ActionTable table = {
-            {"weight:",
-             [](Responder& r, void* sender)
-             {
-                 auto* combo = static_cast<ComboBox*>(sender);
-                 static_cast<Taker&>(r).seen.push_back(combo->stringValue().utf8() + "@" +
-                                                       std::to_string(combo->indexOfSelectedItem()));
-             }},
-        };
-        return &table;
     }
-    std::vector<std::string> seen;
 };
 
 Event Key(const char16_t* characters)
 {
-    return Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, nullptr, String(characters),
-                           String(characters), false, 0);
+    return kvtest::KeyDown(characters);
 }
 
 void AddWeights(ComboBox& combo)
@@ -115,7 +107,7 @@ TEST(ComboBox, ChoosingAValueShowsItAndTypingKeepsTheSelection)
     combo.selectItemAtIndex(7);
     combo.keyDown(Key(u"\xF701")); // down from the last stays there
     EXPECT_FALSE(combo.performClickOnItem(8));
-    EXPECT_EQ(taker.seen, (std::vector<std::string>{"1@3", "1.2@3", "0.25@0", "0.25@0", "6@7"}));
+    EXPECT_EQ(taker.values, (std::vector<std::string>{"1@3", "1.2@3", "0.25@0", "0.25@0", "6@7"}));
 }
 
 TEST(ComboBox, TheSelectionFollowsItsValueAsTheListChanges)
@@ -229,7 +221,7 @@ TEST(ComboBox, TheButtonOpensTheListBelowAndAClickInItChooses)
     list->sendEvent(
         Event::mouseEvent(Event::Type::LeftMouseUp, Point{30, 90 - 2 * 18 - 9}, 0, 0, list, 1, 0));
     EXPECT_FALSE(combo->isListOpen());
-    EXPECT_EQ(taker.seen, (std::vector<std::string>{"0.75@2"}));
+    EXPECT_EQ(taker.values, (std::vector<std::string>{"0.75@2"}));
     EXPECT_TRUE(window.childWindows().empty());
     // Open again, Escape closes it; an empty box opens no list.
     click(Point{125, 40});

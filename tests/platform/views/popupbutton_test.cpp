@@ -15,6 +15,7 @@
 #include "platform/views/screen.h"
 #include "platform/views/textfield.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -22,18 +23,9 @@ namespace
 {
 
 // Takes "choose:" and notes the tag its sender answers.
-class Chooser : public Responder
+struct Chooser : kvtest::ActionTaker<View, int>
 {
-public:
-    const ActionTable* actionTable() const override
-    {
-        static const ActionTable table = {
-            {"choose:", [](Responder& r, void* sender)
-             { static_cast<Chooser&>(r).tags.push_back(static_cast<View*>(sender)->tagOfSelectedItem()); }},
-        };
-        return &table;
-    }
-    std::vector<int> tags;
+    Chooser() : ActionTaker("choose:", [](View* button) { return button->tagOfSelectedItem(); }) {}
 };
 
 // A pop-up of "75", "150", "300", "600" tagged 0 to 3.
@@ -191,7 +183,7 @@ TEST(PopUpButton, AClickOpensTheMenuWithTheSelectedItemOverTheButton)
     EXPECT_TRUE(w.window.isKeyWindow());
     EXPECT_EQ(w.window.firstResponder(), w.button);
     // Nothing chosen yet; "150" lit and lying over the button's middle.
-    EXPECT_EQ(w.chooser.tags, std::vector<int>{});
+    EXPECT_EQ(w.chooser.values, std::vector<int>{});
     EXPECT_EQ(w.button->highlightedIndex(), 1);
     const Rect row = w.button->rectOfItemInMenu(1);
     const Point rowMiddle = menu->convertBaseToScreen({row.x, row.y + row.height / 2});
@@ -328,7 +320,7 @@ TEST(PopUpButton, TheMenuChoosesByClickDragOrKeysAndSendsTheActionOnce)
         SCOPED_TRACE(c.name);
         QualityWindow w;
         c.act(w);
-        EXPECT_EQ(w.chooser.tags, c.sent);
+        EXPECT_EQ(w.chooser.values, c.sent);
         EXPECT_EQ(w.button->indexOfSelectedItem(), c.selected);
         EXPECT_EQ(w.button->isMenuOpen(), c.openAfter);
     }
@@ -342,7 +334,7 @@ TEST(PopUpButton, PerformClickOnItemTakesOnlyUsableItemsOfAnEnabledButton)
     EXPECT_TRUE(w.button->performClickOnItem(0));
     w.button->setEnabled(false);
     EXPECT_FALSE(w.button->performClickOnItem(1));
-    EXPECT_EQ(w.chooser.tags, (std::vector<int>{0}));
+    EXPECT_EQ(w.chooser.values, (std::vector<int>{0}));
     EXPECT_EQ(w.button->indexOfSelectedItem(), 0);
 }
 

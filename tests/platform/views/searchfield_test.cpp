@@ -8,6 +8,7 @@
 
 #include "platform/views/event.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -15,29 +16,21 @@ namespace
 {
 
 // Takes "search:" and hears the delegate's news: both note the field's text.
-class SearchListener : public Responder, public ControlTextDelegate
+struct SearchListener : kvtest::ActionTaker<SearchField, std::string>, ControlTextDelegate
 {
-public:
-    const ActionTable* actionTable() const override
+    SearchListener()
+        : ActionTaker("search:", [](SearchField* field) { return "a:" + field->stringValue().utf8(); })
     {
-        static const ActionTable table = {
-            {"search:",
-             [](Responder& r, void* sender)
-             {
-                 static_cast<SearchListener&>(r).log.push_back(
-                     "a:" + static_cast<SearchField*>(sender)->stringValue().utf8());
-             }},
-        };
-        return &table;
     }
-    void controlTextDidChange(TextField& field) override { log.push_back("d:" + field.stringValue().utf8()); }
-    std::vector<std::string> log;
+    void controlTextDidChange(TextField& field) override
+    {
+        values.push_back("d:" + field.stringValue().utf8());
+    }
 };
 
 Event SearchKey(const std::u16string& text)
 {
-    return Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, nullptr, String(text), String(text), false,
-                           0);
+    return kvtest::KeyDown(text);
 }
 
 // A search field 150 wide at (10, 10): its cancel button is the square at its right end.
@@ -72,14 +65,14 @@ TEST(SearchField, EachChangeOfTheTextSendsTheAction)
     f.window.sendEvent(SearchKey(u"o"));
     f.window.sendEvent(SearchKey(u"r"));
     f.window.sendEvent(SearchKey(std::u16string(1, kDeleteCharacter)));
-    EXPECT_EQ(f.listener.log, (std::vector<std::string>{"d:o", "a:o", "d:or", "a:or", "d:o", "a:o"}));
+    EXPECT_EQ(f.listener.values, (std::vector<std::string>{"d:o", "a:o", "d:or", "a:or", "d:o", "a:o"}));
     // Text set in code tells nobody.
-    f.listener.log.clear();
+    f.listener.values.clear();
     f.field->setStringValue(String(u"orbit"));
-    EXPECT_TRUE(f.listener.log.empty());
+    EXPECT_TRUE(f.listener.values.empty());
     // Return sends again.
     f.window.sendEvent(SearchKey(u"\r"));
-    EXPECT_EQ(f.listener.log, (std::vector<std::string>{"a:orbit"}));
+    EXPECT_EQ(f.listener.values, (std::vector<std::string>{"a:orbit"}));
 }
 
 TEST(SearchField, TheCancelButtonAndEscapeClearTheText)
@@ -95,13 +88,13 @@ TEST(SearchField, TheCancelButtonAndEscapeClearTheText)
     EXPECT_EQ(f.field->stringValue().utf8(), "zoom");
     f.Click(10 + cancel.x + cancel.width / 2);
     EXPECT_EQ(f.field->stringValue().utf8(), "");
-    EXPECT_EQ(f.listener.log, (std::vector<std::string>{"d:", "a:"}));
+    EXPECT_EQ(f.listener.values, (std::vector<std::string>{"d:", "a:"}));
     EXPECT_TRUE(f.field->cancelButtonRect().isEmpty());
     // Cancelling an empty field does nothing; Escape clears as the button does.
     f.field->cancelSearch();
     f.window.sendEvent(SearchKey(u"p"));
     f.window.sendEvent(SearchKey(std::u16string(1, kEscapeCharacter)));
-    EXPECT_EQ(f.listener.log, (std::vector<std::string>{"d:", "a:", "d:p", "a:p", "d:", "a:"}));
+    EXPECT_EQ(f.listener.values, (std::vector<std::string>{"d:", "a:", "d:p", "a:p", "d:", "a:"}));
 }
 
 TEST(SearchField, DrawsWithAndWithoutText)

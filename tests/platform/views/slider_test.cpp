@@ -15,6 +15,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -22,25 +23,14 @@ namespace
 {
 
 // Takes "slid:" and notes the sender's value each time.
-class SlideTaker : public Responder
+struct SlideTaker : kvtest::ActionTaker<Slider, double>
 {
-public:
-    const ActionTable* actionTable() const override
-    {
-        static const ActionTable table = {
-            {"slid:", [](Responder& r, void* sender)
-             { static_cast<SlideTaker&>(r).values.push_back(static_cast<Slider*>(sender)->doubleValue()); }},
-        };
-        return &table;
-    }
-    std::vector<double> values;
+    SlideTaker() : ActionTaker("slid:", [](Slider* slider) { return slider->doubleValue(); }) {}
 };
 
 Event SlideKey(char16_t key)
 {
-    const std::u16string text(1, key);
-    return Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, nullptr, String(text), String(text), false,
-                           0);
+    return kvtest::KeyDown(std::u16string(1, key));
 }
 
 // A horizontal slider 0..100 whose bar is 100 points long: at window x the knob's centre stands at

@@ -15,6 +15,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/views/event.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -22,25 +23,14 @@ namespace
 {
 
 // Takes "stepped:" and notes the sender's value each time.
-class StepTaker : public Responder
+struct StepTaker : kvtest::ActionTaker<Stepper, double>
 {
-public:
-    const ActionTable* actionTable() const override
-    {
-        static const ActionTable table = {
-            {"stepped:", [](Responder& r, void* sender)
-             { static_cast<StepTaker&>(r).values.push_back(static_cast<Stepper*>(sender)->doubleValue()); }},
-        };
-        return &table;
-    }
-    std::vector<double> values;
+    StepTaker() : ActionTaker("stepped:", [](Stepper* stepper) { return stepper->doubleValue(); }) {}
 };
 
 Event StepKey(char16_t key)
 {
-    const std::u16string text(1, key);
-    return Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, nullptr, String(text), String(text), false,
-                           0);
+    return kvtest::KeyDown(std::u16string(1, key));
 }
 
 // A stepper 0..10 by 2 at (10, 5), 15 wide and 22 high: its upper arrow is above window y 16.

@@ -20,6 +20,7 @@
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
+#include "tests/support/control_helpers.h"
 
 using namespace platform;
 
@@ -27,27 +28,14 @@ namespace
 {
 
 // Takes "entered:" and keeps the field's text at that moment.
-class Taker : public Responder
+struct Taker : kvtest::ActionTaker<TextField, std::string>
 {
-public:
-    const ActionTable* actionTable() const override
-    {
-        static const ActionTable table = {
-            {"entered:",
-             [](Responder& r, void* sender) {
-                 static_cast<Taker&>(r).texts.push_back(
-                     static_cast<TextField*>(sender)->stringValue().utf8());
-             }},
-        };
-        return &table;
-    }
-    std::vector<std::string> texts;
+    Taker() : ActionTaker("entered:", [](TextField* field) { return field->stringValue().utf8(); }) {}
 };
 
 Event Key(const char16_t* characters, unsigned flags = 0)
 {
-    return Event::keyEvent(Event::Type::KeyDown, Point{}, flags, 0.0, nullptr, String(characters),
-                           String(characters), false, 0);
+    return kvtest::KeyDown(characters, flags);
 }
 
 // The pixel's red, green and blue (0..255) of a cairo image, rows from the top.
@@ -94,7 +82,7 @@ TEST(TextField, TypingEditsTheValueOnlyWhileEditableAndReturnSendsTheAction)
         for (const char16_t* key : c.keys)
             field.keyDown(Key(key, c.flags));
         EXPECT_EQ(field.stringValue().utf8(), c.value) << c.value;
-        EXPECT_EQ(taker.texts, c.sent) << c.value;
+        EXPECT_EQ(taker.values, c.sent) << c.value;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <filesystem>
@@ -209,6 +211,51 @@ TEST_F(QtDialogsTest, TheCancelOfAnAlertIsWhatEscapeAndTheCloseButtonAnswer)
     box = platform::makeMessageBox(named, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("The file could not be read."));
     EXPECT_TRUE(box->informativeText().isEmpty());
+}
+
+// A message longer than the screen holds, as the message alone or beside a title, scrolls inside the
+// box: the box and its button stay on the screen and the message stays whole. A short one does not.
+TEST_F(QtDialogsTest, AnAlertTallerThanTheScreenScrollsItsMessageAndKeepsItsButtonOnTheScreen)
+{
+    using platform::String;
+    std::u16string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += (i == 0 ? u"" : u"\n") + std::u16string(u"The picture of the screen image \u201Cpicture ") +
+                 std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                 u"\u201D was left out: it could not be read.";
+    const String program = platform::qt::fromQString(QGuiApplication::applicationDisplayName());
+    struct Case
+    {
+        const char* name;
+        platform::AlertRequest request;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"long message alone", {program, String(lines), String(), String(), String()}, true},
+        {"long message under a title",
+         {String(u"Pictures were left out."), String(lines), String(), String(), String()},
+         true},
+        {"short message",
+         {program, String(u"The file could not be read."), String(), String(), String()},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QMessageBox> box = platform::makeMessageBox(c.request, nullptr);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->height(), screen.height());
+        QAbstractButton* ok = box->buttons().value(0);
+        ASSERT_NE(ok, nullptr);
+        const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        EXPECT_TRUE(screen.contains(button)) << button.y() << " of " << screen.height();
+        EXPECT_EQ(box->findChild<QScrollArea*>() != nullptr, c.scrolls);
+        const QString shown = c.request.title == program ? box->text() : box->informativeText();
+        EXPECT_EQ(shown, platform::qt::toQString(c.request.message));
+        box->hide();
+    }
 }
 
 TEST_F(QtDialogsTest, AnAlertAnswersTheQueueWithoutShowingThenTheButtonPicked)

@@ -1,0 +1,129 @@
+// The view's name in the top left corner of a model window on an X server (ctest starts this program
+// under xvfb-run), as the window opened on "box.kvr" first draws it: the program starts with its
+// untitled window and the file takes that window's place, so the view draws in a context other than
+// the one it drew in first. The name shows as text - dark strokes on the background - not as a block
+// of the text's colour.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
+#include "app/modelview/korvantaglview.h"
+#include "app/modelwindow/korvantacontroller.h"
+#include "platform/base/defaults.h"
+#include "platform/base/runloop.h"
+#include "platform/views/window.h"
+#include "tests/app/window/frontwindow_helpers.h"
+#include "tests/app/window/redbox_helpers.h"
+
+namespace fs = std::filesystem;
+
+TEST(ViewNameWindowTest, TheNameOfTheViewIsTextFromTheFirstFrame)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_viewnamewindow_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    // The box's camera looks along the y axis: the view is named "Front".
+    ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
+
+    // The name's dark pixels and the rectangle around them, in each window drawn.
+    struct Seen
+    {
+        std::string what;
+        int dark = -1;
+        int boxed = -1;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](const std::string& what, KorvantaController* pController)
+    {
+        Seen one;
+        one.what = what;
+        KorvantaGLView* pGLView = pController != nullptr ? pController->mainView() : nullptr;
+        if (pGLView == nullptr)
+        {
+            seen.push_back(one);
+            return;
+        }
+        const double scale = pGLView->backingScaleFactor();
+        const int width = static_cast<int>(std::lround(pGLView->bounds().width * scale));
+        const int height = static_cast<int>(std::lround(pGLView->bounds().height * scale));
+        std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+        pGLView->setKeepsPresentedFrame(true);
+        if (!pGLView->displayGL() ||
+            !pGLView->readPixels({0.0, 0.0, double(width), double(height)}, rgba.data(), true))
+        {
+            seen.push_back(one);
+            return;
+        }
+        // The corner the name takes, 80 x 24 points from the top left; rows come bottom first.
+        const int right = std::min(width, static_cast<int>(80 * scale));
+        const int rows = std::min(height, static_cast<int>(24 * scale));
+        int left = right, top = rows, last = -1, bottom = -1;
+        one.dark = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < right; ++x)
+            {
+                const size_t i = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+                if (rgba[i] >= 96 || rgba[i + 1] >= 96 || rgba[i + 2] >= 96)
+                    continue;
+                ++one.dark;
+                left = std::min(left, x);
+                last = std::max(last, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        one.boxed = one.dark > 0 ? (last - left + 1) * (bottom - top + 1) : 0;
+        seen.push_back(one);
+    };
+    ASSERT_TRUE(WriteRedBox(dir / "other.kvr"));
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir / "box.kvr",
+        [&](KorvantaController& controller)
+        {
+            look("the first window", &controller);
+            // Another file opened beside it, then closed: each window draws its own name.
+            KorvantaDocument* pOther =
+                KorvantaDocumentController::shared().openDocumentWithContentsOfFile(dir / "other.kvr", true);
+            KorvantaController* pOtherController =
+                pOther != nullptr ? KorvantaController::controllerForDocument(*pOther) : nullptr;
+            for (int i = 0; i < 5; ++i)
+            {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                platform::RunLoop::main().runUntilIdle();
+            }
+            look("the window opened beside it", pOtherController);
+            if (pOtherController != nullptr && pOtherController->window() != nullptr)
+                pOtherController->window()->performClose(nullptr);
+            for (int i = 0; i < 5; ++i)
+            {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                platform::RunLoop::main().runUntilIdle();
+            }
+            look("the first window again", &controller);
+        });
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.bActed);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& one : seen)
+    {
+        SCOPED_TRACE(one.what);
+        // Some strokes, and no more than half of the rectangle around them: letters, not a block.
+        EXPECT_GT(one.dark, 20);
+        EXPECT_LT(one.dark * 2, one.boxed) << one.dark << " dark pixels in a rectangle of " << one.boxed;
+    }
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
