@@ -36,6 +36,7 @@
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "tests/support/xstacking.h"
 
 namespace fs = std::filesystem;
@@ -43,15 +44,6 @@ namespace fs = std::filesystem;
 // A namespace of its own: the window tests are compiled together.
 namespace displaysettingswindow
 {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
-}
 
 bool Until(const std::function<bool()>& condition)
 {

@@ -79,6 +79,7 @@
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/window_helpers.h"
 #include "view/texteditor.h"
 
 namespace fs = std::filesystem;
@@ -88,15 +89,6 @@ using tavrel::geometry::CUnitVector3d;
 // A namespace of its own: the window tests are compiled together.
 namespace paneleditswindow
 {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::RunLoop::main().runUntilIdle();
-    }
-}
 
 // Settles until the condition holds, ten seconds at most.
 bool Until(const std::function<bool()>& condition)

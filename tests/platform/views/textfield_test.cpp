@@ -139,7 +139,7 @@ TEST(TextField, SelectAllTabAndLeavingActAsTheDesktopsFieldsDo)
                 first->keyDown(Key(key, flags));
         }
         EXPECT_EQ(fields[0]->stringValue().utf8(), c.first);
-        EXPECT_EQ(taker.texts, c.sent);
+        EXPECT_EQ(taker.values, c.sent);
         EXPECT_EQ(window.firstResponder(), fields[static_cast<size_t>(c.focused)]);
         if (c.focused != 0)
         {
