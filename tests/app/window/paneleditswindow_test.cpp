@@ -1,7 +1,7 @@
 // Edits made in the panels, on an X server through the window system's input (ctest starts this program
 // under xvfb-run). A scene renamed from its tab's context menu, the menu popped up by Qt and the name
 // typed into the in-place editor's own modal window, keeps the program alive, shows the new name and
-// saves it. Each edit of a table of panel edits (fog, shadows, units, the model's
+// saves it. Each edit of a table of panel edits (display settings, fog, shadows, units, the model's
 // description, the scene transition time, the component axes, scenes added, moved and deleted) marks
 // the window's title edited and is offered as "Undo <its name>" in the Edit menu; Undo puts the value
 // back and clears the mark, Redo makes the edit again, and a new edit after an undo leaves nothing to
@@ -601,11 +601,19 @@ platform::Button* ButtonTitled(platform::Window& window, const std::string& titl
 std::vector<PanelEditCase> PanelEditCases()
 {
     using C = KorvantaController;
+    auto display = [](C& c)
+    {
+        return Inspector<DisplayPanelController_VIEWER_ONLY>(c, "Display Settings",
+                                                             DisplayPanelController_VIEWER_ONLY::kClassName);
+    };
     auto fog = [](C& c)
     { return Inspector<FogSettingsController>(c, "Fog", FogSettingsController::kClassName); };
     auto shadows = [](C& c)
     { return Inspector<ShadowPanelController>(c, "Shadow Settings", ShadowPanelController::kClassName); };
     return {
+        {"display settings: edge extensions", "Undo Display Settings", [=](C& c) { display(c); },
+         [=](C& c) { Click(*display(c)->outlets().extensionCheck); },
+         [](C& c) { return Flag(Options(c)->GetExtendLines()); }},
         {"fog on", "Undo Fog", [=](C& c) { fog(c); },
          [=](C& c) { Click(*fog(c)->outlets().displayFogSwitch); },
          [](C& c) { return Flag(Options(c)->GetDisplayFog()); }},
