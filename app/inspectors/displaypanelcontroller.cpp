@@ -10,7 +10,6 @@
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"
-#include "model/undo/undomanager.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
@@ -389,36 +388,23 @@ void DisplayPanelController_VIEWER_ONLY::sortQualityChanged(platform::PopUpButto
         InvalidateActiveView();
 }
 
-namespace
-{
-
-// How the model is shown is a display setting, changed with undo recording off as the view's own
-// style commands change it: no operation is open around an inspector's action.
-template <auto Method> void AsDisplaySetting(Display& controller, void* sender)
-{
-    CUndoSuspend suspend;
-    FromOwnControl<Method>(controller, sender);
-}
-
-} // namespace
-
 const platform::ActionTable* DisplayPanelController_VIEWER_ONLY::actionTable() const
 {
     // Senders are the inspector's own controls; anything else counts as no sender.
     static const platform::ActionTable table = withBaseActions({
-        {selector::kToggleEdgeDisplayOn, platform::Action<&AsDisplaySetting<&Display::toggleEdgeDisplayOn>>},
-        {selector::kSetExtensions, platform::Action<&AsDisplaySetting<&Display::setExtensions>>},
-        {selector::kSetProfiles, platform::Action<&AsDisplaySetting<&Display::setProfiles>>},
-        {selector::kDepthQueChanged, platform::Action<&AsDisplaySetting<&Display::depthQueChanged>>},
-        {selector::kLineEndChanged, platform::Action<&AsDisplaySetting<&Display::lineEndChanged>>},
-        {selector::kEdgeDisplayChanged, platform::Action<&AsDisplaySetting<&Display::edgeDisplayChanged>>},
-        {selector::kSortQualityChanged, platform::Action<&AsDisplaySetting<&Display::sortQualityChanged>>},
+        {selector::kToggleEdgeDisplayOn, platform::Action<&FromOwnControl<&Display::toggleEdgeDisplayOn>>},
+        {selector::kSetExtensions, platform::Action<&FromOwnControl<&Display::setExtensions>>},
+        {selector::kSetProfiles, platform::Action<&FromOwnControl<&Display::setProfiles>>},
+        {selector::kDepthQueChanged, platform::Action<&FromOwnControl<&Display::depthQueChanged>>},
+        {selector::kLineEndChanged, platform::Action<&FromOwnControl<&Display::lineEndChanged>>},
+        {selector::kEdgeDisplayChanged, platform::Action<&FromOwnControl<&Display::edgeDisplayChanged>>},
+        {selector::kSortQualityChanged, platform::Action<&FromOwnControl<&Display::sortQualityChanged>>},
         {selector::kExtensionValueChanged,
-         platform::Action<&AsDisplaySetting<&Display::extensionValueChanged>>},
-        {selector::kProfileValueChanged, platform::Action<&AsDisplaySetting<&Display::profileValueChanged>>},
+         platform::Action<&FromOwnControl<&Display::extensionValueChanged>>},
+        {selector::kProfileValueChanged, platform::Action<&FromOwnControl<&Display::profileValueChanged>>},
         {selector::kDepthQueValueChanged,
-         platform::Action<&AsDisplaySetting<&Display::depthQueValueChanged>>},
-        {selector::kLineEndValueChanged, platform::Action<&AsDisplaySetting<&Display::lineEndValueChanged>>},
+         platform::Action<&FromOwnControl<&Display::depthQueValueChanged>>},
+        {selector::kLineEndValueChanged, platform::Action<&FromOwnControl<&Display::lineEndValueChanged>>},
         {selector::kOnActivatePage, platform::Action<&Display::updateControls>},
         {selector::kOnROPChange, platform::Action<&Display::updateControls>},
         {selector::kOnUndoOrRedo, platform::Action<&Display::updateControls>},
