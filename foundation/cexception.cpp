@@ -1,17 +1,31 @@
 #include "foundation/cexception.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "foundation/damagedinputscope.h"
 #include "foundation/diagnostics.h"
+
+namespace
+{
+
+std::atomic<int> s_failedAssertions{0};
+
+} // namespace
 
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression)
 {
     // A reader of a damaged file reports what it found through its own error.
     if (CDamagedInputScope::NoteFailedCheck())
         return;
+    ++s_failedAssertions;
     // The standard error stream: the standard output carries only what the program was asked for.
     std::fprintf(stderr, "%s:%d: failed assertion `%s'\n", lpszFileName, nLine, lpszExpression);
+}
+
+int AfxFailedAssertionCount()
+{
+    return s_failedAssertions.load();
 }
 
 IMPLEMENT_DYNAMIC(CException, CObject)

@@ -8,6 +8,9 @@
 // A failed internal check: prints "<file>:<line>: failed assertion `<text>'" on the standard error
 // stream and execution goes on; while a CDamagedInputScope lives on the thread it is noted there instead.
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression);
+// How many failed assertions the program has printed since it started (a test's tally: a run that
+// printed one has a fault to answer for).
+int AfxFailedAssertionCount();
 
 #define KV_ASSERT(f) ((f) ? static_cast<void>(0) : AfxAssertFailedLine(__FILE__, __LINE__, #f))
 

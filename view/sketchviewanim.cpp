@@ -1,6 +1,8 @@
 // The view's one animation slot and its frame protocol, going to scenes with their transitions, the
-// slideshow, and the edits of the scene list that the scene panel and tabs ask the view for. Scene
-// changes never record a model undo step; they record one camera-history step.
+// slideshow, and the edits of the scene list that the scene panel and tabs ask the view for. Going to a
+// scene never records a model undo step; it records one camera-history step. An edit of the scene
+// list is recorded into the undo operation its caller opened (an undoable step of the model), and
+// without one it is made with recording off.
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
@@ -12,6 +14,7 @@
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
 #include "view/autopananimation.h"
 #include "view/sketchview.h"
 #include "view/viewinfo.h"
@@ -37,6 +40,13 @@ void PostAnimationNotification(int event, IAnimation* pAnimation, IModelView* pV
 CPageList* PagesOf(CKorvantaModel* pModel)
 {
     return pModel != nullptr ? pModel->GetPages() : nullptr;
+}
+
+// The caller opened an operation on the model's undo manager for the edit of its scenes.
+bool IsEditRecorded(CKorvantaModel* pModel)
+{
+    const CUndoManager* pUndo = pModel != nullptr ? pModel->GetUndoManager() : nullptr;
+    return g_bUndoRecording && pUndo != nullptr && pUndo->GetCurrentOperation() != nullptr;
 }
 
 } // namespace
@@ -230,10 +240,19 @@ CViewPage* CSketchView::InsertPage(int index, int flags, const CString& name, co
     CString pageName = name;
     if (pageName.IsEmpty() || pPages->FindPage(pageName) != nullptr)
         pageName = pPages->MakeUniqueName(kSceneNameString);
-    CUndoSuspend suspend(true);
-    auto* pPage = new CViewPage(pageName, description, static_cast<UINT>(flags));
-    pPage->UpdateFromView(this, kAllPageParts, true);
-    pPage->m_bIncludeInAnimation = bInSlideshow;
+    const bool bRecorded = IsEditRecorded(m_pModel);
+    CViewPage* pPage = nullptr;
+    {
+        // The scene is made whole before the model takes it: its own parts (settings, shadows, axes)
+        // are its, and only the scene itself is recorded as made, so that undo keeps them together.
+        CUndoSuspend making(true);
+        pPage = new CViewPage(pageName, description, static_cast<UINT>(flags));
+        pPage->UpdateFromView(this, kAllPageParts, true);
+        pPage->m_bIncludeInAnimation = bInSlideshow;
+    }
+    if (bRecorded)
+        m_pModel->GetUndoManager()->GetCurrentOperation()->RecordCreate(pPage);
+    CUndoSuspend suspend(!bRecorded);
     pPages->InsertPage(pPage, index < 0 ? 0 : index + 1);
     pPages->SetSelectedPage(pPage);
     pPage->ApplyLayers();
@@ -252,7 +271,8 @@ void CSketchView::DeletePage(CKorvantaPage* pPage)
     // A running transition or slideshow may hold the scene: it stops before the scene goes.
     if (m_pAnimation != nullptr)
         SetAnimation(nullptr);
-    CUndoSuspend suspend(true);
+    const bool bRecorded = IsEditRecorded(m_pModel);
+    CUndoSuspend suspend(!bRecorded);
     auto* pViewPage = dynamic_cast<CViewPage*>(pPage);
     CBackgroundImage* pPhoto = pViewPage != nullptr ? pViewPage->GetBackgroundImage() : nullptr;
     if (pPhoto != nullptr && m_pModel != nullptr && m_pModel->GetBackgroundImage() == pPhoto)
@@ -264,7 +284,11 @@ void CSketchView::DeletePage(CKorvantaPage* pPage)
     }
     if (CPageList* pPages = PagesOf(m_pModel))
         pPages->RemovePage(pPage);
-    pPage->Erase();
+    // Undo keeps the scene whole, with the parts it owns (settings, shadows, axes), as it was made.
+    if (bRecorded)
+        m_pModel->GetUndoManager()->GetCurrentOperation()->RecordDelete(pPage);
+    else
+        pPage->Erase();
 }
 
 void CSketchView::MovePage(CKorvantaPage* pPage, int from, int to)
@@ -272,7 +296,7 @@ void CSketchView::MovePage(CKorvantaPage* pPage, int from, int to)
     CPageList* pPages = PagesOf(m_pModel);
     if (pPage == nullptr || pPages == nullptr)
         return;
-    CUndoSuspend suspend(true);
+    CUndoSuspend suspend(!IsEditRecorded(m_pModel));
     pPages->MovePage(pPage, to);
 }
 

@@ -105,12 +105,20 @@ void InvalidateModelViews(CKorvantaModel* pModel)
     }
 }
 
+namespace
+{
+
+// Until the application ends: its end saves the options and lets their prototypes go, so that a
+// later start in the same process prepares them again.
+bool s_bModelLayerPrepared = false;
+
+} // namespace
+
 void InitializeModelLayer()
 {
-    static bool s_bPrepared = false;
-    if (s_bPrepared)
+    if (s_bModelLayerPrepared)
         return;
-    s_bPrepared = true;
+    s_bModelLayerPrepared = true;
     Preferences::Load();
     LoadOptionsFromPreferences();
 }
@@ -122,6 +130,7 @@ void ApplicationWillTerminate()
     platform::UserDefaults::DeferredSave deferred;
     SaveApplicationOptions();
     Preferences::Save();
+    s_bModelLayerPrepared = false;
     // Keyboard shortcuts: their manager saves the list when it hears the application end.
     CNotificationCenter::GetInstance()->PostNotification(platform::notification::kApplicationWillTerminate,
                                                          nullptr);

@@ -15,6 +15,7 @@
 #include "app/panels/areapanelcontroller.h"
 #include "app/panels/moveaxescontroller.h"
 #include "foundation/diagnostics.h"
+#include "model/components/component.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -71,6 +72,19 @@ enum : int
     kTagAttachmentView = 21427,
     kTagAttachmentHidden = 21428,
 };
+
+// Something of the component being edited is hidden, whoever hid it (a model may be saved with hidden
+// elements): Unhide All has something to show.
+bool HasHiddenElement(const CKorvantaModel* pModel)
+{
+    const CComponent* pActive = pModel != nullptr ? pModel->GetActiveComponent() : nullptr;
+    if (pActive == nullptr)
+        return false;
+    for (const CDrawingElement* pElement : pActive->GetElements())
+        if (pElement != nullptr && pElement->IsHiddenFlag() && !pElement->IsLocked())
+            return true;
+    return false;
+}
 
 // Entity type codes of the kinds that take part in intersections.
 bool TakesPartInIntersections(const CEntity* pEntity)
@@ -200,6 +214,7 @@ const platform::ActionTable* KorvantaDocument::actionTable() const
         {selector::kEditDelete, Action<&OnCoreDocument<&CMacKorvantaDoc::DeleteSelection>>},
         {selector::kEditHide, Action<&HideSelection>},
         {selector::kEditUnhide, Action<&OnCoreDocument<&CMacKorvantaDoc::UnhideSelection>>},
+        {selector::kEditUnhideAll, Action<&OnCoreDocument<&CMacKorvantaDoc::UnhideAll>>},
         {selector::kIntersectWithModel, Action<&OnCoreDocument<&CMacKorvantaDoc::IntersectWithModel>>},
         {selector::kIntersectWithContext, Action<&OnCoreDocument<&CMacKorvantaDoc::IntersectWithContext>>},
         {selector::kIntersectSelected, Action<&OnCoreDocument<&CMacKorvantaDoc::IntersectSelected>>},
@@ -403,7 +418,7 @@ bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
     case kTagResetAxes:
         return pDoc->AreAxesMoved();
     case kTagUnhideAll:
-        return !pDoc->GetHiddenEntities().IsEmpty();
+        return !pDoc->GetHiddenEntities().IsEmpty() || HasHiddenElement(pModel);
     case kTagSelection:
         return pDoc->HasSelection();
     case kTagExplode:

@@ -4,12 +4,12 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"
-#include "model/undo/undomanager.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
 #include "platform/views/button.h"
@@ -30,6 +30,8 @@ const char* const kDisplayModelNotifications[][2] = {
     {selector::kOnActivatePage, notification::kActivatePage},
     {selector::kOnROPChange, notification::kRenderingOptionsChange},
     {selector::kOnShadowInfoChanged, notification::kShadow},
+    // An undo or redo puts settings back without telling each change.
+    {selector::kOnUndoOrRedo, notification::kUndo},
 };
 
 CRenderingOptions* ActiveDisplayOptions()
@@ -279,6 +281,7 @@ void DisplayPanelController_VIEWER_ONLY::updateControls()
 
 void DisplayPanelController_VIEWER_ONLY::toggleEdgeDisplayOn(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr)
         return;
@@ -288,6 +291,7 @@ void DisplayPanelController_VIEWER_ONLY::toggleEdgeDisplayOn(platform::Button* s
 
 void DisplayPanelController_VIEWER_ONLY::edgeDisplayChanged(platform::PopUpButton* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr)
         return;
@@ -299,6 +303,7 @@ void DisplayPanelController_VIEWER_ONLY::edgeDisplayChanged(platform::PopUpButto
 
 void DisplayPanelController_VIEWER_ONLY::setExtensions(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetExtendLines(IsOn(sender));
@@ -308,6 +313,7 @@ void DisplayPanelController_VIEWER_ONLY::setExtensions(platform::Button* sender)
 
 void DisplayPanelController_VIEWER_ONLY::setProfiles(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetDrawSilhouettes(IsOn(sender));
@@ -317,6 +323,7 @@ void DisplayPanelController_VIEWER_ONLY::setProfiles(platform::Button* sender)
 
 void DisplayPanelController_VIEWER_ONLY::depthQueChanged(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetDrawDepthQue(IsOn(sender));
@@ -326,6 +333,7 @@ void DisplayPanelController_VIEWER_ONLY::depthQueChanged(platform::Button* sende
 
 void DisplayPanelController_VIEWER_ONLY::lineEndChanged(platform::Button* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     if (CRenderingOptions* pOptions = ActiveDisplayOptions())
     {
         pOptions->SetDrawLineEnds(IsOn(sender));
@@ -337,6 +345,7 @@ bool DisplayPanelController_VIEWER_ONLY::changeWidth(platform::TextField* sender
                                                      int (CRenderingOptions::*get)() const,
                                                      void (CRenderingOptions::*set)(int))
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr || sender == nullptr)
         return false;
@@ -370,6 +379,7 @@ void DisplayPanelController_VIEWER_ONLY::lineEndValueChanged(platform::TextField
 
 void DisplayPanelController_VIEWER_ONLY::sortQualityChanged(platform::PopUpButton* sender)
 {
+    PanelEdit edit(kDisplaySettingsEdit);
     CRenderingOptions* pOptions = ActiveDisplayOptions();
     if (pOptions == nullptr || sender == nullptr)
         return;
@@ -378,38 +388,26 @@ void DisplayPanelController_VIEWER_ONLY::sortQualityChanged(platform::PopUpButto
         InvalidateActiveView();
 }
 
-namespace
-{
-
-// How the model is shown is a display setting, changed with undo recording off as the view's own
-// style commands change it: no operation is open around an inspector's action.
-template <auto Method> void AsDisplaySetting(Display& controller, void* sender)
-{
-    CUndoSuspend suspend;
-    FromOwnControl<Method>(controller, sender);
-}
-
-} // namespace
-
 const platform::ActionTable* DisplayPanelController_VIEWER_ONLY::actionTable() const
 {
     // Senders are the inspector's own controls; anything else counts as no sender.
     static const platform::ActionTable table = withBaseActions({
-        {selector::kToggleEdgeDisplayOn, platform::Action<&AsDisplaySetting<&Display::toggleEdgeDisplayOn>>},
-        {selector::kSetExtensions, platform::Action<&AsDisplaySetting<&Display::setExtensions>>},
-        {selector::kSetProfiles, platform::Action<&AsDisplaySetting<&Display::setProfiles>>},
-        {selector::kDepthQueChanged, platform::Action<&AsDisplaySetting<&Display::depthQueChanged>>},
-        {selector::kLineEndChanged, platform::Action<&AsDisplaySetting<&Display::lineEndChanged>>},
-        {selector::kEdgeDisplayChanged, platform::Action<&AsDisplaySetting<&Display::edgeDisplayChanged>>},
-        {selector::kSortQualityChanged, platform::Action<&AsDisplaySetting<&Display::sortQualityChanged>>},
+        {selector::kToggleEdgeDisplayOn, platform::Action<&FromOwnControl<&Display::toggleEdgeDisplayOn>>},
+        {selector::kSetExtensions, platform::Action<&FromOwnControl<&Display::setExtensions>>},
+        {selector::kSetProfiles, platform::Action<&FromOwnControl<&Display::setProfiles>>},
+        {selector::kDepthQueChanged, platform::Action<&FromOwnControl<&Display::depthQueChanged>>},
+        {selector::kLineEndChanged, platform::Action<&FromOwnControl<&Display::lineEndChanged>>},
+        {selector::kEdgeDisplayChanged, platform::Action<&FromOwnControl<&Display::edgeDisplayChanged>>},
+        {selector::kSortQualityChanged, platform::Action<&FromOwnControl<&Display::sortQualityChanged>>},
         {selector::kExtensionValueChanged,
-         platform::Action<&AsDisplaySetting<&Display::extensionValueChanged>>},
-        {selector::kProfileValueChanged, platform::Action<&AsDisplaySetting<&Display::profileValueChanged>>},
+         platform::Action<&FromOwnControl<&Display::extensionValueChanged>>},
+        {selector::kProfileValueChanged, platform::Action<&FromOwnControl<&Display::profileValueChanged>>},
         {selector::kDepthQueValueChanged,
-         platform::Action<&AsDisplaySetting<&Display::depthQueValueChanged>>},
-        {selector::kLineEndValueChanged, platform::Action<&AsDisplaySetting<&Display::lineEndValueChanged>>},
+         platform::Action<&FromOwnControl<&Display::depthQueValueChanged>>},
+        {selector::kLineEndValueChanged, platform::Action<&FromOwnControl<&Display::lineEndValueChanged>>},
         {selector::kOnActivatePage, platform::Action<&Display::updateControls>},
         {selector::kOnROPChange, platform::Action<&Display::updateControls>},
+        {selector::kOnUndoOrRedo, platform::Action<&Display::updateControls>},
         {selector::kOnShadowInfoChanged, platform::Action<&Display::onShadowInfoChanged>},
     });
     return &table;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/documents/appservices.h"
+#include "app/common/paneledit.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
@@ -46,14 +46,15 @@ CRenderingOptions* ActiveFogOptions()
     return pModel != nullptr ? pModel->GetRenderingOptions() : nullptr;
 }
 
+// The step's commit marks the document changed.
 void FogChanged()
 {
-    SetActiveDocumentModified(TRUE);
     InvalidateActiveView();
 }
 
 template <int Hint> void SetFogHintOf()
 {
+    PanelEdit edit(kFogEdit);
     if (CRenderingOptions* pOptions = ActiveFogOptions())
     {
         pOptions->SetFogHint(Hint);
@@ -95,6 +96,8 @@ double FogDistanceFromFraction(double p)
     return n + (FogStep(q) - FogStep(a)) * (f - n) / (FogStep(b) - FogStep(a));
 }
 
+CFogEditor::CFogEditor() : m_distanceEdits(kFogEdit), m_colorEdits(kFogEdit) {}
+
 CRenderingOptions* CFogEditor::GetRenderingOptions() const
 {
     return ActiveFogOptions();
@@ -102,6 +105,7 @@ CRenderingOptions* CFogEditor::GetRenderingOptions() const
 
 void CFogEditor::SetDisplayFog(bool bOn)
 {
+    PanelEdit edit(kFogEdit);
     CRenderingOptions* pOptions = GetRenderingOptions();
     if (pOptions == nullptr)
         return;
@@ -117,6 +121,7 @@ void CFogEditor::SetDisplayFog(bool bOn)
 
 void CFogEditor::SetFogColor(tavrel::utils::CColor color)
 {
+    PanelEdit edit(m_colorEdits);
     if (CRenderingOptions* pOptions = GetRenderingOptions())
     {
         pOptions->SetFogColor(color);
@@ -126,6 +131,7 @@ void CFogEditor::SetFogColor(tavrel::utils::CColor color)
 
 void CFogEditor::SetFogUseBkColor(bool bOn)
 {
+    PanelEdit edit(kFogEdit);
     if (CRenderingOptions* pOptions = GetRenderingOptions())
     {
         pOptions->SetFogUseBkColor(bOn);
@@ -135,6 +141,7 @@ void CFogEditor::SetFogUseBkColor(bool bOn)
 
 void CFogEditor::SetFogStartFraction(double fraction)
 {
+    PanelEdit edit(m_distanceEdits);
     if (CRenderingOptions* pOptions = GetRenderingOptions())
     {
         pOptions->SetFogStartDist(FogDistanceFromFraction(fraction));
@@ -144,6 +151,7 @@ void CFogEditor::SetFogStartFraction(double fraction)
 
 void CFogEditor::SetFogEndFraction(double fraction)
 {
+    PanelEdit edit(m_distanceEdits);
     if (CRenderingOptions* pOptions = GetRenderingOptions())
     {
         pOptions->SetFogEndDist(FogDistanceFromFraction(fraction));

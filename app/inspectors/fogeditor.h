@@ -1,11 +1,13 @@
 // CFogEditor: the fog settings of the active model's rendering options as the fog panel changes them;
-// each change marks the active document changed and redraws the active view. The slider scale of fog
+// each change is an undoable step of the model (which marks the active document changed) and redraws
+// the active view; the moves of one slider or of the colour fold into one step. The slider scale of fog
 // distances is tied to the active view's near and far distances (near 0 and far 1000 without a
 // view): the first fifth of the travel covers the distances up to near, the middle three fifths
 // those between near and far, the last fifth those beyond far.
 #pragma once
 
 #include "foundation/color.h"
+#include "view/document/undocombiner.h"
 
 class CKorvantaMenu;
 class CRenderingOptions;
@@ -22,6 +24,8 @@ double FogDistanceFromFraction(double fraction);
 class CFogEditor
 {
 public:
+    CFogEditor();
+
     // Null without an active model or when it has no rendering options; every setter then does
     // nothing and every query answers false or null.
     CRenderingOptions* GetRenderingOptions() const;
@@ -39,4 +43,8 @@ public:
     // "Faster" and "Nicer", the current hint checked; only while the debug menu shows. The caller owns
     // the menu.
     CKorvantaMenu* GetFogHintMenu() const;
+
+private:
+    CUndoCombiner m_distanceEdits;
+    CUndoCombiner m_colorEdits;
 };

@@ -32,6 +32,8 @@ const char* const kFogModelNotifications[][2] = {
     {selector::kOnPage, notification::kPage},
     {selector::kOnViewRefresh, notification::kViewRefresh},
     {selector::kOnROPChanged, notification::kRenderingOptionsChange},
+    // An undo or redo puts settings back without telling each change.
+    {selector::kOnUndoOrRedo, notification::kUndo},
 };
 
 // The sliders stand on the fog scale in hundredths, as single precision keeps them.
@@ -299,6 +301,7 @@ const platform::ActionTable* FogSettingsController::actionTable() const
         {selector::kOnPage, platform::Action<&Fog::updateControls>},
         {selector::kOnViewRefresh, platform::Action<&Fog::updateControls>},
         {selector::kOnROPChanged, platform::Action<&Fog::onROPChanged>},
+        {selector::kOnUndoOrRedo, platform::Action<&Fog::updateControls>},
     });
     return &table;
 }

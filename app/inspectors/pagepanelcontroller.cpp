@@ -5,6 +5,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/documents/appservices.h"
 #include "app/modelview/mackorvantaview.h"
 #include "appkit/inspectorpanel.h"
@@ -214,12 +215,16 @@ bool BuildPagePanelNib(platform::Object& owner)
 
     content->addSubview(MakeLabel({10, 220, 80, 18}, u"Name:"));
     auto name = std::make_unique<platform::TextField>(platform::Rect{90, 218, 160, 22});
+    name->setEditable(true);
+    name->setDrawsBackground(true);
     name->setTarget(controller);
     name->setAction(selector::kPageNameChanged);
     outlets.pageName = name.get();
     content->addSubview(std::move(name));
     content->addSubview(MakeLabel({10, 194, 80, 18}, u"Description:"));
     auto description = std::make_unique<platform::TextField>(platform::Rect{90, 192, 160, 22});
+    description->setEditable(true);
+    description->setDrawsBackground(true);
     description->setTarget(controller);
     description->setAction(selector::kPageDescriptionChanged);
     outlets.pageDescription = description.get();
@@ -254,16 +259,17 @@ bool BuildPagePanelNib(platform::Object& owner)
     updateSheet->setContentView(std::move(updateContent));
 
     // The delete confirmation.
+    // No wider than the inspector it hangs from: an inspector at the screen's edge keeps it whole.
     auto deleteSheet =
-        std::make_unique<platform::Panel>(platform::Rect{0, 0, 300, 110}, platform::kTitledWindowMask);
-    auto deleteContent = std::make_unique<platform::View>(platform::Rect{0, 0, 300, 110});
-    auto message = std::make_unique<platform::TextField>(platform::Rect{20, 50, 260, 44});
+        std::make_unique<platform::Panel>(platform::Rect{0, 0, 250, 110}, platform::kTitledWindowMask);
+    auto deleteContent = std::make_unique<platform::View>(platform::Rect{0, 0, 250, 110});
+    auto message = std::make_unique<platform::TextField>(platform::Rect{15, 50, 220, 44});
     message->setEditable(false);
     outlets.deletePanelTextField = message.get();
     deleteContent->addSubview(std::move(message));
-    deleteContent->addSubview(MakeButton({110, 12, 80, 24}, u"Cancel", controller, selector::kCancelDelete));
+    deleteContent->addSubview(MakeButton({70, 12, 80, 24}, u"Cancel", controller, selector::kCancelDelete));
     deleteContent->addSubview(
-        MakeButton({200, 12, 80, 24}, u"Delete", controller, selector::kContinueDelete, 1));
+        MakeButton({160, 12, 80, 24}, u"Delete", controller, selector::kContinueDelete, 1));
     deleteSheet->setContentView(std::move(deleteContent));
 
     controller->setOutlets(outlets, std::move(updateSheet), std::move(deleteSheet));
@@ -335,6 +341,7 @@ void PagePanelController::registerNotificationObservers()
         this, [this](const platform::Notification&) { onModelChanged(); }, notification::kModelChanged);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnPageNotification,
                                                         notification::kPage);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnUndoOrRedo, notification::kUndo);
     m_bObserving = true;
 }
 
@@ -487,6 +494,13 @@ void PagePanelController::onPageNotification(const PageNotificationData* pData)
     }
 }
 
+void PagePanelController::onUndoOrRedo(void* data)
+{
+    // An undo or redo puts scenes back without telling each of them.
+    if (IsUndoOrRedoNotification(data))
+        invalidatePageList();
+}
+
 void PagePanelController::clearPageProperties()
 {
     SetFieldText(m_outlets.pageName, platform::String(), true);
@@ -539,8 +553,10 @@ void PagePanelController::updatePageProperties()
     }
     EnableButton(m_outlets.deleteButton, true);
     EnableButton(m_outlets.updateButton, true);
-    EnableButton(m_outlets.moveUpButton, bSingle);
-    EnableButton(m_outlets.moveDownButton, bSingle);
+    // A scene moves only where there is room: not up from the top, nor down from the bottom.
+    const int row = bSingle ? rows.front() : -1;
+    EnableButton(m_outlets.moveUpButton, bSingle && row > 0);
+    EnableButton(m_outlets.moveDownButton, bSingle && row < numberOfPages() - 1);
 }
 
 // ---- actions
@@ -619,9 +635,10 @@ void PagePanelController::addPage(void*)
     CSketchView* pView = ActiveView();
     if (pView == nullptr)
         return;
+    // An undoable step of the model, whose commit marks the document changed.
+    PanelEdit edit(kAddSceneEdit);
     pView->InsertPage(index, static_cast<int>(flags), FieldText(m_outlets.pageName),
                       FieldText(m_outlets.pageDescription), bInSlideshow);
-    SetCurrentDocumentModified();
 }
 
 void PagePanelController::updatePage(void*)
@@ -711,12 +728,19 @@ void PagePanelController::deleteSelectedPages()
     for (int row : selectedRows())
         if (CKorvantaPage* pPage = pageAtRow(row))
             pages.push_back(pPage);
-    if (CSketchView* pView = ActiveView())
+    if (CSketchView* pView = ActiveView(); pView != nullptr && !pages.empty())
+    {
+        // The scenes go in one undoable step, whose commit marks the document changed.
+        PanelEdit edit(kDeleteSceneEdit);
         for (CKorvantaPage* pPage : pages)
             pView->DeletePage(pPage);
+    }
+    else
+    {
+        SetCurrentDocumentModified();
+    }
     invalidatePageList();
     updatePageProperties();
-    SetCurrentDocumentModified();
 }
 
 void PagePanelController::moveUp(void*)
@@ -726,8 +750,10 @@ void PagePanelController::moveUp(void*)
     if (pPage == nullptr || pView == nullptr || m_outlets.pageList == nullptr)
         return;
     const int row = m_outlets.pageList->selectedRow();
-    pView->MovePageLeft(pPage);
-    SetCurrentDocumentModified();
+    {
+        PanelEdit edit(kMoveSceneEdit);
+        pView->MovePageLeft(pPage);
+    }
     m_outlets.pageList->selectRow(std::max(row - 1, 0));
     updatePageProperties();
 }
@@ -739,8 +765,10 @@ void PagePanelController::moveDown(void*)
     if (pPage == nullptr || pView == nullptr || m_outlets.pageList == nullptr)
         return;
     const int row = m_outlets.pageList->selectedRow();
-    pView->MovePageRight(pPage);
-    SetCurrentDocumentModified();
+    {
+        PanelEdit edit(kMoveSceneEdit);
+        pView->MovePageRight(pPage);
+    }
     m_outlets.pageList->selectRow(std::min(row + 1, numberOfPages() - 1));
     updatePageProperties();
 }
@@ -748,12 +776,15 @@ void PagePanelController::moveDown(void*)
 void PagePanelController::pageNameChanged(void*)
 {
     auto* pPage = dynamic_cast<CViewPage*>(selectedPage());
-    if (pPage == nullptr)
+    const CString name = FieldText(m_outlets.pageName);
+    if (pPage == nullptr || name == pPage->GetName())
         return;
     {
         CUndoSuspend suspend(true);
-        pPage->SetName(FieldText(m_outlets.pageName));
+        pPage->SetName(name);
     }
+    // No undo step, but a change the file keeps.
+    SetCurrentDocumentModified();
     pageToSelect = pPage;
     CKorvantaPage::PostNotification(pPage, kPageChanged);
     pageToSelect = nullptr;
@@ -762,10 +793,14 @@ void PagePanelController::pageNameChanged(void*)
 void PagePanelController::pageDescriptionChanged(void*)
 {
     auto* pPage = dynamic_cast<CViewPage*>(selectedPage());
-    if (pPage == nullptr)
+    const CString description = FieldText(m_outlets.pageDescription);
+    if (pPage == nullptr || description == pPage->GetDescription())
         return;
-    CUndoSuspend suspend(true);
-    pPage->SetDescription(FieldText(m_outlets.pageDescription));
+    {
+        CUndoSuspend suspend(true);
+        pPage->SetDescription(description);
+    }
+    SetCurrentDocumentModified();
 }
 
 void PagePanelController::propertyClicked(platform::Button* sender, UINT flag)
@@ -792,13 +827,18 @@ void PagePanelController::displayInSlideshowClicked(platform::Button* sender)
 {
     MixedBecomesOn(sender);
     const bool bOn = IsOn(sender);
+    bool bChanged = false;
     for (CViewPage* pPage : selectedViewPages())
     {
+        bChanged = bChanged || pPage->m_bIncludeInAnimation != bOn;
         pPage->m_bIncludeInAnimation = bOn;
         pageToSelect = pPage;
         CKorvantaPage::PostNotification(pPage, kPageChanged);
         pageToSelect = nullptr;
     }
+    // No undo step, but a change the file keeps.
+    if (bChanged)
+        SetCurrentDocumentModified();
 }
 
 namespace
@@ -845,6 +885,7 @@ const platform::ActionTable* PagePanelController::actionTable() const
         {selector::kPageDescriptionChanged, Action<&C::pageDescriptionChanged>},
         {selector::kCloseSheet, Action<&CloseSheet>},
         {selector::kOnPageNotification, Action<&C::onPageNotification>},
+        {selector::kOnUndoOrRedo, Action<&C::onUndoOrRedo>},
         {selector::kSaveCameraOrientationClicked, Action<&PropertyClicked<kPageCamera>>},
         {selector::kSaveDisplayOptionsClicked, Action<&PropertyClicked<kPageRenderingOptions>>},
         {selector::kSaveShadowInfoClicked, Action<&PropertyClicked<kPageShadows>>},

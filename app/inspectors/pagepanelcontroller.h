@@ -74,6 +74,8 @@ public:
     void setSelectedPage();
     void onModelChanged();
     void onPageNotification(const PageNotificationData* pData);
+    // The data is the code of "Undo Notification".
+    void onUndoOrRedo(void* data);
     void clearPageProperties();
     void updatePageProperties();
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/documents/documentglue.h"
 #include "foundation/CString.h"
 #include "foundation/typeddate.h"
@@ -99,7 +101,7 @@ public:
     ShadowController* m_pController;
 };
 
-ShadowController::ShadowController() = default;
+ShadowController::ShadowController() : m_timeSlides(kShadowSettingsEdit), m_dateSlides(kShadowSettingsEdit) {}
 
 ShadowController::~ShadowController()
 {
@@ -145,6 +147,7 @@ void ShadowController::activate()
         notification::kModelDidRevert);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnShadowNotification,
                                                         notification::kShadow);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnUndoOrRedo, notification::kUndo);
     m_bActive = true;
 }
 
@@ -168,6 +171,12 @@ bool ShadowController::validateMenuItem(platform::MenuItem& item)
     if (item.tag() == kShadowsMenuTag)
         item.setState(shadowsAreDisplayed() ? platform::kOnState : platform::kOffState);
     return true;
+}
+
+void ShadowController::onUndoOrRedo(void* data)
+{
+    if (IsUndoOrRedoNotification(data))
+        updateControls();
 }
 
 void ShadowController::onShadowNotification(void* data)
@@ -288,7 +297,7 @@ void ShadowController::toggleSunForShading(void* sender)
     platform::Button* pCheck = checkBoxFromSender(sender);
     if (pShadows == nullptr || pCheck == nullptr)
         return;
-    CUndoSuspend suspend;
+    PanelEdit edit(kShadowSettingsEdit, getModel());
     pShadows->SetUseSunForAllShading(pCheck->state() != platform::kOffState);
     InvalidateActiveView();
 }
@@ -299,7 +308,7 @@ void ShadowController::shadowDisplayChanged(void* sender)
     if (pShadows == nullptr)
         return;
     const bool bWasShown = shadowsAreDisplayed();
-    CUndoSuspend suspend;
+    PanelEdit edit(kShadowSettingsEdit, getModel());
     pShadows->SetDisplayShadows(!bWasShown);
     // Shadows always fall somewhere: turned on with no target, they fall on the ground.
     if (!bWasShown && !pShadows->GetDisplayOnGroundPlane() && !pShadows->GetDisplayOnAllFaces())
@@ -310,13 +319,17 @@ void ShadowController::shadowDisplayChanged(void* sender)
 }
 
 void ShadowController::applyShadowTime(CShadowInfo* pShadows, int year, int month, int day, int hour,
-                                       int minute, int second)
+                                       int minute, int second, CUndoCombiner* pBurst)
 {
     CLocalTime time = pShadows->GetShadowTime();
     // A moment the stored 32 bits cannot hold changes nothing.
     if (MakeTimeUTC(time, year, month, day, hour, minute, second) == -1 || time == pShadows->GetShadowTime())
         return;
-    CUndoSuspend suspend;
+    std::optional<PanelEdit> edit;
+    if (pBurst != nullptr)
+        edit.emplace(*pBurst, getModel());
+    else
+        edit.emplace(kShadowSettingsEdit, getModel());
     pShadows->SetShadowTime(time);
     refreshViewWithShadowLOD(true, false);
 }
@@ -338,7 +351,7 @@ void ShadowController::shadowTimeChanged(void* sender)
     const CLocalTime time(static_cast<int32_t>(seconds));
     if (time == pShadows->GetShadowTime())
         return;
-    CUndoSuspend suspend;
+    PanelEdit edit(m_timeSlides, getModel());
     pShadows->SetShadowTime(time);
     refreshViewWithShadowLOD(true, false);
 }
@@ -355,7 +368,7 @@ void ShadowController::shadowDateChanged(void* sender)
     int day = 1;
     GetMonthAndDayOfDayOfYear(time, pSlider->intValue(), month, day);
     applyShadowTime(pShadows, GetYearOfTime(time), month, day, GetHourOfTime(time), GetMinuteOfTime(time),
-                    GetSecondOfTime(time));
+                    GetSecondOfTime(time), &m_dateSlides);
 }
 
 void ShadowController::shadowTimeEntered(void* sender)
@@ -372,7 +385,7 @@ void ShadowController::shadowTimeEntered(void* sender)
     }
     const CLocalTime time = pShadows->GetShadowTime();
     applyShadowTime(pShadows, GetYearOfTime(time), GetMonthOfTime(time), GetDayOfTime(time), typed.hour,
-                    typed.minute, typed.second);
+                    typed.minute, typed.second, nullptr);
 }
 
 void ShadowController::shadowDateEntered(void* sender)
@@ -390,7 +403,7 @@ void ShadowController::shadowDateEntered(void* sender)
     // The year typed is ignored: the shadows keep their year.
     const CLocalTime time = pShadows->GetShadowTime();
     applyShadowTime(pShadows, GetYearOfTime(time), typed.month, typed.day, GetHourOfTime(time),
-                    GetMinuteOfTime(time), GetSecondOfTime(time));
+                    GetMinuteOfTime(time), GetSecondOfTime(time), nullptr);
 }
 
 std::unique_ptr<platform::View> ShadowController::makeToolbarView()
@@ -429,6 +442,7 @@ const platform::ActionTable* ShadowController::actionTable() const
     using C = ShadowController;
     static const platform::ActionTable table = {
         {selector::kOnShadowNotification, platform::Action<&C::onShadowNotification>},
+        {selector::kOnUndoOrRedo, platform::Action<&C::onUndoOrRedo>},
         {selector::kOnModelChanged, platform::Action<&C::onModelChanged>},
         {selector::kOnModelDidRevert, platform::Action<&C::onModelDidRevert>},
         {selector::kToggleSunForShading, platform::Action<&C::toggleSunForShading>},

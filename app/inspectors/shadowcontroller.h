@@ -2,15 +2,15 @@
 // settings inspector: shadows on or off, the sun for shading, a time slider bounded by sunrise and
 // sunset, a day-of-year slider, the sunrise and sunset labels and the typed time and date. It serves the
 // model it is given, or the active model while it has none; the controls follow that model's shadow
-// settings through "ShadowNotification", and every change goes straight into the settings. The
-// changes are made with undo recording off: like the window's display settings they are how the model
-// is shown, not edits of it, so no undo operation need be open and none is left to undo them.
+// settings through "ShadowNotification", and every change goes straight into the settings as an
+// undoable step of that model; the moves of one slider fold into one step.
 #pragma once
 
 #include <memory>
 
 #include "platform/views/button.h"
 #include "platform/views/responder.h"
+#include "view/document/undocombiner.h"
 
 class CKorvantaModel;
 class CShadowInfo;
@@ -50,6 +50,8 @@ public:
 
     // The data is a ShadowInfoChange.
     void onShadowNotification(void* data);
+    // The data is the code of "Undo Notification": an undo or redo brings the controls up to date.
+    void onUndoOrRedo(void* data);
     void onModelChanged(void* data);
     void onModelDidRevert(void* data);
 
@@ -88,7 +90,7 @@ public:
 private:
     // The new shadow time goes into the settings when it differs; the views follow.
     void applyShadowTime(CShadowInfo* pShadows, int year, int month, int day, int hour, int minute,
-                         int second);
+                         int second, CUndoCombiner* pBurst);
     platform::Button* checkBoxFromSender(void* sender) const;
 
     friend class ShadowToolbarView;
@@ -96,4 +98,6 @@ private:
     ShadowToolbarView* m_pToolbarView = nullptr;
     CKorvantaModel* m_pModel = nullptr;
     bool m_bActive = false;
+    CUndoCombiner m_timeSlides;
+    CUndoCombiner m_dateSlides;
 };

@@ -4,6 +4,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/inspectors/shadowcontroller.h"
 #include "appkit/nib.h"
 #include "model/options/shadowinfo.h"
@@ -167,7 +168,10 @@ private:
 
 } // namespace
 
-ShadowPanelController::ShadowPanelController() = default;
+ShadowPanelController::ShadowPanelController()
+    : m_lightSlides(kShadowSettingsEdit), m_darkSlides(kShadowSettingsEdit)
+{
+}
 
 ShadowPanelController::~ShadowPanelController()
 {
@@ -215,6 +219,7 @@ void ShadowPanelController::registerNotificationObservers()
         KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
         pCenter->addObserver(this, selector::kOnActivatePage, notification::kActivatePage);
         pCenter->addObserver(this, selector::kOnShadowNotification, notification::kShadow);
+        pCenter->addObserver(this, selector::kOnUndoOrRedo, notification::kUndo);
         m_bObserving = true;
     }
     if (m_pShadowControllerLarge)
@@ -228,6 +233,12 @@ void ShadowPanelController::unregisterNotificationObservers()
     m_bObserving = false;
     if (m_pShadowControllerLarge)
         m_pShadowControllerLarge->deactivate();
+}
+
+void ShadowPanelController::onUndoOrRedo(void* data)
+{
+    if (IsUndoOrRedoNotification(data))
+        updateControls();
 }
 
 void ShadowPanelController::onModelChanged(void*)
@@ -319,9 +330,9 @@ namespace
 // Sets a level and shows what the settings kept: a level out of 0..100 is not taken, and the
 // controls must not claim it was.
 void ApplyShadowLevel(CShadowInfo& shadows, int level, bool bLight, platform::Slider* pSlider,
-                      platform::TextField* pField)
+                      platform::TextField* pField, CUndoCombiner& slides)
 {
-    CUndoSuspend suspend;
+    PanelEdit edit(slides);
     if (bLight)
         shadows.SetLight(level);
     else
@@ -341,7 +352,7 @@ void ShadowPanelController::shadowLightChanged(void* sender)
     int level = 0;
     if (pShadows == nullptr || !levelFromSender(sender, shadowLightSlider, lightEdit, level))
         return;
-    ApplyShadowLevel(*pShadows, level, true, shadowLightSlider, lightEdit);
+    ApplyShadowLevel(*pShadows, level, true, shadowLightSlider, lightEdit, m_lightSlides);
     refreshActiveViewWithShadowLOD(true);
 }
 
@@ -351,7 +362,7 @@ void ShadowPanelController::shadowDarkChanged(void* sender)
     int level = 0;
     if (pShadows == nullptr || !levelFromSender(sender, shadowDarkSlider, darkEdit, level))
         return;
-    ApplyShadowLevel(*pShadows, level, false, shadowDarkSlider, darkEdit);
+    ApplyShadowLevel(*pShadows, level, false, shadowDarkSlider, darkEdit, m_darkSlides);
     refreshActiveViewWithShadowLOD(true);
 }
 
@@ -361,7 +372,7 @@ void ShadowPanelController::caseShadowsFromEdgesClicked(void* sender)
     bool bOn = false;
     if (pShadows == nullptr || !checkStateFromSender(sender, shadowsFromEdgesCheck, bOn))
         return;
-    CUndoSuspend suspend;
+    PanelEdit edit(kShadowSettingsEdit);
     pShadows->SetEdgesCastShadows(bOn);
     refreshActiveViewWithShadowLOD(false);
 }
@@ -372,7 +383,7 @@ void ShadowPanelController::castShadowsOnGroundClicked(void* sender)
     bool bOn = false;
     if (pShadows == nullptr || !checkStateFromSender(sender, shadowsOnGroundCheck, bOn))
         return;
-    CUndoSuspend suspend;
+    PanelEdit edit(kShadowSettingsEdit);
     pShadows->SetDisplayOnGroundPlane(bOn);
     // Shown shadows always fall somewhere: the last target cleared sets the other.
     if (pShadows->AreShadowsDisplayed() && !pShadows->GetDisplayOnGroundPlane() &&
@@ -387,7 +398,7 @@ void ShadowPanelController::castShadowsOnFacesClicked(void* sender)
     bool bOn = false;
     if (pShadows == nullptr || !checkStateFromSender(sender, shadowsOnFacesCheck, bOn))
         return;
-    CUndoSuspend suspend;
+    PanelEdit edit(kShadowSettingsEdit);
     pShadows->SetDisplayOnAllFaces(bOn);
     if (pShadows->AreShadowsDisplayed() && !pShadows->GetDisplayOnGroundPlane() &&
         !pShadows->GetDisplayOnAllFaces())
@@ -402,6 +413,7 @@ const platform::ActionTable* ShadowPanelController::actionTable() const
         {selector::kOnModelChanged, platform::Action<&C::onModelChanged>},
         {selector::kOnActivatePage, platform::Action<&C::onActivatePage>},
         {selector::kOnShadowNotification, platform::Action<&C::onShadowNotification>},
+        {selector::kOnUndoOrRedo, platform::Action<&C::onUndoOrRedo>},
         {selector::kShadowLightChanged, platform::Action<&C::shadowLightChanged>},
         {selector::kShadowDarkChanged, platform::Action<&C::shadowDarkChanged>},
         {selector::kCastShadowsOnFacesClicked, platform::Action<&C::castShadowsOnFacesClicked>},

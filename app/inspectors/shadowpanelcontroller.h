@@ -1,8 +1,8 @@
 // ShadowPanelController: the shadow settings inspector: the light and dark levels, where shadows fall
 // (on faces, on the ground) and whether edges cast them, and the large shadow controls of the active
 // model. While shadows are shown they always fall somewhere: clearing the last target sets the other.
-// The inspector observes the model only while it is expanded. Its changes, like those of the shadow
-// controls, are made with undo recording off.
+// The inspector observes the model only while it is expanded. Each change, like those of the shadow
+// controls, is an undoable step of the model; the moves of the light or of the dark level fold into one.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "app/inspectors/settingspanelcontroller.h"
 #include "platform/views/button.h"
+#include "view/document/undocombiner.h"
 
 class ShadowController;
 namespace platform
@@ -41,6 +42,8 @@ public:
     void onModelChanged(void* data);
     void onActivatePage(void* data);
     void onShadowNotification(void* data);
+    // The data is the code of "Undo Notification".
+    void onUndoOrRedo(void* data);
     void updateControls() override;
     void refreshActiveViewWithShadowLOD(bool bLOD);
     // The shadow debug menu at the pointer, while the debug menu is shown.
@@ -76,6 +79,8 @@ private:
 
     std::unique_ptr<ShadowController> m_pShadowControllerLarge;
     bool m_bObserving = false;
+    CUndoCombiner m_lightSlides;
+    CUndoCombiner m_darkSlides;
 };
 
 // Registers "ShadowController" (made with "init"), the nib "ShadowPanel" and the shadow settings

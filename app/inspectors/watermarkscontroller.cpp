@@ -23,6 +23,7 @@
 #include "model/styles/watermarkmanager.h"
 #include "model/undo/undomanager.h"
 #include "platform/application/filepanel.h"
+#include "platform/application/sound.h"
 #include "platform/base/log.h"
 #include "platform/base/notifications.h"
 #include "platform/base/pathtext.h"
@@ -439,7 +440,13 @@ void WatermarksController::setDisplayImages(bool display)
     if (pModel == nullptr || pModel->GetRenderingOptions() == nullptr)
         return;
     m_bDisplayImages = display;
-    pModel->GetRenderingOptions()->SetDisplayWatermarks(display);
+    if (pModel->GetRenderingOptions()->GetDisplayWatermarks() != display)
+    {
+        // Not undoable, like the rest of the panel, but a setting the file keeps.
+        CUndoSuspend suspend;
+        pModel->GetRenderingOptions()->SetDisplayWatermarks(display);
+        NoteScreenImagesChanged();
+    }
     InvalidateActiveView();
 }
 
@@ -556,15 +563,21 @@ void WatermarksController::deleteSelectedWatermarks(void*)
 {
     if (watermarkManager() == nullptr)
         return;
+    // Copies: each row lives through its own removal, and none is used after it.
+    std::vector<MacWatermarkRef> selected;
+    for (const std::any& object : m_arrayController.selectedObjects())
+    {
+        if (MacWatermarkRef row = RowOf(object))
+            selected.push_back(std::move(row));
+    }
+    // Nothing selected: nothing to ask about.
+    if (selected.empty())
+    {
+        platform::beep();
+        return;
+    }
     if (AfxMessageBox(kDeleteScreenImagesQuestion, MB_YESNO) == IDYES)
     {
-        // Copies: each row lives through its own removal, and none is used after it.
-        std::vector<MacWatermarkRef> selected;
-        for (const std::any& object : m_arrayController.selectedObjects())
-        {
-            if (MacWatermarkRef row = RowOf(object))
-                selected.push_back(std::move(row));
-        }
         for (const MacWatermarkRef& row : selected)
             row->setIsActive(false, false);
     }

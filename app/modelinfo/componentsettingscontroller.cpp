@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -241,8 +242,9 @@ void ComponentSettingsController::onShowAxesChanged(void*)
     if (pOptions == nullptr || m_outlets.showAxesCheck == nullptr)
         return;
     {
-        // Not an undo step of its own: with no operation open the change must not be recorded.
-        CUndoSuspend suspend(true);
+        // A step of its own, apart from the bursts of the other controls: the axes are kept in the file,
+        // and the step marks the model edited.
+        PanelEdit edit(kUndoNameId);
         pOptions->SetDisplayInstanceAxes(m_outlets.showAxesCheck->state() == platform::kOnState);
     }
     InvalidateActiveView();
@@ -257,6 +259,8 @@ const platform::ActionTable* ComponentSettingsController::actionTable() const
         {selector::kOnChangeSiblingFade, platform::Action<&Components::onChangeSiblingFade>},
         {selector::kOnShowAxesChanged, platform::Action<&Components::onShowAxesChanged>},
         {selector::kOnROPChange, platform::Action<&Components::onROPChange>},
+        // After each transaction of the model, an undo or redo among them.
+        {selector::kOnEndTransaction, platform::Action<&Components::onUndoOrRedo>},
     };
     return &table;
 }

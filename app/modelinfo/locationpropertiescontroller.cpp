@@ -147,6 +147,9 @@ platform::String LocationPropertiesController::label() const
 
 void LocationPropertiesController::awakeFromNib()
 {
+    for (platform::ComboBox* box : {countryCombo_, cityCombo_})
+        if (box != nullptr)
+            box->setDelegate(&m_comboEdits);
     loadLocationDatabase();
     reloadComboBox(countryCombo_);
     reloadComboBox(cityCombo_);
@@ -679,7 +682,9 @@ public:
         m_owner.useSunForShadingCheck =
             checkBox({20, y, 300, 18}, "Use sun for shading", selector::kOnUseSunForShadingChanged);
 
-        auto sheet = std::make_unique<platform::Window>(platform::Rect{0, 0, 320, 200}, 0);
+        // Sheets are titled panels, drawn whole over the page they ask about.
+        auto sheet =
+            std::make_unique<platform::Panel>(platform::Rect{0, 0, 320, 200}, platform::kTitledWindowMask);
         auto sheetContent = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 200});
         m_pParent = sheetContent.get();
         m_owner.newCountryField = field({100, 160, 200, 22}, nullptr, true);
@@ -692,7 +697,8 @@ public:
         sheet->setContentView(std::move(sheetContent));
         m_owner.newLocationSheet = std::move(sheet);
 
-        auto warning = std::make_unique<platform::Window>(platform::Rect{0, 0, 360, 120}, 0);
+        auto warning =
+            std::make_unique<platform::Panel>(platform::Rect{0, 0, 360, 120}, platform::kTitledWindowMask);
         auto warningContent = std::make_unique<platform::View>(platform::Rect{0, 0, 360, 120});
         m_pParent = warningContent.get();
         m_owner.showWarningCheckbox_ = checkBox({20, 40, 320, 18}, "Do not show this warning again", nullptr);

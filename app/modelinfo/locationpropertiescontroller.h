@@ -11,6 +11,7 @@
 #include "app/common/propertiescontroller.h"
 #include "platform/base/string.h"
 #include "platform/views/button.h"
+#include "platform/views/combobox.h"
 
 class CCityLocation;
 class CCountryArray;
@@ -137,6 +138,26 @@ public:
 private:
     platform::Window* pageWindow() const;
 
+    // The country and city boxes' delegate: a choice from a list, or typing in a box, is an edit of it
+    // that the box's action then takes.
+    class ComboEdits : public platform::ComboBoxDelegate
+    {
+    public:
+        explicit ComboEdits(LocationPropertiesController& owner) : m_owner(owner) {}
+        void comboBoxSelectionDidChange(platform::ComboBox& box) override
+        {
+            m_owner.comboBoxSelectionDidChange(&box);
+        }
+        void controlTextDidChange(platform::TextField& field) override
+        {
+            m_owner.controlTextDidChange(&field);
+        }
+
+    private:
+        LocationPropertiesController& m_owner;
+    };
+
+    ComboEdits m_comboEdits{*this};
     bool comboBoxDidEdit_ = false;
     std::unique_ptr<CCountryArray> m_pCountries;
     int m_currentCountry = -1;

@@ -8,16 +8,20 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/components/componentbehavior.h"
+#include "model/entity/attributenamed.h"
 #include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/sound.h"
 #include "platform/base/notifications.h"
 #include "platform/views/button.h"
 #include "platform/views/matrix.h"
 #include "platform/views/popupbutton.h"
 #include "platform/views/textfield.h"
+#include "view/document/dbobserver.h"
 
 const char* const ModelGeneralController::kClassName = "ModelGeneralController";
 const char* const ModelGeneralController::kNibName = "ModelGeneralInfo";
@@ -263,7 +267,24 @@ void ModelGeneralController::descriptionChanged(void*)
     CKorvantaModel* model = CKorvantaModel::GetActiveModel();
     if (model == nullptr || m_outlets.fileDescription == nullptr)
         return;
-    model->SetDescription(CString(m_outlets.fileDescription->stringValue()));
+    const CString description(m_outlets.fileDescription->stringValue());
+    if (description == model->GetDescription())
+        return;
+    // The description is a value of the model's properties, which the model sets with undo recording
+    // off: they are kept for undo here, before it changes.
+    PanelEdit edit(kDescriptionEdit, model);
+    if (g_bUndoRecording && model->GetUndoManager() != nullptr &&
+        model->GetUndoManager()->GetCurrentOperation() != nullptr)
+        model->GetModelProperties()->RecordChange(true);
+    model->SetDescription(description);
+}
+
+void ModelGeneralController::onEndTransaction(void* data)
+{
+    // An undo or redo may put another description back; a commit leaves what the field shows.
+    const auto* pTransaction = static_cast<const DBTransactionNotification*>(data);
+    if (pTransaction != nullptr && pTransaction->isUndoOrRedo())
+        updateControls();
 }
 
 const platform::ActionTable* ModelGeneralController::actionTable() const
@@ -276,6 +297,7 @@ const platform::ActionTable* ModelGeneralController::actionTable() const
         {selector::kOnShadowsFaceSunChanged,
          platform::Action<&ModelGeneralController::onShadowsFaceSunChanged>},
         {selector::kDescriptionChanged, platform::Action<&ModelGeneralController::descriptionChanged>},
+        {selector::kOnEndTransaction, platform::Action<&ModelGeneralController::onEndTransaction>},
     };
     return &table;
 }

@@ -44,6 +44,8 @@ public:
     void onShadowsFaceSunChanged(void* sender);
     // The description field's text becomes the active model's description.
     void descriptionChanged(void* sender);
+    // The data is the DBTransactionNotification of the model's transaction that ended.
+    void onEndTransaction(void* data);
     const platform::ActionTable* actionTable() const override;
 
     // "%.2fKB (%@ bytes)": the size over 1024 and the whole size grouped in thousands as the

@@ -328,11 +328,13 @@ void ModelPropertiesController::onModelSaved(void*)
     updateControls();
 }
 
-void ModelPropertiesController::onTransactionEnd(const DBTransactionNotification*)
+void ModelPropertiesController::onTransactionEnd(const DBTransactionNotification* pNotification)
 {
+    // The page hears which kind of transaction ended: an undo or redo puts back what a page shows.
     if (m_pActiveController != nullptr &&
         m_pActiveController->respondsToSelector(selector::kOnEndTransaction))
-        m_pActiveController->performSelector(selector::kOnEndTransaction, nullptr);
+        m_pActiveController->performSelector(selector::kOnEndTransaction,
+                                             const_cast<DBTransactionNotification*>(pNotification));
 }
 
 void ModelPropertiesController::onNorthToolFInished(void*)

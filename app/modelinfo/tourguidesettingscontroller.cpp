@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "appkit/nib.h"
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
@@ -76,6 +77,19 @@ bool BuildTourguidePage(platform::Object& owner)
 
 } // namespace
 
+namespace
+{
+
+constexpr char16_t kPageOptionsName[] = u"PageOptions";
+constexpr char16_t kSlideshowOptionsName[] = u"SlideshowOptions";
+
+} // namespace
+
+TourguideSettingsController::TourguideSettingsController()
+    : m_transitionTimeEdits(kSceneTransitionsEdit), m_delayTimeEdits(kSceneTransitionsEdit)
+{
+}
+
 bool TourguideSettingsController::isKindOfClass(const std::string& name) const
 {
     return name == kClassName || PropertiesController::isKindOfClass(name);
@@ -124,6 +138,8 @@ void TourguideSettingsController::onTransitionClicked(void* sender)
 {
     const bool on =
         sender != nullptr && static_cast<platform::Button*>(sender)->state() == platform::kOnState;
+    PanelEdit edit(kSceneTransitionsEdit);
+    edit.recordOptions(kPageOptionsName);
     CPageOptions::SetDefaultShowTransition(on);
     enableTransitionTime(on);
 }
@@ -148,7 +164,11 @@ void TourguideSettingsController::onTransitionTimeChanged(void* sender)
     if (!ReadSender(sender, m_outlets.transitionTimeText, m_outlets.transitionTimeStepper, &seconds))
         return;
     seconds = std::max(seconds, 0.0);
-    CPageOptions::SetDefaultTransitionTime(seconds);
+    {
+        PanelEdit edit(m_transitionTimeEdits);
+        edit.recordOptions(kPageOptionsName);
+        CPageOptions::SetDefaultTransitionTime(seconds);
+    }
     setTransitionTime(seconds);
 }
 
@@ -157,7 +177,11 @@ void TourguideSettingsController::onDelayTimeChanged(void* sender)
     double seconds = 0.0;
     if (!ReadSender(sender, m_outlets.slideDelayText, m_outlets.slideDelayStepper, &seconds))
         return;
-    CSlideshowOptions::SetDefaultSlideTime(seconds);
+    {
+        PanelEdit edit(m_delayTimeEdits);
+        edit.recordOptions(kSlideshowOptionsName);
+        CSlideshowOptions::SetDefaultSlideTime(seconds);
+    }
     setDelayTime(seconds);
 }
 
@@ -167,6 +191,8 @@ const platform::ActionTable* TourguideSettingsController::actionTable() const
         {selector::kOnTransitionClicked, platform::Action<&Tourguide::onTransitionClicked>},
         {selector::kOnTransitionTimeChanged, platform::Action<&Tourguide::onTransitionTimeChanged>},
         {selector::kOnDelayTimeChanged, platform::Action<&Tourguide::onDelayTimeChanged>},
+        // After each transaction of the model, an undo or redo among them.
+        {selector::kOnEndTransaction, platform::Action<&Tourguide::updateControls>},
     };
     return &table;
 }

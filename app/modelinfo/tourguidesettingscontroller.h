@@ -1,10 +1,13 @@
 // TourguideSettingsController: the Model Info page of how scenes follow each other: whether scene
 // changes animate, how long a transition takes and how long a slideshow rests on each scene. The
-// values are the current model's page and slideshow options (the built-in defaults without a model).
+// values are the current model's page and slideshow options (the built-in defaults without a model);
+// each change is an undoable step of that model, and the steps of one field and its stepper fold into
+// one.
 #pragma once
 
 #include "app/common/propertiescontroller.h"
 #include "platform/views/button.h"
+#include "view/document/undocombiner.h"
 
 namespace platform
 {
@@ -19,6 +22,8 @@ public:
     static constexpr const char* kClassName = "TourguideSettingsController";
     static constexpr const char* kNibName = "ModelTourGuideInfo";
     static constexpr int kLabelId = 21611;
+
+    TourguideSettingsController();
 
     std::string className() const override { return kClassName; }
     bool isKindOfClass(const std::string& name) const override;
@@ -61,4 +66,6 @@ private:
                            double* value);
 
     Outlets m_outlets;
+    CUndoCombiner m_transitionTimeEdits;
+    CUndoCombiner m_delayTimeEdits;
 };

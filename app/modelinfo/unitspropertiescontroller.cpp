@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/modelinfo/componentsettingscontroller.h"
 #include "app/modelinfo/modelbehaviorcontroller.h"
 #include "app/modelinfo/tourguidesettingscontroller.h"
@@ -195,6 +196,22 @@ double UnitsPropertiesController::getMinLengthSnapValue(int format) const
     }
 }
 
+namespace
+{
+
+// A change of the page is an undoable step of the model: its units are values of the model, no
+// entities, and are kept for undo before they change.
+class UnitsEdit
+{
+public:
+    UnitsEdit() : m_edit(kUnitsEdit) { m_edit.recordOptions(u"UnitsOptions"); }
+
+private:
+    PanelEdit m_edit;
+};
+
+} // namespace
+
 void UnitsPropertiesController::updateControls()
 {
     const Outlets& o = m_outlets;
@@ -285,6 +302,7 @@ void UnitsPropertiesController::updateSnapLength()
 
 void UnitsPropertiesController::lengthFormatChanged(void* sender)
 {
+    UnitsEdit edit;
     const int item = SelectedUnitsItem(sender);
     if (item < 0 || item >= int(std::size(kFormatOfItem)))
         return;
@@ -316,6 +334,7 @@ void UnitsPropertiesController::lengthFormatChanged(void* sender)
 
 void UnitsPropertiesController::lengthUnitsChanged(void* sender)
 {
+    UnitsEdit edit;
     const int unit = SelectedUnitsItem(sender);
     if (unit < CUnitsInfo::kInches || unit > CUnitsInfo::kMeters)
         return;
@@ -354,6 +373,7 @@ void UnitsPropertiesController::lengthUnitsChanged(void* sender)
 
 void UnitsPropertiesController::lengthSnapLengthChanged(void*)
 {
+    UnitsEdit edit;
     if (m_outlets.lengthSnapEdit == nullptr)
         return;
     const CString text(m_outlets.lengthSnapEdit->stringValue());
@@ -368,6 +388,7 @@ void UnitsPropertiesController::lengthSnapLengthChanged(void*)
 
 void UnitsPropertiesController::lengthPrecisionChanged(void* sender)
 {
+    UnitsEdit edit;
     const int precision = SelectedUnitsItem(sender);
     if (precision < 0)
         return;
@@ -377,6 +398,7 @@ void UnitsPropertiesController::lengthPrecisionChanged(void* sender)
 
 void UnitsPropertiesController::lengthSnappingChanged(void*)
 {
+    UnitsEdit edit;
     const bool on = IsUnitsBoxOn(m_outlets.enableLengthSnappingCheck);
     CUnitsOptions::SetLengthSnapEnabled(on);
     updateSnapLength();
@@ -385,6 +407,7 @@ void UnitsPropertiesController::lengthSnappingChanged(void*)
 
 void UnitsPropertiesController::anglePrecisionChanged(void*)
 {
+    UnitsEdit edit;
     if (m_outlets.anglePrecisionMenu == nullptr)
         return;
     CUnitsOptions::SetAnglePrecision(m_outlets.anglePrecisionMenu->indexOfSelectedItem());
@@ -392,6 +415,7 @@ void UnitsPropertiesController::anglePrecisionChanged(void*)
 
 void UnitsPropertiesController::angleSnapAngleChanged(void* sender)
 {
+    UnitsEdit edit;
     const int item = SelectedUnitsItem(sender);
     const bool known = item >= 0 && item < int(std::size(kSnapAngleOfItem));
     CUnitsOptions::SetSnapAngle(known ? kSnapAngleOfItem[item] : kSnapAngleOfItem[kDefaultSnapAngleItem]);
@@ -399,6 +423,7 @@ void UnitsPropertiesController::angleSnapAngleChanged(void* sender)
 
 void UnitsPropertiesController::angleSnappingChanged(void* sender)
 {
+    UnitsEdit edit;
     const bool on = IsUnitsBoxOn(static_cast<platform::Button*>(sender));
     CUnitsOptions::SetAngleSnapEnabled(on);
     EnableUnitsControl(m_outlets.angleSnapMenu, on);
@@ -406,6 +431,7 @@ void UnitsPropertiesController::angleSnappingChanged(void* sender)
 
 void UnitsPropertiesController::onDisplayUnitsChanged(void* sender)
 {
+    UnitsEdit edit;
     CUnitsOptions::SetSuppressUnitsDisplay(sender == nullptr ||
                                            !IsUnitsBoxOn(static_cast<platform::Button*>(sender)));
     updateLengthPrecision();
@@ -414,6 +440,7 @@ void UnitsPropertiesController::onDisplayUnitsChanged(void* sender)
 
 void UnitsPropertiesController::onForceInchDisplayChanged(void* sender)
 {
+    UnitsEdit edit;
     CUnitsOptions::SetForceInchDisplay(sender != nullptr &&
                                        IsUnitsBoxOn(static_cast<platform::Button*>(sender)));
 }
@@ -431,6 +458,8 @@ const platform::ActionTable* UnitsPropertiesController::actionTable() const
         {selector::kAngleSnappingChanged, platform::Action<&Units::angleSnappingChanged>},
         {selector::kOnDisplayUnitsChanged, platform::Action<&Units::onDisplayUnitsChanged>},
         {selector::kOnForceInchDisplayChanged, platform::Action<&Units::onForceInchDisplayChanged>},
+        // An undo or redo of the model may put other units back.
+        {selector::kOnEndTransaction, platform::Action<&Units::updateControls>},
     };
     return &table;
 }

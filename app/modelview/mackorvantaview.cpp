@@ -449,7 +449,10 @@ void CMacKorvantaView::OnTypedKey(UINT key, UINT repeatCount, UINT flags)
     }
     else if (key == kEscapeKey)
     {
-        if (m_pToolManager != nullptr)
+        // Escape stops a slideshow or a scene's transition first, as it stops what a tool is doing.
+        if (GetCurrentAnimationObject() != nullptr)
+            StopSlideshow();
+        else if (m_pToolManager != nullptr)
             m_pToolManager->CancelActiveTool(0, this);
         m_editString.Clear();
         EnableKeyShortcuts(true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/documents/documentglue.h"
 #include "app/documents/korvantadocument.h"
 #include "app/documents/mackorvantadoc.h"
@@ -1008,8 +1009,9 @@ void KorvantaController::pageAdd(void*)
         flags = static_cast<int>(pSelected->GetFlags());
         index = PagesOf(pModel)->GetIndex(pSelected);
     }
+    // An undoable step of the model, whose commit marks the document edited.
+    PanelEdit edit(kAddSceneEdit, pModel);
     pView->AddPage(index, flags, true);
-    incrementChangeCount();
 }
 
 void KorvantaController::pageUpdate(void*)
@@ -1030,8 +1032,8 @@ void KorvantaController::pageDelete(void*)
     CViewPage* pPage = SelectedViewPage(pModel);
     if (pView == nullptr || pPage == nullptr)
         return;
+    PanelEdit edit(kDeleteSceneEdit, pModel);
     pView->DeletePage(pPage);
-    incrementChangeCount();
 }
 
 void KorvantaController::pagePrevious(void*)
@@ -1248,6 +1250,19 @@ bool KorvantaController::validateMenuItem(platform::MenuItem& item)
     }
 
     const std::string& action = item.action();
+    // The three projections: the one the camera has is checked, two-point perspective apart from the
+    // plain one.
+    if (action == selector::kViewParallelProjection || action == selector::kViewPerspective ||
+        action == selector::kViewTwoPointPerspective)
+    {
+        const bool bPerspective = IsPerspective(pView);
+        const bool bTwoPoint = bPerspective && pView->IsTwoPointPerspective();
+        bMark = action == selector::kViewParallelProjection ? !bPerspective
+                : action == selector::kViewPerspective      ? bPerspective && !bTwoPoint
+                                                            : bTwoPoint;
+    }
+    if (action == selector::kSlideshowStop)
+        bEnabled = pView != nullptr && pView->GetCurrentAnimationObject() != nullptr;
     if (action == selector::kToggleGlobalTransparency)
     {
         item.setState(option(&CRenderingOptions::GetModelTransparency) && mode != 0 ? platform::kOnState

@@ -5,6 +5,7 @@
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
+#include "app/common/paneledit.h"
 #include "app/modelview/korvantaglview.h"
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
@@ -15,6 +16,7 @@
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "model/undo/undomanager.h"
+#include "platform/application/alert.h"
 #include "platform/base/bundle.h"
 #include "platform/base/notifications.h"
 #include "platform/menus/menu.h"
@@ -29,6 +31,8 @@ namespace
 {
 
 constexpr UINT kMenuTabToolTipId = 58079;
+// "Do you want to delete the scene "%s"?", as the scenes inspector asks.
+constexpr UINT kDeleteSceneQuestionId = 20878;
 
 CPageList* TabPagesOf(const CKorvantaModel* pModel)
 {
@@ -179,6 +183,7 @@ PageTabController::PageTabController()
                                                         notification::kPage);
     KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnDwgImportedNotification,
                                                         notification::kModelImported);
+    KVRNotificationCenter::defaultCenter()->addObserver(this, selector::kOnUndoOrRedo, notification::kUndo);
 }
 
 PageTabController::~PageTabController()
@@ -531,6 +536,42 @@ void PageTabController::onDwgImportedNotification(void*)
     selectTabForPage(pSelected);
 }
 
+void PageTabController::onUndoOrRedo(void* data)
+{
+    // An undo or redo puts the scene list back as it was, without telling each scene that came or
+    // went: the row follows when it no longer shows the list (of this window's model or another's).
+    CPageList* pPages = TabPagesOf(m_pModel);
+    if (!IsUndoOrRedoNotification(data) || pPages == nullptr || m_pView == nullptr)
+        return;
+    const int scenes = pPages->GetCount();
+    bool bShown = scenes == 0 ? !areTabsShown() : areTabsShown() && tabCount() <= scenes;
+    for (int i = 0; bShown && i < tabCount(); ++i)
+    {
+        PageInfo* pInfo = pageInfoForTabAtIndex(i);
+        CKorvantaPage* pPage = pPages->GetPage(i);
+        bShown =
+            pInfo != nullptr && pInfo->page() == pPage &&
+            (pInfo->shouldShowMenu() || m_pPageTabs->tabViewItemAtIndex(i)->label() == TabLabelOf(pPage));
+    }
+    if (bShown && (tabCount() == scenes || m_bHasHiddenTabs))
+        return;
+    CKorvantaPage* pSelected = pPages->GetSelectedPage();
+    removeAllTabs();
+    m_bHasHiddenTabs = false;
+    if (scenes == 0)
+    {
+        // The row never stands empty: a plain tab holds its place while it is out of the window.
+        ignoringSelection(
+            [&] { m_pPageTabs->addTabViewItem(std::make_shared<platform::TabViewItem>(std::any())); });
+        hideTabs();
+        return;
+    }
+    for (int i = 0; i < scenes; ++i)
+        addTabForPage(pPages->GetPage(i), i, false);
+    sizeToFitInWindow();
+    selectTabForPage(pSelected);
+}
+
 // ---- fitting the tabs to the window
 
 double PageTabController::windowWidth() const
@@ -750,8 +791,9 @@ void PageTabController::addPage(void*)
     if (pPage == nullptr || m_pView == nullptr)
         return;
     const int index = bFirst ? -1 : CKorvantaPage::GetIndex(pPage);
+    // An undoable step of the model, whose commit marks the document edited.
+    PanelEdit edit(kAddSceneEdit, m_pModel);
     m_pView->AddPage(index, static_cast<int>(pPage->GetFlags()), true);
-    markDocumentModified();
 }
 
 void PageTabController::deletePage(void*)
@@ -759,8 +801,30 @@ void PageTabController::deletePage(void*)
     CViewPage* pPage = getPageForContextMenu();
     if (pPage == nullptr || m_pView == nullptr)
         return;
+    // Asked first, as the scenes inspector asks; the answer comes later, from the run loop, when the
+    // scene may be gone already.
+    platform::AlertRequest question;
+    CString message;
+    message.Format(kDeleteSceneQuestionId, static_cast<LPCTSTR>(pPage->GetName()));
+    question.message = message.GetNSString();
+    question.defaultButton = platform::Bundle::main().localizedString(platform::String(u"Delete"));
+    question.alternateButton = platform::Bundle::main().localizedString(platform::String(u"Cancel"));
+    question.cancelAnswer = platform::AlertAlternate;
+    platform::runAlertSheet(m_pPageTabs->window(), question,
+                            [this, alive = std::weak_ptr<int>(m_pLifetime), pPage](int answer)
+                            {
+                                if (answer == platform::AlertDefault && !alive.expired())
+                                    deleteTabPage(pPage);
+                            });
+}
+
+void PageTabController::deleteTabPage(CViewPage* pPage)
+{
+    CPageList* pPages = TabPagesOf(m_pModel);
+    if (pPages == nullptr || m_pView == nullptr || pPages->GetIndex(pPage) < 0)
+        return;
+    PanelEdit edit(kDeleteSceneEdit, m_pModel);
     m_pView->DeletePage(pPage);
-    markDocumentModified();
 }
 
 void PageTabController::movePageLeft(void*)
@@ -768,8 +832,8 @@ void PageTabController::movePageLeft(void*)
     CViewPage* pPage = getPageForContextMenu();
     if (pPage == nullptr || m_pView == nullptr)
         return;
+    PanelEdit edit(kMoveSceneEdit, m_pModel);
     m_pView->MovePageLeft(pPage);
-    markDocumentModified();
 }
 
 void PageTabController::movePageRight(void*)
@@ -777,8 +841,8 @@ void PageTabController::movePageRight(void*)
     CViewPage* pPage = getPageForContextMenu();
     if (pPage == nullptr || m_pView == nullptr)
         return;
+    PanelEdit edit(kMoveSceneEdit, m_pModel);
     m_pView->MovePageRight(pPage);
-    markDocumentModified();
 }
 
 void PageTabController::renamePage(void*)
@@ -858,6 +922,7 @@ const platform::ActionTable* PageTabController::actionTable() const
     static const platform::ActionTable table = {
         {selector::kOnPageNotification, platform::Action<&C::onPageNotification>},
         {selector::kOnDwgImportedNotification, platform::Action<&C::onDwgImportedNotification>},
+        {selector::kOnUndoOrRedo, platform::Action<&C::onUndoOrRedo>},
         {selector::kAddPage, platform::Action<&C::addPage>},
         {selector::kDeletePage, platform::Action<&C::deletePage>},
         {selector::kMovePageLeft, platform::Action<&C::movePageLeft>},

@@ -139,6 +139,9 @@ public:
     // ---- notifications (data: the record or model the notification carries)
     void onPageNotification(void* data);
     void onDwgImportedNotification(void* data);
+    // The data is the code of "Undo Notification": after an undo or redo the row is made again when
+    // it no longer shows the model's scenes.
+    void onUndoOrRedo(void* data);
     void onAddedPage(CKorvantaPage* pPage);
     void onRemovedPage(CKorvantaPage* pPage);
     void onPageMoved(CKorvantaPage* pPage);
@@ -151,6 +154,7 @@ public:
 
     // ---- the context menus' actions
     void addPage(void* sender);
+    // Asks first, as the scenes inspector does; the deletion is an undoable step.
     void deletePage(void* sender);
     void movePageLeft(void* sender);
     void movePageRight(void* sender);
@@ -189,6 +193,8 @@ private:
     double windowWidth() const;
     double minimumTabWidth() const;
     int pageCount() const;
+    // The deletion the question of deletePage was answered with, while the scene is still there.
+    void deleteTabPage(CViewPage* pPage);
 
     std::unique_ptr<PageTabView> m_pPageTabs;
     platform::View* m_pMainView = nullptr;
@@ -202,6 +208,8 @@ private:
     std::shared_ptr<platform::Menu> m_photoMatchMenu;
     std::shared_ptr<platform::Menu> m_pageMenu;
     platform::TabViewItem* m_pCmTabViewItem = nullptr;
+    // Held while the controller lives: an answer that comes later finds it gone.
+    std::shared_ptr<int> m_pLifetime = std::make_shared<int>(0);
 };
 
 // The editor a rename runs in place of the shared text editor (tests); empty: the shared one, modal

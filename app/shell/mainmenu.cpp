@@ -108,7 +108,7 @@ std::vector<MainMenuEntry> MakeTable()
                             }),
                     Separator(),
                     Item("Hide", selector::kEditHide, 21052),
-                    Item("Unhide All", selector::kEditUnhide, 21152),
+                    Item("Unhide All", selector::kEditUnhideAll, 21099),
                     Separator(),
                     Item("Make Component...", selector::kMakeComponent, 21083),
                     Submenu("Intersect", 0,
@@ -183,6 +183,7 @@ std::vector<MainMenuEntry> MakeTable()
                                 Item("Next Scene", selector::kPageNext, 10535),
                                 Separator(),
                                 Item("Play", selector::kSlideshowStart),
+                                Item("Stop", selector::kSlideshowStop),
                                 Item("Settings...", selector::kPageOptions),
                             }),
                 }));

@@ -105,6 +105,35 @@ void CCopier::RegisterShared(CArchive& ar)
         ar.MapObject(pEntity);
 }
 
+std::vector<std::pair<const void*, const CRuntimeClass*>> CCopier::GetSharedObjects() const
+{
+    std::vector<std::pair<const void*, const CRuntimeClass*>> shared;
+    for (IEntityIterator* pIterator : m_iterators)
+    {
+        pIterator->Reset();
+        CEntity* pEntity = nullptr;
+        while (pIterator->Next(pEntity))
+            shared.emplace_back(pEntity, pEntity->GetRuntimeClass());
+    }
+    for (CEntity* pEntity : m_references)
+        shared.emplace_back(pEntity, pEntity->GetRuntimeClass());
+    return shared;
+}
+
+std::vector<unsigned char> CCopier::GetStoredBytes() const
+{
+    std::vector<unsigned char> bytes;
+    if (m_pFile == nullptr)
+        return bytes;
+    const ULONGLONG position = m_pFile->GetPosition();
+    bytes.resize(static_cast<size_t>(m_pFile->GetLength()));
+    m_pFile->SeekToBegin();
+    const UINT read = bytes.empty() ? 0 : m_pFile->Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    bytes.resize(read);
+    m_pFile->Seek(static_cast<LONGLONG>(position), CFile::begin);
+    return bytes;
+}
+
 int CCopier::Store(std::vector<CEntity*>& entities)
 {
     AddRelatedEntities(entities);

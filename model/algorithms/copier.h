@@ -3,6 +3,7 @@
 // before anything is written, so the copies refer to the same objects instead of new ones.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "foundation/cptrarray.h"
@@ -12,6 +13,7 @@ class CArchive;
 class CEntity;
 class CKorvantaModel;
 class CMemFile;
+struct CRuntimeClass;
 
 class CCopier
 {
@@ -31,6 +33,11 @@ public:
     int Store(std::vector<CEntity*>& entities);
     // Appends the copies of the last Store; 0 without one.
     int Load(std::vector<CEntity*>& out);
+    // The stream the last Store wrote (empty without one): only this copier reads it back.
+    std::vector<unsigned char> GetStoredBytes() const;
+    // The shared objects the stream refers to by their place, in that order, each with its class: the
+    // stream reads back as it was written while the model's lists give the same.
+    std::vector<std::pair<const void*, const CRuntimeClass*>> GetSharedObjects() const;
     void AddRelatedEntities(std::vector<CEntity*>& entities);
     void Reset(bool bDeleteIterators);
 

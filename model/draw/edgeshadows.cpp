@@ -156,6 +156,9 @@ void KeepShadowPlane(CEdge* pEdge, CShadowDrawContext& context, const CPoint3d& 
 
 bool CEdge::IsShadowCaster(IModelView* pView, const CShadowDrawContext& context)
 {
+    // What is hidden (itself, or its layer) casts nothing, as a hidden face casts nothing.
+    if (!CDrawingElement::IsVisible(pView))
+        return false;
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
     if (pOptions != nullptr && !pOptions->GetModelTransparency() && pOptions->GetMaterialTransparency() &&
         pOptions->GetEdgeColorMode() == 0)

@@ -202,12 +202,13 @@ void CViewPage::ApplyStyle()
         return;
     CKorvantaModel* pModel = GetModel();
     const CKvrStyleManager* pOwn = pModel != nullptr ? pModel->GetStyleManager() : nullptr;
-    CNotificationSuspender quiet;
-    // The selected style may have been edited since the scene was saved: its working copy counts.
+    // A scene saved with the selected style keeps the settings it saved: the style's working copy is
+    // what the view shows now, and taking it would leave every such scene showing the view as it is
+    // instead of as the scene saved it.
     if (pOwn != nullptr && m_pStyle == pOwn->GetSelectedStyle())
-        pActive->ApplyStyleToPage(pActive->GetActiveStyle(), this, false, false);
-    else
-        pActive->ApplyStyleToPage(m_pStyle, this, false, false);
+        return;
+    CNotificationSuspender quiet;
+    pActive->ApplyStyleToPage(m_pStyle, this, false, false);
 }
 
 void CViewPage::GetPageWatermarks(std::vector<CWatermark*>& watermarks) const

@@ -5,6 +5,7 @@
 
 #include "foundation/cexception.h"
 #include "foundation/messagelog.h"
+#include "foundation/optionsprovider.h"
 #include "model/components/component.h"
 #include "model/entity/dbtalker.h"
 #include "model/entity/entity.h"
@@ -166,6 +167,15 @@ void CUndoOperation::RecordCloseComponent(CKorvantaModel* pModel, CComponentInst
         m_pManager->GetListeners()->NotifyUndoRecordEvent(pModel, pInstance, false);
 }
 
+void CUndoOperation::RecordOptions(CKorvantaModel* pModel, const COptionsProvider& provider)
+{
+    const CString name = provider.GetName();
+    for (const CUndoOptions& record : m_options)
+        if (record.GetProviderName() == name)
+            return;
+    m_options.emplace_back(pModel, provider);
+}
+
 void CUndoOperation::ForgetEntity(CEntity* pEntity)
 {
     auto record = m_records.find(pEntity);
@@ -187,7 +197,9 @@ void CUndoOperation::ForgetEntity(CEntity* pEntity)
 bool CUndoOperation::IsEmpty() const
 {
     return m_records.empty() && m_pairsToRemove.empty() && m_pairsToAdd.empty() &&
-           m_entitiesToErase.empty() && m_entitiesToRestore.empty() && m_openClose.empty();
+           m_entitiesToErase.empty() && m_entitiesToRestore.empty() && m_openClose.empty() &&
+           std::none_of(m_options.begin(), m_options.end(),
+                        [](const CUndoOptions& record) { return record.HasChanged(); });
 }
 
 bool CUndoOperation::IsDeleted(CEntity* pEntity) const
@@ -285,6 +297,8 @@ void CUndoOperation::Replay(bool bUndo)
         Notify(kDBEntityErased, pEntity, nullptr);
         pEntity->UpdateBackReferences(2);
     }
+    for (CUndoOptions& record : m_options)
+        record.Exchange();
     if (bUndo)
     {
         for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it)

@@ -9,10 +9,12 @@
 #include "foundation/datatypes.h"
 #include "model/entity/entityset.h"
 #include "model/undo/undoopenclose.h"
+#include "model/undo/undooptions.h"
 
 class CEntity;
 class CKorvantaModel;
 class CComponentInstance;
+class COptionsProvider;
 class CUndoManager;
 class CUndoRecord;
 
@@ -43,6 +45,9 @@ public:
     void RecordRemove(CEntity* pEntity, IEntityContainer* pContainer);
     void RecordOpenComponent(CKorvantaModel* pModel, CComponentInstance* pInstance);
     void RecordCloseComponent(CKorvantaModel* pModel, CComponentInstance* pInstance);
+    // Keeps the values of one of the model's option providers before they change; once per provider
+    // and operation, so the first values are the ones undo brings back.
+    void RecordOptions(CKorvantaModel* pModel, const COptionsProvider& provider);
 
     // Drops every trace of an entity that is being destroyed outside undo (an object deleted by a
     // failed archive read), so that no record points at freed memory.
@@ -78,6 +83,7 @@ private:
     std::vector<CEntity*> m_entitiesToRestore;
     std::vector<CEntity*> m_destroyed;
     std::vector<CUndoOpenClose> m_openClose;
+    std::vector<CUndoOptions> m_options;
     bool m_bIsUndo;
     bool m_bLinkToNext;
     UINT m_nFlags;

@@ -409,6 +409,7 @@ void uninstallQtBackend()
         return;
     uninstallQtServices();
     qt::releaseAllWindowWidgets();
+    qt::releaseEffectWidgets();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete s_state->screenWatcher;
     if (RunLoop::main().waiter() == &s_state->waiter)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
@@ -79,7 +80,22 @@ private:
     int m_frame = 0;
 };
 
+// The puffs shown and not yet faded.
+std::vector<QPointer<PoofWidget>>& LivePoofs()
+{
+    static std::vector<QPointer<PoofWidget>> poofs;
+    return poofs;
+}
+
 } // namespace
+
+void releaseEffectWidgets()
+{
+    std::vector<QPointer<PoofWidget>> poofs;
+    poofs.swap(LivePoofs());
+    for (const QPointer<PoofWidget>& poof : poofs)
+        delete poof.data();
+}
 
 void showPoof(Point screenPoint, Size size, std::function<void()> completion)
 {
@@ -93,6 +109,8 @@ void showPoof(Point screenPoint, Size size, std::function<void()> completion)
     const double h = size.height > 0.0 ? size.height : kPoofNaturalSide;
     const Rect topLeft = Screen::toTopLeft(Rect{screenPoint.x - w / 2.0, screenPoint.y - h / 2.0, w, h});
     QPointer<PoofWidget> widget = new PoofWidget;
+    std::erase_if(LivePoofs(), [](const QPointer<PoofWidget>& poof) { return poof == nullptr; });
+    LivePoofs().push_back(widget);
     widget->setGeometry(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
                         static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
     widget->show();
@@ -123,11 +141,10 @@ bool popUpMenuAtPointer(const std::shared_ptr<Menu>& menu)
         return false;
     menu->menuWillOpen();
     auto* qmenu = new QMenu;
-    qmenu->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(qmenu, menu);
-    // The menu keeps what it shows alive until it closes.
-    QObject::connect(qmenu, &QMenu::aboutToHide, qmenu, [keep = menu] {});
-    qmenu->popup(QCursor::pos());
+    fillMenu(qmenu, menu, MenuChoice::AfterClosing);
+    // The Qt menu keeps what it shows alive until it is freed.
+    QObject::connect(qmenu, &QMenu::destroyed, [keep = menu] {});
+    popUpTransientMenu(qmenu, QCursor::pos());
     return true;
 }
 

@@ -1,8 +1,10 @@
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include "platform/base/runloop.h"
 #include "platform/menus/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtreadback.h"
@@ -28,26 +30,39 @@ void dropSubmenus(QWidget* owner)
         menu->clear();
 }
 
-QMenu* makeSubmenu(QWidget* parent, const String& title, const std::shared_ptr<Menu>& menu)
+QMenu* makeSubmenu(QWidget* parent, const String& title, const std::shared_ptr<Menu>& menu, MenuChoice choice)
 {
     auto* qmenu = new QMenu(toQString(title), parent);
     const std::weak_ptr<Menu> weak = menu;
     // The delegate fills the menu and the responder chain enables its items just before it shows.
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu,
-                     [qmenu, weak]
+                     [qmenu, weak, choice]
                      {
                          EventScope scope;
                          if (const std::shared_ptr<Menu> shown = weak.lock())
                          {
                              shown->menuWillOpen();
-                             fillMenu(qmenu, shown);
+                             fillMenu(qmenu, shown, choice);
                          }
                      });
-    fillMenu(qmenu, menu);
+    fillMenu(qmenu, menu, choice);
     return qmenu;
 }
 
-QAction* makeAction(QObject* parent, const std::shared_ptr<MenuItem>& item)
+// The chosen item's action: validated now, as for a key equivalent, since a shortcut fires without the
+// menu showing.
+void performChosen(const std::weak_ptr<MenuItem>& weak)
+{
+    EventScope scope;
+    const std::shared_ptr<MenuItem> chosen = weak.lock();
+    Menu* menu = chosen != nullptr ? chosen->menu() : nullptr;
+    if (menu == nullptr)
+        return;
+    menu->update();
+    menu->performActionForItemAtIndex(menu->indexOfItem(chosen.get()));
+}
+
+QAction* makeAction(QObject* parent, const std::shared_ptr<MenuItem>& item, MenuChoice choice)
 {
     QString text = toQString(item->title());
     auto* action = new QAction(parent);
@@ -74,39 +89,61 @@ QAction* makeAction(QObject* parent, const std::shared_ptr<MenuItem>& item)
     }
     const std::weak_ptr<MenuItem> weak = item;
     QObject::connect(action, &QAction::triggered, action,
-                     [weak]
+                     [weak, choice]
                      {
-                         EventScope scope;
-                         const std::shared_ptr<MenuItem> chosen = weak.lock();
-                         Menu* menu = chosen != nullptr ? chosen->menu() : nullptr;
-                         if (menu == nullptr)
-                             return;
                          noteInputDelivered();
-                         // A shortcut fires without the menu showing: the item is validated now, as for a key
-                         // equivalent.
-                         menu->update();
-                         menu->performActionForItemAtIndex(menu->indexOfItem(chosen.get()));
+                         if (choice == MenuChoice::AtOnce)
+                         {
+                             performChosen(weak);
+                             return;
+                         }
+                         // The item (and so its menu) stays alive until its action has run.
+                         performAfterMenuCloses([keep = weak.lock()] { performChosen(keep); });
                      });
     return action;
 }
 
 } // namespace
 
-void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item)
+void performAfterMenuCloses(std::function<void()> work)
+{
+    RunLoop::main().performAfterDelay(0.0, std::move(work), kCommonRunLoopModes);
+}
+
+void popUpTransientMenu(QMenu* qmenu, QPoint at)
+{
+    QPointer<QMenu> shown = qmenu;
+    QObject::connect(qmenu, &QMenu::aboutToHide, qmenu,
+                     [shown]
+                     {
+                         performAfterMenuCloses(
+                             [shown]
+                             {
+                                 // Shown again since (the same menu popped up twice): freed after that
+                                 // closing.
+                                 if (shown != nullptr && !shown->isVisible())
+                                     delete shown.data();
+                             });
+                     });
+    qmenu->popup(at);
+}
+
+void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item, MenuChoice choice)
 {
     if (item->isSeparatorItem())
         qmenu->addSeparator()->setEnabled(false);
     else if (item->hasSubmenu())
-        qmenu->addMenu(makeSubmenu(qmenu, item->title(), item->submenu()))->setEnabled(item->isEnabled());
+        qmenu->addMenu(makeSubmenu(qmenu, item->title(), item->submenu(), choice))
+            ->setEnabled(item->isEnabled());
     else
-        qmenu->addAction(makeAction(qmenu, item));
+        qmenu->addAction(makeAction(qmenu, item, choice));
 }
 
-void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu)
+void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu, MenuChoice choice)
 {
     dropSubmenus(qmenu);
     for (const std::shared_ptr<MenuItem>& item : menu->itemArray())
-        addMenuItemTo(qmenu, item);
+        addMenuItemTo(qmenu, item, choice);
 }
 
 void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu)
@@ -119,11 +156,11 @@ void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu)
         if (item->hasSubmenu())
         {
             const String& title = item->submenu()->title().empty() ? item->title() : item->submenu()->title();
-            bar->addMenu(makeSubmenu(bar, title, item->submenu()));
+            bar->addMenu(makeSubmenu(bar, title, item->submenu(), MenuChoice::AtOnce));
         }
         else
         {
-            bar->addAction(makeAction(bar, item));
+            bar->addAction(makeAction(bar, item, MenuChoice::AtOnce));
         }
     }
 }

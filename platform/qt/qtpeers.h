@@ -3,6 +3,7 @@
 // one of our event handlers; it is then cut off from the platform object and deleted later.
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QString>
@@ -10,6 +11,7 @@
 #include <QtWidgets/QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/application/backend.h"
@@ -182,9 +184,27 @@ private:
 // is none the platform knows. The last location is where key events happen.
 bool deliverInput(QWidget* source, QEvent* event, Window* window, ClickCounter& clicks, Point* lastLocation);
 
+// When a chosen item's action runs: at once (the menu bar's menus, whose Qt menus outlive the choice),
+// or once the menu has closed and Qt's handling of the choice has returned (a pop-up menu, freed after
+// it closes: an action that runs a modal loop must not run inside the menu's own code).
+enum class MenuChoice
+{
+    AtOnce,
+    AfterClosing,
+};
+
+// Runs the work once Qt's handling of the event at hand has returned, in any mode of the run loop: what
+// a pop-up menu's choice does, which may run a modal loop, close the window the menu came from or free
+// the menu, never runs inside the menu's own code.
+void performAfterMenuCloses(std::function<void()> work);
+// Pops the menu up without a loop of its own (the program's loop goes on while it shows). It is freed
+// once it has closed, by the run loop after Qt's handling of the closing and of a choice has returned:
+// never from inside one of its own signals, nor by a modal loop that a window opening over it runs.
+void popUpTransientMenu(QMenu* qmenu, QPoint at);
+
 // Reflects a platform menu in a Qt menu: titles, key equivalents as shortcuts, separators, check
 // marks, submenus; validated when it is about to show, the item's action performed when chosen.
-void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu);
+void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu, MenuChoice choice = MenuChoice::AtOnce);
 void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu);
 
 // Reflects a platform toolbar in a Qt toolbar: icon items as actions whose trigger performs the
@@ -200,7 +220,8 @@ void fitToolBar(QToolBar* bar, Toolbar& toolbar);
 // Opens, refreshes or closes the toolbar's customisation palette as the toolbar says.
 void syncCustomizationPalette(QPointer<QWidget>& palette, Toolbar& toolbar, Window& window, QWidget* parent);
 // Adds a platform menu item (with its submenu) to a Qt menu, as a menu of the menu bar shows it.
-void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item);
+void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item,
+                   MenuChoice choice = MenuChoice::AtOnce);
 
 // Frees the widgets of every window peer (and so of their views) while Qt still runs; the peers
 // stay, showing nothing.

@@ -756,16 +756,19 @@ void showToolbarContextMenu(QToolBar* bar, Window* window, QPoint position)
         return;
     // The menu pops up without a loop of its own: the program's loop goes on while it shows.
     auto* menu = new QMenu(bar);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* customize = menu->addAction(QStringLiteral("Customize Toolbar..."));
     customize->setEnabled(toolbar->allowsUserCustomization() && !toolbar->customizationPaletteIsRunning());
     QObject::connect(customize, &QAction::triggered, menu,
                      [window]
                      {
-                         EventScope scope;
                          noteInputDelivered();
-                         if (Toolbar* shown = window->toolbar())
-                             shown->runCustomizationPalette(nullptr);
+                         performAfterMenuCloses(
+                             [window]
+                             {
+                                 EventScope scope;
+                                 if (Toolbar* shown = window->toolbar())
+                                     shown->runCustomizationPalette(nullptr);
+                             });
                      });
     if (toolbar->customizationPaletteIsRunning())
         if (QAction* under = bar->actionAt(position))
@@ -776,15 +779,19 @@ void showToolbarContextMenu(QToolBar* bar, Window* window, QPoint position)
                 QObject::connect(remove, &QAction::triggered, menu,
                                  [window, identifier]
                                  {
-                                     EventScope scope;
                                      noteInputDelivered();
-                                     // The toolbar may have changed while the menu showed.
-                                     if (Toolbar* shown = window->toolbar())
-                                         shown->removeItemAtIndex(
-                                             shown->indexOfItemWithItemIdentifier(identifier));
+                                     performAfterMenuCloses(
+                                         [window, identifier]
+                                         {
+                                             EventScope scope;
+                                             // The toolbar may have changed while the menu showed.
+                                             if (Toolbar* shown = window->toolbar())
+                                                 shown->removeItemAtIndex(
+                                                     shown->indexOfItemWithItemIdentifier(identifier));
+                                         });
                                  });
             }
-    menu->popup(bar->mapToGlobal(position));
+    popUpTransientMenu(menu, bar->mapToGlobal(position));
 }
 
 } // namespace

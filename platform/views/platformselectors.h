@@ -11,6 +11,7 @@ inline constexpr char kArrangeInFront[] = "arrangeInFront:";
 inline constexpr char kCancel[] = "cancel:";
 inline constexpr char kChangeFont[] = "changeFont:";
 inline constexpr char kCopy[] = "copy:";
+inline constexpr char kCut[] = "cut:";
 inline constexpr char kOrderFrontColorPanel[] = "orderFrontColorPanel:";
 inline constexpr char kOrderFrontFontPanel[] = "orderFrontFontPanel:";
 inline constexpr char kPaste[] = "paste:";

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -9,9 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include "platform/menus/menu.h"
+#include "platform/pasteboard/pasteboard.h"
 #include "platform/text/fonts.h"
 #include "platform/views/button.h"
+#include "platform/views/platformselectors.h"
 #include "platform/views/window.h"
 
 namespace platform
@@ -27,6 +34,34 @@ void SetSource(cairo_t* cairo, const ColorRef& color)
         color->set(cairo);
     else
         cairo_set_source_rgb(cairo, 0.0, 0.0, 0.0);
+}
+
+// A view shown with all its ancestors.
+bool IsShown(const View* view)
+{
+    for (; view != nullptr; view = view->superview())
+        if (view->isHidden())
+            return false;
+    return true;
+}
+
+// The window's views in order: each view before its subviews, subviews in their order.
+void CollectFields(View* view, std::vector<TextField*>& fields)
+{
+    if (auto* field = dynamic_cast<TextField*>(view))
+        fields.push_back(field);
+    for (View* subview : view->subviews())
+        CollectFields(subview, fields);
+}
+
+std::optional<std::u16string> PasteboardText()
+{
+    const std::optional<std::vector<unsigned char>> bytes =
+        Pasteboard::general().dataForType(Pasteboard::kTypeString);
+    if (!bytes)
+        return std::nullopt;
+    return String::fromUTF8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+        .units();
 }
 
 } // namespace
@@ -154,7 +189,120 @@ void TextField::setDrawsBackground(bool draws)
 
 bool TextField::sendAction()
 {
+    m_bTypedSinceAction = false;
     return !m_action.empty() && platform::sendAction(m_action, m_pTarget, this);
+}
+
+bool TextField::resignFirstResponder()
+{
+    m_bTextSelected = false;
+    setNeedsDisplay(true);
+    if (m_bTypedSinceAction)
+        sendAction();
+    return View::resignFirstResponder();
+}
+
+void TextField::userChangedText(String value)
+{
+    m_bTextSelected = false;
+    m_bTypedSinceAction = true;
+    setStringValue(value);
+    textDidChange();
+}
+
+TextField* TextField::neighbourField(bool bForward) const
+{
+    Window* pWindow = window();
+    if (pWindow == nullptr || pWindow->contentView() == nullptr)
+        return nullptr;
+    std::vector<TextField*> fields;
+    CollectFields(pWindow->contentView(), fields);
+    const auto here = std::find(fields.begin(), fields.end(), this);
+    if (here == fields.end())
+        return nullptr;
+    const size_t count = fields.size();
+    size_t at = static_cast<size_t>(here - fields.begin());
+    for (size_t step = 1; step < count; ++step)
+    {
+        at = bForward ? (at + 1) % count : (at + count - 1) % count;
+        TextField* field = fields[at];
+        if (field->isEditable() && field->acceptsFirstResponder() && IsShown(field))
+            return field;
+    }
+    return nullptr;
+}
+
+void TextField::selectText(void*)
+{
+    m_bTextSelected = isSelectable() && !m_value.empty();
+    setNeedsDisplay(true);
+}
+
+void TextField::copy(void*)
+{
+    if (!m_bTextSelected)
+        return;
+    const std::string text = m_value.utf8();
+    Pasteboard& pasteboard = Pasteboard::general();
+    pasteboard.declareTypes({Pasteboard::kTypeString});
+    pasteboard.setData(Pasteboard::kTypeString, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+void TextField::cut(void*)
+{
+    if (!m_bTextSelected || !m_bEditable || !m_bEnabled)
+        return;
+    copy();
+    userChangedText(String());
+}
+
+void TextField::paste(void*)
+{
+    if (!m_bEditable || !m_bEnabled)
+        return;
+    const std::optional<std::u16string> pasted = PasteboardText();
+    if (!pasted)
+        return;
+    // One line: what follows a line break stays out, as typing Return would end the field.
+    std::u16string line = pasted->substr(0, pasted->find_first_of(u"\r\n"));
+    userChangedText(String(m_bTextSelected ? std::move(line) : m_value.units() + line));
+}
+
+bool TextField::validateMenuItem(MenuItem& item)
+{
+    const std::string& action = item.action();
+    if (action == selector::kSelectAll)
+        return isSelectable() && !m_value.empty();
+    if (action == selector::kCopy)
+        return m_bTextSelected;
+    if (action == selector::kCut)
+        return m_bTextSelected && m_bEditable && m_bEnabled;
+    if (action == selector::kPaste)
+        return m_bEditable && m_bEnabled && Pasteboard::general().hasType(Pasteboard::kTypeString);
+    return true;
+}
+
+const ActionTable* TextField::actionTable() const
+{
+    // The editing commands are the field's only while it has the keyboard: a field elsewhere in the
+    // chain (a label above a view) leaves them to the responders above it.
+    static const ActionTable table = {
+        {selector::kSelectAll, Action<&TextField::selectText>},
+        {selector::kCopy, Action<&TextField::copy>},
+        {selector::kCut, Action<&TextField::cut>},
+        {selector::kPaste, Action<&TextField::paste>},
+    };
+    return window() != nullptr && window()->firstResponder() == this ? &table : nullptr;
+}
+
+void TextField::mouseDown(const Event& event)
+{
+    if (m_bTextSelected)
+    {
+        m_bTextSelected = false;
+        setNeedsDisplay(true);
+    }
+    View::mouseDown(event);
 }
 
 void TextField::keyDown(const Event& event)
@@ -168,6 +316,22 @@ void TextField::keyDown(const Event& event)
         return;
     }
     const char16_t key = characters.units()[0];
+    if (key == kTabCharacter || key == kBackTabCharacter)
+    {
+        const bool bForward = key == kTabCharacter && (event.modifierFlags() & kShiftKeyMask) == 0;
+        TextField* next = neighbourField(bForward);
+        Window* pWindow = window();
+        // Leaving sends the action of a field typed into; with no other field the text is selected.
+        if (next != nullptr && pWindow != nullptr && pWindow->makeFirstResponder(next))
+        {
+            next->selectText();
+            return;
+        }
+        if (m_bTypedSinceAction)
+            sendAction();
+        selectText();
+        return;
+    }
     if (key == kCarriageReturnCharacter || key == kEnterCharacter || key == kNewlineCharacter)
     {
         // The field's value counts first; then Return goes on to the window's default button, if any.
@@ -180,6 +344,11 @@ void TextField::keyDown(const Event& event)
     }
     if (key == kDeleteCharacter || key == kBackspaceCharacter)
     {
+        if (m_bTextSelected)
+        {
+            userChangedText(String());
+            return;
+        }
         std::u16string units = m_value.units();
         if (!units.empty())
         {
@@ -188,8 +357,7 @@ void TextField::keyDown(const Event& event)
             if (units.size() >= 2 && units.back() >= 0xDC00 && units.back() <= 0xDFFF)
                 drop = 2;
             units.resize(units.size() - drop);
-            setStringValue(String(std::move(units)));
-            textDidChange();
+            userChangedText(String(std::move(units)));
         }
         return;
     }
@@ -206,8 +374,7 @@ void TextField::keyDown(const Event& event)
         View::keyDown(event);
         return;
     }
-    setStringValue(String(m_value.units() + typed));
-    textDidChange();
+    userChangedText(String(m_bTextSelected ? typed : m_value.units() + typed));
 }
 
 void TextField::textDidChange()
@@ -241,6 +408,14 @@ void TextField::drawRect(Rect)
     const std::shared_ptr<const Font> font = systemFont(m_fontSize);
     if (!font)
         return;
+    if (m_bTextSelected)
+    {
+        // The selection's colour behind the text, as wide as the text.
+        const double width = std::min(measureText(m_value.utf8(), *font).width + 2.0, area.width - 2.0);
+        cairo_set_source_rgb(cairo, 0.70, 0.82, 0.98);
+        cairo_rectangle(cairo, area.x + 1.0, area.y + 2.0, std::max(width, 0.0), area.height - 4.0);
+        cairo_fill(cairo);
+    }
     SetSource(cairo, m_bEnabled ? m_textColor : Color::colorWithCalibratedWhite(0.55, 1.0));
     drawStringInBox(cairo, m_value.utf8(), *font, area.x + 2.0, area.y, area.width - 2.0, area.height, false);
 }

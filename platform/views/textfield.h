@@ -1,6 +1,10 @@
 // A text field: one line of text, shown as a label or typed into. An editable field takes key events
 // while it is first responder; Return (or the keypad's Enter) sends its action to its target, or along
-// the responder chain when it has none. Drawn with cairo like every plain view.
+// the responder chain when it has none, and so does leaving the field after typing in it (Tab, a click
+// elsewhere): a typed value counts once it is left. Tab and Shift+Tab go to the next and the previous
+// field of the window, whose text is then selected. "selectAll:" selects the whole text, which typing
+// then replaces; "copy:", "cut:" and "paste:" work on it through the general pasteboard. Drawn with
+// cairo like every plain view.
 #pragma once
 
 #include <memory>
@@ -88,9 +92,24 @@ public:
     bool sendAction();
 
     bool acceptsFirstResponder() const override { return m_bEnabled && isSelectable(); }
-    // Typing while editable: printable characters are appended, Delete removes the last one, Return
-    // and Enter send the action. Keys the field does not use go up the responder chain.
+    // Leaving a field typed into sends its action first.
+    bool resignFirstResponder() override;
+    // Typing while editable: printable characters are appended (or replace the selected text), Delete
+    // removes the last one (or the selected text), Return and Enter send the action, Tab and Shift+Tab
+    // move on. Keys the field does not use go up the responder chain.
     void keyDown(const Event& event) override;
+    // A click puts the insertion point at the end again.
+    void mouseDown(const Event& event) override;
+
+    // The whole text is selected (the insertion point is at its end otherwise).
+    bool isTextSelected() const { return m_bTextSelected; }
+    void selectText(void* sender = nullptr);
+    void copy(void* sender = nullptr);
+    void cut(void* sender = nullptr);
+    void paste(void* sender = nullptr);
+    // The editing items are enabled for what the field can do with them now.
+    bool validateMenuItem(MenuItem& item) override;
+    const ActionTable* actionTable() const override;
     bool isOpaque() const override { return m_bDrawsBackground; }
     void drawRect(Rect dirtyRect) override;
 
@@ -99,6 +118,12 @@ protected:
     virtual void textDidChange();
 
 private:
+    // The user's typing: the value becomes the new text, the delegate is told and the action is due.
+    void userChangedText(String value);
+    // The next (or previous) field of the window that takes typing, after this one in the order of the
+    // window's views; null when there is none but this one.
+    TextField* neighbourField(bool bForward) const;
+
     String m_value;
     ColorRef m_textColor = Color::colorWithCalibratedWhite(0.0, 1.0);
     ColorRef m_backgroundColor = Color::colorWithCalibratedWhite(1.0, 1.0);
@@ -111,6 +136,8 @@ private:
     bool m_bSelectable = false;
     bool m_bDrawsBackground = false;
     bool m_bEnabled = true;
+    bool m_bTextSelected = false;
+    bool m_bTypedSinceAction = false;
 };
 
 } // namespace platform

@@ -919,7 +919,9 @@ void Window::dispatchMouse(const Event& event)
                 if (canBecomeMainWindow())
                     makeMainWindow();
                 // The click that brought the window forward is only for that, unless the view wants it.
-                if (isKeyWindow() && hit != nullptr && !hit->acceptsFirstMouse(&event))
+                // A sheet or a modal window came up to be answered: its first click is an answer.
+                const bool bAsks = sheetParent() != nullptr || modalWindow() == this;
+                if (isKeyWindow() && hit != nullptr && !bAsks && !hit->acceptsFirstMouse(&event))
                     return;
             }
         }

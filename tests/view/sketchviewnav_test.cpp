@@ -736,4 +736,50 @@ TEST_F(SampleFramingTest, ZoomExtentsAndTwoPointPerspectiveKeepTheModelInThePict
     }
 }
 
+// Zoom extents from each standard view, and from the view a sample was saved with (the scenes sample's
+// corner view), in perspective and in parallel projection: every corner of the model in the picture,
+// which it fills but for the fit's margin.
+TEST_F(SampleFramingTest, ZoomExtentsFitsTheModelInEveryStandardView)
+{
+    if (!view.IsReady())
+        GTEST_SKIP() << "no off-screen OpenGL context on this system";
+    const struct
+    {
+        const char* name;
+        void (CSketchView::*show)();
+    } views[] = {
+        {"Top", &CSketchView::ViewTop},     {"Bottom", &CSketchView::ViewBottom},
+        {"Front", &CSketchView::ViewFront}, {"Back", &CSketchView::ViewBack},
+        {"Left", &CSketchView::ViewLeft},   {"Right", &CSketchView::ViewRight},
+        {"Iso", &CSketchView::ViewIso},     {"as saved", nullptr},
+    };
+    for (const char16_t* sample : {u"bin/Resources/Samples/components.kvr",
+                                   u"bin/Resources/Samples/red-box.kvr", u"bin/Resources/Samples/scenes.kvr"})
+    {
+        SCOPED_TRACE(ustring(sample).utf8());
+        view.SetModel(nullptr);
+        if (m_pModel != nullptr)
+            m_pModel->Release();
+        m_pModel = new CKorvantaModel;
+        ASSERT_TRUE(m_pModel->LoadFile(sample));
+        view.SetModel(m_pModel);
+        std::vector<CPoint3d> corners;
+        Corners(*m_pModel->GetRootComponent(), CTransformation(), corners);
+        ASSERT_FALSE(corners.empty());
+        const CCamera saved = m_pModel->GetCamera();
+        for (const bool bPerspective : {true, false})
+            for (const auto& standard : views)
+            {
+                SCOPED_TRACE(std::string(standard.name) + (bPerspective ? ", perspective" : ", parallel"));
+                view.GetViewDefinition()->Set2d(false, 1.0, 0.0, 0.0);
+                view.LookAt(saved.GetEye(), saved.GetTarget(), CVector3d(saved.GetUp()), saved.GetFOV());
+                view.GetViewDefinition()->SetPerspective(bPerspective);
+                if (standard.show != nullptr)
+                    (view.*standard.show)();
+                view.ZoomExtents(nullptr);
+                ExpectInThePicture(corners, true);
+            }
+    }
+}
+
 } // namespace

@@ -103,9 +103,14 @@ void CCameraZoomTool::OnUserText(const CString& text)
     pView->LeaveTwoDimensionalView(-1, -1);
     SetCursor(GetModeCursor(kCameraZoom, 0));
     const CCamera& camera = pView->GetViewDefinition()->GetCamera();
+    // The box shows the field of view the camera has afterwards, never the text as it was typed.
+    m_lastShownFov = -1.0;
     double value = 0.0;
     if (!ReadTypedNumber(text, value))
+    {
+        UpdateFieldOfViewDisplay(pView);
         return;
+    }
     double fov = value;
     const std::string ascii = AsciiOf(text);
     if (ascii.find("mm") != std::string::npos)

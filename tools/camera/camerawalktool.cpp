@@ -477,6 +477,17 @@ bool CCameraWalkTool::OnContextMenu(UINT flags, int x, int y, ISketchView* pView
 
 void CCameraWalkTool::Draw(ISketchView* pView)
 {
+    if (pView != nullptr && !m_bDragging && !pView->IsAnimating())
+    {
+        const CPoint3d eye = pView->GetViewDefinition()->GetCamera().GetEye();
+        if (!m_bEyeMeasured || !(eye == m_measuredEye))
+        {
+            m_measuredEye = eye;
+            m_bEyeMeasured = true;
+            m_eyeHeight = MeasureEyeHeight(eye);
+            UpdateHeightDisplay();
+        }
+    }
     if (m_bDragging && pView != nullptr)
     {
         CViewDefinition& definition = *pView->GetViewDefinition();

@@ -80,6 +80,10 @@ private:
     bool m_bCrossDrawn;
     double m_eyeHeight;
     double m_lastShownHeight;
+    // Where the eye was when its height was last measured: a view changed by anything else (a
+    // standard view, a scene) is measured again as it is drawn.
+    tavrel::geometry::CPoint3d m_measuredEye;
+    bool m_bEyeMeasured = false;
     // The view the walk animation is installed on.
     ISketchView* m_pWalkView;
 };

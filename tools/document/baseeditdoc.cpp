@@ -108,6 +108,7 @@ CBaseEditDoc::CBaseEditDoc()
 
 CBaseEditDoc::~CBaseEditDoc()
 {
+    ForgetCopiedSelection();
     if (CUndoManager* pUndo = GetUndoManager())
         pUndo->RemoveListener(&m_hiddenEntities);
     delete m_pTextureEditMonitor;

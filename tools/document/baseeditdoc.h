@@ -135,10 +135,18 @@ public:
     int SelectAll(IEntityMatch* pFilter);
     // No effect in this application.
     void EraseConstructionGeometry() {}
-    void Cut() {}
-    void Copy() {}
-    void Paste() {}
-    void PasteInPlace() {}
+    // The selection on the general pasteboard as "KorvantaData" (the copier's stream); Cut then erases
+    // it. Paste and Paste In Place put a copy back into the component being edited, where it was, as one
+    // undoable step, and select it; only what this program copied from this model, while the model's
+    // shared objects are as they were then, can be read back: anything else sounds the beep.
+    void Cut();
+    void Copy();
+    void Paste();
+    void PasteInPlace();
+    // Paste can take what the general pasteboard holds.
+    bool CanPasteHere() const;
+    // The copy kept for a paste goes with the model it came from.
+    void ForgetCopiedSelection();
     void RecordHiddenState(CDrawingElement* pElement);
 
     // ---- materials, layers, areas and texts

@@ -22,6 +22,7 @@
 #include "app/printing/printcommand.h"
 #include "app/printing/printoptions.h"
 #include "foundation/CString.h"
+#include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/font.h"
@@ -135,6 +136,12 @@ TEST_F(DocumentActionsTest, TheTagTableEnablesAndChecks)
     CEdge* pOther = E(P(20, 5, 0), P(30, 5, 0));
     CRenderingOptions* pOptions = Model()->GetRenderingOptions();
     ASSERT_NE(pOptions, nullptr);
+    // Set as a file read sets them: no edit of the user's, so no undo step.
+    auto SetSectionFlags = [pOptions](int flags)
+    {
+        CUndoSuspend suspend(true);
+        pOptions->SetSectionDisplayFlags(flags);
+    };
     enum Check
     {
         kAny,
@@ -220,9 +227,9 @@ TEST_F(DocumentActionsTest, TheTagTableEnablesAndChecks)
              Select({pEdge});
          },
          true, kOn},
-        {"section planes shown", 21347, "", [&] { pOptions->SetSectionDisplayFlags(1); }, true, kOn},
-        {"section cuts hidden", 21348, "", [&] { pOptions->SetSectionDisplayFlags(1); }, true, kOff},
-        {"section cuts shown", 21348, "", [&] { pOptions->SetSectionDisplayFlags(2); }, true, kOn},
+        {"section planes shown", 21347, "", [&] { SetSectionFlags(1); }, true, kOn},
+        {"section cuts hidden", 21348, "", [&] { SetSectionFlags(1); }, true, kOff},
+        {"section cuts shown", 21348, "", [&] { SetSectionFlags(2); }, true, kOn},
         {"text style without a text", 21423, "", [&] { Select({pEdge}); }, false, kAny},
         {"attachment kind without a text", 21426, "", [&] { Select({pEdge}); }, false, kAny},
         {"any other", 12345, "", [&] { Select({}); }, true, kAny},
@@ -380,7 +387,56 @@ TEST_F(DocumentActionsTest, TheEditMenusUndoAndRedoReachTheModel)
     EXPECT_FALSE(pEdge->CastsShadows());
 }
 
-// Model data pastes; an image is not supported (a beep), nor is pasting in place without model data.
+// The selection copied puts the model's own type on the clipboard; Paste and Paste In Place put a copy
+// back where it was, each one undo step, the copy selected; after another program's data replaced it,
+// or the model's shared lists changed, nothing is read and Paste beeps.
+TEST_F(DocumentActionsTest, CopiedModelDataPastesBackAsACopy)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(10, 0, 0));
+    CComponent* pRoot = Model()->GetRootComponent();
+    CUndoManager* pUndo = Model()->GetUndoManager();
+    const size_t elements = pRoot->GetElements().size();
+    Select({pEdge});
+    ASSERT_TRUE(platform::sendAction("copy:", m_pDocument.get(), nullptr));
+    EXPECT_TRUE(platform::Pasteboard::general().hasType("KorvantaData"));
+    for (const char* action : {"paste:", "pasteInPlace:"})
+    {
+        SCOPED_TRACE(action);
+        const int steps = pUndo->GetUndoStackSize();
+        const int beeps = platform::beepCount();
+        const size_t before = pRoot->GetElements().size();
+        ASSERT_TRUE(platform::sendAction(action, m_pDocument.get(), nullptr));
+        EXPECT_EQ(platform::beepCount(), beeps);
+        EXPECT_GT(pRoot->GetElements().size(), before);
+        EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 1);
+        EXPECT_EQ(Model()->GetSelectionSet().size(), pRoot->GetElements().size() - before);
+        EXPECT_FALSE(Model()->GetSelectionSet().Contains(pEdge));
+    }
+    // Undone, the copies go.
+    ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
+    ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
+    EXPECT_EQ(pRoot->GetElements().size(), elements);
+    // Something drawn since leaves the copy as it was; a layer added moves what the stream names by
+    // place, and the bytes no longer read back.
+    E(P(0, 5, 0), P(10, 5, 0));
+    int beeps = platform::beepCount();
+    size_t before = pRoot->GetElements().size();
+    ASSERT_TRUE(platform::sendAction("paste:", m_pDocument.get(), nullptr));
+    EXPECT_EQ(platform::beepCount(), beeps);
+    EXPECT_GT(pRoot->GetElements().size(), before);
+    {
+        CUndoSuspend suspend(true);
+        ASSERT_NE(pRoot->GetLayerManager()->AddLayer(u"Later"), nullptr);
+    }
+    beeps = platform::beepCount();
+    before = pRoot->GetElements().size();
+    ASSERT_TRUE(platform::sendAction("paste:", m_pDocument.get(), nullptr));
+    EXPECT_EQ(platform::beepCount(), beeps + 1);
+    EXPECT_EQ(pRoot->GetElements().size(), before);
+}
+
+// An image is not supported (a beep), nor is model data this program did not copy, nor pasting in place
+// without model data.
 TEST_F(DocumentActionsTest, PastingWhatIsNotModelDataBeeps)
 {
     platform::Pasteboard& pasteboard = platform::Pasteboard::general();
@@ -390,10 +446,11 @@ TEST_F(DocumentActionsTest, PastingWhatIsNotModelDataBeeps)
         const char* type;
         const char* action;
         int beeps;
-    } rows[] = {{"model data", "KorvantaData", "paste:", 0},
+    } rows[] = {// Model data this program did not copy from this model is never read: a beep.
+                {"model data from elsewhere", "KorvantaData", "paste:", 1},
                 {"an image", platform::Pasteboard::kTypePNG, "paste:", 1},
                 {"text", platform::Pasteboard::kTypeString, "paste:", 0},
-                {"in place, model data", "KorvantaData", "pasteInPlace:", 0},
+                {"in place, model data from elsewhere", "KorvantaData", "pasteInPlace:", 1},
                 {"in place, an image", platform::Pasteboard::kTypePNG, "pasteInPlace:", 1}};
     for (const auto& row : rows)
     {

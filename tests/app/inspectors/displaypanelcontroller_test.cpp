@@ -228,8 +228,9 @@ TEST_F(DisplayPanelTest, ACollapsedInspectorStopsFollowingTheModel)
 {
     const int observersBefore = KVRNotificationCenter::defaultCenter()->observerCount();
     Display& display = shown();
-    // Made and expanded: each of the three model notices is observed once, not once per step.
-    EXPECT_EQ(KVRNotificationCenter::defaultCenter()->observerCount(), observersBefore + 3);
+    // Made and expanded: each of the four model notices (undo and redo among them) is observed once,
+    // not once per step.
+    EXPECT_EQ(KVRNotificationCenter::defaultCenter()->observerCount(), observersBefore + 4);
     platform::Button& xray = *display.outlets().xrayCheck;
     options().SetModelTransparency(true);
     EXPECT_EQ(xray.state(), 1);

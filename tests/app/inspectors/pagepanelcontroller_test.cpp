@@ -183,6 +183,14 @@ TEST_F(PagePanelTest, ListShowsScenesAndFollowsTheModel)
     EXPECT_EQ(Ui().pageName->stringValue(), platform::String(u"Back"));
     EXPECT_EQ(Ui().displayInSlideshow->state(), platform::kOffState);
     EXPECT_TRUE(Ui().moveUpButton->isEnabled());
+    // The last scene goes no further down; name and description are fields to type into.
+    EXPECT_FALSE(Ui().moveDownButton->isEnabled());
+    EXPECT_TRUE(Ui().pageName->isEditable());
+    EXPECT_TRUE(Ui().pageDescription->isEditable());
+    Pages()->SetSelectedPage(Scene(0));
+    EXPECT_FALSE(Ui().moveUpButton->isEnabled());
+    EXPECT_TRUE(Ui().moveDownButton->isEnabled());
+    Pages()->SetSelectedPage(Scene(1));
 
     // Two rows: empty texts that cannot be edited, no moving.
     ClickRow(Ui().pageList, 0, platform::kCommandKeyMask);
@@ -248,8 +256,9 @@ TEST_F(PagePanelTest, MixedSlideshowPutsAllInAndLeavesTheLastSelected)
         EXPECT_TRUE(Scene(i)->IsIncludedInAnimation()) << i;
     EXPECT_EQ(Ui().pageList->selectedRows(), std::vector<int>{2});
     EXPECT_EQ(Ui().displayInSlideshow->state(), platform::kOnState);
+    // No undo step, but the file keeps the scenes' slideshow flags: the document is edited.
     EXPECT_FALSE(Model()->GetUndoManager()->CanUndo());
-    EXPECT_FALSE(m_pDocument->isDocumentEdited());
+    EXPECT_TRUE(m_pDocument->isDocumentEdited());
 }
 
 TEST_F(PagePanelTest, AddInsertsAfterTheSelectedSceneOrAtTheEnd)
@@ -414,6 +423,13 @@ TEST_F(PagePanelTest, MoveNameAndActivate)
     ASSERT_TRUE(Send("moveDown:"));
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"B", u"A", u"C"}));
     EXPECT_EQ(Ui().pageList->selectedRows(), std::vector<int>{1});
+    // The move is an undo step of the model, and the list follows its undo and redo.
+    Model()->GetUndoManager()->Undo();
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    Model()->GetUndoManager()->Redo();
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"B", u"A", u"C"}));
+    EXPECT_EQ(m_panel->objectValueForTableColumn(*Ui().pageList, *Ui().pageList->tableColumns().front(), 0),
+              platform::String(u"B"));
     Select({2});
     ASSERT_TRUE(Send("moveDown:"));
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"B", u"A", u"C"}));

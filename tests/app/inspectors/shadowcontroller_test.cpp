@@ -279,10 +279,10 @@ TEST_F(ShadowControllerTest, ShadowsTurnedOnWithNoTargetFallOnTheGround)
     EXPECT_FALSE(shadows().GetUseSunForAllShading());
 }
 
-// With undo recording on, as in the program, every control changes the settings with no undo
-// operation open, asserts nothing, and leaves nothing to undo; an operation some tool holds open
-// meanwhile takes no record of them either.
-TEST_F(ShadowControllerTest, TheControlsChangeTheSettingsWithoutUndoOperations)
+// With undo recording on, as in the program, every control changes the settings as one undo step of
+// its own and asserts nothing; Undo puts the settings back and Redo makes the change again. An
+// operation some tool holds open meanwhile takes the change in.
+TEST_F(ShadowControllerTest, EachControlChangesTheSettingsAsAnUndoStep)
 {
     controller.setModel(m_pModel);
     controller.activate();
@@ -339,6 +339,7 @@ TEST_F(ShadowControllerTest, TheControlsChangeTheSettingsWithoutUndoOperations)
         }
         for (const auto& c : cases)
         {
+            const int steps = pUndo->GetUndoStackSize();
             if (bOperationOpen)
                 pUndo->StartOperation(1);
             testing::internal::CaptureStderr();
@@ -346,9 +347,15 @@ TEST_F(ShadowControllerTest, TheControlsChangeTheSettingsWithoutUndoOperations)
             const std::string errors = testing::internal::GetCapturedStderr();
             if (bOperationOpen)
                 pUndo->CommitOperation(0);
-            EXPECT_TRUE(c.changed()) << c.name;
-            EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << c.name << ": " << errors;
-            EXPECT_EQ(pUndo->GetUndoStackSize(), 0) << c.name << (bOperationOpen ? " in an operation" : "");
+            const std::string where = std::string(c.name) + (bOperationOpen ? " in an operation" : "");
+            EXPECT_TRUE(c.changed()) << where;
+            EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << where << ": " << errors;
+            // One step: the control's own, or the operation it joined.
+            EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 1) << where;
+            pUndo->Undo();
+            EXPECT_FALSE(c.changed()) << where << ", undone";
+            pUndo->Redo();
+            EXPECT_TRUE(c.changed()) << where << ", redone";
         }
     }
     g_bUndoRecording = false;

@@ -149,9 +149,9 @@ TEST_F(ShadowPanelTest, WithoutAnActiveViewTheControlsKeepTheirContents)
     EXPECT_EQ(panel.lightEdit->stringValue().utf8(), "80");
 }
 
-// With undo recording on, as in the program, the levels and the targets change with no undo operation
-// open, assert nothing and leave nothing to undo.
-TEST_F(ShadowPanelTest, TheControlsChangeTheSettingsWithoutUndoOperations)
+// With undo recording on, as in the program, the levels and the targets change as one undo step each
+// and assert nothing; Undo puts each back and Redo makes it again.
+TEST_F(ShadowPanelTest, EachControlChangesTheSettingsAsAnUndoStep)
 {
     shadows().SetDisplayShadows(true);
     ShadowPanelController& panel = shown();
@@ -181,12 +181,17 @@ TEST_F(ShadowPanelTest, TheControlsChangeTheSettingsWithoutUndoOperations)
     };
     for (const auto& c : cases)
     {
+        const int steps = pUndo->GetUndoStackSize();
         testing::internal::CaptureStderr();
         c.act();
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(c.changed()) << c.name;
         EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << c.name << ": " << errors;
-        EXPECT_EQ(pUndo->GetUndoStackSize(), 0) << c.name;
+        EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 1) << c.name;
+        pUndo->Undo();
+        EXPECT_FALSE(c.changed()) << c.name << ", undone";
+        pUndo->Redo();
+        EXPECT_TRUE(c.changed()) << c.name << ", redone";
     }
     g_bUndoRecording = false;
 }

@@ -18,11 +18,13 @@
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
+#include "foundation/cexception.h"
 #include "model/materials/dib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
 #include "platform/application/filepanel.h"
@@ -216,6 +218,10 @@ TEST_F(ScreenImagesTest, DeletingTheLastScreenImageEmptiesTheTable)
     EXPECT_EQ(Manager()->GetCount(), 0);
     EXPECT_EQ(Panel().activeTableView()->numberOfRows(), 0);
     EXPECT_FALSE(Panel().hasSelection());
+    // With nothing selected there is nothing to ask about.
+    const int asked = platform::alertCount();
+    Panel().deleteSelectedWatermarks(nullptr);
+    EXPECT_EQ(platform::alertCount(), asked);
 }
 
 // Rows keep plain pointers: after a row takes its screen image out, nothing may reach the erased
@@ -473,10 +479,15 @@ TEST_F(ScreenImagesTest, InspectorShowsUnderQtOffscreen)
     EXPECT_NE(pPanel->activeTableView()->window(), nullptr);
     EXPECT_EQ(pPanel->activeTableView()->numberOfRows(), 2);
     EXPECT_TRUE(appkit::RKInspector::isPanelShown("WatermarksController"));
+    // The switch is no undo step: it records nothing, and no check fails for want of an operation.
+    const int assertions = AfxFailedAssertionCount();
+    const int steps = m_pModel->GetUndoManager()->GetUndoStackSize();
     pPanel->setDisplayImages(false);
     EXPECT_FALSE(m_pModel->GetRenderingOptions()->GetDisplayWatermarks());
     pPanel->setDisplayImages(true);
     EXPECT_TRUE(m_pModel->GetRenderingOptions()->GetDisplayWatermarks());
+    EXPECT_EQ(AfxFailedAssertionCount(), assertions);
+    EXPECT_EQ(m_pModel->GetUndoManager()->GetUndoStackSize(), steps);
     platform::RunLoop::main().runUntilIdle();
     appkit::RKInspectorManager::releaseSharedManager();
     appkit::RKInspectorPanel::forgetPanels();

@@ -2,7 +2,7 @@
 // xvfb-run): with "box.kvr" open, Window > Display Settings shows the inspector; each of its edge
 // colours is chosen from the Edges pop-up's menu and each check box of the edge effects clicked where
 // the X server shows it. Every change lands in the model's rendering options, the program asserts
-// nothing on its standard error on the way, and how the edges are shown leaves nothing to undo.
+// nothing on its standard error on the way, and each change is one undo step of the model's.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -123,7 +123,7 @@ struct Change
 
 using namespace displaysettingswindow;
 
-TEST(DisplaySettingsWindowTest, EveryEdgeChoiceOfTheInspectorLandsWithoutAssertingOrUndoSteps)
+TEST(DisplaySettingsWindowTest, EveryEdgeChoiceOfTheInspectorLandsAsAnUndoStepWithoutAsserting)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir =
@@ -221,9 +221,13 @@ TEST(DisplaySettingsWindowTest, EveryEdgeChoiceOfTheInspectorLandsWithoutAsserti
         EXPECT_EQ(changes[i].settings, expected);
         EXPECT_EQ(changes[i].errors.find("failed assertion"), std::string::npos) << changes[i].errors;
     }
-    // How the edges are shown is no edit of the model.
+    // Each choice that changed a setting is an edit the user can undo.
+    int changed = 0;
+    for (size_t i = 0; i < changes.size(); ++i)
+        changed += changes[i].settings != before[i] ? 1 : 0;
     EXPECT_GE(undoBefore, 0);
-    EXPECT_EQ(undoAfter, undoBefore);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(undoAfter, undoBefore + changed);
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

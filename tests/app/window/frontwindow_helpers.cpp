@@ -1,11 +1,14 @@
 #include "tests/app/window/frontwindow_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
+#include "foundation/cexception.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 
@@ -40,14 +43,22 @@ ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
         }
         run.bActed = true;
         action(*pController);
+        // What the action changed is left unsaved: the window closes without asking (the question has
+        // tests of its own).
+        if (KorvantaDocument* pDocument = pController->korvantaDocument())
+            pDocument->updateChangeCount(platform::kChangeCleared);
         pController->window()->performClose(nullptr);
     };
     loop.performAfterDelay(0.1, look);
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(guardSeconds, [] { platform::Application::shared().terminate(); });
     std::ostringstream out, err;
+    const int assertionsBefore = AfxFailedAssertionCount();
     run.status = RunCommandLine({file.string()}, out, err);
     loop.cancelTimer(guard);
     run.errors = err.str();
+    // Every user's road runs without a failed internal check.
+    EXPECT_EQ(AfxFailedAssertionCount() - assertionsBefore, 0)
+        << "failed assertions printed while " << file << " was open";
     return run;
 }

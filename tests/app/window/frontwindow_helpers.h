@@ -19,7 +19,7 @@ KorvantaController* ShownModelController();
 
 // The action runs with the model window's controller once the window is visible; the window is
 // closed after it, which ends the program. The guard's seconds (a minute unless given) without that
-// end it anyway.
+// end it anyway. A failed assertion printed meanwhile fails the test.
 ProgramRun RunUntilModelWindowShows(const std::filesystem::path& file,
                                     const std::function<void(KorvantaController&)>& action,
                                     double guardSeconds = 60.0);

@@ -94,7 +94,7 @@ const Reason kDisabledForAReason[] = {
     {"Edit > Paste", "the clipboard holds neither model data nor an image"},
     {"Edit > Paste In Place", kNoCommandNumber},
     {"Edit > Delete Guides", kNoCommandNumber},
-    {"Edit > Unhide All", "no selected element is hidden"},
+    {"Edit > Unhide All", "nothing is hidden"},
     {"Edit > Make Component...", "making components is not part of this application"},
     {"Edit > Intersect > With Context", "no component is being edited"},
     {"Edit > Axes", kNoCommandNumber},
@@ -105,6 +105,7 @@ const Reason kDisabledForAReason[] = {
     {"View > Terrain", "the model has no terrain layers"},
     {"View > Animation > Update Scene", "no scene is selected"},
     {"View > Animation > Delete Scene", "no scene is selected"},
+    {"View > Animation > Stop", "no slideshow is playing"},
     {"Plugins", "no plug-in is installed, so the plug-in menu is empty"},
     {"Scene tab context > Move Left", "the first scene cannot move further left"},
 };
@@ -236,6 +237,7 @@ struct Audit
     std::vector<std::string> urls;            // what the Help items opened
     bool bViewMenuShown = false;
     bool bSceneMenuShown = false;
+    bool bCutPastedBack = false; // Edit > Paste brought back what Edit > Cut took
     bool bAboutHadCredits = false;
 };
 
@@ -495,7 +497,19 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
                              return rank(a) < rank(b);
                          });
         for (const Entry& entry : late)
+        {
             steps.emplace_back(entry.path(), [&choose, entry] { choose(entry); });
+            // What was cut goes back, for the items after it to find the model whole.
+            if (entry.path() == "Edit > Cut")
+                steps.emplace_back("pasting what was cut",
+                                   [&]
+                                   {
+                                       platform::Window* pWindow = pController->window();
+                                       pWindow->makeKeyAndOrderFront(nullptr);
+                                       audit.bCutPastedBack =
+                                           platform::qt::triggerShownMenuItem(*pWindow, {"Edit"}, "Paste");
+                                   });
+        }
         steps.emplace_back(
             "closing the about box",
             [&]
@@ -556,6 +570,7 @@ TEST(MenuAuditWindowTest, EveryItemIsEnabledWithAHandlerThatRunsOrDisabledForARe
     ASSERT_TRUE(audit.bStarted);
     EXPECT_TRUE(audit.bViewMenuShown);
     EXPECT_TRUE(audit.bSceneMenuShown);
+    EXPECT_TRUE(audit.bCutPastedBack);
 
     // Every disabled item has a reason; every reason is still a disabled item (an item that came alive
     // leaves the table).

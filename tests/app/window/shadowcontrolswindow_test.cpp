@@ -2,8 +2,8 @@
 // system's mouse only: with "box.kvr" open, the knob of the time slider of the model window's Shadows
 // toolbar item is dragged along its bar, then the time slider and the light slider of the Shadow
 // Settings inspector opened from the Window menu. Each drag moves the model's shadow time or light
-// level to what its slider shows, the program asserts nothing on its standard error on the way (the
-// settings change with no undo operation open), and the model has nothing more to undo.
+// level to what its slider shows, the program asserts nothing on its standard error on the way, and
+// each drag, however many steps it took, is one undo step of the model.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "app/documents/korvantadocument.h"
 #include "app/inspectors/shadowcontroller.h"
 #include "app/inspectors/shadowpanelcontroller.h"
 #include "app/modelwindow/korvantacontroller.h"
@@ -92,7 +93,7 @@ struct Seen
 
 } // namespace
 
-TEST(ShadowControlsWindowTest, DraggingTheShadowTimeAndLightChangesThemWithoutAssertingOrUndoSteps)
+TEST(ShadowControlsWindowTest, DraggingTheShadowTimeAndLightChangesThemWithoutAssertingAsOneUndoStepEach)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir =
@@ -137,6 +138,9 @@ TEST(ShadowControlsWindowTest, DraggingTheShadowTimeAndLightChangesThemWithoutAs
                 seen.lightLevel = pShadows->GetLight();
             }
             seen.undoAfter = pUndo->GetUndoStackSize();
+            // The window closes without asking about the drags.
+            if (KorvantaDocument* pDocument = controller.korvantaDocument())
+                pDocument->updateChangeCount(platform::kChangeCleared);
         });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
@@ -159,9 +163,9 @@ TEST(ShadowControlsWindowTest, DraggingTheShadowTimeAndLightChangesThemWithoutAs
     EXPECT_EQ(seen.lightLevel, static_cast<int>(seen.light.sliderAfter));
     EXPECT_EQ(seen.light.errors.find("failed assertion"), std::string::npos) << seen.light.errors;
 
-    // How the shadows are shown is no edit of the model: nothing more to undo.
+    // The shadows are kept in the model: the three drags are three undo steps, one each.
     EXPECT_GE(seen.undoBefore, 0);
-    EXPECT_EQ(seen.undoAfter, seen.undoBefore);
+    EXPECT_EQ(seen.undoAfter, seen.undoBefore + 3);
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

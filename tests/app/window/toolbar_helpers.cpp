@@ -103,7 +103,13 @@ int RunWithScript(const std::vector<std::string>& files, Script& script, size_t 
         []
         {
             if (KorvantaController* pController = Controller())
+            {
+                // What the script changed is left unsaved: the window closes without asking (the
+                // question has tests of its own).
+                if (KorvantaDocument* pDocument = pController->korvantaDocument())
+                    pDocument->updateChangeCount(platform::kChangeCleared);
                 pController->window()->performClose(nullptr);
+            }
             return true;
         });
     script.start();

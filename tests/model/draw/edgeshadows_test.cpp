@@ -225,6 +225,12 @@ TEST_F(EdgeShadows, WhichEdgesCast)
     options.SetEdgeColorMode(2);
     EXPECT_TRUE(pInterior->IsShadowCaster(&view, context));
     pInterior->SetMaterial(nullptr);
+    // What is hidden casts nothing, as a hidden face casts nothing.
+    options.SetDrawHidden(false);
+    pInterior->SetHidden(true);
+    EXPECT_FALSE(pInterior->IsShadowCaster(&view, context));
+    pInterior->SetHidden(false);
+    EXPECT_TRUE(pInterior->IsShadowCaster(&view, context));
 }
 
 // A 64 x 64 view looking down -z from 32 units with a 90 degree field of view: z = 0 shows 64 x 64

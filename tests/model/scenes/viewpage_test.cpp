@@ -572,6 +572,14 @@ TEST_F(ViewPageTest, ApplyStyleRefreshesTheDisplaySettingsFromTheStyle)
     EXPECT_EQ(pPage->GetRenderingOptions()->GetSilhouetteWidth(), 3);
     // The style stays the scene's.
     EXPECT_EQ(pPage->GetStyle(), pStyle);
+    // A scene saved with the model's selected style keeps what it saved: the style's working copy is
+    // how the view shows the model now, not how the scene was saved.
+    CKvrStyle* pSelected = m_pModel->GetStyleManager()->GetSelectedStyle();
+    ASSERT_NE(pSelected, nullptr);
+    pPage->SetStyle(pSelected);
+    pPage->GetRenderingOptions()->SetSilhouetteWidth(5);
+    pPage->ApplyStyle();
+    EXPECT_EQ(pPage->GetRenderingOptions()->GetSilhouetteWidth(), 5);
     pPage->SetStyle(nullptr);
     pStyle->Erase();
 }

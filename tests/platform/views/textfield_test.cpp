@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/application/backend.h"
+#include "platform/menus/menu.h"
+#include "platform/pasteboard/pasteboard.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/window.h"
 #include "tests/support/control_helpers.h"
@@ -82,6 +84,102 @@ TEST(TextField, TypingEditsTheValueOnlyWhileEditableAndReturnSendsTheAction)
         EXPECT_EQ(field.stringValue().utf8(), c.value) << c.value;
         EXPECT_EQ(taker.values, c.sent) << c.value;
     }
+}
+
+// Select All, Tab, Shift+Tab and leaving a field, in a window with two editable fields, a label and
+// a third editable field: Select All selects the whole text, which typing or Delete then replaces;
+// Tab and Shift+Tab go to the next and the previous editable field (round at the ends, past the label)
+// with its text selected; leaving a field typed into sends its action, leaving it untouched does not.
+TEST(TextField, SelectAllTabAndLeavingActAsTheDesktopsFieldsDo)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char16_t*, unsigned>> keys; // a null key is "selectAll:"
+        const char* first;
+        std::vector<std::string> sent;
+        int focused; // 0, 1 or 3: the field with the keyboard afterwards
+    };
+    const char16_t tab[] = {kTabCharacter, 0};
+    const char16_t backTab[] = {kBackTabCharacter, 0};
+    const char16_t del[] = {kDeleteCharacter, 0};
+    const Case cases[] = {
+        {"typing appends", {{u"5", 0}}, "1.55", {}, 0},
+        {"Select All then typing replaces", {{nullptr, 0}, {u"3", 0}}, "3", {}, 0},
+        {"Select All then Delete empties", {{nullptr, 0}, {del, 0}}, "", {}, 0},
+        {"typed, then Tab leaves and sends", {{u"0", 0}, {tab, 0}}, "1.50", {"1.50"}, 1},
+        {"untouched, Tab sends nothing", {{tab, 0}}, "1.5", {}, 1},
+        {"Shift+Tab goes round to the last field", {{u"9", 0}, {tab, kShiftKeyMask}}, "1.59", {"1.59"}, 3},
+        {"Backtab does the same", {{backTab, 0}}, "1.5", {}, 3},
+        {"Tab twice passes the label", {{tab, 0}, {tab, 0}}, "1.5", {}, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Taker taker;
+        Window window(Rect{0, 0, 200, 120}, kTitledWindowMask);
+        std::vector<TextField*> fields;
+        for (int i = 0; i < 4; ++i)
+        {
+            auto field = std::make_unique<TextField>(Rect{10, 90.0 - 25 * i, 120, 20});
+            field->setEditable(i != 2);
+            field->setStringValue(i == 0 ? u"1.5" : u"x");
+            field->setTarget(&taker);
+            field->setAction("entered:");
+            fields.push_back(field.get());
+            window.contentView()->addSubview(std::move(field));
+        }
+        ASSERT_TRUE(window.makeFirstResponder(fields[0]));
+        for (const auto& [key, flags] : c.keys)
+        {
+            Responder* first = window.firstResponder();
+            if (key == nullptr)
+                ASSERT_TRUE(first->performSelector("selectAll:", nullptr));
+            else
+                first->keyDown(Key(key, flags));
+        }
+        EXPECT_EQ(fields[0]->stringValue().utf8(), c.first);
+        EXPECT_EQ(taker.values, c.sent);
+        EXPECT_EQ(window.firstResponder(), fields[static_cast<size_t>(c.focused)]);
+        if (c.focused != 0)
+        {
+            EXPECT_TRUE(fields[static_cast<size_t>(c.focused)]->isTextSelected());
+        }
+    }
+}
+
+// Copy, Cut and Paste of a field go through the general pasteboard; the menu offers each only when it
+// can act: Copy and Cut with the text selected, Paste while the pasteboard holds text.
+TEST(TextField, CopyCutAndPasteWorkOnTheSelectedText)
+{
+    Window window(Rect{0, 0, 200, 60}, kTitledWindowMask);
+    auto owned = std::make_unique<TextField>(Rect{10, 20, 120, 20});
+    TextField& field = *owned;
+    window.contentView()->addSubview(std::move(owned));
+    field.setEditable(true);
+    field.setStringValue(u"42 mm");
+    ASSERT_TRUE(window.makeFirstResponder(&field));
+    auto offered = [&field](const char* action)
+    {
+        MenuItem item(String(u"x"), action, String());
+        return field.validateMenuItem(item);
+    };
+    EXPECT_FALSE(offered("copy:"));
+    EXPECT_FALSE(offered("cut:"));
+    EXPECT_TRUE(offered("selectAll:"));
+    field.selectText();
+    EXPECT_TRUE(offered("copy:"));
+    ASSERT_TRUE(field.performSelector("cut:", nullptr));
+    EXPECT_EQ(field.stringValue().utf8(), "");
+    EXPECT_TRUE(Pasteboard::general().hasType(Pasteboard::kTypeString));
+    EXPECT_TRUE(offered("paste:"));
+    // Pasted twice: the second time the insertion point is after the first.
+    ASSERT_TRUE(field.performSelector("paste:", nullptr));
+    ASSERT_TRUE(field.performSelector("paste:", nullptr));
+    EXPECT_EQ(field.stringValue().utf8(), "42 mm42 mm");
+    // Another field's commands are not this one's: a field without the keyboard leaves them.
+    window.makeFirstResponder(nullptr);
+    EXPECT_FALSE(field.respondsToSelector("copy:"));
 }
 
 TEST(TextField, ALabelIsNoResponderAndAnEditableFieldIs)

@@ -200,9 +200,12 @@ TEST_F(CameraToolTest, TypedFieldsOfViewSwitchTheDisplayUnitAndKeepIt)
         manager.SelectTool(pTool, 10509);
         for (const Step& step : steps)
         {
+            // The box shows the text as it is typed; once it is taken, the value the camera has.
+            SetStatusPaneText(2, CString(step.text), true, &scene.view);
             pTool->OnUserText(CString(step.text));
             EXPECT_NEAR(Camera().GetFOV(), step.fov, 1e-9) << CString(step.text).ToUTF8();
             EXPECT_EQ(pTool->GetFovDisplayMode(), step.mode) << CString(step.text).ToUTF8();
+            EXPECT_NE(GetShellState().m_panes[2], CString(step.text)) << CString(step.text).ToUTF8();
         }
         pTool->OnUserText(CString(u"50mm"));
         manager.Clear();
