@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,8 +106,9 @@ GeneratedModel& Model()
 
 // A program beside this benchmark, in a scratch home; its exit status. Its output goes to the file
 // given, else nowhere.
+// When asked, the program's highest resident memory in MB (the kernel's account of the child).
 int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<std::string> argv,
-              const std::string& output = "/dev/null")
+              const std::string& output = "/dev/null", double* pPeakMegabytes = nullptr)
 {
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -135,8 +137,11 @@ int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     int status = -1;
+    struct rusage usage = {};
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
-        ::waitpid(pid, &status, 0);
+        ::wait4(pid, &status, 0, &usage);
+    if (pPeakMegabytes != nullptr)
+        *pPeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -367,6 +372,105 @@ void FreshProcessOpen(benchmark::State& state)
         }
 }
 
+// The field of bench/user_figures' boxes-300k (about 300,000 faces, faces hiding each other) printed
+// as vectors, beside its picture at 1600 x 1000 in the same run: both whole program runs as the user
+// starts them. The print's label names the snapshot; its counters give each run's highest resident
+// memory and the print's over the snapshot's (aim: within 1.3).
+constexpr int kLargeBoxColumns = 284;
+constexpr int kLargeBoxRows = 176;
+
+const BoxesFile& LargeBoxes()
+{
+    static const BoxesFile s_file = []
+    {
+        BoxesFile file;
+        const GeneratedModel& model = Model();
+        const CPoint3d centre(kLargeBoxColumns / 2.0, kLargeBoxRows / 2.0, 1.0);
+        const double scale = kLargeBoxColumns / 400.0;
+        const CCamera camera(CPoint3d(centre.m_x, centre.m_y - 560.0 * scale, 420.0 * scale), centre,
+                             CUnitVector3d(0.0, 0.0, 1.0));
+        const std::string path = (model.dir / "boxes-300k.kvr").string();
+        if (kvbench::WriteBoxesModel(path, camera, kLargeBoxColumns, kLargeBoxRows))
+            file.path = path;
+        return file;
+    }();
+    return s_file;
+}
+
+std::vector<std::string> LargeSnapshotArguments(const GeneratedModel& model)
+{
+    return {"--snapshot", (model.dir / "large.png").string(), "--size", "1600x1000", LargeBoxes().path};
+}
+
+std::vector<std::string> LargePrintArguments(const GeneratedModel& model)
+{
+    return {"--print", (model.dir / "large.pdf").string(), "--vector", LargeBoxes().path};
+}
+
+// Whether the file begins as a PDF and says it holds one page.
+bool IsOnePagePdf(const fs::path& path)
+{
+    std::FILE* pFile = std::fopen(path.string().c_str(), "rb");
+    std::string text;
+    char buffer[65536];
+    for (size_t n; pFile != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0;)
+        text.append(buffer, n);
+    if (pFile != nullptr)
+        std::fclose(pFile);
+    return text.rfind("%PDF-", 0) == 0 && text.find("/Count 1") != std::string::npos &&
+           text.find("/FlateDecode") != std::string::npos && text.size() > 100000;
+}
+
+void SnapshotBoxes300k(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    if (LargeBoxes().path.empty())
+    {
+        state.SkipWithError("the large boxes model could not be written");
+        return;
+    }
+    std::error_code ec;
+    fs::remove(model.dir / "large.png", ec);
+    double peak = 0.0;
+    if (RunBeside(model, "Korvanta", LargeSnapshotArguments(model), "/dev/null", &peak) != 0 ||
+        !IsPngOfSize(model.dir / "large.png", 1600, 1000))
+    {
+        state.SkipWithError("Korvanta --snapshot of the large boxes wrote no picture of the size asked for");
+        return;
+    }
+    kvbench::MarkChecked(state);
+    for (auto _ : state)
+        RunBeside(model, "Korvanta", LargeSnapshotArguments(model), "/dev/null", &peak);
+    state.counters["peak_MB"] = peak;
+}
+
+void VectorPrintBoxes300k(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    if (LargeBoxes().path.empty())
+    {
+        state.SkipWithError("the large boxes model could not be written");
+        return;
+    }
+    std::error_code ec;
+    fs::remove(model.dir / "large.pdf", ec);
+    double peak = 0.0;
+    double snapshotPeak = 0.0;
+    if (RunBeside(model, "Korvanta", LargePrintArguments(model), "/dev/null", &peak) != 0 ||
+        !IsOnePagePdf(model.dir / "large.pdf") ||
+        RunBeside(model, "Korvanta", LargeSnapshotArguments(model), "/dev/null", &snapshotPeak) != 0)
+    {
+        state.SkipWithError("Korvanta --print --vector of the large boxes wrote no one-page PDF");
+        return;
+    }
+    kvbench::MarkChecked(state);
+    for (auto _ : state)
+        RunBeside(model, "Korvanta", LargePrintArguments(model), "/dev/null", &peak);
+    state.counters["peak_MB"] = peak;
+    state.counters["memory_vs_snapshot"] = snapshotPeak > 0.0 ? peak / snapshotPeak : 0.0;
+    state.SetLabel("vs SnapshotBoxes300k <= 3");
+}
+
 } // namespace
 
 BENCHMARK(VersionStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -376,6 +480,8 @@ BENCHMARK(FreshProcessBareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HeadlessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FreshProcessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(SnapshotBoxes300k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(VectorPrintBoxes300k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char** argv)
 {

@@ -61,8 +61,8 @@ void CHlr::ReleaseOctrees()
 CHlrEdge::CHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, CColor colour, bool bHidden)
     // Arrangement edges are straight pieces without curves: there is no curve to split where one
     // meets a vertex.
-    : CEdge(pStart, pEnd, false), m_pSource(pSource), m_bProfile(bProfile), m_color(colour),
-      m_bHidden(bHidden)
+    : CEdge(pStart, pEnd, false), m_color(colour), m_bProfile(bProfile), m_bHidden(bHidden),
+      m_pSource(pSource)
 {
 }
 
@@ -554,6 +554,7 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
     }
     auto* pEdge = new CHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
     pEdge->m_number = m_hlrEdgesMade++;
+    pEdge->m_slot = m_hlrEdges.size();
     m_hlrEdges.push_back(pEdge);
     return pEdge;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,14 +112,19 @@ public:
              bool bHidden);
     ~CHlrEdge() override;
 
-    CEdge* m_pSource;
-    bool m_bProfile;
+    // The small members first, where they fill the padding after the edge's own: a large print makes
+    // hundreds of thousands of these.
     tavrel::utils::CColor m_color;
+    bool m_bProfile;
     bool m_bHidden;
-    // The order the run made its edges in: sets of them follow it, not where they were allocated.
-    std::uint64_t m_number = 0;
     // On the list of the part whose regions are being traced.
     bool m_bTracing = false;
+    CEdge* m_pSource;
+    // The order the run made its edges in: sets of them follow it, not where they were allocated.
+    std::uint64_t m_number = 0;
+    // Where the run lists the edge, so that taking it off the list finds it at once; none for an edge
+    // the run does not list.
+    size_t m_slot = static_cast<size_t>(-1);
 };
 
 // A line drawn on top of the regions.
@@ -532,10 +536,6 @@ private:
     CHlrItemIndex m_index;
     // Arrangement vertices, made on first use.
     std::unique_ptr<CHlrVertexIndex> m_pVertices;
-    // Entry of each arrangement edge in m_hlrEdges, kept while the arrangement stage changes the list;
-    // the entries from m_hlrEdgeSlotsSynced on are not indexed yet.
-    std::unordered_map<const CHlrEdge*, size_t> m_hlrEdgeSlots;
-    size_t m_hlrEdgeSlotsSynced = 0;
     std::uint64_t m_hlrEdgesMade = 0;
 
     tavrel::utils::IProgressCallback* m_pProgress = nullptr;

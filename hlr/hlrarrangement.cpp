@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -410,23 +411,8 @@ void CHlr::RemoveHlrEdge(CHlrEdge* pEdge)
 {
     if (pEdge == nullptr)
         return;
-    if (m_hlrEdgeSlotsSynced > m_hlrEdges.size())
-    {
-        m_hlrEdgeSlots.clear();
-        m_hlrEdgeSlotsSynced = 0;
-    }
-    for (; m_hlrEdgeSlotsSynced < m_hlrEdges.size(); ++m_hlrEdgeSlotsSynced)
-    {
-        if (m_hlrEdges[m_hlrEdgeSlotsSynced] != nullptr)
-            m_hlrEdgeSlots[m_hlrEdges[m_hlrEdgeSlotsSynced]] = m_hlrEdgeSlotsSynced;
-    }
-    auto it = m_hlrEdgeSlots.find(pEdge);
-    if (it != m_hlrEdgeSlots.end())
-    {
-        if (it->second < m_hlrEdges.size() && m_hlrEdges[it->second] == pEdge)
-            m_hlrEdges[it->second] = nullptr;
-        m_hlrEdgeSlots.erase(it);
-    }
+    if (pEdge->m_slot < m_hlrEdges.size() && m_hlrEdges[pEdge->m_slot] == pEdge)
+        m_hlrEdges[pEdge->m_slot] = nullptr;
     // The vertices stay, listed in the index that answers searches with their positions; it frees
     // those left without edges when it goes.
     for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
@@ -490,8 +476,6 @@ void CHlr::DrawArrangement()
 {
     // The arrangement belongs to no model: nothing of it is recorded for undo.
     CUndoSuspend suspend;
-    m_hlrEdgeSlots.clear();
-    m_hlrEdgeSlotsSynced = 0;
     if (m_pVertices &&
         std::any_of(m_hlrEdges.begin(), m_hlrEdges.end(), [](CHlrEdge* p) { return p != nullptr; }))
     {
@@ -506,8 +490,6 @@ void CHlr::DrawArrangement()
         BuildRegions();
     }
     DrawArrangementLines();
-    m_hlrEdgeSlots.clear();
-    m_hlrEdgeSlotsSynced = 0;
 }
 
 void CHlr::InsertCrossingVertices()
