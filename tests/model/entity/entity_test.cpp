@@ -354,7 +354,7 @@ TEST_F(EntityTest, SerializeRepairTablesIgnoreCodesOutsideThem)
     for (const int type : {static_cast<int>(KVR_EndOfEntityTypes), 1000})
     {
         testing::internal::CaptureStderr();
-        CEntity::NoteSerializeRepair(type == 1000 ? false : true, type);
+        CEntity::NoteSerializeRepair(type != 1000, type);
         EXPECT_NE(testing::internal::GetCapturedStderr().find(
                       "failed assertion `entityType < KVR_EndOfEntityTypes'"),
                   std::string::npos)

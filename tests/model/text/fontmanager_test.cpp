@@ -124,8 +124,8 @@ TEST_F(FontManagerTest, FontReleasedWithUndoOffOutlivesSnapshots)
     CKvFont* pRestored = pStyle->GetLeaderFont();
     ASSERT_NE(pRestored, nullptr);
     EXPECT_EQ(pRestored->GetFaceName().ToUTF8(), "Lucida Grande");
-    // Its count went with undo off, so the undo could not bring it back: closing the model lets go of
-    // the font once more than it was counted, which is reported, and frees nothing twice.
+    // Its references went with undo off, so the undo could not bring them back: closing the model lets
+    // go of a font that counts none, which is reported, and frees nothing twice.
     testing::internal::CaptureStderr();
     CKorvantaModel::SetActiveModel(nullptr);
     delete m_pModel;
