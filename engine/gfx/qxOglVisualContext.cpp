@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <malloc.h>
@@ -173,7 +174,15 @@ private:
 
 // ---- Sending recorded state to OpenGL, one group at a time
 
-void sendRaster(const qxGfxState& s)
+// A stipple's repeat in the drawable's pixels: whole pixels, as OpenGL takes it, 1 to 256.
+GLint StippleRepeat(int factor, float density)
+{
+    const long repeat = std::lround(static_cast<double>(std::max(factor, 1)) * density);
+    return static_cast<GLint>(std::clamp<long>(repeat, 1, 256));
+}
+
+// Widths, repeats and depth slopes are in points; the drawable may have more pixels to the point.
+void sendRaster(const qxGfxState& s, float density)
 {
     setGLState(GL_ALPHA_TEST, s.alphaTest);
     glAlphaFunc(kAlphaFunctions[s.alphaFunc], s.alphaRef);
@@ -193,14 +202,15 @@ void sendRaster(const qxGfxState& s)
     glStencilOp(kStencilOperations[s.stencilOps[0]], kStencilOperations[s.stencilOps[2]],
                 kStencilOperations[s.stencilOps[1]]);
     setGLState(GL_DITHER, s.dither);
-    glLineWidth(s.lineWidth);
+    glLineWidth(s.lineWidth * density);
     setGLState(GL_LINE_STIPPLE, s.lineStipple);
-    glLineStipple(s.lineStippleFactor, s.lineStipplePattern);
+    glLineStipple(StippleRepeat(s.lineStippleFactor, density), s.lineStipplePattern);
     glPolygonMode(GL_FRONT_AND_BACK, kPolygonModes[s.renderMode]);
     setGLState(GL_POLYGON_OFFSET_FILL, s.polygonOffset);
     setGLState(GL_POLYGON_OFFSET_LINE, s.polygonOffset);
     setGLState(GL_POLYGON_OFFSET_POINT, s.polygonOffset);
-    glPolygonOffset(s.polygonOffsetSlope, s.polygonOffsetConstant);
+    // A slope's offset is counted per pixel: the same depth per point takes as many pixels more.
+    glPolygonOffset(s.polygonOffsetSlope * density, s.polygonOffsetConstant);
     setGLState(GL_POLYGON_STIPPLE, s.polygonStipple);
     glPolygonStipple(s.polygonStipplePattern);
     glShadeModel(kShadeModels[s.shadingMode]);
@@ -791,7 +801,7 @@ int qxOglVisualContext::getCapability(int code) const
 void qxOglVisualContext::sendState()
 {
     const qxGfxState& s = *_state;
-    sendRaster(s);
+    sendRaster(s, _pixelDensity);
     for (int u = 0; u < kGfxClipPlanes; ++u)
         sendClipPlane(s, u);
     sendClear(s);
@@ -1326,7 +1336,7 @@ void qxOglVisualContext::setColor(unsigned int packed)
         trace(#Name, value);                                                                                 \
         Expression;                                                                                          \
         if (ensureCurrent())                                                                                 \
-            sendRaster(*_state);                                                                             \
+            sendRaster(*_state, _pixelDensity);                                                              \
     }
 
 #define QX_OGL_ENUM_SETTER(Name, Type, Field, Table)                                                         \
@@ -1366,7 +1376,7 @@ void qxOglVisualContext::setBlendingSourceDestination(QX_GFX_BLENDING_FUNCTION s
         return;
     _state->blendSource = src, _state->blendDestination = dst;
     if (ensureCurrent())
-        sendRaster(*_state);
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setColorMask(bool red, bool green, bool blue, bool alpha)
@@ -1375,7 +1385,7 @@ void qxOglVisualContext::setColorMask(bool red, bool green, bool blue, bool alph
     bool* mask = _state->colorMask;
     mask[0] = red, mask[1] = green, mask[2] = blue, mask[3] = alpha;
     if (ensureCurrent())
-        sendRaster(*_state);
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setStencilOps(QX_GFX_STENCIL_OPERATION fail, QX_GFX_STENCIL_OPERATION passZPass,
@@ -1388,7 +1398,7 @@ void qxOglVisualContext::setStencilOps(QX_GFX_STENCIL_OPERATION fail, QX_GFX_STE
     int* ops = _state->stencilOps;
     ops[0] = fail, ops[1] = passZPass, ops[2] = passZFail;
     if (ensureCurrent())
-        sendRaster(*_state);
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setLineStipple(int factor, unsigned short pattern)
@@ -1399,8 +1409,15 @@ void qxOglVisualContext::setLineStipple(int factor, unsigned short pattern)
     _state->lineStipplePattern = pattern;
     if (ensureCurrent())
     {
-        glLineStipple(std::clamp(factor, 1, 256), pattern);
+        glLineStipple(StippleRepeat(factor, _pixelDensity), pattern);
     }
+}
+
+void qxOglVisualContext::setPixelDensity(float density)
+{
+    qxVisualContext::setPixelDensity(density);
+    if (ensureCurrent())
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setPolygonOffset(float slopeFactor, float constantFactor)
@@ -1409,7 +1426,7 @@ void qxOglVisualContext::setPolygonOffset(float slopeFactor, float constantFacto
     _state->polygonOffsetSlope = slopeFactor;
     _state->polygonOffsetConstant = constantFactor;
     if (ensureCurrent())
-        glPolygonOffset(slopeFactor, constantFactor);
+        glPolygonOffset(slopeFactor * _pixelDensity, constantFactor);
 }
 
 void qxOglVisualContext::setPolygonStipplePattern(const unsigned char* pattern)

@@ -456,6 +456,47 @@ TEST_F(qxGfxTest, InvalidValuesLeaveTheStateAsItWas)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+// A drawable of more pixels to the point draws widths, sizes and dashes given in points as many
+// pixels wider; the state and its queries keep the points, and the density never thins a line.
+TEST_F(qxGfxTest, PixelDensityWidensWhatIsDrawnInPoints)
+{
+    context->setLineWidth(3.0f);
+    context->setLineStippleState(true);
+    context->setLineStipple(1, 0x8888);
+    struct Case
+    {
+        float density, width;
+        int repeat;
+    };
+    for (Case c : {Case{2.0f, 6.0f, 2}, Case{1.5f, 4.5f, 2}, Case{1.0f, 3.0f, 1}, Case{0.5f, 3.0f, 1},
+                   Case{3.0f, 9.0f, 3}})
+    {
+        SCOPED_TRACE(c.density);
+        context->setPixelDensity(c.density);
+        EXPECT_EQ(glFloat(GL_LINE_WIDTH), c.width);
+        EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), c.repeat);
+        EXPECT_EQ(context->getLineWidth(), 3.0f);
+    }
+    // Later settings are drawn at the density in force.
+    context->setPixelDensity(2.0f);
+    context->setLineWidth(1.0f);
+    context->setLineStipple(3, 0x0F0F);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 2.0f);
+    EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 6);
+    int factor = 0;
+    unsigned short pattern = 0;
+    context->getLineStipple(&factor, &pattern);
+    EXPECT_EQ(factor, 3);
+    EXPECT_EQ(pattern, 0x0F0F);
+    // The repeat stays within what OpenGL takes.
+    context->setLineStipple(200, 0x0F0F);
+    EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 256);
+    context->setPixelDensity(1.0f);
+    EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 200);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.0f);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST_F(qxGfxTest, ViewportAndMatrixStacks)
 {
     context->setViewport(4, 5, 20, 30, 0.1f, 0.9f);
