@@ -2,7 +2,7 @@
 // program of its own (Qt takes its scale once, as it starts). At twice the pixels an edge and a
 // profile of a box seen from a corner are twice as many of the screen's pixels wide, where the camera
 // puts them, and a field of boxes is as black; the picture the window hands a print or an export, and
-// a raster print made through the window, are the plain screen's to the byte.
+// the raster and vector prints made through the window, are the plain screen's to the byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -242,21 +242,30 @@ std::string MeasureTheWindow(const fs::path& dir)
     return out;
 }
 
-// A raster print of the box at 72 pixels an inch through the window, as `Korvanta --print` makes it
-// with a display; answers what it printed on its error stream.
+// A raster print of the box at 72 pixels an inch, and a vector print, through the window, as
+// `Korvanta --print` makes them with a display; answers what went wrong.
 std::string PrintThroughTheWindow(const fs::path& dir)
 {
-    platform::Application::shared().reset();
-    auto& loop = platform::RunLoop::main();
-    loop.reset();
-    const platform::RunLoop::Id guard =
-        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
-    std::ostringstream out, err;
-    const int status = RunCommandLine(
-        {"--print", (dir / "box.pdf").string(), "--raster", "--ppi", "72", (dir / "box.kvr").string()}, out,
-        err);
-    loop.cancelTimer(guard);
-    return status == 0 ? "" : "print " + std::to_string(status) + " " + err.str();
+    std::string wrong;
+    const std::vector<std::vector<std::string>> prints = {{"--raster", "--ppi", "72"}, {"--vector"}};
+    for (const std::vector<std::string>& print : prints)
+    {
+        platform::Application::shared().reset();
+        auto& loop = platform::RunLoop::main();
+        loop.reset();
+        const platform::RunLoop::Id guard =
+            loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+        const std::string mode = print.front();
+        std::vector<std::string> arguments = {"--print", (dir / (mode.substr(2) + ".pdf")).string()};
+        arguments.insert(arguments.end(), print.begin(), print.end());
+        arguments.push_back((dir / "box.kvr").string());
+        std::ostringstream out, err;
+        const int status = RunCommandLine(arguments, out, err);
+        loop.cancelTimer(guard);
+        if (status != 0)
+            wrong += "print " + mode + " " + std::to_string(status) + " " + err.str() + "\n";
+    }
+    return wrong;
 }
 
 std::string ReadAll(const fs::path& path)
@@ -298,7 +307,7 @@ struct Scale
     std::string factor;
     std::map<std::string, double> measures;
     std::string other; // what went wrong in the program's runs
-    std::string picture, pdf;
+    std::string picture, raster, vector;
 };
 
 Scale RunAtScale(const std::string& factor, const std::string& display, const fs::path& dir)
@@ -316,7 +325,8 @@ Scale RunAtScale(const std::string& factor, const std::string& display, const fs
         scale.other = "the program at scale " + factor + " failed: " + err;
     scale.measures = ReadMeasures(ReadAll(out / "measures.txt"), scale.other);
     scale.picture = ReadAll(out / "picture.rgba");
-    scale.pdf = WithoutDate(ReadAll(out / "box.pdf"));
+    scale.raster = WithoutDate(ReadAll(out / "raster.pdf"));
+    scale.vector = WithoutDate(ReadAll(out / "vector.pdf"));
     return scale;
 }
 
@@ -390,8 +400,10 @@ TEST(LineWeightsWindowTest, LinesAreAsHeavyInPointsAtTwiceThePixels)
     // What the window hands a print is the plain screen's.
     EXPECT_FALSE(plain.picture.empty());
     EXPECT_TRUE(plain.picture == dense.picture) << "the window's pictures differ";
-    EXPECT_FALSE(plain.pdf.empty());
-    EXPECT_TRUE(plain.pdf == dense.pdf) << "the raster prints differ";
+    EXPECT_FALSE(plain.raster.empty());
+    EXPECT_TRUE(plain.raster == dense.raster) << "the raster prints differ";
+    EXPECT_FALSE(plain.vector.empty());
+    EXPECT_TRUE(plain.vector == dense.vector) << "the vector prints differ";
     if (!HasFailure())
         fs::remove_all(dir);
 }
