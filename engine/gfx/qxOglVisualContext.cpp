@@ -181,6 +181,27 @@ GLint StippleRepeat(int factor, float density)
     return static_cast<GLint>(std::clamp<long>(repeat, 1, 256));
 }
 
+// A polygon stipple of 32 x 32 pixels, a bit of the pattern covering `repeat` pixels each way: the
+// enlarged pattern's corner, which is all of it for the patterns that repeat within 32 / repeat.
+void sendPolygonStipple(const unsigned char* pattern, float density)
+{
+    const long repeat = std::clamp<long>(std::lround(density), 1, 32);
+    if (repeat == 1)
+    {
+        glPolygonStipple(pattern);
+        return;
+    }
+    GLubyte enlarged[128] = {};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const int u = static_cast<int>(x / repeat), v = static_cast<int>(y / repeat);
+            if ((pattern[v * 4 + u / 8] & (0x80 >> (u % 8))) != 0)
+                enlarged[y * 4 + x / 8] |= static_cast<GLubyte>(0x80 >> (x % 8));
+        }
+    glPolygonStipple(enlarged);
+}
+
 // Widths, repeats and depth slopes are in points; the drawable may have more pixels to the point.
 void sendRaster(const qxGfxState& s, float density)
 {
@@ -212,7 +233,7 @@ void sendRaster(const qxGfxState& s, float density)
     // A slope's offset is counted per pixel: the same depth per point takes as many pixels more.
     glPolygonOffset(s.polygonOffsetSlope * density, s.polygonOffsetConstant);
     setGLState(GL_POLYGON_STIPPLE, s.polygonStipple);
-    glPolygonStipple(s.polygonStipplePattern);
+    sendPolygonStipple(s.polygonStipplePattern, density);
     glShadeModel(kShadeModels[s.shadingMode]);
     setGLState(GL_NORMALIZE, s.normalize);
     setGLState(GL_DEPTH_CLAMP, !s.viewportClipping);
@@ -1436,7 +1457,7 @@ void qxOglVisualContext::setPolygonStipplePattern(const unsigned char* pattern)
         return;
     std::memcpy(_state->polygonStipplePattern, pattern, sizeof _state->polygonStipplePattern);
     if (ensureCurrent())
-        glPolygonStipple(_state->polygonStipplePattern);
+        sendPolygonStipple(_state->polygonStipplePattern, _pixelDensity);
 }
 
 void qxOglVisualContext::setClipPlane(int unit, const Math::qxVec4f& plane)

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <functional>
 
 #include "engine/gfx/qxGfxState.h"
@@ -494,6 +495,27 @@ TEST_F(qxGfxTest, PixelDensityWidensWhatIsDrawnInPoints)
     context->setPixelDensity(1.0f);
     EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 200);
     EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.0f);
+
+    // A polygon stipple's bit covers as many pixels each way: a grid of lines every 8 pixels, one
+    // wide, becomes one every 16, two wide; the pattern kept is the one given.
+    unsigned char grid[128];
+    for (int row = 0; row < 32; ++row)
+        for (int i = 0; i < 4; ++i)
+            grid[row * 4 + i] = row % 8 == 0 ? 0xFF : 0x80;
+    context->setPolygonStipplePattern(grid);
+    context->setPixelDensity(2.0f);
+    GLubyte shown[128];
+    glGetPolygonStipple(shown);
+    for (int row = 0; row < 32; ++row)
+        for (int i = 0; i < 4; ++i)
+        {
+            const unsigned char expected = row % 16 < 2 ? 0xFF : i % 2 == 0 ? 0xC0 : 0x00;
+            EXPECT_EQ(shown[row * 4 + i], expected) << row << " " << i;
+        }
+    EXPECT_EQ(context->getPolygonStipplePattern()[4], 0x80);
+    context->setPixelDensity(1.0f);
+    glGetPolygonStipple(shown);
+    EXPECT_EQ(std::memcmp(shown, grid, sizeof grid), 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
