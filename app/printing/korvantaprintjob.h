@@ -33,13 +33,10 @@ public:
     {
     public:
         virtual CKorvantaModel* printModel() = 0;
-        // The view definition of the document's model view, which a print copies; null when the
-        // document has no model view.
-        virtual const CViewDefinition* printViewDefinition() = 0;
-        // The pixels to a point of the view that definition's viewport counts: a window on a dense
-        // screen counts more pixels than points, and its print is fitted in points as a plain
-        // screen's is.
-        virtual double printPixelScale() { return 1.0; }
+        // A copy of the view definition of the document's model view as a plain screen holds it (its
+        // viewport in points, whatever the screen's density), which a print draws from; false when
+        // the document has no model view.
+        virtual bool printViewDefinition(CViewDefinition& definition) = 0;
         virtual std::shared_ptr<platform::PrintInfo> printInfo() = 0;
         // The window the warning's sheet and the print run on; null without one.
         virtual platform::Window* printWindow() = 0;
@@ -119,10 +116,8 @@ private:
     // Pagination of the print info, automatic both ways.
     std::shared_ptr<platform::PrintInfo> paginatedPrintInfo();
     // The view definition to print: the document's model view's, or for the command without one,
-    // the one a new model window would show; null when there is none.
-    const CViewDefinition* viewDefinition(CViewDefinition& windowless);
-    // The pixels to a point of the definition viewDefinition answers.
-    double printPixelScale();
+    // the one a new model window would show; false when there is none.
+    bool viewDefinition(CViewDefinition& definition);
     void printOperationDidRun(platform::PrintOperation& operation, bool success, Context* pContext);
     // Records the outcome and hands it to the command waiting for it.
     void finish(const Outcome& outcome);
