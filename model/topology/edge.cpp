@@ -544,7 +544,7 @@ void CEdge::SettleReadEdge()
     // proved, the check of one of them has something to say.
     if (m_pStart != nullptr)
     {
-        const CShortArray<CEdge*>& edges = m_pStart->GetEdges();
+        const CVertex::CEdgeArray& edges = m_pStart->GetEdges();
         for (int i = 0; i < edges.GetSize(); ++i)
         {
             const CEdge* pOther = edges[i];
@@ -1676,7 +1676,7 @@ int CEdge::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
         }
-        const CShortArray<CEdge*>& startEdges = m_pStart->GetEdges();
+        const CVertex::CEdgeArray& startEdges = m_pStart->GetEdges();
         for (int i = startEdges.GetSize() - 1; i >= 0; --i)
         {
             CEdge* pOther = startEdges[i];
