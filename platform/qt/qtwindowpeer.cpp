@@ -7,6 +7,7 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -47,6 +48,10 @@ WindowPeerImpl* s_pendingKey = nullptr;
 std::set<WindowPeerImpl*> s_windowPeers;
 // The height of the last title bar the window manager put above a window of ours.
 int s_titleBarHeight = 0;
+// The other borders of that frame: left, right and bottom.
+int s_frameLeft = 0;
+int s_frameRight = 0;
+int s_frameBottom = 0;
 
 // A window manager may never grant an activation we asked for (focus-stealing prevention): once the
 // user clicks or types in another active window, that window is the key window, not the one still
@@ -478,8 +483,14 @@ void requestTitleBarHeight(QWidget* widget)
     for (int i = 0; i < 25 && !readCardinals(connection, window, extents, values); ++i)
         ::usleep(10000);
     // Left, right, top, bottom in the screen's pixels; the title bar is learnt in Qt's points.
-    if (values[2] > 0 && values[2] < 1000)
-        s_titleBarHeight = static_cast<int>(std::lround(values[2] / widget->devicePixelRatioF()));
+    if (values[2] > 0 && values[2] < 1000 && values[0] < 1000 && values[1] < 1000 && values[3] < 1000)
+    {
+        const double ratio = widget->devicePixelRatioF();
+        s_titleBarHeight = static_cast<int>(std::lround(values[2] / ratio));
+        s_frameLeft = static_cast<int>(std::lround(values[0] / ratio));
+        s_frameRight = static_cast<int>(std::lround(values[1] / ratio));
+        s_frameBottom = static_cast<int>(std::lround(values[3] / ratio));
+    }
 }
 
 } // namespace
@@ -487,11 +498,15 @@ void requestTitleBarHeight(QWidget* widget)
 void WindowWidget::learnTitleBar()
 {
     // The window manager's title bars are alike: the one seen here tells where the next window's goes.
-    const int title = geometry().top() - frameGeometry().top();
-    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0 ||
-        title == s_titleBarHeight)
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const int title = inner.top() - outer.top();
+    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0)
         return;
     s_titleBarHeight = title;
+    s_frameLeft = std::max(0, inner.left() - outer.left());
+    s_frameRight = std::max(0, outer.right() - inner.right());
+    s_frameBottom = std::max(0, outer.bottom() - inner.bottom());
 }
 
 void WindowWidget::geometryChanged()
@@ -584,6 +599,23 @@ QWidget* WindowPeerImpl::topLevel() const
     return m_widget;
 }
 
+QWidget* WindowPeerImpl::shownTopLevel() const
+{
+    QWidget* area = content();
+    return area != nullptr ? area->window() : nullptr;
+}
+
+std::optional<Point> WindowPeerImpl::contentOriginOnScreen() const
+{
+    QWidget* area = content();
+    if (area == nullptr || area->window() == m_widget)
+        return std::nullopt;
+    const QPoint corner = area->mapToGlobal(QPoint(0, 0));
+    return Screen::fromTopLeft(
+               Rect{double(corner.x()), double(corner.y()), double(area->width()), double(area->height())})
+        .origin();
+}
+
 QWidget* WindowPeerImpl::content() const
 {
     return m_widget != nullptr ? m_widget->content() : nullptr;
@@ -605,6 +637,14 @@ int WindowPeerImpl::titleBarHeight() const
         return 0;
     requestTitleBarHeight(m_widget);
     return s_titleBarHeight;
+}
+
+FrameBorders WindowPeerImpl::frameBorders() const
+{
+    const int title = titleBarHeight();
+    if (title <= 0)
+        return {};
+    return {double(s_frameLeft), double(s_frameRight), double(title), double(s_frameBottom)};
 }
 
 QToolBar* WindowPeerImpl::toolBar() const
@@ -726,9 +766,29 @@ void WindowPeerImpl::setVisible(bool visible)
     if (visible && (m_widget->menuBar() != nullptr) != (m_menu != nullptr && carriesMenuBar()))
         setMenu(m_menu);
     if (visible)
-        m_widget->show();
+        showWidget();
     else
         m_widget->hide();
+}
+
+void WindowPeerImpl::showWidget()
+{
+    m_widget->show();
+    if (floatsAboveMain())
+        keepAboveMainWindow(m_widget);
+}
+
+bool WindowPeerImpl::floatsAboveMain() const
+{
+    return m_pParent == nullptr && !m_bModal && !m_bSheet &&
+           ((m_styleMask & kUtilityWindowMask) != 0 || m_level == kFloatingWindowLevel);
+}
+
+void WindowPeerImpl::becameMain()
+{
+    for (WindowPeerImpl* peer : s_windowPeers)
+        if (peer != this && peer->m_widget != nullptr && peer->floatsAboveMain())
+            keepAboveMainWindow(peer->m_widget);
 }
 
 void WindowPeerImpl::setLevel(int level)
@@ -912,14 +972,15 @@ void WindowPeerImpl::applyFlags()
         if (m_styleMask & kResizableWindowMask)
             flags |= Qt::WindowMaximizeButtonHint;
     }
-    // A window run modally stands above the floating panels, as at the platform's modal panel level:
-    // the user must see what waits for the answer. What a window above the others opens (a pop-up's
-    // menu, a sheet, a panel of its own) stands there with it.
+    // A window run modally, or a sheet, stands above the floating panels, as at the platform's modal
+    // panel level: the user must see what waits for the answer. What a window above the others opens (a
+    // pop-up's menu, a sheet, a panel of its own) stands there with it. The floating panels themselves stand
+    // above the main window only, as its transients.
     if (staysOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     const Qt::WindowModality modality =
         m_bModal ? Qt::ApplicationModal : (m_bSheet ? Qt::WindowModal : Qt::NonModal);
-    QWidget* parent = m_pParent != nullptr ? m_pParent->topLevel() : nullptr;
+    QWidget* parent = m_pParent != nullptr ? m_pParent->shownTopLevel() : nullptr;
     if (flags == m_widget->windowFlags() && modality == m_widget->windowModality() &&
         parent == m_widget->parentWidget())
         return;
@@ -937,7 +998,7 @@ void WindowPeerImpl::applyFlags()
     // again, the frame is placed around the content where it was.
     placeWidget(true);
     if (shown)
-        m_widget->show();
+        showWidget();
     for (WindowPeerImpl* peer : s_windowPeers)
         if (peer->m_pParent == this)
             peer->applyFlags();
@@ -945,7 +1006,34 @@ void WindowPeerImpl::applyFlags()
 
 bool WindowPeerImpl::staysOnTop() const
 {
-    return m_level >= kFloatingWindowLevel || m_bModal || (m_pParent != nullptr && m_pParent->staysOnTop());
+    if (m_level >= kModalPanelWindowLevel || m_bModal || m_bSheet)
+        return true;
+    if (m_pParent == nullptr)
+        return false;
+    const QWidget* shown = m_pParent->shownTopLevel();
+    return m_pParent->staysOnTop() ||
+           (shown != nullptr && shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void keepAboveMainWindow(QWidget* panel)
+{
+    auto* x11 = qApp != nullptr && !isOffscreenPlatform()
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    const Window* main = Window::mainWindow();
+    auto* mainPeer = main != nullptr ? dynamic_cast<WindowPeerImpl*>(main->peer()) : nullptr;
+    QWidget* owner = mainPeer != nullptr ? mainPeer->topLevel() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || panel == nullptr || owner == nullptr ||
+        owner == panel || !panel->isVisible() || !owner->isVisible() || panel->windowHandle() == nullptr ||
+        owner->windowHandle() == nullptr)
+        return;
+    // Qt names a panel's transient owner only as it shows it, and only from its own widget tree; the
+    // main window changes while the panel shows, so the owner is named to the window system here.
+    const auto ownerId = static_cast<xcb_window_t>(owner->windowHandle()->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(panel->windowHandle()->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(x11->connection());
 }
 
 QWidget* widgetOfWindowPeer(WindowPeer* peer)
