@@ -328,15 +328,18 @@ protected:
             // left at once, so that the manager's next request is a maximise again.
             if (isMaximized())
             {
+                // The manager's maximise and its return from it may move the window before the zoom
+                // runs: the zoom goes from the frame the window had.
+                const Rect before = window.frame();
+                m_bManagerZoom = true;
                 setWindowState(windowState() & ~Qt::WindowMaximized);
                 const QPointer<WindowWidget> self(this);
                 QMetaObject::invokeMethod(
                     this,
-                    [self]
+                    [self, before]
                     {
-                        EventScope scope;
-                        if (self != nullptr && self->m_pPeer != nullptr)
-                            self->m_pPeer->m_pWindow->performZoom(nullptr);
+                        if (self != nullptr)
+                            self->zoomFromManager(before);
                     },
                     Qt::QueuedConnection);
             }
@@ -345,11 +348,30 @@ protected:
 
 private:
     void geometryChanged();
+    void zoomFromManager(Rect before)
+    {
+        EventScope scope;
+        m_bManagerZoom = false;
+        if (m_pPeer == nullptr)
+            return;
+        Window& window = *m_pPeer->m_pWindow;
+        if (window.frame() != before)
+        {
+            m_pPeer->m_frame = before;
+            window.peerDidResize(before.size());
+            window.peerDidMove(before.origin());
+        }
+        // Asked after the manager's return from its maximise, the zoom's frame has the last word.
+        window.performZoom(nullptr);
+    }
 
     WindowPeerImpl* m_pPeer;
     ContentWidget* m_content;
     QPointer<QMenuBar> m_menuBar;
     QPointer<QToolBar> m_toolBar;
+    // From the window manager's maximise until the zoom: the frames of the manager's maximise tell
+    // nothing of the next window's.
+    bool m_bManagerZoom = false;
 };
 
 namespace
@@ -444,6 +466,46 @@ bool readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t
     return bRead;
 }
 
+// Whether the window manager holds the window maximised (its _NET_WM_STATE says so), as the server
+// knows it now: Qt's own maximised state is left as soon as it is heard of, and a window manager may
+// give the maximised frame before its state.
+bool maximisedByWindowManager(QWidget* widget)
+{
+    auto* x11 = qApp != nullptr && !isOffscreenPlatform()
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || widget->windowHandle() == nullptr)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    // The atoms of the server the program speaks to, asked once for each connection.
+    static xcb_connection_t* s_asked = nullptr;
+    static xcb_atom_t s_state = XCB_NONE, s_vertical = XCB_NONE, s_horizontal = XCB_NONE;
+    if (connection != s_asked)
+    {
+        s_asked = connection;
+        s_state = internAtom(connection, "_NET_WM_STATE");
+        s_vertical = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+        s_horizontal = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
+    if (s_state == XCB_NONE)
+        return false;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->windowHandle()->winId()), s_state,
+                         XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool bMaximised = false;
+    if (reply != nullptr && reply->format == 32)
+    {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count; ++i)
+            bMaximised = bMaximised || atoms[i] == s_vertical || atoms[i] == s_horizontal;
+    }
+    std::free(reply);
+    return bMaximised;
+}
+
 // Before the window manager has framed any window of ours, the first window kept on the screen would
 // not know the title bar it is about to get and could open with it above the screen. A window manager
 // that follows the desktop's conventions tells the frame it will give a window not yet shown
@@ -503,10 +565,19 @@ void WindowWidget::learnTitleBar()
     const int title = inner.top() - outer.top();
     if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0)
         return;
+    const int left = std::max(0, inner.left() - outer.left());
+    const int right = std::max(0, outer.right() - inner.right());
+    const int bottom = std::max(0, outer.bottom() - inner.bottom());
+    // A window manager frames a maximised window apart (without its borders): that frame tells nothing
+    // of the next window's.
+    if (m_bManagerZoom || ((title != s_titleBarHeight || left != s_frameLeft || right != s_frameRight ||
+                            bottom != s_frameBottom) &&
+                           maximisedByWindowManager(this)))
+        return;
     s_titleBarHeight = title;
-    s_frameLeft = std::max(0, inner.left() - outer.left());
-    s_frameRight = std::max(0, outer.right() - inner.right());
-    s_frameBottom = std::max(0, outer.bottom() - inner.bottom());
+    s_frameLeft = left;
+    s_frameRight = right;
+    s_frameBottom = bottom;
 }
 
 void WindowWidget::geometryChanged()
@@ -522,8 +593,9 @@ void WindowWidget::geometryChanged()
         pending.erase(pending.begin(), asked + 1);
         return;
     }
-    // Only a user or a window manager moves windows; the off-screen platform has neither.
-    if (isOffscreenPlatform() || !isVisible())
+    // Only a user or a window manager moves windows; the off-screen platform has neither. The frame a
+    // window manager's maximise gives is not the window's: the window zooms instead.
+    if (isOffscreenPlatform() || !isVisible() || maximisedByWindowManager(this))
         return;
     const int bar = headerHeight();
     const Rect content = Screen::fromTopLeft(Rect{double(now.x()), double(now.y() + bar), double(now.width()),

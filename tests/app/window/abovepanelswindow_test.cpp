@@ -52,6 +52,7 @@
 #include "platform/views/button.h"
 #include "platform/views/combobox.h"
 #include "platform/views/popupbutton.h"
+#include "platform/views/screen.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/tableview.h"
 #include "platform/views/window.h"
@@ -839,11 +840,22 @@ template <class Control> Control* ShownControl(const std::function<bool(Control&
 
 // How far, in the screen's pixels, what a control opened lies from the control: its left side from
 // the control's, and the control's middle from the rows it spans; -1 when nothing opened on screen.
+// Whether the window opened shows where the program holds its frame to be.
 struct Distance
 {
     int across = -1;
     int down = -1;
+    bool bWhereItsFrameSays = false;
 };
+
+// Whether a window shows where its frame says, within a pixel's rounding.
+bool ShowsAtItsFrame(const platform::Window& window, const QWidget& widget)
+{
+    const platform::Rect frame = platform::Screen::toTopLeft(window.frame());
+    const QRect shown = widget.geometry();
+    return std::abs(shown.x() - frame.x) <= 1.0 && std::abs(shown.y() - frame.y) <= 1.0 &&
+           std::abs(shown.width() - frame.width) <= 1.0 && std::abs(shown.height() - frame.height) <= 1.0;
+}
 
 // A click at a point of the screen given to the window's own top-level window (the dialog it shows in),
 // whatever lies above it: where a pop-up opens is asked here, not what covers it.
@@ -863,6 +875,14 @@ Distance DistanceOf(const platform::View& control, const platform::Window* pOpen
     QWidget* pOpenedWidget = TopLevelOf(pOpened);
     if (pOpenedWidget == nullptr || !pOpenedWidget->isVisible())
         return distance;
+    // The window manager frames a new window in its own time, and Qt tells where the window shows
+    // meanwhile (at the corner of a frame not yet placed): it is measured once it shows on the screen.
+    distance.bWhereItsFrameSays = Until(
+        [&]
+        {
+            return pOpenedWidget->windowHandle() != nullptr && pOpenedWidget->windowHandle()->isExposed() &&
+                   ShowsAtItsFrame(*pOpened, *pOpenedWidget);
+        });
     const QRect opened = pOpenedWidget->geometry();
     const QPoint middle = MiddleOnScreen(control);
     const QPoint left = OnScreen(*control.window(), control.convertPointToView({0, 0}, nullptr));
@@ -925,6 +945,7 @@ TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtons)
          std::vector<std::pair<std::string, Distance>>{{"Raster quality", quality}, {"Line weight", weight}})
     {
         SCOPED_TRACE(what);
+        EXPECT_TRUE(distance.bWhereItsFrameSays);
         EXPECT_GE(distance.across, 0) << "nothing opened";
         EXPECT_LE(distance.across, 40);
         EXPECT_GE(distance.down, 0);

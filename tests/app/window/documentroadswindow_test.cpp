@@ -673,16 +673,18 @@ bool AskTheWindowManagerToMaximise(unsigned long window)
 
 // Under a window manager, its maximise (a _NET_WM_STATE request, as the title bar's button sends)
 // zooms the window through its controller: the frame the zoom gives, and the window not left in the
-// window manager's maximised state.
+// window manager's maximised state; its maximise once more goes back to the frame of before.
 TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
 {
     kvtest::WindowManager manager;
     std::string error;
     ASSERT_TRUE(manager.start(&error)) << error;
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    platform::Rect before;
     platform::Rect standard;
     platform::Rect zoomed;
     bool bQtMaximized = true;
+    bool bQtMaximizedAfter = true;
     std::vector<Step> steps;
     steps.emplace_back("the window", [&] { return ShownModelWindows().size() == 1; });
     steps.emplace_back("the window manager's maximise",
@@ -690,11 +692,15 @@ TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
                        {
                            platform::Window* pMain = platform::Window::mainWindow();
                            QWidget* pWidget = ActivateWidgetOf(pMain);
-                           if (pWidget == nullptr)
+                           // A window manager hears a request only for a window it has framed.
+                           if (pWidget == nullptr ||
+                               pWidget->geometry().top() <= pWidget->frameGeometry().top())
                                return false;
-                           standard = pMain->standardFrame();
-                           return AskTheWindowManagerToMaximise(pWidget->window()->winId());
+                           before = pMain->frame();
+                           return AskTheWindowManagerToMaximise(pWidget->winId());
                        });
+    // The standard frame counts the frame's borders, known once the window manager has framed the
+    // window: asked once the zoom is there.
     steps.emplace_back("the window zoomed",
                        [&]
                        {
@@ -702,16 +708,37 @@ TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
                            if (pMain == nullptr || !pMain->isZoomed())
                                return false;
                            zoomed = pMain->frame();
+                           standard = pMain->standardFrame();
                            bQtMaximized =
                                platform::qt::widgetOfWindowPeer(pMain->peer())->window()->isMaximized();
                            return true;
                        });
+    // The window manager's maximise again is the zoom again: back to the frame of before.
+    steps.emplace_back("the window manager's maximise again",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           QWidget* pWidget = ActivateWidgetOf(pMain);
+                           return pWidget != nullptr && AskTheWindowManagerToMaximise(pWidget->winId());
+                       });
+    steps.emplace_back("the frame of before",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (pMain == nullptr || pMain->frame() != before)
+                               return false;
+                           bQtMaximizedAfter =
+                               platform::qt::widgetOfWindowPeer(pMain->peer())->window()->isMaximized();
+                           return true;
+                       });
     const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
-    EXPECT_EQ(reached, "the window zoomed");
+    EXPECT_EQ(reached, "the frame of before");
     EXPECT_EQ(m_status, 0);
     EXPECT_EQ(m_errors, "");
     EXPECT_EQ(zoomed, standard);
+    EXPECT_NE(zoomed, before);
     EXPECT_FALSE(bQtMaximized);
+    EXPECT_FALSE(bQtMaximizedAfter);
 }
 
 // Window > Maximize under a window manager that frames the window with a title bar: the whole frame,
