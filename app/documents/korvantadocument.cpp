@@ -690,6 +690,13 @@ const CViewDefinition* KorvantaDocument::printViewDefinition()
     return pView != nullptr ? pView->GetViewDefinition() : nullptr;
 }
 
+double KorvantaDocument::printPixelScale()
+{
+    DocumentWindowController* pController = firstWindowController();
+    CMacKorvantaView* pView = pController != nullptr ? pController->GetMacView() : nullptr;
+    return pView != nullptr ? pView->GetPixelScale() : 1.0;
+}
+
 platform::Window* KorvantaDocument::printWindow()
 {
     DocumentWindowController* pController = firstWindowController();

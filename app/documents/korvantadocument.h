@@ -172,6 +172,7 @@ public:
     CKorvantaModel* printModel() override { return GetModel(); }
     // The model window's view's; null without a model view.
     const CViewDefinition* printViewDefinition() override;
+    double printPixelScale() override;
     platform::Window* printWindow() override;
     platform::String printJobTitle() override { return title(); }
     // Sends runDocumentSetup: as the document, so the setup sheet goes on to print.

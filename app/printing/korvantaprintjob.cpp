@@ -59,12 +59,17 @@ platform::String WithPagesFor(const platform::String& format, int pages)
 // The job's own model view over a copy of the view definition. It has no GL view: a raster page
 // renders off screen on a context of its own, and a hidden-line page needs none. A view for the
 // options' questions alone (the shape of the view) needs no model.
-std::unique_ptr<CMacKorvantaView> MakeJobView(const CViewDefinition& definition, CKorvantaModel* pModel)
+std::unique_ptr<CMacKorvantaView> MakeJobView(const CViewDefinition& definition, CKorvantaModel* pModel,
+                                              double pixelScale)
 {
     auto view = std::make_unique<CMacKorvantaView>(nullptr);
     if (pModel != nullptr)
         view->SetModel(pModel);
     view->CopyViewDefinition(definition);
+    // The viewport's pixels are the window's: the view measures them in its points, as the window
+    // does. Its lines keep the plain screen's weights; it shows on no screen.
+    if (pixelScale > 0.0 && pixelScale != 1.0)
+        view->SetPixelScale(pixelScale);
     return view;
 }
 
@@ -153,6 +158,12 @@ std::shared_ptr<platform::PrintInfo> KorvantaPrintJob::paginatedPrintInfo()
     return info;
 }
 
+double KorvantaPrintJob::printPixelScale()
+{
+    // A windowless print's definition is made in points.
+    return m_client.printViewDefinition() != nullptr ? m_client.printPixelScale() : 1.0;
+}
+
 const CViewDefinition* KorvantaPrintJob::viewDefinition(CViewDefinition& windowless)
 {
     if (const CViewDefinition* pDefinition = m_client.printViewDefinition())
@@ -177,7 +188,7 @@ void KorvantaPrintJob::printShowingPrintPanel(bool bShowPanel)
     m_lastOutcome = Outcome{};
     const std::shared_ptr<PrintOptions> options = printOptions();
     options->setShouldShowPanel(bShowPanel);
-    const std::unique_ptr<CMacKorvantaView> view = MakeJobView(*pDefinition, nullptr);
+    const std::unique_ptr<CMacKorvantaView> view = MakeJobView(*pDefinition, nullptr, printPixelScale());
     const bool bConsistent = options->areConsistentWith(view.get());
     options->makeConsistentWith(view.get(), info.get());
     const int needed = options->numberOfPagesFor(info.get());
@@ -236,7 +247,7 @@ void KorvantaPrintJob::continuePrintOperation()
     }
     const std::shared_ptr<PrintOptions> options = printOptions();
     auto context = std::make_shared<Context>();
-    context->view = MakeJobView(*pDefinition, m_client.printModel());
+    context->view = MakeJobView(*pDefinition, m_client.printModel(), printPixelScale());
     options->makeConsistentWith(context->view.get(), info.get());
 
     context->printView = std::make_unique<KorvantaPrintView>(context->view.get(), info.get(), options);

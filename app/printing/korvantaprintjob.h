@@ -36,6 +36,10 @@ public:
         // The view definition of the document's model view, which a print copies; null when the
         // document has no model view.
         virtual const CViewDefinition* printViewDefinition() = 0;
+        // The pixels to a point of the view that definition's viewport counts: a window on a dense
+        // screen counts more pixels than points, and its print is fitted in points as a plain
+        // screen's is.
+        virtual double printPixelScale() { return 1.0; }
         virtual std::shared_ptr<platform::PrintInfo> printInfo() = 0;
         // The window the warning's sheet and the print run on; null without one.
         virtual platform::Window* printWindow() = 0;
@@ -117,6 +121,8 @@ private:
     // The view definition to print: the document's model view's, or for the command without one,
     // the one a new model window would show; null when there is none.
     const CViewDefinition* viewDefinition(CViewDefinition& windowless);
+    // The pixels to a point of the definition viewDefinition answers.
+    double printPixelScale();
     void printOperationDidRun(platform::PrintOperation& operation, bool success, Context* pContext);
     // Records the outcome and hands it to the command waiting for it.
     void finish(const Outcome& outcome);
