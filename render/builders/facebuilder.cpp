@@ -380,9 +380,11 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
     positions_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
     normals_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL;
     texture_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_TEXCOORD;
+    const bool has_uv = Qon::Gfx::qxVertexFormat(format_).getTextureCoordSetCount() > 0;
     locked_ = array && array->getVertexCount() == capacity && array->lock(&positions_) == Qon::kSuccess &&
-              array->lock(&normals_) == Qon::kSuccess && array->lock(&texture_) == Qon::kSuccess;
-    uv_bytes_ = locked_ ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
+              array->lock(&normals_) == Qon::kSuccess && (!has_uv || array->lock(&texture_) == Qon::kSuccess);
+    uv_bytes_ =
+        locked_ && has_uv ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
     // Without the components at hand nothing writes the corners: they read as zeros, as a fresh array's.
     if (!locked_ && array && array->getData())
         std::memset(array->getData(), 0, (size_t)array->getVertexCount() * (size_t)array->getStride());
@@ -427,7 +429,8 @@ void SideGeometry::WriteAt(size_t at, const FaceVertex* vertices, size_t count)
                     sizeof v.position);
         std::memcpy(static_cast<unsigned char*>(normals_._data) + i * normals_._stride, normal,
                     sizeof normal);
-        std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
+        if (uv_bytes_)
+            std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
     }
 }
 
@@ -436,7 +439,8 @@ void SideGeometry::Unlock()
     if (!locked_)
         return;
     Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
-    array->unlock(&texture_, 0);
+    if (uv_bytes_)
+        array->unlock(&texture_, 0);
     array->unlock(&normals_, 0);
     array->unlock(&positions_, 0);
     locked_ = false;
@@ -466,8 +470,10 @@ qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish()
     return geometry_;
 }
 
-unsigned int SideVertexFormat(const FaceGroup* face_group, int side)
+unsigned int SideVertexFormat(const FaceGroup* face_group, int side, bool texture_coords = true)
 {
+    if (!texture_coords)
+        return FaceBuilder::kUntexturedVertexFormat;
     const bool projective =
         side == 1 ? face_group->_faceProperty.back_projective : face_group->_faceProperty.front_projective;
     return projective ? FaceBuilder::kProjectiveVertexFormat : FaceBuilder::kVertexFormat;
@@ -577,7 +583,7 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
 
 } // namespace
 
-void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
+void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
 {
     FaceList* face_list = FacesToBuild(face_group);
     if (!face_list)
@@ -600,11 +606,13 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
     {
         const auto capacity = static_cast<unsigned int>(corners);
         // Where the sides differ only in their normals' direction, the back shows the front's array.
-        bool one_array = SideVertexFormat(face_group, 0) == SideVertexFormat(face_group, 1);
-        for (int i = 0; one_array && i < face_list->getCount(); ++i)
+        const unsigned int front_format = SideVertexFormat(face_group, 0, texture_coords);
+        const unsigned int back_format = SideVertexFormat(face_group, 1, texture_coords);
+        bool one_array = front_format == back_format;
+        for (int i = 0; texture_coords && one_array && i < face_list->getCount(); ++i)
             one_array = !face_list->get(i) || SidesShareTextureCoords(face_list->get(i));
-        SideGeometry front(capacity, 0, face_group, nullptr, SideVertexFormat(face_group, 0));
-        SideGeometry back(capacity, 1, face_group, nullptr, SideVertexFormat(face_group, 1), one_array);
+        SideGeometry front(capacity, 0, face_group, nullptr, front_format);
+        SideGeometry back(capacity, 1, face_group, nullptr, back_format, one_array);
         FaceVertexList face_corners;
         bool fits = true;
         // Faces are tessellated one by one when any of them breaks its promise.
@@ -630,9 +638,27 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
         TessellateFace(face_list->get(i), &vertices);
     for (int side : {0, 1})
     {
-        qxSmartPointer<Qon::Sg::qxGeometry> geometry = CreateGeometry(vertices, side, face_group, nullptr);
-        SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, side, geometry.get());
+        SideGeometry built((unsigned int)vertices.size(), side, face_group, nullptr,
+                           SideVertexFormat(face_group, side, texture_coords));
+        built.Append(vertices.data(), vertices.size());
+        SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, side, built.Finish().get());
     }
+}
+
+bool FaceBuilder::BulkGeometryHasTextureCoords(const FaceGroup* face_group)
+{
+    for (int side : {0, 1})
+    {
+        Qon::Sg::qxGeometry* geometry = face_group ? face_group->_bulkGeometry[side] : nullptr;
+        for (int i = 0; geometry && i < geometry->getGeometryAttrCount(); ++i)
+        {
+            auto* attr = Qon::Attrs::qxGeometryAttr::dynamicCast(geometry->getGeometryAttr(i));
+            const Qon::Gfx::qxVertexArray* array = attr ? attr->getVertexArray() : nullptr;
+            if (array && array->getVertexFormat().getTextureCoordSetCount() == 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* face_group, const CBoundingBox3d& bounds,

@@ -506,6 +506,28 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
         EXPECT_FLOAT_EQ(uv.y * 3, vu.y) << i;
         EXPECT_EQ(m, Qon::Math::qxVec3f(0, 0, -1));
     }
+    EXPECT_TRUE(FaceBuilder::BulkGeometryHasTextureCoords(placed_group));
+
+    // Made for draws that texture nothing, the sides keep positions and normals alone, and the back
+    // shows the front's even where the placements set the sides apart.
+    const Qon::qxSmartPointer<Qon::Sg::qxGeometry> textured_front = placed_group->_bulkGeometry[0];
+    FaceBuilder::BuildBulkGeometry(placed_group, false);
+    EXPECT_FALSE(FaceBuilder::BulkGeometryHasTextureCoords(placed_group));
+    Qon::Gfx::qxVertexArray* plain_front = Attr(placed_group->_bulkGeometry[0])->getVertexArray();
+    Qon::Gfx::qxVertexArray* plain_back = Attr(placed_group->_bulkGeometry[1])->getVertexArray();
+    EXPECT_EQ((unsigned int)plain_front->getVertexFormat(), FaceBuilder::kUntexturedVertexFormat);
+    EXPECT_EQ(plain_front->getStride(), 24);
+    EXPECT_EQ(plain_back->getNormalMirrorSource(), plain_front);
+    ASSERT_EQ(plain_front->getVertexCount(), 6u);
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+        Qon::Math::qxVec3f p, q, n, m;
+        ASSERT_TRUE(plain_front->getPosition(i, p) && placed_front->getPosition(i, q) &&
+                    plain_front->getNormal(i, n) && plain_back->getNormal(i, m));
+        EXPECT_EQ(p, q) << i;
+        EXPECT_EQ(n, Qon::Math::qxVec3f(0, 0, 1));
+        EXPECT_EQ(m, Qon::Math::qxVec3f(0, 0, -1));
+    }
 
     std::string out = CapturedOutput([&] { FaceBuilder::BuildBulkGeometry(nullptr); });
     EXPECT_NE(out.find("failed assertion `face_group != NULL'"), std::string::npos);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
@@ -198,6 +200,87 @@ TEST_F(FaceGroupShaderTest, FadingMixesTheFadeColourWithTheSidesOwn)
     image = Lit(faces);
     EXPECT_TRUE(ColourAt(image, P(22.5, 2.5, 0), CColor(255, 255, 255, 255)) ||
                 ColourAt(image, P(22.5, 2.5, 0), kBlack));
+}
+
+// A group's arrays keep texture coordinates only once a draw textures its faces, whether the texture
+// is the faces' own or one they take from around them; the texels then land where the coordinates
+// put them (a checker of 5-unit squares: the squares beside each other differ, those across a corner
+// match).
+TEST_F(FaceGroupShaderTest, FacesKeepTextureCoordinatesOnlyOnceADrawTexturesThem)
+{
+    CMaterial* textured = NewMaterial(kRed);
+    textured->SetTexture(Checker());
+    textured->SetType(kMaterialTexture);
+    options_->SetRenderMode(2);
+    auto format_of = [](Qon::korvanta::FaceGroup* group, int side)
+    {
+        Qon::Sg::qxGeometry* geometry = group->_bulkGeometry[side];
+        auto* attr = geometry && geometry->getGeometryAttrCount() > 0
+                         ? static_cast<Qon::Attrs::qxGeometryAttr*>(geometry->getGeometryAttr(0))
+                         : nullptr;
+        return attr && attr->getVertexArray() ? (unsigned int)attr->getVertexArray()->getVertexFormat() : 0u;
+    };
+    auto checkered = [&](const std::vector<unsigned char>& image)
+    {
+        const CColor white(255, 255, 255, 255);
+        for (bool black_first : {true, false})
+        {
+            const CColor& first = black_first ? kBlack : white;
+            const CColor& other = black_first ? white : kBlack;
+            if (ColourAt(image, P(12.5, 2.5, 0), first) && ColourAt(image, P(17.5, 7.5, 0), first) &&
+                ColourAt(image, P(17.5, 2.5, 0), other) && ColourAt(image, P(12.5, 7.5, 0), other))
+                return true;
+        }
+        return false;
+    };
+    constexpr unsigned int kUntextured = 0x00000003u, kTextured = 0x00010003u;
+    struct Case
+    {
+        const char* name;
+        bool own_texture, inherited_texture;
+        unsigned int lod;    // the level of detail of the first frame
+        unsigned int format; // after it
+    };
+    for (const Case& c :
+         {Case{"plain", false, false, 1023, kUntextured}, Case{"inherited", false, true, 1023, kTextured},
+          Case{"own, textures off", true, false, 1023 & ~4u, kUntextured},
+          Case{"own", true, false, 1023, kTextured}})
+    {
+        CFace* face = Square(10, -10, 20);
+        if (c.own_texture)
+            face->SetMaterial(textured);
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> faces = Build({face});
+        auto* group = static_cast<Qon::korvanta::FaceGroup*>(faces->getChild(0));
+        Qon::qxSmartPointer<Qon::Sg::qxAttrSet> around;
+        if (c.inherited_texture)
+            around = Under(faces, {factory_->GetMaterial(textured)});
+        Qon::Sg::qxNode* graph = around ? static_cast<Qon::Sg::qxNode*>(around.get()) : faces.get();
+        frame_info_.lod_flags_ = c.lod;
+        std::vector<unsigned char> image = Lit(graph);
+        EXPECT_EQ(format_of(group, 0), c.format) << c.name;
+        EXPECT_EQ(format_of(group, 1), c.format) << c.name;
+        EXPECT_EQ(checkered(image), c.format == kTextured) << c.name;
+        if (c.format == kUntextured)
+        {
+            // The front's colour (or the texture's average) all over, and the back shows the front's
+            // vertices.
+            const CColor colour = c.own_texture ? textured->GetDisplayColor() : kFront;
+            EXPECT_EQ(Count(image, 10, -10, 20, colour), 18 * 18) << c.name;
+            auto* back =
+                static_cast<Qon::Attrs::qxGeometryAttr*>(group->_bulkGeometry[1]->getGeometryAttr(0));
+            auto* front =
+                static_cast<Qon::Attrs::qxGeometryAttr*>(group->_bulkGeometry[0]->getGeometryAttr(0));
+            EXPECT_EQ(back->getVertexArray()->getNormalMirrorSource(), front->getVertexArray()) << c.name;
+        }
+        if (c.own_texture && c.format == kUntextured)
+        {
+            // Textures switched on: the next frame makes the arrays again with their coordinates.
+            frame_info_.lod_flags_ = 1023;
+            EXPECT_TRUE(checkered(Lit(graph))) << c.name;
+            EXPECT_EQ(format_of(group, 0), kTextured) << c.name;
+        }
+        frame_info_.lod_flags_ = 1023;
+    }
 }
 
 TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuilding)
