@@ -23,7 +23,9 @@
 #include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/vertex.h"
 #include "render/builders/facebuilder.h"
 #include "tests/render/faceframe_helpers.h"
 
@@ -87,6 +89,11 @@ protected:
         auto* dib = new CDib;
         dib->Create(2, 2, 32, pixels.data(), 1.0);
         return new CTexture(CString(u"checker.png"), dib, 10, 10);
+    }
+    // A small group's side: one geometry.
+    static Qon::Sg::qxGeometry* Geometry(Qon::korvanta::FaceGroup* group, int side)
+    {
+        return static_cast<Qon::Sg::qxGeometry*>(group->_bulkGeometry[side]);
     }
     // A square turned away from the viewer: its back side shows.
     CFace* AwaySquare(double x0, double y0, double side)
@@ -214,7 +221,7 @@ TEST_F(FaceGroupShaderTest, FacesKeepTextureCoordinatesOnlyOnceADrawTexturesThem
     options_->SetRenderMode(2);
     auto format_of = [](Qon::korvanta::FaceGroup* group, int side)
     {
-        Qon::Sg::qxGeometry* geometry = group->_bulkGeometry[side];
+        auto* geometry = static_cast<Qon::Sg::qxGeometry*>(group->_bulkGeometry[side]);
         auto* attr = geometry && geometry->getGeometryAttrCount() > 0
                          ? static_cast<Qon::Attrs::qxGeometryAttr*>(geometry->getGeometryAttr(0))
                          : nullptr;
@@ -266,10 +273,8 @@ TEST_F(FaceGroupShaderTest, FacesKeepTextureCoordinatesOnlyOnceADrawTexturesThem
             // vertices.
             const CColor colour = c.own_texture ? textured->GetDisplayColor() : kFront;
             EXPECT_EQ(Count(image, 10, -10, 20, colour), 18 * 18) << c.name;
-            auto* back =
-                static_cast<Qon::Attrs::qxGeometryAttr*>(group->_bulkGeometry[1]->getGeometryAttr(0));
-            auto* front =
-                static_cast<Qon::Attrs::qxGeometryAttr*>(group->_bulkGeometry[0]->getGeometryAttr(0));
+            auto* back = static_cast<Qon::Attrs::qxGeometryAttr*>(Geometry(group, 1)->getGeometryAttr(0));
+            auto* front = static_cast<Qon::Attrs::qxGeometryAttr*>(Geometry(group, 0)->getGeometryAttr(0));
             EXPECT_EQ(back->getVertexArray()->getNormalMirrorSource(), front->getVertexArray()) << c.name;
         }
         if (c.own_texture && c.format == kUntextured)
@@ -283,6 +288,55 @@ TEST_F(FaceGroupShaderTest, FacesKeepTextureCoordinatesOnlyOnceADrawTexturesThem
     }
 }
 
+// A group of a model's size is drawn in parts, each with its own bound: drawn whole it shows every
+// face, and drawn as a tile of a larger picture (the window of the view the tile holds) it draws the
+// pixels of the tile as the whole does, and leaves out the parts that reach no pixel of it.
+TEST_F(FaceGroupShaderTest, ALargeGroupDrawsWholeAndATileOnlyThePartsThatReachIt)
+{
+    options_->SetRenderMode(2);
+    // 8 x 8 blocks of 16 x 16 units over the frame (a unit a pixel), each of 20 x 16 faces, block after
+    // block: 20,480 faces.
+    CComponent* root = m_pModel->GetRootComponent();
+    std::vector<CFace*> faces;
+    auto rectangle = [&](double x, double y, double w, double h)
+    {
+        const P corners[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
+        CVertex* vertices[4];
+        for (int i = 0; i < 4; ++i)
+            vertices[i] = new CVertex(corners[i]);
+        CEdge* edges[4];
+        for (int i = 0; i < 4; ++i)
+            root->AddElement(edges[i] = new CEdge(vertices[i], vertices[(i + 1) % 4], false));
+        auto* face = new CFace(4, edges, tavrel::geometry::CPlane(0, 0, 1, 0));
+        root->AddElement(face);
+        return face;
+    };
+    for (int by = 0; by < 8; ++by)
+        for (int bx = 0; bx < 8; ++bx)
+            for (int row = 0; row < 16; ++row)
+                for (int column = 0; column < 20; ++column)
+                    faces.push_back(rectangle(-64 + 16 * bx + 0.8 * column, -64 + 16 * by + row, 0.8, 1));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build(faces);
+    ASSERT_EQ(graph->getChildCount(), 1);
+    const std::vector<unsigned char> whole = Lit(graph);
+    EXPECT_EQ(Count(whole, -64, -64, 128, kFront), 126 * 126);
+
+    // The left half of the view: the blocks that lie wholly right of it are not drawn.
+    ASSERT_TRUE(traversal_->setCullWindow(-1.0f, 0.0f, -1.0f, 1.0f));
+    const std::vector<unsigned char> tile = Lit(graph);
+    traversal_->clearCullWindow();
+    int same = 0, left_out = 0;
+    for (int y = 0; y < kSize; ++y)
+    {
+        for (int x = 0; x < kSize / 2; ++x)
+            same += At(tile, x, y) == At(whole, x, y);
+        for (int x = kSize / 2 + 17; x < kSize; ++x)
+            left_out += At(tile, x, y) == Pixel{0, 0, 0, 255};
+    }
+    EXPECT_EQ(same, kSize * kSize / 2);
+    EXPECT_EQ(left_out, kSize * (kSize / 2 - 17));
+}
+
 TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuilding)
 {
     CMaterial* material = NewMaterial(kRed);
@@ -292,7 +346,7 @@ TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuild
     options_->SetRenderMode(2);
     EXPECT_TRUE(ColourAt(Lit(graph), P(0, 0, 0), kRed));
     auto* group = static_cast<Qon::korvanta::FaceGroup*>(graph->getChild(0));
-    Qon::Sg::qxGeometry* front = group->_bulkGeometry[0];
+    Qon::Sg::qxNode* front = group->_bulkGeometry[0];
     ASSERT_NE(front, nullptr);
 
     material->SetColor(kGreen);
