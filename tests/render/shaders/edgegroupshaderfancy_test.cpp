@@ -160,10 +160,9 @@ TEST_F(FancyShaderTest, CubeProfilesDrawWiderThanItsInteriorEdges)
     ASSERT_GT(graph->getChildCount(), 0);
     for (int i = 0; i < graph->getChildCount(); ++i)
     {
-        auto* shader =
-            static_cast<Qon::Sg::qxGroup*>(static_cast<Qon::Sg::qxGroup*>(graph->getChild(i))->getChild(0));
-        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(
-            static_cast<Qon::korvanta::GeometryShader*>(shader)->getAttr(0));
+        auto* group = static_cast<Qon::korvanta::EdgeGroup*>(graph->getChild(i));
+        auto* shader = static_cast<Qon::korvanta::GeometryShader*>(group->getChild(0));
+        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(shader->getAttr(0));
         EXPECT_EQ(geometry->getVertexArray()->getVertexCount(), 0u) << i;
     }
 }
