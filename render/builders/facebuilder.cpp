@@ -615,6 +615,20 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
             }
         }
     };
+    // A face's corners read its component's table of vertex normals, which the component makes when
+    // first asked: made here, before the parts start, it is never made by two of them at once.
+    // The faces of a group nearly always share one parent: it is asked once.
+    const CEntity* pLastParent = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        const CFace* pFace = face_list->get(i);
+        CEntity* pParent = pFace != nullptr ? pFace->GetParent() : nullptr;
+        if (pParent == nullptr || pParent == pLastParent)
+            continue;
+        pLastParent = pParent;
+        if (auto* pComponent = dynamic_cast<CComponent*>(pParent))
+            pComponent->GetVertexNormals();
+    }
     const size_t parts = starts.size() - 1;
     std::vector<Bound> bounds(parts);
     std::mutex bounds_lock;

@@ -397,13 +397,13 @@ TEST_F(ModelFileTest, StylesTravelWithTheFileFromSixThousandOn)
     {
         CUndoSuspend setup(true);
         pManager->RemoveAllStyles();
+        pManager->AddStyle(NamedStyleForFile(u"Sketchy", 4));
+        CKvrStyle* pPlain = NamedStyleForFile(u"Plain", 5);
+        pManager->AddStyle(pPlain);
+        pManager->SelectStyle(pPlain, false);
+        pManager->SetActiveStyleModified(true);
+        m_pModel->GetRenderingOptions()->SetSilhouetteWidth(2);
     }
-    pManager->AddStyle(NamedStyleForFile(u"Sketchy", 4));
-    CKvrStyle* pPlain = NamedStyleForFile(u"Plain", 5);
-    pManager->AddStyle(pPlain);
-    pManager->SelectStyle(pPlain, false);
-    pManager->SetActiveStyleModified(true);
-    m_pModel->GetRenderingOptions()->SetSilhouetteWidth(2);
     for (int version : kAllVersions)
     {
         SCOPED_TRACE(version);

@@ -81,7 +81,11 @@ TEST_F(Edge, VertexQueries)
     auto* c = new CVertex(CPoint3d(9, 9, 9));
     auto* ab = new CEdge(a, b, false);
     EXPECT_EQ(ab->GetOtherVertex(c), a);
+    // A vertex the edge does not use is not replaced, and the edge says so.
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(ab->ReplaceVertex(c, c));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `UsesVertex(pNewVertex)'"),
+              std::string::npos);
     EXPECT_EQ(ab->GetStart(), a);
     EXPECT_DOUBLE_EQ(ab->GetLength(), 5.0);
     EXPECT_EQ(ab->GetMidPoint(), CPoint3d(1.5, 2, 0));
