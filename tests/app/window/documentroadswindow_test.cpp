@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -531,8 +532,8 @@ std::string ShownTitle(platform::Window* pWindow)
 
 // Two models open: the Window menu lists both windows after its own items, the front one checked;
 // choosing the other brings it to the front. The window manager's maximise gives the window the frame
-// its zoom gives; Ctrl+A and the Delete key delete the model, and the title shows the edited mark until
-// the change is cleared.
+// its zoom gives; Ctrl+A and the Delete key delete the model, and the title and the Window menu's entry
+// show the edited mark until the change is cleared.
 TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToTheFront)
 {
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
@@ -545,6 +546,8 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
     bool bQtMaximized = true;
     std::string editedTitle;
     std::string clearedTitle;
+    ListedWindows editedList;
+    ListedWindows clearedList;
     std::vector<Step> steps;
     steps.emplace_back("both windows", [&] { return ShownModelWindows().size() == 2; });
     steps.emplace_back("the list with the front window checked",
@@ -613,6 +616,7 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
                            if (pMain == nullptr || !pMain->isDocumentEdited())
                                return false;
                            editedTitle = ShownTitle(pMain);
+                           editedList = WindowMenuList(*pMain);
                            return true;
                        });
     steps.emplace_back("the change cleared",
@@ -621,6 +625,7 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
                            for (KorvantaDocument* pDocument : Documents())
                                pDocument->updateChangeCount(platform::kChangeCleared);
                            clearedTitle = ShownTitle(platform::Window::mainWindow());
+                           clearedList = WindowMenuList(*platform::Window::mainWindow());
                            return true;
                        });
     const std::string reached = Run({(m_dir / "box.kvr").string(), (m_dir / "other.kvr").string()}, steps);
@@ -635,6 +640,13 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
     EXPECT_FALSE(bQtMaximized);
     EXPECT_EQ(editedTitle, frontAfterChoice.substr(0, frontAfterChoice.find(' ')) + "* - Korvanta");
     EXPECT_EQ(clearedTitle, frontAfterChoice);
+    // The Window menu's entry shows the title as its title bar does, edited mark and all.
+    EXPECT_EQ(editedList.checked, editedTitle);
+    EXPECT_EQ(editedList.titles.size(), 2u);
+    EXPECT_NE(std::find(editedList.titles.begin(), editedList.titles.end(), editedTitle),
+              editedList.titles.end());
+    EXPECT_EQ(clearedList.titles, atStart.titles);
+    EXPECT_EQ(clearedList.checked, frontAfterChoice);
 }
 
 namespace
