@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -46,6 +47,11 @@ protected:
     // A face on the edges between consecutive corners, in the plane z = 0 unless given.
     CFace* Face(std::initializer_list<P> points,
                 const tavrel::geometry::CPlane& plane = tavrel::geometry::CPlane(0, 0, 1, 0));
+
+    // Runs what closes documents that have no window (as a package's document has none): each such
+    // close prints the check that says so. Answers how many did; any other failed check it prints fails
+    // the test, and whatever else it prints goes on to the error stream.
+    static int WindowlessCloses(const std::function<void()>& action);
 
     std::filesystem::path m_dir;
     std::filesystem::path m_savedPrefs;
