@@ -31,6 +31,11 @@ class DocumentTest : public ::testing::Test
 public:
     using P = tavrel::geometry::CPoint3d;
 
+    // Runs what closes documents that have no window (as a package's document has none): each such
+    // close prints the check that says so. Answers how many did; any other failed check it prints fails
+    // the test, and whatever else it prints goes on to the error stream.
+    static int WindowlessCloses(const std::function<void()>& action);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -47,11 +52,6 @@ protected:
     // A face on the edges between consecutive corners, in the plane z = 0 unless given.
     CFace* Face(std::initializer_list<P> points,
                 const tavrel::geometry::CPlane& plane = tavrel::geometry::CPlane(0, 0, 1, 0));
-
-    // Runs what closes documents that have no window (as a package's document has none): each such
-    // close prints the check that says so. Answers how many did; any other failed check it prints fails
-    // the test, and whatever else it prints goes on to the error stream.
-    static int WindowlessCloses(const std::function<void()>& action);
 
     std::filesystem::path m_dir;
     std::filesystem::path m_savedPrefs;
