@@ -417,6 +417,9 @@ TEST(KorvantaControllerTest, ViewsOfAModelAreFoundAndRedrawn)
     InvalidateModelViews(document.GetModel());
     EXPECT_EQ(view.log.Count("Invalidate"), before + 1);
     EXPECT_EQ(otherView.log.Count("Invalidate"), otherBefore);
+    // The windows close before their controllers go, and let go of the views they made active.
+    controller.windowWillClose();
+    otherController.windowWillClose();
     CToolManager::SetCurrent(nullptr);
     CKorvantaModel::SetActiveModel(nullptr);
 }
