@@ -365,7 +365,11 @@ TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
     ASSERT_TRUE(reader.openFile(box, kKorvantaDocumentType));
     EXPECT_TRUE(reader.GetModel()->GetCamera().IsEqual(onScreen));
     EXPECT_FALSE(reader.GetModel()->GetCamera().Is2d());
+    // A document with no window says so as it closes.
+    testing::internal::CaptureStderr();
     reader.close();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `controller != nil'"),
+              std::string::npos);
 }
 
 namespace
