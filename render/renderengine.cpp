@@ -193,6 +193,12 @@ void RenderSurface::MakeCurrent()
         impl_->context->makeCurrent();
 }
 
+void RenderSurface::SetPixelDensity(double density)
+{
+    if (impl_->context)
+        impl_->context->setPixelDensity(static_cast<float>(density));
+}
+
 Qon::Gfx::qxVisualContext* RenderSurface::GetVisualContext() const
 {
     return impl_->context;

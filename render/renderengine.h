@@ -58,6 +58,9 @@ public:
     // placed in it); the destination keeps its size.
     void PlaceViewport(int x, int y, int width, int height);
     void MakeCurrent();
+    // The drawable's pixels to a point of its screen: the engine draws its line widths, point sizes
+    // and dashes, given in points, that many times as wide.
+    void SetPixelDensity(double density);
     Qon::Gfx::qxVisualContext* GetVisualContext() const;
     void SetClearColor(float red, float green, float blue, float alpha);
     // Whether the surface's destination reports the ready status (8).

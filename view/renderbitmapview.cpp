@@ -48,14 +48,10 @@ CRenderBitmapView::CRenderBitmapView(IModelView* pSource, bool bAccelerated, int
         m_pContext->GetMaxViewportSize(m_maxTileWidth, m_maxTileHeight);
     if (pSource == nullptr)
         return;
-    int viewport[4];
-    pSource->GetViewDefinition()->GetViewport(viewport);
     // Fitted in the source's points: a picture of a view on a denser screen comes out as the same
     // view's picture on a plain one.
-    const double sourceScale = pSource->GetPixelScale();
-    const double perPoint = sourceScale > 0.0 ? sourceScale : 1.0;
-    m_sourceWidth = static_cast<int>(std::lround(viewport[2] / perPoint));
-    m_sourceHeight = static_cast<int>(std::lround(viewport[3] / perPoint));
+    pSource->GetViewDefinition()->GetViewportSizeInPoints(pSource->GetPixelScale(), m_sourceWidth,
+                                                          m_sourceHeight);
     // A source without an area gives no size to fit to.
     m_bHasSourceSize = m_sourceWidth > 0 && m_sourceHeight > 0;
     CSketchView::SetModel(pSource->GetModel());

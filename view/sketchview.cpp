@@ -250,6 +250,18 @@ void CSketchView::SetRenderSurface(korvanta::graphics::RenderSurface* pSurface)
     ReleaseScene();
     delete m_pRenderSurface;
     m_pRenderSurface = pSurface;
+    if (m_pRenderSurface != nullptr)
+        m_pRenderSurface->SetPixelDensity(m_pixelDensity);
+}
+
+void CSketchView::SetPixelDensity(double density)
+{
+    density = density > 1.0 ? density : 1.0;
+    if (density == m_pixelDensity)
+        return;
+    m_pixelDensity = density;
+    if (m_pRenderSurface != nullptr)
+        m_pRenderSurface->SetPixelDensity(density);
 }
 
 bool CSketchView::MakeCurrent()
@@ -589,9 +601,9 @@ void CSketchView::ResetDrawState()
 {
     m_faceBatch.Flush();
     End();
-    glLineWidth(1.0f);
-    m_lineWidth = 1.0;
-    m_batchLineWidth = 1.0;
+    glLineWidth(static_cast<GLfloat>(m_pixelDensity));
+    m_lineWidth = m_pixelDensity;
+    m_batchLineWidth = m_pixelDensity;
     m_lineStipple = 0;
     glDisable(GL_LINE_STIPPLE);
     glDisable(GL_LIGHTING);
@@ -605,9 +617,11 @@ void CSketchView::SetLineWidth(double width)
     double w = 1.0;
     if (m_drawMode != kDrawItemBuffer)
     {
+        // Never thinner than a point, then in the drawable's pixels.
         w = width * m_lineWidthScale;
         if (w < 1.0)
             w = 1.0;
+        w *= m_pixelDensity;
     }
     // Gathered lines keep the width they were drawn in; the same width again breaks no batch, and
     // another breaks it only where the order of the lines could show.
@@ -685,7 +699,8 @@ void CSketchView::SetLineStipple(unsigned short pattern)
         // A list being compiled must carry the whole stipple state.
         if (m_lineStipple == 0 || m_currentDisplayList != 0)
             glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, pattern);
+        // Each bit of the pattern a point long.
+        glLineStipple(std::clamp(static_cast<GLint>(std::lround(m_pixelDensity)), 1, 256), pattern);
     }
     m_lineStipple = pattern;
 }
@@ -706,8 +721,11 @@ bool CSketchView::SetLighting(bool bOn)
 void CSketchView::PushPolygonOffset(bool bEnabled, double factor, double units)
 {
     const double scale = m_pContext != nullptr ? m_pContext->GetPolygonOffsetScale() : 1.0;
+    // The factor multiplies the depth slope per pixel: a denser screen's pixels need as many times
+    // the factor for faces to lie as far behind their edges.
     CPolygonOffset offset;
-    offset.Set(bEnabled, static_cast<float>(factor), static_cast<float>(units) * static_cast<float>(scale));
+    offset.Set(bEnabled, static_cast<float>(factor * m_pixelDensity),
+               static_cast<float>(units) * static_cast<float>(scale));
     m_faceBatch.Flush();
     m_lineBatch.Flush();
     offset.Apply();

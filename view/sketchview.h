@@ -79,6 +79,12 @@ public:
     double PixelsToModel(int pixels, const tavrel::geometry::CPoint3d& point) override;
     double SetPixelScale(double scale) override;
     double GetPixelScale() override { return m_pixelScale; }
+    // The screen's pixels to its point where the view is shown (1 for a picture off screen): every
+    // line width, point size and dash the view and its scene draw is that many times as wide, over
+    // the line-width scale, so that lines keep their weight on a dense screen while pictures made
+    // from the view draw as on a plain one.
+    void SetPixelDensity(double density);
+    double GetPixelDensity() const { return m_pixelDensity; }
     tavrel::geometry::CVector3d PixelsToLocalModel(int pixels,
                                                    const tavrel::geometry::CPoint3d& point) override;
     bool ModelToScreen(const tavrel::geometry::CPoint3d& model, tavrel::geometry::CPoint3d* screen) override;
@@ -578,6 +584,7 @@ protected:
     double m_lineWidthScale;
     bool m_bUseDisplayLists;
     double m_pixelScale;
+    double m_pixelDensity = 1.0;
     int m_instanceLayerValue;
     CSketchViewDelegate* m_pDelegate;
     bool m_bAutopanEnabled;

@@ -326,6 +326,8 @@ void CSketchView::DrawStrokeSegments(double minLength, double fullLength, std::v
     Begin(GL_TRIANGLE_STRIP);
     const int width = std::max(1, pStroke->GetWidth());
     const double half = width * 0.5;
+    // The stroke is as wide in points on every screen.
+    const double lineScale = m_lineWidthScale * m_pixelDensity;
     const bool bDepthCue = pOptions->GetDrawDepthQue();
     double before = 0.0;
     for (size_t k = 1; k < m; ++k)
@@ -337,7 +339,7 @@ void CSketchView::DrawStrokeSegments(double minLength, double fullLength, std::v
             f0 = std::max(f0, 1.25);
             f1 = std::max(f1, 1.25);
         }
-        const double w0 = half * f0 * m_lineWidthScale, w1 = half * f1 * m_lineWidthScale;
+        const double w0 = half * f0 * lineScale, w1 = half * f1 * lineScale;
         const int count = static_cast<int>(std::min(lengths[k] / (2.0 * width) + 1.5, 1.0e7));
         const CPoint3d& p = points[k - 1];
         for (int j = k == 1 ? 0 : 1; j <= count; ++j)

@@ -683,11 +683,19 @@ std::shared_ptr<platform::PrintInfo> KorvantaDocument::printInfo()
     return m_printInfo;
 }
 
-const CViewDefinition* KorvantaDocument::printViewDefinition()
+bool KorvantaDocument::printViewDefinition(CViewDefinition& definition)
 {
     DocumentWindowController* pController = firstWindowController();
     CMacKorvantaView* pView = pController != nullptr ? pController->GetMacView() : nullptr;
-    return pView != nullptr ? pView->GetViewDefinition() : nullptr;
+    if (pView == nullptr)
+        return false;
+    definition = *pView->GetViewDefinition();
+    // The window's view draws in its screen's pixels; a print has the view's proportions in points,
+    // which a point of a pixel and a half would round differently than a plain screen does.
+    int width = 0, height = 0;
+    definition.GetViewportSizeInPoints(pView->GetPixelScale(), width, height);
+    definition.SetViewportSize(width, height);
+    return true;
 }
 
 platform::Window* KorvantaDocument::printWindow()

@@ -171,7 +171,7 @@ public:
     // ---- what the print job takes from the document
     CKorvantaModel* printModel() override { return GetModel(); }
     // The model window's view's; null without a model view.
-    const CViewDefinition* printViewDefinition() override;
+    bool printViewDefinition(CViewDefinition& definition) override;
     platform::Window* printWindow() override;
     platform::String printJobTitle() override { return title(); }
     // Sends runDocumentSetup: as the document, so the setup sheet goes on to print.

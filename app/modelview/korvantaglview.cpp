@@ -290,10 +290,13 @@ void KorvantaGLView::sizeModelView()
     if (m_pKorvantaView == nullptr)
         return;
     // The model view draws, reads and picks in the backing's pixels; its pixel scale keeps what is
-    // measured in points (text, lines, pick apertures) as large on the screen at any density.
+    // measured in points (text, markers, pick apertures) as large on the screen at any density.
     const double scale = backingScaleFactor();
     if (m_pKorvantaView->GetPixelScale() != scale)
         m_pKorvantaView->SetPixelScale(scale);
+    // Lines too are as heavy in points; pictures made from the view are drawn by views of their own,
+    // which keep the plain screen's weights.
+    m_pKorvantaView->SetPixelDensity(scale);
     const platform::Size pixels = convertSizeToBacking(bounds().size());
     m_pKorvantaView->OnSize(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }

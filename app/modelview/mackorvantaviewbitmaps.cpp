@@ -172,9 +172,9 @@ void CMacKorvantaView::RenderToImage(const unsigned short* path)
 
 std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateThumbnail(int width, int height)
 {
-    int viewport[4];
-    GetViewDefinition()->GetViewport(viewport);
-    const int vw = viewport[2], vh = viewport[3];
+    // The view's proportions in points, as on a plain screen.
+    int vw = 0, vh = 0;
+    GetViewDefinition()->GetViewportSizeInPoints(GetPixelScale(), vw, vh);
     if (width == 0 || height == 0)
     {
         width = vw;

@@ -233,11 +233,12 @@ void DocumentSetupController::updateControls()
     m_paperAspectRatio = m_pageHeight != 0.0f ? m_pageWidth / m_pageHeight : 1.0f;
 
     const CViewDefinition* pDefinition = m_pView != nullptr ? m_pView->GetViewDefinition() : nullptr;
-    int viewport[4] = {0, 0, 0, 0};
+    // The view's proportions in points, as the print has them on a screen of any density.
+    int width = 0, height = 0;
     if (pDefinition != nullptr)
-        pDefinition->GetViewport(viewport);
+        pDefinition->GetViewportSizeInPoints(m_pView->GetPixelScale(), width, height);
     // A viewport of no height has no proportions: the box keeps its own.
-    m_viewAspectRatio = viewport[3] != 0 ? static_cast<float>(viewport[2]) / viewport[3] : 1.0f;
+    m_viewAspectRatio = height != 0 ? static_cast<float>(width) / height : 1.0f;
 
     m_bViewIsScalable = pDefinition != nullptr && !pDefinition->GetCamera().GetPerspective();
     m_bViewIsMeasurable = false;

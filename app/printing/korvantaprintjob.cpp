@@ -153,23 +153,22 @@ std::shared_ptr<platform::PrintInfo> KorvantaPrintJob::paginatedPrintInfo()
     return info;
 }
 
-const CViewDefinition* KorvantaPrintJob::viewDefinition(CViewDefinition& windowless)
+bool KorvantaPrintJob::viewDefinition(CViewDefinition& definition)
 {
-    if (const CViewDefinition* pDefinition = m_client.printViewDefinition())
-        return pDefinition;
+    if (m_client.printViewDefinition(definition))
+        return true;
     if (!m_pCommand)
-        return nullptr;
-    windowless = DocumentWindowController::firstViewDefinition(m_client.printModel());
-    return &windowless;
+        return false;
+    definition = DocumentWindowController::firstViewDefinition(m_client.printModel());
+    return true;
 }
 
 void KorvantaPrintJob::printShowingPrintPanel(bool bShowPanel)
 {
     const std::shared_ptr<platform::PrintInfo> info = paginatedPrintInfo();
-    CViewDefinition windowless;
-    const CViewDefinition* pDefinition = viewDefinition(windowless);
+    CViewDefinition definition;
     // A print that never runs must not report the last one's outcome.
-    if (pDefinition == nullptr)
+    if (!viewDefinition(definition))
     {
         finish(Outcome{});
         return;
@@ -177,7 +176,7 @@ void KorvantaPrintJob::printShowingPrintPanel(bool bShowPanel)
     m_lastOutcome = Outcome{};
     const std::shared_ptr<PrintOptions> options = printOptions();
     options->setShouldShowPanel(bShowPanel);
-    const std::unique_ptr<CMacKorvantaView> view = MakeJobView(*pDefinition, nullptr);
+    const std::unique_ptr<CMacKorvantaView> view = MakeJobView(definition, nullptr);
     const bool bConsistent = options->areConsistentWith(view.get());
     options->makeConsistentWith(view.get(), info.get());
     const int needed = options->numberOfPagesFor(info.get());
@@ -227,16 +226,15 @@ void KorvantaPrintJob::continuePrintOperation()
 {
     m_lastOutcome = Outcome{};
     const std::shared_ptr<platform::PrintInfo> info = paginatedPrintInfo();
-    CViewDefinition windowless;
-    const CViewDefinition* pDefinition = viewDefinition(windowless);
-    if (pDefinition == nullptr)
+    CViewDefinition definition;
+    if (!viewDefinition(definition))
     {
         finish(Outcome{});
         return;
     }
     const std::shared_ptr<PrintOptions> options = printOptions();
     auto context = std::make_shared<Context>();
-    context->view = MakeJobView(*pDefinition, m_client.printModel());
+    context->view = MakeJobView(definition, m_client.printModel());
     options->makeConsistentWith(context->view.get(), info.get());
 
     context->printView = std::make_unique<KorvantaPrintView>(context->view.get(), info.get(), options);

@@ -33,9 +33,10 @@ public:
     {
     public:
         virtual CKorvantaModel* printModel() = 0;
-        // The view definition of the document's model view, which a print copies; null when the
-        // document has no model view.
-        virtual const CViewDefinition* printViewDefinition() = 0;
+        // A copy of the view definition of the document's model view as a plain screen holds it (its
+        // viewport in points, whatever the screen's density), which a print draws from; false when
+        // the document has no model view.
+        virtual bool printViewDefinition(CViewDefinition& definition) = 0;
         virtual std::shared_ptr<platform::PrintInfo> printInfo() = 0;
         // The window the warning's sheet and the print run on; null without one.
         virtual platform::Window* printWindow() = 0;
@@ -115,8 +116,8 @@ private:
     // Pagination of the print info, automatic both ways.
     std::shared_ptr<platform::PrintInfo> paginatedPrintInfo();
     // The view definition to print: the document's model view's, or for the command without one,
-    // the one a new model window would show; null when there is none.
-    const CViewDefinition* viewDefinition(CViewDefinition& windowless);
+    // the one a new model window would show; false when there is none.
+    bool viewDefinition(CViewDefinition& definition);
     void printOperationDidRun(platform::PrintOperation& operation, bool success, Context* pContext);
     // Records the outcome and hands it to the command waiting for it.
     void finish(const Outcome& outcome);

@@ -73,11 +73,16 @@ int WriteSnapshot(KorvantaDocument& document, const SnapshotRequest& request, st
         view.setModel(document.GetModel());
         if (CMacKorvantaView* pView = view.GetView())
         {
-            // A picture larger than the window is the window's picture at a finer resolution: its
-            // lines widen as much, as a raster print's do for its resolution.
+            // A picture larger than the window is the window's picture at a finer resolution, as on a
+            // screen of as many pixels to the point: its lines widen as much, and what is measured in
+            // points along them (extensions, end marks) lengthens as much, or a wide end mark would
+            // cover the extension beside it. The picture is then fitted to the window's points.
             const double scale = SnapshotLineScale(request.width, request.height);
             if (scale > 1.0)
+            {
                 pView->SetLineWidthScale(scale);
+                pView->SetPixelScale(scale);
+            }
             bitmap = pView->CreateBitmapRep(request.width, request.height, 0);
             pView->ReleaseGLObjects();
         }

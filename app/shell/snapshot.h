@@ -25,8 +25,8 @@ double SnapshotLineScale(int width, int height);
 // "WxH" with decimal sides in 1..kMaxSide and nothing else; false leaves the sides unchanged.
 bool ParseSnapshotSize(const std::string& text, int& width, int& height);
 
-// Sizes a model view to the request at the model's saved camera, renders it (lines widened by
-// SnapshotLineScale when it is above 1) and writes the PNG through
+// Sizes a model view to the request at the model's saved camera, renders it (above 1, lines and
+// what is measured in points drawn SnapshotLineScale times as large) and writes the PNG through
 // a temporary file renamed over the output. Prints "<path>: <W> x <H>" on out and answers 0; answers 1
 // with "Could not write <path>: <the system's reason>" on err when the file cannot be written, or a line that
 // says the picture could not be rendered.

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <malloc.h>
@@ -173,7 +174,36 @@ private:
 
 // ---- Sending recorded state to OpenGL, one group at a time
 
-void sendRaster(const qxGfxState& s)
+// A stipple's repeat in the drawable's pixels: whole pixels, as OpenGL takes it, 1 to 256.
+GLint StippleRepeat(int factor, float density)
+{
+    const long repeat = std::lround(static_cast<double>(std::max(factor, 1)) * density);
+    return static_cast<GLint>(std::clamp<long>(repeat, 1, 256));
+}
+
+// A polygon stipple of 32 x 32 pixels, a bit of the pattern covering `repeat` pixels each way: the
+// enlarged pattern's corner, which is all of it for the patterns that repeat within 32 / repeat.
+void sendPolygonStipple(const unsigned char* pattern, float density)
+{
+    const long repeat = std::clamp<long>(std::lround(density), 1, 32);
+    if (repeat == 1)
+    {
+        glPolygonStipple(pattern);
+        return;
+    }
+    GLubyte enlarged[128] = {};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const int u = static_cast<int>(x / repeat), v = static_cast<int>(y / repeat);
+            if ((pattern[v * 4 + u / 8] & (0x80 >> (u % 8))) != 0)
+                enlarged[y * 4 + x / 8] |= static_cast<GLubyte>(0x80 >> (x % 8));
+        }
+    glPolygonStipple(enlarged);
+}
+
+// Widths, repeats and depth slopes are in points; the drawable may have more pixels to the point.
+void sendRaster(const qxGfxState& s, float density)
 {
     setGLState(GL_ALPHA_TEST, s.alphaTest);
     glAlphaFunc(kAlphaFunctions[s.alphaFunc], s.alphaRef);
@@ -193,16 +223,17 @@ void sendRaster(const qxGfxState& s)
     glStencilOp(kStencilOperations[s.stencilOps[0]], kStencilOperations[s.stencilOps[2]],
                 kStencilOperations[s.stencilOps[1]]);
     setGLState(GL_DITHER, s.dither);
-    glLineWidth(s.lineWidth);
+    glLineWidth(s.lineWidth * density);
     setGLState(GL_LINE_STIPPLE, s.lineStipple);
-    glLineStipple(s.lineStippleFactor, s.lineStipplePattern);
+    glLineStipple(StippleRepeat(s.lineStippleFactor, density), s.lineStipplePattern);
     glPolygonMode(GL_FRONT_AND_BACK, kPolygonModes[s.renderMode]);
     setGLState(GL_POLYGON_OFFSET_FILL, s.polygonOffset);
     setGLState(GL_POLYGON_OFFSET_LINE, s.polygonOffset);
     setGLState(GL_POLYGON_OFFSET_POINT, s.polygonOffset);
-    glPolygonOffset(s.polygonOffsetSlope, s.polygonOffsetConstant);
+    // A slope's offset is counted per pixel: the same depth per point takes as many pixels more.
+    glPolygonOffset(s.polygonOffsetSlope * density, s.polygonOffsetConstant);
     setGLState(GL_POLYGON_STIPPLE, s.polygonStipple);
-    glPolygonStipple(s.polygonStipplePattern);
+    sendPolygonStipple(s.polygonStipplePattern, density);
     glShadeModel(kShadeModels[s.shadingMode]);
     setGLState(GL_NORMALIZE, s.normalize);
     setGLState(GL_DEPTH_CLAMP, !s.viewportClipping);
@@ -791,7 +822,7 @@ int qxOglVisualContext::getCapability(int code) const
 void qxOglVisualContext::sendState()
 {
     const qxGfxState& s = *_state;
-    sendRaster(s);
+    sendRaster(s, _pixelDensity);
     for (int u = 0; u < kGfxClipPlanes; ++u)
         sendClipPlane(s, u);
     sendClear(s);
@@ -1326,7 +1357,7 @@ void qxOglVisualContext::setColor(unsigned int packed)
         trace(#Name, value);                                                                                 \
         Expression;                                                                                          \
         if (ensureCurrent())                                                                                 \
-            sendRaster(*_state);                                                                             \
+            sendRaster(*_state, _pixelDensity);                                                              \
     }
 
 #define QX_OGL_ENUM_SETTER(Name, Type, Field, Table)                                                         \
@@ -1366,7 +1397,7 @@ void qxOglVisualContext::setBlendingSourceDestination(QX_GFX_BLENDING_FUNCTION s
         return;
     _state->blendSource = src, _state->blendDestination = dst;
     if (ensureCurrent())
-        sendRaster(*_state);
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setColorMask(bool red, bool green, bool blue, bool alpha)
@@ -1375,7 +1406,7 @@ void qxOglVisualContext::setColorMask(bool red, bool green, bool blue, bool alph
     bool* mask = _state->colorMask;
     mask[0] = red, mask[1] = green, mask[2] = blue, mask[3] = alpha;
     if (ensureCurrent())
-        sendRaster(*_state);
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setStencilOps(QX_GFX_STENCIL_OPERATION fail, QX_GFX_STENCIL_OPERATION passZPass,
@@ -1388,7 +1419,7 @@ void qxOglVisualContext::setStencilOps(QX_GFX_STENCIL_OPERATION fail, QX_GFX_STE
     int* ops = _state->stencilOps;
     ops[0] = fail, ops[1] = passZPass, ops[2] = passZFail;
     if (ensureCurrent())
-        sendRaster(*_state);
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setLineStipple(int factor, unsigned short pattern)
@@ -1399,8 +1430,15 @@ void qxOglVisualContext::setLineStipple(int factor, unsigned short pattern)
     _state->lineStipplePattern = pattern;
     if (ensureCurrent())
     {
-        glLineStipple(std::clamp(factor, 1, 256), pattern);
+        glLineStipple(StippleRepeat(factor, _pixelDensity), pattern);
     }
+}
+
+void qxOglVisualContext::setPixelDensity(float density)
+{
+    qxVisualContext::setPixelDensity(density);
+    if (ensureCurrent())
+        sendRaster(*_state, _pixelDensity);
 }
 
 void qxOglVisualContext::setPolygonOffset(float slopeFactor, float constantFactor)
@@ -1409,7 +1447,7 @@ void qxOglVisualContext::setPolygonOffset(float slopeFactor, float constantFacto
     _state->polygonOffsetSlope = slopeFactor;
     _state->polygonOffsetConstant = constantFactor;
     if (ensureCurrent())
-        glPolygonOffset(slopeFactor, constantFactor);
+        glPolygonOffset(slopeFactor * _pixelDensity, constantFactor);
 }
 
 void qxOglVisualContext::setPolygonStipplePattern(const unsigned char* pattern)
@@ -1419,7 +1457,7 @@ void qxOglVisualContext::setPolygonStipplePattern(const unsigned char* pattern)
         return;
     std::memcpy(_state->polygonStipplePattern, pattern, sizeof _state->polygonStipplePattern);
     if (ensureCurrent())
-        glPolygonStipple(_state->polygonStipplePattern);
+        sendPolygonStipple(_state->polygonStipplePattern, _pixelDensity);
 }
 
 void qxOglVisualContext::setClipPlane(int unit, const Math::qxVec4f& plane)

@@ -83,6 +83,7 @@ public:
     void setLineWidth(float width) override;
     void setLineStippleState(bool enabled) override;
     void setLineStipple(int factor, unsigned short pattern) override;
+    void setPixelDensity(float density) override;
     void setRenderMode(QX_GFX_RENDER_MODE mode) override;
     void setPolygonOffsetState(bool enabled) override;
     void setPolygonOffset(float slopeFactor, float constantFactor) override;

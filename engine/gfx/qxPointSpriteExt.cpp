@@ -42,7 +42,8 @@ bool qxPointSpriteExt::sendSize()
     const GLfloat world[3] = {0.0f, 0.0f, 1.0f};
     glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION,
                        _space == QX_GFX_SPRITE_SIZE_SPACE_WORLD ? world : screen);
-    glPointSize(_size > 0.0f ? _size : 1.0f);
+    // Sizes are in points, as the context's line widths are.
+    glPointSize((_size > 0.0f ? _size : 1.0f) * _context->getPixelDensity());
     return true;
 }
 

@@ -372,6 +372,12 @@ bool qxVisualContext::getDitherState() const
 {
     return _state->dither;
 }
+void qxVisualContext::setPixelDensity(float density)
+{
+    trace("setPixelDensity", density);
+    _pixelDensity = density > 1.0f ? density : 1.0f;
+}
+
 float qxVisualContext::getLineWidth() const
 {
     return _state->lineWidth;

@@ -341,6 +341,14 @@ public:
     // The frame time in nanoseconds, written and read by the time attribute.
     long long _currentTime = 0;
 
+    // The drawable's pixels to a point of the screen it shows on. Line widths, point sizes, stipple
+    // repeats and the bits of polygon stipples are given in points and drawn that many times as wide,
+    // so that lines and patterns keep their weight on a dense screen, and polygon offsets' slope
+    // factors, counted per pixel, as many times larger, so that faces stay as far behind their edges;
+    // the recorded state and its queries stay in points. Not below 1.
+    virtual void setPixelDensity(float density);
+    float getPixelDensity() const { return _pixelDensity; }
+
 protected:
     // Sends the call `name(arguments...)` to the trace hook when there is one.
     template <class... Args> void trace(const char* name, const Args&... arguments) const;
@@ -354,6 +362,7 @@ protected:
     bool _dropImageData = false;
     qxGfxCallTraceFunction _trace = nullptr;
     void* _traceUser = nullptr;
+    float _pixelDensity = 1.0f;
     static qxVisualContext* s_current;
 };
 

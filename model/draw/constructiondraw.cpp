@@ -121,7 +121,9 @@ void CConstructionLine::Draw(IModelView* pView)
         if (plane.Intersect(line, point))
         {
             glPushAttrib(GL_POINT_BIT);
-            glPointSize(kEndOnPointSize);
+            // In points, as the view's markers are.
+            const double scale = pView->GetPixelScale();
+            glPointSize(static_cast<GLfloat>(kEndOnPointSize * (scale > 0.0 ? scale : 1.0)));
             pView->Begin(GL_POINTS);
             pView->Vertex(point);
             pView->End();

@@ -209,7 +209,8 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
     if (IsSelected() && GetModelHost().IsDebugMenuDisplayed())
     {
         glPushAttrib(GL_POINT_BIT);
-        glPointSize(5.0f);
+        const double scale = pView->GetPixelScale();
+        glPointSize(static_cast<GLfloat>(5.0 * (scale > 0.0 ? scale : 1.0)));
         pView->Begin(GL_POINTS);
         pView->Vertex(P[0]);
         pView->Vertex(P[1]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +79,20 @@ void CViewDefinition::SetUseForcedNearFar(bool bForced, double nearDistance, dou
 void CViewDefinition::GetViewport(int viewport[4]) const
 {
     std::memcpy(viewport, m_viewport, sizeof m_viewport);
+}
+
+void CViewDefinition::GetViewportSizeInPoints(double pixelsPerPoint, int& width, int& height) const
+{
+    const double scale = std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0.0 ? pixelsPerPoint : 1.0;
+    // Half a point rounds away from zero, as the pixels were rounded from the points.
+    const auto points = [scale](int pixels)
+    {
+        const double value = std::round(pixels / scale);
+        return static_cast<int>(
+            std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    };
+    width = points(m_viewport[2]);
+    height = points(m_viewport[3]);
 }
 
 CPoint2d CViewDefinition::GetViewportCenter() const

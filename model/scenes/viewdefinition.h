@@ -56,6 +56,10 @@ public:
 
     // Queries.
     void GetViewport(int viewport[4]) const;
+    // The viewport's size in points for a viewport of pixels at pixelsPerPoint (1 when that is no
+    // scale): a view of whole points has them times the scale in pixels, rounded, and one rounding
+    // back gives its points again, as a plain screen's viewport holds them.
+    void GetViewportSizeInPoints(double pixelsPerPoint, int& width, int& height) const;
     // x + width / 2 and y + height / 2, in whole pixels.
     CPoint2d GetViewportCenter() const;
     // Left, right, top, bottom, near, far; as last computed by UpdateFrustumPlanes.

@@ -523,6 +523,20 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
     {
         Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     };
+    // A face's corners read its component's table of vertex normals, which the component makes when
+    // first asked: made here, before the parts start, it is never made by two of them at once.
+    // The faces of a group nearly always share one parent: it is asked once.
+    const CEntity* pLastParent = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        const CFace* pFace = face_list->get(i);
+        CEntity* pParent = pFace != nullptr ? pFace->GetParent() : nullptr;
+        if (pParent == nullptr || pParent == pLastParent)
+            continue;
+        pLastParent = pParent;
+        if (auto* pComponent = dynamic_cast<CComponent*>(pParent))
+            pComponent->GetVertexNormals();
+    }
     std::vector<Part> parts(threads);
     std::atomic<bool> broken{false};
     platform::RunInParts(threads, (size_t)count,

@@ -63,6 +63,9 @@ protected:
         return false;
     }
 
+    // The view's own display settings are no part of the model: made with no undo recording, before
+    // the set-up turns it off for the test.
+    CUndoSuspend m_noUndoWhileMade{true};
     CDimensionStyle* m_pStyle = nullptr;
     CRenderingOptions m_options;
     CViewDefinition m_definition;

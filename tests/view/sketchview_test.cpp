@@ -452,15 +452,22 @@ TEST(SketchViewTest, LineWidthStippleColourAndOffsetReachGL)
 {
     TestView view;
     KV_REQUIRE_VIEW(view);
+    // A dense screen's pixels widen every line after the floor of a point, and an item buffer's
+    // lines stay one pixel whatever the screen.
     struct WidthCase
     {
-        double scale, width;
+        double scale, density, width;
         int drawMode;
         double expected;
     };
-    for (WidthCase c : {WidthCase{3, 2, kDrawNormal, 6}, WidthCase{1, 0.5, kDrawNormal, 1},
-                        WidthCase{3, 4, kDrawItemBuffer, 1}})
+    for (WidthCase c : {WidthCase{3, 1, 2, kDrawNormal, 6}, WidthCase{1, 1, 0.5, kDrawNormal, 1},
+                        WidthCase{3, 1, 4, kDrawItemBuffer, 1}, WidthCase{1, 2, 3, kDrawNormal, 6},
+                        WidthCase{0.5, 2, 1, kDrawNormal, 2}, WidthCase{1, 1.5, 1, kDrawNormal, 1.5},
+                        WidthCase{2, 2, 2, kDrawNormal, 8}, WidthCase{1, 2, 4, kDrawItemBuffer, 1},
+                        WidthCase{1, 0.5, 3, kDrawNormal, 3}})
     {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.density << " " << c.width);
+        view.SetPixelDensity(c.density);
         view.SetLineWidthScale(c.scale);
         view.SetDrawMode(c.drawMode);
         view.SetLineWidth(c.width);
@@ -470,11 +477,30 @@ TEST(SketchViewTest, LineWidthStippleColourAndOffsetReachGL)
     view.SetDrawMode(kDrawNormal);
     view.SetLineWidthScale(1);
 
+    // Each bit of a dash pattern is a point long: whole pixels, the nearest to the density.
+    for (const auto& [density, repeat] : {std::pair{2.0, 2}, std::pair{1.5, 2}, std::pair{1.25, 1}})
+    {
+        view.SetPixelDensity(density);
+        view.SetLineStipple(0);
+        view.SetLineStipple(0x8888);
+        GLint shown = 0;
+        glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &shown);
+        EXPECT_EQ(shown, repeat) << density;
+    }
+    view.SetLineStipple(0);
+    // The reset's width of one point.
+    view.SetPixelDensity(2);
+    view.ResetDrawState();
+    EXPECT_FLOAT_EQ(GLFloat(GL_LINE_WIDTH), 2.0f);
+    view.SetPixelDensity(1);
+
     view.SetLineStipple(0x0F0F);
     EXPECT_TRUE(glIsEnabled(GL_LINE_STIPPLE));
-    GLint pattern = 0;
+    GLint pattern = 0, repeat = 0;
     glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+    glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &repeat);
     EXPECT_EQ(pattern, 0x0F0F);
+    EXPECT_EQ(repeat, 1);
     // The same pattern again sends nothing: GL's state changed behind the view stays.
     glDisable(GL_LINE_STIPPLE);
     view.SetLineStipple(0x0F0F);

@@ -250,6 +250,7 @@ TEST_F(StrokeEdgeTest, AFullyVisibleChainIsOneUnbrokenRun)
     }
 }
 
+// A dense screen's pixels widen the stroke as the line-width scale does.
 TEST_F(StrokeEdgeTest, StrokeWidthFollowsTheStyleEmphasisAndTheLineWidthScale)
 {
     // The chain runs along x, which this camera shows as a horizontal line.
@@ -261,13 +262,17 @@ TEST_F(StrokeEdgeTest, StrokeWidthFollowsTheStyleEmphasisAndTheLineWidthScale)
         int width;
         bool bEmphasis;
         double lineScale;
+        double density;
         int thickness;
-    } cases[] = {{8, false, 1.0, 8}, {8, true, 1.0, 10}, {8, false, 2.0, 16}, {4, true, 2.0, 10}};
+    } cases[] = {{8, false, 1.0, 1.0, 8}, {8, true, 1.0, 1.0, 10}, {8, false, 2.0, 1.0, 16},
+                 {4, true, 2.0, 1.0, 10}, {4, false, 1.0, 2.0, 8}, {4, true, 1.0, 2.0, 10},
+                 {4, false, 2.0, 1.5, 12}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.thickness);
         m_pStroke->SetWidth(c.width);
         view.SetLineWidthScale(c.lineScale);
+        view.SetPixelDensity(c.density);
         m_bEmphasis = c.bEmphasis;
         DrawChain({p0, p1}, 2.0, 2.0);
         const double x = (a.m_x + b.m_x) / 2;
@@ -277,6 +282,7 @@ TEST_F(StrokeEdgeTest, StrokeWidthFollowsTheStyleEmphasisAndTheLineWidthScale)
         EXPECT_NEAR(inked, c.thickness, 1);
     }
     view.SetLineWidthScale(1.0);
+    view.SetPixelDensity(1.0);
 }
 
 TEST_F(StrokeEdgeTest, ExtensionsOvershootTheChainsEndsTheFirstByAtMostHalfItsSegment)

@@ -319,7 +319,7 @@ public:
     explicit ModelClient(CKorvantaModel* pModel) : m_pModel(pModel) {}
     CKorvantaModel* printModel() override { return m_pModel; }
     // No model view: the command prints the view a new model window would show.
-    const CViewDefinition* printViewDefinition() override { return nullptr; }
+    bool printViewDefinition(CViewDefinition&) override { return false; }
     std::shared_ptr<platform::PrintInfo> printInfo() override { return m_info; }
     platform::Window* printWindow() override { return nullptr; }
     platform::String printJobTitle() override { return platform::String(u"box"); }

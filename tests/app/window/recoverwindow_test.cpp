@@ -1,7 +1,8 @@
 // The program on an X server, killed (SIGKILL) after autosaving two edited models: the next start
 // offers each autosave in an alert that names the model; Return opens it with the edit in a window
 // titled for its file and "(Recovered)", Escape keeps it for later, and a later start's Discard
-// deletes it. Entries of autosave files that are gone leave the list.
+// deletes it. Entries of autosave files that are gone leave the list. A recovered model's window draws
+// its view's name as text.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
@@ -45,6 +46,8 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
+#include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/viewname_helpers.h"
 #include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
 #include "tools/document/autosavelist.h"
@@ -317,6 +320,63 @@ TEST(RecoverWindowTest, AKilledRunsAutosavesAreOfferedAtTheNextStart)
     EXPECT_EQ(List(), u"");
     // The files themselves were never touched.
     EXPECT_EQ(fs::file_size(dir / "box.kvr"), fs::file_size("bin/Resources/Samples/red-box.kvr"));
+
+    platform::UserDefaults::standard().setFile(saved);
+    if (savedData.empty())
+        ::unsetenv("XDG_DATA_HOME");
+    else
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    fs::remove_all(dir);
+}
+
+// A recovered model opened from the alert of a start without a file takes the untitled window's place:
+// its view's name draws as text, not as a block of the text's colour.
+TEST(RecoverWindowTest, ARecoveredModelsWindowDrawsItsViewsNameAsText)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_recoverviewname_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    // The box's camera looks along the y axis: the view is named "Front".
+    ASSERT_TRUE(WriteRedBox(dir / "front.kvr"));
+    const std::unique_ptr<Display, int (*)(Display*)> held(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(held, nullptr);
+    std::string err;
+    const int status = testsupport::runChild("RecoverWindowTest.ChildEditsAutosavesAndIsKilled",
+                                             {std::string(kChildFolder) + "=" + dir.string(),
+                                              std::string(kChildFiles) + "=front.kvr",
+                                              "XDG_DATA_HOME=" + (dir / "data").string()},
+                                             &err);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status << "\n" << err;
+    ASSERT_TRUE(fs::exists(dir / "AutoSave_front.kvr"));
+
+    const fs::path saved = platform::UserDefaults::standard().file();
+    const std::string savedData = std::getenv("XDG_DATA_HOME") != nullptr ? std::getenv("XDG_DATA_HOME") : "";
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    int windows = 0;
+    bool bRecovered = false;
+    ViewNameInk ink;
+    const std::vector<Offer> offers =
+        Start({[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }},
+              [&]
+              {
+                  for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+                  {
+                      windows += ShownWindow(pDocument) != nullptr;
+                      if (pDocument->recoveredFile().empty())
+                          continue;
+                      bRecovered = true;
+                      KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
+                      ink = LookAtViewName(pController != nullptr ? pController->mainView() : nullptr);
+                      pDocument->korvantaDocumentShouldClose(true, {});
+                      pDocument->close();
+                  }
+              });
+    EXPECT_EQ(offers.size(), 1u);
+    EXPECT_TRUE(bRecovered);
+    EXPECT_EQ(windows, 1) << "the untitled window stayed beside the recovered one";
+    EXPECT_TRUE(IsText(ink)) << ink.dark << " dark pixels in a rectangle of " << ink.boxed;
 
     platform::UserDefaults::standard().setFile(saved);
     if (savedData.empty())

@@ -1,7 +1,8 @@
 // A second start of the program on the display of a running one (ctest starts this program under
 // xvfb-run): the program itself, started as a user starts it, hands its files to the running program
 // and ends with status 0; the running program shows one window per file, the one already open brought
-// to the front. After the running program was killed (-9), the next start takes its place.
+// to the front, and a file handed over in the untitled window's place draws its view's name as text.
+// After the running program was killed (-9), the next start takes its place.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -27,6 +28,7 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelview/documentwindowcontroller.h"
+#include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
@@ -34,6 +36,8 @@
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/views/window.h"
+#include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/viewname_helpers.h"
 #include "tests/support/childrun.h"
 
 extern char** environ;
@@ -265,6 +269,51 @@ TEST_F(SecondStartTest, ASecondStartHandsItsFilesToTheRunningProgram)
     EXPECT_EQ(third->status(), std::optional<int>(0));
     // The program that ended took its socket with it.
     EXPECT_FALSE(fs::exists(Socket()));
+}
+
+// A file handed over by a second start takes the place of the untitled window the running program
+// started with; its view draws in a context other than the one the untitled window's drew in, and
+// its name draws as text, not as a block of the text's colour.
+TEST_F(SecondStartTest, AFileHandedOverInTheUntitledWindowsPlaceDrawsItsViewsNameAsText)
+{
+    // The box's camera looks along the y axis: the view is named "Front".
+    const fs::path front = m_dir / "front.kvr";
+    ASSERT_TRUE(WriteRedBox(front));
+    std::unique_ptr<Start> second;
+    ViewNameInk ink;
+    Script script;
+    script.add("the untitled window", [&] { return WindowOf(fs::path()) != nullptr; });
+    script.add("a second start with front.kvr",
+               [&]
+               {
+                   second = std::make_unique<Start>(m_program, std::vector<std::string>{front.string()});
+                   return true;
+               });
+    script.add("the second start ended", [&] { return !second->started() || second->status().has_value(); });
+    script.add("the window of front.kvr in the untitled one's place",
+               [&] { return WindowOf(front) != nullptr && ShownModelWindows() == 1; });
+    script.add("its view's name",
+               [&]
+               {
+                   KorvantaDocument* pDocument = nullptr;
+                   for (KorvantaDocument* pOpen : KorvantaDocumentController::shared().documents())
+                       if (pOpen->fileName() == front)
+                           pDocument = pOpen;
+                   KorvantaController* pController =
+                       pDocument != nullptr ? KorvantaController::controllerForDocument(*pDocument) : nullptr;
+                   ink = LookAtViewName(pController != nullptr ? pController->mainView() : nullptr);
+                   return true;
+               });
+    script.run();
+
+    std::ostringstream out, err;
+    const int status = RunCommandLine({}, out, err);
+    script.cancelGuard();
+    EXPECT_EQ(script.stoppedAt(), "");
+    EXPECT_EQ(status, 0) << err.str();
+    ASSERT_TRUE(second && second->started());
+    EXPECT_EQ(second->status(), std::optional<int>(0));
+    EXPECT_TRUE(IsText(ink)) << ink.dark << " dark pixels in a rectangle of " << ink.boxed;
 }
 
 // The display however a start names it, and the start's runtime and temporary folders however they

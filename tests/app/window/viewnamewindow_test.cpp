@@ -25,6 +25,7 @@
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
+#include "tests/app/window/viewname_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -42,50 +43,11 @@ TEST(ViewNameWindowTest, TheNameOfTheViewIsTextFromTheFirstFrame)
     struct Seen
     {
         std::string what;
-        int dark = -1;
-        int boxed = -1;
+        ViewNameInk ink;
     };
     std::vector<Seen> seen;
-    auto look = [&](const std::string& what, KorvantaController* pController)
-    {
-        Seen one;
-        one.what = what;
-        KorvantaGLView* pGLView = pController != nullptr ? pController->mainView() : nullptr;
-        if (pGLView == nullptr)
-        {
-            seen.push_back(one);
-            return;
-        }
-        const double scale = pGLView->backingScaleFactor();
-        const int width = static_cast<int>(std::lround(pGLView->bounds().width * scale));
-        const int height = static_cast<int>(std::lround(pGLView->bounds().height * scale));
-        std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-        pGLView->setKeepsPresentedFrame(true);
-        if (!pGLView->displayGL() ||
-            !pGLView->readPixels({0.0, 0.0, double(width), double(height)}, rgba.data(), true))
-        {
-            seen.push_back(one);
-            return;
-        }
-        // The corner the name takes, 80 x 24 points from the top left; rows come bottom first.
-        const int right = std::min(width, static_cast<int>(80 * scale));
-        const int rows = std::min(height, static_cast<int>(24 * scale));
-        int left = right, top = rows, last = -1, bottom = -1;
-        one.dark = 0;
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < right; ++x)
-            {
-                const size_t i = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
-                if (rgba[i] >= 96 || rgba[i + 1] >= 96 || rgba[i + 2] >= 96)
-                    continue;
-                ++one.dark;
-                left = std::min(left, x);
-                last = std::max(last, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        one.boxed = one.dark > 0 ? (last - left + 1) * (bottom - top + 1) : 0;
-        seen.push_back(one);
+    auto look = [&](const std::string& what, KorvantaController* pController) {
+        seen.push_back({what, LookAtViewName(pController != nullptr ? pController->mainView() : nullptr)});
     };
     ASSERT_TRUE(WriteRedBox(dir / "other.kvr"));
     const ProgramRun run = RunUntilModelWindowShows(
@@ -117,12 +79,8 @@ TEST(ViewNameWindowTest, TheNameOfTheViewIsTextFromTheFirstFrame)
     ASSERT_TRUE(run.bActed);
     ASSERT_EQ(seen.size(), 3u);
     for (const Seen& one : seen)
-    {
-        SCOPED_TRACE(one.what);
-        // Some strokes, and no more than half of the rectangle around them: letters, not a block.
-        EXPECT_GT(one.dark, 20);
-        EXPECT_LT(one.dark * 2, one.boxed) << one.dark << " dark pixels in a rectangle of " << one.boxed;
-    }
+        EXPECT_TRUE(IsText(one.ink)) << one.what << ": " << one.ink.dark << " dark pixels in a rectangle of "
+                                     << one.ink.boxed;
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);

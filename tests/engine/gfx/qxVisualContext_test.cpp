@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <functional>
 
 #include "engine/gfx/qxGfxState.h"
@@ -453,6 +454,68 @@ TEST_F(qxGfxTest, InvalidValuesLeaveTheStateAsItWas)
     EXPECT_EQ(context->getLineWidth(), 1.0f);
     EXPECT_FALSE(context->getClipPlaneState(99));
     EXPECT_EQ(context->getTexture(42), -1);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A drawable of more pixels to the point draws widths, sizes and dashes given in points as many
+// pixels wider; the state and its queries keep the points, and the density never thins a line.
+TEST_F(qxGfxTest, PixelDensityWidensWhatIsDrawnInPoints)
+{
+    context->setLineWidth(3.0f);
+    context->setLineStippleState(true);
+    context->setLineStipple(1, 0x8888);
+    struct Case
+    {
+        float density, width;
+        int repeat;
+    };
+    for (Case c : {Case{2.0f, 6.0f, 2}, Case{1.5f, 4.5f, 2}, Case{1.0f, 3.0f, 1}, Case{0.5f, 3.0f, 1},
+                   Case{3.0f, 9.0f, 3}})
+    {
+        SCOPED_TRACE(c.density);
+        context->setPixelDensity(c.density);
+        EXPECT_EQ(glFloat(GL_LINE_WIDTH), c.width);
+        EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), c.repeat);
+        EXPECT_EQ(context->getLineWidth(), 3.0f);
+    }
+    // Later settings are drawn at the density in force.
+    context->setPixelDensity(2.0f);
+    context->setLineWidth(1.0f);
+    context->setLineStipple(3, 0x0F0F);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 2.0f);
+    EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 6);
+    int factor = 0;
+    unsigned short pattern = 0;
+    context->getLineStipple(&factor, &pattern);
+    EXPECT_EQ(factor, 3);
+    EXPECT_EQ(pattern, 0x0F0F);
+    // The repeat stays within what OpenGL takes.
+    context->setLineStipple(200, 0x0F0F);
+    EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 256);
+    context->setPixelDensity(1.0f);
+    EXPECT_EQ(glInt(GL_LINE_STIPPLE_REPEAT), 200);
+    EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.0f);
+
+    // A polygon stipple's bit covers as many pixels each way: a grid of lines every 8 pixels, one
+    // wide, becomes one every 16, two wide; the pattern kept is the one given.
+    unsigned char grid[128];
+    for (int row = 0; row < 32; ++row)
+        for (int i = 0; i < 4; ++i)
+            grid[row * 4 + i] = row % 8 == 0 ? 0xFF : 0x80;
+    context->setPolygonStipplePattern(grid);
+    context->setPixelDensity(2.0f);
+    GLubyte shown[128];
+    glGetPolygonStipple(shown);
+    for (int row = 0; row < 32; ++row)
+        for (int i = 0; i < 4; ++i)
+        {
+            const unsigned char expected = row % 16 < 2 ? 0xFF : i % 2 == 0 ? 0xC0 : 0x00;
+            EXPECT_EQ(shown[row * 4 + i], expected) << row << " " << i;
+        }
+    EXPECT_EQ(context->getPolygonStipplePattern()[4], 0x80);
+    context->setPixelDensity(1.0f);
+    glGetPolygonStipple(shown);
+    EXPECT_EQ(std::memcmp(shown, grid, sizeof grid), 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

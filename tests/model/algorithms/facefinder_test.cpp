@@ -29,8 +29,15 @@ TEST_F(FaceFinder, DiagonalSplitsARectangle)
     EXPECT_TRUE(finder.FindFaces(pDiagonal, false));
     ASSERT_EQ(finder.GetNumFaces(), 1);
     CFace* pNew = finder.GetFace(0);
-    EXPECT_EQ(finder.GetFace(1), nullptr);
-    EXPECT_EQ(finder.GetFace(-1), nullptr);
+    for (int index : {1, -1})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(finder.GetFace(index), nullptr) << index;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "failed assertion `0 <= nIndex && nIndex < (int) m_faces.size()'"),
+                  std::string::npos)
+            << index;
+    }
     finder.AddFacesTo(Root());
     EXPECT_NEAR(pFace->GetArea(), 4.0, 1e-9);
     EXPECT_NEAR(pNew->GetArea(), 4.0, 1e-9);

@@ -61,7 +61,9 @@ TEST_F(VertexNormals, CornersReadTheirTableEntryOnTheSideOfTheirFace)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(pNormals->ComputeNormal(pUse).IsEqual(pFace->GetNormal(), 1e-12));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("`0'"), std::string::npos);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(pNormals->GetNormal(5).IsNonZero());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
 }
 
 namespace

@@ -63,8 +63,14 @@ TEST_F(ComponentTest, ElementsInInsertionOrderThroughBothViews)
     pRoot->AddElement(nullptr);
     EXPECT_EQ(pRoot->GetElementCount(), 3);
     EXPECT_FALSE(pRoot->ContainsElement(pPlain));
-    EXPECT_EQ(pRoot->GetElementAt(3), nullptr); // reported
-    EXPECT_EQ(pRoot->GetElementAt(-1), nullptr);
+    for (int index : {3, -1})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pRoot->GetElementAt(index), nullptr) << index;
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("component.cpp:"), std::string::npos) << index;
+        EXPECT_NE(report.find("failed assertion `0'"), std::string::npos) << index;
+    }
 
     IEntityContainer* pView = pRoot->GetContainer();
     EXPECT_EQ(CComponent::FromContainer(pView), pRoot);
@@ -177,7 +183,9 @@ TEST_F(ComponentTest, EraseAllIsUndoneInReverse)
     // Removed last first, the elements come back in reverse order.
     EXPECT_EQ(pRoot->GetElementAt(0), elements[2]);
     EXPECT_EQ(pRoot->GetElementAt(2), elements[0]);
-    EXPECT_FALSE(pRoot->EraseEntity(nullptr)); // reported
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pRoot->EraseEntity(nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `pElement'"), std::string::npos);
 }
 
 TEST_F(ComponentTest, ModelOwnsItsRootAndDisplaySettings)
@@ -448,10 +456,16 @@ TEST_F(ComponentTest, LyingElementCountIsRefused)
 TEST_F(ComponentTest, AddEntitiesAddsAFacesEdgesOnceAndRelationshipsToTheMap)
 {
     CComponent* pRoot = m_pModel->GetRootComponent();
-    kvtest::Topology cube = kvtest::BuildUnitCube();
-    auto* pRelationship = new CRelationship;
-    pRelationship->SetDriving(cube.m_faces[0]);
-    pRelationship->SetDriven(cube.m_faces[1]);
+    kvtest::Topology cube;
+    CRelationship* pRelationship = nullptr;
+    {
+        // Loose geometry, made before the operation that adds it.
+        CUndoSuspend suspend(true);
+        cube = kvtest::BuildUnitCube();
+        pRelationship = new CRelationship;
+        pRelationship->SetDriving(cube.m_faces[0]);
+        pRelationship->SetDriven(cube.m_faces[1]);
+    }
     std::vector<CEntity*> entities{cube.m_faces[0], cube.m_edges[0], cube.m_faces[1], cube.m_edges[0],
                                    pRelationship};
     CUndoManager* pUndo = m_pModel->GetUndoManager();
@@ -480,8 +494,14 @@ TEST_F(ComponentTest, AddEntitiesAddsAFacesEdgesOnceAndRelationshipsToTheMap)
 TEST_F(ComponentTest, DrawListsFollowEveryChangeOfTheElements)
 {
     CComponent* pRoot = m_pModel->GetRootComponent();
-    kvtest::Topology cube = kvtest::BuildUnitCube();
-    auto* pPoint = new CConstructionPoint(CPoint3d(0.0, 0.0, 5.0));
+    kvtest::Topology cube;
+    CConstructionPoint* pPoint = nullptr;
+    {
+        // Loose geometry, made before the operation that adds it.
+        CUndoSuspend suspend(true);
+        cube = kvtest::BuildUnitCube();
+        pPoint = new CConstructionPoint(CPoint3d(0.0, 0.0, 5.0));
+    }
     std::vector<CEntity*> entities{cube.m_faces[0], pPoint, cube.m_faces[1]};
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->StartOperation(1);
@@ -537,7 +557,12 @@ TEST_F(ComponentTest, DrawListsFollowEveryChangeOfTheElements)
 TEST_F(ComponentTest, FaceFillsFollowTheFacesAndTheirVertices)
 {
     CComponent* pRoot = m_pModel->GetRootComponent();
-    kvtest::Topology cube = kvtest::BuildUnitCube();
+    kvtest::Topology cube;
+    {
+        // Loose geometry, made before the operation that adds it.
+        CUndoSuspend suspend(true);
+        cube = kvtest::BuildUnitCube();
+    }
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     std::vector<CEntity*> entities{cube.m_faces[0], cube.m_faces[1]};
     pUndo->StartOperation(1);

@@ -10,7 +10,9 @@
 namespace
 {
 
-using ComponentBehaviorTest = ModelTest;
+// Behaviours made, read and written on their own, outside any operation: no undo is recorded unless a
+// test asks for it.
+using ComponentBehaviorTest = UnrecordedModelTest;
 
 // The bytes a behaviour writes after its entity part.
 size_t BehaviorBytes(CComponentBehavior& behavior)
@@ -116,6 +118,7 @@ TEST_F(ComponentBehaviorTest, SettersRecordUndoAndTheCheckRepairsTheType)
 {
     auto* pBehavior = new CComponentBehavior;
     CUndoManager* pUndo = m_pModel->GetUndoManager();
+    g_bUndoRecording = true;
     pUndo->StartOperation(1);
     pBehavior->SetAlign(true);
     pBehavior->SetAlignmentType(3);

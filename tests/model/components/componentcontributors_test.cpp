@@ -45,7 +45,10 @@ TEST_F(ComponentContributorsTest, YieldsNewestFirstAndSkipsGroups)
     EXPECT_EQ(walk.GetNickname(0), CString(u"C"));
     EXPECT_EQ(walk.GetNickname(1), CString(u"B"));
     EXPECT_EQ(walk.GetNickname(2), CString(u"A"));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(walk.GetNickname(3), CString());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`i >= 0 && i < (int)cached_nicknames_.size()'"),
+              std::string::npos);
     walk.Next();
     EXPECT_TRUE(walk.IsDone());
     walk.Next();

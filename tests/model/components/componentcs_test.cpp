@@ -17,7 +17,8 @@ using namespace tavrel::geometry;
 namespace
 {
 
-using ComponentCSTest = ModelTest;
+// The axes drawn are the view's own, no part of the model: made and moved with no undo recording.
+using ComponentCSTest = UnrecordedModelTest;
 
 TEST_F(ComponentCSTest, AxesOfNoLengthOrInTheItemBufferDrawNothing)
 {

@@ -221,12 +221,16 @@ TEST_F(ComponentDefinitionTest, AThumbnailAnotherDefinitionHoldsIsNotTakenOnRead
     w.U8(0).U8(0).I32(0).U8(0).I32(0);
     w.I32(CComponentDefinition::kComponent).Ref(1); // the thumbnail: the object mapped first
     auto* pDefinition = new CComponentDefinition;
+    testing::internal::CaptureStderr();
     LoadBytes(w.Bytes(),
               [&](CArchive& ar)
               {
                   ar.MapObject(pTheirs);
                   pDefinition->Serialize(ar);
               });
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("componentdefinition.cpp:"), std::string::npos) << report;
+    EXPECT_NE(report.find("failed assertion `0'"), std::string::npos) << report;
     ASSERT_NE(pDefinition->GetThumbnail(), nullptr);
     EXPECT_NE(pDefinition->GetThumbnail(), pTheirs);
     EXPECT_EQ(pTheirs->GetParent(), pOther);

@@ -105,11 +105,12 @@ TEST_F(ComponentWalksTest, MaterialsAreCountedCollectedReplacedAndRemapped)
     CMaterial* pBrick = NewMaterial(u"Brick");
     CMaterial* pGlass = NewMaterial(u"Glass");
     CMaterial* pWood = NewMaterial(u"Wood");
-    kvtest::Topology cube = kvtest::BuildUnitCube();
     CComponentDefinition* pDefinition = NewDefinition(u"Box");
+    kvtest::Topology cube;
     Pair squares{};
     {
         CUndoSuspend suspend(true);
+        cube = kvtest::BuildUnitCube();
         std::vector<CEntity*> faces(cube.m_faces.begin(), cube.m_faces.end());
         Root()->AddEntities(faces);
         for (CFace* pFace : cube.m_faces)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "foundation/messagelog.h"
 #include "foundation/notificationcenter.h"
@@ -43,6 +45,14 @@ protected:
     {
         return static_cast<int>(std::find(v.begin(), v.end(), p) - v.begin());
     }
+    // How many times a line is in what was printed.
+    static int CountOf(const std::string& printed, const std::string& line)
+    {
+        int count = 0;
+        for (size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1))
+            ++count;
+        return count;
+    }
     // Erased entities are deleted at once; the fixture turns recording back on after the test.
 };
 
@@ -68,11 +78,19 @@ TEST_F(DefinitionListTest, ContainerOperationsAndNotifications)
 {
     CComponentDefinition* pA = Add(u"A");
     kvtest::NotificationLog log(notification::kComponent);
-    List()->Add(pA); // already there: reported, nothing posted
+    // Already there: reported, nothing posted.
+    testing::internal::CaptureStderr();
+    List()->Add(pA);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_TRUE(log.values.empty());
     EXPECT_EQ(List()->GetCount(), 1);
-    EXPECT_EQ(List()->GetEntityAt(1), nullptr);
-    EXPECT_EQ(List()->GetEntityAt(-1), nullptr);
+    for (int index : {1, -1})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(List()->GetEntityAt(index), nullptr) << index;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos)
+            << index;
+    }
     CComponentDefinition* pLoose = CComponentDefinition::Create(nullptr, 0);
     EXPECT_FALSE(List()->Remove(pLoose));
     EXPECT_TRUE(log.values.empty());
@@ -121,7 +139,9 @@ TEST_F(DefinitionListTest, DependencyOrderPutsNestedDefinitionsFirst)
     Place(pD, pE);
     CComponentInstance* pClosing = Place(pE, pD);
     order = List()->GetDefinitions();
+    testing::internal::CaptureStderr();
     CDefinitionList::SortByDependency(pRoot, order);
+    EXPECT_EQ(CountOf(testing::internal::GetCapturedStderr(), "failed assertion `copy[i] == NULL'"), 2);
     ASSERT_EQ(order.size(), 7u);
     EXPECT_EQ(order[5], pD);
     EXPECT_EQ(order[6], pE);
@@ -139,7 +159,9 @@ TEST_F(DefinitionListTest, ADefinitionListedTwiceIsHeldOnceAndAnEmptyListWritesI
             ar.WriteObject(pA);
         });
     CDefinitionList read;
+    testing::internal::CaptureStderr();
     LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    EXPECT_EQ(CountOf(testing::internal::GetCapturedStderr(), "failed assertion `0'"), 1);
     ASSERT_EQ(read.GetCount(), 1);
     EXPECT_EQ(read.GetDefinition(0)->GetParent(), &read);
     read.GetDefinition(0)->Erase();
@@ -147,12 +169,14 @@ TEST_F(DefinitionListTest, ADefinitionListedTwiceIsHeldOnceAndAnEmptyListWritesI
 
     // A definition another list holds stays there.
     CDefinitionList other;
+    testing::internal::CaptureStderr();
     LoadBytes(kvtest::ByteWriter().I32(1).Ref(1).Bytes(),
               [&](CArchive& ar)
               {
                   ar.MapObject(pA);
                   other.Serialize(ar);
               });
+    EXPECT_EQ(CountOf(testing::internal::GetCapturedStderr(), "failed assertion `0'"), 1);
     EXPECT_EQ(other.GetCount(), 0);
     EXPECT_EQ(pA->GetParent(), List());
 
@@ -169,7 +193,10 @@ TEST_F(DefinitionListTest, DefinitionsContainingEachOtherAreCutOnLoad)
     Place(pA, pRoot);
     Place(pB, pA);
     CComponentInstance* pClosing = Place(pA, pB);
+    // Neither can be placed after the other: the writer says so, and writes both.
+    testing::internal::CaptureStderr();
     const Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(pRoot); });
+    EXPECT_EQ(CountOf(testing::internal::GetCapturedStderr(), "failed assertion `copy[i] == NULL'"), 2);
     ClearMessageLog();
     CComponent* pRead = nullptr;
     LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });

@@ -231,11 +231,20 @@ TEST_F(Openings, ContainmentAndBadIndices)
     auto both = Enum();
     ASSERT_EQ(both->GetCount(), 2);
     EXPECT_FALSE(both->GetAt(1)->IsInsidePolygon(wall));
-    EXPECT_EQ(both->GetAt(2), nullptr);
-    EXPECT_EQ(both->GetAt(-1), nullptr);
-    // The wall as driven entity is no face-glued opening.
+    for (int index : {2, -1})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(both->GetAt(index), nullptr) << index;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "failed assertion `index >= 0 && index < (int) m_openingLoops.size()'"),
+                  std::string::npos)
+            << index;
+    }
+    // The wall as driven entity is no face-glued opening: reported.
     CRelationship reversed;
+    testing::internal::CaptureStderr();
     std::unique_ptr<CEnumOpeningLoopFace> none(EnumOpeningLoops(&reversed, nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(none->GetFace(), nullptr);
     EXPECT_EQ(none->GetCount(), 0);
 }

@@ -52,6 +52,9 @@ protected:
                 kvtest::FormatPoint(CPoint3d(x1, y1, 0)), kvtest::FormatPoint(CPoint3d(x0, y1, 0))};
     }
 
+    // The view's own display settings are no part of the model: made with no undo recording, before
+    // the set-up turns it off for the test.
+    CUndoSuspend m_noUndoWhileMade{true};
     CRenderingOptions m_options;
     kvtest::RecordingView m_view;
 };

@@ -30,11 +30,17 @@ TEST_F(SketchCSTest, AxesTransformationAndRefusals)
 {
     CSketchCS axes;
     EXPECT_TRUE(axes.GetTransformation().IsIdentityMatrix());
-    EXPECT_EQ(axes.GetAxis(3), axes.GetAxis(0)); // reported, answers x
+    // Reported, answers x.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(axes.GetAxis(3), axes.GetAxis(0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(axes.GetAxis(2), CUnitVector3d(0.0, 0.0, 1.0));
     EXPECT_FALSE(axes.EraseFrom(m_pModel->GetRootComponent()));
     EXPECT_FALSE(axes.CanHaveMaterial(nullptr));
-    axes.Transform(CTransformation::Scaling(-1.0, 1.0, 1.0)); // mirroring: reported, nothing moves
+    // Mirroring: reported, nothing moves.
+    testing::internal::CaptureStderr();
+    axes.Transform(CTransformation::Scaling(-1.0, 1.0, 1.0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(axes.GetAxis(0), CUnitVector3d(1.0, 0.0, 0.0));
     axes.Transform(CTransformation::Rotation(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0),
                                              std::numbers::pi / 2.0));

@@ -91,7 +91,14 @@ TEST_F(ThumbnailTest, RoundTripsInlineForVersion3AndAsObjectLater)
         // An image without a decoded picture is not stored.
         thumbnail.SetImage(new CDib);
         kvtest::FileVersionScope scope(version);
+        testing::internal::CaptureStderr();
         const Bytes bytes = StoreBytes([&](CArchive& ar) { thumbnail.Serialize(ar); });
+        // Written inline (version 3), the bitmap says it has no picture to write; later versions
+        // leave a picture-less one out.
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find(
+                      "failed assertion `file_image_ != NULL && file_image_->IsValid()'") !=
+                      std::string::npos,
+                  version == KORVANTA3_0);
         CThumbnail read;
         LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
         EXPECT_EQ(read.GetCamera().GetEye(), CPoint3d(3.0, 4.0, 5.0));

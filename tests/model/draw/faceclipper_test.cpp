@@ -216,9 +216,11 @@ TEST_F(FaceSlices, PlanesThatDoNotCutGiveNoSegments)
     // Out of range: nothing written, no edge.
     CFaceSegmentList cut;
     CPoint3d a(7, 7, 7), b(7, 7, 7);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(cut.GetSegment(0, a, b), nullptr);
-    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "failed assertion `index >= 0 && index < GetSegmentCount()'"),
+              std::string::npos);
     EXPECT_EQ(a, CPoint3d(7, 7, 7));
 }
 

@@ -104,8 +104,11 @@ TEST(GLImageTest, ExtractsBlocksWithFill)
                                                  0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(std::vector<unsigned char>(block, block + 12), expected);
     EXPECT_EQ(block[35], 0xEE);
-    // A row length shorter than the pixels is refused.
+    // A row length shorter than the pixels is refused, and reported.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExtractImageBlock(pixels, 2, 2, 24, 4, 0, 0, 1, 1, block, 0, 0), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `w * bytesPerPixel <= rowBytes'"),
+              std::string::npos);
 }
 
 TEST(GLImageTest, ScaleValidity)

@@ -169,7 +169,10 @@ TEST_F(TransparencySorterTest, FacesBehindTheEyeAndUnknownKindsAreLeftOut)
     for (int kind : {0, 3, -1})
     {
         CTransparencySorter unknown;
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(unknown.Init(kind, 1, &view)) << kind;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos)
+            << kind;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "model/styles/kvrstyle.h"
 #include "model/styles/npredge.h"
 #include "model/styles/style.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/gltestview_helpers.h"
 #include "xml/Variant.h"
 
@@ -239,6 +240,8 @@ TEST_F(StrokeState, TheViewsStyleGivesTheStrokeTextures)
         NPREdgeSettings::BeginDraw();
         EXPECT_EQ(NPREdgeSettings::GetEdge(), nullptr); // no style
     }
+    // A style of no model's: made and filled with no undo recording.
+    CUndoSuspend suspend(true);
     CKvrStyle style;
     m_view.answers.pStyle = &style;
     {

@@ -17,7 +17,9 @@ using namespace tavrel::geometry;
 namespace
 {
 
-class PickRecordTest : public ModelTest
+// Picks are made of entities built for each test, outside any operation: no undo is recorded (a
+// suspension made with the fixture would not hold: the model's set-up turns recording back on).
+class PickRecordTest : public UnrecordedModelTest
 {
 protected:
     CComponentInstance* NewInstance(const char16_t* pszName, int type, const CTransformation& t)
@@ -41,8 +43,6 @@ protected:
                 return false;
         return true;
     }
-
-    CUndoSuspend m_suspend{true};
 };
 
 TEST_F(PickRecordTest, TopLevelEdgeIsRootAndLeafWithIdentityPlacement)

@@ -86,8 +86,10 @@ TEST_F(SectionSliceTest, APlaneThroughTheMiddleCutsTheFourSides)
     view.answers.drawMode = kDrawItemBuffer;
     slice->Draw(&view);
     EXPECT_EQ(view.Count("DrawLine"), 0);
-    // A slice is built once.
+    // A slice is built once: building it again is reported and changes nothing.
+    testing::internal::CaptureStderr();
     slice->Build(CPlane(0, 0, 1, -0.5), &view);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(slice->GetRoot()->m_children.size(), 4u);
 }
 

@@ -196,8 +196,10 @@ TEST_F(SectionTransitionTest, PlanesArePairedByComponent)
     EXPECT_EQ(TakeSectionPlaneOfComponent(Root(), some), pA);
     EXPECT_EQ(some, (std::vector<CSectionPlane*>{pKept, pB}));
     EXPECT_EQ(TakeSectionPlaneOfComponent(pOther, some), nullptr);
-    // A plane outside any component makes no transition.
+    // A plane outside any component makes no transition, and is reported.
     auto* pLoose = new CSectionPlane(CPlane(0, 0, 1, 0));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CreateSectionPlaneTransition(pLoose, nullptr, &view, true), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     delete pLoose;
 }

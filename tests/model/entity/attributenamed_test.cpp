@@ -202,7 +202,9 @@ TEST_F(AttributeNamed, HandBuiltSchemas0And1AndTheEmptyKeyRefused)
     }
     // An empty key would end the stored list early: it is refused.
     CAttributeNamed dictionary(u"Props");
+    testing::internal::CaptureStderr();
     dictionary.SetValue(CString(), CTypedValue(1));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`!key.IsEmpty()'"), std::string::npos);
     dictionary.SetValue(CString("k"), CTypedValue(2));
     EXPECT_EQ(Keys(dictionary), (std::vector<std::string>{"k"}));
 }

@@ -156,7 +156,9 @@ TEST(DBTalkerTest, SelfRemovalSkipsTheNextListenerForThatEvent)
 TEST(DBTalkerTest, NullListenerIsReportedAndNotStored)
 {
     CDBTalker talker;
+    testing::internal::CaptureStderr();
     talker.AddListener(nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `pListener'"), std::string::npos);
     EXPECT_EQ(talker.GetListenerCount(), 0);
     talker.Notify(kDBEntityCreated, nullptr, nullptr); // nothing to call, nothing to crash on
 }

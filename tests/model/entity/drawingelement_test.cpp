@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "foundation/cexception.h"
 
@@ -37,7 +38,10 @@ constexpr CColor kRed(255, 0, 0, 255);
 class OptionsView : public kvtest::RecordingView
 {
 public:
-    OptionsView() { answers.pRenderingOptions = &options; }
+    OptionsView() : m_pOptions(MadeWithoutUndo()), options(*m_pOptions)
+    {
+        answers.pRenderingOptions = &options;
+    }
 
     // What enclosing instances pushed: one layer and one material, nothing for null.
     void SetPushed(CLayer* pLayer, CMaterial* pMaterial)
@@ -50,7 +54,17 @@ public:
             PushMaterial(pMaterial);
     }
 
-    CRenderingOptions options;
+private:
+    // The view's own display settings are no part of a model: made with no undo recording.
+    static std::unique_ptr<CRenderingOptions> MadeWithoutUndo()
+    {
+        CUndoSuspend suspend(true);
+        return std::make_unique<CRenderingOptions>();
+    }
+    std::unique_ptr<CRenderingOptions> m_pOptions;
+
+public:
+    CRenderingOptions& options;
 };
 
 CMaterial* NewMaterial(CColor color)

@@ -124,13 +124,19 @@ TEST_F(EntityTest, CopyIsAnUnregisteredSnapshotThatSharesTheAttributes)
     CUndoOperation* pOperation = m_pModel->GetUndoManager()->StartOperation(1);
     CEntity* pEntity = new CEntity;
     auto* pAttribute = new CAttribute;
+    // The change is recorded with no snapshot: a plain entity has none to take, and says so.
+    testing::internal::CaptureStderr();
     pEntity->AddAttribute(pAttribute);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(pEntity->GetAttributeOfType(KVR_Attribute), pAttribute);
     m_pModel->GetUndoManager()->CommitOperation(0, true);
     EXPECT_NE(pOperation, nullptr);
 
+    // A plain entity cannot be snapshot: reported.
+    testing::internal::CaptureStderr();
     CEntity* pSnapshot = pEntity->Clone();
-    EXPECT_EQ(pSnapshot, nullptr); // a plain entity cannot be snapshot
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
+    EXPECT_EQ(pSnapshot, nullptr);
     CUndoSuspend suspend(true);
     pEntity->RemoveAttribute(pAttribute);
     EXPECT_EQ(pEntity->GetAttributeContainer(), nullptr);
@@ -143,19 +149,29 @@ TEST_F(EntityTest, RecordChangePostsEntityChangedUnlessTheModelSilencesIt)
     CUndoManager* pUndo = m_pModel->GetUndoManager();
     pUndo->StartOperation(1);
     CEntity* pEntity = new CEntity;
+    // A plain entity has no snapshot to keep (its clone reports so): the change is recorded all the
+    // same.
+    testing::internal::CaptureStderr();
     pEntity->RecordChange(true);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(counter.count, 1);
     EXPECT_EQ(counter.last, pEntity);
     EXPECT_TRUE(pUndo->GetCurrentOperation()->HasRecord(pEntity));
 
     m_pModel->m_bDisableEntityChangedNotification = true;
+    testing::internal::CaptureStderr();
     pEntity->RecordChange(true);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(counter.count, 1);
     m_pModel->m_bDisableEntityChangedNotification = false;
     pUndo->CommitOperation(0, true);
 
     // Recording on with no operation open: reported, and the notification still goes out.
+    testing::internal::CaptureStderr();
     pEntity->RecordChange(true);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("entity.cpp:"), std::string::npos) << report;
+    EXPECT_NE(report.find("failed assertion `0'"), std::string::npos) << report;
     EXPECT_EQ(counter.count, 2);
     CUndoSuspend suspend(true);
     pEntity->Erase();
@@ -335,8 +351,15 @@ TEST_F(EntityTest, SerializeRepairTablesIgnoreCodesOutsideThem)
     EXPECT_FALSE(CEntity::WasRepaired(true, KVR_Vertex));
     EXPECT_TRUE(CEntity::WasRepaired(true, KVR_Face));
     // Codes at or past the end are reported and leave the tables alone.
-    CEntity::NoteSerializeRepair(true, KVR_EndOfEntityTypes);
-    CEntity::NoteSerializeRepair(false, 1000);
+    for (const int type : {static_cast<int>(KVR_EndOfEntityTypes), 1000})
+    {
+        testing::internal::CaptureStderr();
+        CEntity::NoteSerializeRepair(type != 1000, type);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "failed assertion `entityType < KVR_EndOfEntityTypes'"),
+                  std::string::npos)
+            << type;
+    }
     EXPECT_FALSE(CEntity::WasRepaired(true, KVR_EndOfEntityTypes));
     CEntity::ClearSerializeRepairs();
     EXPECT_FALSE(CEntity::WasRepaired(false, KVR_Vertex));

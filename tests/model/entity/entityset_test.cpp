@@ -41,8 +41,16 @@ TEST_F(EntitySetTest, DistinctEntitiesInIdOrder)
     EXPECT_EQ(set.size(), 2);
     EXPECT_EQ(set.First(), m_entities[0]);
     EXPECT_EQ(set.GetAt(1), m_entities[2]);
-    EXPECT_EQ(set.GetAt(2), nullptr); // reported; out of range
-    EXPECT_EQ(set.GetAt(-1), nullptr);
+    for (int index : {2, -1})
+    {
+        // Out of range: reported.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(set.GetAt(index), nullptr) << index;
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("failed assertion `nIndex >= 0 && nIndex < (int)size()'"), std::string::npos)
+            << index;
+        EXPECT_NE(report.find("failed assertion `it != end()'"), std::string::npos) << index;
+    }
     EXPECT_TRUE(set.Contains(m_entities[0]));
     EXPECT_FALSE(set.Contains(m_entities[1]));
     EXPECT_TRUE(set.Remove(m_entities[0]));

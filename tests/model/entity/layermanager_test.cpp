@@ -157,10 +157,15 @@ TEST_F(LayerManager, RemovingTheCurrentLayer)
     EXPECT_TRUE(m_manager.Remove(pDefault));
     EXPECT_EQ(m_manager.GetCurrentLayer(), nullptr);
     pDefault->Erase();
-    testing::internal::CaptureStdout();
+    // No layer left: reported.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(m_manager.GetDefaultLayer(), nullptr);
     EXPECT_EQ(m_manager.GetAt(0), nullptr);
-    testing::internal::GetCapturedStdout();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("failed assertion `!m_layers.empty() && m_layers.front() != nullptr'"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("failed assertion `index < GetCount()'"), std::string::npos) << report;
 }
 
 TEST_F(LayerManager, ErasingAndPurging)
@@ -241,7 +246,7 @@ TEST_F(LayerManager, AStrayCurrentLayerBecomesTheListedOneOfItsName)
     const Bytes bytes = Store(
         [&](CArchive& ar)
         {
-            CEntity(m_manager).Serialize(ar); // the entity part alone
+            m_manager.CEntity::Serialize(ar); // the entity part alone
             ar << LONG(2);
             ar.WriteObject(m_manager.GetDefaultLayer());
             ar.WriteObject(pWalls);

@@ -611,7 +611,11 @@ TEST_F(PointRefTest, SplitPiecesTakeAFacePointOnlyWhenStrictlyInside)
         void* pArgument = c.event == CPointRef::kEventFaceSplit
                               ? static_cast<void*>(static_cast<CEntity*>(pRight))
                               : static_cast<void*>(&pieces);
+        // A point no piece takes is let go of, and reported.
+        testing::internal::CaptureStderr();
         EXPECT_TRUE(pHolder->m_ref.OnReferencedEntityChanged(pHolder, c.event, pOld, pArgument));
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion `0'") != std::string::npos,
+                  c.expectedFace < 0);
         CFace* const faces[] = {pOld, pLeft, pRight};
         if (c.expectedFace < 0)
         {

@@ -157,9 +157,9 @@ TEST_F(SelectionCommandsTest, TopologyCommandsOnABox)
 TEST_F(SelectionCommandsTest, AllOnLayerTakesEveryLayerOfTheSelectionInTheActiveComponent)
 {
     CLayerManager* pLayers = Root()->GetLayerManager();
+    CUndoSuspend suspend(true);
     CLayer* pWalls = pLayers->AddLayer(u"Walls");
     CLayer* pRoof = pLayers->AddLayer(u"Roof");
-    CUndoSuspend suspend(true);
     m_cube.m_faces[0]->SetLayer(pWalls);
     m_cube.m_faces[2]->SetLayer(pWalls);
     m_cube.m_edges[0]->SetLayer(pRoof);
@@ -394,12 +394,19 @@ TEST_F(SelectionCommandsTest, SmoothSurfacesExtendWholeOrDropWhole)
     ExtendSelectionToSurfaces(Selection(), kExtendSoftEdgeSurface, 1);
     EXPECT_EQ(sidesSelected(), 4);
     EXPECT_FALSE(Selection().Contains(soft[0]));
-    // Drawing hidden geometry shows soft edges as edges: nothing changes then.
-    m_pModel->GetRenderingOptions()->SetDrawHidden(true);
+    // Drawing hidden geometry shows soft edges as edges: nothing changes then. The view's style
+    // commands switch it with no undo recording.
+    {
+        CUndoSuspend suspend(true);
+        m_pModel->GetRenderingOptions()->SetDrawHidden(true);
+    }
     Select({soft[0], sides[0]});
     ExtendSelectionToSurfaces(Selection(), kExtendSoftEdgeSurface, 1);
     EXPECT_EQ(Selection().size(), 2);
-    m_pModel->GetRenderingOptions()->SetDrawHidden(false);
+    {
+        CUndoSuspend suspend(true);
+        m_pModel->GetRenderingOptions()->SetDrawHidden(false);
+    }
 
     // The document's undo path: after an undo leaves one side selected, the whole surface is.
     CUndoManager* pUndo = m_pModel->GetUndoManager();

@@ -146,7 +146,9 @@ TEST_F(SelectionSetTest, LockStateAndPopFirst)
     EXPECT_EQ(m_set.GetUnlockedEntities(unlocked).size(), 1);
     m_journal.Take();
 
-    CLayer layer; // not a drawing element: taken out silently
+    // Not a drawing element: taken out silently. A loose layer, made with no undo recording.
+    CUndoSuspend suspend(true);
+    CLayer layer;
     m_set.Add(&layer, false);
     m_journal.Take();
     CEntity* pFirst = m_set.First();
@@ -162,9 +164,10 @@ TEST_F(SelectionSetTest, HidingALayerDropsItsSelectedElementsAtOnce)
     CSelectionSet& selection = m_pModel->GetSelectionSet();
     selection.AddListener(&m_journal);
     CLayerManager* pLayers = m_pModel->GetRootComponent()->GetLayerManager();
-    CLayer* pWalls = pLayers->AddLayer(u"Walls");
+    CLayer* pWalls = nullptr;
     {
         CUndoSuspend suspend(true);
+        pWalls = pLayers->AddLayer(u"Walls");
         Element(0)->SetLayer(pWalls);
         Element(1)->SetLayer(pWalls);
     }
@@ -197,6 +200,8 @@ TEST_F(SelectionSetTest, SelectionTypes)
     EXPECT_FALSE(m_set.IsSingleObject(&kind));
     EXPECT_TRUE(m_set.GetSelectionType(&type));
     EXPECT_EQ(type, KVR_DrawingElement);
+    // A loose layer, made with no undo recording.
+    CUndoSuspend suspend(true);
     CLayer layer;
     m_set.Add(&layer, false);
     EXPECT_FALSE(m_set.GetSelectionType(&type));

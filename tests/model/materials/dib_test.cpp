@@ -280,7 +280,12 @@ TEST_F(Dib, StoresPerFileVersion)
     EXPECT_EQ(Word(b, 8 + jpgLength), static_cast<DWORD>(jpg->GetFileQuality()));
     EXPECT_EQ(StoreFor(KORVANTA5_0, *jpg).size(), 8 + jpgLength);
     EXPECT_EQ(StoreFor(KORVANTA7_0, *png).size(), 8 + ImageFixture("rgba.png").size());
-    EXPECT_EQ(StoreFor(1234, *png).size(), 4u); // an unknown version gets the format code only
+    // An unknown version gets the format code only, and both the version and the writer say so.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StoreFor(1234, *png).size(), 4u);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("`version == KORVANTA7_0 ||"), std::string::npos) << report;
+    EXPECT_NE(report.find("dib.cpp:"), std::string::npos) << report;
 }
 
 TEST_F(Dib, RoundTripsPerFileVersion)
@@ -535,12 +540,23 @@ TEST_F(Dib, PictureReachedTwiceThroughABackReferenceIsFreedOnce)
                         });
                     pShared->Release();
                     std::pair<CDib*, std::function<void()>> a, b;
+                    testing::internal::CaptureStderr();
                     Load(bytes,
                          [&](CArchive& ar)
                          {
                              a = first.read(ar);
                              b = second.read(ar);
                          });
+                    const std::string report = testing::internal::GetCapturedStderr();
+                    // A background image meeting only a picture another reader keeps as its own reads
+                    // none; where its record says the full picture is stored (version 7), it says so.
+                    const bool bReported = std::string(second.name) == "background image" &&
+                                           b.first == nullptr && version == KORVANTA7_0;
+                    EXPECT_EQ(report.find("failed assertion") != std::string::npos, bReported) << report;
+                    if (bReported)
+                    {
+                        EXPECT_NE(report.find("`image_dib_ != NULL'"), std::string::npos);
+                    }
                     ASSERT_NE(a.first, nullptr);
                     if (b.first != nullptr)
                     {

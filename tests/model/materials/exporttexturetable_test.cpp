@@ -69,6 +69,8 @@ protected:
     {
         CUndoSuspend suspend(true);
         auto* pMaterial = new CMaterial;
+        // Named as its picture, as a model's materials are: no two of one model share a name.
+        pMaterial->SetName(fileName);
         pMaterial->SetTexture(NewTexture(fileName, bits));
         Root()->GetMaterialManager()->AddMaterial(pMaterial);
         return pMaterial;
@@ -180,9 +182,10 @@ TEST_F(ExportTextureTableTest, AffineUsesShareOneRecordWrittenOnceUnderItsOwnNam
 
 TEST_F(ExportTextureTableTest, LayersAndShortNames)
 {
-    CLayer* pLayer = Root()->GetLayerManager()->AddLayer(u"Photos");
+    CLayer* pLayer = nullptr;
     {
         CUndoSuspend suspend(true);
+        pLayer = Root()->GetLayerManager()->AddLayer(u"Photos");
         pLayer->SetColor(tavrel::utils::CColor(10, 20, 30, 255));
         pLayer->GetMaterial()->SetTexture(NewTexture(u"photograph.jpeg", 24));
     }

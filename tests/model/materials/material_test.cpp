@@ -55,7 +55,11 @@ TEST_F(MaterialTest, ReferenceCountNeverGoesBelowZero)
     EXPECT_EQ(pMaterial->GetReferenceCount(), 2);
     pMaterial->RemoveReference(true);
     pMaterial->RemoveReference(false);
-    pMaterial->RemoveReference(true); // reported, stays at 0
+    // Reported, stays at 0.
+    testing::internal::CaptureStderr();
+    pMaterial->RemoveReference(true);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `m_refCount > 0'"),
+              std::string::npos);
     EXPECT_EQ(pMaterial->GetReferenceCount(), 0);
     EXPECT_EQ(recorder.values, (std::vector<int>{6, 6, 6}));
     pMaterial->Erase();
@@ -611,6 +615,9 @@ TEST_F(MaterialTest, TextureFilesShareTheModelsIdenticalBitmap)
     CMaterialManager* pList = m_pModel->m_root->GetMaterialManager();
     CMaterial* pFirst = new CMaterial;
     CMaterial* pSecond = new CMaterial;
+    // No two materials of a model share a name.
+    pFirst->SetName(u"First");
+    pSecond->SetName(u"Second");
     pList->AddMaterial(pFirst);
     pList->AddMaterial(pSecond);
     const CString path((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str());
@@ -636,6 +643,8 @@ TEST_F(MaterialTest, TextureFilesShareTheModelsIdenticalBitmap)
     delete pOwn;
     EXPECT_EQ(m_pModel->LoadDib(CString(), true), nullptr);
     EXPECT_EQ(m_pModel->LoadDib(CString(u"/no/such/file.png"), true), nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(m_pModel->FindSharedDib(nullptr), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     ClearMessageLog();
 }

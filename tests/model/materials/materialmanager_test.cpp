@@ -209,7 +209,10 @@ TEST_F(MaterialManager, RemovingTheCurrentMaterialNotifiesCurrentFirst)
     EXPECT_EQ(recorder.values[0], std::make_pair(3, static_cast<CMaterial*>(nullptr)));
     EXPECT_EQ(recorder.values[1], std::make_pair(1, pMaterial));
     EXPECT_EQ(pMaterial->GetParent(), nullptr);
-    EXPECT_EQ(m_pList->GetAt(0), nullptr); // reported, no material
+    // No material left: reported.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m_pList->GetAt(0), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     pMaterial->Erase();
 }
 

@@ -426,8 +426,13 @@ TEST_F(MaterialPersisterTest, AFailedLoadWhileRecordingLeavesNoMaterial)
 {
     ASSERT_TRUE(g_bUndoRecording);
     const CString path((fs::path(KV_TEST_DATA) / "invalid" / "material_truncated.kvm").c_str());
+    // Read inside an operation, as adding a material file reads it: the material is made there.
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
     EXPECT_EQ(LoadMaterialFile(path), nullptr);
     EXPECT_TRUE(g_bUndoRecording);
+    pUndo->AbortOperation(3, true);
+    EXPECT_EQ(pUndo->GetUndoStackSize(), 0);
 }
 
 namespace

@@ -310,12 +310,17 @@ TEST_F(Texture, PicturelessBitmapReadIsDroppedAndFreedOnce)
     CTexture first(u"a.png", pEmpty, 1.0, 1.0);
     CTexture second(u"b.png", pEmpty, 2.0, 2.0);
     CVersionInfo::SetFileVersion(KORVANTA7_0);
+    // The writer says it writes a bitmap without a picture (once: the second texture refers back).
+    testing::internal::CaptureStderr();
     Bytes bytes = StoreBytes(
         [&](CArchive& ar)
         {
             ar.WriteObject(&first);
             ar.WriteObject(&second);
         });
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "failed assertion `file_image_ != NULL && file_image_->IsValid()'"),
+              std::string::npos);
     auto* pMap = new CVersionMap;
     pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 6);
     pMap->SetClassVersion(RUNTIME_CLASS(CDib), 3);

@@ -142,6 +142,8 @@ TEST(OptionsManagerTest, ReadingPassesOverUnknownProvidersAndHonoursTheLegacyAxe
         {2, u"AxisOptions", u"DisplayAxes", true}, // only the old form knew the axes set
         {1, u"AxisOptions", u"Other", true},        {1, u"Unknown", u"DisplayAxes", true},
     };
+    // Read as a model file reads its options: no undo step.
+    CUndoSuspend suspend(true);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);

@@ -214,7 +214,10 @@ TEST_F(ContributorManagerTest, RecordsAndCounts)
              std::vector<CString> names = {CString(u"kept")};
              pManager->GetAllContributorNames(&names);
              EXPECT_EQ(Texts(names), std::vector<std::string>{"kept"});
+             testing::internal::CaptureStderr();
              EXPECT_FALSE(pManager->AddModelContributor(u"b", u"B"));
+             EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `enabled_'"),
+                       std::string::npos);
              t.Commit();
              EXPECT_EQ(pManager->GetModifiedCount(), 0);
              EXPECT_TRUE(log.values.empty());

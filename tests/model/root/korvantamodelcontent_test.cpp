@@ -97,8 +97,12 @@ CString CopyPicture(const std::filesystem::path& folder, const char* name)
 TEST_F(ModelContentTest, PhotoMatchedSceneFromAnImageFile)
 {
     const CString path = CopyPicture(m_prefsDir, "photo.png");
-    m_pModel->GetPages()->InsertPage(new CViewPage(u"photo", u"", kPageCamera), -1);
-    m_pModel->GetRenderingOptions()->SetDrawGround(true);
+    {
+        // The model as it was opened: no undo step of its own.
+        CUndoSuspend suspend(true);
+        m_pModel->GetPages()->InsertPage(new CViewPage(u"photo", u"", kPageCamera), -1);
+        m_pModel->GetRenderingOptions()->SetDrawGround(true);
+    }
 
     CViewPage* pPage = m_pModel->AddPhotoMatchPage(path, nullptr, nullptr, 1, 1.0, 0.0, 1.0, 0);
     ASSERT_NE(pPage, nullptr);
@@ -138,5 +142,6 @@ TEST_F(ModelContentTest, PhotoMatchedSceneFromAnImageFile)
                 m_pModel->AddPhotoMatchPage(CString(u"/no/such/photo.jpg"), nullptr, nullptr, 0, 0, 0, 0),
                 nullptr);
         });
+    EXPECT_NE(said.find("failed assertion `0'"), std::string::npos) << said;
     EXPECT_EQ(m_pModel->GetPages()->GetCount(), scenes);
 }

@@ -70,7 +70,11 @@ TEST_F(ModelPropertiesTest, DynamicFlagAndContributorNicknames)
         CapturedOutput([this] { EXPECT_EQ(m_pModel->GetContributorNicknames().GetType(), 0); });
     EXPECT_NE(said.find("nicknames.GetType() == kVtArray"), std::string::npos);
     std::vector<CTypedValue> names{CTypedValue(u"first"), CTypedValue(u"second")};
-    m_pModel->FindModelProperties()->SetValue(CString(u"Contributors"), CTypedValue(names));
+    {
+        // As a file read it: no undo step.
+        CUndoSuspend suspend(true);
+        m_pModel->FindModelProperties()->SetValue(CString(u"Contributors"), CTypedValue(names));
+    }
     const CTypedValue stored = m_pModel->GetContributorNicknames();
     ASSERT_EQ(stored.GetType(), tavrel::utils::kVtArray);
     EXPECT_EQ(stored.AsArray().size(), 2u);

@@ -395,12 +395,19 @@ TEST_F(BackgroundImageTest, RecordsOfEverySchemaReadFromHandBuiltBytes)
         w.I32(0x5EA1ED);
         CBackgroundImage image;
         LONG sentinel = 0;
+        testing::internal::CaptureStderr();
         LoadBytes(w.Bytes(),
                   [&](CArchive& ar)
                   {
                       image.Serialize(ar);
                       ar >> sentinel;
                   });
+        // These records hold no picture: where the source says the full image is stored (schema 2 on),
+        // the reader reports the missing one and reads on.
+        const bool bFullImageMissing = c.schema > 1 && c.storage != CBackgroundImageSource::kStoreProxy;
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("`image_dib_ != NULL'") != std::string::npos,
+                  bFullImageMissing)
+            << "schema " << c.schema;
         EXPECT_EQ(sentinel, 0x5EA1ED) << "schema " << c.schema;
         EXPECT_EQ(image.GetFilePath(), CString(c.path)) << "schema " << c.schema;
         EXPECT_EQ(image.GetStorage(), c.storage) << "schema " << c.schema;
@@ -526,18 +533,21 @@ TEST_F(BackgroundImageTest, BrokenRecordsAreRefused)
         const char* what;
         UINT schema;
         std::function<void(kvtest::ByteWriter&)> body;
+        bool bFullImageMissing; // the record stores the full image but no picture: reported on the way
     };
     const Case cases[] = {
-        {"truncated", 9, [](kvtest::ByteWriter& w) { WideString(w, u"/p").I32(1); }},
+        {"truncated", 9, [](kvtest::ByteWriter& w) { WideString(w, u"/p").I32(1); }, false},
         {"lying point count", 1,
-         [](kvtest::ByteWriter& w) { WideString(w, u"/p").U8(1).F64(1.0).U32(0x7FFFFFFF).Point(0, 0, 0); }},
+         [](kvtest::ByteWriter& w) { WideString(w, u"/p").U8(1).F64(1.0).U32(0x7FFFFFFF).Point(0, 0, 0); },
+         false},
         {"lying pair count", 8,
          [](kvtest::ByteWriter& w)
          {
              WideString(w, u"/p").I32(1).Null().I32(1).I32(1).I32(0).I32(0);
              w.U8(1).F64(1.0).U32(0).Point(0, 0, 0).F64(0).I32(0).I32(0x10000000);
-         }},
-        {"unknown schema", 10, [](kvtest::ByteWriter& w) { WideString(w, u"/p"); }},
+         },
+         true},
+        {"unknown schema", 10, [](kvtest::ByteWriter& w) { WideString(w, u"/p"); }, false},
     };
     for (const Case& c : cases)
     {
@@ -546,6 +556,7 @@ TEST_F(BackgroundImageTest, BrokenRecordsAreRefused)
         c.body(w);
         CBackgroundImage image;
         bool bRefused = false;
+        testing::internal::CaptureStderr();
         try
         {
             LoadBytes(w.Bytes(), [&](CArchive& ar) { image.Serialize(ar); });
@@ -555,6 +566,9 @@ TEST_F(BackgroundImageTest, BrokenRecordsAreRefused)
             e->Delete();
             bRefused = true;
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("`image_dib_ != NULL'") != std::string::npos,
+                  c.bFullImageMissing)
+            << c.what;
         EXPECT_TRUE(bRefused) << c.what;
     }
 }

@@ -3,8 +3,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "geometry/boundingbox.h"
@@ -218,6 +220,44 @@ TEST(ViewDefinitionTest, ResizingKeepsTheVisibleWidth)
     framed.SetCamera(camera);
     framed.ResizeViewportToFrame(400, 800);
     EXPECT_NEAR(framed.GetCamera().GetFOV(), 2 * std::atan(4 * kTan15) * 180 / std::numbers::pi, 1e-9);
+}
+
+// A view of whole points sized on a screen of any density reads back the points a plain screen
+// gives it: one rounding of its pixels, half a point away from zero; a scale that is none reads the
+// pixels as points.
+TEST(ViewDefinitionTest, TheViewportInPointsUndoesTheScreensRounding)
+{
+    const struct
+    {
+        int width, height; // pixels
+        double scale;
+        int pointsWide, pointsHigh;
+    } rows[] = {
+        {960, 683, 1.5, 640, 455},  // 455 points are 682.5 pixels, rounded up
+        {1280, 910, 2.0, 640, 455}, //
+        {640, 455, 1.0, 640, 455},  //
+        {3, 1, 2.0, 2, 1},          // half a point away from zero
+        {640, 455, 0.0, 640, 455},  // no scale
+        {640, 455, NAN, 640, 455},  //
+        {640, 455, -2.0, 640, 455}, //
+        {100, 50, 0.5, 200, 100},   // fewer pixels than points
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " at " +
+                     std::to_string(row.scale));
+        const CViewDefinition view = MakeView(row.width, row.height);
+        int width = -1, height = -1;
+        view.GetViewportSizeInPoints(row.scale, width, height);
+        EXPECT_EQ(width, row.pointsWide);
+        EXPECT_EQ(height, row.pointsHigh);
+    }
+    // Far more points than an int holds stop at its largest.
+    const CViewDefinition huge = MakeView(2000000000, 1);
+    int width = 0, height = 0;
+    huge.GetViewportSizeInPoints(1e-3, width, height);
+    EXPECT_EQ(width, INT_MAX);
+    EXPECT_EQ(height, 1000);
 }
 
 TEST(ViewDefinitionTest, CameraMoves)

@@ -43,7 +43,9 @@ public:
     int changes = 0;
 };
 
-class KvrStyleTest : public ModelTest
+// Styles made, changed and read on their own, outside any operation: no undo is recorded (their
+// changes are still announced).
+class KvrStyleTest : public UnrecordedModelTest
 {
 };
 

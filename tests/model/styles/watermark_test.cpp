@@ -269,7 +269,12 @@ TEST_F(WatermarkTest, APictureWithoutImageIsDroppedAndReported)
 {
     CWatermark written(u"Empty");
     written.SetDib(new CDib);
+    // The writer says it writes a bitmap without a picture.
+    testing::internal::CaptureStderr();
     Bytes bytes = StoreBytes([&](CArchive& ar) { written.Serialize(ar); });
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "failed assertion `file_image_ != NULL && file_image_->IsValid()'"),
+              std::string::npos);
     CWatermark read;
     LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
     EXPECT_EQ(read.GetDib(), nullptr);

@@ -109,6 +109,8 @@ TEST_F(FontTest, ReadsBothSchemas)
         double worldSize;
     } cases[] = {{"font_schema0.bin", 0, "Arial", true, false, 14, false, 10.0},
                  {"font_schema1.bin", 1, "Verdana", false, true, 9, true, 2.5}};
+    // Fonts read on their own, into no model's table: no undo to record.
+    CUndoSuspend suspend(true);
     for (const Case& c : cases)
     {
         SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), c.schema}};

@@ -77,6 +77,7 @@ TEST_F(FontManagerTest, SharesFontsByAttributes)
     for (CEntity* pEntity = nullptr; pIterator->Next(pEntity);)
         ++visited;
     EXPECT_EQ(visited, 5);
+    CUndoSuspend suspend(true);
     CFontManager empty;
     std::unique_ptr<IEntityIterator> pEmpty(empty.CreateIterator());
     CEntity* pNone = nullptr;
@@ -123,6 +124,14 @@ TEST_F(FontManagerTest, FontReleasedWithUndoOffOutlivesSnapshots)
     CKvFont* pRestored = pStyle->GetLeaderFont();
     ASSERT_NE(pRestored, nullptr);
     EXPECT_EQ(pRestored->GetFaceName().ToUTF8(), "Lucida Grande");
+    // Its references went with undo off, so the undo could not bring them back: closing the model lets
+    // go of a font that counts none, which is reported, and frees nothing twice.
+    testing::internal::CaptureStderr();
+    CKorvantaModel::SetActiveModel(nullptr);
+    delete m_pModel;
+    m_pModel = nullptr;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `m_refCount'"),
+              std::string::npos);
 }
 
 TEST_F(FontManagerTest, StoresOnlyUsedFontsBeforeVersion6)

@@ -93,8 +93,10 @@ TEST(KvFontOutlineTest, ElementsAndTheirChecks)
     CKvFontOutline* pOutline = CKvFontOutline::Create();
     EXPECT_EQ(pOutline->GetBounds().XRange().GetMin(), 1e30);
     EXPECT_EQ(pOutline->GetBounds().YRange().GetMax(), -1e30);
-    // A close without an open contour adds nothing.
+    // A close without an open contour adds nothing, and is reported.
+    testing::internal::CaptureStderr();
     pOutline->ClosePath();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(pOutline->GetElementCount(), 0);
     pOutline->MoveTo(CPoint2d(1, 2));
     pOutline->LineTo(CPoint2d(3, 2));
@@ -111,7 +113,13 @@ TEST(KvFontOutlineTest, ElementsAndTheirChecks)
     for (const Case& c : cases)
     {
         CPoint2d points[3];
+        // An index past the elements answers a close, and is reported.
+        const bool bOutside = c.index < 0 || c.index >= 4;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(pOutline->GetElement(c.index, points), c.type) << c.index;
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion `0'") != std::string::npos,
+                  bOutside)
+            << c.index;
         for (size_t i = 0; i < c.points.size(); ++i)
         {
             EXPECT_EQ(points[i].x, c.points[i].x) << c.index;
@@ -125,7 +133,10 @@ TEST(KvFontOutlineTest, ElementsAndTheirChecks)
     EXPECT_EQ(box.YRange().GetMax(), 10.0);
     pOutline->Clear();
     EXPECT_EQ(pOutline->GetElementCount(), 0);
+    testing::internal::CaptureStderr();
     pOutline->ClosePath();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos)
+        << "Clear leaves no open contour";
     EXPECT_EQ(pOutline->GetElementCount(), 0) << "Clear leaves no open contour";
     delete pOutline;
     ClearMessageLog();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/messagelog.h"
+#include "model/components/component.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
@@ -237,10 +238,14 @@ TEST_F(TextTest, ValidityRepairsFieldsOutOfRange)
         {"leader", [](CText& t) { t.SetLeaderTypeRaw(3); }, 21839u,
          [](const CText& t) { return t.GetLeaderType() == 0; }},
     };
+    // Texts are checked where the model holds them: their references are checked against its own.
+    CComponent* pRoot = m_pModel->GetRootComponent();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CText text(u"t", 0.5, 0.5);
+        auto* pText = new CText(u"t", 0.5, 0.5);
+        pRoot->AddElement(pText);
+        CText& text = *pText;
         text.SetFont(m_pModel->GetTextStyle()->GetScreenFont(), false);
         c.spoil(text);
         ClearMessageLog();
@@ -255,9 +260,12 @@ TEST_F(TextTest, ValidityRepairsFieldsOutOfRange)
         EXPECT_TRUE(c.repaired(text));
         EXPECT_EQ(text.CheckValidity(0, nullptr), 0);
         text.SetFont(nullptr, false);
+        pRoot->EraseEntity(pText);
     }
-    CText fontless(u"t", 0.5, 0.5);
-    EXPECT_EQ(fontless.CheckValidity(0, nullptr), 3);
+    auto* pFontless = new CText(u"t", 0.5, 0.5);
+    pRoot->AddElement(pFontless);
+    EXPECT_EQ(pFontless->CheckValidity(0, nullptr), 3);
+    pRoot->EraseEntity(pFontless);
 }
 
 TEST_F(TextTest, TransformMovesScreenFractionsAndPushpinLeaderEnds)

@@ -34,6 +34,8 @@ protected:
 
 TEST_F(TextStyleTest, NewStyleHoldsTheDefaultFontTwice)
 {
+    // A style made and let go of outside any operation, as a new model makes its own: no undo.
+    CUndoSuspend suspend(true);
     CTextStyle style(m_pModel);
     CKvFont* pFont = style.GetLeaderFont();
     ASSERT_NE(pFont, nullptr);
@@ -48,7 +50,6 @@ TEST_F(TextStyleTest, NewStyleHoldsTheDefaultFontTwice)
     EXPECT_EQ(style.GetLeaderType(), 2);
     EXPECT_TRUE(style.GetStoredFlag());
     EXPECT_EQ(style.GetLeaderTextColor(), CColor(0, 0, 0, 255));
-    CUndoSuspend suspend(true);
     style.SetLeaderFont(nullptr, false);
     style.SetScreenFont(nullptr, false);
     EXPECT_EQ(pFont->GetRefCount(), 3);

@@ -542,7 +542,12 @@ TEST_F(FaceTopology, ClassifyLoopAnswersItsCodes)
             edges.push_back(E(c.corners[i], c.corners[(i + 1) % c.corners.size()]));
         auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(0, 0, 1));
         m_freeLoops.push_back(pLoop);
+        // A loop off the face's plane is no question the face can answer: reported.
+        testing::internal::CaptureStderr();
         EXPECT_EQ(pFace->ClassifyLoop(pLoop, false, nullptr), c.expected) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion `0'") != std::string::npos,
+                  c.expected == 16)
+            << c.name;
     }
 
     // With a hole: a loop around the hole crosses the face's area unless only the outer loop counts;

@@ -344,10 +344,16 @@ TEST_F(UndoManagerTest, AbortRollsBackAndRecordingOffStartsNothing)
 TEST_F(UndoManagerTest, NestedStartsCountAndTheFirstCommitClosesAll)
 {
     CUndoOperation* pFirst = m_pUndo->StartOperation(20001);
-    EXPECT_EQ(m_pUndo->StartOperation(20002), pFirst); // reported; counted
+    // Reported; counted.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m_pUndo->StartOperation(20002), pFirst);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     auto* pElement = new CDrawingElement;
     m_pRoot->AddEntity(pElement);
-    EXPECT_NE(m_pUndo->CommitOperation(3, true), 0u); // reported; commits everything
+    // Reported; commits everything.
+    testing::internal::CaptureStderr();
+    EXPECT_NE(m_pUndo->CommitOperation(3, true), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(m_pUndo->GetCurrentOperation(), nullptr);
     EXPECT_EQ(m_pUndo->GetUndoStackSize(), 1);
 }

@@ -63,9 +63,10 @@ protected:
 TEST_F(EditingPathTest, OpeningMovesTheContentsAndUndoMovesThemBack)
 {
     CComponentDefinition* pDefinition = Define(u"D");
-    auto* pPoint = new CConstructionPoint(CPoint3d(1.0, 0.0, 0.0));
+    CConstructionPoint* pPoint = nullptr;
     {
         CUndoSuspend suspend(true);
+        pPoint = new CConstructionPoint(CPoint3d(1.0, 0.0, 0.0));
         pDefinition->AddElement(pPoint);
     }
     CComponentInstance* pInstance =

@@ -36,7 +36,10 @@ TEST_F(VersionInfoTest, DefaultRecordFollowsTheFileVersionBeingWritten)
         EXPECT_EQ(info.m_buildNumber, c.build);
     }
     // Another value is reported and kept.
+    testing::internal::CaptureStderr();
     CVersionInfo::SetFileVersion(4500);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `version == KORVANTA7_0 ||"),
+              std::string::npos);
     EXPECT_EQ(CVersionInfo::GetFileVersion(), 4500);
 }
 
