@@ -1,13 +1,15 @@
 // A screen image added through the model window on an X server, as a user adds one: Window > Screen
 // Images, a click on the panel's Add, a picture chosen, the wizard's Next on every page and Finish.
 // The first frame the window presents after Finish shows the picture laid half see-through over the
-// view, as every later frame does, not a block of black.
+// view, as every later frame does, not a block of black. The panel follows the window that becomes main,
+// however it was made: a recovered model's window gets its own list and its own Add.
 #include <gtest/gtest.h>
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +20,17 @@
 
 #include <unistd.h>
 
+#include "app/documents/documentcontroller.h"
+#include "app/documents/korvantadocument.h"
 #include "app/inspectors/screenimagewizard.h"
 #include "app/inspectors/watermarkscontroller.h"
+#include "app/modelview/documentwindowcontroller.h"
 #include "app/modelview/korvantaglview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "appkit/inspectormanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/styles/watermarkmanager.h"
+#include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -88,6 +96,53 @@ std::vector<int> PresentedPixel(KorvantaGLView& view, double fx, double fy)
     if (!view.readPixels({0.0, 0.0, double(width), double(height)}, rgba.data(), true))
         return {};
     return PixelAt(rgba, width, static_cast<int>(fx * width), static_cast<int>(fy * height));
+}
+
+// A click on the panel's Add with the picture chosen, and the wizard that follows stepped through from
+// its own loop, Next on each page and Finish on the last; whether Finish was clicked.
+bool AddThroughWizard(WatermarksController& panel, const fs::path& picture)
+{
+    platform::Window* pPanelWindow = panel.activeTableView()->window();
+    platform::SegmentedControl* pSegments = Find<platform::SegmentedControl>(
+        *pPanelWindow->contentView(), [](platform::SegmentedControl&) { return true; });
+    if (pSegments == nullptr)
+        return false;
+    struct OwnPanelsBack
+    {
+        std::unique_ptr<platform::FilePanelPresenter> own;
+        ~OwnPanelsBack() { platform::setFilePanelPresenter(std::move(own)); }
+    } back{platform::setFilePanelPresenter(std::make_unique<PictureChooser>(picture))};
+    bool bFinished = false;
+    platform::RunLoop::Id next = 0;
+    std::function<void()> step;
+    step = [&]
+    {
+        next = 0;
+        ScreenImageWizard* pWizard = panel.runningWizard();
+        if (pWizard != nullptr && pWizard->wizardWindow()->isVisible())
+        {
+            const std::string title = pWizard->viewIndex() + 1 == pWizard->viewCount() ? "Finish" : "Next";
+            platform::Button* pButton =
+                Find<platform::Button>(*pWizard->wizardWindow()->contentView(),
+                                       [&](platform::Button& button) { return button.title() == title; });
+            if (pButton == nullptr)
+                return;
+            bFinished = title == "Finish";
+            const platform::Rect b = pButton->bounds();
+            ClickIn(*pButton, {b.x + b.width / 2, b.y + b.height / 2});
+            if (bFinished)
+                return;
+        }
+        next = platform::RunLoop::main().performAfterDelay(0.1, step, platform::kModalPanelRunLoopMode);
+    };
+    next = platform::RunLoop::main().performAfterDelay(0.1, step, platform::kModalPanelRunLoopMode);
+    const platform::Rect s = pSegments->bounds();
+    ClickIn(*pSegments, {pSegments->widthForSegment(0) / 2, s.y + s.height / 2});
+    // A step still waiting for a wizard that never came must not outlive what it refers to.
+    if (next != 0)
+        platform::RunLoop::main().cancelTimer(next);
+    Settle();
+    return bFinished;
 }
 
 } // namespace screenimagewindow
@@ -233,6 +288,94 @@ TEST(ScreenImageWindowTest, ANewScreenImageShowsWholeFromTheFirstFrameAfterFinis
             EXPECT_NEAR(seen[k].redrawn[i], expected[k][i], 8) << "a frame drawn later";
         }
     }
+
+    platform::UserDefaults::standard().setFile(saved);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// The panel opened and closed again over the first window; then a model recovered from its autosave
+// opens beside it, made active before its window became main. Window > Screen Images shows the
+// recovered model's list, and Add puts the picture there, not into the first model.
+TEST(ScreenImageWindowTest, TheRecoveredModelsWindowGetsItsOwnListAndAdd)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir =
+        fs::temp_directory_path() / ("kv_screenimagerecovered_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
+    ASSERT_TRUE(WriteRedBox(dir / "AutoSave_plan.kvr"));
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "picture.png").string()), "PNG"));
+
+    struct Seen
+    {
+        bool bRecovered = false, bFinished = false, bOriginalEdited = true, bRecoveredEdited = false;
+        bool bRowsOfRecovered = false;
+        int originalBefore = -1, originalCount = -1, recoveredBefore = -1, recoveredCount = -1, rows = -1;
+    } seen;
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir / "box.kvr",
+        [&](KorvantaController& controller)
+        {
+            KorvantaDocument* pOriginal = controller.korvantaDocument();
+            QWidget* pFirst = platform::qt::widgetOfWindowPeer(controller.window()->peer())->window();
+            ASSERT_TRUE(ChooseMenuItem(pFirst, "Window", "Screen Images"));
+            Settle();
+            ASSERT_TRUE(ChooseMenuItem(pFirst, "Window", "Screen Images"));
+            Settle();
+
+            // The recovery alert's Open.
+            platform::pushAlertAnswer(platform::AlertDefault);
+            KorvantaDocument* pRecovered =
+                KorvantaDocumentController::shared().openRecoveredAutoSave(dir / "AutoSave_plan.kvr", true);
+            platform::clearAlertAnswers();
+            ASSERT_NE(pRecovered, nullptr);
+            Settle();
+            QWidget* pWindow = WidgetOf(pRecovered);
+            ASSERT_NE(pWindow, nullptr);
+            seen.bRecovered = true;
+            // What the recovery marked is no matter here: the Add's own mark is looked at.
+            pRecovered->updateChangeCount(platform::kChangeCleared);
+            ASSERT_TRUE(ChooseMenuItem(pWindow, "Window", "Screen Images"));
+            Settle();
+            auto* pPanel = dynamic_cast<WatermarksController*>(
+                appkit::RKInspectorManager::inspectorForClass(WatermarksController::kClassName, false));
+            ASSERT_NE(pPanel, nullptr);
+            ASSERT_NE(pPanel->activeTableView(), nullptr);
+            seen.recoveredBefore = pRecovered->GetModel()->GetWatermarkManager()->GetCount();
+            seen.originalBefore = pOriginal->GetModel()->GetWatermarkManager()->GetCount();
+            seen.bFinished = AddThroughWizard(*pPanel, dir / "picture.png");
+            const std::vector<MacWatermarkRef>& rows = pPanel->watermarks();
+            seen.rows = static_cast<int>(rows.size());
+            CWatermarkManager* pRecoveredImages = pRecovered->GetModel()->GetWatermarkManager();
+            seen.bRowsOfRecovered =
+                !rows.empty() && std::all_of(rows.begin(), rows.end(),
+                                             [&](const MacWatermarkRef& row)
+                                             { return row->watermarkManager() == pRecoveredImages; });
+            seen.recoveredCount = pRecoveredImages->GetCount();
+            seen.originalCount = pOriginal->GetModel()->GetWatermarkManager()->GetCount();
+            seen.bRecoveredEdited = pRecovered->isDocumentEdited();
+            seen.bOriginalEdited = pOriginal->isDocumentEdited();
+            // Closed without the question, as the first window is, so that the run ends.
+            pRecovered->updateChangeCount(platform::kChangeCleared);
+            pRecovered->firstWindowController()->window()->performClose(nullptr);
+            Settle();
+        });
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(run.bActed);
+    ASSERT_TRUE(seen.bRecovered);
+    EXPECT_TRUE(seen.bFinished);
+    EXPECT_TRUE(seen.bRowsOfRecovered) << "the list shows another model's screen images";
+    // The picture (with the background images' divider, for the first).
+    EXPECT_GT(seen.recoveredCount, seen.recoveredBefore);
+    EXPECT_EQ(seen.rows, seen.recoveredCount);
+    EXPECT_EQ(seen.originalCount, seen.originalBefore);
+    EXPECT_TRUE(seen.bRecoveredEdited);
+    EXPECT_FALSE(seen.bOriginalEdited);
 
     platform::UserDefaults::standard().setFile(saved);
     std::error_code ec;
