@@ -27,6 +27,8 @@
 #include "app/modelview/documentwindowcontroller.h"
 #include "app/modelview/korvantaglview.h"
 #include "app/modelwindow/korvantacontroller.h"
+#include "app/shell/modelrunner.h"
+#include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/watermarkmanager.h"
@@ -103,6 +105,8 @@ std::vector<int> PresentedPixel(KorvantaGLView& view, double fx, double fy)
 bool AddThroughWizard(WatermarksController& panel, const fs::path& picture)
 {
     platform::Window* pPanelWindow = panel.activeTableView()->window();
+    if (pPanelWindow == nullptr)
+        return false;
     platform::SegmentedControl* pSegments = Find<platform::SegmentedControl>(
         *pPanelWindow->contentView(), [](platform::SegmentedControl&) { return true; });
     if (pSegments == nullptr)
@@ -143,6 +147,20 @@ bool AddThroughWizard(WatermarksController& panel, const fs::path& picture)
         platform::RunLoop::main().cancelTimer(next);
     Settle();
     return bFinished;
+}
+
+// Window > Screen Images, chosen in the window until the panel shows expanded or collapsed as asked (a
+// start may bring it back as the last run left it; once shown, the item collapses and expands it).
+bool ShowPanel(QWidget* pWindow, bool bExpanded)
+{
+    const int wanted = bExpanded ? 1 : -1;
+    for (int i = 0; i < 3 && appkit::RKInspector::state(WatermarksController::kClassName) != wanted; ++i)
+    {
+        if (!ChooseMenuItem(pWindow, "Window", "Screen Images"))
+            return false;
+        Settle();
+    }
+    return appkit::RKInspector::state(WatermarksController::kClassName) == wanted;
 }
 
 } // namespace screenimagewindow
@@ -294,10 +312,11 @@ TEST(ScreenImageWindowTest, ANewScreenImageShowsWholeFromTheFirstFrameAfterFinis
     fs::remove_all(dir, ec);
 }
 
-// The panel opened and closed again over the first window; then a model recovered from its autosave
-// opens beside it, made active before its window became main. Window > Screen Images shows the
-// recovered model's list, and Add puts the picture there, not into the first model.
-TEST(ScreenImageWindowTest, TheRecoveredModelsWindowGetsItsOwnListAndAdd)
+// A second window opens beside the first, its model made active before the window becomes main: by
+// the recovery alert's Open, or a file a second start handed over; the panel was left open over the
+// first window, or collapsed there and expanded again from the second's Window menu. It shows the second
+// model's list, and Add puts the picture there, not into the first model.
+TEST(ScreenImageWindowTest, ASecondWindowGetsItsOwnListAndAddHoweverItWasMade)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const fs::path dir =
@@ -306,76 +325,95 @@ TEST(ScreenImageWindowTest, TheRecoveredModelsWindowGetsItsOwnListAndAdd)
     const fs::path saved = platform::UserDefaults::standard().file();
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
-    ASSERT_TRUE(WriteRedBox(dir / "AutoSave_plan.kvr"));
     QImage picture(64, 32, QImage::Format_RGB32);
     picture.fill(QColor(0, 160, 255));
     ASSERT_TRUE(picture.save(QString::fromStdString((dir / "picture.png").string()), "PNG"));
 
-    struct Seen
+    const struct
     {
-        bool bRecovered = false, bFinished = false, bOriginalEdited = true, bRecoveredEdited = false;
-        bool bRowsOfRecovered = false;
-        int originalBefore = -1, originalCount = -1, recoveredBefore = -1, recoveredCount = -1, rows = -1;
-    } seen;
-    const ProgramRun run = RunUntilModelWindowShows(
-        dir / "box.kvr",
-        [&](KorvantaController& controller)
+        const char* what;
+        bool bRecovered, bReopened;
+    } cases[] = {{"recovered, the panel left open", true, false},
+                 {"recovered, the panel collapsed and expanded again", true, true},
+                 {"handed over, the panel left open", false, false},
+                 {"handed over, the panel collapsed and expanded again", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteRedBox(dir / "AutoSave_plan.kvr"));
+        ASSERT_TRUE(WriteRedBox(dir / "plan.kvr"));
+        struct Seen
         {
-            KorvantaDocument* pOriginal = controller.korvantaDocument();
-            QWidget* pFirst = platform::qt::widgetOfWindowPeer(controller.window()->peer())->window();
-            ASSERT_TRUE(ChooseMenuItem(pFirst, "Window", "Screen Images"));
-            Settle();
-            ASSERT_TRUE(ChooseMenuItem(pFirst, "Window", "Screen Images"));
-            Settle();
-
-            // The recovery alert's Open.
-            platform::pushAlertAnswer(platform::AlertDefault);
-            KorvantaDocument* pRecovered =
-                KorvantaDocumentController::shared().openRecoveredAutoSave(dir / "AutoSave_plan.kvr", true);
-            platform::clearAlertAnswers();
-            ASSERT_NE(pRecovered, nullptr);
-            Settle();
-            QWidget* pWindow = WidgetOf(pRecovered);
-            ASSERT_NE(pWindow, nullptr);
-            seen.bRecovered = true;
-            // What the recovery marked is no matter here: the Add's own mark is looked at.
-            pRecovered->updateChangeCount(platform::kChangeCleared);
-            ASSERT_TRUE(ChooseMenuItem(pWindow, "Window", "Screen Images"));
-            Settle();
-            auto* pPanel = dynamic_cast<WatermarksController*>(
-                appkit::RKInspectorManager::inspectorForClass(WatermarksController::kClassName, false));
-            ASSERT_NE(pPanel, nullptr);
-            ASSERT_NE(pPanel->activeTableView(), nullptr);
-            seen.recoveredBefore = pRecovered->GetModel()->GetWatermarkManager()->GetCount();
-            seen.originalBefore = pOriginal->GetModel()->GetWatermarkManager()->GetCount();
-            seen.bFinished = AddThroughWizard(*pPanel, dir / "picture.png");
-            const std::vector<MacWatermarkRef>& rows = pPanel->watermarks();
-            seen.rows = static_cast<int>(rows.size());
-            CWatermarkManager* pRecoveredImages = pRecovered->GetModel()->GetWatermarkManager();
-            seen.bRowsOfRecovered =
-                !rows.empty() && std::all_of(rows.begin(), rows.end(),
-                                             [&](const MacWatermarkRef& row)
-                                             { return row->watermarkManager() == pRecoveredImages; });
-            seen.recoveredCount = pRecoveredImages->GetCount();
-            seen.originalCount = pOriginal->GetModel()->GetWatermarkManager()->GetCount();
-            seen.bRecoveredEdited = pRecovered->isDocumentEdited();
-            seen.bOriginalEdited = pOriginal->isDocumentEdited();
-            // Closed without the question, as the first window is, so that the run ends.
-            pRecovered->updateChangeCount(platform::kChangeCleared);
-            pRecovered->firstWindowController()->window()->performClose(nullptr);
-            Settle();
-        });
-    EXPECT_EQ(run.status, 0) << run.errors;
-    ASSERT_TRUE(run.bActed);
-    ASSERT_TRUE(seen.bRecovered);
-    EXPECT_TRUE(seen.bFinished);
-    EXPECT_TRUE(seen.bRowsOfRecovered) << "the list shows another model's screen images";
-    // The picture (with the background images' divider, for the first).
-    EXPECT_GT(seen.recoveredCount, seen.recoveredBefore);
-    EXPECT_EQ(seen.rows, seen.recoveredCount);
-    EXPECT_EQ(seen.originalCount, seen.originalBefore);
-    EXPECT_TRUE(seen.bRecoveredEdited);
-    EXPECT_FALSE(seen.bOriginalEdited);
+            bool bOpened = false, bFinished = false, bOriginalEdited = true, bSecondEdited = false;
+            bool bRowsOfSecond = false;
+            int originalBefore = -1, originalCount = -1, secondBefore = -1, secondCount = -1, rows = -1;
+        } seen;
+        const ProgramRun run = RunUntilModelWindowShows(
+            dir / "box.kvr",
+            [&](KorvantaController& controller)
+            {
+                KorvantaDocument* pOriginal = controller.korvantaDocument();
+                QWidget* pFirst = platform::qt::widgetOfWindowPeer(controller.window()->peer())->window();
+                ASSERT_TRUE(ShowPanel(pFirst, true));
+                ASSERT_TRUE(!c.bReopened || ShowPanel(pFirst, false));
+                KorvantaDocument* pSecond = nullptr;
+                if (c.bRecovered)
+                {
+                    // The recovery alert's Open.
+                    platform::pushAlertAnswer(platform::AlertDefault);
+                    pSecond = KorvantaDocumentController::shared().openRecoveredAutoSave(
+                        dir / "AutoSave_plan.kvr", true);
+                    platform::clearAlertAnswers();
+                }
+                else
+                {
+                    OpenHandedOverFiles({(dir / "plan.kvr").string()});
+                    pSecond = DocumentOf(dir / "plan.kvr");
+                }
+                ASSERT_NE(pSecond, nullptr);
+                Settle();
+                QWidget* pWindow = WidgetOf(pSecond);
+                ASSERT_NE(pWindow, nullptr);
+                seen.bOpened = true;
+                // What the recovery marked is no matter here (nor that a hand-over marks nothing): the Add's
+                // own mark is looked at.
+                pSecond->updateChangeCount(platform::kChangeCleared);
+                ASSERT_TRUE(!c.bReopened || ShowPanel(pWindow, true));
+                auto* pPanel = dynamic_cast<WatermarksController*>(
+                    appkit::RKInspectorManager::inspectorForClass(WatermarksController::kClassName, false));
+                ASSERT_NE(pPanel, nullptr);
+                ASSERT_NE(pPanel->activeTableView(), nullptr);
+                seen.secondBefore = pSecond->GetModel()->GetWatermarkManager()->GetCount();
+                seen.originalBefore = pOriginal->GetModel()->GetWatermarkManager()->GetCount();
+                seen.bFinished = AddThroughWizard(*pPanel, dir / "picture.png");
+                const std::vector<MacWatermarkRef>& rows = pPanel->watermarks();
+                seen.rows = static_cast<int>(rows.size());
+                CWatermarkManager* pSecondImages = pSecond->GetModel()->GetWatermarkManager();
+                seen.bRowsOfSecond =
+                    !rows.empty() && std::all_of(rows.begin(), rows.end(),
+                                                 [&](const MacWatermarkRef& row)
+                                                 { return row->watermarkManager() == pSecondImages; });
+                seen.secondCount = pSecondImages->GetCount();
+                seen.originalCount = pOriginal->GetModel()->GetWatermarkManager()->GetCount();
+                seen.bSecondEdited = pSecond->isDocumentEdited();
+                seen.bOriginalEdited = pOriginal->isDocumentEdited();
+                // Closed without the question, as the first window is, so that the run ends.
+                pSecond->updateChangeCount(platform::kChangeCleared);
+                pSecond->firstWindowController()->window()->performClose(nullptr);
+                Settle();
+            });
+        EXPECT_EQ(run.status, 0) << run.errors;
+        ASSERT_TRUE(run.bActed);
+        ASSERT_TRUE(seen.bOpened);
+        EXPECT_TRUE(seen.bFinished);
+        EXPECT_TRUE(seen.bRowsOfSecond) << "the list shows another model's screen images";
+        // The picture (with the background images' divider, for the first).
+        EXPECT_GT(seen.secondCount, seen.secondBefore);
+        EXPECT_EQ(seen.rows, seen.secondCount);
+        EXPECT_EQ(seen.originalCount, seen.originalBefore);
+        EXPECT_TRUE(seen.bSecondEdited);
+        EXPECT_FALSE(seen.bOriginalEdited);
+    }
 
     platform::UserDefaults::standard().setFile(saved);
     std::error_code ec;
