@@ -55,10 +55,10 @@ platform::UserDefaults& defaults()
 
 std::optional<Rect> rectFromSavedFrame(const std::string& text)
 {
-    double values[4];
+    double values[8];
     int count = 0;
     size_t i = 0;
-    while (count < 4 && i < text.size())
+    while (count < 8 && i < text.size())
     {
         if (text[i] == ' ' || text[i] == '\t' || text[i] == ',')
         {
@@ -68,13 +68,21 @@ std::optional<Rect> rectFromSavedFrame(const std::string& text)
         double value = 0.0;
         const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
         if (ec != std::errc() || !std::isfinite(value) || std::fabs(value) > kMaxSavedCoordinate)
-            return std::nullopt;
+        {
+            // The frame itself must be whole; a screen that cannot be read is none.
+            if (count < 4)
+                return std::nullopt;
+            break;
+        }
         values[count++] = value;
         i = size_t(ptr - text.data());
     }
     if (count < 4)
         return std::nullopt;
-    return Rect{values[0], values[1], values[2], values[3]};
+    const Rect frame{values[0], values[1], values[2], values[3]};
+    if (count < 8)
+        return frame;
+    return platform::Screen::keptFromTopLeft(frame, Rect{values[4], values[5], values[6], values[7]});
 }
 
 RKInspector::RKInspector()

@@ -113,7 +113,8 @@ private:
 };
 
 // The first four numbers of a saved frame ("x y w h ..."), or nothing when there are fewer, one is
-// not finite or one is beyond any screen.
+// not finite or one is beyond any screen. Where the frame of its screen follows, the frame keeps its
+// distance from that screen's top-left corner on the screen there now.
 std::optional<platform::Rect> rectFromSavedFrame(const std::string& text);
 
 } // namespace appkit

@@ -130,6 +130,8 @@ void KorvantaController::saveCopy(void*)
     const std::filesystem::path proposal = ProposeCopyName(path);
     auto panel = std::make_shared<platform::SavePanel>();
     panel->setRequiredFileType(kModelFileType);
+    // The panel says what it saves: not the document itself, which keeps its file.
+    panel->setTitle(platform::String(u"Save a Copy"));
     // The sheet keeps the panel until it ends.
     panel->beginSheetForDirectory(path.parent_path(), platform::pathString(proposal.filename()), window(),
                                   [this, panel](int returnCode)

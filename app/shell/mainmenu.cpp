@@ -73,6 +73,7 @@ std::vector<MainMenuEntry> MakeTable()
                                 Item("Save As...", selector::kSaveDocumentAs),
                                 Item("Save a Copy As...", selector::kSaveCopy),
                                 Item("Save As Template...", selector::kSaveAsTemplate),
+                                Item("Revert", selector::kRevertDocumentToSaved),
                                 Separator(),
                                 Item("Insert Component...", selector::kInsertComponent),
                                 Separator(),

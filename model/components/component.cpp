@@ -1233,6 +1233,10 @@ void CComponent::ReadElements(CArchive& ar)
     // Made once at the count checked above, rather than copied each time it doubles: a large model's
     // list is most of its elements.
     m_elements.reserve(static_cast<size_t>(count));
+    // What the faces' loops are made of is all read once the list is: their convexity is worked out
+    // then, together.
+    CFaceConvexityLater convexity;
+    bool bFacesToSettle = false;
     for (LONG i = 0; i < count; ++i)
     {
         CDrawingElement* pElement = nullptr;
@@ -1255,11 +1259,28 @@ void CComponent::ReadElements(CArchive& ar)
             if (CValidityPass::GetReadRun() != 0)
                 CheckFacesOfListedEdge(static_cast<const CEdge*>(pElement), this);
         }
-        // With its component known the face's check can be proved now, while the face is fresh.
-        if (CValidityPass::GetReadRun() != 0 && pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
-            static_cast<CFace*>(pElement)->SettleReadFace();
+        bFacesToSettle = bFacesToSettle || pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace);
         NoteElementKind(pElement, pElement->GetEntityType());
     }
+    convexity.Finish();
+    // With their component known the faces' checks can be proved, each of its own loop and the uses,
+    // edges and vertices the read proved already: a proof reads nothing any other one writes, so the
+    // faces are proved in parts over the cores. An element listed later in the list than a face
+    // changes none of what its proof reads but the parent of the face's edges, which the proof asks to
+    // be the face's component or none.
+    if (!bFacesToSettle || CValidityPass::GetReadRun() == 0)
+        return;
+    platform::RunInParts(platform::PartsFor(m_elements.size()), m_elements.size(),
+                         [this](unsigned, size_t begin, size_t end)
+                         {
+                             for (size_t n = begin; n < end; ++n)
+                             {
+                                 FetchElementAhead(m_elements, n);
+                                 CDrawingElement* pElement = m_elements[n];
+                                 if (pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
+                                     static_cast<CFace*>(pElement)->SettleReadFace();
+                             }
+                         });
 }
 
 void CComponent::ReadFontManagerRecord(CArchive& ar)
@@ -1414,7 +1435,7 @@ void FetchAheadForCheck(const std::vector<CDrawingElement*>& elements, size_t i,
     };
     // The other edges at an edge's start, which its check compares it with: the list's slots once the
     // vertex is at hand, then the edges in them. Only a vertex the read vouched for is known to be one.
-    const auto startEdges = [](const CDrawingElement* pElement) -> const CShortArray<CEdge*>*
+    const auto startEdges = [](const CDrawingElement* pElement) -> const CVertex::CEdgeArray*
     {
         const CVertex* pStart =
             pElement != nullptr ? static_cast<const CEdge*>(pElement)->GetStart() : nullptr;
@@ -1422,12 +1443,12 @@ void FetchAheadForCheck(const std::vector<CDrawingElement*>& elements, size_t i,
     };
     if (pass == 0 && i + kSlotsAhead < elements.size())
     {
-        if (const CShortArray<CEdge*>* pEdges = startEdges(elements[i + kSlotsAhead]))
+        if (const CVertex::CEdgeArray* pEdges = startEdges(elements[i + kSlotsAhead]))
             __builtin_prefetch(pEdges->GetData());
     }
     if (pass == 0 && i + kNeighboursAhead < elements.size())
     {
-        if (const CShortArray<CEdge*>* pEdges = startEdges(elements[i + kNeighboursAhead]))
+        if (const CVertex::CEdgeArray* pEdges = startEdges(elements[i + kNeighboursAhead]))
         {
             for (int j = 0; j < pEdges->GetSize(); ++j)
                 __builtin_prefetch(pEdges->GetData()[j]);

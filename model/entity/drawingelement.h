@@ -3,6 +3,8 @@
 // operations through which views draw, pick, bound, colour and export elements.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/color.h"
 #include "model/entity/drawlayer.h"
 #include "model/entity/entityinherit.h"
@@ -175,6 +177,10 @@ protected:
     void SetFlag(DWORD bit, bool bOn);
 
     DWORD m_flags;
+    // The four bytes the alignment leaves between the flags and the pointers, for the small fields of
+    // a subclass made by the hundred thousand (an edge's curve direction and shadow count), which
+    // would otherwise take eight bytes of their own. The drawing element itself never reads them.
+    std::int16_t m_subclassShorts[2] = {0, 0};
     CMaterial* m_pMaterial;
     CLayer* m_pLayer;
 

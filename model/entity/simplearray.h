@@ -1,6 +1,8 @@
 // CShortArray: the compact pointer array of topology objects (edges at a vertex, loops of a face,
 // attributes of a container): one 16-bit size, one 16-bit capacity and one pointer, growing in small
-// steps. It owns its slot block, never the objects the slots point to.
+// steps. It owns its slot block, never the objects the slots point to. Up to kInline slots live in the
+// array itself, where the pointer to a block would be: most faces have one loop and most vertices a
+// handful of edges, and a model read makes those lists by the hundred thousand.
 #pragma once
 
 #include <algorithm>
@@ -11,9 +13,10 @@
 #include "foundation/cexception.h"
 #include "model/entity/smallblocks.h"
 
-template <class T> class CShortArray
+template <class T, int kInline = 1> class CShortArray
 {
     static_assert(std::is_pointer_v<T>, "CShortArray holds element pointers");
+    static_assert(kInline >= 1, "the pointer's own room holds one slot");
 
 public:
     static constexpr int kMaxSize = 0xFFFF;
@@ -23,9 +26,8 @@ public:
     {
         if (other.m_nSize > 0)
         {
-            m_pData = NewSlots(other.m_nCapacity);
-            m_nCapacity = other.m_nCapacity;
-            std::copy(other.m_pData, other.m_pData + other.m_nSize, m_pData);
+            SetCapacity(other.m_nCapacity);
+            std::copy(other.Slots(), other.Slots() + other.m_nSize, Slots());
             m_nSize = other.m_nSize;
         }
     }
@@ -38,13 +40,17 @@ public:
         }
         return *this;
     }
-    ~CShortArray() { FreeSlots(m_pData, m_nCapacity); }
+    ~CShortArray()
+    {
+        if (!IsInline(m_nCapacity))
+            FreeSlots(m_pData, m_nCapacity);
+    }
 
     int GetSize() const { return m_nSize; }
     int GetCapacity() const { return m_nCapacity; }
     bool IsEmpty() const { return m_nSize == 0; }
-    T* GetData() { return m_pData; }
-    const T* GetData() const { return m_pData; }
+    T* GetData() { return m_nCapacity == 0 ? nullptr : Slots(); }
+    const T* GetData() const { return m_nCapacity == 0 ? nullptr : Slots(); }
 
     // Outside the contents the index test is reported and nothing outside the slots is touched: reads
     // give NULL, writes go nowhere.
@@ -52,7 +58,7 @@ public:
     {
         if (!IsValidIndex(nIndex))
             return nullptr;
-        return m_pData[nIndex];
+        return Slots()[nIndex];
     }
     T operator[](int nIndex) const { return GetAt(nIndex); }
     T& ElementAt(int nIndex)
@@ -63,13 +69,13 @@ public:
             s_discarded = nullptr;
             return s_discarded;
         }
-        return m_pData[nIndex];
+        return Slots()[nIndex];
     }
     T& operator[](int nIndex) { return ElementAt(nIndex); }
     void SetAt(int nIndex, T value)
     {
         if (IsValidIndex(nIndex))
-            m_pData[nIndex] = value;
+            Slots()[nIndex] = value;
     }
 
     // The last element, taken off; NULL on an empty array. The block stays.
@@ -78,7 +84,7 @@ public:
         KV_ASSERT(m_nSize > 0);
         if (m_nSize == 0)
             return nullptr;
-        return m_pData[--m_nSize];
+        return Slots()[--m_nSize];
     }
 
     // Removes nCount elements from nIndex on, keeping the order of the rest; answers the new size. A
@@ -91,7 +97,7 @@ public:
         if (nIndex < 0 || nCount < 0 || nIndex + nCount > m_nSize)
             return m_nSize;
         if (nCount > 0)
-            std::memmove(m_pData + nIndex, m_pData + nIndex + nCount,
+            std::memmove(Slots() + nIndex, Slots() + nIndex + nCount,
                          sizeof(T) * (m_nSize - nIndex - nCount));
         m_nSize = static_cast<uint16_t>(m_nSize - nCount);
         return m_nSize;
@@ -110,7 +116,7 @@ public:
     int Find(T value) const
     {
         for (int i = 0; i < m_nSize; ++i)
-            if (m_pData[i] == value)
+            if (Slots()[i] == value)
                 return i;
         return -1;
     }
@@ -121,22 +127,31 @@ public:
     void SetCapacity(int nNewCapacity)
     {
         nNewCapacity = std::clamp(nNewCapacity, 0, kMaxSize);
-        if (nNewCapacity == 0)
-        {
-            FreeSlots(m_pData, m_nCapacity);
-            m_pData = nullptr;
-            m_nSize = 0;
-            m_nCapacity = 0;
-            return;
-        }
         if (nNewCapacity == m_nCapacity)
             return;
-        T* pNew = NewSlots(nNewCapacity);
-        int nKeep = std::min<int>(m_nSize, nNewCapacity);
-        if (nKeep > 0)
-            std::copy(m_pData, m_pData + nKeep, pNew);
-        FreeSlots(m_pData, m_nCapacity);
-        m_pData = pNew;
+        const int nKeep = std::min<int>(m_nSize, nNewCapacity);
+        const bool bWasInline = IsInline(m_nCapacity);
+        T* const pOld = bWasInline ? nullptr : m_pData;
+        if (IsInline(nNewCapacity))
+        {
+            // Into the array's own room: from a block it is copied before the block goes.
+            if (!bWasInline)
+            {
+                std::copy(pOld, pOld + nKeep, m_inline);
+                FreeSlots(pOld, m_nCapacity);
+            }
+            if (nNewCapacity == 0)
+                m_pData = nullptr;
+        }
+        else
+        {
+            T* pNew = NewSlots(nNewCapacity);
+            if (nKeep > 0)
+                std::copy(Slots(), Slots() + nKeep, pNew);
+            if (!bWasInline)
+                FreeSlots(pOld, m_nCapacity);
+            m_pData = pNew;
+        }
         m_nCapacity = static_cast<uint16_t>(nNewCapacity);
         m_nSize = static_cast<uint16_t>(nKeep);
     }
@@ -157,7 +172,7 @@ public:
             int nNew = std::max(m_nCapacity + nStep, m_nSize + 1);
             SetCapacity(std::min(nNew, kMaxSize));
         }
-        m_pData[m_nSize] = value;
+        Slots()[m_nSize] = value;
         return m_nSize++;
     }
 
@@ -165,7 +180,7 @@ public:
     {
         std::swap(m_nSize, other.m_nSize);
         std::swap(m_nCapacity, other.m_nCapacity);
-        std::swap(m_pData, other.m_pData);
+        std::swap(m_inline, other.m_inline);
     }
 
 private:
@@ -176,6 +191,10 @@ private:
     }
     static void FreeSlots(T* pSlots, int nCount) { CSmallBlocks::FreeForModel(pSlots, sizeof(T) * nCount); }
 
+    static bool IsInline(int nCapacity) { return nCapacity <= kInline; }
+    T* Slots() { return IsInline(m_nCapacity) ? m_inline : m_pData; }
+    const T* Slots() const { return IsInline(m_nCapacity) ? m_inline : m_pData; }
+
     bool IsValidIndex(int nIndex) const
     {
         KV_ASSERT(nIndex >= 0 && nIndex < m_nSize);
@@ -184,5 +203,11 @@ private:
 
     uint16_t m_nSize = 0;
     uint16_t m_nCapacity = 0;
-    T* m_pData = nullptr;
+    // m_pData while the capacity exceeds kInline, m_inline (its first slot where m_pData would be)
+    // otherwise; both are plain pointers, so a swap or copy of the whole room moves either.
+    union
+    {
+        T* m_pData = nullptr;
+        T m_inline[kInline];
+    };
 };

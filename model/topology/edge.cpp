@@ -60,15 +60,10 @@ std::vector<CLoadedCurve>& LoadedCurves()
 
 // ---- construction
 
-CEdge::CEdge()
-    : m_pStart(nullptr), m_pEnd(nullptr), m_pCurve(nullptr), m_pEdgeUse(nullptr), m_curveDirection(0),
-      m_shadowCount(0)
-{
-}
+CEdge::CEdge() : m_pStart(nullptr), m_pEnd(nullptr), m_pCurve(nullptr), m_pEdgeUse(nullptr) {}
 
 CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
-    : m_pStart(pStart), m_pEnd(pEnd), m_pCurve(nullptr), m_pEdgeUse(nullptr), m_curveDirection(0),
-      m_shadowCount(0)
+    : m_pStart(pStart), m_pEnd(pEnd), m_pCurve(nullptr), m_pEdgeUse(nullptr)
 {
     KV_ASSERT(pStart != pEnd);
     // Made, not read: the reader's proofs of the edges at these vertices know nothing of it.
@@ -78,9 +73,10 @@ CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
 
 CEdge::CEdge(const CEdge& other)
     : CEntityInherit(other), ILineProvider(), m_pStart(other.m_pStart), m_pEnd(other.m_pEnd),
-      m_pCurve(other.m_pCurve), m_pEdgeUse(other.m_pEdgeUse), m_curveDirection(other.m_curveDirection),
-      m_shadowCount(0)
+      m_pCurve(other.m_pCurve), m_pEdgeUse(other.m_pEdgeUse)
 {
+    CurveDirectionSlot() = other.CurveDirectionSlot();
+    ShadowCountSlot() = 0;
 }
 
 CEdge::~CEdge() = default;
@@ -102,7 +98,7 @@ void CEdge::SwapOwn(CEdge& other)
     std::swap(m_pEnd, other.m_pEnd);
     std::swap(m_pEdgeUse, other.m_pEdgeUse);
     std::swap(m_pCurve, other.m_pCurve);
-    std::swap(m_curveDirection, other.m_curveDirection);
+    std::swap(CurveDirectionSlot(), other.CurveDirectionSlot());
 }
 
 bool CEdge::CollectRelatedEntities(CEntitySet& set)
@@ -414,16 +410,16 @@ CPoint3d CEdge::GetMidPoint() const
 
 int CEdge::GetCurveDirection()
 {
-    if (m_curveDirection == 0 && m_pCurve != nullptr)
-        m_curveDirection = m_pCurve->GetEdgeDirection(this);
-    return m_curveDirection;
+    if (CurveDirectionSlot() == 0 && m_pCurve != nullptr)
+        CurveDirectionSlot() = static_cast<std::int16_t>(m_pCurve->GetEdgeDirection(this));
+    return CurveDirectionSlot();
 }
 
 void CEdge::SetCurve(CCurve* pCurve)
 {
     RecordChange(true);
     NotifyBackReferences(this, kBackReferenceCurveChanged, pCurve);
-    m_curveDirection = 0;
+    CurveDirectionSlot() = 0;
     m_pCurve = pCurve;
     if (pCurve != nullptr)
     {
@@ -517,7 +513,7 @@ void CEdge::Serialize(CArchive& ar)
     {
         KV_ASSERT(0);
     }
-    m_curveDirection = 0;
+    CurveDirectionSlot() = 0;
     if (CValidityPass::GetReadRun() != 0)
         SettleReadEdge();
     {
@@ -544,7 +540,7 @@ void CEdge::SettleReadEdge()
     // proved, the check of one of them has something to say.
     if (m_pStart != nullptr)
     {
-        const CShortArray<CEdge*>& edges = m_pStart->GetEdges();
+        const CVertex::CEdgeArray& edges = m_pStart->GetEdges();
         for (int i = 0; i < edges.GetSize(); ++i)
         {
             const CEdge* pOther = edges[i];
@@ -1660,7 +1656,7 @@ int CEdge::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
                     // Not a curve: nothing to release.
                     RecordChange(true);
                     m_pCurve = nullptr;
-                    m_curveDirection = 0;
+                    CurveDirectionSlot() = 0;
                 }
                 else
                 {
@@ -1676,7 +1672,7 @@ int CEdge::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
         }
-        const CShortArray<CEdge*>& startEdges = m_pStart->GetEdges();
+        const CVertex::CEdgeArray& startEdges = m_pStart->GetEdges();
         for (int i = startEdges.GetSize() - 1; i >= 0; --i)
         {
             CEdge* pOther = startEdges[i];

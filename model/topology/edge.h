@@ -88,7 +88,7 @@ public:
 
     CCurve* GetCurve() const { return m_pCurve; }
     int GetCurveDirection();
-    void ClearCurveDirection() { m_curveDirection = 0; }
+    void ClearCurveDirection() { CurveDirectionSlot() = 0; }
     // Joins the curve (one reference more); never releases the previous one.
     void SetCurve(CCurve* pCurve);
     int GetCurveEdges(std::vector<CEdge*>& edges) const;
@@ -181,8 +181,8 @@ public:
     int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
     // The profile counter of one shadow pass: set by the edge's own shadow drawing from the faces
     // that use it, consumed by those faces' volume sides.
-    short GetShadowCount() const { return m_shadowCount; }
-    void SetShadowCount(short count) { m_shadowCount = count; }
+    short GetShadowCount() const { return ShadowCountSlot(); }
+    void SetShadowCount(short count) { ShadowCountSlot() = count; }
     // Sets the profile counter from the faces the shadow pass classified; draws the edge's own
     // shadow where it casts one.
     KV_DRAW_LAYER void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
@@ -225,9 +225,12 @@ private:
     CVertex* m_pEnd;
     CCurve* m_pCurve;
     CEdgeUse* m_pEdgeUse;
-    // The two small fields share one 8-byte slot: a model holds two edges a face.
-    int m_curveDirection;
-    short m_shadowCount;
+    // The curve direction (0, 1 or 2) and the shadow count live in the drawing element's spare room:
+    // a model holds two edges a face.
+    std::int16_t& CurveDirectionSlot() { return m_subclassShorts[0]; }
+    std::int16_t CurveDirectionSlot() const { return m_subclassShorts[0]; }
+    std::int16_t& ShadowCountSlot() { return m_subclassShorts[1]; }
+    std::int16_t ShadowCountSlot() const { return m_subclassShorts[1]; }
 };
 
 // Walks an edge's radial ring from its entry; forward only.

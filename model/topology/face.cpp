@@ -1,6 +1,7 @@
 #include "model/topology/face.h"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "geometry/transformation.h"
 #include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/component.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/entityset.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
@@ -27,6 +29,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "platform/base/cores.h"
 
 using namespace tavrel::geometry;
 
@@ -782,6 +785,57 @@ bool CFace::PassesBoundsTest(const IGeomFilter& test)
 
 // ---- persistence
 
+namespace
+{
+thread_local CFaceConvexityLater* t_pConvexityLater = nullptr;
+} // namespace
+
+CFaceConvexityLater::CFaceConvexityLater()
+    : m_pOuter(t_pConvexityLater), m_nUncaught(std::uncaught_exceptions())
+{
+    t_pConvexityLater = this;
+}
+
+CFaceConvexityLater::~CFaceConvexityLater()
+{
+    t_pConvexityLater = m_pOuter;
+    if (std::uncaught_exceptions() == m_nUncaught)
+        Finish();
+}
+
+bool CFaceConvexityLater::Take(CFace* pFace)
+{
+    if (t_pConvexityLater == nullptr)
+        return false;
+    t_pConvexityLater->m_faces.push_back(pFace);
+    return true;
+}
+
+void CFaceConvexityLater::Finish()
+{
+    // Each face's loops are its own and nothing else is written, so the parts need no lock; the one
+    // change the read notes for them all is noted here, on the model's thread.
+    std::vector<CFace*> faces;
+    faces.swap(m_faces);
+    if (faces.empty())
+        return;
+    model_changes::NoteChange();
+    platform::RunInParts(platform::PartsFor(faces.size()), faces.size(),
+                         [&faces](unsigned, size_t begin, size_t end)
+                         {
+                             std::vector<CPoint3d> corners;
+                             for (size_t n = begin; n < end; ++n)
+                             {
+                                 const CFace* pFace = faces[n];
+                                 const CUnitVector3d normal = pFace->GetNormal();
+                                 const CShortArray<CLoop*>& loops = pFace->GetLoops();
+                                 for (int i = 0; i < loops.GetSize(); ++i)
+                                     if (CLoop* pLoop = loops[i])
+                                         pLoop->WorkOutConvexity(normal, false, corners);
+                             }
+                         });
+}
+
 void CFace::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
@@ -817,8 +871,14 @@ void CFace::Serialize(CArchive& ar)
             const CModelReadLinks links;
             pLoop->SetFace(this);
             ar.AddReadRollback([](void* pRead) { static_cast<CLoop*>(pRead)->SetFace(nullptr); }, pLoop);
-            pLoop->ComputeConvexity(GetNormal(), false);
         }
+    }
+    if (!CFaceConvexityLater::Take(this))
+    {
+        const CModelReadLinks links;
+        for (int i = 0; i < m_loops.GetSize(); ++i)
+            if (CLoop* pLoop = m_loops[i])
+                pLoop->ComputeConvexity(GetNormal(), false);
     }
     ReadBackMaterial(ar, nSchema);
     InvalidateBoundingBox();

@@ -298,6 +298,28 @@ private:
     tavrel::geometry::CBoundingBox3d m_box;
 };
 
+// While it lasts, the faces read on this thread leave their loops' convexity to Finish, which works
+// it out for all of them together, in parts over the cores: a large model's read then does not stop
+// for it face after face. Scopes nest; the innermost one takes the faces. One left by an exception
+// does nothing: what it took goes with the failed read.
+class CFaceConvexityLater
+{
+public:
+    CFaceConvexityLater();
+    ~CFaceConvexityLater();
+    CFaceConvexityLater(const CFaceConvexityLater&) = delete;
+    CFaceConvexityLater& operator=(const CFaceConvexityLater&) = delete;
+
+    // True when a scope on this thread takes the face; false where the caller works it out now.
+    static bool Take(CFace* pFace);
+    void Finish();
+
+private:
+    std::vector<CFace*> m_faces;
+    CFaceConvexityLater* m_pOuter;
+    int m_nUncaught;
+};
+
 class CEnumLoopArray : public CEnumLoop
 {
 public:

@@ -388,9 +388,14 @@ bool CLoop::IsCounterClockwise(const CUnitVector3d& normal) const
 bool CLoop::ComputeConvexity(const CUnitVector3d& normal, bool bAllowStraight)
 {
     RecordChange(true);
-    m_bConvex = true;
     // Every face read computes this: the corners go into one buffer per thread, not a new one per loop.
     thread_local std::vector<CPoint3d> corners;
+    return WorkOutConvexity(normal, bAllowStraight, corners);
+}
+
+bool CLoop::WorkOutConvexity(const CUnitVector3d& normal, bool bAllowStraight, std::vector<CPoint3d>& corners)
+{
+    m_bConvex = true;
     corners.clear();
     bool bMissing = false;
     ForEachUse(m_pFirstEdgeUse,

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "geometry/lineutils.h"
+#include <vector>
+
 #include "geometry/point3d.h"
 #include "model/entity/entityinherit.h"
 #include "model/topology/enumtopology.h"
@@ -19,6 +21,7 @@ class CLoop : public CEntityInherit<CEntity, CLoop, KVR_Loop>
 {
     DECLARE_SERIAL(CLoop)
     friend CEntityInherit;
+    friend class CFaceConvexityLater;
 
 public:
     CLoop();
@@ -117,6 +120,10 @@ protected:
 
 private:
     void SwapOwn(CLoop& other);
+    // ComputeConvexity without recording the change, into the caller's buffer for the corners: what
+    // a thread other than the model's may run over loops of its own.
+    bool WorkOutConvexity(const tavrel::geometry::CUnitVector3d& normal, bool bAllowStraight,
+                          std::vector<tavrel::geometry::CPoint3d>& corners);
     int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
 
     void BuildRing(int count, CEdge** edges);

@@ -27,6 +27,9 @@ class CVertex : public CEntityInherit<CEntity, CVertex, KVR_Vertex>
     friend CEntityInherit;
 
 public:
+    // A vertex of a model's solids meets three or four edges: those are kept in the vertex itself.
+    using CEdgeArray = CShortArray<CEdge*, 4>;
+
     CVertex();
     explicit CVertex(const tavrel::geometry::CPoint3d& position);
     CVertex& operator=(const CVertex&) = delete;
@@ -52,7 +55,7 @@ public:
     CEdgeUse* FindEdgeUseInFace(CFace* pFace) const;
     // True when exactly two edges belong to a curve and both to the same one.
     bool FindCurveEdgePair(CEdge*& rpFirst, CEdge*& rpSecond) const;
-    const CShortArray<CEdge*>& GetEdges() const { return m_edges; }
+    const CEdgeArray& GetEdges() const { return m_edges; }
 
     CEnumEdge* EnumEdges() const;
     CEnumFace* EnumFaces() const;
@@ -85,7 +88,7 @@ private:
     int CheckOwnValidity(int mode, CValidityStatusMap* pStatuses);
 
     tavrel::geometry::CPoint3d m_position;
-    CShortArray<CEdge*> m_edges;
+    CEdgeArray m_edges;
 };
 
 // The edge count of a vertex that may be NULL.
@@ -97,12 +100,12 @@ inline int CountVertexEdges(const CVertex* pVertex)
 class CEnumEdgeArray : public CEnumEdge
 {
 public:
-    explicit CEnumEdgeArray(const CShortArray<CEdge*>* pEdges) : m_pEdges(pEdges) {}
+    explicit CEnumEdgeArray(const CVertex::CEdgeArray* pEdges) : m_pEdges(pEdges) {}
     void Reset() override { m_index = 0; }
     bool Next(CEdge*& out) override;
 
 private:
-    const CShortArray<CEdge*>* m_pEdges;
+    const CVertex::CEdgeArray* m_pEdges;
     int m_index = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ class Screen;
 class Toolbar;
 class View;
 class Window;
+
+// The borders a window system puts around a window's own area, in points.
+struct FrameBorders
+{
+    double left = 0.0;
+    double right = 0.0;
+    double top = 0.0; // the title bar
+    double bottom = 0.0;
+};
 
 class WindowPeer
 {
@@ -44,9 +54,16 @@ public:
     // The height of the title bar the window system puts above the window, in points, as far as it is
     // known (from a window it showed before); 0 when unknown or none.
     virtual int titleBarHeight() const { return 0; }
+    // All the borders the window system puts around the window, as far as they are known, as above.
+    virtual FrameBorders frameBorders() const { return {0.0, 0.0, double(titleBarHeight()), 0.0}; }
     // In front of or behind the other windows of the process; a peer that cannot stack ignores it.
     virtual void raise() {}
     virtual void lower() {}
+    // The window became the main window: the floating panels stand above it now.
+    virtual void becameMain() {}
+    // Where the content's bottom-left corner shows on the screen when the window system shows it
+    // elsewhere than at the frame (inside another window); none: at the frame.
+    virtual std::optional<Point> contentOriginOnScreen() const { return std::nullopt; }
     // Sheets and child windows: shown over (and moved with) the parent's peer; null detaches.
     virtual void setParent(WindowPeer* parent, bool sheet) = 0;
     // Only this window takes input while on.

@@ -2,6 +2,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QLibraryInfo>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtGui/QSessionManager>
 #include <QtGui/qguiapplication_platform.h>
@@ -23,6 +26,7 @@
 #include "platform/application/application.h"
 #include "platform/application/document.h"
 #include "platform/application/workspace.h"
+#include "platform/base/bundle.h"
 #include "platform/base/loadergate.h"
 #include "platform/base/notifications.h"
 #include "platform/base/platformnotifications.h"
@@ -39,6 +43,30 @@
 
 namespace platform
 {
+
+namespace
+{
+
+// The program's own picture in the title bars and the task switchers (the window manager's generic one
+// otherwise), at one and two pixels a point; the desktop entry installed names the windows' program.
+void showProgramIcon()
+{
+    QIcon icon;
+    // Each picture at its own size in pixels: the window manager picks from them by pixels.
+    for (const char* name : {"SmallAppIcon", "SmallAppIcon@2x"})
+        if (const std::filesystem::path path = Bundle::main().pathForResource(name, "png"); !path.empty())
+        {
+            QImage image(QFile::decodeName(path.c_str()));
+            image.setDevicePixelRatio(1.0);
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvanta"));
+}
+
+} // namespace
 
 namespace
 {
@@ -344,6 +372,7 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
         state->previousHandler = qInstallMessageHandler(messageHandler);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    showProgramIcon();
     s_state = state.release();
     installBackend(std::make_unique<QtBackend>());
     // GL views draw into their X windows through contexts on the same X display. Refused while contexts

@@ -144,10 +144,9 @@ void AnswerWhenIdle(std::function<void()> answer)
 void ShowAsSheet(QDialog& dialog, QWidget* parent)
 {
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    // A sheet of a window kept above the others (a floating panel) stands there with it, over the
-    // other panels too.
-    if (parent != nullptr && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A question that waits for its answer stands above the floating panels, as at the platform's
+    // modal panel level: a panel the user brings forward must not hide it.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog.show();
 }
 

@@ -19,7 +19,7 @@ class QtFontPanelPeer : public FontPanelPeer
 public:
     explicit QtFontPanelPeer(FontManager& manager) : m_manager(manager)
     {
-        m_window = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+        m_window = new QWidget(nullptr, Qt::Tool);
         m_window->setWindowTitle(QStringLiteral("Fonts"));
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(m_window);
@@ -49,8 +49,11 @@ public:
 
     void setVisible(bool visible) override
     {
-        if (m_window != nullptr)
-            m_window->setVisible(visible);
+        if (m_window == nullptr)
+            return;
+        m_window->setVisible(visible);
+        if (visible)
+            qt::keepAboveMainWindow(m_window);
     }
     void showFont(const Font* font) override
     {

@@ -85,6 +85,8 @@ public:
     void setMiniaturized(bool miniaturized) override;
     void raise() override;
     void lower() override;
+    void becameMain() override;
+    std::optional<Point> contentOriginOnScreen() const override;
     void setParent(WindowPeer* parent, bool sheet) override;
     void setModal(bool modal) override;
     void setCursor(Cursor* cursor) override;
@@ -96,6 +98,9 @@ public:
 
     // The top-level widget and the content area (null once freed).
     QWidget* topLevel() const;
+    // The top-level widget the content shows in: another's where the content was moved into it (an
+    // accessory in a dialog), where what the window opens (a pop-up's menu) belongs too.
+    QWidget* shownTopLevel() const;
     QWidget* content() const;
     QMenuBar* menuBar() const;
     // The toolbar shown (null when the window has none or it is hidden).
@@ -110,8 +115,12 @@ public:
 private:
     friend class WindowWidget;
     void applyFlags();
-    // Kept above the normal windows: floating and modal windows, and what such a window opened.
+    // Kept above the normal windows: modal windows and sheets, and what such a window opened.
     bool staysOnTop() const;
+    // A floating panel of the program: kept above the main window only.
+    bool floatsAboveMain() const;
+    // Shows the widget, a floating panel above the main window.
+    void showWidget();
     void applySizeLimits();
     // Places the widget at the frame; again, even where it seems to be there already.
     void placeWidget(bool bAgain = false);
@@ -120,6 +129,7 @@ private:
     // The menu bar's and the toolbar's heights above the content.
     int headerHeight() const override;
     int titleBarHeight() const override;
+    FrameBorders frameBorders() const override;
 
     Window* m_pWindow;
     QPointer<WindowWidget> m_widget;
@@ -216,6 +226,11 @@ void addMenuItemTo(QMenu* qmenu, const std::shared_ptr<MenuItem>& item,
 // Frees the widgets of every window peer (and so of their views) while Qt still runs; the peers
 // stay, showing nothing.
 void releaseAllWindowWidgets();
+
+// A floating panel (its top-level widget) stands above the main window, as the window manager keeps
+// a window's transients above it, and no higher: another program's window comes over both, and the
+// program's questions, modal, stand above it. Nothing while the panel or the main window is hidden.
+void keepAboveMainWindow(QWidget* panel);
 
 // The Qt widget of a platform window or view peer; null when it has none.
 QWidget* widgetOfWindowPeer(WindowPeer* peer);

@@ -7,6 +7,7 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -47,6 +48,10 @@ WindowPeerImpl* s_pendingKey = nullptr;
 std::set<WindowPeerImpl*> s_windowPeers;
 // The height of the last title bar the window manager put above a window of ours.
 int s_titleBarHeight = 0;
+// The other borders of that frame: left, right and bottom.
+int s_frameLeft = 0;
+int s_frameRight = 0;
+int s_frameBottom = 0;
 
 // A window manager may never grant an activation we asked for (focus-stealing prevention): once the
 // user clicks or types in another active window, that window is the key window, not the one still
@@ -323,15 +328,18 @@ protected:
             // left at once, so that the manager's next request is a maximise again.
             if (isMaximized())
             {
+                // The manager's maximise and its return from it may move the window before the zoom
+                // runs: the zoom goes from the frame the window had.
+                const Rect before = window.frame();
+                m_bManagerZoom = true;
                 setWindowState(windowState() & ~Qt::WindowMaximized);
                 const QPointer<WindowWidget> self(this);
                 QMetaObject::invokeMethod(
                     this,
-                    [self]
+                    [self, before]
                     {
-                        EventScope scope;
-                        if (self != nullptr && self->m_pPeer != nullptr)
-                            self->m_pPeer->m_pWindow->performZoom(nullptr);
+                        if (self != nullptr)
+                            self->zoomFromManager(before);
                     },
                     Qt::QueuedConnection);
             }
@@ -340,11 +348,30 @@ protected:
 
 private:
     void geometryChanged();
+    void zoomFromManager(Rect before)
+    {
+        EventScope scope;
+        m_bManagerZoom = false;
+        if (m_pPeer == nullptr)
+            return;
+        Window& window = *m_pPeer->m_pWindow;
+        if (window.frame() != before)
+        {
+            m_pPeer->m_frame = before;
+            window.peerDidResize(before.size());
+            window.peerDidMove(before.origin());
+        }
+        // Asked after the manager's return from its maximise, the zoom's frame has the last word.
+        window.performZoom(nullptr);
+    }
 
     WindowPeerImpl* m_pPeer;
     ContentWidget* m_content;
     QPointer<QMenuBar> m_menuBar;
     QPointer<QToolBar> m_toolBar;
+    // From the window manager's maximise until the zoom: the frames of the manager's maximise tell
+    // nothing of the next window's.
+    bool m_bManagerZoom = false;
 };
 
 namespace
@@ -439,6 +466,46 @@ bool readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t
     return bRead;
 }
 
+// Whether the window manager holds the window maximised (its _NET_WM_STATE says so), as the server
+// knows it now: Qt's own maximised state is left as soon as it is heard of, and a window manager may
+// give the maximised frame before its state.
+bool maximisedByWindowManager(QWidget* widget)
+{
+    auto* x11 = qApp != nullptr && !isOffscreenPlatform()
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || widget->windowHandle() == nullptr)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    // The atoms of the server the program speaks to, asked once for each connection.
+    static xcb_connection_t* s_asked = nullptr;
+    static xcb_atom_t s_state = XCB_NONE, s_vertical = XCB_NONE, s_horizontal = XCB_NONE;
+    if (connection != s_asked)
+    {
+        s_asked = connection;
+        s_state = internAtom(connection, "_NET_WM_STATE");
+        s_vertical = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+        s_horizontal = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
+    if (s_state == XCB_NONE)
+        return false;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->windowHandle()->winId()), s_state,
+                         XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool bMaximised = false;
+    if (reply != nullptr && reply->format == 32)
+    {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count; ++i)
+            bMaximised = bMaximised || atoms[i] == s_vertical || atoms[i] == s_horizontal;
+    }
+    std::free(reply);
+    return bMaximised;
+}
+
 // Before the window manager has framed any window of ours, the first window kept on the screen would
 // not know the title bar it is about to get and could open with it above the screen. A window manager
 // that follows the desktop's conventions tells the frame it will give a window not yet shown
@@ -478,8 +545,14 @@ void requestTitleBarHeight(QWidget* widget)
     for (int i = 0; i < 25 && !readCardinals(connection, window, extents, values); ++i)
         ::usleep(10000);
     // Left, right, top, bottom in the screen's pixels; the title bar is learnt in Qt's points.
-    if (values[2] > 0 && values[2] < 1000)
-        s_titleBarHeight = static_cast<int>(std::lround(values[2] / widget->devicePixelRatioF()));
+    if (values[2] > 0 && values[2] < 1000 && values[0] < 1000 && values[1] < 1000 && values[3] < 1000)
+    {
+        const double ratio = widget->devicePixelRatioF();
+        s_titleBarHeight = static_cast<int>(std::lround(values[2] / ratio));
+        s_frameLeft = static_cast<int>(std::lround(values[0] / ratio));
+        s_frameRight = static_cast<int>(std::lround(values[1] / ratio));
+        s_frameBottom = static_cast<int>(std::lround(values[3] / ratio));
+    }
 }
 
 } // namespace
@@ -487,11 +560,24 @@ void requestTitleBarHeight(QWidget* widget)
 void WindowWidget::learnTitleBar()
 {
     // The window manager's title bars are alike: the one seen here tells where the next window's goes.
-    const int title = geometry().top() - frameGeometry().top();
-    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0 ||
-        title == s_titleBarHeight)
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const int title = inner.top() - outer.top();
+    if (m_pPeer == nullptr || !isVisible() || (m_pPeer->m_styleMask & kTitledWindowMask) == 0 || title <= 0)
+        return;
+    const int left = std::max(0, inner.left() - outer.left());
+    const int right = std::max(0, outer.right() - inner.right());
+    const int bottom = std::max(0, outer.bottom() - inner.bottom());
+    // A window manager frames a maximised window apart (without its borders): that frame tells nothing
+    // of the next window's.
+    if (m_bManagerZoom || ((title != s_titleBarHeight || left != s_frameLeft || right != s_frameRight ||
+                            bottom != s_frameBottom) &&
+                           maximisedByWindowManager(this)))
         return;
     s_titleBarHeight = title;
+    s_frameLeft = left;
+    s_frameRight = right;
+    s_frameBottom = bottom;
 }
 
 void WindowWidget::geometryChanged()
@@ -507,8 +593,9 @@ void WindowWidget::geometryChanged()
         pending.erase(pending.begin(), asked + 1);
         return;
     }
-    // Only a user or a window manager moves windows; the off-screen platform has neither.
-    if (isOffscreenPlatform() || !isVisible())
+    // Only a user or a window manager moves windows; the off-screen platform has neither. The frame a
+    // window manager's maximise gives is not the window's: the window zooms instead.
+    if (isOffscreenPlatform() || !isVisible() || maximisedByWindowManager(this))
         return;
     const int bar = headerHeight();
     const Rect content = Screen::fromTopLeft(Rect{double(now.x()), double(now.y() + bar), double(now.width()),
@@ -584,6 +671,23 @@ QWidget* WindowPeerImpl::topLevel() const
     return m_widget;
 }
 
+QWidget* WindowPeerImpl::shownTopLevel() const
+{
+    QWidget* area = content();
+    return area != nullptr ? area->window() : nullptr;
+}
+
+std::optional<Point> WindowPeerImpl::contentOriginOnScreen() const
+{
+    QWidget* area = content();
+    if (area == nullptr || area->window() == m_widget)
+        return std::nullopt;
+    const QPoint corner = area->mapToGlobal(QPoint(0, 0));
+    return Screen::fromTopLeft(
+               Rect{double(corner.x()), double(corner.y()), double(area->width()), double(area->height())})
+        .origin();
+}
+
 QWidget* WindowPeerImpl::content() const
 {
     return m_widget != nullptr ? m_widget->content() : nullptr;
@@ -605,6 +709,14 @@ int WindowPeerImpl::titleBarHeight() const
         return 0;
     requestTitleBarHeight(m_widget);
     return s_titleBarHeight;
+}
+
+FrameBorders WindowPeerImpl::frameBorders() const
+{
+    const int title = titleBarHeight();
+    if (title <= 0)
+        return {};
+    return {double(s_frameLeft), double(s_frameRight), double(title), double(s_frameBottom)};
 }
 
 QToolBar* WindowPeerImpl::toolBar() const
@@ -726,9 +838,29 @@ void WindowPeerImpl::setVisible(bool visible)
     if (visible && (m_widget->menuBar() != nullptr) != (m_menu != nullptr && carriesMenuBar()))
         setMenu(m_menu);
     if (visible)
-        m_widget->show();
+        showWidget();
     else
         m_widget->hide();
+}
+
+void WindowPeerImpl::showWidget()
+{
+    m_widget->show();
+    if (floatsAboveMain())
+        keepAboveMainWindow(m_widget);
+}
+
+bool WindowPeerImpl::floatsAboveMain() const
+{
+    return m_pParent == nullptr && !m_bModal && !m_bSheet &&
+           ((m_styleMask & kUtilityWindowMask) != 0 || m_level == kFloatingWindowLevel);
+}
+
+void WindowPeerImpl::becameMain()
+{
+    for (WindowPeerImpl* peer : s_windowPeers)
+        if (peer != this && peer->m_widget != nullptr && peer->floatsAboveMain())
+            keepAboveMainWindow(peer->m_widget);
 }
 
 void WindowPeerImpl::setLevel(int level)
@@ -912,14 +1044,15 @@ void WindowPeerImpl::applyFlags()
         if (m_styleMask & kResizableWindowMask)
             flags |= Qt::WindowMaximizeButtonHint;
     }
-    // A window run modally stands above the floating panels, as at the platform's modal panel level:
-    // the user must see what waits for the answer. What a window above the others opens (a pop-up's
-    // menu, a sheet, a panel of its own) stands there with it.
+    // A window run modally, or a sheet, stands above the floating panels, as at the platform's modal
+    // panel level: the user must see what waits for the answer. What a window above the others opens (a
+    // pop-up's menu, a sheet, a panel of its own) stands there with it. The floating panels themselves stand
+    // above the main window only, as its transients.
     if (staysOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     const Qt::WindowModality modality =
         m_bModal ? Qt::ApplicationModal : (m_bSheet ? Qt::WindowModal : Qt::NonModal);
-    QWidget* parent = m_pParent != nullptr ? m_pParent->topLevel() : nullptr;
+    QWidget* parent = m_pParent != nullptr ? m_pParent->shownTopLevel() : nullptr;
     if (flags == m_widget->windowFlags() && modality == m_widget->windowModality() &&
         parent == m_widget->parentWidget())
         return;
@@ -937,7 +1070,7 @@ void WindowPeerImpl::applyFlags()
     // again, the frame is placed around the content where it was.
     placeWidget(true);
     if (shown)
-        m_widget->show();
+        showWidget();
     for (WindowPeerImpl* peer : s_windowPeers)
         if (peer->m_pParent == this)
             peer->applyFlags();
@@ -945,7 +1078,34 @@ void WindowPeerImpl::applyFlags()
 
 bool WindowPeerImpl::staysOnTop() const
 {
-    return m_level >= kFloatingWindowLevel || m_bModal || (m_pParent != nullptr && m_pParent->staysOnTop());
+    if (m_level >= kModalPanelWindowLevel || m_bModal || m_bSheet)
+        return true;
+    if (m_pParent == nullptr)
+        return false;
+    const QWidget* shown = m_pParent->shownTopLevel();
+    return m_pParent->staysOnTop() ||
+           (shown != nullptr && shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void keepAboveMainWindow(QWidget* panel)
+{
+    auto* x11 = qApp != nullptr && !isOffscreenPlatform()
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    const Window* main = Window::mainWindow();
+    auto* mainPeer = main != nullptr ? dynamic_cast<WindowPeerImpl*>(main->peer()) : nullptr;
+    QWidget* owner = mainPeer != nullptr ? mainPeer->topLevel() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || panel == nullptr || owner == nullptr ||
+        owner == panel || !panel->isVisible() || !owner->isVisible() || panel->windowHandle() == nullptr ||
+        owner->windowHandle() == nullptr)
+        return;
+    // Qt names a panel's transient owner only as it shows it, and only from its own widget tree; the
+    // main window changes while the panel shows, so the owner is named to the window system here.
+    const auto ownerId = static_cast<xcb_window_t>(owner->windowHandle()->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(panel->windowHandle()->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(x11->connection());
 }
 
 QWidget* widgetOfWindowPeer(WindowPeer* peer)

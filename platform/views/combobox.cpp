@@ -141,10 +141,9 @@ void ComboBox::openList()
     if (m_listWindow || parent == nullptr || numberOfItems() <= 0)
         return;
     const int rows = std::min(numberOfItems(), m_visibleItems);
-    const Rect inWindow = convertRectToView(bounds(), nullptr);
-    const Point origin = parent->convertBaseToScreen({inWindow.x, inWindow.y});
+    const Rect onScreen = parent->convertRectToScreen(convertRectToView(bounds(), nullptr));
     const double height = rows * kComboListRowHeight;
-    const Rect frame{origin.x, origin.y - height, inWindow.width, height};
+    const Rect frame{onScreen.x, onScreen.y - height, onScreen.width, height};
     if (m_selected >= 0)
         scrollItemAtIndexToVisible(m_selected);
     m_listWindow = std::make_unique<Window>(frame, kBorderlessWindowMask);

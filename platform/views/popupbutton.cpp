@@ -340,11 +340,10 @@ void PopUpButton::openMenu()
         height += rowHeight(item);
     }
     // The selected item lies over the button, as the button showed it; the menu stays on the screen.
-    const Rect inWindow = convertRectToView(bounds(), nullptr);
-    const Point corner = parent->convertBaseToScreen({inWindow.x, inWindow.y});
-    const double middle = corner.y + inWindow.height / 2.0;
+    const Rect onScreen = parent->convertRectToScreen(convertRectToView(bounds(), nullptr));
+    const double middle = onScreen.y + onScreen.height / 2.0;
     const double rowMiddle = above + rowHeight(itemAtIndex(std::max(selected, 0))) / 2.0;
-    Rect frame{corner.x, middle + rowMiddle - height, width, height};
+    Rect frame{onScreen.x, middle + rowMiddle - height, width, height};
     if (const Screen* screen = parent->screen())
     {
         const Rect visible = screen->visibleFrame();

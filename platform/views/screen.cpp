@@ -97,4 +97,21 @@ Rect Screen::fromTopLeft(Rect topLeftRect)
     return toTopLeft(topLeftRect);
 }
 
+Rect Screen::keptFromTopLeft(Rect frame, Rect savedScreen)
+{
+    if (savedScreen.width <= 0.0 || savedScreen.height <= 0.0)
+        return frame;
+    // The screen in the saved one's column now; a frame saved on a screen that is gone stays as it
+    // was, for its window to bring it onto a screen.
+    const Screen* now = nullptr;
+    for (const Screen& screen : screens())
+        if (now == nullptr && screen.frame().x == savedScreen.x)
+            now = &screen;
+    if (now == nullptr)
+        return frame;
+    const Rect there = now->frame();
+    return {frame.x - savedScreen.x + there.x, frame.y - savedScreen.maxY() + there.maxY(), frame.width,
+            frame.height};
+}
+
 } // namespace platform

@@ -44,6 +44,11 @@ public:
     // height of the first screen.
     static Rect toTopLeft(Rect cocoaRect);
     static Rect fromTopLeft(Rect topLeftRect);
+    // A frame saved while the screen at its place had the saved screen frame, moved to keep its
+    // distance from the top-left corner of the screen there now: a window stays where the user put it
+    // when the screen's size changes, as a desktop counts places from the top. Unmoved without a saved
+    // screen, or where no screen stands in its column now.
+    static Rect keptFromTopLeft(Rect frame, Rect savedScreen);
 
 private:
     Rect m_frame;

@@ -592,6 +592,8 @@ void Window::setMain(bool main)
         r.main = this;
         if (old != nullptr)
             old->resignMainWindow();
+        if (m_peer)
+            m_peer->becameMain();
         becomeMainWindow();
     }
     else
@@ -1048,12 +1050,30 @@ void Window::updateTracking(const Event& event)
 
 Point Window::convertBaseToScreen(Point point) const
 {
-    return {point.x + m_frame.x, point.y + m_frame.y};
+    const Point origin = contentOrigin();
+    return {point.x + origin.x, point.y + origin.y};
 }
 
 Point Window::convertScreenToBase(Point point) const
 {
-    return {point.x - m_frame.x, point.y - m_frame.y};
+    const Point origin = contentOrigin();
+    return {point.x - origin.x, point.y - origin.y};
+}
+
+Rect Window::convertRectToScreen(Rect rect) const
+{
+    const Point corner = convertBaseToScreen(rect.origin());
+    return {corner.x, corner.y, rect.width, rect.height};
+}
+
+Point Window::contentOrigin() const
+{
+    // A window whose content shows inside another's (an accessory in a dialog of the window system)
+    // is not where its frame says.
+    if (m_peer)
+        if (const std::optional<Point> shown = m_peer->contentOriginOnScreen())
+            return *shown;
+    return m_frame.origin();
 }
 
 // ---- cursor rectangles
@@ -1198,6 +1218,7 @@ bool Window::setFrameFromString(const String& text)
     Rect frame{values[0], values[1], values[2], values[3]};
     if (frame.width <= 0.0 || frame.height <= 0.0 || values[6] < 0.0 || values[7] < 0.0)
         return false;
+    frame = Screen::keptFromTopLeft(frame, Rect{values[4], values[5], values[6], values[7]});
     if (Screen::screenForRect(frame) == nullptr)
     {
         // Saved on a screen that is gone: brought onto the main screen, whole if it fits.
@@ -1225,10 +1246,14 @@ Rect Window::standardFrame() const
     Rect standard = m_frame;
     if (s != nullptr)
     {
-        // The header the peer draws above the content stays on the screen as well.
+        // The header the peer draws above the content stays on the screen as well, and so does the
+        // frame the window system puts around both, its title bar included.
         const Rect visible = s->visibleFrame();
         const double header = m_peer ? m_peer->headerHeight() : 0.0;
-        standard = {visible.x, visible.y, visible.width, std::max(visible.height - header, 1.0)};
+        const FrameBorders borders = m_peer ? m_peer->frameBorders() : FrameBorders{};
+        standard = {visible.x + borders.left, visible.y + borders.bottom,
+                    std::max(visible.width - borders.left - borders.right, 1.0),
+                    std::max(visible.height - header - borders.top - borders.bottom, 1.0)};
     }
     if (m_pDelegate != nullptr)
         standard = m_pDelegate->windowWillUseStandardFrame(const_cast<Window&>(*this), standard);

@@ -214,9 +214,11 @@ public:
     // The first shown, enabled button of the window whose key equivalent the key is; null for none.
     Button* buttonWithKeyEquivalent(const Event& event) const;
 
-    // Base (content) coordinates to global screen coordinates and back.
+    // Base (content) coordinates to global screen coordinates and back, from where the content shows:
+    // what opens at a view (a pop-up's menu, a list) is placed from here.
     Point convertBaseToScreen(Point point) const;
     Point convertScreenToBase(Point point) const;
+    Rect convertRectToScreen(Rect rect) const;
 
     // ---- cursor rectangles
     void invalidateCursorRectsForView(View* view);
@@ -295,6 +297,8 @@ protected:
 private:
     friend class View;
     friend class Toolbar;
+    // Where the content's bottom-left corner shows on the screen.
+    Point contentOrigin() const;
     // The toolbar's items or their order changed: the views of its items join the window (their
     // peers made anew inside the peer's new toolbar); those no longer shown leave it.
     void toolbarItemsChanged();

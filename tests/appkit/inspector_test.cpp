@@ -59,10 +59,14 @@ TEST_F(InspectorTest, SavedStateAndFramesRestoreWithThePullBacks)
         {"A", 2, "x y z w", fresh, true},
         // Resizable: the saved height too.
         {"Sizable", 2, "100 200 300 250 0 0 1280 800", {100, 200, 300, 250}, true},
-        // Saved on a 2560 x 1600 screen: back whole on the screen that shows it.
-        {"A", 2, "2300 1400 250 137 0 0 2560 1600", {1030, 641, 250, 137}, true},
+        // Saved on a screen of another size: as far from the screen's top as it was.
+        {"A", 2, "100 400 250 137 0 0 1280 1000", {100, 200, 250, 137}, true},
+        {"A", 2, "100 0 250 137 0 0 1280 600", {100, 200, 250, 137}, true},
+        // Saved on a 2560 x 1600 screen: back whole on the screen that shows it, the top as near
+        // the screen's top as it was.
+        {"A", 2, "2300 1400 250 137 0 0 2560 1600", {2054, 600, 250, 137}, true}, // now on the right screen
         {"A", 2, "1100 -60 250 137 0 0 2560 1600", {1030, 0, 250, 137}, true}, // partly below, past the right
-        {"A", 2, "-200 300 250 137 0 0 2560 1600", {0, 300, 250, 137}, true},  // partly left of it
+        {"A", 2, "-200 300 250 137 0 0 2560 1600", {0, 0, 250, 137}, true},    // far down, left of it
         {"Sizable", 2, "100 -300 300 1200 0 0 2560 1600", {100, 0, 300, 778}, true}, // taller than this one
     };
     for (const Row& row : rows)

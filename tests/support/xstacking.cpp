@@ -1,7 +1,9 @@
 #include "tests/support/xstacking.h"
 
 #include <QtCore/QRect>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
@@ -38,6 +40,11 @@ xcb_window_t FrameOf(xcb_connection_t* connection, xcb_window_t root, xcb_window
 
 QWidget* WidgetOnTopAt(QPoint global, const std::vector<QWidget*>& widgets)
 {
+    // Qt sends its requests when it next handles events: one it still holds (the end of its grab of
+    // the server) would leave this connection's questions unanswered, and this thread waiting.
+    if (auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        x11 != nullptr && x11->connection() != nullptr)
+        xcb_flush(x11->connection());
     QWidget* found = nullptr;
     xcb_connection_t* connection = xcb_connect(std::getenv("DISPLAY"), nullptr);
     if (xcb_connection_has_error(connection) == 0)

@@ -9,21 +9,28 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/documents/korvantadocument.h"
@@ -37,18 +44,22 @@
 #include "foundation/unitsoptions.h"
 #include "model/styles/watermark.h"
 #include "platform/application/filepanel.h"
+#include "platform/application/progresspanel.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/views/browser.h"
 #include "platform/views/button.h"
+#include "platform/views/combobox.h"
 #include "platform/views/popupbutton.h"
+#include "platform/views/screen.h"
 #include "platform/views/segmentedcontrol.h"
 #include "platform/views/tableview.h"
 #include "platform/views/window.h"
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/window_helpers.h"
+#include "tests/support/childrun.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xstacking.h"
 
@@ -556,4 +567,400 @@ TEST(AbovePanelsWindowTest, TheSavePanelAskedFromScreenImagesShowsAboveTheInspec
         });
     EXPECT_TRUE(bShown);
     EXPECT_EQ(hidden, std::vector<std::string>{}) << "the save panel is hidden there";
+}
+
+namespace abovepanelswindow
+{
+
+// The Window menu's floating panels.
+const std::vector<std::string> kInspectorItems = {"Display Settings", "Shadow Settings", "Fog",
+                                                  "Screen Images", "Scenes"};
+
+// Every inspector opened from the Window menu and every floating panel put over the middle of the
+// model's window, where the program's questions open.
+void InspectorsOverTheMiddle(KorvantaController& controller)
+{
+    for (const std::string& item : kInspectorItems)
+        ASSERT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"Window"}, item)) << item;
+    Settle();
+    const platform::Rect model = controller.window()->frame();
+    int floating = 0;
+    for (platform::Window* pWindow : platform::Window::windows())
+    {
+        if (!pWindow->isVisible() || pWindow->level() < platform::kFloatingWindowLevel ||
+            pWindow->level() >= platform::kModalPanelWindowLevel)
+            continue;
+        const platform::Rect panel = pWindow->frame();
+        pWindow->setFrameOrigin(
+            {model.x + (model.width - panel.width) / 2, model.y + (model.height - panel.height) / 2});
+        ++floating;
+    }
+    EXPECT_GE(floating, static_cast<int>(kInspectorItems.size()));
+    Settle();
+}
+
+QWidget* ShownDialogOf(const char* className)
+{
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (pWidget->isVisible() && pWidget->inherits(className))
+            return pWidget;
+    return nullptr;
+}
+
+// The buttons of a dialog the user answers, by their titles.
+std::vector<QAbstractButton*> ButtonsOf(QWidget& dialog)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* pButton : dialog.findChildren<QAbstractButton*>())
+        if (pButton->isVisible() && !pButton->text().isEmpty() &&
+            (pButton->parentWidget()->inherits("QDialogButtonBox") || dialog.inherits("QMessageBox")))
+            buttons.push_back(pButton);
+    return buttons;
+}
+
+// What the user saw of one question: the buttons not on top at their middle, whether the one to
+// answer with was clicked there, and whether the question then went.
+struct Answered
+{
+    bool bShown = false;
+    std::vector<std::string> hidden;
+    bool bClicked = false;
+    bool bGone = false;
+    // The floating panels brought forward before the question was looked at.
+    int panelsClicked = 0;
+};
+
+// Each floating panel brought forward while a question waits, as a user does: a click on its top edge
+// where the question leaves it bare, else chosen as the task switcher chooses it; counted.
+int ClickTheInspectorsBeside(QWidget* pDialog)
+{
+    int clicked = 0;
+    for (platform::Window* pWindow : platform::Window::windows())
+    {
+        QWidget* pPanel = TopLevelOf(pWindow);
+        if (pPanel == nullptr || !pWindow->isVisible() || pWindow->level() != platform::kFloatingWindowLevel)
+            continue;
+        const QPoint edge = pPanel->geometry().topLeft() + QPoint(40, 6);
+        if (!pDialog->frameGeometry().contains(edge) && kvtest::WidgetOnTopAt(edge, ShownWindows()) == pPanel)
+        {
+            if (kvtest::ClickOnTopAt(edge, ShownWindows()))
+                ++clicked;
+        }
+        else
+        {
+            // Hidden under the question: brought forward as the window manager brings a window the
+            // user chose in its task switcher.
+            pPanel->activateWindow();
+            ++clicked;
+        }
+        Settle();
+    }
+    return clicked;
+}
+
+void LookAndAnswer(QWidget* pDialog, const std::vector<QAbstractButton*>& buttons, const QString& answer,
+                   Answered& seen)
+{
+    seen.bShown = pDialog != nullptr && !buttons.empty();
+    if (!seen.bShown)
+        return;
+    seen.panelsClicked = ClickTheInspectorsBeside(pDialog);
+    QAbstractButton* pAnswer = nullptr;
+    for (QAbstractButton* pButton : buttons)
+    {
+        const QPoint middle = pButton->mapToGlobal(pButton->rect().center());
+        const QString title = pButton->text().remove(QLatin1Char('&'));
+        if (!Until([&] { return kvtest::WidgetOnTopAt(middle, ShownWindows()) == pDialog; }))
+        {
+            QWidget* pOnTop = kvtest::WidgetOnTopAt(middle, ShownWindows());
+            seen.hidden.push_back(
+                title.toStdString() + " by " +
+                (pOnTop != nullptr ? pOnTop->windowTitle().toStdString() : "another window"));
+        }
+        if (title == answer)
+            pAnswer = pButton;
+    }
+    if (pAnswer == nullptr)
+        return;
+    QPointer<QWidget> watched(pDialog);
+    seen.bClicked = kvtest::ClickOnTopAt(pAnswer->mapToGlobal(pAnswer->rect().center()), ShownWindows());
+    seen.bGone = Until([&] { return watched == nullptr || !watched->isVisible(); });
+}
+
+struct QuestionCase
+{
+    const char* what;
+    // Puts the question up; a question that runs modally is looked at from inside its run.
+    std::function<void(KorvantaController&)> ask;
+    const char* dialogClass;
+    const char* answer;
+    // The title its window shows; null where it is the program's name.
+    const char* title = nullptr;
+};
+
+const std::vector<QuestionCase>& QuestionCases()
+{
+    static const std::vector<QuestionCase> cases = {
+        {"the Save As panel",
+         [](KorvantaController& controller)
+         { EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Save As...")); },
+         "QFileDialog", "Cancel", "Save As"},
+        {"the Save a Copy panel",
+         [](KorvantaController& controller) {
+             EXPECT_TRUE(
+                 platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Save a Copy As..."));
+         },
+         "QFileDialog", "Cancel", "Save a Copy"},
+        {"the Quit question",
+         [](KorvantaController& controller)
+         {
+             controller.korvantaDocument()->updateChangeCount(platform::kChangeDone);
+             EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Quit"));
+         },
+         "QMessageBox", "Cancel"},
+    };
+    return cases;
+}
+
+} // namespace abovepanelswindow
+
+// Every inspector open and over the middle of the model's window: the save panels, the Quit question
+// and the print's progress panel each show their buttons on top, also after a click on the panels
+// beside them, and a click on Cancel there answers.
+TEST(AbovePanelsWindowTest, QuestionsAndPanelsToAnswerShowAboveEveryInspector)
+{
+    std::vector<Answered> answered(QuestionCases().size());
+    std::vector<std::string> titles(QuestionCases().size());
+    Answered progress;
+    bool bStillRunning = false;
+    RunOnTheDesktop(
+        "kv_questionsabove_",
+        [&](KorvantaController& controller)
+        {
+            InspectorsOverTheMiddle(controller);
+            for (size_t i = 0; i < QuestionCases().size(); ++i)
+            {
+                const QuestionCase& c = QuestionCases()[i];
+                SCOPED_TRACE(c.what);
+                // A question that runs modally is answered from inside its run.
+                bool bLooked = false;
+                const auto look = [&, i]
+                {
+                    QWidget* pDialog = ShownDialogOf(QuestionCases()[i].dialogClass);
+                    if (pDialog == nullptr || bLooked)
+                        return false;
+                    bLooked = true;
+                    titles[i] = pDialog->windowTitle().toStdString();
+                    LookAndAnswer(pDialog, ButtonsOf(*pDialog), QString::fromUtf8(QuestionCases()[i].answer),
+                                  answered[i]);
+                    return true;
+                };
+                std::function<void()> poll;
+                platform::RunLoop::Id next = 0;
+                poll = [&]
+                {
+                    next = look() ? 0
+                                  : platform::RunLoop::main().performAfterDelay(
+                                        0.1, poll, platform::kCommonRunLoopModes);
+                };
+                next = platform::RunLoop::main().performAfterDelay(0.1, poll, platform::kCommonRunLoopModes);
+                c.ask(controller);
+                Until([&] { return bLooked; });
+                if (next != 0)
+                    platform::RunLoop::main().cancelTimer(next);
+                Settle();
+            }
+            bStillRunning = controller.window() != nullptr && controller.window()->isVisible();
+            // The panel a long print shows.
+            platform::ProgressPanel panel;
+            panel.setMessage(platform::String(u"Printing"));
+            panel.show();
+            Settle();
+            QWidget* pPanel = TopLevelOf(panel.window());
+            QWidget* pCancel = platform::qt::widgetOfViewPeer(panel.cancelButton()->peer());
+            progress.bShown = pPanel != nullptr && pCancel != nullptr;
+            if (progress.bShown)
+            {
+                const QPoint middle = pCancel->mapToGlobal(pCancel->rect().center());
+                if (!Until([&] { return kvtest::WidgetOnTopAt(middle, ShownWindows()) == pPanel; }))
+                    progress.hidden.push_back("Cancel");
+                progress.bClicked = kvtest::ClickOnTopAt(middle, ShownWindows());
+                progress.bGone = Until(
+                    [&]
+                    {
+                        panel.turn();
+                        return panel.isCancelled();
+                    });
+            }
+            panel.close();
+        });
+    for (size_t i = 0; i < QuestionCases().size(); ++i)
+    {
+        SCOPED_TRACE(QuestionCases()[i].what);
+        EXPECT_TRUE(answered[i].bShown);
+        EXPECT_EQ(answered[i].hidden, std::vector<std::string>{}) << "hidden at their middle";
+        EXPECT_TRUE(answered[i].bClicked);
+        EXPECT_TRUE(answered[i].bGone);
+        std::cout << QuestionCases()[i].what << ": " << answered[i].panelsClicked
+                  << " floating panels brought forward\n";
+        if (QuestionCases()[i].title != nullptr)
+        {
+            EXPECT_EQ(titles[i], QuestionCases()[i].title);
+        }
+    }
+    EXPECT_TRUE(bStillRunning) << "Cancel of the Quit question keeps the program";
+    EXPECT_TRUE(progress.bShown);
+    EXPECT_EQ(progress.hidden, std::vector<std::string>{}) << "the progress panel's Cancel is hidden";
+    EXPECT_TRUE(progress.bClicked);
+    EXPECT_TRUE(progress.bGone) << "the click on Cancel cancels";
+}
+
+namespace abovepanelswindow
+{
+
+template <class Control>
+Control* FindControl(platform::View& root, const std::function<bool(Control&)>& which)
+{
+    if (auto* pControl = dynamic_cast<Control*>(&root); pControl != nullptr && which(*pControl))
+        return pControl;
+    for (platform::View* pSubview : root.subviews())
+        if (Control* pFound = FindControl<Control>(*pSubview, which))
+            return pFound;
+    return nullptr;
+}
+
+template <class Control> Control* ShownControl(const std::function<bool(Control&)>& which)
+{
+    for (platform::Window* pWindow : platform::Window::windows())
+        if (pWindow->isVisible() && pWindow->contentView() != nullptr)
+            if (Control* pFound = FindControl<Control>(*pWindow->contentView(), which))
+                return pFound;
+    return nullptr;
+}
+
+// How far, in the screen's pixels, what a control opened lies from the control: its left side from
+// the control's, and the control's middle from the rows it spans; -1 when nothing opened on screen.
+// Whether the window opened shows where the program holds its frame to be.
+struct Distance
+{
+    int across = -1;
+    int down = -1;
+    bool bWhereItsFrameSays = false;
+};
+
+// Whether a window shows where its frame says, within a pixel's rounding.
+bool ShowsAtItsFrame(const platform::Window& window, const QWidget& widget)
+{
+    const platform::Rect frame = platform::Screen::toTopLeft(window.frame());
+    const QRect shown = widget.geometry();
+    return std::abs(shown.x() - frame.x) <= 1.0 && std::abs(shown.y() - frame.y) <= 1.0 &&
+           std::abs(shown.width() - frame.width) <= 1.0 && std::abs(shown.height() - frame.height) <= 1.0;
+}
+
+// A click at a point of the screen given to the window's own top-level window (the dialog it shows in),
+// whatever lies above it: where a pop-up opens is asked here, not what covers it.
+bool ClickThrough(QPoint global, const platform::Window& window)
+{
+    QWidget* pTop = TopLevelOf(&window);
+    if (pTop == nullptr || pTop->windowHandle() == nullptr)
+        return false;
+    QTest::mouseClick(pTop->windowHandle(), Qt::LeftButton, Qt::NoModifier, pTop->mapFromGlobal(global));
+    Settle();
+    return true;
+}
+
+Distance DistanceOf(const platform::View& control, const platform::Window* pOpened)
+{
+    Distance distance;
+    QWidget* pOpenedWidget = TopLevelOf(pOpened);
+    if (pOpenedWidget == nullptr || !pOpenedWidget->isVisible())
+        return distance;
+    // The window manager frames a new window in its own time, and Qt tells where the window shows
+    // meanwhile (at the corner of a frame not yet placed): it is measured once it shows on the screen.
+    distance.bWhereItsFrameSays = Until(
+        [&]
+        {
+            return pOpenedWidget->windowHandle() != nullptr && pOpenedWidget->windowHandle()->isExposed() &&
+                   ShowsAtItsFrame(*pOpened, *pOpenedWidget);
+        });
+    const QRect opened = pOpenedWidget->geometry();
+    const QPoint middle = MiddleOnScreen(control);
+    const QPoint left = OnScreen(*control.window(), control.convertPointToView({0, 0}, nullptr));
+    const double ratio = pOpenedWidget->devicePixelRatioF();
+    distance.across = static_cast<int>(std::lround(std::abs(opened.left() - left.x()) * ratio));
+    const int above = std::max({0, opened.top() - middle.y(), middle.y() - opened.bottom()});
+    distance.down = static_cast<int>(std::lround(above * ratio));
+    return distance;
+}
+
+} // namespace abovepanelswindow
+
+// File > Print...: the print panel's Raster quality pop-up and Line weight list open at their controls,
+// where the panel shows them.
+TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtons)
+{
+    Distance quality, weight;
+    bool bLooked = false;
+    RunOnTheDesktop(
+        "kv_printpopups_",
+        [&](KorvantaController& controller)
+        {
+            // The panel runs modally: it is looked at from inside its run.
+            std::function<void()> look;
+            look = [&]
+            {
+                auto* pQuality = ShownControl<platform::PopUpButton>(
+                    [](platform::PopUpButton& button)
+                    { return button.indexOfItemWithTitle(platform::String(u"75 pixels per inch")) == 0; });
+                auto* pWeight = ShownControl<platform::ComboBox>([](platform::ComboBox&) { return true; });
+                QWidget* pDialog = QApplication::activeModalWidget();
+                if (pQuality == nullptr || pWeight == nullptr || pDialog == nullptr ||
+                    pDialog->windowHandle() == nullptr || !pDialog->windowHandle()->isExposed())
+                {
+                    platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+                    return;
+                }
+                bLooked = true;
+                if (ClickThrough(MiddleOnScreen(*pQuality), *pQuality->window()) && pQuality->isMenuOpen())
+                    quality = DistanceOf(*pQuality, pQuality->menuWindow());
+                pQuality->closeMenu();
+                const platform::Rect arrow = pWeight->buttonRect();
+                const QPoint at =
+                    OnScreen(*pWeight->window(),
+                             pWeight->convertPointToView(
+                                 {arrow.x + arrow.width / 2, arrow.y + arrow.height / 2}, nullptr));
+                if (ClickThrough(at, *pWeight->window()) && pWeight->isListOpen())
+                    weight = DistanceOf(*pWeight, pWeight->listWindow());
+                pWeight->closeList();
+                Settle();
+                if (auto* pShown = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    pShown->reject();
+            };
+            platform::RunLoop::main().performAfterDelay(0.1, look, platform::kModalPanelRunLoopMode);
+            EXPECT_TRUE(platform::qt::triggerShownMenuItem(*controller.window(), {"File"}, "Print..."));
+            Settle();
+        });
+    EXPECT_TRUE(bLooked);
+    for (const auto& [what, distance] :
+         std::vector<std::pair<std::string, Distance>>{{"Raster quality", quality}, {"Line weight", weight}})
+    {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(distance.bWhereItsFrameSays);
+        EXPECT_GE(distance.across, 0) << "nothing opened";
+        EXPECT_LE(distance.across, 40);
+        EXPECT_GE(distance.down, 0);
+        EXPECT_LE(distance.down, 40);
+    }
+}
+
+// The same on a screen of twice the pixels, in a program of its own at that scale.
+TEST(AbovePanelsWindowTest, ThePrintPanelsPopUpsOpenAtTheirButtonsAtTwiceThePixels)
+{
+    if (std::getenv("QT_SCALE_FACTOR") != nullptr)
+        GTEST_SKIP() << "already scaled";
+    std::string err;
+    const int status = testsupport::runChild("AbovePanelsWindowTest.ThePrintPanelsPopUpsOpenAtTheirButtons",
+                                             {"QT_SCALE_FACTOR=2"}, &err);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 }

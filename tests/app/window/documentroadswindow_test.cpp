@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +34,14 @@
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/inspectors/shadowpanelcontroller.h"
+#include "app/modelinfo/modelpropertiescontroller.h"
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
 #include "appkit/inspector.h"
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
+#include "model/components/component.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
@@ -589,7 +597,7 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
                        [&]
                        {
                            platform::Window* pMain = platform::Window::mainWindow();
-                           if (!pMain->isZoomed())
+                           if (pMain == nullptr || !pMain->isZoomed())
                                return false;
                            zoomed = pMain->frame();
                            bQtMaximized =
@@ -665,16 +673,18 @@ bool AskTheWindowManagerToMaximise(unsigned long window)
 
 // Under a window manager, its maximise (a _NET_WM_STATE request, as the title bar's button sends)
 // zooms the window through its controller: the frame the zoom gives, and the window not left in the
-// window manager's maximised state.
+// window manager's maximised state; its maximise once more goes back to the frame of before.
 TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
 {
     kvtest::WindowManager manager;
     std::string error;
     ASSERT_TRUE(manager.start(&error)) << error;
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    platform::Rect before;
     platform::Rect standard;
     platform::Rect zoomed;
     bool bQtMaximized = true;
+    bool bQtMaximizedAfter = true;
     std::vector<Step> steps;
     steps.emplace_back("the window", [&] { return ShownModelWindows().size() == 1; });
     steps.emplace_back("the window manager's maximise",
@@ -682,26 +692,307 @@ TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
                        {
                            platform::Window* pMain = platform::Window::mainWindow();
                            QWidget* pWidget = ActivateWidgetOf(pMain);
-                           if (pWidget == nullptr)
+                           // A window manager hears a request only for a window it has framed.
+                           if (pWidget == nullptr ||
+                               pWidget->geometry().top() <= pWidget->frameGeometry().top())
                                return false;
-                           standard = pMain->standardFrame();
-                           return AskTheWindowManagerToMaximise(pWidget->window()->winId());
+                           before = pMain->frame();
+                           return AskTheWindowManagerToMaximise(pWidget->winId());
                        });
+    // The standard frame counts the frame's borders, known once the window manager has framed the
+    // window: asked once the zoom is there.
     steps.emplace_back("the window zoomed",
                        [&]
                        {
                            platform::Window* pMain = platform::Window::mainWindow();
-                           if (!pMain->isZoomed())
+                           if (pMain == nullptr || !pMain->isZoomed())
                                return false;
                            zoomed = pMain->frame();
+                           standard = pMain->standardFrame();
                            bQtMaximized =
                                platform::qt::widgetOfWindowPeer(pMain->peer())->window()->isMaximized();
                            return true;
                        });
+    // The window manager's maximise again is the zoom again: back to the frame of before.
+    steps.emplace_back("the window manager's maximise again",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           QWidget* pWidget = ActivateWidgetOf(pMain);
+                           return pWidget != nullptr && AskTheWindowManagerToMaximise(pWidget->winId());
+                       });
+    steps.emplace_back("the frame of before",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (pMain == nullptr || pMain->frame() != before)
+                               return false;
+                           bQtMaximizedAfter =
+                               platform::qt::widgetOfWindowPeer(pMain->peer())->window()->isMaximized();
+                           return true;
+                       });
     const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
-    EXPECT_EQ(reached, "the window zoomed");
+    EXPECT_EQ(reached, "the frame of before");
     EXPECT_EQ(m_status, 0);
     EXPECT_EQ(m_errors, "");
     EXPECT_EQ(zoomed, standard);
+    EXPECT_NE(zoomed, before);
     EXPECT_FALSE(bQtMaximized);
+    EXPECT_FALSE(bQtMaximizedAfter);
+}
+
+// Window > Maximize under a window manager that frames the window with a title bar: the whole frame,
+// the title bar included, lies on the screen, and as wide and high as the screen lets it.
+TEST_F(WindowMenuListTest, MaximizeFromTheWindowMenuKeepsTheWholeFrameOnTheScreen)
+{
+    kvtest::WindowManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.start(&error)) << error;
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    QRect frame, screen;
+    std::vector<Step> steps;
+    steps.emplace_back("the window", [&] { return ShownModelWindows().size() == 1; });
+    steps.emplace_back("Window > Maximize",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           return ActivateWidgetOf(pMain) != nullptr &&
+                                  platform::qt::triggerShownMenuItem(*pMain, {"Window"}, "Maximize");
+                       });
+    steps.emplace_back(
+        "the window zoomed and framed where it is",
+        [&]
+        {
+            platform::Window* pMain = platform::Window::mainWindow();
+            QWidget* pContent = pMain != nullptr ? platform::qt::widgetOfWindowPeer(pMain->peer()) : nullptr;
+            if (pContent == nullptr)
+                return false;
+            QWidget* pWidget = pContent->window();
+            if (!pMain->isZoomed() || pWidget->geometry().top() <= pWidget->frameGeometry().top())
+                return false;
+            frame = pWidget->frameGeometry();
+            screen = pWidget->screen()->geometry();
+            return true;
+        });
+    const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the window zoomed and framed where it is");
+    EXPECT_TRUE(screen.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << screen.width() << "x" << screen.height();
+    // Nothing more than the frame's borders left unused.
+    EXPECT_GE(frame.width(), screen.width() - 10);
+    EXPECT_GE(frame.height(), screen.height() - 40);
+}
+
+namespace
+{
+
+// The sizes of the pictures a window's _NET_WM_ICON holds (width, height, then the pixels, each
+// picture in turn); empty when it holds none.
+std::vector<std::pair<long, long>> IconSizes(unsigned long window)
+{
+    std::vector<std::pair<long, long>> sizes;
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return sizes;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_ICON", False), 0,
+                           1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+    {
+        // Xlib hands 32-bit items as longs.
+        const auto* values = reinterpret_cast<const long*>(data);
+        for (unsigned long at = 0; at + 2 <= count;)
+        {
+            const long width = values[at], height = values[at + 1];
+            if (width <= 0 || height <= 0 || at + 2 + static_cast<unsigned long>(width * height) > count)
+                break;
+            sizes.emplace_back(width, height);
+            at += 2 + static_cast<unsigned long>(width * height);
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    return sizes;
+}
+
+} // namespace
+
+// The model's window shows the program's own icon, at one and at two pixels a point, and names the
+// desktop entry it belongs to.
+TEST_F(WindowMenuListTest, TheModelWindowCarriesTheProgramsIcon)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    std::vector<std::pair<long, long>> sizes;
+    std::string desktopFile;
+    std::vector<Step> steps;
+    steps.emplace_back("the window's icon",
+                       [&]
+                       {
+                           if (ShownModelWindows().size() != 1)
+                               return false;
+                           QWidget* pWidget = ActivateWidgetOf(platform::Window::mainWindow());
+                           if (pWidget == nullptr)
+                               return false;
+                           sizes = IconSizes(pWidget->window()->winId());
+                           desktopFile = QGuiApplication::desktopFileName().toStdString();
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the window's icon");
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::pair<long, long>>{{48, 48}, {96, 96}}));
+    EXPECT_EQ(desktopFile, "korvanta");
+}
+
+namespace
+{
+
+// What a window manager sends when the close button of a window's title bar is pressed.
+void CloseByWindowManager(QWidget* pWindow)
+{
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = pWindow->winId();
+    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display.get(), pWindow->winId(), False, NoEventMask, &event);
+    XFlush(display.get());
+}
+
+bool Checked(const platform::Window& window, const std::string& menu, const std::string& title)
+{
+    for (const platform::qt::ShownMenuItem& item : platform::qt::shownMenuItems(window, {menu}))
+        if (item.title == title)
+            return item.checked;
+    return false;
+}
+
+} // namespace
+
+// The model edited (Edit > Select All, Delete), File > Revert asks; Revert there reads the file again,
+// the model whole and unedited; Cancel keeps the edit.
+TEST_F(WindowMenuListTest, RevertFromTheFileMenuAsksAndReverts)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    const struct
+    {
+        const char* answer;
+        bool bReverted;
+    } rows[] = {{"Revert", true}, {"Cancel", false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.answer);
+        int before = -1, edited = -1, after = -1;
+        bool bOffered = false, bEditedAfter = false;
+        std::string asked;
+        KorvantaDocument* pDocument = nullptr;
+        std::vector<Step> steps;
+        steps.emplace_back("the model edited",
+                           [&]
+                           {
+                               platform::Window* pMain = platform::Window::mainWindow();
+                               if (Documents().size() != 1 || ActivateWidgetOf(pMain) == nullptr)
+                                   return false;
+                               pDocument = Documents()[0];
+                               before = pDocument->GetModel()->GetRootComponent()->GetElementCount();
+                               platform::qt::triggerShownMenuItem(*pMain, {"Edit"}, "Select All");
+                               platform::qt::triggerShownMenuItem(*pMain, {"Edit"}, "Delete");
+                               edited = pDocument->GetModel()->GetRootComponent()->GetElementCount();
+                               return pDocument->isDocumentEdited();
+                           });
+        steps.emplace_back("File > Revert",
+                           [&]
+                           {
+                               platform::Window* pMain = platform::Window::mainWindow();
+                               bOffered = platform::qt::triggerShownMenuItem(*pMain, {"File"}, "Revert");
+                               return true;
+                           });
+        steps.emplace_back("answered",
+                           [&]
+                           {
+                               QMessageBox* pBox = ShownBox();
+                               if (pBox == nullptr)
+                                   return !bOffered;
+                               asked = pBox->text().toStdString();
+                               for (QAbstractButton* pButton : pBox->buttons())
+                                   if (pButton->text().remove(QLatin1Char('&')).toStdString() == row.answer)
+                                       pButton->click();
+                               return true;
+                           });
+        steps.emplace_back("the model after",
+                           [&]
+                           {
+                               if (ShownBox() != nullptr || Documents().size() != 1)
+                                   return false;
+                               pDocument = Documents()[0];
+                               after = pDocument->GetModel()->GetRootComponent()->GetElementCount();
+                               bEditedAfter = pDocument->isDocumentEdited();
+                               pDocument->updateChangeCount(platform::kChangeCleared);
+                               return true;
+                           });
+        const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+        EXPECT_EQ(reached, "the model after");
+        EXPECT_TRUE(bOffered) << "no Revert in the File menu";
+        EXPECT_EQ(asked, "Do you want to revert to the most recently saved version of \u201Cbox\u201D?");
+        EXPECT_GT(before, 0);
+        EXPECT_LT(edited, before);
+        EXPECT_EQ(after, row.bReverted ? before : edited);
+        EXPECT_EQ(bEditedAfter, !row.bReverted);
+    }
+}
+
+// Window > Model Info checks its item while the window shows; closed with its title bar's button, the
+// window goes and the item is no longer checked.
+TEST_F(WindowMenuListTest, ModelInfosCheckFollowsItsWindow)
+{
+    ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
+    bool bCheckedBefore = true, bCheckedShown = false, bCheckedAfter = true, bShown = false;
+    QPointer<QWidget> pInfo;
+    std::vector<Step> steps;
+    steps.emplace_back("Window > Model Info",
+                       [&]
+                       {
+                           platform::Window* pMain = platform::Window::mainWindow();
+                           if (Documents().size() != 1 || ActivateWidgetOf(pMain) == nullptr)
+                               return false;
+                           bCheckedBefore = Checked(*pMain, "Window", "Model Info");
+                           return platform::qt::triggerShownMenuItem(*pMain, {"Window"}, "Model Info");
+                       });
+    steps.emplace_back("its window shown and closed by the window manager",
+                       [&]
+                       {
+                           ModelPropertiesController* pController =
+                               ModelPropertiesController::controller(false);
+                           if (pController == nullptr || pController->window() == nullptr ||
+                               !pController->window()->isVisible())
+                               return false;
+                           pInfo = platform::qt::widgetOfWindowPeer(pController->window()->peer())->window();
+                           bShown = pInfo->isVisible();
+                           bCheckedShown = Checked(*platform::Window::mainWindow(), "Window", "Model Info");
+                           CloseByWindowManager(pInfo);
+                           return true;
+                       });
+    steps.emplace_back("the item after",
+                       [&]
+                       {
+                           if (pInfo != nullptr && pInfo->isVisible())
+                               return false;
+                           bCheckedAfter = Checked(*platform::Window::mainWindow(), "Window", "Model Info");
+                           return true;
+                       });
+    const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
+    EXPECT_EQ(reached, "the item after");
+    EXPECT_TRUE(bShown);
+    EXPECT_FALSE(bCheckedBefore);
+    EXPECT_TRUE(bCheckedShown);
+    EXPECT_FALSE(bCheckedAfter);
 }

@@ -88,6 +88,7 @@ struct Reason
 const char* const kNoCommandNumber =
     "the document enables no item without a command number but the intersect ones";
 const Reason kDisabledForAReason[] = {
+    {"File > Revert", "the model is as its file holds it: there is nothing to go back from"},
     {"Edit > Undo ", "nothing has been done to the model yet, so there is nothing to undo"},
     {"Edit > Redo ", "nothing has been undone yet, so there is nothing to redo"},
     {"Edit > Paste", "the clipboard holds neither model data nor an image"},

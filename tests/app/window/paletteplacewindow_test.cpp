@@ -83,6 +83,40 @@ TEST(PalettePlaceWindowTest, TheToolPaletteKeepsItsPlaceOverThreeStarts)
     fs::remove_all(dir);
 }
 
+// The screen grows between two starts (a monitor of more lines, another resolution): the palette
+// shows as far from the screen's top-left corner as before, where the user left it.
+TEST(PalettePlaceWindowTest, TheToolPaletteKeepsItsPlaceFromTheTopWhenTheScreenGrows)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv_palettegrows_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
+    std::vector<std::string> places;
+    for (const char* size : {"1600x1000x24", "1600x1200x24"})
+    {
+        kvtest::XServer server;
+        std::string error;
+        if (!server.start(&error, {"-screen", "0", size}))
+            GTEST_SKIP() << error;
+        kvtest::WindowManager manager;
+        ASSERT_TRUE(manager.start(&error, server.display())) << error;
+        std::string childErrors;
+        const int status = testsupport::runChild(
+            "PalettePlaceChildWindowTest.ShowsTheToolPaletteAndTellsItsPlace",
+            {"DISPLAY=" + server.display(), "KV_PALETTE_TEST_DIR=" + dir.string()}, &childErrors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << childErrors;
+        std::ifstream in(dir / "place.txt");
+        std::string place;
+        std::getline(in, place);
+        // Where the X server shows it; the frame counted from the bottom differs with the screen.
+        places.push_back(place.substr(0, place.find(';')));
+    }
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_NE(places[0], "");
+    EXPECT_EQ(places[1], places[0]);
+    fs::remove_all(dir);
+}
+
 TEST(PalettePlaceChildWindowTest, ShowsTheToolPaletteAndTellsItsPlace)
 {
     const char* dirText = std::getenv("KV_PALETTE_TEST_DIR");

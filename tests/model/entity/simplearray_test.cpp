@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,4 +120,66 @@ TEST(ShortArray, AFullArrayRefusesMore)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(a.GetSize(), 65535);
     EXPECT_EQ(a.GetCapacity(), 65535);
+}
+
+// The first slots live in the array itself: every way in and out of that room keeps the contents,
+// and a copy or swap never shares slots with its source.
+template <int kInline> void CheckSlotsKeptAcrossTheInlineRoom()
+{
+    using Array = CShortArray<int*, kInline>;
+    struct Case
+    {
+        int size;
+        int capacity;
+    };
+    for (Case from :
+         {Case{0, 0}, Case{1, 1}, Case{kInline, kInline}, Case{kInline + 1, kInline + 3}, Case{9, 40}})
+        for (int to : {0, 1, kInline, kInline + 1, 12})
+        {
+            Array a;
+            a.SetCapacity(from.capacity);
+            for (int i = 0; i < from.size; ++i)
+                a.Add(Item(i));
+            ASSERT_EQ(a.GetCapacity(), from.capacity);
+            const bool bInside = from.capacity > 0 && from.capacity <= kInline;
+            const auto* pBytes = reinterpret_cast<const char*>(&a);
+            const auto* pData = reinterpret_cast<const char*>(a.GetData());
+            EXPECT_EQ(bInside, pData >= pBytes && pData < pBytes + sizeof(Array)) << from.capacity;
+
+            Array copy(a);
+            a.SetCapacity(to);
+            const int kept = std::min(from.size, to);
+            ASSERT_EQ(a.GetSize(), kept) << from.capacity << " to " << to;
+            ASSERT_EQ(a.GetCapacity(), to);
+            EXPECT_EQ(a.GetData() == nullptr, to == 0);
+            for (int i = 0; i < kept; ++i)
+                EXPECT_EQ(a[i], Item(i)) << from.capacity << " to " << to << " at " << i;
+            while (a.GetSize() < to)
+                a.Add(Item(100 + a.GetSize()));
+
+            // The copy kept what a had, whatever became of a's slots since.
+            ASSERT_EQ(copy.GetSize(), from.size);
+            for (int i = 0; i < from.size; ++i)
+                EXPECT_EQ(copy[i], Item(i));
+
+            a.Swap(copy);
+            ASSERT_EQ(a.GetSize(), from.size);
+            ASSERT_EQ(copy.GetSize(), to);
+            for (int i = 0; i < from.size; ++i)
+                EXPECT_EQ(a[i], Item(i));
+            for (int i = 0; i < to; ++i)
+                EXPECT_EQ(copy[i], i < kept ? Item(i) : Item(100 + i));
+            copy.Add(Item(8999));
+            EXPECT_EQ(copy[to], Item(8999));
+            EXPECT_EQ(a.Find(Item(8999)), -1);
+        }
+}
+
+TEST(ShortArray, SlotsInsideTheArrayKeepTheirContentsThroughGrowthCopiesAndSwaps)
+{
+    CheckSlotsKeptAcrossTheInlineRoom<1>();
+    CheckSlotsKeptAcrossTheInlineRoom<4>();
+    // The room of one slot is the pointer's own: a face's list of its one loop costs nothing more.
+    EXPECT_EQ(sizeof(CShortArray<int*>), 2 * sizeof(void*));
+    EXPECT_EQ(sizeof(CShortArray<int*, 4>), 5 * sizeof(void*));
 }

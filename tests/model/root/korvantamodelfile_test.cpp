@@ -903,6 +903,99 @@ TEST_F(ModelFileTest, ALoadFindsWhatTheFullCheckFindsInTheModelWritten)
     CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
+// A component of more faces than one thread works through alone: every loop read knows its convexity as
+// its corners give it (the grid's darts, quads with one corner pushed in, are concave), and the faces
+// proved as read in parts leave the full check just what it finds in the model written.
+TEST_F(ModelFileTest, ALargeComponentsFacesReadTheirConvexityAndTheirProofs)
+{
+    constexpr int kColumns = 150;
+    constexpr int kRows = 140;
+    const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
+    const bool savedFix = CKorvantaModel::s_bAlwaysFixValidityErrors;
+    CKorvantaModel::s_bAlwaysFixValidityErrors = false;
+    for (bool bLifted : {false, true})
+    {
+        SCOPED_TRACE(bLifted ? "a corner lifted off its faces' plane" : "a flat grid");
+        CKorvantaModel::s_bSuspendValidityChecks = true;
+        auto* pSource = new CKorvantaModel;
+        {
+            CUndoSuspend suspend(true);
+            CComponent* pRoot = pSource->GetRootComponent();
+            std::vector<CVertex*> vertices;
+            for (int y = 0; y <= kRows; ++y)
+                for (int x = 0; x <= kColumns; ++x)
+                {
+                    // Every seventh inner vertex is pushed into the quad above and to its right.
+                    const bool bDart =
+                        x > 0 && y > 0 && x < kColumns && y < kRows && (x + y * kColumns) % 7 == 0;
+                    vertices.push_back(
+                        new CVertex(bDart ? CPoint3d(x + 0.8, y + 0.8, 0) : CPoint3d(x, y, 0)));
+                }
+            auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (kColumns + 1) + x]; };
+            std::vector<CEdge*> horizontal;
+            std::vector<CEdge*> vertical;
+            for (int y = 0; y <= kRows; ++y)
+                for (int x = 0; x < kColumns; ++x)
+                    pRoot->AddElement(
+                        horizontal.emplace_back(new CEdge(vertex(x, y), vertex(x + 1, y), false)));
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x <= kColumns; ++x)
+                    pRoot->AddElement(
+                        vertical.emplace_back(new CEdge(vertex(x, y), vertex(x, y + 1), false)));
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x < kColumns; ++x)
+                {
+                    CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * kColumns + x],
+                                      vertical[static_cast<size_t>(y) * (kColumns + 1) + x + 1],
+                                      horizontal[static_cast<size_t>(y + 1) * kColumns + x],
+                                      vertical[static_cast<size_t>(y) * (kColumns + 1) + x]};
+                    pRoot->AddElement(new CFace(4, ring, tavrel::geometry::CPlane(0, 0, 1, 0)));
+                }
+            if (bLifted)
+                vertex(kColumns / 2 + 1, kRows - 3)->SetPosition(CPoint3d(kColumns / 2 + 1, kRows - 3, 0.5));
+        }
+        const Bytes bytes = Write(*pSource, KORVANTA7_0);
+        pSource->Release();
+
+        CKorvantaModel::s_bSuspendValidityChecks = false;
+        ClearMessageLog();
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool bRead = Read(*pModel, bytes);
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(bRead);
+        EXPECT_EQ(said.find("Validity error found during load") != std::string::npos, bLifted) << said;
+
+        CUndoSuspend suspend(true);
+        int faces = 0;
+        int concave = 0;
+        for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
+        {
+            auto* pFace = dynamic_cast<CFace*>(pElement);
+            if (pFace == nullptr)
+                continue;
+            ++faces;
+            CLoop* pLoop = pFace->GetOuterLoop();
+            ASSERT_NE(pLoop, nullptr);
+            const bool bStored = pLoop->IsConvex();
+            EXPECT_EQ(bStored, pLoop->ComputeConvexity(pFace->GetNormal(), false)) << "face " << faces;
+            concave += bStored ? 0 : 1;
+        }
+        // The lifted corner's faces are the check's to repair or let go.
+        if (bLifted)
+            EXPECT_GE(faces, kColumns * kRows - 4);
+        else
+            EXPECT_EQ(faces, kColumns * kRows);
+        EXPECT_GT(concave, kColumns * kRows / 10);
+        pModel->Release();
+        ClearMessageLog();
+    }
+    CKorvantaModel::s_bAlwaysFixValidityErrors = savedFix;
+    CKorvantaModel::s_bSuspendValidityChecks = saved;
+}
+
 // Scenes keep the style their display settings came from and their matched photograph through files
 // of 6000 and 7000: the style read back is one the reading model's manager lists, the photograph is
 // held by the scene and puts its camera in 2D.

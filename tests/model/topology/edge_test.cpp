@@ -122,6 +122,63 @@ TEST_F(Edge, ACurveChainRoundTripsAndReadsItsEnds)
     }
 }
 
+// The curve direction and the shadow count share the room the drawing element leaves after its flags:
+// neither reaches the flags or the other, and a swap exchanges the direction only.
+TEST_F(Edge, TheSmallFieldsKeepApartFromEachOtherAndTheFlags)
+{
+    std::vector<CEdge*> edges = CurveChain();
+    CEdge* pEdge = edges[1];
+    ASSERT_EQ(pEdge->GetCurveDirection(), 1);
+    const DWORD flags = pEdge->GetFlags();
+    for (short count : {short(1), short(-1), short(32767), short(-32768), short(0)})
+    {
+        pEdge->SetShadowCount(count);
+        EXPECT_EQ(pEdge->GetShadowCount(), count);
+        EXPECT_EQ(pEdge->GetCurveDirection(), 1) << count;
+        EXPECT_EQ(pEdge->GetFlags(), flags) << count;
+    }
+    pEdge->SetSoft(true);
+    pEdge->SetHidden(true);
+    pEdge->SetShadowCount(-2);
+    EXPECT_EQ(pEdge->GetCurveDirection(), 1);
+    EXPECT_TRUE(pEdge->IsHiddenFlag());
+    pEdge->SetHidden(false);
+    pEdge->SetSoft(false);
+    EXPECT_EQ(pEdge->GetShadowCount(), -2);
+
+    // A plain edge knows no direction: the swap hands the curve and the direction the curve edge had
+    // remembered over, the shadow counts stay where they were.
+    auto* pOther = new CEdge(new CVertex(CPoint3d(0, 5, 0)), new CVertex(CPoint3d(1, 5, 0)), false);
+    pOther->SetShadowCount(5);
+    ASSERT_EQ(pOther->GetCurveDirection(), 0);
+    pEdge->Swap(*pOther);
+    EXPECT_EQ(pOther->GetCurveDirection(), 1);
+    EXPECT_EQ(pEdge->GetCurveDirection(), 0);
+    EXPECT_EQ(pEdge->GetShadowCount(), -2);
+    EXPECT_EQ(pOther->GetShadowCount(), 5);
+    pEdge->Swap(*pOther);
+    EXPECT_EQ(pEdge->GetCurveDirection(), 1);
+    pOther->Erase();
+    for (CEdge* p : edges)
+        p->Erase();
+}
+
+// Two edges, four edge uses, a face and its loop, and two vertices a face: the model's objects in the
+// sizes its memory figures count on.
+TEST(ModelObjects, KeepTheirSizes)
+{
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        size_t most;
+    };
+    for (Case c : {Case{"CEdge", sizeof(CEdge), 88}, Case{"CEdgeUse", sizeof(CEdgeUse), 72},
+                   Case{"CFace", sizeof(CFace), 152}, Case{"CLoop", sizeof(CLoop), 48},
+                   Case{"CVertex", sizeof(CVertex), 88}})
+        EXPECT_LE(c.size, c.most) << c.name;
+}
+
 TEST_F(Edge, ABrokenCurveChainIsDroppedOnLoad)
 {
     CVersionInfo::SetFileVersion(KORVANTA7_0);

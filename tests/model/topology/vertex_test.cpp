@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "foundation/messagelog.h"
 #include "geometry/plane.h"
 #include "model/entity/entityset.h"
@@ -42,6 +45,38 @@ TEST_F(Vertex, EdgeListQueries)
     ab->Erase();
     EXPECT_EQ(a->CountEdges(), 1);
     ac->Erase();
+}
+
+// A vertex keeps its first four edges in itself and the rest in a block: a fan of six edges built up
+// and taken down, from either end, lists what is left at every step.
+TEST_F(Vertex, AFanOfEdgesIsListedInOrderAsItGrowsAndShrinks)
+{
+    for (bool bFromTheFirst : {true, false})
+    {
+        SCOPED_TRACE(bFromTheFirst);
+        auto* hub = new CVertex(CPoint3d(0, 0, 0));
+        std::vector<CEdge*> edges;
+        for (int i = 0; i < 6; ++i)
+        {
+            edges.push_back(new CEdge(hub, new CVertex(CPoint3d(std::cos(i), std::sin(i), 0)), false));
+            ASSERT_EQ(hub->CountEdges(), i + 1);
+            for (int k = 0; k <= i; ++k)
+                EXPECT_EQ(hub->GetEdge(k), edges[k]) << i;
+        }
+        while (!edges.empty())
+        {
+            CEdge* pGone = bFromTheFirst ? edges.front() : edges.back();
+            edges.erase(bFromTheFirst ? edges.begin() : edges.end() - 1);
+            pGone->Erase();
+            // The last edge takes the vertex with it.
+            if (edges.empty())
+                break;
+            ASSERT_EQ(hub->CountEdges(), static_cast<int>(edges.size()));
+            EXPECT_FALSE(hub->HasEdge(pGone));
+            for (size_t k = 0; k < edges.size(); ++k)
+                EXPECT_EQ(hub->GetEdge(static_cast<int>(k)), edges[k]);
+        }
+    }
 }
 
 TEST_F(Vertex, RemovingAnUnlistedEdgeChangesNothing)

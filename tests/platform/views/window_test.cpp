@@ -1071,9 +1071,31 @@ TEST_F(WindowTest, SavedFramesThatDoNotReadAsFramesAreRefused)
         EXPECT_FALSE(w.setFrameFromString(String::fromUTF8(text))) << text;
         EXPECT_EQ(w.frame(), (Rect{10, 20, 300, 200})) << text;
     }
-    EXPECT_TRUE(w.setFrameFromString(String::fromUTF8("  -5 7 400 300  0 0 1920 1055 ")));
+    EXPECT_TRUE(w.setFrameFromString(String::fromUTF8("  -5 7 400 300  0 0 1920 1080 ")));
     EXPECT_EQ(w.frame(), (Rect{-5, 7, 400, 300}));
     EXPECT_FALSE(w.setFrameUsingName(String::fromUTF8("Nothing saved")));
+}
+
+// The screen's size changed since the frame was saved: the window keeps its distance from the
+// screen's top-left corner, where the user put it, as Model Info's saved place does.
+TEST_F(WindowTest, AFrameSavedOnAScreenOfAnotherSizeKeepsItsPlaceFromTheTopLeft)
+{
+    const struct
+    {
+        const char* saved;
+        Rect expected;
+    } rows[] = {
+        {"100 600 400 300 0 0 1920 1080", {100, 600, 400, 300}},     // the same screen
+        {"100 400 400 300 0 0 1920 880", {100, 600, 400, 300}},      // a lower screen then
+        {"100 800 400 300 0 0 1920 1280", {100, 600, 400, 300}},     // a higher one
+        {"2000 400 400 300 1920 0 1280 824", {2000, 600, 400, 300}}, // the screen at the right
+    };
+    for (const auto& row : rows)
+    {
+        Window w({10, 20, 300, 200}, kStyle);
+        EXPECT_TRUE(w.setFrameFromString(String::fromUTF8(row.saved))) << row.saved;
+        EXPECT_EQ(w.frame(), row.expected) << row.saved;
+    }
 }
 
 TEST_F(WindowTest, AFrameSavedOffEveryScreenComesBackOntoTheMainScreen)

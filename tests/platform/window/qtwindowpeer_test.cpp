@@ -406,7 +406,7 @@ TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
          kTitledWindowMask | kClosableWindowMask | kMiniaturizableWindowMask | kResizableWindowMask,
          kNormalWindowLevel, Qt::Window, Qt::WindowTitleHint | buttons, Qt::FramelessWindowHint, false},
         {"floating panel", kTitledWindowMask | kClosableWindowMask | kUtilityWindowMask, kFloatingWindowLevel,
-         Qt::Tool, Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, true},
+         Qt::Tool, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint, true},
         {"modal panel level", kTitledWindowMask | kResizableWindowMask, kModalPanelWindowLevel, Qt::Window,
          Qt::WindowStaysOnTopHint, Qt::WindowCloseButtonHint, false},
     };
@@ -451,6 +451,56 @@ TEST(QtWindowPeerTest, AWindowRunModallyStandsAboveTheFloatingPanels)
     window.peer()->setModal(false);
     widget = TopLevel(window);
     EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+namespace
+{
+
+// The window a top-level widget's X window names as the one it is a transient of; 0 for none.
+xcb_window_t TransientFor(QWidget* widget)
+{
+    xcb_window_t owner = 0;
+    xcb_connection_t* connection = xcb_connect(std::getenv("DISPLAY"), nullptr);
+    if (xcb_connection_has_error(connection) == 0 && widget->windowHandle() != nullptr)
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->windowHandle()->winId()),
+                                 XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+                nullptr))
+        {
+            if (xcb_get_property_value_length(reply) == 4)
+                owner = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            std::free(reply);
+        }
+    xcb_disconnect(connection);
+    return owner;
+}
+
+xcb_window_t XWindowOf(QWidget* widget)
+{
+    return widget->windowHandle() != nullptr ? static_cast<xcb_window_t>(widget->windowHandle()->winId()) : 0;
+}
+
+} // namespace
+
+// A floating panel stands above the main window as its transient, not above every window of the
+// screen; when another window becomes main, the panel goes with it.
+TEST(QtWindowPeerTest, AFloatingPanelIsATransientOfTheMainWindow)
+{
+    const unsigned titled = platform::kTitledWindowMask | platform::kResizableWindowMask;
+    platform::Window first(platform::Rect{100, 100, 300, 200}, titled);
+    platform::Window second(platform::Rect{500, 100, 300, 200}, titled);
+    platform::Panel panel(platform::Rect{200, 150, 120, 80},
+                          platform::kTitledWindowMask | platform::kUtilityWindowMask);
+    panel.setFloatingPanel(true);
+    first.makeKeyAndOrderFront(nullptr);
+    panel.orderFront(nullptr);
+    QWidget* panelWidget = TopLevel(panel);
+    ASSERT_NE(panelWidget, nullptr);
+    EXPECT_FALSE(panelWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(TransientFor(panelWidget), XWindowOf(TopLevel(first)));
+    second.makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(TransientFor(panelWidget), XWindowOf(TopLevel(second)));
 }
 
 class MiniaturizeDelegate : public platform::WindowDelegate
